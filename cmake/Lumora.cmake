@@ -1,0 +1,49 @@
+# Build helpers shared by every folder.
+#
+# lumora_library(<target> OUTPUT <name> SOURCES ... [LINKS ...] [PLUGIN])
+#   Builds <target>_obj, an object library that the folder's tests link
+#   directly, and from it the shared library lib<name>.so (or, with PLUGIN,
+#   the dlopen plug-in <name>.so). Symbols are hidden unless a header marks
+#   them with its library's export macro.
+#
+# lumora_program(<target> SOURCES ... [LINKS ...])
+#   A program named <target>.
+#
+# lumora_test(<target> SOURCES ... [LINKS ...])
+#   A GoogleTest program whose tests each run under CTest in a process of
+#   their own with a fresh per-user root (platform/testing/test_main.cpp).
+
+function(lumora_library target)
+  cmake_parse_arguments(A "PLUGIN" "OUTPUT" "SOURCES;LINKS" ${ARGN})
+  add_library(${target}_obj OBJECT ${A_SOURCES})
+  target_link_libraries(${target}_obj PUBLIC ${A_LINKS})
+  if(A_PLUGIN)
+    add_library(${target} MODULE)
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  else()
+    add_library(${target} SHARED)
+  endif()
+  target_link_libraries(${target} PUBLIC ${target}_obj)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  install(TARGETS ${target} LIBRARY DESTINATION .)
+endfunction()
+
+function(lumora_program target)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_LINKS})
+  install(TARGETS ${target} RUNTIME DESTINATION .)
+endfunction()
+
+function(lumora_test target)
+  if(NOT LUMORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_LINKS} lumora_test_main
+                        GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
+                       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/testing/test_root.h"
+
+namespace lumora::testing {
+
+namespace {
+
+std::string g_root;
+
+class RootListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    char tmpl[] = "/tmp/lumora-test-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) abort();
+    g_root = tmpl;
+    setenv("LUMORA_ROOT", g_root.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    if (getenv("TZ") == nullptr) setenv("TZ", "UTC", 1);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+  }
+};
+
+}  // namespace
+
+const std::string& TestRoot() { return g_root; }
+
+std::string BinDir() { return LUMORA_BIN_DIR; }
+
+}  // namespace lumora::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new lumora::testing::RootListener);
+  return RUN_ALL_TESTS();
+}
