@@ -9,7 +9,7 @@ stage "packages"
 lumora_install_packages "${LUMORA_PACKAGES[@]}" ${LUMORA_TEST_PACKAGES:-}
 
 stage "build"
-lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS=
 
 stage "tests"
 cd "$LUMORA_SRC/build"
