@@ -5,6 +5,8 @@ LUMORA_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LUMORA_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev zlib1g-dev
                  libcurl4-openssl-dev libgsf-1-dev libpoppler-cpp-dev
                  libgtest-dev libgmock-dev libbenchmark-dev)
+# What the tests need beyond the build: a real HTML tree to parse.
+LUMORA_TEST_PACKAGES=(python3.11-doc)
 
 # Installs, quietly, those of the given Debian packages that are absent.
 lumora_install_packages() {

@@ -7,10 +7,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 root=${LUMORA_ROOT:-$HOME/.local/share/lumora}
 lumora_install_packages "${LUMORA_PACKAGES[@]}"
-lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF
+lumora_build "$LUMORA_SRC/build-release" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF -DLUMORA_DIRS=
 mkdir -p "$root/app"
 chmod 700 "$root"
-cmake --install "$LUMORA_SRC/build" --prefix "$root/app" >/dev/null
+cmake --install "$LUMORA_SRC/build-release" --prefix "$root/app" >/dev/null
 echo "Installed into $root/app."
 
 if [ ! -x "$root/app/TIV_BRINDO" ]; then

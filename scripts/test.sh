@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 stage() { printf '== %s (%s)\n' "$1" "$(date +%T)"; }
 
 stage "packages"
-lumora_install_packages "${LUMORA_PACKAGES[@]}" ${LUMORA_TEST_PACKAGES:-}
+lumora_install_packages "${LUMORA_PACKAGES[@]}" "${LUMORA_TEST_PACKAGES[@]}"
 
 stage "build"
 lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS=
