@@ -1,0 +1,5 @@
+#include "platform/mfc/CObject.h"
+
+CObject::~CObject() = default;
+
+void CObject::Serialize(CArchive&) {}
