@@ -87,3 +87,9 @@ PLATFORM_EXPORT LONG RegQueryInfoKey(HKEY key, DWORD* subkeys, DWORD* max_subkey
 // take part in it. The transaction commits when body returns ERROR_SUCCESS
 // and rolls back otherwise; the result is body's, or the store's failure.
 PLATFORM_EXPORT LONG RegTransaction(const std::function<LONG()>& body);
+
+// Further results of the store: a key deleted while a handle to it was open,
+// and a failure of the database itself (busy past its time-out, I/O, a file
+// that is not the user's own).
+constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
+constexpr LONG ERROR_KEY_DELETED = 1018;

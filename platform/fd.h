@@ -1,0 +1,53 @@
+// File descriptors: the RAII owner every fd of the platform layer lives in,
+// and the one place where EINTR and short transfers are retried.
+//
+// The transfer helpers return the number of bytes moved; a count below the
+// one asked for means end of file (reads) or a failure whose errno is kept.
+// They return -1 only when nothing was moved and the call failed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <utility>
+
+#include "platform/export.h"
+
+namespace lumora {
+
+class PLATFORM_EXPORT UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  explicit operator bool() const { return valid(); }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// One read of up to n bytes, retried on EINTR: the count, 0 at end of file,
+// -1 on failure.
+PLATFORM_EXPORT ssize_t ReadSome(int fd, void* buf, size_t n);
+// Read until n bytes, end of file or a failure.
+PLATFORM_EXPORT ssize_t ReadFull(int fd, void* buf, size_t n);
+// Positioned read until n bytes, end of file or a failure.
+PLATFORM_EXPORT ssize_t PreadFull(int fd, void* buf, size_t n, off_t offset);
+// Write all n bytes unless a failure stops it. Sockets are written with
+// MSG_NOSIGNAL so that a closed peer is an EPIPE failure, not a signal.
+PLATFORM_EXPORT ssize_t WriteFull(int fd, const void* buf, size_t n);
+PLATFORM_EXPORT ssize_t SendFull(int fd, const void* buf, size_t n);
+
+}  // namespace lumora

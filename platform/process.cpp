@@ -1,0 +1,235 @@
+#include "platform/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+extern char** environ;
+
+namespace lumora {
+
+namespace {
+
+int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+int PidfdSendSignal(int pidfd, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Children whose Process went before they ended. Guarded by OrphanMutex().
+std::vector<pid_t>& Orphans() {
+  static auto* orphans = new std::vector<pid_t>;
+  return *orphans;
+}
+std::mutex& OrphanMutex() {
+  static auto* mu = new std::mutex;
+  return *mu;
+}
+
+void ReapOrphans() {
+  std::lock_guard<std::mutex> lock(OrphanMutex());
+  auto& orphans = Orphans();
+  orphans.erase(std::remove_if(orphans.begin(), orphans.end(),
+                               [](pid_t pid) {
+                                 pid_t r = waitpid(pid, nullptr, WNOHANG);
+                                 return r == pid || (r < 0 && errno == ECHILD);
+                               }),
+                orphans.end());
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) {
+             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+           };
+           return lower(x) == lower(y);
+         });
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<Process> Process::Start(const std::vector<std::string>& argv, const std::string& cwd,
+                                      std::string* error) {
+  ReapOrphans();
+  if (argv.empty() || argv[0].empty()) {
+    if (error) *error = "no program given";
+    return std::nullopt;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = -1;
+  bool search = argv[0].find('/') == std::string::npos;
+  int rc = search ? posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
+                  : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    if (error) *error = argv[0] + ": " + std::strerror(rc);
+    return std::nullopt;
+  }
+  return Process(pid, UniqueFd(PidfdOpen(pid)));
+}
+
+Process::Process(Process&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)), pidfd_(std::move(o.pidfd_)), exit_code_(o.exit_code_) {}
+
+Process& Process::operator=(Process&& o) noexcept {
+  if (this != &o) {
+    Detach();
+    pid_ = std::exchange(o.pid_, -1);
+    pidfd_ = std::move(o.pidfd_);
+    exit_code_ = o.exit_code_;
+  }
+  return *this;
+}
+
+Process::~Process() { Detach(); }
+
+void Process::Detach() {
+  if (pid_ > 0 && !exit_code_ && !Reap(false)) {
+    std::lock_guard<std::mutex> lock(OrphanMutex());
+    Orphans().push_back(pid_);
+  }
+  pid_ = -1;
+}
+
+bool Process::Reap(bool block) {
+  if (exit_code_) return true;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid_) return false;
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+DWORD Process::Wait(DWORD timeout_ms) {
+  if (pid_ <= 0) return WAIT_FAILED;
+  if (Reap(timeout_ms == INFINITE)) return WAIT_OBJECT_0;
+  int64_t deadline = NowMs() + timeout_ms;
+  int backoff_ms = 1;
+  for (;;) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return Reap(false) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    if (pidfd_) {
+      pollfd p{pidfd_.get(), POLLIN, 0};
+      int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX)));
+      if (r < 0 && errno != EINTR) return WAIT_FAILED;
+    } else {
+      // No pidfd: poll the child with a short back-off.
+      timespec ts{0, static_cast<long>(std::min<int64_t>(left, backoff_ms)) * 1000000};
+      nanosleep(&ts, nullptr);
+      backoff_ms = std::min(backoff_ms * 2, 20);
+    }
+    if (Reap(false)) return WAIT_OBJECT_0;
+  }
+}
+
+std::vector<pid_t> ProcessTable::Pids() const {
+  std::vector<pid_t> pids;
+  DIR* dir = opendir(root_.c_str());
+  if (dir == nullptr) return pids;
+  while (dirent* e = readdir(dir)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (end != e->d_name && *end == '\0' && pid > 0) pids.push_back(static_cast<pid_t>(pid));
+  }
+  closedir(dir);
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+std::optional<uid_t> ProcessTable::OwnerOf(pid_t pid) const {
+  std::ifstream status(root_ + "/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Uid:", 0) != 0) continue;
+    std::istringstream fields(line.substr(4));
+    unsigned long uid;
+    if (fields >> uid) return static_cast<uid_t>(uid);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string ProcessTable::ExecutableName(pid_t pid) const {
+  std::string base = root_ + "/" + std::to_string(pid);
+  char target[4096];
+  ssize_t n = readlink((base + "/exe").c_str(), target, sizeof(target) - 1);
+  if (n > 0) {
+    std::string path(target, static_cast<size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+      path.resize(path.size() - deleted.size());
+    return BaseName(path);
+  }
+  std::ifstream cmdline(base + "/cmdline", std::ios::binary);
+  std::string argv0;
+  std::getline(cmdline, argv0, '\0');
+  return BaseName(argv0);
+}
+
+std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTable& table) {
+  std::vector<pid_t> found;
+  uid_t me = getuid();
+  for (pid_t pid : table.Pids()) {
+    if (table.OwnerOf(pid) != me) continue;
+    if (EqualsNoCase(table.ExecutableName(pid), name)) found.push_back(pid);
+  }
+  return found;
+}
+
+LONG EndProcess(pid_t pid, int signal, const ProcessTable& table) {
+  if (pid <= 0) return ERROR_ACCESS_DENIED;
+  UniqueFd pidfd(PidfdOpen(pid));
+  if (!pidfd && errno == ESRCH) return ERROR_INVALID_PARAMETER;
+  std::optional<uid_t> owner = table.OwnerOf(pid);
+  if (!owner) return ERROR_INVALID_PARAMETER;
+  if (*owner != getuid()) return ERROR_ACCESS_DENIED;
+  int rc = pidfd ? PidfdSendSignal(pidfd.get(), signal) : kill(pid, signal);
+  if (rc == 0) return ERROR_SUCCESS;
+  return errno == ESRCH ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
+}
+
+}  // namespace lumora

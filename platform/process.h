@@ -1,0 +1,87 @@
+// Processes: start a program with an argument vector (never through a
+// shell), wait for it with a time-out, read its exit code; find this user's
+// processes by executable name; end a process only by id and only when it is
+// this user's.
+//
+// The process table is read from /proc; ProcessTable takes another root so
+// that tests can present processes of another owner.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/fd.h"
+#include "platform/win_types.h"
+
+namespace lumora {
+
+class PLATFORM_EXPORT Process {
+ public:
+  // Starts argv[0] (a path, or a bare name looked up on PATH) with argv as
+  // its arguments, each passed as it stands. The child gets default signal
+  // dispositions and an empty signal mask; `cwd`, when not empty, is its
+  // working folder. Returns nullopt with *error set when it cannot start.
+  static std::optional<Process> Start(const std::vector<std::string>& argv,
+                                      const std::string& cwd = "", std::string* error = nullptr);
+
+  Process(Process&& o) noexcept;
+  Process& operator=(Process&& o) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  // Does not end the child; a child still running is reaped later, so that
+  // it leaves no zombie behind.
+  ~Process();
+
+  pid_t pid() const { return pid_; }
+
+  // WAIT_OBJECT_0 once the child has ended, WAIT_TIMEOUT, or WAIT_FAILED.
+  // `timeout_ms` may be INFINITE.
+  DWORD Wait(DWORD timeout_ms);
+  bool Running() { return Wait(0) == WAIT_TIMEOUT; }
+  // The exit status once ended; 128 + the signal number for a child that a
+  // signal ended.
+  std::optional<int> ExitCode() const { return exit_code_; }
+
+ private:
+  Process(pid_t pid, UniqueFd pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}
+  bool Reap(bool block);
+  void Detach();
+
+  pid_t pid_ = -1;
+  UniqueFd pidfd_;  // invalid where the kernel has no pidfd_open
+  std::optional<int> exit_code_;
+};
+
+class PLATFORM_EXPORT ProcessTable {
+ public:
+  explicit ProcessTable(std::string proc_root = "/proc") : root_(std::move(proc_root)) {}
+
+  std::vector<pid_t> Pids() const;
+  // The real user id of the process, nullopt when it is gone.
+  std::optional<uid_t> OwnerOf(pid_t pid) const;
+  // The file name of the process's executable (without its folder), or of
+  // its argv[0] when the executable cannot be read; "" when gone.
+  std::string ExecutableName(pid_t pid) const;
+
+ private:
+  std::string root_;
+};
+
+// This user's processes whose executable name equals `name` without regard
+// to (ASCII) case, in pid order.
+PLATFORM_EXPORT std::vector<pid_t> FindProcessesByName(const std::string& name,
+                                                       const ProcessTable& table = ProcessTable());
+
+// Sends `signal` (default SIGKILL, as TerminateProcess) to the process `pid`
+// when the table shows it is this user's: ERROR_SUCCESS, ERROR_ACCESS_DENIED
+// for another user's process (or pid <= 0), ERROR_INVALID_PARAMETER when
+// there is no such process. The process is pinned (pidfd) before its owner
+// is checked, so a reused pid cannot redirect the signal.
+PLATFORM_EXPORT LONG EndProcess(pid_t pid, int signal = 9,
+                                const ProcessTable& table = ProcessTable());
+
+}  // namespace lumora

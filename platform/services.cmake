@@ -1,0 +1,29 @@
+# The platform layer's services: settings store, named kernel objects and
+# shared memory, processes, sockets, libraries and files.
+list(APPEND PLATFORM_SOURCES
+  fd.cpp
+  kernel_object.cpp
+  last_error.cpp
+  mapped_file.cpp
+  process.cpp
+  registry.cpp
+  shared_library.cpp
+  shared_memory.cpp
+  sync.cpp
+  tcp.cpp)
+list(APPEND PLATFORM_TESTS
+  tests/mapped_file_test.cpp
+  tests/process_test.cpp
+  tests/registry_test.cpp
+  tests/shared_library_test.cpp
+  tests/shared_memory_test.cpp
+  tests/sync_test.cpp
+  tests/tcp_test.cpp)
+
+# A small program that the platform tests start as a child process, and a
+# plug-in that they load.
+if(LUMORA_TESTS)
+  add_executable(lumora_helper ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_helper.cpp)
+  add_library(lumora_test_plugin MODULE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_plugin.cpp)
+  set_target_properties(lumora_test_plugin PROPERTIES PREFIX "")
+endif()

@@ -1,0 +1,104 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/testing/test_root.h"
+
+namespace lumora {
+namespace {
+
+std::string Helper() { return testing::BinDir() + "/lumora_helper"; }
+
+TEST(ProcessTest, ArgumentsArriveAsGiven) {
+  std::string out = testing::TestRoot() + "/args.bin";
+  const std::vector<std::string> args = {"two words", "\"quoted\" 'too'", "$HOME;|&", "", "*"};
+  std::vector<std::string> argv = {Helper(), "args", out};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto p = Process::Start(argv);
+  ASSERT_TRUE(p.has_value());
+  ASSERT_EQ(WAIT_OBJECT_0, p->Wait(20000));
+  EXPECT_EQ(0, p->ExitCode());
+  std::ifstream in(out, std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string want;
+  for (const std::string& a : args) want += a + '\0';
+  EXPECT_EQ(want, got);
+}
+
+TEST(ProcessTest, WaitTimesOutThenGivesTheExitCode) {
+  auto sleeper = Process::Start({Helper(), "sleep", "20000"});
+  ASSERT_TRUE(sleeper.has_value());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WAIT_TIMEOUT, sleeper->Wait(50));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_TRUE(sleeper->Running());
+  EXPECT_EQ(ERROR_SUCCESS, EndProcess(sleeper->pid(), SIGTERM));
+  EXPECT_EQ(WAIT_OBJECT_0, sleeper->Wait(20000));
+  EXPECT_EQ(128 + SIGTERM, sleeper->ExitCode());
+
+  auto exits = Process::Start({Helper(), "exit", "7"});
+  ASSERT_TRUE(exits.has_value());
+  EXPECT_EQ(WAIT_OBJECT_0, exits->Wait(INFINITE));
+  EXPECT_EQ(7, exits->ExitCode());
+
+  std::string error;
+  EXPECT_FALSE(Process::Start({testing::TestRoot() + "/no-such-program"}, "", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(ProcessTest, FindsThisUsersProcessesByNameInAnyCase) {
+  auto p = Process::Start({Helper(), "sleep", "20000"});
+  ASSERT_TRUE(p.has_value());
+  std::vector<pid_t> found = FindProcessesByName("LUMORA_Helper");
+  EXPECT_NE(found.end(), std::find(found.begin(), found.end(), p->pid()));
+  EXPECT_TRUE(FindProcessesByName("lumora_helpe").empty());
+  EndProcess(p->pid());
+  p->Wait(20000);
+}
+
+// A table that shows the given process (really ours) owned by another user.
+class ForeignTable {
+ public:
+  ForeignTable(pid_t pid, uid_t owner) : root_(testing::TestRoot() + "/proc") {
+    std::string dir = root_ + "/" + std::to_string(pid);
+    mkdir(root_.c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    std::ofstream(dir + "/status") << "Name:\tlumora_helper\nUid:\t" << owner << "\t" << owner
+                                   << "\t" << owner << "\t" << owner << "\n";
+    symlink("/bin/lumora_helper", (dir + "/exe").c_str());
+  }
+  ProcessTable table() const { return ProcessTable(root_); }
+
+ private:
+  std::string root_;
+};
+
+TEST(ProcessTest, AnotherUsersProcessIsNeitherFoundNorEnded) {
+  auto p = Process::Start({Helper(), "sleep", "20000"});
+  ASSERT_TRUE(p.has_value());
+  ForeignTable foreign(p->pid(), getuid() + 1000);
+  EXPECT_EQ(ERROR_ACCESS_DENIED, EndProcess(p->pid(), SIGKILL, foreign.table()));
+  EXPECT_TRUE(p->Running());
+  EXPECT_TRUE(FindProcessesByName("lumora_helper", foreign.table()).empty());
+  ForeignTable own(p->pid(), getuid());
+  EXPECT_EQ(std::vector<pid_t>{p->pid()}, FindProcessesByName("lumora_helper", own.table()));
+
+  EXPECT_EQ(ERROR_ACCESS_DENIED, EndProcess(0));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, EndProcess(-1));
+  EXPECT_EQ(ERROR_SUCCESS, EndProcess(p->pid()));
+  EXPECT_EQ(WAIT_OBJECT_0, p->Wait(20000));
+  EXPECT_EQ(128 + SIGKILL, p->ExitCode());
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, EndProcess(p->pid()));  // reaped: gone
+}
+
+}  // namespace
+}  // namespace lumora
