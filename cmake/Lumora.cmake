@@ -1,10 +1,10 @@
 # Build helpers shared by every folder.
 #
-# lumora_library(<target> OUTPUT <name> SOURCES ... [LINKS ...] [PLUGIN])
+# lumora_library(<target> OUTPUT <name> SOURCES ... [LINKS ...] [PLUGIN] [NOINSTALL])
 #   Builds <target>_obj, an object library that the folder's tests link
 #   directly, and from it the shared library lib<name>.so (or, with PLUGIN,
 #   the dlopen plug-in <name>.so). Symbols are hidden unless a header marks
-#   them with its library's export macro.
+#   them with its library's export macro. NOINSTALL: built for the tests only.
 #
 # lumora_program(<target> SOURCES ... [LINKS ...])
 #   A program named <target>.
@@ -14,7 +14,7 @@
 #   their own with a fresh per-user root (platform/testing/test_main.cpp).
 
 function(lumora_library target)
-  cmake_parse_arguments(A "PLUGIN" "OUTPUT" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "PLUGIN;NOINSTALL" "OUTPUT" "SOURCES;LINKS" ${ARGN})
   add_library(${target}_obj OBJECT ${A_SOURCES})
   target_link_libraries(${target}_obj PUBLIC ${A_LINKS})
   if(A_PLUGIN)
@@ -26,7 +26,9 @@ function(lumora_library target)
   target_link_libraries(${target} PUBLIC ${target}_obj)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
-  install(TARGETS ${target} LIBRARY DESTINATION .)
+  if(NOT A_NOINSTALL)
+    install(TARGETS ${target} LIBRARY DESTINATION .)
+  endif()
 endfunction()
 
 function(lumora_program target)

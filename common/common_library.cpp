@@ -1,0 +1,134 @@
+#include "common/common_library.h"
+
+#include <cctype>
+
+#include "common/loaded_library.h"
+#include "common/reg_helpers.h"
+#include "platform/paths.h"
+#include "platform/win_types.h"
+
+namespace tiv_cmn {
+
+constexpr char kHelpBase[] = "TIV_BRINDO";
+constexpr char kLanguageLibraryBase[] = "TIV_CMN";
+constexpr int kNoMessageText = 317;  // ERROR_MR_MID_NOT_FOUND
+
+CommonLibrary& CommonLibrary::Get() {
+  static CommonLibrary library;
+  return library;
+}
+
+std::string CommonLibrary::AppPath() {
+  CString app;
+  if (GetRegValue(kProductRoot, "AppPath", app) && !app.IsEmpty()) return app.str();
+  return lumora::DefaultAppDir();
+}
+
+std::string CommonLibrary::InstallLibraryPath(const std::string& registered) {
+  const size_t slash = registered.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? registered : registered.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::string();
+  return AppPath() + "/" + name;
+}
+
+namespace {
+
+// A language code names a library: letters, digits, '-' and '_' only.
+bool UsableLanguageCode(const std::string& code) {
+  if (code.empty()) return false;
+  for (unsigned char c : code) {
+    if (!std::isalnum(c) && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CommonLibrary::CommonLibrary() : ctype_(Cp1252Tables()), words_(EnglishWordProcs()) {
+  if (!GetRegValue(kProductRoot, "Language", language_)) language_.Empty();
+  log_ = std::make_unique<ALogFile>(std::string(), 1);
+  if (language_ != "EN" && UsableLanguageCode(language_.str())) {
+    std::string error;
+    const std::string path =
+        InstallLibraryPath(std::string(kLanguageLibraryBase) + language_.str() + ".so");
+    language_library_ = LoadedLibrary::Open(path, &error);
+    if (language_library_ != nullptr) {
+      auto get = reinterpret_cast<GetLangPointersProc>(
+          language_library_->Symbol("GetLangPointers", &error));
+      if (get != nullptr) InstallLanguagePointers(get);
+    }
+  }
+  CString app;
+  if (!GetRegValue(kProductRoot, "AppPath", app)) app.Empty();
+  help_path_ = app + "/" + kHelpBase + (language_ == "EN" ? CString() : language_) + ".hlp";
+}
+
+CommonLibrary::~CommonLibrary() = default;
+
+bool CommonLibrary::InstallLanguagePointers(GetLangPointersProc get) {
+  LANG_POINTERS given{};
+  if (get(&given) != 1) return false;
+  ctype_ = given.ctype;
+  words_ = given.words;
+  return true;
+}
+
+}  // namespace tiv_cmn
+
+using tiv_cmn::CommonLibrary;
+
+const char* GetLanguage() { return CommonLibrary::Get().language(); }
+
+const char* GetHelpFilePath() { return CommonLibrary::Get().help_path(); }
+
+int GetWordEnumPointers(WORDENUM_VECTORS* out) {
+  const WORDENUM_VECTORS& w = CommonLibrary::Get().words();
+  if (w.SpaceChar == nullptr || w.NextWord == nullptr || w.RemoveWhiteSpace == nullptr ||
+      w.IsAttrChar == nullptr)
+    return 0;
+  *out = w;
+  return 1;
+}
+
+int GetCtype8Pointers(CTYPE8_VECTORS* out) {
+  const CTYPE8_VECTORS& c = CommonLibrary::Get().ctype();
+  if (c.toUpper == nullptr || c.toLower == nullptr || c.charClass == nullptr ||
+      c.stringToAscii == nullptr)
+    return 0;
+  *out = c;
+  return 1;
+}
+
+void CommonSetDebug(int on) { CommonLibrary::Get().debug() = on; }
+
+int CommonGetDebug() { return CommonLibrary::Get().debug(); }
+
+int GetSystemErrorString(int code, CString* text) {
+  struct Entry {
+    int code;
+    const char* text;
+  };
+  static const Entry kTexts[] = {
+      {ERROR_SUCCESS, "The operation completed successfully."},
+      {ERROR_FILE_NOT_FOUND, "The file or key was not found."},
+      {ERROR_ACCESS_DENIED, "Access is denied."},
+      {ERROR_INVALID_HANDLE, "The handle is invalid."},
+      {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory is available for this operation."},
+      {ERROR_NO_MORE_FILES, "There are no more files."},
+      {ERROR_INVALID_PARAMETER, "A parameter is incorrect."},
+      {ERROR_INSUFFICIENT_BUFFER, "The data area passed is too small."},
+      {126, "The library or one of the libraries it needs could not be found."},
+      {127, "The library does not export the procedure."},
+      {ERROR_ALREADY_EXISTS, "The object already exists."},
+      {ERROR_MORE_DATA, "More data is available."},
+      {ERROR_NO_MORE_ITEMS, "No more data is available."},
+  };
+  for (const Entry& e : kTexts) {
+    if (e.code == code) {
+      *text = CString(e.text) + "\r\n";
+      return 0;
+    }
+  }
+  text->Empty();
+  return tiv_cmn::kNoMessageText;
+}
