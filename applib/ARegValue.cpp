@@ -1,0 +1,8 @@
+#include "applib/ARegValue.h"
+
+#include "platform/registry.h"
+
+ARegValue::ARegValue(DWORD type, const BYTE* data, DWORD count)
+    : type_(type), data_(data, data + (data ? count : 0)) {
+  if (type == REG_SZ) data_.push_back(0);
+}

@@ -1,0 +1,36 @@
+#include "platform/diskspace.h"
+
+#include <errno.h>
+#include <sys/statvfs.h>
+
+namespace lumora {
+
+bool FreeBytesAvailable(const std::string& path, uint64_t* bytes) {
+  std::string p = path.empty() ? std::string(".") : path;
+  for (;;) {
+    struct statvfs st;
+    int rc;
+    do {
+      rc = statvfs(p.c_str(), &st);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+      *bytes = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+      return true;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    // Ask the parent folder instead.
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) {
+      if (p == ".") return false;
+      p = ".";
+    } else if (slash == 0) {
+      if (p == "/") return false;
+      p = "/";
+    } else {
+      p.resize(slash);
+    }
+  }
+}
+
+}  // namespace lumora
