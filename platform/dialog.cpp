@@ -1,0 +1,240 @@
+// The headless dialog model and its modal loop.
+#include "platform/dialog.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/message.h"
+#include "platform/window.h"
+
+namespace lumora {
+
+namespace {
+
+std::mutex g_driver_mu;
+ModalDriver* g_driver = new ModalDriver;  // guarded by g_driver_mu
+
+ModalDriver CurrentDriver() {
+  std::lock_guard<std::mutex> l(g_driver_mu);
+  return *g_driver;
+}
+
+}  // namespace
+
+void SetModalDriver(ModalDriver driver) {
+  std::lock_guard<std::mutex> l(g_driver_mu);
+  *g_driver = std::move(driver);
+}
+
+ScopedModalDriver::ScopedModalDriver(ModalDriver driver) {
+  std::lock_guard<std::mutex> l(g_driver_mu);
+  previous_ = std::move(*g_driver);
+  *g_driver = std::move(driver);
+}
+
+ScopedModalDriver::~ScopedModalDriver() { SetModalDriver(std::move(previous_)); }
+
+DialogModel::DialogModel(UINT template_id, std::string title)
+    : template_id_(template_id), title_(std::move(title)) {}
+
+DialogModel::~DialogModel() {
+  if (hwnd_ != 0) {
+    // The window must not call into a half-destroyed object.
+    SetWindowHandler(hwnd_, nullptr);
+    DestroyWindow(hwnd_);
+  }
+}
+
+void DialogModel::AddControl(UINT id, const char* class_name, const char* text, DWORD style) {
+  Control c{id, class_name != nullptr ? class_name : "", text != nullptr ? text : "", style};
+  controls_.push_back(c);
+  if (hwnd_ != 0) MakeControl(c);
+}
+
+void DialogModel::MakeControl(const Control& c) {
+  CreateWindowEx(0, c.class_name.c_str(), c.text.c_str(), c.style | WS_CHILD | WS_VISIBLE, 0, 0, 0,
+                 0, hwnd_, c.id);
+}
+
+bool DialogModel::Create(HWND parent, bool child) {
+  if (hwnd_ != 0) return false;
+  ended_ = false;
+  result_ = 0;
+  const DWORD style = child ? WS_CHILD : WS_POPUP | WS_VISIBLE;
+  hwnd_ = CreateWindowWithHandler("#32770", title_.c_str(), style, child ? parent : 0, 0,
+                                  [this](HWND h, UINT m, WPARAM w, LPARAM l) {
+                                    if (hwnd_ == 0)
+                                      hwnd_ = h;  // WM_CREATE comes before CreateWindow returns
+                                    return WindowProc(m, w, l);
+                                  });
+  if (hwnd_ == 0) return false;
+  for (const Control& c : controls_) MakeControl(c);
+  SendMessage(hwnd_, WM_INITDIALOG, 0, 0);
+  return true;
+}
+
+INT DialogModel::DoModal(HWND parent) {
+  const bool parent_was_enabled = parent != 0 && IsWindowEnabled(parent);
+  if (!Create(parent, false)) return -1;
+  if (parent_was_enabled) EnableWindow(parent, FALSE);
+  if (!ended_) {
+    if (ModalDriver driver = CurrentDriver()) driver(*this);
+  }
+  const INT result = RunModalLoop();
+  if (parent_was_enabled) EnableWindow(parent, TRUE);
+  if (hwnd_ != 0) {
+    DestroyWindow(hwnd_);
+    hwnd_ = 0;
+  }
+  return result;
+}
+
+INT DialogModel::RunModalLoop() {
+  while (!ended_) {
+    MSG msg;
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<INT>(msg.wParam));
+        ended_ = true;
+        result_ = -1;
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      continue;
+    }
+    if (default_answer_) {
+      EndDialog(*default_answer_);
+      break;
+    }
+    WaitMessage();
+  }
+  return result_;
+}
+
+void DialogModel::EndDialog(INT result) {
+  ended_ = true;
+  result_ = result;
+}
+
+HWND DialogModel::GetDlgItem(UINT id) const {
+  return hwnd_ != 0 ? ::GetDlgItem(hwnd_, static_cast<INT>(id)) : 0;
+}
+
+void DialogModel::SetDlgItemText(UINT id, const std::string& text) {
+  if (HWND h = GetDlgItem(id)) SetWindowText(h, text.c_str());
+}
+
+std::string DialogModel::GetDlgItemText(UINT id) const {
+  auto info = DescribeWindow(GetDlgItem(id));
+  return info ? info->text : std::string();
+}
+
+void DialogModel::SetDlgItemInt(UINT id, INT value) { SetDlgItemText(id, std::to_string(value)); }
+
+INT DialogModel::GetDlgItemInt(UINT id, bool* ok) const {
+  const std::string text = GetDlgItemText(id);
+  char* end = nullptr;
+  const long v = text.empty() ? 0 : strtol(text.c_str(), &end, 10);
+  const bool valid =
+      !text.empty() && end != nullptr && *end == '\0' && v >= INT32_MIN && v <= INT32_MAX;
+  if (ok != nullptr) *ok = valid;
+  return valid ? static_cast<INT>(v) : 0;
+}
+
+void DialogModel::CheckDlgButton(UINT id, INT check) {
+  if (HWND h = GetDlgItem(id)) SetCheck(h, check);
+}
+
+INT DialogModel::IsDlgButtonChecked(UINT id) const { return GetCheck(GetDlgItem(id)); }
+
+void DialogModel::EnableControl(UINT id, bool enable) {
+  if (HWND h = GetDlgItem(id)) EnableWindow(h, enable ? TRUE : FALSE);
+}
+
+bool DialogModel::IsControlEnabled(UINT id) const { return IsWindowEnabled(GetDlgItem(id)); }
+
+void DialogModel::ShowControl(UINT id, bool show) {
+  if (HWND h = GetDlgItem(id)) ShowWindow(h, show ? SW_SHOW : SW_HIDE);
+}
+
+bool DialogModel::IsControlVisible(UINT id) const { return IsWindowVisible(GetDlgItem(id)); }
+
+INT DialogModel::AddItem(UINT id, const std::string& item) {
+  return AddListItem(GetDlgItem(id), item);
+}
+
+std::vector<std::string> DialogModel::Items(UINT id) const { return GetListItems(GetDlgItem(id)); }
+
+void DialogModel::ResetItems(UINT id) { ResetList(GetDlgItem(id)); }
+
+bool DialogModel::SetSelection(UINT id, INT index) {
+  return SetListSelection(GetDlgItem(id), index);
+}
+
+INT DialogModel::Selection(UINT id) const { return GetListSelection(GetDlgItem(id)); }
+
+bool DialogModel::Click(UINT id) {
+  if (hwnd_ == 0) return false;
+  HWND control = GetDlgItem(id);
+  if (id != IDOK && id != IDCANCEL) {
+    if (control == 0 || !IsWindowEnabled(control) || !IsWindowVisible(control)) return false;
+  } else if (control != 0 && !IsWindowEnabled(control)) {
+    return false;
+  }
+  SendMessage(hwnd_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+              static_cast<LPARAM>(control));
+  return true;
+}
+
+void DialogModel::OnCommandId(UINT id, std::function<void()> handler) {
+  command_handlers_[id] = std::move(handler);
+}
+
+void DialogModel::OnMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler) {
+  message_handlers_[message] = std::move(handler);
+}
+
+BOOL DialogModel::OnCommand(WPARAM wparam, LPARAM) {
+  const UINT id = LOWORD(wparam);
+  auto it = command_handlers_.find(id);
+  if (it != command_handlers_.end()) {
+    it->second();
+    return TRUE;
+  }
+  if (id == IDOK) {
+    OnOK();
+    return TRUE;
+  }
+  if (id == IDCANCEL) {
+    OnCancel();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT DialogModel::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCDESTROY) {
+    hwnd_ = 0;  // the window is gone, with its parent or by itself
+    return 0;
+  }
+  auto it = message_handlers_.find(message);
+  if (it != message_handlers_.end()) return it->second(wparam, lparam);
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog();
+    case WM_COMMAND:
+      OnCommand(wparam, lparam);
+      return 0;
+    case WM_CLOSE:
+      OnCancel();
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    default:
+      return DefWindowProc(hwnd_, message, wparam, lparam);
+  }
+}
+
+}  // namespace lumora

@@ -1,0 +1,130 @@
+// The headless menu model.
+#include "platform/menu.h"
+
+#include <mutex>
+
+#include "platform/message.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr UINT kNoItem = 0xFFFFFFFF;
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT;
+
+std::mutex g_mu;
+MenuDriver* g_driver = new MenuDriver;  // guarded by g_mu
+
+}  // namespace
+
+void SetMenuDriver(MenuDriver driver) {
+  std::lock_guard<std::mutex> l(g_mu);
+  *g_driver = std::move(driver);
+}
+
+void Menu::AppendMenu(UINT flags, UINT id, const char* text) {
+  Item item;
+  item.separator = (flags & MF_SEPARATOR) != 0;
+  item.id = item.separator ? 0 : id;
+  item.text = text != nullptr && !item.separator ? text : "";
+  item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  items_.push_back(std::move(item));
+}
+
+Menu* Menu::AppendPopup(const char* text) {
+  Item item;
+  item.text = text != nullptr ? text : "";
+  item.popup = std::make_unique<Menu>();
+  items_.push_back(std::move(item));
+  return items_.back().popup.get();
+}
+
+UINT Menu::GetMenuItemID(int pos) const {
+  if (pos < 0 || static_cast<size_t>(pos) >= items_.size()) return kNoItem;
+  const Item& it = items_[static_cast<size_t>(pos)];
+  return it.popup ? kNoItem : it.id;
+}
+
+Menu* Menu::GetSubMenu(int pos) const {
+  if (pos < 0 || static_cast<size_t>(pos) >= items_.size()) return nullptr;
+  return items_[static_cast<size_t>(pos)].popup.get();
+}
+
+const Menu::Item* Menu::Find(UINT item, UINT flags) const {
+  if (flags & MF_BYPOSITION) {
+    return item < items_.size() ? &items_[item] : nullptr;
+  }
+  for (const Item& it : items_) {
+    if (!it.separator && !it.popup && it.id == item) return &it;
+    if (it.popup) {
+      if (const Item* inner = it.popup->Find(item, flags)) return inner;
+    }
+  }
+  return nullptr;
+}
+
+Menu::Item* Menu::Find(UINT item, UINT flags) {
+  return const_cast<Item*>(static_cast<const Menu*>(this)->Find(item, flags));
+}
+
+std::string Menu::GetMenuString(UINT item, UINT flags) const {
+  const Item* it = Find(item, flags);
+  return it != nullptr ? it->text : std::string();
+}
+
+UINT Menu::EnableMenuItem(UINT item, UINT flags) {
+  Item* it = Find(item, flags);
+  if (it == nullptr) return kNoItem;
+  const UINT previous = it->state & (MF_GRAYED | MF_DISABLED);
+  it->state = (it->state & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+  return previous;
+}
+
+UINT Menu::CheckMenuItem(UINT item, UINT flags) {
+  Item* it = Find(item, flags);
+  if (it == nullptr) return kNoItem;
+  const UINT previous = it->state & MF_CHECKED;
+  it->state = (it->state & ~MF_CHECKED) | (flags & MF_CHECKED);
+  return previous;
+}
+
+UINT Menu::GetMenuState(UINT item, UINT flags) const {
+  const Item* it = Find(item, flags);
+  if (it == nullptr) return kNoItem;
+  return (it->state & kStateBits) | (it->separator ? MF_SEPARATOR : 0) | (it->popup ? MF_POPUP : 0);
+}
+
+BOOL Menu::SetDefaultItem(UINT item, BOOL by_position) {
+  Item* target = Find(item, by_position ? MF_BYPOSITION : MF_BYCOMMAND);
+  if (target == nullptr && item != kNoItem) return FALSE;
+  for (Item& it : items_) it.state &= ~MF_DEFAULT;
+  if (target != nullptr) target->state |= MF_DEFAULT;
+  return TRUE;
+}
+
+UINT Menu::GetDefaultItem(BOOL by_position) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].state & MF_DEFAULT) return by_position ? static_cast<UINT>(i) : items_[i].id;
+  }
+  return kNoItem;
+}
+
+BOOL Menu::TrackPopupMenu(UINT flags, INT, INT, HWND owner) const {
+  MenuDriver driver;
+  {
+    std::lock_guard<std::mutex> l(g_mu);
+    driver = *g_driver;
+  }
+  UINT chosen = driver ? driver(*this) : 0;
+  if (chosen != 0) {
+    const Item* it = Find(chosen, MF_BYCOMMAND);
+    if (it == nullptr || (it->state & (MF_GRAYED | MF_DISABLED)) != 0) chosen = 0;
+  }
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+  if (chosen != 0 && (flags & TPM_NONOTIFY) == 0) {
+    PostMessage(owner, WM_COMMAND, chosen, 0);
+  }
+  return chosen != 0 ? TRUE : FALSE;
+}
+
+}  // namespace lumora

@@ -1,0 +1,91 @@
+// Menus as headless models: items with an id, a text, grey, disabled and
+// checked state, separators, sub-menus and a default item. TrackPopupMenu
+// shows nothing: the process's menu driver (a test) may choose an item;
+// without one nobody chooses and the menu is dismissed. A choice of an item
+// a person could not pick (greyed, disabled, a separator, a sub-menu, or
+// unknown) counts as none.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/win_types.h"
+
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_DEFAULT = 0x1000;
+
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_NONOTIFY = 0x0080;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+
+namespace lumora {
+
+class PLATFORM_EXPORT Menu {
+ public:
+  Menu() = default;
+  Menu(const Menu&) = delete;
+  Menu& operator=(const Menu&) = delete;
+
+  // flags: MF_STRING or MF_SEPARATOR, with MF_GRAYED, MF_DISABLED,
+  // MF_CHECKED.
+  void AppendMenu(UINT flags, UINT id, const char* text);
+  // Appends a sub-menu and returns it (owned by this menu).
+  Menu* AppendPopup(const char* text);
+
+  int GetMenuItemCount() const { return static_cast<int>(items_.size()); }
+  // The id at a position; 0 for a separator, 0xFFFFFFFF for a sub-menu or
+  // no item.
+  UINT GetMenuItemID(int pos) const;
+  Menu* GetSubMenu(int pos) const;
+  std::string GetMenuString(UINT item, UINT flags) const;
+
+  // Return the item's previous state bits, or 0xFFFFFFFF for no item.
+  // `item` is an id with MF_BYCOMMAND (searching sub-menus too) or a
+  // position with MF_BYPOSITION.
+  UINT EnableMenuItem(UINT item, UINT flags);
+  UINT CheckMenuItem(UINT item, UINT flags);
+  UINT GetMenuState(UINT item, UINT flags) const;
+  BOOL SetDefaultItem(UINT item, BOOL by_position);
+  // The default item's id (or position with by_position), 0xFFFFFFFF for
+  // none.
+  UINT GetDefaultItem(BOOL by_position) const;
+
+  // With TPM_RETURNCMD returns the chosen id (0 for none); otherwise posts
+  // WM_COMMAND with the id to `owner` and returns whether an item was
+  // chosen.
+  BOOL TrackPopupMenu(UINT flags, INT x, INT y, HWND owner) const;
+
+ private:
+  struct Item {
+    UINT id = 0;
+    std::string text;
+    UINT state = 0;  // MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT
+    bool separator = false;
+    std::unique_ptr<Menu> popup;
+  };
+
+  Item* Find(UINT item, UINT flags);
+  const Item* Find(UINT item, UINT flags) const;
+
+  std::vector<Item> items_;
+};
+
+// The process's menu driver: given the menu TrackPopupMenu shows, returns
+// the id a person would choose, or 0. Empty: nobody chooses.
+using MenuDriver = std::function<UINT(const Menu&)>;
+PLATFORM_EXPORT void SetMenuDriver(MenuDriver driver);
+
+}  // namespace lumora

@@ -1,0 +1,241 @@
+#include "platform/window_endpoint.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/paths.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+
+extern char** environ;
+
+namespace lumora {
+namespace {
+
+constexpr char kTitle[] = "Lumora Trovix Indexer";
+constexpr int kLineTimeoutMs = 5000;
+
+// The helper process tests/window_peer.cpp, its stdout read line by line.
+class Peer {
+ public:
+  explicit Peer(const char* mode = nullptr) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string path = testing::BinDir() + "/window_peer";
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    if (mode != nullptr) argv.push_back(const_cast<char*>(mode));
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+    std::istringstream first(ReadLine());
+    first >> hwnd_ >> tid_;
+  }
+  ~Peer() {
+    if (pid_ > 0) Kill();
+    close(out_);
+  }
+
+  // The next line, or "" when none comes in time.
+  std::string ReadLine(int timeout_ms = kLineTimeoutMs) {
+    for (;;) {
+      size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, timeout_ms) <= 0) return "";
+      char chunk[256];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  // The exit code, or -1 when it has not ended within the time-out.
+  int Wait() {
+    for (int i = 0; i < kLineTimeoutMs / 10; ++i) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+  void Kill() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  HWND hwnd() const { return hwnd_; }
+  DWORD tid() const { return tid_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+  std::string buffer_;
+  HWND hwnd_ = 0;
+  DWORD tid_ = 0;
+};
+
+std::string EndpointOf(HWND h) {
+  char name[32];
+  snprintf(name, sizeof name, "window-%06x", h);
+  return EndpointPath(name);
+}
+
+void MakeOld(const std::string& path) {
+  timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(WindowEndpointTest, PeerProcessAnswersPostedAndSentMessages) {
+  SetCrossProcessTimeout(2000);
+  Peer peer;
+  ASSERT_NE(peer.hwnd(), 0u);
+
+  EXPECT_EQ(FindWindow(nullptr, kTitle), peer.hwnd());
+  EXPECT_EQ(FindWindow("#32770", kTitle), peer.hwnd());
+  EXPECT_EQ(FindWindow("Other", kTitle), 0u);
+  EXPECT_TRUE(IsWindow(peer.hwnd()));
+  char title[64];
+  GetWindowText(peer.hwnd(), title, sizeof title);
+  EXPECT_STREQ(title, kTitle);
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(peer.hwnd(), &pid), peer.tid());
+  EXPECT_EQ(pid, static_cast<DWORD>(peer.pid()));
+
+  // A send returns the handler's result.
+  EXPECT_EQ(SendMessage(peer.hwnd(), WM_APP + 20, 40, 2), 42);
+  EXPECT_EQ(peer.ReadLine(), "sum");
+
+  // The peer's handler may send back to the waiting sender's window.
+  HWND caller = CreateWindowWithHandler("Test", "Caller", 0, 0, 0,
+                                        [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+                                          return m == WM_APP + 23 ? static_cast<LRESULT>(w * 2) : 0;
+                                        });
+  ASSERT_TRUE(PublishWindow(caller));
+  EXPECT_EQ(SendMessage(peer.hwnd(), WM_APP + 22, 5, 0), 11);
+  DestroyWindow(caller);
+
+  // WM_COPYDATA carries its data over.
+  COPYDATASTRUCT cds{7, 5, "hello"};
+  ScopedParam p(&cds);
+  EXPECT_EQ(SendMessage(peer.hwnd(), WM_COPYDATA, 0, p.param()), 5);
+  EXPECT_EQ(peer.ReadLine(), "copydata 7 hello");
+
+  // A message whose parameter is a pointer token does not cross.
+  ScopedParam text("changed");
+  EXPECT_EQ(SendMessage(peer.hwnd(), WM_SETTEXT, 0, text.param()), 0);
+  GetWindowText(peer.hwnd(), title, sizeof title);
+  EXPECT_STREQ(title, kTitle);
+
+  // A second instance restores the first's window when it is minimised.
+  ShowWindow(peer.hwnd(), SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(peer.hwnd()));
+  ShowWindow(peer.hwnd(), SW_RESTORE);
+  EXPECT_FALSE(IsIconic(peer.hwnd()));
+  PostMessage(peer.hwnd(), WM_APP + 21, 0, 0);
+  EXPECT_EQ(peer.ReadLine(), "normal");
+
+  EXPECT_TRUE(PostThreadMessage(peer.tid(), WM_USER + 300, 1, 1));
+  EXPECT_EQ(peer.ReadLine(), "thread 52c 1 1");
+
+  SendMessage(HWND_BROADCAST, WM_NULL, 0, 0);
+  EXPECT_EQ(peer.ReadLine(), "null");
+
+  // The quit message is ignored without its check value in both parameters.
+  EXPECT_TRUE(PostMessage(peer.hwnd(), WM_APP + 1, 0xC0002, 0xC0001));
+  EXPECT_EQ(peer.ReadLine(), "ignored c0002 c0001");
+  EXPECT_TRUE(PostMessage(peer.hwnd(), WM_APP + 1, 0xC0001, 0xC0001));
+  EXPECT_EQ(peer.ReadLine(), "quit");
+  EXPECT_EQ(peer.Wait(), 0);
+
+  EXPECT_EQ(FindWindow(nullptr, kTitle), 0u);
+  EXPECT_FALSE(PostMessage(peer.hwnd(), WM_APP + 1, 0xC0001, 0xC0001));
+  struct stat st;
+  EXPECT_NE(lstat(EndpointOf(peer.hwnd()).c_str(), &st), 0);
+}
+
+TEST(WindowEndpointTest, PeerOfAnotherUserIsRefused) {
+  SetCrossProcessTimeout(2000);
+  Peer peer("other-uid");  // its endpoints see every peer as another user
+  ASSERT_NE(peer.hwnd(), 0u);
+  EXPECT_FALSE(PostMessage(peer.hwnd(), WM_APP + 1, 0xC0001, 0xC0001));
+  EXPECT_EQ(SendMessage(peer.hwnd(), WM_APP + 20, 1, 2), 0);
+  EXPECT_FALSE(PostThreadMessage(peer.tid(), WM_USER + 300, 1, 1));
+  EXPECT_EQ(FindWindow(nullptr, kTitle), 0u);
+  EXPECT_EQ(peer.ReadLine(200), "");  // nothing reached its window
+  // The refusing endpoint is alive, so it is not taken for a dead one.
+  struct stat st;
+  EXPECT_EQ(lstat(EndpointOf(peer.hwnd()).c_str(), &st), 0);
+}
+
+TEST(WindowEndpointTest, EndpointOfDeadProcessIsRemovedWhenFound) {
+  SetCrossProcessTimeout(2000);
+  Peer peer;
+  ASSERT_NE(peer.hwnd(), 0u);
+  peer.Kill();  // leaves its endpoint behind
+  const std::string dead = EndpointOf(peer.hwnd());
+  struct stat st;
+  ASSERT_EQ(lstat(dead.c_str(), &st), 0);
+  MakeOld(dead);
+
+  // A socket that nobody answers on yet but that was made just now stays.
+  const std::string fresh = EndpointOf(0xABCDEF);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  strncpy(addr.sun_path, fresh.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+
+  EXPECT_EQ(FindWindow(nullptr, kTitle), 0u);
+  EXPECT_NE(lstat(dead.c_str(), &st), 0);
+  EXPECT_EQ(lstat(fresh.c_str(), &st), 0);
+  EXPECT_FALSE(IsWindow(peer.hwnd()));
+}
+
+TEST(WindowEndpointTest, PublishOnlyTopLevelWindowsOfThisProcess) {
+  HWND top = CreateWindowEx(0, "Top", "t", 0, 0, 0, 0, 0, 0, 0);
+  HWND child = CreateWindowEx(0, "Static", "c", WS_CHILD, 0, 0, 0, 0, top, 1);
+  EXPECT_FALSE(PublishWindow(child));
+  EXPECT_FALSE(PublishWindow(0x123456));
+  EXPECT_TRUE(PublishWindow(top));
+  struct stat st;
+  EXPECT_EQ(lstat(EndpointOf(top).c_str(), &st), 0);
+  // This process's own windows are found without their endpoints.
+  EXPECT_EQ(FindWindow("Top", nullptr), top);
+  DestroyWindow(top);
+  EXPECT_NE(lstat(EndpointOf(top).c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace lumora

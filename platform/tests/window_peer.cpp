@@ -1,0 +1,88 @@
+// A second process for the cross-process window tests. It publishes a
+// window titled "Lumora Trovix Indexer" and its main thread, prints
+// "<hwnd> <tid>" and then one line per message it receives, and ends when
+// WM_APP+1 arrives with the check value 0xC0001 in both parameters.
+//
+//   window_peer            serve this user
+//   window_peer other-uid  present every peer as another user
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/window.h"
+#include "platform/window_endpoint.h"
+
+namespace {
+
+constexpr UINT kQuit = WM_APP + 1;
+constexpr WPARAM kQuitCheck = 0xC0001;
+
+LRESULT Handler(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case kQuit:
+      if (w == kQuitCheck && static_cast<WPARAM>(l) == kQuitCheck) {
+        printf("quit\n");
+        PostQuitMessage(0);
+      } else {
+        printf("ignored %x %x\n", w, static_cast<unsigned>(l));
+      }
+      break;
+    case WM_APP + 20:
+      printf("sum\n");
+      fflush(stdout);
+      return static_cast<LRESULT>(w + l);
+    case WM_COPYDATA: {
+      auto* cds = static_cast<const COPYDATASTRUCT*>(lumora::ParamToPointer(l));
+      if (cds == nullptr) return 0;
+      printf("copydata %u %.*s\n", cds->dwData, static_cast<int>(cds->cbData),
+             static_cast<const char*>(cds->lpData));
+      fflush(stdout);
+      return static_cast<LRESULT>(cds->cbData);
+    }
+    case WM_NULL:
+      printf("null\n");
+      break;
+    case WM_APP + 22: {  // ask the caller's window while the caller waits
+      HWND caller = FindWindow(nullptr, "Caller");
+      return caller != 0 ? SendMessage(caller, WM_APP + 23, w, 0) + 1 : -1;
+    }
+    case WM_APP + 21:  // report the window's state
+      printf("%s\n", IsIconic(h) ? "minimised" : "normal");
+      break;
+    default:
+      return DefWindowProc(h, m, w, l);
+  }
+  fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "other-uid") == 0) {
+    lumora::SetWindowCredentialSource([](int, lumora::PeerCredentials* out) {
+      out->pid = 1;
+      out->uid = getuid() + 1;
+      out->gid = getgid();
+      return true;
+    });
+  }
+  HWND h = lumora::CreateWindowWithHandler("#32770", "Lumora Trovix Indexer", 0, 0, 0, Handler);
+  if (h == 0 || !lumora::PublishWindow(h) || !lumora::PublishThread()) return 2;
+  printf("%u %u\n", h, lumora::CurrentThreadId());
+  fflush(stdout);
+  MSG msg;
+  while (GetMessage(&msg, 0, 0, 0)) {
+    if (msg.hwnd == 0) {
+      printf("thread %x %u %d\n", msg.message, msg.wParam, static_cast<int>(msg.lParam));
+      fflush(stdout);
+    }
+    DispatchMessage(&msg);
+  }
+  DestroyWindow(h);
+  return static_cast<int>(msg.wParam);
+}

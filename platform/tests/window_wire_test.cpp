@@ -1,0 +1,97 @@
+#include "platform/window_wire.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/window_messages.h"
+
+namespace lumora::internal {
+namespace {
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+TEST(WindowWireTest, WorkedRequestsDecode) {
+  // post WM_APP+1 (0xC0001, 0xC0001) to window 0x012345
+  const std::string post = Bytes(
+      {1, 0x45, 0x23, 0x01, 0, 0x01, 0x80, 0, 0, 0x01, 0, 0x0C, 0, 0x01, 0, 0x0C, 0, 0, 0, 0, 0});
+  // send WM_COPYDATA, wparam 7, 2000 ms, dwData 9, the 2 bytes "hi"
+  const std::string copy = Bytes({2, 0x45, 0x23, 0x01, 0, 0x4A, 0, 0, 0, 7, 0, 0, 0, 0,   0,  0,
+                                  0, 0xD0, 0x07, 0,    0, 9,    0, 0, 0, 2, 0, 0, 0, 'h', 'i'});
+  WindowRequest r;
+  ASSERT_TRUE(DecodeWindowRequest(post, &r));
+  EXPECT_EQ(r.kind, kWirePost);
+  EXPECT_EQ(r.target, 0x012345u);
+  EXPECT_EQ(r.message, WM_APP + 1);
+  EXPECT_EQ(r.wparam, 0xC0001u);
+  EXPECT_EQ(r.lparam, 0xC0001);
+  EXPECT_EQ(EncodeWindowRequest(r), post);
+
+  ASSERT_TRUE(DecodeWindowRequest(copy, &r));
+  EXPECT_EQ(r.kind, kWireSend);
+  EXPECT_EQ(r.timeout_ms, 2000u);
+  EXPECT_EQ(r.copy_kind, 9u);
+  EXPECT_EQ(r.copy_data, "hi");
+  EXPECT_EQ(EncodeWindowRequest(r), copy);
+}
+
+TEST(WindowWireTest, MalformedRequestsAreRejected) {
+  const std::string copy = Bytes({2, 0x45, 0x23, 0x01, 0, 0x4A, 0, 0, 0, 7, 0, 0, 0, 0,   0,  0,
+                                  0, 0xD0, 0x07, 0,    0, 9,    0, 0, 0, 2, 0, 0, 0, 'h', 'i'});
+  std::string huge = copy.substr(0, 25) + Bytes({0xFF, 0xFF, 0xFF, 0x7F}) + "hi";
+  std::string unknown_kind = copy;
+  unknown_kind[0] = 5;
+  struct {
+    const char* name;
+    std::string frame;
+  } cases[] = {
+      {"empty", ""},
+      {"cut in the header", copy.substr(0, 12)},
+      {"copydata without its block", copy.substr(0, 21)},
+      {"copydata shorter than its size", copy.substr(0, copy.size() - 1)},
+      {"copydata size over the cap", huge},
+      {"trailing byte", copy + "x"},
+      {"unknown kind", unknown_kind},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRequest r;
+    r.target = 77;
+    EXPECT_FALSE(DecodeWindowRequest(c.frame, &r));
+    EXPECT_EQ(r.target, 77u);  // untouched
+  }
+}
+
+TEST(WindowWireTest, RepliesRoundTripAndRejectBadBytes) {
+  WindowReply describe;
+  describe.status = kWireDone;
+  describe.has_window = true;
+  describe.window.class_name = "#32770";
+  describe.window.text = "Lumora Trovix Indexer";
+  describe.window.style = WS_VISIBLE;
+  describe.window.thread_id = 4321;
+  describe.window.process_id = 1234;
+  const std::string bytes = EncodeWindowReply(describe);
+  EXPECT_EQ(bytes.substr(0, 6), Bytes({0, 0, 0, 0, 0, 6}));
+  WindowReply back;
+  ASSERT_TRUE(DecodeWindowReply(bytes, &back));
+  EXPECT_TRUE(back.has_window);
+  EXPECT_EQ(back.window.text, "Lumora Trovix Indexer");
+  EXPECT_EQ(back.window.thread_id, 4321u);
+  EXPECT_EQ(back.window.process_id, 1234u);
+
+  // A send's reply: status done, result -1.
+  ASSERT_TRUE(DecodeWindowReply(Bytes({0, 0xFF, 0xFF, 0xFF, 0xFF}), &back));
+  EXPECT_FALSE(back.has_window);
+  EXPECT_EQ(back.result, -1);
+
+  for (const std::string& bad :
+       {Bytes({0, 1, 2}), Bytes({9, 0, 0, 0, 0}), bytes.substr(0, bytes.size() - 1), bytes + "x"}) {
+    EXPECT_FALSE(DecodeWindowReply(bad, &back));
+  }
+}
+
+}  // namespace
+}  // namespace lumora::internal

@@ -1,0 +1,422 @@
+// The endpoints of published windows and threads, and the sending side of
+// messages to other processes. The frames are described in window_wire.h.
+#include "platform/window_endpoint.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/coding.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/paths.h"
+#include "platform/window_internal.h"
+#include "platform/window_wire.h"
+
+namespace lumora {
+
+namespace {
+
+using internal::RemoteWindow;
+
+static_assert(kMaxCopyData == internal::kMaxWireCopyData);
+
+// How often a thread waiting on another process looks for sends to itself.
+constexpr int kPumpSliceMs = 5;
+// Requests of one endpoint served at once on threads of their own; more
+// wait for the accepting thread.
+constexpr int kMaxServing = 32;
+// An endpoint nobody answers on is removed only when it is older than
+// this, so that one being set up is left alone.
+constexpr time_t kStaleAfterSeconds = 1;
+
+struct Endpoint {
+  HWND hwnd = 0;  // 0 for a thread endpoint
+  DWORD tid = 0;  // the thread of a thread endpoint
+  UnixListener listener;
+  std::thread accept_thread;
+  std::atomic<int> serving{0};  // requests being served on threads of their own
+};
+
+std::mutex g_mu;
+std::map<std::string, std::shared_ptr<Endpoint>>* g_endpoints =
+    new std::map<std::string, std::shared_ptr<Endpoint>>;  // guarded by g_mu
+CredentialSource* g_credentials = new CredentialSource;    // guarded by g_mu
+std::atomic<uint32_t> g_timeout_ms{5000};
+
+std::string WindowEndpointName(HWND hwnd) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "window-%06x", hwnd);
+  return buf;
+}
+
+std::string ThreadEndpointName(DWORD tid) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "thread-%u", tid);
+  return buf;
+}
+
+// System messages below WM_USER whose parameters are plain values. Any
+// other one may carry a pointer token, which means nothing in another
+// process (WM_COPYDATA is carried with its data).
+bool CrossesProcesses(UINT message) {
+  if (message >= WM_USER) return true;
+  switch (message) {
+    case WM_NULL:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+    case WM_ENABLE:
+    case WM_CLOSE:
+    case WM_QUERYENDSESSION:
+    case WM_QUIT:
+    case WM_ENDSESSION:
+    case WM_SHOWWINDOW:
+    case WM_COPYDATA:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_TIMER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int RemainingMs(uint64_t deadline_ms) {
+  if (deadline_ms == UINT64_MAX) return -1;
+  const uint64_t now = GetClock()->NowMs();
+  if (now >= deadline_ms) return 0;
+  return static_cast<int>(std::min<uint64_t>(deadline_ms - now, INT32_MAX));
+}
+
+void Reply(UnixSocket& sock, uint8_t status, LRESULT result = 0) {
+  internal::WindowReply r;
+  r.status = status;
+  r.result = result;
+  sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
+}
+
+void ServeDescribe(const Endpoint& ep, UnixSocket& sock) {
+  auto info = ep.hwnd != 0 ? DescribeWindow(ep.hwnd) : std::nullopt;
+  if (!info) return Reply(sock, internal::kWireNoTarget);
+  internal::WindowReply r;
+  r.status = internal::kWireDone;
+  r.has_window = true;
+  r.window.class_name = info->class_name;
+  r.window.text = info->text;
+  r.window.style = info->style | (info->visible ? WS_VISIBLE : 0);
+  r.window.thread_id = info->thread_id;
+  r.window.process_id = static_cast<DWORD>(getpid());
+  sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
+}
+
+void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
+  std::string frame;
+  if (sock.ReceiveFrame(&frame, internal::kMaxWireRequest, static_cast<int>(g_timeout_ms.load())) !=
+      SocketStatus::kOk) {
+    return;
+  }
+  internal::WindowRequest req;
+  if (!internal::DecodeWindowRequest(frame, &req)) return Reply(sock, internal::kWireRefused);
+  // An endpoint answers only for its own window or thread.
+  if (req.target != (ep->hwnd != 0 ? ep->hwnd : ep->tid)) {
+    return Reply(sock, internal::kWireNoTarget);
+  }
+  if (req.kind == internal::kWireDescribe) return ServeDescribe(*ep, sock);
+  if (req.kind == internal::kWireShow) {
+    if (ep->hwnd == 0 || !internal::FindRecord(ep->hwnd)) {
+      return Reply(sock, internal::kWireNoTarget);
+    }
+    return Reply(sock, internal::kWireDone, ShowWindow(ep->hwnd, static_cast<INT>(req.wparam)));
+  }
+  if (!CrossesProcesses(req.message)) return Reply(sock, internal::kWireRefused);
+  if (req.kind == internal::kWirePost) {
+    // WM_COPYDATA is only ever sent: its data lives as long as the send.
+    if (req.message == WM_COPYDATA) return Reply(sock, internal::kWireRefused);
+    MSG m{ep->hwnd, req.message, req.wparam, req.lparam, static_cast<DWORD>(GetClock()->NowMs()),
+          {0, 0}};
+    std::shared_ptr<internal::ThreadQueue> q;
+    if (ep->hwnd != 0) {
+      if (auto rec = internal::FindRecord(ep->hwnd)) q = rec->queue;
+    } else {
+      q = internal::FindQueue(ep->tid);
+    }
+    return Reply(sock,
+                 q && internal::PostToQueue(q, m) ? internal::kWireDone : internal::kWireNoTarget);
+  }
+  if (ep->hwnd == 0) return Reply(sock, internal::kWireRefused);
+  COPYDATASTRUCT cds{req.copy_kind, static_cast<DWORD>(req.copy_data.size()),
+                     req.copy_data.empty() ? nullptr : req.copy_data.data()};
+  ScopedParam copy(req.message == WM_COPYDATA ? &cds : nullptr);
+  const LPARAM l = req.message == WM_COPYDATA ? copy.param() : req.lparam;
+  const uint32_t bound = std::min(req.timeout_ms, g_timeout_ms.load());
+  LRESULT result = 0;
+  if (!internal::FindRecord(ep->hwnd)) return Reply(sock, internal::kWireNoTarget);
+  if (!internal::SendLocal(ep->hwnd, req.message, req.wparam, l, DeadlineAfter(bound), &result)) {
+    return Reply(sock, internal::kWireNotInTime);
+  }
+  Reply(sock, internal::kWireDone, result);
+}
+
+void AcceptLoop(std::shared_ptr<Endpoint> ep) {
+  for (;;) {
+    UnixSocket sock;
+    SocketStatus st = ep->listener.Accept(&sock, -1);
+    if (st == SocketStatus::kClosed) return;
+    if (st == SocketStatus::kRefused) continue;  // another user: closed by the listener
+    if (st != SocketStatus::kOk) {
+      // Out of descriptors or the like: let it pass instead of spinning.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    // A thread per request, so that a handler that sends back to this
+    // process does not hold up requests behind it.
+    if (ep->serving.fetch_add(1) >= kMaxServing) {
+      Serve(ep, std::move(sock));
+      ep->serving.fetch_sub(1);
+      continue;
+    }
+    std::thread(
+        [ep](UnixSocket s) {
+          Serve(ep, std::move(s));
+          ep->serving.fetch_sub(1);
+        },
+        std::move(sock))
+        .detach();
+  }
+}
+
+bool Publish(const std::string& name, HWND hwnd, DWORD tid) {
+  auto ep = std::make_shared<Endpoint>();
+  ep->hwnd = hwnd;
+  ep->tid = tid;
+  const std::string path = EndpointPath(name);
+  if (path.empty()) return false;
+  std::lock_guard<std::mutex> l(g_mu);
+  if (g_endpoints->count(name) != 0) return true;
+  if (*g_credentials) ep->listener.SetCredentialSource(*g_credentials);
+  if (ep->listener.Listen(path) != SocketStatus::kOk) return false;
+  ep->accept_thread = std::thread(AcceptLoop, ep);
+  (*g_endpoints)[name] = ep;
+  return true;
+}
+
+void Unpublish(const std::string& name) {
+  std::shared_ptr<Endpoint> ep;
+  {
+    std::lock_guard<std::mutex> l(g_mu);
+    auto it = g_endpoints->find(name);
+    if (it == g_endpoints->end()) return;
+    ep = it->second;
+    g_endpoints->erase(it);
+  }
+  ep->listener.Wake();
+  if (ep->accept_thread.joinable()) {
+    if (ep->accept_thread.get_id() == std::this_thread::get_id()) {
+      ep->accept_thread.detach();
+    } else {
+      ep->accept_thread.join();
+    }
+  }
+  ep->listener.Close();
+}
+
+// Sends one request and waits for its reply, answering messages sent to the
+// calling thread meanwhile. False when the endpoint is not there, did not
+// answer before the deadline, or the reply is malformed.
+bool Exchange(const std::string& name, const internal::WindowRequest& request, uint64_t deadline_ms,
+              internal::WindowReply* reply, SocketStatus* connect_status = nullptr) {
+  const std::string path = EndpointPath(name);
+  if (path.empty()) return false;
+  UnixSocket sock;
+  SocketStatus st = UnixSocket::Connect(path, RemainingMs(deadline_ms), &sock);
+  if (connect_status != nullptr) *connect_status = st;
+  if (st != SocketStatus::kOk) return false;
+  if (sock.SendFrame(internal::EncodeWindowRequest(request), RemainingMs(deadline_ms)) !=
+      SocketStatus::kOk) {
+    return false;
+  }
+  for (;;) {
+    pollfd p{sock.fd(), POLLIN, 0};
+    const int remaining = RemainingMs(deadline_ms);
+    const int slice = remaining < 0 ? kPumpSliceMs : std::min(remaining, kPumpSliceMs);
+    const int n = poll(&p, 1, slice);
+    if (n > 0) {
+      std::string frame;
+      return sock.ReceiveFrame(&frame, internal::kMaxWireReply,
+                               std::max(RemainingMs(deadline_ms), 1)) == SocketStatus::kOk &&
+             internal::DecodeWindowReply(frame, reply);
+    }
+    if (n < 0 && errno != EINTR) return false;
+    internal::RunOneIncoming();
+    if (RemainingMs(deadline_ms) == 0) return false;
+  }
+}
+
+internal::WindowRequest Request(uint8_t kind, uint32_t target, UINT message = 0, WPARAM wparam = 0,
+                                LPARAM lparam = 0) {
+  internal::WindowRequest r;
+  r.kind = kind;
+  r.target = target;
+  r.message = message;
+  r.wparam = wparam;
+  r.lparam = lparam;
+  return r;
+}
+
+bool IsStale(const std::string& name) {
+  struct stat st;
+  const std::string path = EndpointPath(name);
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  return time(nullptr) - st.st_mtime >= kStaleAfterSeconds;
+}
+
+std::optional<RemoteWindow> Describe(HWND hwnd, bool remove_stale) {
+  const std::string name = WindowEndpointName(hwnd);
+  internal::WindowReply reply;
+  SocketStatus connect_status = SocketStatus::kOk;
+  const uint64_t deadline = DeadlineAfter(g_timeout_ms.load());
+  if (!Exchange(name, Request(internal::kWireDescribe, hwnd), deadline, &reply, &connect_status)) {
+    if (remove_stale && connect_status == SocketStatus::kRefused && IsStale(name)) {
+      unlink(EndpointPath(name).c_str());
+    }
+    return std::nullopt;
+  }
+  if (reply.status != internal::kWireDone || !reply.has_window) return std::nullopt;
+  reply.window.hwnd = hwnd;
+  return reply.window;
+}
+
+bool ParseWindowName(const char* name, HWND* hwnd) {
+  unsigned value = 0;
+  int used = 0;
+  if (strncmp(name, "window-", 7) != 0 || strlen(name) != 13) return false;
+  if (sscanf(name + 7, "%6x%n", &value, &used) != 1 || used != 6) return false;
+  *hwnd = value;
+  return true;
+}
+
+}  // namespace
+
+bool PublishWindow(HWND hwnd) {
+  auto rec = internal::FindRecord(hwnd);
+  if (!rec || GetParent(hwnd) != 0) return false;
+  return Publish(WindowEndpointName(hwnd), hwnd, 0);
+}
+
+void UnpublishWindow(HWND hwnd) { Unpublish(WindowEndpointName(hwnd)); }
+
+bool PublishThread() {
+  const DWORD tid = CurrentThreadId();
+  internal::CurrentQueue();
+  return Publish(ThreadEndpointName(tid), 0, tid);
+}
+
+void UnpublishThread() { Unpublish(ThreadEndpointName(CurrentThreadId())); }
+
+void SetWindowCredentialSource(CredentialSource source) {
+  std::lock_guard<std::mutex> l(g_mu);
+  *g_credentials = std::move(source);
+}
+
+void SetCrossProcessTimeout(uint32_t timeout_ms) { g_timeout_ms.store(timeout_ms); }
+
+namespace internal {
+
+uint32_t CrossProcessTimeoutMs() { return g_timeout_ms.load(); }
+
+void UnpublishWindowEndpoint(HWND hwnd) { Unpublish(WindowEndpointName(hwnd)); }
+
+void UnpublishThreadEndpoint(DWORD tid) { Unpublish(ThreadEndpointName(tid)); }
+
+std::vector<RemoteWindow> ListRemoteWindows() {
+  std::vector<HWND> handles;
+  DIR* dir = opendir(RuntimeDir().c_str());
+  if (dir == nullptr) return {};
+  while (dirent* e = readdir(dir)) {
+    HWND h;
+    if (ParseWindowName(e->d_name, &h) && !FindRecord(h)) handles.push_back(h);
+  }
+  closedir(dir);
+  std::sort(handles.begin(), handles.end());
+  std::vector<RemoteWindow> out;
+  for (HWND h : handles) {
+    if (auto w = Describe(h, true)) out.push_back(std::move(*w));
+  }
+  return out;
+}
+
+std::optional<RemoteWindow> DescribeRemoteWindow(HWND hwnd) {
+  if (hwnd == 0 || hwnd >= 0x1000000) return std::nullopt;
+  return Describe(hwnd, false);
+}
+
+bool RemotePost(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (hwnd == 0 || hwnd >= 0x1000000 || message == WM_COPYDATA || !CrossesProcesses(message)) {
+    return false;
+  }
+  WindowReply reply;
+  return Exchange(WindowEndpointName(hwnd), Request(kWirePost, hwnd, message, wparam, lparam),
+                  DeadlineAfter(g_timeout_ms.load()), &reply) &&
+         reply.status == kWireDone;
+}
+
+bool RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t deadline_ms,
+                LRESULT* result) {
+  if (hwnd == 0 || hwnd >= 0x1000000 || !CrossesProcesses(message)) return false;
+  WindowRequest request = Request(kWireSend, hwnd, message, wparam, lparam);
+  const int remaining = RemainingMs(deadline_ms);
+  request.timeout_ms = remaining < 0 ? g_timeout_ms.load() : static_cast<uint32_t>(remaining);
+  if (message == WM_COPYDATA) {
+    const auto* cds = static_cast<const COPYDATASTRUCT*>(ParamToPointer(lparam));
+    if (cds == nullptr || cds->cbData > kMaxWireCopyData ||
+        (cds->cbData != 0 && cds->lpData == nullptr)) {
+      return false;
+    }
+    request.copy_kind = cds->dwData;
+    request.copy_data = std::string_view(static_cast<const char*>(cds->lpData), cds->cbData);
+  }
+  WindowReply reply;
+  if (!Exchange(WindowEndpointName(hwnd), request, deadline_ms, &reply) ||
+      reply.status != kWireDone) {
+    return false;
+  }
+  *result = reply.result;
+  return true;
+}
+
+bool RemoteShow(HWND hwnd, INT command, BOOL* was_visible) {
+  if (hwnd == 0 || hwnd >= 0x1000000) return false;
+  WindowReply reply;
+  if (!Exchange(WindowEndpointName(hwnd), Request(kWireShow, hwnd, 0, static_cast<WPARAM>(command)),
+                DeadlineAfter(g_timeout_ms.load()), &reply) ||
+      reply.status != kWireDone) {
+    return false;
+  }
+  *was_visible = reply.result != 0 ? TRUE : FALSE;
+  return true;
+}
+
+bool RemotePostThread(DWORD tid, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COPYDATA || !CrossesProcesses(message)) return false;
+  WindowReply reply;
+  return Exchange(ThreadEndpointName(tid), Request(kWirePost, tid, message, wparam, lparam),
+                  DeadlineAfter(g_timeout_ms.load()), &reply) &&
+         reply.status == kWireDone;
+}
+
+}  // namespace internal
+
+}  // namespace lumora

@@ -1,0 +1,149 @@
+// Internal to the window and message layer: the process's table of windows
+// and thread queues, shared by window.cpp, message.cpp and the
+// cross-process endpoints. Not exported.
+//
+// Locking: g_windows_mu guards the window table and the queue table. A
+// queue's own mutex guards that queue. g_windows_mu is never held while a
+// queue's mutex is taken; a queue's mutex may be held while g_windows_mu is
+// taken. No lock is held while a window procedure runs.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/message.h"
+#include "platform/window.h"
+
+namespace lumora::internal {
+
+struct ThreadQueue;
+
+// A message sent from another thread (or process) that its target thread
+// has yet to run.
+struct SentMessage {
+  HWND hwnd = 0;
+  UINT message = 0;
+  WPARAM wparam = 0;
+  LPARAM lparam = 0;
+  // The waiting sender's queue; null when nobody waits (send-notify).
+  std::shared_ptr<ThreadQueue> reply_to;
+  bool done = false;   // guarded by reply_to->mu
+  LRESULT result = 0;  // guarded by reply_to->mu
+};
+
+struct Timer {
+  HWND hwnd = 0;
+  UINT id = 0;
+  uint32_t interval_ms = 0;
+  uint64_t due_ms = 0;
+  uint64_t seq = 0;  // order of setting, breaks ties between equal due times
+  TIMERPROC proc = nullptr;
+  std::function<void(HWND, UINT)> callback;
+};
+
+struct ThreadQueue {
+  explicit ThreadQueue(DWORD id) : tid(id) {}
+
+  const DWORD tid;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<MSG> posted;                             // guarded by mu
+  std::deque<std::shared_ptr<SentMessage>> incoming;  // guarded by mu
+  bool quit = false;                                  // guarded by mu
+  INT quit_code = 0;                                  // guarded by mu
+  std::vector<Timer> timers;                          // guarded by mu
+  uint64_t timer_seq = 0;                             // guarded by mu
+  UINT next_thread_timer_id = 0;                      // guarded by mu
+  bool alive = true;                                  // guarded by mu
+  std::function<void()> waker;                        // guarded by mu
+
+  // Owner thread only: the sent messages being run, innermost last.
+  std::vector<std::shared_ptr<SentMessage>> in_send;
+};
+
+struct WindowRecord {
+  HWND hwnd = 0;
+  std::string class_name;
+  std::string text;
+  HWND parent = 0;
+  UINT id = 0;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  bool enabled = true;
+  bool visible = false;
+  bool destroying = false;
+  RECT rect{};
+  INT check = 0;
+  std::vector<std::string> items;
+  INT selection = -1;
+  LONG user_data = 0;
+  uint64_t order = 0;  // creation order
+  WindowHandler handler;
+  std::shared_ptr<ThreadQueue> queue;  // the owning thread's
+};
+
+// Guards g_windows and g_queues.
+extern std::mutex g_windows_mu;
+extern std::map<HWND, std::shared_ptr<WindowRecord>>* g_windows;
+extern std::map<DWORD, std::weak_ptr<ThreadQueue>>* g_queues;
+
+// The calling thread's queue, made on first use.
+std::shared_ptr<ThreadQueue> CurrentQueue();
+// The queue of a live thread of this process, or null.
+std::shared_ptr<ThreadQueue> FindQueue(DWORD tid);
+// The record of a window of this process, or null.
+std::shared_ptr<WindowRecord> FindRecord(HWND hwnd);
+
+// Queue operations for the endpoints: deliver as if from this process.
+bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& msg);
+// Sends to a window of this process from the calling thread; false when the
+// handler did not run before the deadline (UINT64_MAX: no bound).
+bool SendLocal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t deadline_ms,
+               LRESULT* result);
+
+// Runs one message sent to the calling thread, if one waits; true when it
+// ran one. For waits that must keep the thread answering sends.
+bool RunOneIncoming();
+
+// Forgets the window's timers (DestroyWindow).
+void DropTimers(const std::shared_ptr<ThreadQueue>& q, HWND hwnd);
+
+// A window of another process, as its endpoint describes it.
+struct RemoteWindow {
+  HWND hwnd = 0;
+  std::string class_name;
+  std::string text;
+  DWORD style = 0;
+  DWORD thread_id = 0;
+  DWORD process_id = 0;
+};
+
+// The cross-process side (window_endpoint.cpp). Each returns false when the
+// handle names no reachable published window or thread.
+std::vector<RemoteWindow> ListRemoteWindows();
+std::optional<RemoteWindow> DescribeRemoteWindow(HWND hwnd);
+bool RemotePost(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+bool RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t deadline_ms,
+                LRESULT* result);
+bool RemotePostThread(DWORD tid, UINT message, WPARAM wparam, LPARAM lparam);
+// ShowWindow on a published window; *was_visible as ShowWindow returns.
+bool RemoteShow(HWND hwnd, INT command, BOOL* was_visible);
+// Called by DestroyWindow and when a thread ends.
+void UnpublishWindowEndpoint(HWND hwnd);
+void UnpublishThreadEndpoint(DWORD tid);
+
+// The bound of a cross-process send and of each broadcast send, in ms.
+uint32_t CrossProcessTimeoutMs();
+
+// A new window handle, unique among this user's processes.
+HWND AllocateHandle();
+
+}  // namespace lumora::internal

@@ -1,0 +1,87 @@
+// Encoding and decoding of the window endpoint frames; the grammar is in
+// window_wire.h.
+#include "platform/window_wire.h"
+
+#include <cassert>
+
+#include "platform/coding.h"
+#include "platform/window_messages.h"
+
+namespace lumora::internal {
+
+std::string EncodeWindowRequest(const WindowRequest& r) {
+  assert(r.copy_data.size() <= kMaxWireCopyData);
+  std::string out;
+  out.push_back(static_cast<char>(r.kind));
+  PutFixed32(&out, r.target);
+  PutFixed32(&out, r.message);
+  PutFixed32(&out, r.wparam);
+  PutFixed32(&out, static_cast<uint32_t>(r.lparam));
+  PutFixed32(&out, r.timeout_ms);
+  if (r.message == WM_COPYDATA) {
+    PutFixed32(&out, r.copy_kind);
+    PutFixed32(&out, static_cast<uint32_t>(r.copy_data.size()));
+    out.append(r.copy_data);
+  }
+  return out;
+}
+
+bool DecodeWindowRequest(std::string_view frame, WindowRequest* r) {
+  Decoder d(frame);
+  WindowRequest out;
+  uint32_t lparam;
+  if (!d.GetFixed8(&out.kind) || !d.GetFixed32(&out.target) || !d.GetFixed32(&out.message) ||
+      !d.GetFixed32(&out.wparam) || !d.GetFixed32(&lparam) || !d.GetFixed32(&out.timeout_ms)) {
+    return false;
+  }
+  if (out.kind < kWirePost || out.kind > kWireShow) return false;
+  out.lparam = static_cast<LPARAM>(lparam);
+  if (out.message == WM_COPYDATA) {
+    uint32_t size;
+    if (!d.GetFixed32(&out.copy_kind) || !d.GetFixed32(&size) || size > kMaxWireCopyData ||
+        !d.GetBytes(size, &out.copy_data)) {
+      return false;
+    }
+  }
+  if (!d.empty()) return false;
+  *r = out;
+  return true;
+}
+
+std::string EncodeWindowReply(const WindowReply& r) {
+  std::string out;
+  out.push_back(static_cast<char>(r.status));
+  PutFixed32(&out, static_cast<uint32_t>(r.result));
+  if (r.has_window) {
+    PutLengthPrefixed(&out, std::string_view(r.window.class_name).substr(0, kMaxWireText));
+    PutLengthPrefixed(&out, std::string_view(r.window.text).substr(0, kMaxWireText));
+    PutFixed32(&out, r.window.style);
+    PutFixed32(&out, r.window.thread_id);
+    PutFixed32(&out, r.window.process_id);
+  }
+  return out;
+}
+
+bool DecodeWindowReply(std::string_view frame, WindowReply* r) {
+  Decoder d(frame);
+  WindowReply out;
+  uint32_t result;
+  if (!d.GetFixed8(&out.status) || !d.GetFixed32(&result)) return false;
+  if (out.status > kWireRefused) return false;
+  out.result = static_cast<LRESULT>(result);
+  if (!d.empty()) {
+    std::string_view cls, text;
+    if (!d.GetLengthPrefixed(&cls, kMaxWireText) || !d.GetLengthPrefixed(&text, kMaxWireText) ||
+        !d.GetFixed32(&out.window.style) || !d.GetFixed32(&out.window.thread_id) ||
+        !d.GetFixed32(&out.window.process_id) || !d.empty()) {
+      return false;
+    }
+    out.has_window = true;
+    out.window.class_name = std::string(cls);
+    out.window.text = std::string(text);
+  }
+  *r = out;
+  return true;
+}
+
+}  // namespace lumora::internal

@@ -1,0 +1,74 @@
+// The frames between a process and the endpoint of a published window or
+// thread (window_endpoint.cpp). Internal to the platform layer.
+//
+// Every integer is fixed32 little-endian unless marked; every frame travels
+// length-prefixed (platform/unix_socket.h), one request and one reply per
+// connection.
+//
+//   request  := kind:fixed8 target message wparam lparam timeout_ms copydata?
+//     kind        1 post, 2 send, 3 describe, 4 show (wparam: the
+//                 ShowWindow command; result: whether it was visible)
+//     target      the window handle, or the thread id at a thread endpoint
+//     timeout_ms  how long the sender waits (send only; else 0)
+//     copydata    present exactly when message is WM_COPYDATA:
+//                 dwData cbData bytes[cbData]   (cbData <= kMaxCopyData)
+//   reply    := status:fixed8 result describe?
+//     status      0 done, 1 no such window or thread, 2 not handled in time,
+//                 3 refused (malformed, or a message that carries a pointer)
+//     result      the handler's result (send), else 0
+//     describe    present exactly for a done describe:
+//                 class:lp text:lp style thread_id process_id
+//                 (lp: varint32 length <= kMaxWireText, then the bytes)
+// Nothing may follow the last field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/win_types.h"
+#include "platform/window_internal.h"
+
+namespace lumora::internal {
+
+enum WireKind : uint8_t { kWirePost = 1, kWireSend = 2, kWireDescribe = 3, kWireShow = 4 };
+enum WireStatus : uint8_t {
+  kWireDone = 0,
+  kWireNoTarget = 1,
+  kWireNotInTime = 2,
+  kWireRefused = 3,
+};
+
+constexpr uint32_t kMaxWireCopyData = 1u << 20;
+constexpr size_t kMaxWireText = 1024;
+constexpr uint32_t kMaxWireRequest = kMaxWireCopyData + 64;
+constexpr uint32_t kMaxWireReply = 2 * kMaxWireText + 64;
+
+struct WindowRequest {
+  uint8_t kind = 0;
+  uint32_t target = 0;
+  UINT message = 0;
+  WPARAM wparam = 0;
+  LPARAM lparam = 0;
+  uint32_t timeout_ms = 0;
+  DWORD copy_kind = 0;         // dwData of a WM_COPYDATA
+  std::string_view copy_data;  // its bytes; a view into the frame decoded
+};
+
+struct WindowReply {
+  uint8_t status = kWireRefused;
+  LRESULT result = 0;
+  bool has_window = false;
+  RemoteWindow window;  // all but hwnd, which the caller knows
+};
+
+// REQUIRES: copy_data.size() <= kMaxWireCopyData.
+std::string EncodeWindowRequest(const WindowRequest& r);
+// False for a malformed frame (short, overlong, an unknown kind, a
+// WM_COPYDATA with no data block or too much data).
+bool DecodeWindowRequest(std::string_view frame, WindowRequest* r);
+
+std::string EncodeWindowReply(const WindowReply& r);
+bool DecodeWindowReply(std::string_view frame, WindowReply* r);
+
+}  // namespace lumora::internal

@@ -1,0 +1,40 @@
+# Windows and messages: window records, per-thread queues, timers, the
+# process's clock, endpoints of published windows, and the headless models
+# of dialogs, property sheets, menus and message boxes.
+list(APPEND PLATFORM_SOURCES
+  clock.cpp
+  message.cpp
+  message_names.cpp
+  message_param.cpp
+  window.cpp
+  window_endpoint.cpp
+  window_wire.cpp
+  dialog.cpp
+  message_box.cpp
+  property_sheet.cpp
+  menu.cpp)
+list(APPEND PLATFORM_TESTS
+  tests/clock_test.cpp
+  tests/message_test.cpp
+  tests/window_test.cpp
+  tests/window_wire_test.cpp
+  tests/dialog_test.cpp
+  tests/message_box_test.cpp
+  tests/property_sheet_test.cpp
+  tests/menu_test.cpp)
+list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp)
+if(LUMORA_TESTS)
+  # The second process of the cross-process tests.
+  add_executable(window_peer tests/window_peer.cpp)
+  target_link_libraries(window_peer PRIVATE lumora_platform_obj)
+endif()
+
+# libFuzzer target over the window endpoint frames; needs clang.
+if(LUMORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LUMORA_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_executable(window_wire_fuzz fuzz/window_wire_fuzz.cpp window_wire.cpp coding.cpp)
+  target_compile_options(window_wire_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(window_wire_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+endif()
