@@ -1,0 +1,163 @@
+#include "applib/AServiceFieldListMap.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/CAgent.h"
+#include "common/common_library.h"
+#include "common/reg_helpers.h"
+#include "platform/shared_library.h"
+
+namespace {
+
+// The most bytes of attribute names an agent may ask for.
+constexpr uint32_t kMaxNamesBytes = 1 << 20;
+
+const char* const kWebFilters[] = {"url", "host", "link", "image", "applet", "domain"};
+const char* const kWebFields[] = {"anchor",    "text",       "title",    "from",
+                                  "subject",   "newsgroups", "summary",  "keywords",
+                                  "messageid", "references", "inreplyto"};
+
+void ReadNames(AGENT_VECTORS* vectors, AFieldList& list) {
+  if (vectors == nullptr || vectors->getAttributeNames == nullptr) return;
+  uint32_t size = 5, needed = 0, count = 0;
+  std::unique_ptr<char[]> buffer(new char[size]());
+  int32_t rc = vectors->getAttributeNames(buffer.get(), size, &needed, &count);
+  if (rc == 122) {
+    if (needed == 0 || needed > kMaxNamesBytes) return;
+    size = needed;
+    buffer.reset(new char[size]());
+    rc = vectors->getAttributeNames(buffer.get(), size, &needed, &count);
+  }
+  if (rc != 0 || count > size / 4) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(buffer.get() + 4 * i);
+    const uint32_t offset = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    if (offset >= size) continue;
+    std::string name(buffer.get() + offset, strnlen(buffer.get() + offset, size - offset));
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    list.Insert(name, 1);
+  }
+}
+
+std::string LibraryPath(const CString& dll) {
+  if (!dll.IsEmpty() && dll[0] == '/') return dll.str();
+  CString app;
+  GetRegValue(kProductRoot, "AppPath", app);
+  return app.str() + "/" + dll.str();
+}
+
+// Loads a disabled agent on its own, as the indexer would (client 1, no
+// callbacks), reads its names and unloads it. Nothing is written to the
+// settings store. False when it cannot be loaded.
+bool ProbeNames(const CAgentRecord& record, AFieldList& list) {
+  auto library = lumora::SharedLibrary::Open(LibraryPath(record.dllPath));
+  if (!library) return false;
+  auto init = library->Function<InitAgentProc>("initAgent");
+  if (init == nullptr) return false;
+  AGENT_INIT_IN in{};
+  in.agentKey = record.keyPath;
+  in.logProc = TIVLog;
+  in.language = GetLanguage();
+  in.interfaceVersion = kAgentInterfaceVersion;
+  in.agentType = record.type;
+  in.indexObjectProc = nullptr;
+  in.clientType = TIVClientIndexer;
+  AGENT_INIT_OUT out{};
+  if (init(&in, &out) != 0 || out.vectors == nullptr) return false;
+  ReadNames(out.vectors, list);
+  if (out.vectors->terminateAgent != nullptr) out.vectors->terminateAgent();
+  return true;
+}
+
+}  // namespace
+
+AFieldList AServiceFieldListMap::m_serviceFieldList[kServices];
+ABitField AServiceFieldListMap::m_bServiceStatus(kServices);
+ABitField AServiceFieldListMap::m_bFieldListValid(kServices);
+uint32_t AServiceFieldListMap::m_dwAgentIdArray[kServices];
+
+AServiceFieldListMap::AServiceFieldListMap() {
+  for (unsigned s = 0; s < kServices; ++s) {
+    m_bServiceStatus.BRESET(s);
+    m_bFieldListValid.BRESET(s);
+    m_dwAgentIdArray[s] = kNoAgent;
+  }
+  for (uint32_t type : {0u, 1u, 3u, 4u, 5u, 6u, 7u, 8u})
+    m_dwAgentIdArray[AgentIdToService(type)] = type;
+}
+
+AServiceFieldListMap::~AServiceFieldListMap() = default;
+
+SEARCH_SERVICES AServiceFieldListMap::AgentIdToService(uint32_t agent_type) {
+  switch (agent_type) {
+    case 0:
+      return 64;
+    case 1:
+      return 65;
+    case 3:
+      return 66;
+    case 5:
+      return 67;
+    case 4:
+      return 68;
+    case 6:
+      return 69;
+    case 8:
+      return 71;
+    default:
+      return 70;
+  }
+}
+
+void AServiceFieldListMap::AddFields(const CAgentRecord& record, AFieldList& list) {
+  ReadNames(record.vectors, list);
+}
+
+bool AServiceFieldListMap::Initialise(CAgent& agents) {
+  for (const char* name : kWebFilters) m_serviceFieldList[0].Insert(name, -1);
+  for (const char* name : kWebFields) m_serviceFieldList[0].Insert(name, 1);
+  for (unsigned s : {0u, 1u}) {
+    m_bServiceStatus.BSET(s);
+    m_bFieldListValid.BSET(s);
+  }
+  for (uint32_t i = agents.GetCountTotal(); i-- > 0;) {
+    const CAgentRecord& record = agents[i];
+    if (record.type >= CAgent::kFirstPlaceholderType) continue;
+    const SEARCH_SERVICES s = AgentIdToService(record.type);
+    m_dwAgentIdArray[s] = record.type;
+    if (record.enabled == 1) {
+      AddFields(record, m_serviceFieldList[s]);
+      m_bServiceStatus.BSET(s);
+      m_bFieldListValid.BSET(s);
+    } else {
+      if (ProbeNames(record, m_serviceFieldList[s])) m_bFieldListValid.BSET(s);
+      m_bServiceStatus.BRESET(s);
+    }
+  }
+  return true;
+}
+
+bool AServiceFieldListMap::Refresh(CAgent& agents) {
+  for (uint32_t i = agents.GetCountTotal(); i-- > 0;) {
+    const CAgentRecord& record = agents[i];
+    if (record.type >= CAgent::kFirstPlaceholderType) continue;
+    const SEARCH_SERVICES s = AgentIdToService(record.type);
+    if (record.enabled == 1) {
+      m_bServiceStatus.BSET(s);
+    } else {
+      m_bServiceStatus.BRESET(s);
+    }
+  }
+  return true;
+}
+
+AFieldList& AServiceFieldListMap::GetFieldList(SEARCH_SERVICES service) {
+  return m_serviceFieldList[service == 1 ? 0 : service];
+}
+
+uint32_t AServiceFieldListMap::GetAgentId(SEARCH_SERVICES service) const {
+  return service < kServices ? m_dwAgentIdArray[service] : kNoAgent;
+}

@@ -1,0 +1,28 @@
+// AThreadWaiter: waits in its constructor until a thread ends (its handle,
+// any waitable object of platform/sync.h that the thread signals at its
+// end, is signalled), the time-out passes or a quit message arrives, while
+// the calling thread's messages are dispatched. The time-out applies to each
+// single wait, so messages that keep arriving lengthen the whole wait.
+#pragma once
+
+#include "applib/export.h"
+#include "platform/win_types.h"
+
+class TIVLIB_EXPORT AThreadWaiter {
+ public:
+  enum WAIT_ENDER { ThreadEnded = 0, Other = 1, TimedOut = 2 };
+
+  // wake_mask 0: messages do not end a single wait.
+  AThreadWaiter(HANDLE thread, DWORD timeout_ms, DWORD wake_mask);
+
+  WAIT_ENDER WaitEnder() const;
+  // The last wait's result: WAIT_OBJECT_0 (ended), WAIT_OBJECT_0 + 1
+  // (queue input), WAIT_TIMEOUT or WAIT_FAILED.
+  DWORD LastWait() const { return last_wait_; }
+
+ private:
+  DWORD WaitOnce(HANDLE thread, DWORD timeout_ms, DWORD wake_mask);
+
+  DWORD last_wait_ = WAIT_FAILED;
+  bool quit_ = false;
+};

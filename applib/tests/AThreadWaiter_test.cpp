@@ -1,0 +1,50 @@
+#include "applib/AThreadWaiter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "applib/AMsgQueueClean.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr DWORD kAllInput = 0x04FF;
+
+TEST(AThreadWaiterTest, EndsOnTheThreadOnATimeOutOrOnQuit) {
+  HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    lumora::GetClock()->SleepMs(30);
+    SetEvent(done);
+  });
+  EXPECT_EQ(AThreadWaiter::ThreadEnded, AThreadWaiter(done, 5000, kAllInput).WaitEnder());
+  worker.join();
+
+  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(AThreadWaiter::TimedOut, AThreadWaiter(never, 30, 0).WaitEnder());
+
+  // A message is dispatched and the wait goes on; a quit ends it.
+  int seen = 0;
+  HWND w = lumora::CreateWindowWithHandler("W", "w", 0, 0, 0,
+                                           [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+                                             if (m == WM_APP) ++seen;
+                                             return 0;
+                                           });
+  PostMessage(w, WM_APP, 0, 0);
+  EXPECT_EQ(AThreadWaiter::TimedOut, AThreadWaiter(never, 30, kAllInput).WaitEnder());
+  EXPECT_EQ(1, seen);
+  PostQuitMessage(0);
+  EXPECT_EQ(AThreadWaiter::Other, AThreadWaiter(never, 5000, kAllInput).WaitEnder());
+
+  PostMessage(w, WM_APP, 0, 0);
+  EXPECT_EQ(AMsgQueueClean::Emptied, AMsgQueueClean().Status());
+  EXPECT_EQ(2, seen);
+  DestroyWindow(w);
+  CloseHandle(done);
+  CloseHandle(never);
+}
+
+}  // namespace

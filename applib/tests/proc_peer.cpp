@@ -1,0 +1,66 @@
+// A stand-in for the product's programs in the process-control tests. Its
+// role follows its own file name: TIV_BRINDO (the indexer), ZentaHub (the
+// hub), TIV_RUN (the launcher) or TIV_QUILL (the converter, no window). It publishes the window its
+// role is found by, appends "args ..." and every WM_APP message it gets ("msg n w l") to
+// <root>/<name>.log, and ends as that program does on its quit message.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/fs.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+#include "platform/window_endpoint.h"
+
+namespace {
+
+std::string log_path;
+
+void Log(const std::string& line) {
+  if (FILE* f = fopen(log_path.c_str(), "a")) {
+    fprintf(f, "%s\n", line.c_str());
+    fclose(f);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string name = std::filesystem::path(lumora::ModuleFileName(nullptr)).filename();
+  log_path = lumora::RootDir() + "/" + name + ".log";
+  std::string args = "args";
+  for (int i = 1; i < argc; ++i) args += std::string(" ") + argv[i];
+  Log(args);
+
+  if (name == "TIV_QUILL") {  // the converter has no window
+    Log("ready");
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    return 0;
+  }
+  const char* title = name == "TIV_BRINDO" ? "Lumora Trovix Indexer"
+                      : name == "ZentaHub" ? "Lumora Trovix"
+                                           : "Lumora Trovix - Run";
+  // The quit message and whether its check value is tested.
+  const UINT quit = name == "TIV_BRINDO" ? 0x8001 : name == "ZentaHub" ? 0x800E : 0x8008;
+  const bool checked = name != "ZentaHub";
+  HWND hwnd = lumora::CreateWindowWithHandler(
+      "PeerWindow", title, 0, 0, 0, [&](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg < 0x8000 || msg > 0xBFFF) return 0;
+        char line[64];
+        snprintf(line, sizeof line, "msg %u %lx %lx", msg - 0x8000, static_cast<unsigned long>(w),
+                 static_cast<unsigned long>(l));
+        Log(line);
+        const DWORD check = 0xC0000 + (quit - 0x8000);
+        if (msg == quit && (!checked || (w == check && static_cast<DWORD>(l) == check)))
+          PostQuitMessage(0);
+        return 1;
+      });
+  if (hwnd == 0 || !lumora::PublishWindow(hwnd)) return 2;
+  Log("ready");
+  MSG msg;
+  while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+  DestroyWindow(hwnd);
+  return 0;
+}
