@@ -1,0 +1,99 @@
+// The converter channel: the named objects that the indexer and the text
+// converter share, and the layout of the command block.
+//
+// Objects (per-user kernel objects of the platform layer; whichever side
+// comes first creates them, the other opens the same ones):
+//   "TivQuillEventCmd"  auto-reset event: the indexer has put a command in
+//                       the block
+//   "TivQuillEventRsp"  auto-reset event: the converter has put its answer
+//   "TivQuillShrMem"    65,536-byte block, mapped whole, read and write
+//
+// Command block (QuillBlock), little-endian u32 words at byte offsets:
+//
+//   off  OPEN (0)        GET_ATTR (2)      READ (3)            CLOSE/QUIT
+//   0    command         command           command             command
+//   4    in: agent type  out: status       in: text offset n   -
+//   8    out: status     out: attr count   out: status         -
+//   12   out: doc time   out: bytes used   out: bytes written  -
+//   16   in: handle      out: attr record  out: text at 16 + n -
+//        (u32 size at 16, size bytes from 20, size <= 65,516)
+//
+// The block belongs to the indexer from writing a command until it signals
+// "TivQuillEventCmd", and to the converter until it signals
+// "TivQuillEventRsp"; neither side touches it out of turn. Every number
+// read from the block is checked before use: each side may be broken.
+//
+// These numbers are shared by two programs and should not be changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/coding.h"
+#include "platform/win_types.h"
+
+namespace quill {
+
+inline constexpr char kCmdEventName[] = "TivQuillEventCmd";
+inline constexpr char kRspEventName[] = "TivQuillEventRsp";
+inline constexpr char kBlockName[] = "TivQuillShrMem";
+
+inline constexpr uint32_t kBlockSize = 0x10000;
+inline constexpr uint32_t kCommandOffset = 0;
+inline constexpr uint32_t kWord1Offset = 4;
+inline constexpr uint32_t kWord2Offset = 8;
+inline constexpr uint32_t kWord3Offset = 12;
+inline constexpr uint32_t kDataOffset = 16;
+inline constexpr uint32_t kDataSize = kBlockSize - kDataOffset;  // 65,520
+// Largest handle data after its size word.
+inline constexpr uint32_t kMaxHandleData = kDataSize - 4;  // 65,516
+
+// QuillCommand. There is no command 1.
+enum QuillCommand : uint32_t {
+  kQuillOpen = 0,
+  kQuillGetAttr = 2,
+  kQuillRead = 3,
+  kQuillClose = 4,
+  kQuillQuit = 5,
+};
+
+// Statuses.
+inline constexpr uint32_t kStatusOk = 0;
+inline constexpr uint32_t kOpenNoAgent = 9;  // no such enabled agent, or it refused the object
+inline constexpr uint32_t kReadLastBlock = 31;
+inline constexpr uint32_t kReadBadOffset = ERROR_INVALID_PARAMETER;
+inline constexpr uint32_t kNoDocument = ERROR_INVALID_HANDLE;
+
+inline uint32_t GetWord(const uint8_t* block, uint32_t offset) {
+  return lumora::DecodeFixed32(reinterpret_cast<const char*>(block + offset));
+}
+inline void PutWord(uint8_t* block, uint32_t offset, uint32_t value) {
+  lumora::EncodeFixed32(reinterpret_cast<char*>(block + offset), value);
+}
+
+// The three channel objects, created or opened by name, and the block's
+// view. Not copyable; closes its handles and view on destruction.
+class QuillObjects {
+ public:
+  QuillObjects() = default;
+  ~QuillObjects();
+  QuillObjects(const QuillObjects&) = delete;
+  QuillObjects& operator=(const QuillObjects&) = delete;
+
+  // Creates or opens the objects and maps the block. False (and nothing
+  // kept) when any of them fails.
+  bool Open();
+  void Close();
+
+  HANDLE cmd() const { return cmd_; }
+  HANDLE rsp() const { return rsp_; }
+  uint8_t* block() const { return view_; }
+
+ private:
+  HANDLE cmd_ = nullptr;
+  HANDLE rsp_ = nullptr;
+  HANDLE mapping_ = nullptr;
+  uint8_t* view_ = nullptr;
+};
+
+}  // namespace quill

@@ -1,0 +1,61 @@
+// The document-to-text layer the converter drives: a document opened over
+// redirected input (a reading handle whose first seven words are its
+// procedures, common/redirected_io.h), its text read in blocks, then
+// closed. Documents are recognised by their content (text_extract.h).
+//
+// Calls and contracts:
+//   DAInit / DADeInit        once per process, around every other call;
+//                            DADeInit forgets open documents unclosed
+//   DAOpenDocument           kind kDaSpecRedirected only; reads the whole
+//                            document (up to kMaxDocumentBytes) through the
+//                            handle's read procedure. Once it has succeeded
+//                            the document owns the reading handle and closes
+//                            it through its close procedure in
+//                            DACloseDocument; on failure the caller keeps it.
+//   DASetOption              kDaOptFallbackFormat with a 2-byte value:
+//                            kFallbackNoText makes a document that is not
+//                            recognised give an empty text; without it such
+//                            a document fails in TAOpenText
+//   TAOpenText               extracts the text
+//   TAReadFirst/TAReadNext   copy the next block; 0 more follows,
+//                            kTaLastBlock the block ends the text (it may
+//                            be empty), anything else a failure
+//   TACloseText, DACloseDocument
+// Results are 0 or one of the kDaErr codes. Handles are small numbers,
+// never 0; a handle that is not open is refused with kDaErrBadHandle.
+// Calls come from one thread (the converter has one).
+#pragma once
+
+#include <cstdint>
+
+namespace quill {
+
+using DAHDOC = uint32_t;
+using TAHTEXT = uint32_t;
+
+inline constexpr int32_t kDaSpecRedirected = 13;
+inline constexpr uint32_t kDaOptFallbackFormat = 2;
+inline constexpr uint16_t kFallbackNoText = 4005;
+inline constexpr int32_t kTaLastBlock = 31;
+// Input past this is not read; its text is what the first part gives.
+inline constexpr uint32_t kMaxDocumentBytes = 64u << 20;
+
+inline constexpr int32_t kDaErrNotInit = 0x100;
+inline constexpr int32_t kDaErrBadSpec = 0x101;
+inline constexpr int32_t kDaErrBadHandle = 0x102;
+inline constexpr int32_t kDaErrRead = 0x103;
+inline constexpr int32_t kDaErrBadOption = 0x104;
+inline constexpr int32_t kDaErrUnknownFormat = 0x105;
+inline constexpr int32_t kDaErrMemory = 0x106;
+
+int32_t DAInit();
+int32_t DADeInit();
+int32_t DAOpenDocument(DAHDOC* document, int32_t spec_kind, void* spec, uint32_t flags);
+int32_t DASetOption(DAHDOC document, uint32_t option, const void* value, uint32_t size);
+int32_t DACloseDocument(DAHDOC document);
+int32_t TAOpenText(DAHDOC document, TAHTEXT* text);
+int32_t TAReadFirst(TAHTEXT text, uint8_t* buffer, uint32_t size, uint32_t* count);
+int32_t TAReadNext(TAHTEXT text, uint8_t* buffer, uint32_t size, uint32_t* count);
+int32_t TACloseText(TAHTEXT text);
+
+}  // namespace quill

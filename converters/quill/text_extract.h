@@ -1,0 +1,35 @@
+// Recognises a document by its content and extracts its text in
+// Windows-1252:
+//   - a UTF-16 (little- or big-endian) or UTF-8 byte-order mark decodes the
+//     bytes from that encoding;
+//   - otherwise bytes with a NUL or many control characters near the start
+//     are a binary document, which has no text;
+//   - otherwise well-formed UTF-8 with multi-byte characters is decoded,
+//     anything else taken as Windows-1252 already;
+//   - the decoded text is then RTF ("{\rtf"), HTML (a leading tag such as
+//     <html>, <!DOCTYPE html>, <head>, <body>, or <html> near the start) or
+//     plain text.
+// The file name plays no part.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+enum class DocumentFormat { kUnknown, kPlainText, kHtml, kRtf };
+
+const char* FormatName(DocumentFormat format);
+
+struct Extraction {
+  DocumentFormat format = DocumentFormat::kUnknown;
+  std::string text;  // Windows-1252; empty for kUnknown
+};
+
+Extraction ExtractText(std::string_view bytes);
+
+// HTML's plain text: script and style contents dropped, tags through the
+// HTML parser, then the common character references decoded.
+std::string HtmlToText(std::string_view html);
+
+}  // namespace quill
