@@ -1,0 +1,139 @@
+#include "index/AIdxException.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+AIdxException g_exception;  // the library's one instance, thrown by pointer
+Qe4LogProc g_log = nullptr;
+std::string g_default_dir;
+
+constexpr const char* kAppName = "Lumora Trovix Indexer";
+constexpr uint32_t kSharingViolation = 32;
+
+// Replaces %1!s!, %2!s!, %3!s! as FormatMessage would.
+std::string Format(const char* text, const std::string& a1, const std::string& a2,
+                   const std::string& a3) {
+  std::string out;
+  for (const char* p = text; *p != 0; ++p) {
+    if (p[0] == '%' && p[1] >= '1' && p[1] <= '3' && std::strncmp(p + 2, "!s!", 3) == 0) {
+      out += p[1] == '1' ? a1 : p[1] == '2' ? a2 : a3;
+      p += 4;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+// The Windows error that stands for errno in the exception's extra code, so
+// that a file held by someone else still reaches message 300.
+uint32_t WinErrorFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return 0;
+    case EAGAIN:
+    case EBUSY:
+    case ETXTBSY:
+      return kSharingViolation;
+    case ENOENT:
+      return 2;
+    case EACCES:
+    case EPERM:
+      return 5;
+    case ENOMEM:
+      return 8;
+    case ENOSPC:
+      return 112;
+    default:
+      return 31;  // a device does not work
+  }
+}
+
+}  // namespace
+
+AIdxException::AIdxException() = default;
+AIdxException::~AIdxException() = default;
+
+void AIdxException::Create(int kind, uint32_t extra, const char* name, const char* source,
+                           int line) {
+  m_kind = kind;
+  m_extra = extra;
+  m_name = CString(name);
+  m_source = CString(source);
+  m_line = line;
+}
+
+const char* AIdxException::what() const noexcept { return "index engine fault"; }
+
+int AIdxException::GetErrorMessage(char* buffer, unsigned size, unsigned*) const {
+  std::string text;
+  if (m_kind == 2 && m_extra == kSharingViolation) {
+    text = Format(
+        "%1!s! can not open the index file \n%2!s! for writing.  \n\nAnother application, "
+        "such as a virus scanner, has the file \nlocked.  Configure other applications not to "
+        "open files in the \ndatabase folder\n%3!s!.",
+        kAppName, std::string(static_cast<const char*>(m_name)), g_default_dir);
+  } else if (m_kind == 12) {
+    text = Format(
+        "%1!s! can not continue because the existing \nindex has been corrupted.  If this "
+        "problem persists delete the contents \nof the index folder \n%2!s!.",
+        kAppName, g_default_dir, "");
+  } else if (m_kind == 10) {
+    text = Format(
+        "%1!s! can not continue because there is\ninsufficient memory.  Exit some "
+        "applications to free up memory. ",
+        kAppName, "", "");
+  } else {
+    text = Format(
+        "%1!s! can not continue because there is\ninsufficient disk space.  Free up some "
+        "disk space. ",
+        kAppName, "", "");
+  }
+  if (buffer != nullptr && size > 0) {
+    size_t n = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+  }
+  return 1;
+}
+
+int AIdxException::Qe4ErrorToException(int fault) {
+  return fault >= 1 && fault <= 12 ? fault + 1 : 1;
+}
+
+void AIdxException::ThrowQe4Error(int fault, uint32_t extra, const char* name, const char* source,
+                                  int line) {
+  ThrowIdxQe4Exception(fault, extra, name, source, line);
+}
+
+void ThrowIdxException(int kind, uint32_t extra, const char* name, const char* source, int line) {
+  g_exception.Create(kind, extra, name, source, line);
+  throw &g_exception;
+}
+
+void ThrowIdxQe4Exception(int fault, uint32_t extra, const char* name, const char* source,
+                          int line) {
+  g_exception.m_fault = fault;
+  ThrowIdxException(AIdxException::Qe4ErrorToException(fault), extra, name, source, line);
+}
+
+void qe4_set_log(Qe4LogProc proc) { g_log = proc; }
+void qe4_set_default_index_dir(const char* dir) { g_default_dir = dir ? dir : ""; }
+
+void qe4_abort(int fault, const char* name, const char* source, int line) {
+  int err = errno;
+  uint32_t winerror = WinErrorFromErrno(err);
+  if (g_log != nullptr) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "qe4_abort (%d, \"%s\", \"%s\", %d)  errno=%d, doserrno=%d, winerror=%ld", fault,
+                  name ? name : "", source ? source : "", line, err, 0,
+                  static_cast<long>(winerror));
+    g_log(0, source, line, text);
+  }
+  ThrowIdxQe4Exception(fault, winerror, name, source, line);
+}

@@ -1,0 +1,78 @@
+// The index engine's exception and its fault hook. Storage and query code
+// never returns an error code for a broken file or an exhausted resource: it
+// calls qe4_abort, which logs the fault and throws AIdxException. The
+// library's exports turn it into a status code or let it pass to callers
+// that catch it by pointer (the pointer is the library's one static
+// instance; the catcher must not delete it).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+#include "index/export.h"
+#include "platform/mfc/CString.h"
+
+namespace lumora::idx {
+
+// Engine fault numbers. They are part of the library's contract: kinds seen
+// by callers are derived from them (Qe4ErrorToException).
+enum Qe4Fault : int {
+  kFaultInternal = 0,
+  kFaultCreate = 1,
+  kFaultOpen = 2,
+  kFaultWrite = 3,
+  kFaultRead = 4,
+  kFaultSeek = 5,
+  kFaultCheckpoint = 6,
+  kFaultUnmap = 7,
+  kFaultStillOpen = 8,
+  kFaultMemory = 9,
+  kFaultMissing = 10,
+  kFaultCorrupt = 11,
+  kFaultMutex = 12,
+};
+
+}  // namespace lumora::idx
+
+class TIV_IDX_EXPORT AIdxException : public std::exception {
+ public:
+  AIdxException();
+  ~AIdxException() override;
+
+  void Create(int kind, uint32_t extra, const char* name, const char* source, int line);
+  // Formats the user message into `buffer` (cut to `size`); TRUE always.
+  int GetErrorMessage(char* buffer, unsigned size, unsigned* help_context = nullptr) const;
+  const char* what() const noexcept override;
+
+  static int Qe4ErrorToException(int fault);
+  [[noreturn]] static void ThrowQe4Error(int fault, uint32_t extra, const char* name,
+                                         const char* source, int line);
+
+  int m_kind = 0;
+  uint32_t m_extra = 0;
+  CString m_name;
+  CString m_source;
+  int m_line = 0;
+  // Fault number behind the kind, kept for logs and tests.
+  int m_fault = 0;
+};
+
+// Fills the static instance and throws a pointer to it.
+[[noreturn]] TIV_IDX_EXPORT void ThrowIdxException(int kind, uint32_t extra, const char* name,
+                                                   const char* source, int line);
+[[noreturn]] TIV_IDX_EXPORT void ThrowIdxQe4Exception(int fault, uint32_t extra, const char* name,
+                                                      const char* source, int line);
+
+// The fault hook: logs "qe4_abort (...)" and throws. Never returns.
+[[noreturn]] TIV_IDX_EXPORT void qe4_abort(int fault, const char* name, const char* source,
+                                           int line);
+
+// Where qe4_abort logs; null (the default) logs nothing. The library
+// interface installs the module log here.
+using Qe4LogProc = void (*)(int level, const char* file, int line, const char* text);
+TIV_IDX_EXPORT void qe4_set_log(Qe4LogProc proc);
+
+// Default index folder named in messages 300 and 304.
+TIV_IDX_EXPORT void qe4_set_default_index_dir(const char* dir);
+
+#define QE4_ABORT(fault, name) ::qe4_abort((fault), (name), __FILE__, __LINE__)

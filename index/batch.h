@@ -1,0 +1,32 @@
+// A document batch as the index core takes it from the document layer: the
+// words of new documents with their locations, and the documents' data
+// records. Batch locations are relative (from 1); the commit shifts them by
+// the index's running base. `location_count` is one past the last location
+// used in the batch.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumora::idx {
+
+struct Qe4DocRecord {
+  uint32_t first = 0;  // first location
+  uint32_t end = 0;    // end location
+  uint16_t day = 0;
+  std::string data;  // at most 65535 bytes
+};
+
+struct Qe4Batch {
+  std::vector<Qe4DocRecord> docs;
+  // Each word's locations, ascending and unique.
+  std::map<std::string, std::vector<uint32_t>> words;
+  uint32_t location_count = 1;
+};
+
+using Qe4BatchRef = std::shared_ptr<Qe4Batch>;
+
+}  // namespace lumora::idx

@@ -1,0 +1,320 @@
+// The commit: flushes the handed-over batches and deleted locations into the
+// tiers and data files, then writes the next dataset generation.
+//
+// Every file written here belongs to a slot or data file that the current
+// generation does not use, and is written under a temporary name, synced and
+// renamed; the folder is synced before the dataset switch. A crash or an
+// I/O failure at any point leaves the previous generation intact.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "index/AIdxException.h"
+#include "index/data_file.h"
+#include "index/dataset.h"
+#include "index/env.h"
+#include "index/index_core.h"
+#include "index/location.h"
+#include "index/readers.h"
+#include "index/word.h"
+#include "index/word_file.h"
+#include "index/xstdio.h"
+
+namespace lumora::idx {
+
+namespace {
+
+// Closes a reader left open by a fault, so that its files do not stay in
+// the open-file table (where they would block the next commit).
+struct IsrCloser {
+  void operator()(Isr* r) const {
+    try {
+      IsrClose(r);
+    } catch (AIdxException*) {
+      // The fault already under way is the one reported.
+    }
+  }
+};
+
+struct FlushEntry {
+  std::string word;
+  std::vector<uint32_t> locs;
+  int bucket = 0;
+};
+
+struct FlushInput {
+  std::vector<FlushEntry> entries;
+  std::vector<Qe4DocRecord> docs;
+  uint32_t maxloc = 0;  // the new maxloc, before the commit lowers it by 1
+};
+
+uint32_t Shifted(uint64_t v, uint64_t base) {
+  uint64_t r = v + base;
+  // Locations are 32 bits; running past them is a fault, never a wrap.
+  if (r == 0 || r >= kNoLocation) QE4_ABORT(kFaultInternal, "location overflow");
+  return static_cast<uint32_t>(r);
+}
+
+uint32_t MapShift(const LocMap* map) {
+  const auto& e = map->entries();
+  return e.empty() ? 0 : e.back().f - e.back().c;
+}
+
+// Collects and shifts the batches' words and documents (Part of the flush
+// that touches no file).
+FlushInput Collect(Qe4Instance* inst, const std::vector<Qe4BatchRef>& batches,
+                   std::vector<uint32_t> deleted) {
+  FlushInput in;
+  const int nb = inst->nb;
+  uint64_t base = inst->maxloc;
+  uint64_t doc_base = inst->maxloc;
+  if (inst->map != nullptr && inst->mapped != kNoLocation) doc_base += MapShift(inst->map);
+  if (!deleted.empty()) {
+    std::sort(deleted.begin(), deleted.end());
+    deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());
+    bool bucket_mapped =
+        inst->map != nullptr && nb - 1 < inst->propagate && inst->mapped == kNoLocation;
+    if (bucket_mapped) {
+      // Each deleted location d becomes d less its own entry's shift plus
+      // the last shift, so that the lowering below gives its compacted form.
+      const uint32_t last = MapShift(inst->map);
+      const auto& e = inst->map->entries();
+      for (uint32_t& d : deleted) {
+        uint32_t c = 0, f = d;
+        long i = inst->map->find_by_former(&c, &f);
+        uint32_t shift = f - c;
+        if (i >= 0 && static_cast<size_t>(i) + 1 < e.size() &&
+            uint64_t{d} >= uint64_t{e[i + 1].c} + shift)
+          QE4_ABORT(kFaultInternal, "deleted location");
+        d = d - shift + last;
+      }
+    }
+    in.entries.push_back({kDeleted, std::move(deleted), nb - 1});
+  }
+  for (const auto& b : batches) {
+    for (const auto& [word, locs] : b->words) {
+      if (locs.empty()) continue;
+      FlushEntry e;
+      e.word = word;
+      e.locs.reserve(locs.size());
+      for (uint32_t l : locs) e.locs.push_back(Shifted(l, base));
+      e.bucket = IsSpecialWord(word)
+                     ? nb - 1
+                     : static_cast<int>(word_hash5(word) % static_cast<uint32_t>(nb));
+      in.entries.push_back(std::move(e));
+    }
+    for (const auto& d : b->docs) {
+      Qe4DocRecord r = d;
+      r.first = Shifted(d.first, doc_base);
+      r.end = Shifted(d.end, doc_base);
+      in.docs.push_back(std::move(r));
+    }
+    base += b->location_count;
+    doc_base += b->location_count;
+    if (base >= kNoLocation) QE4_ABORT(kFaultInternal, "location overflow");
+  }
+  in.maxloc = static_cast<uint32_t>(batches.empty() ? base + 1 : base);
+  std::stable_sort(in.entries.begin(), in.entries.end(), [](const auto& a, const auto& b) {
+    int c = word_compare(a.word, b.word);
+    return c != 0 ? c < 0 : a.locs.front() < b.locs.front();
+  });
+  return in;
+}
+
+// Writes one bucket's entries; `s1`, `counts`, `s3` may be null (scratch).
+void WriteBucketWords(const FlushInput& in, int bucket, uint32_t lower, WordWriter* base,
+                      SubWriter* s1, WordWriter* counts, SubWriter* s3) {
+  int budget = kCheckpointBudget, count_budget = kCheckpointBudget;
+  const auto& es = in.entries;
+  for (size_t i = 0; i < es.size();) {
+    if (es[i].bucket != bucket) {
+      ++i;
+      continue;
+    }
+    const std::string& word = es[i].word;
+    uint32_t n = 0;
+    uint32_t last = 0;
+    for (; i < es.size() && es[i].word == word; ++i) {
+      if (es[i].bucket != bucket) continue;
+      for (uint32_t l : es[i].locs) {
+        if (l <= lower) QE4_ABORT(kFaultInternal, word.c_str());
+        uint32_t v = l - lower;
+        if (n == 0) {
+          base->WriteWord(word, v);
+          budget -= kWordCost;
+        } else {
+          if (v <= last) QE4_ABORT(kFaultInternal, word.c_str());
+          base->WriteValue(v);
+          budget -= 1;
+        }
+        last = v;
+        ++n;
+        if (budget <= 0) {
+          if (s1 != nullptr) s1->WriteCheckpoint(word, v, base->Tell());
+          budget = kCheckpointBudget;
+        }
+      }
+    }
+    if (counts != nullptr && n > 0) {
+      counts->WriteWord(word, n);
+      count_budget -= kWordCost;
+      if (count_budget <= 0) {
+        s3->WriteCheckpoint(word, n, counts->Tell());
+        count_budget = kCheckpointBudget;
+      }
+    }
+  }
+}
+
+void CloseOrFault(WordWriter* w) {
+  if (w->Close() != 0) QE4_ABORT(kFaultWrite, w->path().c_str());
+}
+void CloseOrFault(SubWriter* w) {
+  if (w->Close() != 0) QE4_ABORT(kFaultWrite, w->path().c_str());
+}
+
+void FlushWords(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
+  int top = inst->nonempty - 1;
+  if (inst->nonempty >= inst->tier_count) QE4_ABORT(kFaultInternal, "top tier");
+  bool new_tier = inst->nonempty < inst->tierswanted && inst->nonempty + 1 < inst->tier_count;
+  auto& above = inst->tiers[top + 1];
+  auto& tops = inst->tiers[top];
+  const int nb = inst->nb;
+  for (int b = 0; b < nb; ++b) {
+    bool uses_map = inst->map != nullptr && b < inst->propagate && inst->mapped == kNoLocation;
+    if (tops[b].locmap != uses_map) QE4_ABORT(kFaultInternal, tops[b].name.c_str());
+    uint32_t lower = uses_map ? MapShift(inst->map) : 0;
+    Qe4Slot& out = above[b];
+    if (new_tier) {
+      WordWriter base(CreateOrFault(out.path), true);
+      SubWriter s1(CreateOrFault(out.path + ".1"), true);
+      WordWriter counts(CreateOrFault(out.path + ".2"), true);
+      SubWriter s3(CreateOrFault(out.path + ".3"), true);
+      WriteBucketWords(in, b, lower, &base, &s1, &counts, &s3);
+      CloseOrFault(&base);
+      CloseOrFault(&s1);
+      CloseOrFault(&counts);
+      CloseOrFault(&s3);
+      SetBucket(nds, out.name, b);
+      SetFlag(nds, out.name, uses_map);
+      continue;
+    }
+    // Merge: the new words go to the scratch slot, which is merged with the
+    // top tier's file into the tier above's slot b; the two exchange tiers.
+    Qe4Slot& scratch = above[nb];
+    {
+      WordWriter base(CreateOrFault(scratch.path, /*sync=*/false), true);
+      WriteBucketWords(in, b, lower, &base, nullptr, nullptr, nullptr);
+      CloseOrFault(&base);
+    }
+    XFile* a = XFile::Open(scratch.path);
+    if (a == nullptr) QE4_ABORT(kFaultOpen, scratch.path.c_str());
+    XFile* o = tops[b].files[0]->Dup();
+    std::unique_ptr<Isr, IsrCloser> ra(OpenFileReader(a, nullptr, "", nullptr));
+    std::unique_ptr<Isr, IsrCloser> ro(OpenFileReader(o, nullptr, "", nullptr));
+    std::unique_ptr<Isr, IsrCloser> merged(MakeWordMerge({ra.release(), ro.release()}));
+    WordWriter base(CreateOrFault(out.path), true);
+    WriteFileSet(merged.get(), &base, out.path + ".1", out.path + ".2", out.path + ".3",
+                 kCheckpointBudget);
+    if (IsrClose(merged.release()) != 0) QE4_ABORT(kFaultInternal, "qe4_isr_merge");
+    CloseOrFault(&base);
+    SetTier(nds, out.name, top);
+    SetBucket(nds, out.name, b);
+    SetFlag(nds, out.name, tops[b].locmap);
+    SetTier(nds, tops[b].name, top + 1);
+    SetBucket(nds, tops[b].name, -1);
+    SetFlag(nds, tops[b].name, false);
+  }
+  if (!new_tier) {
+    SetTier(nds, above[nb].name, top);
+    SetTier(nds, tops[nb].name, top + 1);
+  }
+}
+
+void AppendDocuments(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
+  if (in.docs.empty()) return;
+  const int u = inst->used_data;
+  int i = u;
+  while (i > 0 && inst->data[i - 1].units == 0) --i;
+  bool fresh = false;
+  if (i == u) {
+    if (static_cast<int>(inst->data.size()) <= u + 2)
+      i = u - 1;
+    else
+      fresh = true;
+  }
+  Qe4DataFile& target = inst->data[u];
+  std::unique_ptr<DocWriter> w;
+  if (fresh) {
+    w = std::make_unique<DocWriter>(target.path, "", 0, 0, 0);
+  } else {
+    const Qe4DataFile& src = inst->data[i];
+    w = std::make_unique<DocWriter>(target.path, src.path, src.units, src.entries, src.cps);
+  }
+  for (const auto& d : in.docs) w->Write(&d, false);
+  w->Write(nullptr, true);
+  w->Close();
+  SetBucket(nds, target.name, fresh ? u : i);
+  if (!fresh) SetBucket(nds, inst->data[i].name, -1);
+}
+
+}  // namespace
+
+int qe4_commit(Qe4Handle* h, uint32_t* version) {
+  Qe4Instance* prev;
+  Qe4Instance* inst;
+  {
+    std::lock_guard<std::mutex> l(h->mu);
+    prev = h->previous;
+    h->previous = nullptr;
+    inst = h->current;
+  }
+  if (prev != nullptr) {
+    prev->lock.WriteLock();
+    FreeInstance(prev);
+  }
+  Env* env = Env::Current();
+  const std::string path = ComponentPath(h->dir, "dataset");
+  env->RemoveFile(path + ".old");
+  int no_create = 0;
+  auto nds = ReadDatasetFile(path, &no_create, 0, 0);
+  if (!nds) return -1;
+  // The folder's writer lock makes this instance's generation the latest;
+  // anything else means another writer got in.
+  const std::string* on_disk = GetParameter(*nds, "version");
+  if (std::strtoul(on_disk ? on_disk->c_str() : "0", nullptr, 10) != inst->version) return -1;
+
+  std::vector<Qe4BatchRef> batches;
+  std::vector<uint32_t> deleted;
+  {
+    std::lock_guard<std::mutex> l(inst->pending_mu);
+    batches = inst->batches;
+    deleted = inst->deleted;
+  }
+  if (!batches.empty() || !deleted.empty()) {
+    FlushInput in = Collect(inst, batches, std::move(deleted));
+    FlushWords(inst, in, nds.get());
+    uint32_t l = in.maxloc;
+    if (l != 0) --l;
+    SetParameter(nds.get(), "maxloc", LocationToText(l));
+    AppendDocuments(inst, in, nds.get());
+  }
+  if (inst->tierswanted != inst->tierswanted_open)
+    SetParameter(nds.get(), "tierswanted", std::to_string(inst->tierswanted));
+  if (inst->mode != inst->mode_open) SetParameter(nds.get(), "mode", std::to_string(inst->mode));
+  uint32_t v = inst->version + 1;
+  SetParameter(nds.get(), "version", std::to_string(v));
+  if (!env->SyncDir(h->dir)) QE4_ABORT(kFaultWrite, h->dir.c_str());
+  if (WriteDatasetFile(*nds) != 0) QE4_ABORT(kFaultInternal, path.c_str());
+  {
+    std::lock_guard<std::mutex> l(inst->pending_mu);
+    inst->batches.erase(inst->batches.begin(),
+                        inst->batches.begin() + static_cast<long>(batches.size()));
+    inst->deleted.clear();
+  }
+  inst->dataset = std::move(nds);
+  if (version != nullptr) *version = v;
+  return 0;
+}
+
+}  // namespace lumora::idx

@@ -1,0 +1,557 @@
+// Opening, validating and closing index instances; look-ups and document
+// records. The commit is in commit.cpp.
+#include "index/index_core.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "index/AIdxException.h"
+#include "index/data_file.h"
+#include "index/dataset.h"
+#include "index/env.h"
+#include "index/location.h"
+#include "index/readers.h"
+#include "index/word.h"
+#include "index/word_file.h"
+#include "index/xstdio.h"
+
+namespace lumora::idx {
+
+namespace {
+
+std::atomic<int> g_writer_attempts{100};
+std::atomic<int> g_writer_retry_ms{100};
+// A reader retries building its instance this often when the dataset
+// changes under it.
+constexpr int kOpenAttempts = 20;
+
+int ParamInt(const Dataset& ds, const char* name, const char* fallback) {
+  const std::string* v = GetParameter(ds, name);
+  return std::atoi(v != nullptr ? v->c_str() : fallback);
+}
+
+uint32_t ParamLocation(const Dataset& ds, const char* name, const char* fallback) {
+  const std::string* v = GetParameter(ds, name);
+  return TextToLocation(v != nullptr ? *v : std::string(fallback));
+}
+
+uint32_t ParamUnsigned(const Dataset& ds, const char* name, const char* fallback) {
+  const std::string* v = GetParameter(ds, name);
+  return static_cast<uint32_t>(std::strtoul(v != nullptr ? v->c_str() : fallback, nullptr, 10));
+}
+
+bool BucketLess(int a, int b) {
+  // Used buckets ascending, free ones (-1) last.
+  if (a == -1) return false;
+  if (b == -1) return true;
+  return a < b;
+}
+
+void CloseFiles(XFile** files, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (files[i] != nullptr) files[i]->Close();
+    files[i] = nullptr;
+  }
+}
+
+XFile* OpenOrFault(const std::string& path) {
+  XFile* f = XFile::Open(path);
+  if (f == nullptr) QE4_ABORT(kFaultMissing, path.c_str());
+  return f;
+}
+
+void CreateEmpty(const std::string& path) {
+  FileId id;
+  if (Env::Current()->GetFileId(path, &id)) return;
+  auto f = CreateOrFault(path);
+  if (!f->Close()) QE4_ABORT(kFaultCreate, path.c_str());
+}
+
+void Validate(Qe4Instance* inst, bool created) {
+  const char* ds = inst->dataset->path.c_str();
+  int k = -1;
+  inst->nonempty = 0;
+  bool seen_empty = false;
+  for (int t = 0; t < inst->tier_count; ++t) {
+    auto& slots = inst->tiers[t];
+    int used = 0;
+    while (used < static_cast<int>(slots.size()) && slots[used].bucket != -1) {
+      if (slots[used].bucket != used) QE4_ABORT(kFaultCorrupt, ds);
+      ++used;
+    }
+    if (used == static_cast<int>(slots.size())) QE4_ABORT(kFaultCorrupt, ds);  // no free slot
+    if (t == 0) {
+      if (used == 0) QE4_ABORT(kFaultCorrupt, ds);
+      k = used;
+    }
+    if (used > 0) {
+      if (used != k || seen_empty) QE4_ABORT(kFaultCorrupt, ds);
+      ++inst->nonempty;
+    } else {
+      seen_empty = true;
+      if (static_cast<int>(slots.size()) < k + 1) QE4_ABORT(kFaultCorrupt, ds);
+    }
+  }
+  if (!seen_empty) QE4_ABORT(kFaultCorrupt, ds);
+  inst->nb = k;
+  int used = 0;
+  while (used < static_cast<int>(inst->data.size()) && inst->data[used].bucket != -1) {
+    if (inst->data[used].bucket != used) QE4_ABORT(kFaultCorrupt, ds);
+    ++used;
+  }
+  inst->used_data = used;
+  if (inst->data.size() < 3 || inst->data.size() - used < 2) QE4_ABORT(kFaultCorrupt, ds);
+  for (size_t i = used; i < inst->data.size(); ++i)
+    if (inst->data[i].bucket != -1) QE4_ABORT(kFaultCorrupt, ds);
+  (void)created;
+}
+
+}  // namespace
+
+void qe4_set_writer_wait(int attempts, int retry_ms) {
+  g_writer_attempts = attempts;
+  g_writer_retry_ms = retry_ms;
+}
+
+void qe4_init() {}
+
+Qe4Instance::~Qe4Instance() {
+  for (auto& tier : tiers)
+    for (auto& s : tier) CloseFiles(s.files, 4);
+  for (auto& d : data) CloseFiles(d.files, 3);
+  if (map != nullptr) map->release();
+}
+
+void FreeInstance(Qe4Instance* inst) { delete inst; }
+
+Qe4Instance* BuildInstance(const std::string& dir, std::unique_ptr<Dataset> ds, bool created) {
+  std::unique_ptr<Qe4Instance> inst(new Qe4Instance);
+  inst->dir = dir;
+  inst->dataset = std::move(ds);
+  const Dataset& d = *inst->dataset;
+  inst->version = ParamUnsigned(d, "version", "0");
+  inst->tierswanted = inst->tierswanted_open = ParamInt(d, "tierswanted", "2");
+  inst->mode = inst->mode_open = ParamInt(d, "mode", inst->tierswanted >= 3 ? "1" : "0");
+  inst->propagate = ParamInt(d, "propagate", "0");
+  inst->maxloc = ParamLocation(d, "maxloc", "0");
+  inst->mapped = ParamLocation(d, "mapped", "$");
+  inst->spaces = ParamInt(d, "spaces", "0");
+  bool have_map_line = false;
+  for (const auto& l : d.lines) {
+    if (l.kind == kComment || l.kind == kParam) continue;
+    if (!IsPlainComponentName(l.name)) QE4_ABORT(kFaultCorrupt, d.path.c_str());
+    if (l.kind == kIndex) {
+      if (l.tier < 0 || l.tier >= kMaxTiers) QE4_ABORT(kFaultCorrupt, d.path.c_str());
+      Qe4Slot s;
+      s.name = l.name;
+      s.path = ComponentPath(dir, l.name);
+      s.tier = l.tier;
+      s.bucket = l.bucket < 0 ? -1 : l.bucket;
+      s.locmap = l.locmap;
+      inst->tiers[l.tier].push_back(std::move(s));
+      inst->tier_count = std::max(inst->tier_count, l.tier + 1);
+    } else if (l.kind == kData) {
+      Qe4DataFile f;
+      f.name = l.name;
+      f.path = ComponentPath(dir, l.name);
+      f.bucket = l.bucket < 0 ? -1 : l.bucket;
+      inst->data.push_back(std::move(f));
+    } else if (l.kind == kLocmap && !have_map_line) {
+      have_map_line = true;
+      inst->map_name = l.name;
+      inst->map_bucket = l.bucket;
+    }
+  }
+  for (auto& tier : inst->tiers)
+    std::stable_sort(tier.begin(), tier.end(), [](const Qe4Slot& a, const Qe4Slot& b) {
+      return BucketLess(a.bucket, b.bucket);
+    });
+  std::stable_sort(inst->data.begin(), inst->data.end(),
+                   [](const auto& a, const auto& b) { return BucketLess(a.bucket, b.bucket); });
+  Validate(inst.get(), created);
+
+  // Files of the generation: made when the index was just created, then all
+  // opened, so that later generations cannot change what this one reads.
+  static const char* kExt[] = {"", ".1", ".2", ".3"};
+  for (int t = 0; t < inst->nonempty; ++t) {
+    for (int b = 0; b < inst->nb; ++b) {
+      Qe4Slot& s = inst->tiers[t][b];
+      for (int i = 0; i < 4; ++i) {
+        if (created) CreateEmpty(s.path + kExt[i]);
+        s.files[i] = OpenOrFault(s.path + kExt[i]);
+      }
+    }
+  }
+  uint32_t cp = 0;
+  for (int i = 0; i < inst->used_data; ++i) {
+    Qe4DataFile& f = inst->data[i];
+    for (int j = 0; j < 3; ++j) {
+      if (created) CreateEmpty(f.path + kExt[j]);
+      f.files[j] = OpenOrFault(f.path + kExt[j]);
+    }
+    f.units = static_cast<uint32_t>(f.files[0]->size() / kUnit);
+    f.entries = static_cast<uint32_t>(f.files[1]->size() / kStepEntrySize);
+    f.cps = static_cast<uint32_t>(f.files[2]->size() / kCheckpointSize);
+    f.first_cp = cp;
+    cp += f.cps;
+  }
+  if (inst->map_bucket != -1 && have_map_line) {
+    if (!IsPlainComponentName(inst->map_name)) QE4_ABORT(kFaultCorrupt, d.path.c_str());
+    XFile* f = XFile::Open(ComponentPath(dir, inst->map_name));
+    if (f == nullptr) QE4_ABORT(kFaultOpen, inst->map_name.c_str());
+    inst->map = LocMap::Load(f);
+  }
+  inst->mapped_bound = inst->mapped;
+  if (inst->map != nullptr && inst->mapped != 0 && inst->mapped != kNoLocation)
+    inst->mapped_bound = inst->map->to_compacted(inst->mapped);
+  return inst.release();
+}
+
+namespace {
+
+// Reads the dataset and builds its instance; a reader retries while the
+// dataset changes under it.
+Qe4Instance* OpenInstance(const std::string& dir, int* create, int buckets, int tiers,
+                          bool writer) {
+  if (!Env::Current()->IsDirectory(dir)) return nullptr;
+  const std::string path = ComponentPath(dir, "dataset");
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    FileId before, after;
+    bool had = Env::Current()->GetFileId(path, &before);
+    int made = create != nullptr ? *create : 0;
+    auto ds = ReadDatasetFile(path, &made, buckets, tiers);
+    if (!ds) return nullptr;
+    if (create != nullptr) *create = made;
+    // A crash between writing a new index's dataset and making its empty
+    // files leaves version 0 with files missing: they count as empty.
+    const std::string* version = GetParameter(*ds, "version");
+    bool fresh =
+        made != 0 || version == nullptr || std::strtoul(version->c_str(), nullptr, 10) == 0;
+    Qe4Instance* inst = BuildInstance(dir, std::move(ds), fresh);
+    if (writer || made) return inst;
+    if (had && Env::Current()->GetFileId(path, &after) && after == before) return inst;
+    FreeInstance(inst);
+  }
+  return nullptr;
+}
+
+Qe4Handle* MakeHandle(const std::string& dir, Qe4Instance* inst, uint32_t* version) {
+  auto* h = new Qe4Handle;
+  h->dir = dir;
+  h->current = inst;
+  if (version != nullptr) *version = inst->version;
+  return h;
+}
+
+}  // namespace
+
+Qe4Handle* qe4_open(const std::string& dir, uint32_t* version, int buckets, int tiers,
+                    int* created) {
+  if (!Env::Current()->IsDirectory(dir)) return nullptr;
+  auto lock = Env::Current()->LockFile(ComponentPath(dir, "writer.lock"), g_writer_attempts,
+                                       g_writer_retry_ms);
+  if (!lock) return nullptr;
+  int made = 1;
+  Qe4Instance* inst = OpenInstance(dir, &made, buckets, tiers, true);
+  if (created != nullptr) *created = made;
+  if (inst == nullptr) return nullptr;
+  Qe4Handle* h = MakeHandle(dir, inst, version);
+  h->writer = std::move(lock);
+  return h;
+}
+
+Qe4Handle* qe4_open_existing(const std::string& dir, uint32_t* version) {
+  int made = 0;
+  Qe4Instance* inst = OpenInstance(dir, &made, 0, 0, false);
+  if (inst == nullptr) return nullptr;
+  return MakeHandle(dir, inst, version);
+}
+
+int qe4_reopen(Qe4Handle* h) {
+  Qe4Instance* prev;
+  {
+    std::lock_guard<std::mutex> l(h->mu);
+    prev = h->previous;
+    h->previous = nullptr;
+  }
+  if (prev != nullptr) {
+    prev->lock.WriteLock();
+    FreeInstance(prev);
+  }
+  int made = 0;
+  Qe4Instance* inst = OpenInstance(h->dir, &made, 0, 0, h->writer != nullptr);
+  if (inst == nullptr) return -1;
+  Qe4Instance* old;
+  {
+    std::lock_guard<std::mutex> l(h->mu);
+    old = h->current;
+    h->current = inst;
+    h->previous = old;
+  }
+  if (old != nullptr && old->lock.TryWriteLock() == 0) {
+    std::lock_guard<std::mutex> l(h->mu);
+    if (h->previous == old) h->previous = nullptr;
+    FreeInstance(old);
+  }
+  return 0;
+}
+
+void qe4_close(Qe4Handle* h) {
+  if (h == nullptr) return;
+  for (Qe4Instance* inst : {h->previous, h->current}) {
+    if (inst == nullptr) continue;
+    inst->lock.WriteLock();
+    FreeInstance(inst);
+  }
+  delete h;
+}
+
+int qe4_remove(Qe4Handle* h) {
+  // Instances go first: their streams must be closed before their files
+  // are removed.
+  std::string dir = h->dir;
+  std::unique_ptr<Dataset> ds;
+  {
+    std::lock_guard<std::mutex> l(h->mu);
+    if (h->current != nullptr) ds = std::move(h->current->dataset);
+  }
+  std::unique_ptr<Dataset> prev_ds;
+  if (h->previous != nullptr) prev_ds = std::move(h->previous->dataset);
+  auto writer = std::move(h->writer);
+  qe4_close(h);
+  if (prev_ds) RemoveIndexFiles(*prev_ds, dir);
+  int r = ds ? RemoveIndexFiles(*ds, dir) : -1;
+  Env::Current()->SyncDir(dir);
+  return r;
+}
+
+int qe4_propagation_wanted(Qe4Handle* h) {
+  std::lock_guard<std::mutex> l(h->mu);
+  Qe4Instance* i = h->current;
+  return i->nonempty >= i->tierswanted || i->nonempty + 1 >= i->tier_count ? 1 : 0;
+}
+
+int qe4_set_mode(Qe4Handle* h, int mode) {
+  std::lock_guard<std::mutex> l(h->mu);
+  int prev = h->current->mode;
+  if (mode == 0 || mode == 1) h->current->mode = mode;
+  return prev;
+}
+
+int qe4_set_tierswanted(Qe4Handle* h, int n) {
+  std::lock_guard<std::mutex> l(h->mu);
+  Qe4Instance* i = h->current;
+  int prev = i->tierswanted;
+  if (n != -1) i->tierswanted = std::min(std::max(n, 2), i->tier_count - 1);
+  return prev;
+}
+
+void qe4_add_batch(Qe4Handle* h, Qe4BatchRef batch) {
+  std::lock_guard<std::mutex> l(h->mu);
+  std::lock_guard<std::mutex> p(h->current->pending_mu);
+  h->current->batches.push_back(std::move(batch));
+}
+
+void qe4_add_deleted(Qe4Handle* h, uint32_t location) {
+  std::lock_guard<std::mutex> l(h->mu);
+  std::lock_guard<std::mutex> p(h->current->pending_mu);
+  h->current->deleted.push_back(location);
+}
+
+Qe4Instance* qe4_read_lock(Qe4Handle* h) {
+  std::lock_guard<std::mutex> l(h->mu);
+  h->current->lock.ReadLock();
+  return h->current;
+}
+
+void qe4_read_unlock(Qe4Instance* inst) { inst->lock.ReadUnlock(); }
+
+namespace {
+
+Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact) {
+  if (!counts && !exact) QE4_ABORT(kFaultInternal, "qe4_lookup");
+  std::vector<int> buckets;
+  if (!exact && word.size() < 5) {
+    for (int b = 0; b < inst->nb; ++b) buckets.push_back(b);
+  } else if (IsSpecialWord(word)) {
+    buckets.push_back(inst->nb - 1);
+  } else {
+    buckets.push_back(static_cast<int>(word_hash5(word) % static_cast<uint32_t>(inst->nb)));
+  }
+  std::vector<Isr*> readers;
+  try {
+    for (int t = 0; t < inst->nonempty; ++t) {
+      for (int b : buckets) {
+        Qe4Slot& s = inst->tiers[t][b];
+        Isr* r;
+        if (counts) {
+          r = OpenFileReader(s.files[2]->Dup(), new SubReader(s.files[3]->Dup()), word, nullptr);
+        } else {
+          LocMap* map = nullptr;
+          if (s.locmap) {
+            if (inst->map == nullptr) QE4_ABORT(kFaultInternal, s.name.c_str());
+            map = inst->map->add_reference();
+          }
+          r = OpenFileReader(s.files[0]->Dup(), new SubReader(s.files[1]->Dup()), word, map);
+        }
+        if (exact && r->word != word) {
+          IsrClose(r);
+          continue;
+        }
+        readers.push_back(r);
+      }
+    }
+  } catch (AIdxException*) {
+    // Readers made so far must not keep their files open.
+    for (Isr* x : readers) {
+      try {
+        IsrClose(x);
+      } catch (AIdxException*) {
+        // The first fault is the one reported.
+      }
+    }
+    throw;
+  }
+  if (counts) return MakeCountSum(std::move(readers));
+  // " - DELETED - " lists of several tiers are merged as a union: it gives
+  // them in one ascending order whatever tier holds the lower locations.
+  return MakeUnion(word, std::move(readers));
+}
+
+}  // namespace
+
+Isr* qe4_lookup(Qe4Instance* inst, const std::string& word) {
+  return Lookup(inst, word, false, true);
+}
+
+Isr* qe4_lookup_counts(Qe4Instance* inst, const std::string& prefix) {
+  return Lookup(inst, prefix, true, false);
+}
+
+uint32_t qe4_word_count(Qe4Instance* inst, const std::string& word) {
+  Isr* r = Lookup(inst, word, true, true);
+  uint32_t n = r->word == word && r->current != kNoLocation ? r->current : 0;
+  IsrClose(r);
+  return n;
+}
+
+uint32_t qe4_maxloc(Qe4Instance* inst) { return inst->maxloc == 0 ? 1 : inst->maxloc; }
+uint32_t qe4_version(Qe4Instance* inst) { return inst->version; }
+
+namespace {
+
+// The data file whose checkpoint range holds global checkpoint n.
+int FileOfCheckpoint(Qe4Instance* inst, uint32_t n) {
+  for (int i = 0; i < inst->used_data; ++i) {
+    const auto& f = inst->data[i];
+    if (n >= f.first_cp && n < f.first_cp + f.cps) return i;
+  }
+  QE4_ABORT(kFaultInternal, "checkpoint");
+}
+
+DataCheckpoint ReadGlobalCheckpoint(Qe4Instance* inst, uint32_t n, int* file) {
+  *file = FileOfCheckpoint(inst, n);
+  const auto& f = inst->data[*file];
+  XFilePtr s(f.files[2]->Dup());
+  if (s->Seek(int64_t{n - f.first_cp} * kCheckpointSize, 0) != 0)
+    QE4_ABORT(kFaultSeek, (f.path + ".2").c_str());
+  DataCheckpoint cp;
+  bool ok = ReadCheckpoint(s.get(), &cp);
+  if (!ok) QE4_ABORT(kFaultCheckpoint, (f.path + ".2").c_str());
+  return cp;
+}
+
+}  // namespace
+
+bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
+  if (loc == 0 || loc == kNoLocation) return false;
+  uint32_t total = 0;
+  for (int i = 0; i < inst->used_data; ++i) total += inst->data[i].cps;
+  if (total == 0) return false;
+  uint32_t lo = 0, hi = total;
+  int file;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (ReadGlobalCheckpoint(inst, mid, &file).location <= loc)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return false;  // before the first document
+  uint32_t n = lo - 1;
+  DataCheckpoint cp = ReadGlobalCheckpoint(inst, n, &file);
+  const Qe4DataFile& f = inst->data[file];
+  if (cp.entry >= f.entries || cp.location > loc) QE4_ABORT(kFaultInternal, f.path.c_str());
+  XFilePtr steps(f.files[1]->Dup());
+  if (steps->Seek(int64_t{cp.entry} * kStepEntrySize, 0) != 0)
+    QE4_ABORT(kFaultSeek, (f.path + ".1").c_str());
+  uint32_t unit = cp.unit, entry = cp.entry, start = cp.location;
+  int day = cp.day;
+  uint32_t next = 0;
+  for (;;) {
+    uint32_t e = entry < f.entries ? steps->Get24() : 0;
+    if (e != 0) {
+      next = start + (e & 0x3FFF);
+      if (next > loc) break;
+      unit += (e >> 14) & 31;
+      day += static_cast<int>((e >> 19) & 31) - 16;
+      ++entry;
+      start = next;
+      continue;
+    }
+    if (n + 1 < f.first_cp + f.cps) {
+      int k;
+      next = ReadGlobalCheckpoint(inst, n + 1, &k).location;
+    } else {
+      next = 0;
+      for (int i = file + 1; i < inst->used_data && next == 0; ++i) {
+        if (inst->data[i].cps > 0) {
+          int k;
+          next = ReadGlobalCheckpoint(inst, inst->data[i].first_cp, &k).location;
+        }
+      }
+      if (next == 0) {
+        uint32_t m = inst->maxloc;
+        if (inst->map != nullptr && inst->mapped != kNoLocation) m = inst->map->map(m);
+        next = m == kNoLocation ? kNoLocation : m + 1;
+      }
+    }
+    break;
+  }
+  bool err = steps->error();
+  steps.reset();
+  if (err) QE4_ABORT(kFaultRead, (f.path + ".1").c_str());
+  if (loc >= next) return false;
+  place->file = file;
+  place->unit = unit;
+  place->day = static_cast<uint16_t>(day);
+  place->entry = entry;
+  place->first = start;
+  place->end = next;
+  return true;
+}
+
+int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uint16_t* day,
+                     Qe4DayFilter filter, void* arg, char* buffer, uint32_t size) {
+  if (inst->map != nullptr && location >= inst->mapped_bound) location = inst->map->map(location);
+  Qe4DocPlace p;
+  if (!FindDocument(inst, location, &p)) return -1;
+  if (p.file < 0 || p.file >= inst->used_data) QE4_ABORT(kFaultInternal, "qe4_doc_data");
+  if (day != nullptr) *day = p.day;
+  if (filter != nullptr && filter(arg, p.day) == 0) return -2;
+  const Qe4DataFile& f = inst->data[p.file];
+  XFilePtr s(f.files[0]->Dup());
+  if (s->Seek(int64_t{p.unit} * kUnit, 0) != 0) QE4_ABORT(kFaultSeek, f.path.c_str());
+  RecordHead h;
+  if (!ReadRecordHead(s.get(), &h) || h.day != p.day || h.location != p.first)
+    QE4_ABORT(kFaultInternal, f.path.c_str());
+  if (offset != nullptr) *offset = location - p.first;
+  uint32_t n = std::min<uint32_t>(h.length, size);
+  bool ok = n == 0 || s->Read(buffer, n);
+  s.reset();
+  if (!ok) QE4_ABORT(kFaultRead, f.path.c_str());
+  return h.length;
+}
+
+}  // namespace lumora::idx

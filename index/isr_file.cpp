@@ -1,0 +1,232 @@
+// isrpf: the reader over a word file, optionally helped by its sub-index and
+// showing former locations through a location map.
+#include <cstring>
+
+#include "index/AIdxException.h"
+#include "index/location.h"
+#include "index/posting_coding.h"
+#include "index/readers.h"
+#include "index/word.h"
+#include "index/word_file.h"
+#include "index/xstdio.h"
+
+namespace lumora::idx {
+
+int IsrClose(Isr* r) {
+  if (r == nullptr) return 0;
+  int result = r->CloseOwn();
+  if (IsrClose(r->link) != 0) result = -1;
+  r->link = nullptr;
+  delete r;
+  return result;
+}
+
+namespace {
+
+class FileReader : public Isr {
+ public:
+  FileReader(XFile* f, SubReader* sub, LocMap* map) : f_(f), sub_(sub), map_(map) {}
+
+  void Open(const std::string& target) {
+    if (sub_ != nullptr) {
+      sub_->Seek(target, 0);
+      word = sub_->word;
+      raw_ = sub_->value;
+      if (sub_->offset == 0 || raw_ == kNoLocation) {
+        raw_ = kNoLocation;
+        word.clear();
+        SeekFile(0);
+      } else {
+        SeekFile(sub_->offset);
+      }
+      Show();
+      sub_->Next();
+      started_ = true;
+      do {
+        NextWord();
+      } while (!ended_ && word_compare(word, target) < 0);
+    } else {
+      SeekFile(0);
+      raw_ = kNoLocation;
+      NextWord();
+    }
+  }
+
+  void NextWord() override {
+    if (ended_) return;
+    if (raw_ != kNoLocation) SkipList();
+    previous = kNoLocation;
+    uint32_t prefix;
+    int64_t at = f_->Tell();
+    if (!Posting(&prefix, true) || prefix == 0) {
+      // A lone 0 byte is accepted only as the whole content of the file.
+      if (!f_->eof() && prefix == 0 && !(at == 0 && f_->size() == 1))
+        QE4_ABORT(kFaultRead, f_->path().c_str());
+      End();
+      return;
+    }
+    size_t shared = prefix - 1;
+    if (shared > word.size()) QE4_ABORT(kFaultRead, f_->path().c_str());
+    word.resize(shared);
+    for (;;) {
+      int c = f_->getc();
+      if (c < 0) QE4_ABORT(kFaultRead, f_->path().c_str());
+      if (c == 0) break;
+      if (word.size() >= kMaxReaderWord) QE4_ABORT(kFaultRead, f_->path().c_str());
+      word.push_back(static_cast<char>(c));
+    }
+    uint32_t first;
+    if (!Posting(&first, false) || first == 0) QE4_ABORT(kFaultRead, f_->path().c_str());
+    raw_ = first;
+    Show();
+    // Bring the sub-index up to this word.
+    while (sub_ != nullptr && sub_->value != kNoLocation && word_compare(sub_->word, word) < 0)
+      sub_->Next();
+  }
+
+  int Seek(uint32_t target, uint32_t limit) override {
+    if (target <= current || current == kNoLocation) return 1;
+    uint32_t raw_target = map_ != nullptr ? map_->to_compacted(target) : target;
+    if (sub_ != nullptr) {
+      bool jump = false;
+      uint32_t jv = 0;
+      uint64_t joff = 0;
+      while (sub_->value != kNoLocation && sub_->word == word && sub_->value < raw_target) {
+        if (sub_->value > raw_) {
+          jump = true;
+          jv = sub_->value;
+          joff = sub_->offset;
+        }
+        sub_->Next();
+      }
+      if (jump) {
+        SeekFile(joff);
+        raw_ = jv;
+        previous = kNoLocation;
+        Show();
+      }
+    }
+    while (raw_ != kNoLocation && raw_ < raw_target) Step();
+    // A map may show a raw location below the target when the target lies
+    // in a run of deleted documents.
+    while (current != kNoLocation && current < target) Step();
+    return 1;
+  }
+
+  void Advance() override {
+    if (current == kNoLocation) return;
+    Step();
+  }
+
+  std::string Description() const override { return "file(" + word + ")"; }
+
+ protected:
+  int CloseOwn() override {
+    int r = 0;
+    if (sub_ != nullptr && sub_->Close() != 0) r = -1;
+    delete sub_;
+    sub_ = nullptr;
+    if (map_ != nullptr && map_->release() != 0) r = -1;
+    bool err = f_->error();
+    if (f_->Close() != 0 || err) r = -1;
+    return r;
+  }
+
+ private:
+  void SeekFile(uint64_t off) {
+    if (f_->Seek(static_cast<int64_t>(off), 0) != 0) QE4_ABORT(kFaultSeek, f_->path().c_str());
+  }
+  void Show() { current = raw_ == kNoLocation || map_ == nullptr ? raw_ : map_->map(raw_); }
+  void End() {
+    ended_ = true;
+    word.clear();
+    raw_ = current = kNoLocation;
+  }
+  // Reads a posting; false at the end of the file (allowed only where
+  // `end_ok`) or at a 0 byte that ends the list.
+  bool Posting(uint32_t* v, bool end_ok) {
+    if (f_->avail() >= kMaxPostingLength) {
+      const char* p = f_->ptr();
+      const char* q = GetPostingPtr(p, p + f_->avail(), v);
+      if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());
+      f_->Consume(static_cast<size_t>(q - p));
+      return *v != 0;
+    }
+    int b = f_->getc();
+    if (b < 0) {
+      if (f_->error() || !end_ok) QE4_ABORT(kFaultRead, f_->path().c_str());
+      *v = 0;
+      return false;
+    }
+    uint64_t value = static_cast<uint32_t>(b) >> 1;
+    if (b & 1) {
+      int shift = 7;
+      for (;;) {
+        int c = f_->getc();
+        if (c < 0 || shift > 28) QE4_ABORT(kFaultRead, f_->path().c_str());
+        value |= uint64_t{static_cast<uint32_t>(c) & 0x7Fu} << shift;
+        shift += 7;
+        if (c < 128) break;
+      }
+      if (value > UINT32_MAX) QE4_ABORT(kFaultRead, f_->path().c_str());
+    }
+    *v = static_cast<uint32_t>(value);
+    return *v != 0;
+  }
+  void Step() {
+    previous = current;
+    uint32_t delta;
+    if (!Posting(&delta, false)) {
+      raw_ = current = kNoLocation;
+      return;
+    }
+    if (uint64_t{raw_} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
+    raw_ += delta;
+    Show();
+  }
+  // Skips to just after the 0 byte that ends the current list.
+  void SkipList() {
+    for (;;) {
+      size_t n = f_->avail();
+      if (n > 0) {
+        const char* p = f_->ptr();
+        const void* z = std::memchr(p, 0, n);
+        if (z != nullptr) {
+          f_->Consume(static_cast<size_t>(static_cast<const char*>(z) - p) + 1);
+          return;
+        }
+        f_->Consume(n);
+      }
+      int c = f_->getc();
+      if (c < 0) QE4_ABORT(kFaultRead, f_->path().c_str());
+      if (c == 0) return;
+    }
+  }
+
+  XFile* f_;
+  SubReader* sub_;
+  LocMap* map_;
+  uint32_t raw_ = kNoLocation;  // current in file numbering
+  bool ended_ = false, started_ = false;
+};
+
+}  // namespace
+
+Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocMap* map) {
+  auto* r = new FileReader(stream, sub, map);
+  try {
+    r->Open(word);
+  } catch (AIdxException*) {
+    // The reader owns its stream, sub-index and map reference: give them
+    // back before the fault goes on.
+    try {
+      IsrClose(r);
+    } catch (AIdxException*) {
+      // The first fault is the one reported.
+    }
+    throw;
+  }
+  return r;
+}
+
+}  // namespace lumora::idx

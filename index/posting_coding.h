@@ -1,0 +1,65 @@
+// The index's posting integer, used for every number in word and sub-index
+// files. It is not the platform varint: the continuation flag of the first
+// byte is its lowest bit, so that no encoding but that of 0 holds a 0 byte,
+// which makes 0 a safe terminator.
+//
+//   v < 128:  one byte 2v
+//   else:     byte ((v & 0x7F) << 1) | 1, then v >> 7 in 7-bit groups, low
+//             group first, every group but the last with 0x80 set; the last
+//             group is 1..127.
+//
+// These bytes are written to disk and must not change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lumora::idx {
+
+// At most 5 bytes for a 32-bit value.
+constexpr int kMaxPostingLength = 5;
+
+// Writes v at dst and returns the byte after it.
+inline char* EncodePosting(char* dst, uint32_t v) {
+  auto* p = reinterpret_cast<uint8_t*>(dst);
+  if (v < 128) {
+    *p++ = static_cast<uint8_t>(v << 1);
+    return reinterpret_cast<char*>(p);
+  }
+  *p++ = static_cast<uint8_t>(((v & 0x7F) << 1) | 1);
+  v >>= 7;
+  while (v >= 128) {
+    *p++ = static_cast<uint8_t>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  *p++ = static_cast<uint8_t>(v);
+  return reinterpret_cast<char*>(p);
+}
+
+inline void PutPosting(std::string* dst, uint32_t v) {
+  char buf[kMaxPostingLength];
+  dst->append(buf, EncodePosting(buf, v) - buf);
+}
+
+// Decodes at p without reading at or past limit; nullptr when truncated or
+// longer than a 32-bit value allows.
+inline const char* GetPostingPtr(const char* p, const char* limit, uint32_t* v) {
+  if (p >= limit) return nullptr;
+  uint8_t b = static_cast<uint8_t>(*p++);
+  uint64_t value = b >> 1;
+  if (b & 1) {
+    int shift = 7;
+    for (;;) {
+      if (p >= limit || shift > 28) return nullptr;
+      uint8_t c = static_cast<uint8_t>(*p++);
+      value |= uint64_t{c & 0x7Fu} << shift;
+      shift += 7;
+      if (c < 128) break;
+    }
+    if (value > UINT32_MAX) return nullptr;
+  }
+  *v = static_cast<uint32_t>(value);
+  return p;
+}
+
+}  // namespace lumora::idx

@@ -1,0 +1,349 @@
+// The index's byte formats, checked against their worked examples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "index/AIdxException.h"
+#include "index/batch.h"
+#include "index/data_file.h"
+#include "index/location.h"
+#include "index/posting_coding.h"
+#include "index/readers.h"
+#include "index/tests/test_util.h"
+#include "index/word.h"
+#include "index/word_file.h"
+#include "index/xstdio.h"
+
+namespace lumora::idx {
+namespace {
+
+using testing::FaultOf;
+using testing::Hex;
+using testing::NewDir;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+TEST(PostingCoding, WorkedValues) {
+  struct {
+    uint32_t v;
+    const char* hex;
+  } cases[] = {{0, "00"},
+               {1, "02"},
+               {127, "fe"},
+               {128, "01 01"},
+               {300, "59 02"},
+               {16384, "01 80 01"},
+               {0xFFFFFFFF, "ff ff ff ff 0f"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    std::string s;
+    PutPosting(&s, c.v);
+    EXPECT_EQ(Hex(s), c.hex);
+    uint32_t back = 7;
+    ASSERT_EQ(GetPostingPtr(s.data(), s.data() + s.size(), &back), s.data() + s.size());
+    EXPECT_EQ(back, c.v);
+    // No encoding but that of 0 holds a 0 byte.
+    if (c.v != 0) {
+      EXPECT_EQ(s.find('\0'), std::string::npos);
+    }
+    // Cut short, the decoder refuses rather than read on.
+    if (s.size() > 1) {
+      EXPECT_EQ(GetPostingPtr(s.data(), s.data() + s.size() - 1, &back), nullptr);
+    }
+  }
+}
+
+TEST(PostingCoding, OverlongIsRefused) {
+  const std::string s("\x01\x80\x80\x80\x80\x01", 6);
+  uint32_t v;
+  EXPECT_EQ(GetPostingPtr(s.data(), s.data() + s.size(), &v), nullptr);
+}
+
+TEST(WordFile, WorkedExampleBytes) {
+  std::string dir = NewDir("w");
+  WordWriter w(CreateOrFault(dir + "/words"), true);
+  w.WriteWord("abc", 5);
+  w.WriteWord("abd", 9);
+  ASSERT_EQ(w.Close(), 0);
+  EXPECT_EQ(Hex(ReadBytes(dir + "/words")), "02 61 62 63 00 0a 00 06 64 00 12 00");
+}
+
+TEST(WordFile, WriterRefusesValuesThatWouldCorruptTheFile) {
+  std::string dir = NewDir("w");
+  struct {
+    const char* what;
+    std::function<void(WordWriter&)> fn;
+  } cases[] = {
+      {"first value 0", [](WordWriter& w) { w.WriteWord("a", 0); }},
+      {"delta 0",
+       [](WordWriter& w) {
+         w.WriteWord("a", 3);
+         w.WriteValue(3);
+       }},
+      {"descending",
+       [](WordWriter& w) {
+         w.WriteWord("a", 3);
+         w.WriteValue(2);
+       }},
+      {"words not ascending",
+       [](WordWriter& w) {
+         w.WriteWord("b", 3);
+         w.WriteWord("a", 4);
+       }},
+      {"word too long", [](WordWriter& w) { w.WriteWord(std::string(129, 'x'), 1); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WordWriter w(CreateOrFault(dir + "/x"), true);
+    EXPECT_EQ(FaultOf([&] { c.fn(w); }), kFaultInternal);
+  }
+}
+
+TEST(WordFile, ReaderRefusesOverlongWords) {
+  std::string dir = NewDir("w");
+  std::string bytes = "\x02" + std::string(200, 'x') + std::string("\0\x02\0", 3);
+  WriteBytes(dir + "/long", bytes);
+  EXPECT_EQ(FaultOf([&] {
+              Isr* r = OpenFileReader(XFile::Open(dir + "/long"), nullptr, "", nullptr);
+              IsrClose(r);
+            }),
+            kFaultRead);
+}
+
+TEST(WordFile, SubIndexSeeksLongListsAndMatchesFullDecoding) {
+  std::string dir = NewDir("w");
+  // One word with many locations, written with checkpoints by the file-set
+  // writer, then sought through the sub-index.
+  std::vector<uint32_t> locs;
+  for (uint32_t i = 1; i <= 30000; ++i) locs.push_back(i * 10 + (i % 7));
+  std::vector<Isr*> parts;
+  {
+    WordWriter w(CreateOrFault(dir + "/src"), true);
+    w.WriteWord("aaa", 1);
+    w.WriteWord("mid", locs[0]);
+    for (size_t i = 1; i < locs.size(); ++i) w.WriteValue(locs[i]);
+    w.WriteWord("zzz", 2);
+    ASSERT_EQ(w.Close(), 0);
+  }
+  Isr* src = OpenFileReader(XFile::Open(dir + "/src"), nullptr, "", nullptr);
+  WordWriter base(CreateOrFault(dir + "/slot"), true);
+  WriteFileSet(src, &base, dir + "/slot.1", dir + "/slot.2", dir + "/slot.3", kCheckpointBudget);
+  ASSERT_EQ(base.Close(), 0);
+  ASSERT_EQ(IsrClose(src), 0);
+  EXPECT_GT(ReadBytes(dir + "/slot.1").size(), 100u);  // checkpoints were written
+
+  for (uint32_t target : {1u, 2u, 500u, 45000u, 299990u, 300010u, 400000u}) {
+    SCOPED_TRACE(target);
+    Isr* r = OpenFileReader(XFile::Open(dir + "/slot"), new SubReader(XFile::Open(dir + "/slot.1")),
+                            "mid", nullptr);
+    ASSERT_EQ(r->word, "mid");
+    EXPECT_EQ(r->Seek(target, kNoLocation), 1);
+    auto it = std::lower_bound(locs.begin(), locs.end(), target);
+    EXPECT_EQ(r->current, it == locs.end() ? kNoLocation : *it);
+    if (it != locs.end() && it + 1 != locs.end()) {
+      r->Advance();
+      EXPECT_EQ(r->current, *(it + 1));
+    }
+    EXPECT_EQ(IsrClose(r), 0);
+  }
+  // Counts file and its sub-index.
+  Isr* c = OpenFileReader(XFile::Open(dir + "/slot.2"), new SubReader(XFile::Open(dir + "/slot.3")),
+                          "mi", nullptr);
+  EXPECT_EQ(c->word, "mid");
+  EXPECT_EQ(c->current, 30000u);
+  IsrClose(c);
+}
+
+TEST(DataFile, RecordSizes) {
+  struct {
+    uint32_t length, units;
+  } cases[] = {{0, 1}, {4, 1}, {5, 2}, {20, 2}, {21, 3}, {65535, 4097}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    EXPECT_EQ(RecordUnits(c.length), c.units);
+  }
+}
+
+Qe4DocRecord Doc(uint32_t first, uint16_t day, std::string data) {
+  Qe4DocRecord d;
+  d.first = first;
+  d.day = day;
+  d.data = std::move(data);
+  return d;
+}
+
+TEST(DataFile, LayoutOfRecordsStepsAndCheckpoints) {
+  std::string dir = NewDir("d");
+  DocWriter w(dir + "/dat_A", "", 0, 0, 0);
+  auto d1 = Doc(10, 100, "abcd");   // one unit
+  auto d2 = Doc(15, 101, "hello");  // two units
+  auto d3 = Doc(20015, 101, "x");   // 20000 after d2: does not pack
+  w.Write(&d1, false);
+  w.Write(&d2, false);
+  w.Write(&d3, false);
+  w.Write(nullptr, true);
+  w.Close();
+  EXPECT_EQ(Hex(ReadBytes(dir + "/dat_A")),
+            "04 00 64 00 0a 00 00 00 00 00 00 00 61 62 63 64 "
+            "05 00 65 00 0f 00 00 00 00 00 00 00 68 65 6c 6c 6f 00 00 00 00 00 00 00 00 00 00 00 "
+            "00 00 00 00 "
+            "01 00 65 00 2f 4e 00 00 00 00 00 00 78 00 00 00");
+  // d1 -> d2: step 5, 1 unit, day +1 -> 5 | 1<<14 | 17<<19; d2 -> d3: 0; d3: 0.
+  uint32_t e = PackStep(5, 1, 1);
+  EXPECT_EQ(e, 5u | (1u << 14) | (17u << 19));
+  char b[3] = {static_cast<char>(e), static_cast<char>(e >> 8), static_cast<char>(e >> 16)};
+  EXPECT_EQ(ReadBytes(dir + "/dat_A.1"), std::string(b, 3) + std::string(6, '\0'));
+  // Checkpoints: the first document; d3 after the entry 0.
+  EXPECT_EQ(Hex(ReadBytes(dir + "/dat_A.2")),
+            "00 00 00 00 00 00 00 00 64 00 00 00 00 00 0a 00 00 00 00 00 00 00 "
+            "03 00 00 00 00 00 00 00 65 00 02 00 00 00 2f 4e 00 00 00 00 00 00");
+}
+
+TEST(LocationMap, WorkedExample) {
+  LocMap* m = LocMap::FromEntries({{100, 150}});
+  EXPECT_EQ(m->map(99), 99u);
+  EXPECT_EQ(m->map(100), 150u);
+  EXPECT_EQ(m->map(120), 170u);
+  uint32_t c = 0, f = 149;
+  EXPECT_EQ(m->find_by_former(&c, &f), -1);
+  EXPECT_EQ(c, 0u);
+  f = 160;
+  EXPECT_EQ(m->find_by_former(&c, &f), 0);
+  EXPECT_EQ(c, 100u);
+  EXPECT_EQ(f, 150u);
+  EXPECT_EQ(m->entry(1, &c, &f), 0);
+  EXPECT_EQ(c, kNoLocation);
+  EXPECT_EQ(m->release(), 0);
+}
+
+TEST(LocationMap, LoadsSixteenByteEntriesOnly) {
+  std::string dir = NewDir("m");
+  {
+    auto f = CreateOrFault(dir + "/locmap");
+    WriteMapEntry(f.get(), 100, 150);
+    WriteMapEntry(f.get(), 200, 300);
+    ASSERT_TRUE(f->Close());
+  }
+  LocMap* m = LocMap::Load(XFile::Open(dir + "/locmap"));
+  EXPECT_EQ(m->size(), 2u);
+  EXPECT_EQ(m->map(250), 350u);
+  m->release();
+  WriteBytes(dir + "/bad", std::string(24, '\0'));
+  EXPECT_EQ(FaultOf([&] { LocMap::Load(XFile::Open(dir + "/bad")); }), kFaultInternal);
+}
+
+TEST(LocationText, ParsesAndFormats) {
+  struct {
+    const char* text;
+    uint32_t loc;
+  } cases[] = {{"$", kNoLocation}, {"12x", 12}, {"", 0}, {"4294967294", 4294967294u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TextToLocation(std::string(c.text)), c.loc);
+  }
+  EXPECT_EQ(LocationToText(kNoLocation), "$");
+  EXPECT_EQ(LocationToText(77), "77");
+  std::string field;
+  PutLocationField(&field, kNoLocation);
+  EXPECT_EQ(Hex(field), "ff ff ff ff 00 00 00 00");
+}
+
+TEST(Word, MatchTable) {
+  struct {
+    const char* word;
+    const char* pattern;
+    int one;
+    int expect;
+  } cases[] = {
+      {"abcdef", "ab*", '?', 1},
+      {"abcdefghi", "ab*", '?', 0},
+      {"abcdefghi", "ab**", '?', 1},
+      {"abcdef", "ab**", '?', 1},
+      {"ab", "ab*", '?', 1},
+      {"abc1", "ab*", '?', 0},
+      {"abcx", "a?cx", '?', 1},
+      {"abcx", "a?cx", kNoWildcard, 0},
+      {"a?cx", "a?cx", kNoWildcard, 1},
+      {"xabcy", "*abc*", '?', 1},
+      {"abc", "abd", '?', 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " ~ " + c.pattern);
+    EXPECT_EQ(word_match(c.word, c.pattern, kNoWildcard, c.one, '*'), c.expect);
+  }
+}
+
+TEST(Word, BacktrackingIsBounded) {
+  std::string pattern;
+  for (int i = 0; i < 60; ++i) pattern += "a**";
+  EXPECT_EQ(word_match(std::string(200, 'a'), pattern + "b", kNoWildcard, '?', '*'), 0);
+}
+
+TEST(Word, HashCompareAndLogCode) {
+  // h = h ^ (c + (h >> 1) + h * 8) over five unsigned bytes.
+  uint32_t h = 0;
+  for (unsigned char c : std::string("\xe9t\xe9s!")) h = h ^ (c + (h >> 1) + h * 8);
+  EXPECT_EQ(word_hash5("\xe9t\xe9s!xyz"), h);
+  EXPECT_EQ(word_hash5("abcde"), word_hash5("abcdefgh"));
+  EXPECT_LT(word_compare("abc", "\xe9"), 0);  // unsigned order
+  EXPECT_LT(word_compare("ab", "abc"), 0);
+  EXPECT_EQ(word_is_prefix("abcdef", "abc"), 1);
+  struct {
+    uint32_t v, code;
+  } cases[] = {{0, 0}, {1, 0}, {2, 16}, {3, 24}, {0xFFFFFFFF, 511}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(log_code(c.v), c.code);
+  }
+}
+
+TEST(XStdio, StreamsShareOneDescriptorAndReadWholeOrStreamed) {
+  std::string dir = NewDir("x");
+  struct {
+    size_t size;
+    bool mapped;
+  } cases[] = {{0, false}, {XFile::kWholeFileLimit, true}, {XFile::kWholeFileLimit + 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string bytes(c.size, '\0');
+    for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<char>(i * 7);
+    WriteBytes(dir + "/f", bytes);
+    size_t before = qe4_xopen_count();
+    XFile* a = XFile::Open(dir + "/f", "r");
+    XFile* b = XFile::Open(dir + "/f", "rb");
+    EXPECT_EQ(qe4_xopen_count(), before + 1);
+    EXPECT_EQ(a->mapped(), c.mapped);
+    if (c.size == 0) {
+      EXPECT_EQ(a->getc(), -1);
+      EXPECT_TRUE(a->eof());
+    } else {
+      ASSERT_EQ(a->Seek(static_cast<int64_t>(c.size) - 2, 0), 0);
+      EXPECT_EQ(a->getc(), static_cast<uint8_t>(bytes[c.size - 2]));
+      EXPECT_EQ(a->Seek(0, 2), 0);
+      EXPECT_TRUE(a->eof());
+      EXPECT_EQ(a->Tell(), static_cast<int64_t>(c.size));
+      EXPECT_EQ(a->getc(), -1);
+    }
+    EXPECT_EQ(a->Close(), 0);
+    EXPECT_EQ(b->getc(), c.size == 0 ? -1 : 0);
+    EXPECT_EQ(qe4_xnotopen(dir + "/g"), 0);
+    EXPECT_EQ(FaultOf([&] { qe4_xnotopen(dir + "/f"); }), kFaultStillOpen);
+    EXPECT_EQ(b->Close(), 0);
+    EXPECT_EQ(qe4_xnotopen(dir + "/f"), 0);
+  }
+  EXPECT_EQ(XFile::Open(dir + "/f", "w"), nullptr);
+  EXPECT_EQ(XFile::Open("", "r"), nullptr);
+}
+
+TEST(XStdio, Get64KeepsTheLowHalf) {
+  std::string dir = NewDir("x");
+  WriteBytes(dir + "/f", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9));
+  XFile* f = XFile::Open(dir + "/f");
+  EXPECT_EQ(f->Get64(), 0x04030201u);
+  EXPECT_EQ(f->getc(), 9);
+  f->Close();
+}
+
+}  // namespace
+}  // namespace lumora::idx

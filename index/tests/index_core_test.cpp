@@ -1,0 +1,377 @@
+#include "index/index_core.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "index/AIdxException.h"
+#include "index/dataset.h"
+#include "index/idxcheck.h"
+#include "index/readers.h"
+#include "index/tests/test_util.h"
+#include "index/word.h"
+#include "index/xstdio.h"
+
+namespace lumora::idx {
+namespace {
+
+using testing::Drain;
+using testing::FaultOf;
+using testing::MakeBatch;
+using testing::NewDir;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+Qe4DocRecord Doc(uint32_t first, uint32_t end, uint16_t day, std::string data) {
+  Qe4DocRecord d;
+  d.first = first;
+  d.end = end;
+  d.day = day;
+  d.data = std::move(data);
+  return d;
+}
+
+std::vector<uint32_t> Lookup(Qe4Handle* h, const std::string& word) {
+  Qe4Instance* inst = qe4_read_lock(h);
+  Isr* r = qe4_lookup(inst, word);
+  auto v = Drain(r);
+  EXPECT_EQ(IsrClose(r), 0);
+  qe4_read_unlock(inst);
+  return v;
+}
+
+void ExpectSound(const std::string& dir) {
+  std::string report;
+  EXPECT_EQ(qe4_check(dir, &report), 0) << report;
+}
+
+class IndexCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = NewDir("idx");
+    h_ = qe4_open(dir_, &version_, 4, 6);
+    ASSERT_NE(h_, nullptr);
+  }
+  void TearDown() override { qe4_close(h_); }
+  void Commit() {
+    ASSERT_EQ(qe4_commit(h_, &version_), 0);
+    ASSERT_EQ(qe4_reopen(h_), 0);
+  }
+  std::string dir_;
+  Qe4Handle* h_ = nullptr;
+  uint32_t version_ = 0;
+};
+
+TEST_F(IndexCore, CommitsFillTierOneThenMerge) {
+  EXPECT_EQ(version_, 0u);
+  EXPECT_EQ(h_->current->nonempty, 1);
+  EXPECT_EQ(h_->current->nb, 3);
+  // Batch 1: relative locations 1..4, count 5 -> locations 1..4.
+  qe4_add_batch(h_, MakeBatch({{"apple", {1, 3}}, {"pear", {2}}, {kEndDoc, {4}}}, 5,
+                              {Doc(1, 4, 10, "doc one")}));
+  Commit();
+  EXPECT_EQ(version_, 1u);
+  EXPECT_EQ(h_->current->nonempty, 2);  // filled tier 1
+  EXPECT_EQ(h_->current->maxloc, 4u);
+  EXPECT_EQ(Lookup(h_, "apple"), (std::vector<uint32_t>{1, 3}));
+  ExpectSound(dir_);
+
+  qe4_add_batch(h_, MakeBatch({{"apple", {2}}, {"zebra", {1}}, {kEndDoc, {3}}}, 4,
+                              {Doc(1, 3, 11, "doc two")}));
+  Commit();
+  EXPECT_EQ(h_->current->nonempty, 2);  // merged into tier 1
+  EXPECT_EQ(h_->current->maxloc, 7u);
+  EXPECT_EQ(Lookup(h_, "apple"), (std::vector<uint32_t>{1, 3, 6}));
+  EXPECT_EQ(Lookup(h_, kEndDoc), (std::vector<uint32_t>{4, 7}));
+  EXPECT_EQ(Lookup(h_, "zebra"), (std::vector<uint32_t>{5}));
+  EXPECT_TRUE(Lookup(h_, "missing").empty());
+  ExpectSound(dir_);
+
+  Qe4Instance* inst = qe4_read_lock(h_);
+  EXPECT_EQ(qe4_word_count(inst, "apple"), 3u);
+  EXPECT_EQ(qe4_word_count(inst, "appl"), 0u);
+  // Prefix enumeration with counts.
+  Isr* c = qe4_lookup_counts(inst, "ap");
+  EXPECT_EQ(c->word, "apple");
+  EXPECT_EQ(c->current, 3u);
+  c->NextWord();
+  EXPECT_EQ(c->word, "pear");
+  IsrClose(c);
+  // Document records by any location of the document.
+  char buf[64];
+  uint32_t off;
+  uint16_t day;
+  struct {
+    uint32_t loc;
+    int32_t len;
+    uint32_t off;
+    uint16_t day;
+  } cases[] = {{1, 7, 0, 10}, {4, 7, 3, 10}, {5, 7, 0, 11},
+               {7, 7, 2, 11}, {8, -1, 0, 0}, {0, -1, 0, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.loc);
+    EXPECT_EQ(qe4_doc_data(inst, k.loc, &off, &day, nullptr, nullptr, buf, sizeof buf), k.len);
+    if (k.len > 0) {
+      EXPECT_EQ(off, k.off);
+      EXPECT_EQ(day, k.day);
+    }
+  }
+  auto reject = [](void*, uint16_t d) { return d == 10 ? 0 : 1; };
+  EXPECT_EQ(qe4_doc_data(inst, 2, &off, &day, reject, nullptr, buf, sizeof buf), -2);
+  EXPECT_EQ(qe4_doc_data(inst, 6, &off, &day, reject, nullptr, buf, 3), 7);
+  EXPECT_EQ(std::string(buf, 3), "doc");
+  qe4_read_unlock(inst);
+}
+
+TEST_F(IndexCore, CommitWithoutBatchesRaisesOnlyTheVersion) {
+  Commit();
+  Commit();
+  EXPECT_EQ(version_, 2u);
+  EXPECT_EQ(h_->current->maxloc, 0u);
+  EXPECT_EQ(qe4_maxloc(h_->current), 1u);
+  EXPECT_EQ(h_->current->nonempty, 1);
+}
+
+TEST_F(IndexCore, SetTierswantedClampsAndPersists) {
+  struct {
+    int n, prev_after;
+  } cases[] = {{1, 2}, {99, 5}, {-1, 5}, {3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    qe4_set_tierswanted(h_, c.n);
+    EXPECT_EQ(qe4_set_tierswanted(h_, -1), c.prev_after);
+  }
+  EXPECT_EQ(qe4_set_mode(h_, 7), 0);
+  EXPECT_EQ(qe4_set_mode(h_, 1), 0);
+  Commit();
+  int create = 0;
+  auto ds = ReadDatasetFile(dir_ + "/dataset", &create, 0, 0);
+  EXPECT_EQ(*GetParameter(*ds, "tierswanted"), "3");
+  EXPECT_EQ(*GetParameter(*ds, "mode"), "1");
+}
+
+TEST(IndexCoreOpen, SixteenTierIndexClampsTierswantedToFifteen) {
+  std::string dir = NewDir("i");
+  uint32_t v;
+  Qe4Handle* h = qe4_open(dir, &v, 20, 16);
+  ASSERT_NE(h, nullptr);
+  qe4_set_tierswanted(h, 99);
+  EXPECT_EQ(qe4_set_tierswanted(h, -1), 15);
+  qe4_set_tierswanted(h, 1);
+  EXPECT_EQ(qe4_set_tierswanted(h, -1), 2);
+  qe4_close(h);
+}
+
+TEST(IndexCoreOpen, BrokenDatasetsAreCorrupt) {
+  std::string ok =
+      "ind_Aa:index::0:0:\nind_Ab:index::0:-1:\n"
+      "ind_Ba:index::1:-1:\nind_Bb:index::1:-1:\n"
+      "dat_A:data::0:-1:\ndat_B:data::0:-1:\ndat_C:data::0:-1:\n";
+  struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"tier 3 used while tier 2 is empty",
+       ok + "ind_Ca:index::2:-1:\nind_Cb:index::2:-1:\nind_Da:index::3:0:\nind_Db:index::3:-1:\n"},
+      {"tier 40", ok + "ind_x:index::40:-1:\n"},
+      {"gap in buckets", "ind_Aa:index::0:1:\nind_Ab:index::0:-1:\n" + ok.substr(39)},
+      {"no empty tier", "ind_Aa:index::0:0:\nind_Ab:index::0:-1:\n" + ok.substr(79)},
+      {"two data files", ok.substr(0, 79) + "dat_A:data::0:-1:\ndat_B:data::0:-1:\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = NewDir("c" + std::to_string(n++));
+    WriteBytes(dir + "/dataset", c.text);
+    for (const char* f : {"ind_Aa", "ind_Aa.1", "ind_Aa.2", "ind_Aa.3"})
+      WriteBytes(dir + "/" + f, "");
+    uint32_t v;
+    EXPECT_EQ(FaultOf([&] { qe4_close(qe4_open_existing(dir, &v)); }), kFaultCorrupt);
+  }
+  std::string dir = NewDir("good");
+  WriteBytes(dir + "/dataset", ok);
+  for (const char* f : {"ind_Aa", "ind_Aa.1", "ind_Aa.2", "ind_Aa.3"})
+    WriteBytes(dir + "/" + f, "");
+  uint32_t v;
+  Qe4Handle* h = qe4_open_existing(dir, &v);
+  ASSERT_NE(h, nullptr);
+  qe4_close(h);
+  // A data file of a committed index is missing: fault 10 (before the
+  // first commit, missing files count as empty).
+  WriteBytes(dir + "/dataset", "version:param:1:0:0:\n" + ok.substr(0, 79) +
+                                   "dat_A:data::0:0:\ndat_B:data::0:-1:\ndat_C:data::0:-1:\n");
+  EXPECT_EQ(FaultOf([&] { qe4_open_existing(dir, &v); }), kFaultMissing);
+}
+
+TEST_F(IndexCore, PrefixLookupsSearchAllBucketsOnlyBelowFiveCharacters) {
+  // Words of one 5-byte prefix share a bucket; shorter prefixes span all.
+  std::map<std::string, std::vector<uint32_t>> words;
+  uint32_t loc = 1;
+  for (const char* w : {"abcdefg", "abcdezz", "abq", "abz", "abzzzzz"}) words[w] = {loc++};
+  qe4_add_batch(h_, MakeBatch(words, loc));
+  Commit();
+  Qe4Instance* inst = qe4_read_lock(h_);
+  struct {
+    const char* prefix;
+    std::vector<std::string> words;
+  } cases[] = {{"ab", {"abcdefg", "abcdezz", "abq", "abz", "abzzzzz"}},
+               {"abcde", {"abcdefg", "abcdezz"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    Isr* r = qe4_lookup_counts(inst, c.prefix);
+    std::vector<std::string> got;
+    for (; !r->word.empty() && word_is_prefix(r->word, c.prefix); r->NextWord())
+      got.push_back(r->word);
+    IsrClose(r);
+    EXPECT_EQ(got, c.words);
+  }
+  EXPECT_EQ(FaultOf([&] { IsrClose(qe4_lookup(inst, "")); }), -1);
+  qe4_read_unlock(inst);
+}
+
+TEST_F(IndexCore, SpecialWordsGoToTheLastBucket) {
+  qe4_add_batch(h_, MakeBatch({{kEndDoc, {1}}, {kBigEnd16, {2}}}, 3));
+  qe4_add_deleted(h_, 1);
+  Commit();
+  int last = h_->current->nb - 1;
+  for (int b = 0; b <= last; ++b) {
+    SCOPED_TRACE(b);
+    const Qe4Slot& s = h_->current->tiers[1][b];
+    Isr* r = OpenFileReader(s.files[0]->Dup(), nullptr, "", nullptr);
+    std::vector<std::string> words;
+    for (; !r->word.empty(); r->NextWord()) words.push_back(r->word);
+    IsrClose(r);
+    std::vector<std::string> want;
+    if (b == last) want = {kBigEnd16, kDeleted, kEndDoc};
+    EXPECT_EQ(words, want);
+  }
+  EXPECT_EQ(Lookup(h_, kDeleted), (std::vector<uint32_t>{1}));
+}
+
+TEST_F(IndexCore, DeletedListsOfSeveralTiersComeInOneOrder) {
+  qe4_add_batch(h_, MakeBatch({{"a", {1, 2, 3}}}, 10));
+  qe4_add_deleted(h_, 8);
+  Commit();
+  qe4_set_tierswanted(h_, 3);
+  qe4_add_deleted(h_, 3);
+  qe4_add_deleted(h_, 9);
+  qe4_add_deleted(h_, 3);
+  Commit();
+  EXPECT_EQ(h_->current->nonempty, 3);
+  EXPECT_EQ(Lookup(h_, kDeleted), (std::vector<uint32_t>{3, 8, 9}));
+}
+
+TEST_F(IndexCore, LocationsNeverWrapPastThirtyTwoBits) {
+  qe4_add_batch(h_, MakeBatch({{"a", {1}}}, 0xFFFFFFF0u));
+  Commit();
+  qe4_add_batch(h_, MakeBatch({{"b", {100}}}, 200));
+  EXPECT_EQ(FaultOf([&] { qe4_commit(h_, &version_); }), kFaultInternal);
+  // The failed commit left the index as it was.
+  ExpectSound(dir_);
+  EXPECT_EQ(Lookup(h_, "a"), (std::vector<uint32_t>{1}));
+}
+
+TEST_F(IndexCore, DocumentsOnManyCheckpointsAndDataFiles) {
+  // 250 documents per commit over 3 commits: packed steps, checkpoints every
+  // 100 entries, a step too far and a day step too large.
+  std::vector<std::pair<uint32_t, uint16_t>> firsts;  // absolute first, day
+  uint32_t maxloc = 0;
+  for (int c = 0; c < 3; ++c) {
+    auto b = std::make_shared<Qe4Batch>();
+    uint32_t rel = 1;
+    uint16_t day = static_cast<uint16_t>(100 + c * 40);
+    for (int d = 0; d < 250; ++d) {
+      uint32_t len = d == 17 ? 20000 : 3 + d % 5;
+      if (d == 30) day += 20;
+      b->docs.push_back(Doc(rel, rel + len - 1, day, std::string(d % 40, 'a' + d % 26)));
+      b->words["w"].push_back(rel);
+      firsts.push_back({maxloc + rel, day});
+      rel += len;
+    }
+    b->location_count = rel;
+    maxloc += rel - 1;
+    qe4_add_batch(h_, b);
+    Commit();
+    EXPECT_EQ(h_->current->maxloc, maxloc);
+  }
+  // Each commit starts a new data file while more than two stay free.
+  EXPECT_EQ(h_->current->used_data, 3);
+  ExpectSound(dir_);
+  Qe4Instance* inst = qe4_read_lock(h_);
+  char buf[64];
+  for (size_t i = 0; i < firsts.size(); i += 7) {
+    uint32_t off;
+    uint16_t day;
+    uint32_t probe = i + 1 < firsts.size() ? firsts[i + 1].first - 1 : maxloc;
+    SCOPED_TRACE(probe);
+    ASSERT_GE(qe4_doc_data(inst, probe, &off, &day, nullptr, nullptr, buf, sizeof buf), 0);
+    EXPECT_EQ(off, probe - firsts[i].first);
+    EXPECT_EQ(day, firsts[i].second);
+  }
+  EXPECT_EQ(qe4_doc_data(inst, maxloc + 1, nullptr, nullptr, nullptr, nullptr, buf, 1), -1);
+  qe4_read_unlock(inst);
+}
+
+TEST_F(IndexCore, LocationBeforeTheFirstDocumentIsNotFound) {
+  qe4_add_batch(h_, MakeBatch({{"a", {1}}}, 20, {Doc(10, 19, 1, "late")}));
+  Commit();
+  Qe4Instance* inst = qe4_read_lock(h_);
+  char buf[8];
+  EXPECT_EQ(qe4_doc_data(inst, 5, nullptr, nullptr, nullptr, nullptr, buf, sizeof buf), -1);
+  EXPECT_EQ(qe4_doc_data(inst, 10, nullptr, nullptr, nullptr, nullptr, buf, sizeof buf), 4);
+  qe4_read_unlock(inst);
+}
+
+TEST_F(IndexCore, ReaderOfThePreviousGenerationKeepsReadingAcrossCommits) {
+  qe4_add_batch(h_, MakeBatch({{"old", {1, 2}}}, 3));
+  Commit();
+  Qe4Instance* inst = qe4_read_lock(h_);
+  Isr* r = qe4_lookup(inst, "old");
+  // The reopen keeps the read instance as the previous one (a further
+  // commit would wait for its readers).
+  qe4_add_batch(h_, MakeBatch({{"old", {1}}, {"new", {2}}}, 3));
+  ASSERT_EQ(qe4_commit(h_, &version_), 0);
+  ASSERT_EQ(qe4_reopen(h_), 0);
+  EXPECT_EQ(h_->previous, inst);
+  EXPECT_EQ(Lookup(h_, "old"), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(Drain(r), (std::vector<uint32_t>{1, 2}));
+  IsrClose(r);
+  qe4_read_unlock(inst);
+  ExpectSound(dir_);
+}
+
+TEST(IndexCoreOpen, SecondWriterIsRefusedWhileTheFirstHoldsTheIndex) {
+  std::string dir = NewDir("i");
+  uint32_t v;
+  qe4_set_writer_wait(2, 10);
+  Qe4Handle* a = qe4_open(dir, &v, 4, 6);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(qe4_open(dir, &v, 4, 6), nullptr);
+  Qe4Handle* r = qe4_open_existing(dir, &v);
+  EXPECT_NE(r, nullptr);
+  qe4_close(r);
+  qe4_close(a);
+  Qe4Handle* b = qe4_open(dir, &v, 4, 6);
+  EXPECT_NE(b, nullptr);
+  qe4_close(b);
+}
+
+TEST(IndexCoreOpen, RemoveDeletesEveryFileOfTheIndex) {
+  std::string dir = NewDir("i");
+  uint32_t v;
+  Qe4Handle* h = qe4_open(dir, &v, 4, 6);
+  qe4_add_batch(h, MakeBatch({{"a", {1}}}, 2, {Doc(1, 1, 1, "d")}));
+  ASSERT_EQ(qe4_commit(h, &v), 0);
+  ASSERT_EQ(qe4_reopen(h), 0);
+  WriteBytes(dir + "/unrelated", "x");
+  EXPECT_EQ(qe4_remove(h), 0);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dataset.lock", "unrelated", "writer.lock"}));
+}
+
+}  // namespace
+}  // namespace lumora::idx

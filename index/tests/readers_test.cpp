@@ -1,0 +1,222 @@
+// The reader families over small hand-built indexes.
+#include "index/readers.h"
+
+#include <gtest/gtest.h>
+
+#include "index/AIdxException.h"
+#include "index/index_core.h"
+#include "index/tests/test_util.h"
+#include "index/word.h"
+
+namespace lumora::idx {
+namespace {
+
+using testing::Drain;
+using testing::FaultOf;
+using testing::MakeBatch;
+using testing::NewDir;
+
+// A reader over a list, made as the union of single-location readers.
+Isr* List(const std::vector<uint32_t>& locs) {
+  std::vector<Isr*> parts;
+  for (uint32_t l : locs) parts.push_back(MakeSingle("w", l));
+  return MakeUnion("w", parts);
+}
+
+// The words of the test index, one document of 12 locations:
+//   1 the  2 quick  3 brown  4 fox  5 jumps  6 over  7 the  8 lazy  9 dog
+//   10 quick  11 fox  12 ENDDOC
+class Readers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = NewDir("idx");
+    uint32_t v;
+    h_ = qe4_open(dir_, &v, 4, 6);
+    ASSERT_NE(h_, nullptr);
+    // Two commits, so that "quick" and "fox" span two tiers.
+    qe4_add_batch(h_, MakeBatch({{"the", {1, 7}},
+                                 {"quick", {2}},
+                                 {"brown", {3}},
+                                 {"fox", {4}},
+                                 {"jumps", {5}},
+                                 {"over", {6}}},
+                                7));
+    qe4_set_tierswanted(h_, 3);
+    ASSERT_EQ(qe4_commit(h_, &v), 0);
+    ASSERT_EQ(qe4_reopen(h_), 0);
+    // Base 6: relative 1..6 become 7..12 ("the" at 7 again).
+    qe4_add_batch(h_, MakeBatch({{"the", {1}},
+                                 {"lazy", {2}},
+                                 {"dog", {3}},
+                                 {"quick", {4}},
+                                 {"fox", {5}},
+                                 {kEndDoc, {6}}},
+                                7));
+    ASSERT_EQ(qe4_commit(h_, &v), 0);
+    ASSERT_EQ(qe4_reopen(h_), 0);
+    inst_ = qe4_read_lock(h_);
+  }
+  void TearDown() override {
+    qe4_read_unlock(inst_);
+    qe4_close(h_);
+  }
+  Isr* Word(const char* w) { return qe4_lookup(inst_, w); }
+
+  std::string dir_;
+  Qe4Handle* h_ = nullptr;
+  Qe4Instance* inst_ = nullptr;
+};
+
+TEST_F(Readers, UnionOverTiersDeliversEachLocationOnce) {
+  EXPECT_EQ(h_->current->nonempty, 3);
+  Isr* r = Word("the");
+  EXPECT_EQ(Drain(r), (std::vector<uint32_t>{1, 7}));
+  IsrClose(r);
+  // Both parts hold 40: delivered once.
+  r = MakeUnion("w", {List({10, 40}), List({40, 50})});
+  EXPECT_EQ(Drain(r), (std::vector<uint32_t>{10, 40, 50}));
+  IsrClose(r);
+  r = Word("quick");
+  EXPECT_EQ(r->Seek(3, kNoLocation), 1);
+  EXPECT_EQ(r->current, 10u);
+  EXPECT_EQ(r->Seek(2, kNoLocation), 1);  // not above current: nothing moves
+  EXPECT_EQ(r->current, 10u);
+  r->Advance();
+  EXPECT_EQ(r->current, kNoLocation);
+  IsrClose(r);
+}
+
+TEST_F(Readers, ComplementSkipsTheInnerLocations) {
+  Isr* r = MakeComplement(List({1, 2, 5}));
+  std::vector<uint32_t> got;
+  for (int i = 0; i < 3; ++i, r->Advance()) got.push_back(r->current);
+  EXPECT_EQ(got, (std::vector<uint32_t>{3, 4, 6}));
+  EXPECT_EQ(r->Seek(100, kNoLocation), 1);
+  EXPECT_EQ(r->current, 100u);
+  IsrClose(r);
+  r = MakeComplement(Word("the"));
+  EXPECT_EQ(r->current, 2u);
+  r->Seek(7, kNoLocation);
+  EXPECT_EQ(r->current, 8u);
+  IsrClose(r);
+}
+
+TEST_F(Readers, ConjunctionPhrasesAndNear) {
+  // Every term required (kind 1, b required), as query evaluation makes
+  // them; a term that is not required and runs out lifts its constraints.
+  struct Case {
+    const char* what;
+    std::vector<const char*> words;
+    std::vector<Constraint> cs;
+    std::vector<uint32_t> expect;
+  } cases[] = {
+      // "quick fox": word 1 directly after word 0.
+      {"phrase quick fox",
+       {"quick", "fox"},
+       {{0, 1, false, false, 1, true, -1}, {1, 0, false, false, 1, true, 1}},
+       {10}},
+      {"phrase the quick",
+       {"the", "quick"},
+       {{0, 1, false, false, 1, true, -1}, {1, 0, false, false, 1, true, 1}},
+       {1}},
+      {"phrase fox quick (none)",
+       {"fox", "quick"},
+       {{0, 1, false, false, 1, true, -1}, {1, 0, false, false, 1, true, 1}},
+       {}},
+      // NEAR/2 in either order: |pos(a) - pos(b)| <= 2.
+      {"near2 the fox",
+       {"the", "fox"},
+       {{0, 1, false, false, 1, true, 2}, {1, 0, false, false, 1, true, 2}},
+       {}},
+      {"near3 the fox",
+       {"the", "fox"},
+       {{0, 1, false, false, 1, true, 3}, {1, 0, false, false, 1, true, 3}},
+       {1, 7}},
+      {"near2 dog quick",
+       {"dog", "quick"},
+       {{0, 1, false, false, 1, true, 2}, {1, 0, false, false, 1, true, 2}},
+       {9}},
+      // AND: no constraint, the driver's locations.
+      {"and", {"fox", "lazy"}, {{0, 1, false, false, 1, true, 1000}}, {4, 11}},
+      // A required term without locations: empty from the start.
+      {"required missing", {"fox", "absent"}, {{0, 1, false, false, 1, true, 1000}}, {}},
+      // Three-word phrase "over the lazy".
+      {"phrase of three",
+       {"over", "the", "lazy"},
+       {{0, 1, false, false, 1, true, -1},
+        {1, 0, false, false, 1, true, 1},
+        {1, 2, false, false, 0, false, -1},
+        {2, 1, false, false, 0, false, 1}},
+       {6}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Isr*> terms;  // NOLINT
+    for (const char* w : c.words) terms.push_back(Word(w));
+    Isr* r = MakeConjunction(0, terms, {}, c.cs);
+    EXPECT_EQ(Drain(r), c.expect);
+    EXPECT_EQ(IsrClose(r), 0);
+  }
+}
+
+TEST_F(Readers, ConjunctionWithDocumentEndKeepsTermsInOneDocument) {
+  // Both terms before the same " - ENDDOC - ": (ENDDOC flagged, y, -1) says
+  // y lies after the last document end passed, (y, ENDDOC, 0) before the next.
+  std::vector<Constraint> cs = {{0, 1, false, false, 1, true, 1000},
+                                {2, 0, true, false, 0, false, -1},
+                                {0, 2, false, false, 0, false, 0},
+                                {2, 1, true, false, 0, false, -1},
+                                {1, 2, false, false, 0, false, 0}};
+  Isr* r = MakeConjunction(0, {Word("brown"), Word("dog")}, {Word(kEndDoc)}, cs);
+  EXPECT_EQ(Drain(r), (std::vector<uint32_t>{3}));
+  IsrClose(r);
+  EXPECT_EQ(FaultOf([&] {
+              MakeConjunction(0, {MakeEmpty()}, {}, {{0, 0, true, false, 0, false, 0}});
+            }),
+            kFaultInternal);
+}
+
+TEST(DeletionFilter, HidesDeletedRunsAndShowsCompactedLocations) {
+  // Former 1..20; locations 5..9 and 15..16 were deleted: entries
+  // (5, 10) and (10, 17).
+  LocMap* map = LocMap::FromEntries({{5, 10}, {10, 17}});
+  struct {
+    std::vector<uint32_t> former;
+    std::vector<uint32_t> shown;
+  } cases[] = {
+      {{1, 4, 5, 9, 10, 14, 15, 16, 17, 20}, {1, 4, 5, 9, 10, 13}},
+      {{6, 7, 8}, {}},
+      {{15, 16}, {}},
+      {{16, 30}, {23}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.former.size());
+    Isr* r = MakeDeletionFilter(List(c.former), map);
+    EXPECT_EQ(Drain(r), c.shown);
+    IsrClose(r);
+  }
+  Isr* r = MakeDeletionFilter(List({1, 4, 10, 12, 18}), map);
+  EXPECT_EQ(r->Seek(5, kNoLocation), 1);  // compacted 5 = former 10
+  EXPECT_EQ(r->current, 5u);
+  r->Seek(8, kNoLocation);     // former 13
+  EXPECT_EQ(r->current, 11u);  // former 18
+  IsrClose(r);
+  EXPECT_EQ(map->release(), 0);
+}
+
+TEST(NullReaders, EmptySingleAndAllLocations) {
+  Isr* e = MakeEmpty();
+  EXPECT_EQ(e->Seek(5, kNoLocation), 1);
+  EXPECT_EQ(e->current, kNoLocation);
+  EXPECT_EQ(e->Information(), 0u);
+  IsrClose(e);
+  Isr* a = MakeAllLocations("x");
+  a->Seek(10, kNoLocation);
+  a->Advance();
+  EXPECT_EQ(a->current, 11u);
+  EXPECT_EQ(a->Information(), 10u);
+  IsrClose(a);
+}
+
+}  // namespace
+}  // namespace lumora::idx

@@ -1,0 +1,100 @@
+#include "index/tests/test_util.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/testing/test_root.h"
+
+namespace lumora::idx::testing {
+
+std::string NewDir(const std::string& name) {
+  std::string dir = lumora::testing::TestRoot() + "/" + name;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string s;
+  char b[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, "%02x", c);
+    if (!s.empty()) s += ' ';
+    s += b;
+  }
+  return s;
+}
+
+std::vector<uint32_t> Drain(Isr* r) {
+  std::vector<uint32_t> v;
+  for (; r->current != kNoLocation; r->Advance()) v.push_back(r->current);
+  return v;
+}
+
+Qe4BatchRef MakeBatch(const std::map<std::string, std::vector<uint32_t>>& words,
+                      uint32_t location_count, const std::vector<Qe4DocRecord>& docs) {
+  auto b = std::make_shared<Qe4Batch>();
+  b->words = words;
+  b->location_count = location_count;
+  b->docs = docs;
+  return b;
+}
+
+namespace {
+
+class FaultFile : public WritableFile {
+ public:
+  FaultFile(FaultEnv* env, std::unique_ptr<WritableFile> f) : env_(env), f_(std::move(f)) {}
+  bool Append(const char* d, size_t n) override { return !env_->Hit() && f_->Append(d, n); }
+  bool AppendFileContents(const std::string& s, uint64_t n) override {
+    return !env_->Hit() && f_->AppendFileContents(s, n);
+  }
+  bool Sync() override { return !env_->Hit() && f_->Sync(); }
+  bool Close() override { return f_->Close() && !env_->Hit(); }
+
+ private:
+  FaultEnv* env_;
+  std::unique_ptr<WritableFile> f_;
+};
+
+}  // namespace
+
+bool FaultEnv::Hit() {
+  if (action_ == kNone) return false;
+  if (++count_ != at_) return false;
+  if (action_ == kKill) raise(SIGKILL);
+  errno = EIO;
+  return true;
+}
+
+std::unique_ptr<WritableFile> FaultEnv::NewWritableFile(const std::string& path) {
+  if (Hit()) return nullptr;
+  auto f = Env::Posix()->NewWritableFile(path);
+  if (!f) return nullptr;
+  return std::make_unique<FaultFile>(this, std::move(f));
+}
+
+bool FaultEnv::RenameFile(const std::string& from, const std::string& to) {
+  return !Hit() && Env::Posix()->RenameFile(from, to);
+}
+
+bool FaultEnv::RemoveFile(const std::string& path) { return Env::Posix()->RemoveFile(path); }
+
+bool FaultEnv::SyncDir(const std::string& dir) { return !Hit() && Env::Posix()->SyncDir(dir); }
+
+}  // namespace lumora::idx::testing

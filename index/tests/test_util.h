@@ -1,0 +1,80 @@
+// Helpers of the index tests: folders, bytes, small indexes, and a file
+// layer that fails or crashes at a chosen operation.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "index/batch.h"
+#include "index/env.h"
+#include "index/isr.h"
+
+namespace lumora::idx::testing {
+
+// A new empty folder under the test's root.
+std::string NewDir(const std::string& name);
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string Hex(const std::string& bytes);  // "02 61 62"
+
+// Drains the reader's current word; closes nothing.
+std::vector<uint32_t> Drain(Isr* r);
+
+// A batch of one document per entry of `docs` (first location, end, day,
+// data) with the given words (relative locations).
+Qe4BatchRef MakeBatch(const std::map<std::string, std::vector<uint32_t>>& words,
+                      uint32_t location_count, const std::vector<Qe4DocRecord>& docs = {});
+
+// Runs `fn` and returns the engine fault it raised, or -1 when none.
+template <typename Fn>
+int FaultOf(Fn fn);
+
+// Counts the write-side operations of the engine and fails (or crashes the
+// process with SIGKILL) at the n-th one.
+class FaultEnv : public Env {
+ public:
+  enum Action { kNone, kFail, kKill };
+  void Arm(Action action, int at) {
+    action_ = action;
+    at_ = at;
+    count_ = 0;
+  }
+  int count() const { return count_; }
+  // True when this operation is the armed one (and then fails or kills).
+  bool Hit();
+
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool SyncDir(const std::string& dir) override;
+  bool GetFileId(const std::string& path, FileId* id) override {
+    return Env::Posix()->GetFileId(path, id);
+  }
+  bool IsDirectory(const std::string& path) override { return Env::Posix()->IsDirectory(path); }
+  std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
+    return Env::Posix()->LockFile(path, attempts, retry_ms);
+  }
+
+ private:
+  Action action_ = kNone;
+  int at_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace lumora::idx::testing
+
+#include "index/AIdxException.h"
+
+namespace lumora::idx::testing {
+template <typename Fn>
+int FaultOf(Fn fn) {
+  try {
+    fn();
+  } catch (AIdxException* e) {
+    return e->m_fault;
+  }
+  return -1;
+}
+}  // namespace lumora::idx::testing

@@ -1,0 +1,107 @@
+// Word files, sub-index files, their writers and the sub-index reader.
+//
+// Posting integers are those of posting_coding.h.
+//
+// Word file (a slot's base file and its ".2"), entries sorted by word:
+//   prefix   posting: 1 + bytes shared with the previous word (first: 1)
+//   suffix   the remaining bytes and a 0 byte
+//   first    posting: first location (base) or occurrence count (".2")
+//   deltas   postings: each location minus the previous (base only; > 0)
+//   end      the byte 0
+// Words are at most 128 bytes.
+//
+// Sub-index file (".1" of the base file, ".3" of ".2"), checkpoints:
+//   value        posting: a location of the word (".1") or its count (".3")
+//   offset + 1   posting: 1 + the word-file offset just after that value
+//   word         the whole word and a 0 byte
+// After any 0 byte a checkpoint begins.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "index/env.h"
+#include "index/location.h"
+
+namespace lumora::idx {
+
+class Isr;
+class XFile;
+
+// Checkpoint budget of the file-set writer and the flush.
+constexpr int kCheckpointBudget = 2000;
+constexpr int kCheckpointBudgetTier0 = 250;
+constexpr int kWordCost = 30;
+
+// iswf: writes a word file.
+class WordWriter {
+ public:
+  // Takes the open file; `check` makes Close check the flush a second time.
+  WordWriter(std::unique_ptr<WFile> f, bool check) : f_(std::move(f)), check_(check) {}
+  // REQUIRES: words strictly ascending; values above 0 (fault 0 otherwise).
+  void WriteWord(const std::string& word, uint32_t first);
+  // REQUIRES: value above the last one (fault 0 otherwise).
+  void WriteValue(uint32_t value);
+  // Ends the file; 0, or -1 when writing failed. The file is closed.
+  int Close();
+  uint64_t Tell() const { return f_->Tell(); }
+  const std::string& path() const { return f_->path(); }
+
+ private:
+  std::unique_ptr<WFile> f_;
+  bool check_;
+  bool has_entry_ = false;
+  uint32_t last_ = 0;
+  std::string prev_;
+};
+
+// subiswf: writes a sub-index file.
+class SubWriter {
+ public:
+  SubWriter(std::unique_ptr<WFile> f, bool check) : f_(std::move(f)), check_(check) {}
+  void WriteCheckpoint(const std::string& word, uint32_t value, uint64_t offset);
+  int Close();
+  const std::string& path() const { return f_->path(); }
+
+ private:
+  std::unique_ptr<WFile> f_;
+  bool check_;
+};
+
+// subisrf: finds a place in a word file through its sub-index.
+class SubReader {
+ public:
+  // Takes the stream; reads the first checkpoint.
+  explicit SubReader(XFile* stream);
+  ~SubReader();
+  // Makes current the last checkpoint before (word, value); none: offset 0,
+  // value kNoLocation, empty word. The next Next() reads the one after it.
+  void Seek(const std::string& word, uint32_t value);
+  // Reads the next checkpoint; at the end value is kNoLocation.
+  void Next();
+  // Closes the stream (fault 4 when that fails); -1 on a read error.
+  int Close();
+
+  std::string word;
+  uint32_t value = kNoLocation;
+  uint64_t offset = 0;
+
+ private:
+  // Reads the checkpoint at the stream position; false at the end.
+  bool ReadAt(std::string* w, uint32_t* v, uint64_t* off);
+  XFile* f_;
+  bool read_error_ = false;
+};
+
+// Writes one slot's four files from a word reader: the base file through
+// `base` (kept open for the caller), ".1", ".2" and ".3" at the paths given.
+// `budget` is the postings checkpoint budget. Fault 1 when a file cannot be
+// made, 3 when one fails at close.
+void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
+                  const std::string& path3, int budget);
+
+// Opens a durable writer or raises fault 1 naming the path.
+std::unique_ptr<WFile> CreateOrFault(const std::string& path, bool sync = true);
+
+}  // namespace lumora::idx

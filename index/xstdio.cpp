@@ -1,0 +1,299 @@
+#include "index/xstdio.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <utility>
+
+#include "index/AIdxException.h"
+
+namespace lumora::idx {
+
+// Identity of an open file: device, inode, size and modification time in
+// nanoseconds, so that a file changed in place is never served from an
+// older descriptor.
+using FileKey = std::tuple<uint64_t, uint64_t, uint64_t, int64_t>;
+
+// One open file of the process, shared by its streams. Immutable once made.
+struct XDesc {
+  int fd = -1;
+  uint64_t size = 0;
+  const char* map = nullptr;     // whole-file mapping, or null
+  std::unique_ptr<char[]> heap;  // whole-file copy when mapping is off
+  bool whole = false;            // map or heap holds the whole file
+  FileKey id;
+  std::string path;
+  ~XDesc();
+};
+
+namespace {
+
+std::mutex g_table_mu;
+// Guarded by g_table_mu: descriptors by (device, inode), and open paths.
+std::map<FileKey, std::weak_ptr<XDesc>> g_by_id;
+std::map<std::string, int> g_open_paths;
+std::atomic<bool> g_mapping{true};
+
+bool PreadAll(int fd, char* dst, size_t n, uint64_t offset, size_t* got) {
+  *got = 0;
+  while (*got < n) {
+    ssize_t r = ::pread(fd, dst + *got, n - *got, static_cast<off_t>(offset + *got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) break;
+    *got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+XDesc::~XDesc() {
+  if (map != nullptr) {
+    if (::munmap(const_cast<char*>(map), size) != 0) {
+      // A destructor must not throw; the mapping leaks, which is harmless.
+    }
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+void qe4_set_mapping(bool on) { g_mapping = on; }
+
+size_t qe4_xopen_count() {
+  std::lock_guard<std::mutex> l(g_table_mu);
+  size_t n = 0;
+  for (auto& [id, w] : g_by_id)
+    if (!w.expired()) ++n;
+  return n;
+}
+
+int qe4_xnotopen(const std::string& path) {
+  std::lock_guard<std::mutex> l(g_table_mu);
+  auto it = g_open_paths.find(path);
+  if (it != g_open_paths.end() && it->second > 0) QE4_ABORT(kFaultStillOpen, path.c_str());
+  return 0;
+}
+
+XFile* XFile::Open(const std::string& path, const char* mode) {
+  if (mode == nullptr || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0))
+    return nullptr;
+  if (path.empty()) return nullptr;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    QE4_ABORT(kFaultMissing, path.c_str());
+  }
+  FileKey id{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
+             int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+  std::shared_ptr<XDesc> desc;
+  {
+    std::lock_guard<std::mutex> l(g_table_mu);
+    auto it = g_by_id.find(id);
+    if (it != g_by_id.end()) desc = it->second.lock();
+    if (desc) {
+      ::close(fd);
+    } else {
+      desc = std::make_shared<XDesc>();
+      desc->fd = fd;
+      desc->size = static_cast<uint64_t>(st.st_size);
+      desc->id = id;
+      desc->path = path;
+      if (desc->size <= kWholeFileLimit) {
+        if (desc->size == 0) {
+          desc->whole = true;
+        } else if (g_mapping) {
+          void* m = ::mmap(nullptr, desc->size, PROT_READ, MAP_SHARED, fd, 0);
+          if (m != MAP_FAILED) {
+            desc->map = static_cast<const char*>(m);
+            desc->whole = true;
+          }
+          // A mapping that fails falls back to streamed reads.
+        } else {
+          std::unique_ptr<char[]> heap(new (std::nothrow) char[desc->size]);
+          size_t got = 0;
+          if (heap && PreadAll(fd, heap.get(), desc->size, 0, &got) && got == desc->size) {
+            desc->heap = std::move(heap);
+            desc->whole = true;
+          }
+        }
+      }
+      g_by_id[id] = desc;
+    }
+    ++g_open_paths[desc->path];
+  }
+  XFile* f = new XFile;
+  f->desc_ = std::move(desc);
+  return f;
+}
+
+XFile* XFile::Dup() const {
+  std::lock_guard<std::mutex> l(g_table_mu);
+  ++g_open_paths[desc_->path];
+  XFile* f = new XFile;
+  f->desc_ = desc_;
+  return f;
+}
+
+XFile::~XFile() = default;
+
+int XFile::Close() {
+  int result = error_ ? -1 : 0;
+  {
+    std::lock_guard<std::mutex> l(g_table_mu);
+    auto it = g_open_paths.find(desc_->path);
+    if (it != g_open_paths.end() && --it->second <= 0) g_open_paths.erase(it);
+    if (desc_.use_count() == 1) {
+      auto id_it = g_by_id.find(desc_->id);
+      if (id_it != g_by_id.end() && id_it->second.lock() == desc_) g_by_id.erase(id_it);
+    }
+    desc_.reset();
+  }
+  delete this;
+  return result;
+}
+
+uint64_t XFile::size() const { return desc_->size; }
+bool XFile::mapped() const { return desc_->map != nullptr; }
+const std::string& XFile::path() const { return desc_->path; }
+
+void XFile::SetBuffer() {
+  ready_ = true;
+  if (desc_->whole) {
+    base_ = desc_->map != nullptr ? desc_->map : desc_->heap.get();
+    if (base_ == nullptr) base_ = "";
+    buf_offset_ = 0;
+    ep_ = base_ + desc_->size;
+    rp_ = base_ + std::min(end_pos_, desc_->size);
+    end_pos_ = desc_->size;
+  } else {
+    private_.reset(new char[kPrivateBuffer]);
+    base_ = rp_ = ep_ = private_.get();
+    buf_offset_ = end_pos_;
+  }
+}
+
+int XFile::Fill() {
+  if (eof_ || error_) return -1;
+  if (!ready_) SetBuffer();
+  if (rp_ < ep_) return static_cast<uint8_t>(*rp_++);
+  if (desc_->whole) {
+    eof_ = true;
+    return -1;
+  }
+  size_t got = 0;
+  if (!PreadAll(desc_->fd, private_.get(), kPrivateBuffer, end_pos_, &got)) {
+    error_ = true;
+    return -1;
+  }
+  if (got == 0) {
+    eof_ = true;
+    return -1;
+  }
+  buf_offset_ = end_pos_;
+  end_pos_ += got;
+  base_ = rp_ = private_.get();
+  ep_ = base_ + got;
+  return static_cast<uint8_t>(*rp_++);
+}
+
+int64_t XFile::Tell() const {
+  if (error_) return -1;
+  return static_cast<int64_t>(end_pos_) - (ep_ - rp_);
+}
+
+int XFile::Seek(int64_t offset, int whence) {
+  if (error_) return -1;
+  int64_t target;
+  if (whence == 0)
+    target = offset;
+  else if (whence == 1)
+    target = Tell() + offset;
+  else if (whence == 2)
+    target = static_cast<int64_t>(desc_->size) + offset;
+  else
+    return -1;
+  if (target < 0) return -1;
+  uint64_t t = static_cast<uint64_t>(target);
+  eof_ = t >= desc_->size;
+  if (!ready_) {
+    end_pos_ = t;  // SetBuffer starts there
+    rp_ = ep_ = nullptr;
+    return 0;
+  }
+  if (desc_->whole) {
+    if (t > desc_->size) {
+      rp_ = ep_;
+      end_pos_ = t;  // Tell reports the target; reads see the end
+    } else {
+      end_pos_ = desc_->size;
+      rp_ = base_ + t;
+    }
+    return 0;
+  }
+  if (t >= buf_offset_ && t <= end_pos_) {
+    rp_ = ep_ - (end_pos_ - t);
+    return 0;
+  }
+  buf_offset_ = end_pos_ = t;
+  rp_ = ep_ = base_;
+  return 0;
+}
+
+bool XFile::Read(char* dst, size_t n) {
+  while (n > 0) {
+    if (rp_ >= ep_) {
+      int c = Fill();
+      if (c < 0) return false;
+      *dst++ = static_cast<char>(c);
+      --n;
+      continue;
+    }
+    size_t k = std::min(n, avail());
+    std::memcpy(dst, rp_, k);
+    rp_ += k;
+    dst += k;
+    n -= k;
+  }
+  return true;
+}
+
+uint32_t XFile::Get16() {
+  char b[2] = {0, 0};
+  Read(b, 2);
+  return uint32_t{static_cast<uint8_t>(b[0])} | (uint32_t{static_cast<uint8_t>(b[1])} << 8);
+}
+
+uint32_t XFile::Get24() {
+  char b[3] = {0, 0, 0};
+  Read(b, 3);
+  return uint32_t{static_cast<uint8_t>(b[0])} | (uint32_t{static_cast<uint8_t>(b[1])} << 8) |
+         (uint32_t{static_cast<uint8_t>(b[2])} << 16);
+}
+
+uint32_t XFile::Get32() {
+  char b[4] = {0, 0, 0, 0};
+  Read(b, 4);
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[i]);
+  return v;
+}
+
+uint32_t XFile::Get64() {
+  uint32_t low = Get32();
+  Get32();
+  return low;
+}
+
+}  // namespace lumora::idx
