@@ -1,0 +1,560 @@
+// Pages from the template; see AHtml.h for the format and the passes.
+#include "dispatcher/AHtml.h"
+
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+
+#include "applib/CCgiText.h"
+#include "dispatcher/AUseDispatcher.h"
+#include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CKEMDecoder.h"
+#include "dispatcher/CLog.h"
+#include "dispatcher/CRequestParser.h"
+#include "dispatcher/strings.h"
+
+namespace {
+
+constexpr unsigned char kEnd = 0x80;
+constexpr unsigned char kBaseTag = 0x81, kServerUrl = 0x82, kInstallUrl = 0x83, kImagesUrl = 0x84,
+                        kOtherUrl = 0x85, kSection3 = 0x86, kSection2 = 0x87, kService = 0x88,
+                        kSection7 = 0x89, kBodySplit = 0x8B, kMatches = 0x8C, kLinkApp = 0x8D,
+                        kLinkQuick = 0x8E, kLocation = 0x8F, kSummary = 0x90, kSummary25 = 0x91,
+                        kSize = 0x92, kDate = 0x93, kObjectString = 0x95, kScore = 0x96,
+                        kNumber = 0x97, kNumber3 = 0x98, kTitle = 0x99, kTitle25 = 0x9A,
+                        kExtra = 0x9B, kPrevOpen = 0x9C, kPrevClose = 0x9D, kPageOpen = 0x9E,
+                        kPageClose = 0x9F, kNextOpen = 0xA0, kNextClose = 0xA1, kNavLink = 0xA2,
+                        kNavNumber = 0xA3, kNavPlain = 0xA4, kTip = 0xA6, kCounted = 0xA7,
+                        kIgnored = 0xA8, kIgnoredOpen = 0xA9, kIgnoredClose = 0xAA,
+                        kNavigation = 0xAB, kFmtOpen = 0xAC, kFmtClose = 0xAD,
+                        kServiceNumber = 0xAE, kPartnersUrl = 0xAF, kDefaultUrl = 0xB0;
+
+struct Template {
+  std::array<std::string, AHtml::kSections> sections;
+};
+
+Template& TheTemplate() {
+  static Template t;
+  return t;
+}
+
+std::once_flag template_once;
+
+bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+std::string InstallUrl() {
+  std::string app = Config().AppPath();
+  if (!app.empty() && app.back() == '/') app.pop_back();
+  return "file://" + app;
+}
+
+std::string OtherUrl() {
+  std::string file = AUseDispatcher::DefaultPageFilename();
+  size_t slash = file.rfind('/');
+  return "file://" + file.substr(0, slash + 1);
+}
+
+// Unicode code points of Windows-1252's 0x80-0x9F.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+void AppendReference(std::string& out, unsigned char c) {
+  unsigned code = c < 0xA0 ? kCp1252High[c - 0x80] : c;
+  out += "&#" + std::to_string(code) + ";";
+}
+
+std::string Number(long long v) { return std::to_string(v); }
+
+// The text from `pos` up to the next byte `stop` (0: any byte from 0x80),
+// leaving pos on that byte (or at the end).
+std::string ScanTo(const std::string& text, size_t& pos, unsigned char stop) {
+  size_t start = pos;
+  while (pos < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[pos]);
+    if (c == 0 || (stop == 0 ? c >= 0x80 : c == stop)) break;
+    ++pos;
+  }
+  return text.substr(start, pos - start);
+}
+
+}  // namespace
+
+AHtml::AHtml() { LoadTemplate(); }
+
+AHtml::AHtml(const CRequestParser* request) : request_(request) { LoadTemplate(); }
+
+AHtml::AHtml(unsigned string_id, bool framed, const CRequestParser* request) : request_(request) {
+  LoadTemplate();
+  if (framed) AddHead();
+  AddMessage(string_id);
+  if (framed) EndPage();
+}
+
+AHtml::AHtml(const CString& text, bool framed, const CRequestParser* request) : request_(request) {
+  LoadTemplate();
+  if (framed) AddHead();
+  AddMessageText(text);
+  if (framed) EndPage();
+}
+
+const std::string& AHtml::Section(int n) {
+  static const std::string empty;
+  if (n < 1 || n > kSections) return empty;
+  return TheTemplate().sections[n - 1];
+}
+
+void AHtml::LoadTemplate() {
+  std::call_once(template_once, [] {
+    Template& t = TheTemplate();
+    std::string path = Config().AppPath() + "Template.htm";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      DispatcherLog().LogError(__FILE__, __LINE__, LoadDispatcherString(211));
+      return;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      DispatcherLog().LogError(__FILE__, __LINE__, "Error reading the page template");
+      return;
+    }
+    std::string base_tag = "<BASE HREF=\"" + InstallUrl() + "/\">";
+    size_t pos = 0;
+    for (int s = 0; s < kSections && pos < bytes.size(); ++s) {
+      size_t end = bytes.find(static_cast<char>(kEnd), pos);
+      if (end == std::string::npos) end = bytes.size();
+      std::string raw = bytes.substr(pos, end - pos);
+      pos = end + 1;
+      size_t zero = raw.find('\0');
+      if (zero != std::string::npos) raw.resize(zero);
+      std::string out;
+      for (char ch : raw) {
+        switch (static_cast<unsigned char>(ch)) {
+          case kBaseTag:
+            out += base_tag;
+            break;
+          case kInstallUrl:
+            out += InstallUrl() + "/";
+            break;
+          case kImagesUrl:
+            out += InstallUrl() + "/Images/";
+            break;
+          case kOtherUrl:
+            out += OtherUrl();
+            break;
+          case kSection3:
+            out += t.sections[2];
+            break;
+          case kSection2:
+            out += t.sections[1];
+            break;
+          case kSection7:
+            out += t.sections[6];
+            break;
+          case kPartnersUrl:
+            out += "file://" + AUseDispatcher::TechPartnersFilename();
+            break;
+          case kDefaultUrl:
+            out += "file://" + AUseDispatcher::DefaultPageFilename();
+            break;
+          default:
+            out += ch;
+            break;
+        }
+      }
+      t.sections[s] = std::move(out);
+    }
+  });
+}
+
+CString AHtml::ServerUrl() {
+  return CString("http://127.0.0.1:") + CString(Number(Config().Port())) + "/?";
+}
+
+CString AHtml::ProtectHigh(const CString& text) {
+  std::string out;
+  for (char c : text.str()) {
+    if (High(c))
+      AppendReference(out, static_cast<unsigned char>(c));
+    else
+      out += c;
+  }
+  return CString(std::move(out));
+}
+
+CString AHtml::HtmlEscape(const CString& text) {
+  std::string out;
+  for (char c : text.str()) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        if (High(c))
+          AppendReference(out, static_cast<unsigned char>(c));
+        else
+          out += c;
+    }
+  }
+  return CString(std::move(out));
+}
+
+void AHtml::AddHead() { page_ += Section(1).c_str(); }
+
+void AHtml::AddMessage(unsigned string_id, const char* arg1, const char* arg2) {
+  CString text = LoadDispatcherString(string_id);
+  if (arg1) text.Replace("%1", arg1);
+  if (arg2) text.Replace("%2", arg2);
+  AddMessageText(text);
+}
+
+void AHtml::AddMessageText(const CString& text) {
+  const std::string& body = Section(15);
+  size_t pos = 0;
+  std::string before = ScanTo(body, pos, 0);
+  page_ += before.c_str();
+  page_ += ProtectHigh(text);
+  if (pos < body.size()) page_ += CString(body.substr(pos));
+  page_ = ExpandServiceBlocks(page_);
+}
+
+void AHtml::AddResultsHead(const CKEMDecoder& decoder) {
+  const std::string& body = Section(8);
+  size_t split = body.find(static_cast<char>(kBodySplit));
+  CResult empty(CResult::kWeb, 0);
+  page_ += FormatBlock(body.substr(0, split), decoder, empty);
+}
+
+void AHtml::AddResultsTail(const CKEMDecoder& decoder) {
+  const std::string& body = Section(8);
+  size_t split = body.find(static_cast<char>(kBodySplit));
+  CResult empty(CResult::kWeb, 0);
+  if (split != std::string::npos) page_ += FormatBlock(body.substr(split + 1), decoder, empty);
+  page_ = ExpandServiceBlocks(page_);
+}
+
+void AHtml::AddResultEntry(const CResult& result) {
+  if (!request_) return;
+  int kind = result.kind == CResult::kLocal ? 0 : result.kind == CResult::kWeb ? 1 : 2;
+  CString letter = Config().ResultFormat(kind);
+  CKEMDecoder empty(CResult::kLocal, false);
+  page_ += FormatBlock(Section(letter == "c" ? 10 : 9), empty, result);
+}
+
+void AHtml::AddSection(int section) { page_ += ExpandServiceBlocks(CString(Section(section))); }
+
+void AHtml::EndPage() {
+  page_ = ExpandServiceBlocks(page_);
+  page_ += "</body></html>\r\n";
+}
+
+void AHtml::AddOfflinePage() {
+  AddHead();
+  page_ += Section(14).c_str();
+  EndPage();
+}
+
+void AHtml::AddConnectPage(bool connected) {
+  AddHead();
+  AddMessage(connected ? kStrConnected : kStrNotConnected);
+  EndPage();
+}
+
+CString AHtml::TakeText() {
+  CString text = std::move(page_);
+  page_.Empty();
+  return text;
+}
+
+CString AHtml::ExpandServiceBlocks(const CString& text) const {
+  bool web = false;
+  if (request_) {
+    auto service = Config().FindService(static_cast<uint32_t>(request_->Service()), false);
+    web = service && service->Type() != kServiceLocal;
+  }
+  std::string url = ServerUrl().str();
+  std::string svc;
+  if (request_ && request_->Service() > 0) {
+    svc = Number(request_->Service());
+  } else {
+    uint32_t selected = Config().WithTree([](AFolderTree& tree) {
+      ALink* link = tree.FindSelected();
+      return link ? link->LINKIndex() : 0u;
+    });
+    if (selected) svc = Number(selected);
+  }
+  // The service block itself holds no 0x88; other placeholders in it drop.
+  auto copy = [&url, &svc](const std::string& in, std::string& out, const std::string* service) {
+    for (char c : in) {
+      unsigned char b = static_cast<unsigned char>(c);
+      if (b < 0x80)
+        out += c;
+      else if (b == kServerUrl)
+        out += url;
+      else if (b == kServiceNumber)
+        out += svc;
+      else if (b == kService && service)
+        for (char s : *service) {
+          unsigned char sb = static_cast<unsigned char>(s);
+          if (sb < 0x80)
+            out += s;
+          else if (sb == kServerUrl)
+            out += url;
+          else if (sb == kServiceNumber)
+            out += svc;
+        }
+    }
+  };
+  std::string out;
+  copy(text.str(), out, &Section(web ? 5 : 6));
+  return CString(std::move(out));
+}
+
+CString AHtml::ResultLink(const CResult& result, bool app) const {
+  bool url_result = result.kind != CResult::kLocal || result.browsable;
+  CString link = ServerUrl() + "req=r&rnum=" + CString(Number(result.number)) +
+                 "&svc=" + request_->GetValue("svc");
+  if (url_result) {
+    link += "&url=" + CCgiText::GetEncodedText(result.location) + "&q=" + request_->GetValue("q") +
+            "&r=" + request_->GetValue("r") + "&pg=" + request_->GetValue("pg");
+  } else {
+    link += CString("&launch=") + (app ? "app" : "quick") + "&oid=" + result.objectString;
+  }
+  return HtmlEscape(link);
+}
+
+CString AHtml::FormatBlock(const std::string& block, const CKEMDecoder& decoder,
+                           const CResult& result) const {
+  if (!request_) return CString();
+  bool local = result.kind == CResult::kLocal;
+  std::string out;
+  size_t pos = 0;
+  while (pos < block.size()) {
+    char c = block[pos++];
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+      continue;
+    }
+    switch (b) {
+      case kMatches:
+        out += HtmlEscape(decoder.HeaderValue("M")).str();
+        break;
+      case kLinkApp:
+        out += ResultLink(result, true).str();
+        break;
+      case kLinkQuick:
+        out += ResultLink(result, false).str();
+        break;
+      case kLocation: {
+        CString location = result.location;
+        if (location.GetLength() >= 76) location = location.Left(75) + "...";
+        out += HtmlEscape(location).str();
+        break;
+      }
+      case kSummary:
+        if (result.kind != CResult::kNews) out += HtmlEscape(result.abstract).str();
+        break;
+      case kSummary25:
+        if (result.kind != CResult::kNews) out += HtmlEscape(result.abstract.Left(25)).str();
+        break;
+      case kSize:
+        if (result.kind != CResult::kNews) out += Number(result.size);
+        break;
+      case kDate:
+        out += HtmlEscape(result.date).str();
+        break;
+      case kObjectString:
+        if (local) out += HtmlEscape(result.objectString).str();
+        break;
+      case kScore:
+        if (local) out += Number(result.score);
+        break;
+      case kNumber:
+        out += Number(result.number);
+        break;
+      case kNumber3: {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%3u", static_cast<unsigned>(result.number));
+        out += buf;
+        break;
+      }
+      case kTitle:
+      case kTitle25: {
+        CString title = result.title.IsEmpty() ? LoadDispatcherString(kStrNoTitle) : result.title;
+        if (b == kTitle25) title = title.Left(25);
+        out += HtmlEscape(title).str();
+        break;
+      }
+      case kExtra:
+        if (local && !result.browsable) out += FormatBlock(Section(12), decoder, result).str();
+        break;
+      case kTip:
+        out += BuildTip().str();
+        break;
+      case kCounted:
+      case kIgnored: {
+        CString counted, ignored;
+        GetWordLists(decoder, counted, ignored);
+        out += (b == kCounted ? counted : ignored).str();
+        break;
+      }
+      case kIgnoredOpen: {
+        CString counted, ignored;
+        GetWordLists(decoder, counted, ignored);
+        if (ignored.IsEmpty()) {
+          ScanTo(block, pos, kIgnoredClose);
+          if (pos < block.size()) ++pos;
+        }
+        break;
+      }
+      case kFmtOpen:
+        if (request_->GetValue("fmt") == "n") {
+          ScanTo(block, pos, kFmtClose);
+          if (pos < block.size()) ++pos;
+        }
+        break;
+      case kIgnoredClose:
+      case kFmtClose:
+        break;
+      case kNavigation:
+        out += BuildNavigation(decoder).str();
+        break;
+      default:
+        out += c;
+        break;  // for the navigation walk and the service pass
+    }
+  }
+  return CString(std::move(out));
+}
+
+void AHtml::GetWordLists(const CKEMDecoder& decoder, CString& counted, CString& ignored) const {
+  counted = LoadDispatcherString(kStrWordCount);
+  ignored = LoadDispatcherString(kStrIgnored);
+  for (const CKeyword& k : decoder.Keywords()) {
+    CString item = HtmlEscape(k.word) + ": " + HtmlEscape(k.count) + "; ";
+    (k.used ? counted : ignored) += item;
+  }
+  int n = counted.GetLength();
+  if (n >= 2 && counted[n - 2] == ';') counted.SetAt(n - 2, ' ');
+  n = ignored.GetLength();
+  if (n >= 2 && ignored[n - 2] == ';')
+    ignored.SetAt(n - 2, ' ');
+  else
+    ignored.Empty();
+}
+
+CString AHtml::BuildTip() const {
+  static std::mutex mu;
+  static std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
+  unsigned pick;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    pick = static_cast<unsigned>(random() % kTipCount);
+  }
+  const std::string& block = Section(4);
+  size_t pos = 0;
+  std::string out = ScanTo(block, pos, 0);
+  out += ProtectHigh(LoadDispatcherString(kStrFirstTip + pick)).str();
+  if (pos < block.size()) out += block.substr(pos + 1);
+  return CString(std::move(out));
+}
+
+CString AHtml::BuildNavigation(const CKEMDecoder& decoder) const {
+  if (!request_) return CString();
+  long long matches = LeadingNumber(decoder.HeaderValue("M"));
+  CString range = decoder.HeaderValue("I");
+  int dash = range.Find('-');
+  if (dash < 0) {
+    DispatcherLog().LogMessage(__FILE__, __LINE__, "Range separator not found");
+    return CString();
+  }
+  long long first = LeadingNumber(range.Left(dash));
+  long long last = LeadingNumber(range.Mid(dash + 1));
+  if (first <= 0 || last <= 0) {
+    DispatcherLog().LogMessage(__FILE__, __LINE__, CString("Invalid range: ") + range);
+    return CString();
+  }
+  long long per = Config().NumResults();
+  long long max = Config().MaxResults();
+  if (per <= 0 || matches <= 0) return CString();
+  long long pages = (matches - 1) / per + 1;
+  long long current = (first - 1) / per + 1;
+  if (pages < 2) return CString();
+  if (matches > max) pages = max / per + (max % per ? 1 : 0);
+  if (pages > 20) pages = 20;
+
+  CResult empty(CResult::kLocal, 0);
+  std::string block = FormatBlock(Section(11), decoder, empty).str();
+  std::string out;
+  size_t pos = 0;
+  auto inner = [&](unsigned char close) {
+    ++pos;
+    std::string text = ScanTo(block, pos, close);
+    if (pos < block.size()) ++pos;
+    return text;
+  };
+  while (pos < block.size()) {
+    unsigned char b = static_cast<unsigned char>(block[pos]);
+    if (b < 0x80 || b == kServerUrl) {
+      out += block[pos++];
+    } else if (b == kPrevOpen) {
+      std::string text = inner(kPrevClose);
+      if (current > 1)
+        out +=
+            BuildNavigationLink(text, static_cast<int>(current - 1), static_cast<int>(per), false)
+                .str();
+    } else if (b == kPageOpen) {
+      std::string text = inner(kPageClose);
+      for (long long i = 1; i <= pages; ++i)
+        out += BuildNavigationLink(text, static_cast<int>(i), static_cast<int>(per), i == current)
+                   .str();
+    } else if (b == kNextOpen) {
+      std::string text = inner(kNextClose);
+      if (current < pages)
+        out +=
+            BuildNavigationLink(text, static_cast<int>(current + 1), static_cast<int>(per), false)
+                .str();
+    } else {
+      ++pos;
+    }
+  }
+  return CString(std::move(out));
+}
+
+CString AHtml::BuildNavigationLink(const std::string& block, int page, int per,
+                                   bool current) const {
+  if (!request_) return CString();
+  CString link = ServerUrl() + request_->PassThrough();
+  if (!request_->PassThrough().IsEmpty()) link += "&";
+  link += "stq=" + CString(Number(static_cast<long long>(page - 1) * per));
+  std::string escaped = HtmlEscape(link).str();
+  std::string number = Number(page);
+  std::string out;
+  for (char c : block) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80 || b == kServerUrl)
+      out += c;
+    else if (b == kNavLink)
+      out += escaped;
+    else if (b == kNavNumber)
+      out += current ? "<b>" + number + "</b>" : number;
+    else if (b == kNavPlain)
+      out += number;
+  }
+  return CString(std::move(out));
+}

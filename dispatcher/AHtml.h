@@ -1,0 +1,85 @@
+// AHtml: pages built from the template file Template.htm in the install
+// folder.
+//
+// Template format: 17 sections in a row, each ended by the byte 0x80; bytes
+// after the 17th 0x80 are ignored and a zero byte ends a section's text
+// early. Inside a section every byte from 0x81 up is a placeholder (so the
+// template's own text is 7-bit):
+//   static, at load:    0x81 base tag, 0x83 install folder URL + "/",
+//                       0x84 its Images folder, 0x85 the `other` folder,
+//                       0x86/0x87/0x89 sections 3/2/7 as loaded so far,
+//                       0xAF/0xB0 file URLs of the partners and default pages
+//   per page:           0x82 the server URL (the port actually bound),
+//                       0xAE the request's search space (`svc`), else the
+//                       tree's selected one, for the search form,
+//                       0x88 section 5 (web or news space) or 6 (local),
+//                       result, word-list, tip and navigation bytes
+//                       (0x8C-0xAD), filled by FormatBlock.
+// The service pass at the end of every page replaces 0x82 and 0x88 and
+// drops every other byte from 0x80 up. So that inserted texts survive it,
+// every text put into a page carries its bytes from 0x80 up as character
+// references ("&#233;"); texts from requests, results and the index are
+// HTML-escaped besides.
+#pragma once
+
+#include <string>
+
+#include "dispatcher/export.h"
+#include "platform/mfc/CString.h"
+
+class CRequestParser;
+class CKEMDecoder;
+class CResult;
+
+class DISPATCHER_EXPORT AHtml {
+ public:
+  static constexpr int kSections = 17;
+
+  AHtml();
+  explicit AHtml(const CRequestParser* request);
+  // A message page of string `id` (framed: head, message, page end).
+  AHtml(unsigned string_id, bool framed, const CRequestParser* request = nullptr);
+  AHtml(const CString& text, bool framed, const CRequestParser* request = nullptr);
+
+  void SetRequest(const CRequestParser* request) { request_ = request; }
+
+  void AddHead();
+  void AddMessage(unsigned string_id, const char* arg1 = nullptr, const char* arg2 = nullptr);
+  // `text` may hold markup; it is not escaped.
+  void AddMessageText(const CString& text);
+  void AddResultsHead(const CKEMDecoder& decoder);
+  void AddResultEntry(const CResult& result);
+  void AddResultsTail(const CKEMDecoder& decoder);
+  // Section 16 or 17 through the service pass.
+  void AddSection(int section);
+  void EndPage();
+  void AddOfflinePage();
+  void AddConnectPage(bool connected);
+  CString TakeText();
+
+  // "http://127.0.0.1:<port>/?".
+  static CString ServerUrl();
+  // "<", ">", "&", '"' as entities; bytes from 0x80 as character references.
+  static CString HtmlEscape(const CString& text);
+  // Bytes from 0x80 as character references, all else unchanged.
+  static CString ProtectHigh(const CString& text);
+
+  CString FormatBlock(const std::string& block, const CKEMDecoder& decoder,
+                      const CResult& result) const;
+  CString BuildNavigation(const CKEMDecoder& decoder) const;
+  CString BuildNavigationLink(const std::string& block, int page, int per, bool current) const;
+  void GetWordLists(const CKEMDecoder& decoder, CString& counted, CString& ignored) const;
+  CString BuildTip() const;
+  CString ExpandServiceBlocks(const CString& text) const;
+
+  // The template's section `n` (1-based) after static expansion.
+  static const std::string& Section(int n);
+  // Loads the template once per process.
+  static void LoadTemplate();
+
+ private:
+  CString ResultLink(const CResult& result, bool app) const;
+
+  const CRequestParser* request_ = nullptr;
+  CString page_;
+};

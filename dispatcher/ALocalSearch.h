@@ -1,0 +1,53 @@
+// The search entry of the local server and the local search: the query is
+// parsed (or expanded), restricted to the agents of the search space and
+// run through the LocalSearcher; the page is built from the template.
+//
+// Searches are serialised by one lock around the shared result buffer. The
+// page text is built under the lock and written after it is released, so a
+// slow browser never holds up other searches or the index's reader side.
+#pragma once
+
+#include <functional>
+
+#include "applib/ASearchService.h"
+#include "dispatcher/AHtml.h"
+#include "dispatcher/CRequestParser.h"
+#include "dispatcher/export.h"
+#include "platform/mfc/CString.h"
+#include "platform/win_types.h"
+
+// Where a handler writes its reply: returns 0, or non-zero once the
+// connection has failed.
+using PageWriter = std::function<int(const CString& text)>;
+
+class DISPATCHER_EXPORT ALocalSearch {
+ public:
+  // kind 1 simple, 2 advanced. Runs the search and writes the whole page.
+  ALocalSearch(const PageWriter& write, int kind, const CRequestParser& request);
+
+  // The parser's status; fills expression_ and ranking_.
+  DWORD ParseQuery(const ASearchService& service);
+  void AddAgentClause(const ASearchService& service);
+  void AddQuerySnippet(const ASearchService& service);
+  // 1 when the status is 0 or became a message on the page, 0 otherwise.
+  static int ReportQueryError(AHtml& page, DWORD status, bool local);
+
+  const CString& Expression() const { return expression_; }
+  const CString& Ranking() const { return ranking_; }
+
+ private:
+  DWORD RunEngine(AHtml& page, CString& out);
+  DWORD FetchResults(void* search, class CKEMDecoder& decoder, AHtml& page, CString& out);
+
+  const CRequestParser& request_;
+  int kind_;
+  CString expression_;
+  CString ranking_;
+  const ASearchService* service_ = nullptr;
+};
+
+// The search entry for request kind 201 ("req=s").
+DISPATCHER_EXPORT void HandleSearch(const PageWriter& write, const CRequestParser& request);
+
+// The agent restriction of one agent: "tiva:xx" + its id in lower-case hex.
+CString AgentRestriction(int32_t agent_id);

@@ -1,0 +1,211 @@
+// The exported interface and the application object; see AUseDispatcher.h
+// and CDispatcherApp.h.
+#include "dispatcher/AUseDispatcher.h"
+
+#include <fstream>
+
+#include "common/reg_helpers.h"
+#include "dispatcher/AHtml.h"
+#include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/CLog.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+#include "platform/window_endpoint.h"
+
+namespace {
+
+constexpr char kRunMutexName[] = "LMS_Dispatcher_Run_Mutex";
+constexpr char kRunningTitle[] = "Running Dispatcher Update Window";
+constexpr char kStoppedTitle[] = "Dispatcher Update Window";
+constexpr char kTreeUpdateMessage[] = "DispatcherScopeTreeUpdateMsg";
+
+std::string OtherFolder() {
+  CString base;
+  std::string folder = GetRegValue(kProductRoot, "BasePath", base) && !base.IsEmpty()
+                           ? base.str()
+                           : lumora::DefaultDataDir();
+  return folder + "/other/";
+}
+
+}  // namespace
+
+CDispatcherApp& DispatcherApp() {
+  static CDispatcherApp app;
+  return app;
+}
+
+CDispatcherApp::~CDispatcherApp() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (listener_) listener_->Stop();
+}
+
+HWND CDispatcherApp::ControlWindow() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return window_;
+}
+
+// REQUIRES: lock_ held.
+void CDispatcherApp::EnsureControlWindow() {
+  if (window_) return;
+  window_ = lumora::CreateWindowWithHandler(
+      "ADispatcherUpdateWnd", kStoppedTitle, 0, 0, 0,
+      [this](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        return ControlMessage(hwnd, message, wparam, lparam);
+      });
+  if (window_) lumora::PublishWindow(window_);
+}
+
+LRESULT CDispatcherApp::ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  static const UINT tree_update = RegisterWindowMessage(kTreeUpdateMessage);
+  if (message == tree_update) {
+    ASrchSrvLanguage::DefaultLanguage(true);
+    Config().LoadTree(AFolderTree::kValueName);
+    return 1;
+  }
+  if (message == WM_DISPATCHER_SET_LANGUAGE) {
+    auto language = static_cast<ASrchSrvLanguage::LANGUAGES>(lparam);
+    if (lparam < 0 || lparam >= ASrchSrvLanguage::kCount) return 0;
+    return Config().WithTree([&](AFolderTree& tree) -> LRESULT {
+      auto* service = dynamic_cast<ASearchService*>(tree.FindIndex(wparam));
+      if (!service) return 0;
+      service->Languages().CurrentLanguage(language);
+      return 1;
+    });
+  }
+  if (message == WM_DISPATCHER_SAVE_TREE) {
+    if (MutexHeld()) Config().SaveTree(AFolderTree::kValueName);
+  }
+  return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+bool CDispatcherApp::TakeRunMutex() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (mutex_held_) return true;
+  if (!run_mutex_) run_mutex_ = CreateMutex(nullptr, FALSE, kRunMutexName);
+  if (!run_mutex_) return false;
+  for (int i = 0; i < 2 && !mutex_held_; ++i) {
+    DWORD r = WaitForSingleObject(run_mutex_, 100);
+    mutex_held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+  }
+  return mutex_held_;
+}
+
+bool CDispatcherApp::MutexHeld() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return mutex_held_;
+}
+
+bool CDispatcherApp::Started() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return started_;
+}
+
+uint16_t CDispatcherApp::Port() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return started_ && listener_ ? listener_->Port() : Config().Port();
+}
+
+void CDispatcherApp::WritePageFile(const std::string& path, int section) {
+  AHtml page;
+  page.AddHead();
+  page.AddSection(section);
+  page.EndPage();
+  lumora::MakeDirs(path.substr(0, path.rfind('/')));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  CString text = page.TakeText();
+  out.write(text.str().data(), static_cast<std::streamsize>(text.str().size()));
+}
+
+unsigned CDispatcherApp::StartServer(AListener::Options options) {
+  if (!TakeRunMutex()) return 2;
+  std::lock_guard<std::mutex> lock(lock_);
+  if (started_) return 0;
+  try {
+    started_ = true;
+    EnsureControlWindow();
+    if (window_) SetWindowText(window_, kRunningTitle);
+    DispatcherLog().Open();
+    listener_ = std::make_unique<AListener>(std::move(options));
+    if (!listener_->Start(Config().Port())) throw std::runtime_error("No port could be bound");
+    // The pages carry the bound port, so they are written after binding.
+    WritePageFile(AUseDispatcher::DefaultPageFilename(), 16);
+    WritePageFile(AUseDispatcher::TechPartnersFilename(), 17);
+    return 0;
+  } catch (const std::exception& e) {
+    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    if (listener_) listener_->Stop();
+    listener_.reset();
+    if (window_) SetWindowText(window_, kStoppedTitle);
+    started_ = false;
+    return 3;
+  }
+}
+
+unsigned CDispatcherApp::StopServer() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!mutex_held_) return 0;
+  unsigned result = 0;
+  if (started_) {
+    try {
+      if (listener_) listener_->Stop();
+      listener_.reset();
+      if (window_) SetWindowText(window_, kStoppedTitle);
+      Config().Save(false, true);
+      Config().SaveTree(AFolderTree::kValueName);
+    } catch (const std::exception& e) {
+      DispatcherLog().LogError(__FILE__, __LINE__, "Exception while stopping Dispatcher");
+      result = 3;
+    }
+  }
+  ReleaseMutex(run_mutex_);
+  mutex_held_ = false;
+  started_ = false;
+  return result;
+}
+
+AUseDispatcher::~AUseDispatcher() { Stop(); }
+
+void AUseDispatcher::SetServerHost(bool host) { DispatcherApp().server_host = host; }
+
+unsigned AUseDispatcher::Start() {
+  if (!DispatcherApp().server_host) return 1;
+  return DispatcherApp().StartServer();
+}
+
+unsigned AUseDispatcher::Stop() { return DispatcherApp().StopServer(); }
+
+unsigned short AUseDispatcher::GetPort() { return DispatcherApp().Port(); }
+
+const AFolderTree* AUseDispatcher::GetScopeTree() {
+  return Config().WithTree([](AFolderTree& tree) { return &tree; });
+}
+
+int AUseDispatcher::UpdateLoadedAgents() {
+  Config().LoadTree(AFolderTree::kValueName);
+  return 1;
+}
+
+int AUseDispatcher::UpdateLanguage(int service_id, int language) {
+  return PostMessageToRunningDispatcher(WM_DISPATCHER_SET_LANGUAGE,
+                                        static_cast<uintptr_t>(service_id), language);
+}
+
+int AUseDispatcher::SaveScopeTree() {
+  return PostMessageToRunningDispatcher(WM_DISPATCHER_SAVE_TREE, 0, 0);
+}
+
+int AUseDispatcher::PostMessageToRunningDispatcher(unsigned message, uintptr_t wparam,
+                                                   intptr_t lparam) {
+  HWND window = FindWindow(nullptr, kRunningTitle);
+  if (!window) return 0;
+  return PostMessage(window, message, wparam, lparam) ? 1 : 0;
+}
+
+std::string AUseDispatcher::DefaultPageFilename() { return OtherFolder() + "default.htm"; }
+
+std::string AUseDispatcher::TechPartnersFilename() {
+  return OtherFolder() + "technology_partners.htm";
+}

@@ -1,0 +1,235 @@
+// The dispatcher's settings; see CConfigInfo.h.
+#include "dispatcher/CConfigInfo.h"
+
+#include "common/reg_helpers.h"
+#include "dispatcher/CLog.h"
+#include "platform/paths.h"
+
+namespace {
+
+uint32_t ReadDword(const char* name, uint32_t fallback) {
+  uint32_t v = 0;
+  return GetRegValue(kDispatcherKey, name, &v) ? v : fallback;
+}
+
+bool ReadString(const char* name, CString& out) { return GetRegValue(kDispatcherKey, name, out); }
+
+// A binary value of exactly `n` bytes or more; shorter counts as missing.
+bool ReadBinary(const char* name, unsigned char* out, uint32_t n) {
+  unsigned char buf[64];
+  uint32_t size = 0;
+  if (!GetRegValue(kDispatcherKey, name, buf, sizeof buf, &size) || size < n) return false;
+  for (uint32_t i = 0; i < n; ++i) out[i] = buf[i];
+  return true;
+}
+
+}  // namespace
+
+CConfigInfo::CConfigInfo() {
+  Load();
+  LoadTree(AFolderTree::kValueName);
+}
+
+void CConfigInfo::Load() {
+  std::lock_guard<std::mutex> lock(mu_);
+  port_ = static_cast<uint16_t>(ReadDword("Port", 7654));
+  CString app;
+  if (GetRegValue(kProductRoot, "AppPath", app) && !app.IsEmpty())
+    app_path_ = app.str();
+  else
+    app_path_ = lumora::DefaultAppDir();
+  if (app_path_.empty() || app_path_.back() != '/') app_path_ += '/';
+
+  unsigned char formats[3];
+  if (ReadBinary("ResultFormat", formats, 3)) {
+    for (int i = 0; i < 3; ++i) formats_[i] = static_cast<char>(formats[i]);
+  } else {
+    formats_[0] = 'd', formats_[1] = 'd', formats_[2] = 'c';
+  }
+  unsigned char targets[12];
+  if (ReadBinary("TargetWindow", targets, 12)) {
+    for (int i = 0; i < 3; ++i)
+      targets_[i] = targets[4 * i] | targets[4 * i + 1] << 8 | targets[4 * i + 2] << 16 |
+                    static_cast<uint32_t>(targets[4 * i + 3]) << 24;
+  } else {
+    targets_[0] = 0, targets_[1] = 1, targets_[2] = 0;
+  }
+  highlight_ = ReadDword("HitHighlight", 1) != 0;
+  if (!ReadString("BackgroundColour", background_)) background_ = "#ffff00";
+  if (!ReadString("ForegroundColour", foreground_)) foreground_ = "#000000";
+  manual_use_proxy_ = ReadDword("ManualUseProxy", 0) != 0;
+  if (!ReadString("ManualProxyURL", manual_proxy_url_)) {
+    manual_proxy_url_.Empty();
+    manual_use_proxy_ = false;
+  }
+  if (!ReadString("ManualNoProxyList", manual_no_proxy_)) manual_no_proxy_.Empty();
+  use_proxy_ = ReadDword("UseProxy", 0) != 0;
+  if (!ReadString("ProxyURL", proxy_url_)) {
+    proxy_url_.Empty();
+    use_proxy_ = false;
+  }
+  if (!ReadString("NoProxyList", no_proxy_)) no_proxy_.Empty();
+  manual_proxy_ = ReadDword("ManualProxy", 0) != 0;
+  num_results_ = ReadDword("NumResults", 10);
+  max_results_ = ReadDword("MaxResults", 200);
+  expand_queries_ = ReadDword("ExpandQueries", 1) != 0;
+  log_ = ReadDword("Log", 0);
+}
+
+int CConfigInfo::Save(bool all, bool may_write) {
+  if (!may_write) return 0;
+  std::lock_guard<std::mutex> lock(mu_);
+  SetRegValue(kDispatcherKey, "UseProxy", static_cast<uint32_t>(use_proxy_));
+  SetRegValue(kDispatcherKey, "ProxyURL", proxy_url_);
+  SetRegValue(kDispatcherKey, "NoProxyList", no_proxy_);
+  SetRegValue(kDispatcherKey, "ManualProxy", static_cast<uint32_t>(manual_proxy_));
+  if (all) {
+    SetRegValue(kDispatcherKey, "ManualUseProxy", static_cast<uint32_t>(manual_use_proxy_));
+    SetRegValue(kDispatcherKey, "ManualProxyURL", manual_proxy_url_);
+    SetRegValue(kDispatcherKey, "ManualNoProxyList", manual_no_proxy_);
+    SetRegValue(kDispatcherKey, "NumResults", num_results_);
+    SetRegValue(kDispatcherKey, "ExpandQueries", static_cast<uint32_t>(expand_queries_));
+    SetRegValue(kDispatcherKey, "HitHighlight", static_cast<uint32_t>(highlight_));
+    SetRegValue(kDispatcherKey, "BackgroundColour", background_);
+    SetRegValue(kDispatcherKey, "ForegroundColour", foreground_);
+    SetRegValue(kDispatcherKey, "ResultFormat", reinterpret_cast<const unsigned char*>(formats_),
+                3);
+    unsigned char targets[12];
+    for (int i = 0; i < 3; ++i)
+      for (int b = 0; b < 4; ++b)
+        targets[4 * i + b] = static_cast<unsigned char>(targets_[i] >> (8 * b));
+    SetRegValue(kDispatcherKey, "TargetWindow", targets, 12);
+    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(port_));
+  }
+  return 1;
+}
+
+uint16_t CConfigInfo::Port() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return port_;
+}
+
+void CConfigInfo::SetPort(uint16_t port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  port_ = port;
+}
+
+std::string CConfigInfo::AppPath() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return app_path_;
+}
+
+CString CConfigInfo::ResultFormat(int kind) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return CString(formats_[kind < 0 || kind > 2 ? 0 : kind]);
+}
+
+void CConfigInfo::SetResultFormat(int kind, char letter) {
+  if (kind < 0 || kind > 2) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  formats_[kind] = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter + 32 : letter);
+}
+
+CString CConfigInfo::TargetAttribute(int kind) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  uint32_t target = targets_[kind < 0 || kind > 2 ? 0 : kind];
+  return CString("TARGET=\"") + (target == 0 ? "_top" : "_tivTarget") + "\"";
+}
+
+bool CConfigInfo::HitHighlight() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return highlight_;
+}
+CString CConfigInfo::BackgroundColour() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return background_;
+}
+CString CConfigInfo::ForegroundColour() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return foreground_;
+}
+uint32_t CConfigInfo::NumResults() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return num_results_;
+}
+uint32_t CConfigInfo::MaxResults() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return max_results_;
+}
+bool CConfigInfo::ExpandQueries() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return expand_queries_;
+}
+uint32_t CConfigInfo::LogSetting() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return log_;
+}
+int CConfigInfo::CurrentBrowser() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return current_browser_;
+}
+bool CConfigInfo::ManualProxy() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return manual_proxy_;
+}
+
+void CConfigInfo::SetUserAgent(const CString& user_agent) {
+  int kind = 0;
+  if (ManualProxy()) {
+    kind = 3;
+  } else {
+    CString lower = user_agent;
+    lower.MakeLower();
+    if (lower.Find("mozilla") >= 0 && lower.Find("compatible") < 0)
+      kind = 1;
+    else if (lower.Find("msie") >= 0 || lower.Find("internet explorer") >= 0)
+      kind = 2;
+    else
+      return;
+  }
+  SetCurrentBrowser(kind, user_agent);
+}
+
+void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
+  if (kind == 0) return;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (manual_proxy_) kind = 3;
+  if (kind == current_browser_) return;
+  // The browsers' own proxy settings are read by the web-access layer;
+  // until it is present the proxy in force stays as stored.
+  current_browser_ = kind;
+}
+
+std::unique_ptr<ASearchService> CConfigInfo::FindService(uint32_t index, bool select) {
+  if (index == 0) return nullptr;
+  if (select) {
+    std::unique_lock<std::shared_mutex> lock(tree_mu_);
+    auto* service = dynamic_cast<ASearchService*>(tree_.FindIndex(index));
+    if (!service) return nullptr;
+    tree_.NodeSelect(service);
+    return std::make_unique<ASearchService>(*service);
+  }
+  std::shared_lock<std::shared_mutex> lock(tree_mu_);
+  auto* service = dynamic_cast<ASearchService*>(tree_.FindIndex(index));
+  return service ? std::make_unique<ASearchService>(*service) : nullptr;
+}
+
+bool CConfigInfo::LoadTree(const char* value_name) {
+  std::unique_lock<std::shared_mutex> lock(tree_mu_);
+  try {
+    return tree_.Load(value_name) != 0;
+  } catch (const std::exception& e) {
+    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    return false;
+  }
+}
+
+int CConfigInfo::SaveTree(const char* value_name) {
+  std::unique_lock<std::shared_mutex> lock(tree_mu_);
+  return tree_.Save(value_name);
+}
+
+CConfigInfo& Config() {
+  static CConfigInfo config;
+  return config;
+}

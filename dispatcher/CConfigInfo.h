@@ -1,0 +1,100 @@
+// CConfigInfo: the dispatcher's settings, from the Dispatcher key under the
+// product root, and the library's copy of the search tree.
+//
+// Connection threads read settings through the getters, which take mu_; the
+// tree is guarded by tree_mu_ (shared for look-ups, exclusive for selection
+// and reloads), so a service is handed out as a copy, never as a pointer
+// into a tree that another thread may reload.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "applib/AFolderTree.h"
+#include "applib/ASearchService.h"
+#include "dispatcher/export.h"
+#include "platform/mfc/CString.h"
+
+inline constexpr char kDispatcherKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
+
+class DISPATCHER_EXPORT CConfigInfo {
+ public:
+  CConfigInfo();
+
+  // Reads every setting; missing values take their defaults.
+  void Load();
+  // Writes the proxy state, and with `all` the user's settings too. Only
+  // when `may_write` (this process holds the run mutex); 0 otherwise.
+  int Save(bool all, bool may_write);
+
+  uint16_t Port() const;
+  void SetPort(uint16_t port);
+  // The install folder, ending with "/".
+  std::string AppPath() const;
+  std::string ImagesPath() const { return AppPath() + "Images/"; }
+  // "d" or "c" for kind 0 local, 1 web, 2 news.
+  CString ResultFormat(int kind) const;
+  void SetResultFormat(int kind, char letter);
+  // TARGET="_top" or TARGET="_tivTarget".
+  CString TargetAttribute(int kind) const;
+  bool HitHighlight() const;
+  CString BackgroundColour() const;
+  CString ForegroundColour() const;
+  uint32_t NumResults() const;
+  uint32_t MaxResults() const;
+  bool ExpandQueries() const;
+  uint32_t LogSetting() const;
+  int CurrentBrowser() const;
+  bool ManualProxy() const;
+
+  // The browser kind from a user-agent text: 1 Navigator, 2 Internet
+  // Explorer, 3 manual proxy; nothing for others.
+  void SetUserAgent(const CString& user_agent);
+  void SetCurrentBrowser(int kind, const CString& user_agent);
+
+  // A copy of the service whose node index is `index`, or null. With
+  // `select` the service also becomes the tree's selected node.
+  std::unique_ptr<ASearchService> FindService(uint32_t index, bool select);
+  // Replaces the tree with the one stored under `value_name`; false (tree
+  // unchanged) when that fails.
+  bool LoadTree(const char* value_name);
+  int SaveTree(const char* value_name);
+  // Runs fn over the tree under the exclusive lock.
+  template <typename Fn>
+  auto WithTree(Fn fn) {
+    std::unique_lock<std::shared_mutex> lock(tree_mu_);
+    return fn(tree_);
+  }
+
+ private:
+  mutable std::mutex mu_;
+  uint16_t port_ = 7654;               // guarded by mu_
+  std::string app_path_;               // guarded by mu_
+  char formats_[3] = {'d', 'd', 'c'};  // guarded by mu_
+  uint32_t targets_[3] = {0, 1, 0};    // guarded by mu_
+  bool highlight_ = true;              // guarded by mu_
+  CString background_ = "#ffff00";     // guarded by mu_
+  CString foreground_ = "#000000";     // guarded by mu_
+  bool manual_use_proxy_ = false;      // guarded by mu_
+  CString manual_proxy_url_;           // guarded by mu_
+  CString manual_no_proxy_;            // guarded by mu_
+  bool use_proxy_ = false;             // guarded by mu_
+  CString proxy_url_;                  // guarded by mu_
+  CString no_proxy_;                   // guarded by mu_
+  bool manual_proxy_ = false;          // guarded by mu_
+  uint32_t num_results_ = 10;          // guarded by mu_
+  uint32_t max_results_ = 200;         // guarded by mu_
+  bool expand_queries_ = true;         // guarded by mu_
+  uint32_t log_ = 0;                   // guarded by mu_
+  int current_browser_ = 3;            // guarded by mu_
+
+  mutable std::shared_mutex tree_mu_;
+  AFolderTree tree_;  // guarded by tree_mu_
+};
+
+// The process's one settings object, loaded at first use.
+DISPATCHER_EXPORT CConfigInfo& Config();

@@ -1,0 +1,303 @@
+// One request of the local server; see CConnection.h.
+#include "dispatcher/CConnection.h"
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "dispatcher/AHtml.h"
+#include "dispatcher/ALocalSearch.h"
+#include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CLog.h"
+#include "dispatcher/strings.h"
+#include "platform/message.h"
+#include "platform/window.h"
+#include "platform/window_messages.h"
+
+namespace {
+
+// Reads wait in slices of this many ms so that a stop is seen quickly.
+constexpr int kReadSliceMs = 200;
+constexpr UINT kIndexerOptionsCommand = 32776;
+
+const char* ContentTypeFor(const std::string& path) {
+  std::string ext;
+  size_t dot = path.rfind('.');
+  if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
+    ext = path.substr(dot + 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  if (ext == "htm" || ext == "html") return "text/html; charset=windows-1252";
+  if (ext == "gif") return "image/gif";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "png") return "image/png";
+  if (ext == "ico") return "image/x-icon";
+  if (ext == "svg") return "image/svg+xml";
+  if (ext == "css") return "text/css";
+  if (ext == "js") return "text/javascript";
+  if (ext == "txt") return "text/plain; charset=windows-1252";
+  return "application/octet-stream";
+}
+
+// The path inside the install folder that `relative` names, or "" when it
+// would leave that folder.
+std::string ResolveInInstall(const std::string& relative) {
+  namespace fs = std::filesystem;
+  if (relative.empty() || relative[0] == '/' || relative.find('\\') != std::string::npos ||
+      relative.find('\0') != std::string::npos)
+    return std::string();
+  for (size_t pos = 0; pos <= relative.size();) {
+    size_t slash = relative.find('/', pos);
+    if (slash == std::string::npos) slash = relative.size();
+    if (relative.compare(pos, slash - pos, "..") == 0 && slash - pos == 2) return std::string();
+    pos = slash + 1;
+  }
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(fs::path(Config().AppPath()), ec);
+  if (ec) return std::string();
+  fs::path full = fs::weakly_canonical(root / relative, ec);
+  if (ec) return std::string();
+  std::string r = root.string(), f = full.string();
+  if (!r.empty() && r.back() != '/') r += '/';
+  if (f.compare(0, r.size(), r) != 0) return std::string();
+  return f;
+}
+
+const char kCreditsPage[] =
+    "<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"windows-1252\">"
+    "<title>Lumora Trovix - Credits</title></head><body>"
+    "<h1>Lumora Trovix</h1><p>Made by the Lumora Trovix team.</p>"
+    "<p><img src=\"Images/credits.gif\" alt=\"\"></p></body></html>\r\n";
+
+}  // namespace
+
+const char CConnection::kNoContentReply[] =
+    "HTTP/1.0 204 No Content\r\nContent-Type: text/html\r\nPragma: no-cache\r\nExpires: "
+    "0\r\nContent-Length: 0\r\n\r\n";
+
+CConnection::CConnection(lumora::TcpConnection socket, uint16_t port,
+                         const std::atomic<bool>* stopping, int timeout_ms)
+    : socket_(std::move(socket)), port_(port), stopping_(stopping), timeout_ms_(timeout_ms) {
+  socket_.SetTimeouts(kReadSliceMs, timeout_ms_);
+}
+
+int CConnection::WriteBytes(const void* data, size_t n) {
+  if (closed_) return kWriteClosed;
+  if (!socket_.WriteAll(data, n)) {
+    DispatcherLog().LogSocketError(__FILE__, __LINE__, 10053);
+    closed_ = true;
+    return kWriteFailed;
+  }
+  return 0;
+}
+
+int CConnection::WriteText(const CString& text) {
+  return WriteBytes(text.str().data(), text.str().size());
+}
+
+int CConnection::SendResponseHeader(int status, const char* content_type) {
+  if (closed_) return kWriteClosed;
+  header_sent_ = true;
+  std::string header = "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: ";
+  header += content_type ? content_type : "text/html; charset=windows-1252";
+  header +=
+      "\r\nContent-Security-Policy: frame-ancestors 'self'\r\nX-Content-Type-Options: "
+      "nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
+  if (int r = WriteBytes(header.data(), header.size())) return r;
+  if (status != 200) {
+    AHtml page(request_.get());
+    page.AddMessage(kStrStatusCode, std::to_string(status).c_str());
+    return WriteText(page.TakeText());
+  }
+  return 0;
+}
+
+int CConnection::SendNoContent() {
+  if (closed_) return kWriteClosed;
+  header_sent_ = true;
+  return WriteBytes(kNoContentReply, sizeof kNoContentReply - 1);
+}
+
+void CConnection::WriteErrorPage(unsigned string_id) {
+  if (!header_sent_) SendResponseHeader(200);
+  WriteText(AHtml(string_id, true, request_.get()).TakeText());
+}
+
+std::string CConnection::ReadHead() {
+  std::string received;
+  char buf[2048];
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+  while (!HeadComplete(received) && received.size() < kMaxRequestHead) {
+    if (stopping_ && stopping_->load()) break;
+    size_t want = std::min(sizeof buf, kMaxRequestHead - received.size());
+    ssize_t n = socket_.ReadSome(buf, want);
+    if (n > 0) {
+      received.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) break;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      DispatcherLog().LogSocketError(__FILE__, __LINE__, 10054);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      DispatcherLog().LogSocketError(__FILE__, __LINE__, 10060);
+      break;
+    }
+  }
+  return received;
+}
+
+int CConnection::Serve() {
+  int result;
+  try {
+    result = ProcessRequest();
+  } catch (const std::exception& e) {
+    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    result = kResultOtherError;
+  }
+  switch (result) {
+    case kResultServed:
+      break;
+    case kResultFileError:
+    case 4:
+    case kResultOtherError:
+      WriteErrorPage(kStrProcessingError);
+      break;
+    case kResultBadRequest:
+      WriteErrorPage(kStrBadRequest);
+      break;
+    default:
+      WriteErrorPage(kStrUnknownError);
+      break;
+  }
+  return result;
+}
+
+int CConnection::ProcessRequest() {
+  head_ = ParseRequestHead(ReadHead());
+  const std::string& line = head_.request_line;
+  DispatcherLog().LogMessage(__FILE__, __LINE__, line.c_str());
+
+  // Another site's page may reach this port through a name that resolves
+  // here; only requests that name this server are answered.
+  if (!HostIsThisServer(head_.Header("host"), port_)) {
+    LogErrorf(__FILE__, __LINE__, "Request refused: Host \"%s\" is not this server",
+              head_.Header("host").c_str());
+    closed_ = true;
+    return kResultServed;
+  }
+  if (line.empty() || line.compare(0, 3, "GET") != 0) return kResultBadRequest;
+
+  size_t question = line.find('?');
+  size_t http = line.find(" HTTP");
+  if (question == std::string::npos || (http != std::string::npos && question > http)) {
+    std::string lower = line;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (lower.find("easteregg") != std::string::npos) {
+      SendResponseHeader(200);
+      WriteText(CString(kCreditsPage));
+      return kResultServed;
+    }
+    size_t slash = line.find('/');
+    if (slash == std::string::npos || http == std::string::npos || slash > http)
+      return kResultBadRequest;
+    return ServeFile(line.substr(slash + 1, http - slash - 1));
+  }
+  if (http == std::string::npos) return kResultBadRequest;
+
+  std::string query = line.substr(question + 1, http - question - 1);
+  while (!query.empty() && (query.back() == ' ' || query.back() == '\t')) query.pop_back();
+  if (!query.empty() && query.back() == '/') query.pop_back();
+  request_ = std::make_unique<CRequestParser>(CString(query));
+
+  std::string agent = head_.Header("user-agent");
+  if (head_.Has("user-agent")) Config().SetUserAgent(CString(agent));
+
+  DispatchRequest();
+  return kResultServed;
+}
+
+int CConnection::ServeFile(const std::string& relative) {
+  std::string path = ResolveInInstall(relative);
+  if (path.empty()) return kResultFileError;
+  std::ifstream in(path, std::ios::binary);
+  if (!in || std::filesystem::is_directory(path)) return kResultFileError;
+  if (SendResponseHeader(200, ContentTypeFor(path))) return kResultServed;
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    if (WriteBytes(buf, static_cast<size_t>(in.gcount()))) break;
+  }
+  return kResultServed;
+}
+
+void CConnection::DispatchRequest() {
+  REQUEST_TYPE kind = request_->Kind();
+  bool acts = kind == kRequestPreferences || kind == kRequestResult || kind == kRequestHelp ||
+              kind == kRequestConnect || kind == kRequestFetch;
+  if (acts && FromOtherSite(head_, port_)) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Request from another site refused");
+    WriteErrorPage(kStrProcessingError);
+    return;
+  }
+  PageWriter write = [this](const CString& text) {
+    if (!header_sent_) SendResponseHeader(200);
+    return text.IsEmpty() ? (closed_ ? kWriteClosed : 0) : WriteText(text);
+  };
+  switch (kind) {
+    case kRequestSearch:
+      HandleSearch(write, *request_);
+      break;
+    case kRequestPreferences:
+      HandlePreferences();
+      break;
+    case kRequestHelp:
+      SendNoContent();
+      break;
+    case kRequestDefaultPage:
+      HandleDefaultPage();
+      break;
+    case kRequestPartners:
+      WriteSectionPage(17);
+      break;
+    case kRequestResult:
+    case kRequestConnect:
+    case kRequestFetch:
+      // Served by result display and web access.
+      WriteErrorPage(kStrUnknownError);
+      break;
+    case kRequestNone:
+      closed_ = true;
+      break;
+  }
+}
+
+void CConnection::HandlePreferences() {
+  HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer");
+  if (indexer && PostMessage(indexer, WM_COMMAND, kIndexerOptionsCommand, 0)) {
+    SendNoContent();
+    return;
+  }
+  WriteErrorPage(kStrPreferencesError);
+}
+
+void CConnection::HandleDefaultPage() {
+  auto service = Config().FindService(static_cast<uint32_t>(request_->Service()), true);
+  if (service && service->Type() != kServiceLocal) {
+    // An engine's own default page is relayed by web access.
+    WriteErrorPage(kStrUnknownError);
+    return;
+  }
+  WriteSectionPage(16);
+}
+
+void CConnection::WriteSectionPage(int section) {
+  AHtml page(request_.get());
+  page.AddHead();
+  page.AddSection(section);
+  page.EndPage();
+  SendResponseHeader(200);
+  WriteText(page.TakeText());
+}

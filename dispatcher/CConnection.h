@@ -1,0 +1,70 @@
+// CConnection: one accepted connection of the local server, which carries
+// exactly one request (HTTP/1.0 framing: no body, no persistent
+// connection; the reply ends when the socket closes).
+//
+// Reading: the head up to its blank line, at most kMaxRequestHead bytes,
+// within the read time-out. The peer must be this user (checked by the
+// listener) and name this server in `Host`. Every reply that carries a page
+// or a file starts with a status line; pages declare windows-1252 and may
+// be framed only by this server's own pages.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dispatcher/CRequestParser.h"
+#include "dispatcher/export.h"
+#include "dispatcher/http_request.h"
+#include "platform/mfc/CString.h"
+#include "platform/tcp.h"
+
+// Result codes of ProcessRequest.
+inline constexpr int kResultServed = 0;
+inline constexpr int kResultFileError = 1;
+inline constexpr int kResultNoRequest = 3;
+inline constexpr int kResultOtherError = 8;
+inline constexpr int kResultBadRequest = 100;
+// Write results.
+inline constexpr int kWriteFailed = 4;
+inline constexpr int kWriteClosed = 12;
+
+class DISPATCHER_EXPORT CConnection {
+ public:
+  // `stopping` is the server's stop flag; reads give up once it is set.
+  CConnection(lumora::TcpConnection socket, uint16_t port, const std::atomic<bool>* stopping,
+              int timeout_ms);
+
+  // Reads and serves the request, writing the error page of a failure.
+  // Returns the result code.
+  int Serve();
+
+  int SendResponseHeader(int status, const char* content_type = nullptr);
+  int SendNoContent();
+  int WriteText(const CString& text);
+  int WriteBytes(const void* data, size_t n);
+
+  lumora::TcpConnection& socket() { return socket_; }
+
+  static const char kNoContentReply[];
+
+ private:
+  int ProcessRequest();
+  void DispatchRequest();
+  int ServeFile(const std::string& path);
+  void HandlePreferences();
+  void HandleDefaultPage();
+  void WriteSectionPage(int section);
+  void WriteErrorPage(unsigned string_id);
+  std::string ReadHead();
+
+  lumora::TcpConnection socket_;
+  uint16_t port_;
+  const std::atomic<bool>* stopping_;
+  int timeout_ms_;
+  bool closed_ = false;
+  bool header_sent_ = false;
+  RequestHead head_;
+  std::unique_ptr<CRequestParser> request_;
+};

@@ -1,0 +1,49 @@
+// CDispatcherApp: the library's application object: the run mutex, start
+// and stop of the server, the pages written at start, and the hidden control
+// window through which the other programs reach the running server. The
+// window belongs to the thread that first starts the server (the indexer's
+// user-interface thread); its title is "Running Dispatcher Update Window"
+// while the server runs and "Dispatcher Update Window" otherwise.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "dispatcher/AListener.h"
+#include "dispatcher/export.h"
+#include "platform/win_types.h"
+
+class DISPATCHER_EXPORT CDispatcherApp {
+ public:
+  CDispatcherApp() = default;
+  ~CDispatcherApp();
+
+  // 1 when this process holds the run mutex (taking it when it can, with
+  // two waits of 100 ms).
+  bool TakeRunMutex();
+  bool MutexHeld() const;
+  bool Started() const;
+  unsigned StartServer(AListener::Options options = AListener::Options());
+  unsigned StopServer();
+  uint16_t Port() const;
+
+  // The control window's procedure; public for tests.
+  LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  HWND ControlWindow() const;
+
+  bool server_host = false;
+
+ private:
+  void EnsureControlWindow();
+
+  void WritePageFile(const std::string& path, int section);
+
+  mutable std::mutex lock_;
+  HANDLE run_mutex_ = nullptr;           // guarded by lock_
+  bool mutex_held_ = false;              // guarded by lock_
+  bool started_ = false;                 // guarded by lock_
+  std::unique_ptr<AListener> listener_;  // guarded by lock_
+  HWND window_ = 0;                      // guarded by lock_
+};
+
+DISPATCHER_EXPORT CDispatcherApp& DispatcherApp();

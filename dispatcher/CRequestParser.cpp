@@ -1,0 +1,174 @@
+// Parsing of the local server's query strings; see CRequestParser.h.
+#include "dispatcher/CRequestParser.h"
+
+#include <climits>
+
+#include "applib/ASearchService.h"
+#include "applib/CCgiText.h"
+#include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CLog.h"
+
+int LeadingNumber(const char* text) {
+  if (!text) return 0;
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' ||
+         *text == '\v')
+    ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  long long v = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    v = v * 10 + (*text - '0');
+    if (v > INT_MAX) v = INT_MAX + 1LL;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  return static_cast<int>(v);
+}
+
+namespace {
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+CRequestParser::CRequestParser(const CString& query) : query_(query) {
+  DispatcherLog().LogMessage(__FILE__, __LINE__, query);
+  const std::string& q = query.str();
+  size_t pos = 0;
+  while (pos <= q.size()) {
+    size_t amp = q.find('&', pos);
+    if (amp == std::string::npos) amp = q.size();
+    std::string piece = q.substr(pos, amp - pos);
+    pos = amp + 1;
+    size_t eq = piece.find('=');
+    if (piece.empty() || eq == std::string::npos || eq == 0) continue;
+    std::string name = piece.substr(0, eq);
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    std::string value = piece.substr(eq + 1);
+
+    if (StartsWith(name, "navig")) {
+      if (navigated_) continue;
+      size_t dot = name.find('.', 5);
+      values_["stq"] =
+          CString(name.substr(5, dot == std::string::npos ? std::string::npos : dot - 5));
+      navigated_ = true;
+      stq_given_ = false;
+    } else if (StartsWith(name, "refine") || StartsWith(name, "graph") || StartsWith(name, "c9") ||
+               name == "end") {
+      refine_keys_ += "&";
+      refine_keys_ += piece.c_str();
+    } else if (StartsWith(name, "next")) {
+      values_["next"] = CString(value);
+    } else if (StartsWith(name, "prev")) {
+      values_["prev"] = CString(value);
+    } else if (StartsWith(name, "stq")) {
+      if (navigated_) continue;
+      values_[name] = CString(value);
+      stq_given_ = true;
+    } else {
+      values_[name] = CString(value);
+      pass_through_ += piece.c_str();
+      pass_through_ += "&";
+    }
+  }
+  if (!pass_through_.IsEmpty()) pass_through_ = pass_through_.Left(pass_through_.GetLength() - 1);
+
+  auto req = values_.find("req");
+  if (req != values_.end()) {
+    switch (req->second.IsEmpty() ? '\0' : req->second[0]) {
+      case 'c':
+        kind_ = kRequestConnect;
+        break;
+      case 'd':
+        kind_ = kRequestDefaultPage;
+        break;
+      case 'h':
+        kind_ = kRequestHelp;
+        break;
+      case 'o':
+        kind_ = kRequestFetch;
+        break;
+      case 'p':
+        kind_ = kRequestPreferences;
+        break;
+      case 'r':
+        kind_ = kRequestResult;
+        break;
+      case 's':
+        kind_ = kRequestSearch;
+        break;
+      case 't':
+        kind_ = kRequestPartners;
+        break;
+      default:
+        kind_ = kRequestNone;
+        break;
+    }
+    auto svc = values_.find("svc");
+    if (svc != values_.end()) service_ = LeadingNumber(svc->second);
+  }
+  LogMessagef(__FILE__, __LINE__, "Request type is %u", static_cast<unsigned>(kind_));
+}
+
+CString CRequestParser::GetValue(const char* name, bool decode) const {
+  auto it = values_.find(name);
+  if (it == values_.end()) return CString();
+  return decode ? CCgiText::GetDecodedText(it->second) : it->second;
+}
+
+int CRequestParser::Start() const { return LeadingNumber(GetValue("stq")); }
+
+CString CRequestParser::EnginePagingKey(const ASearchService& service) const {
+  long long start = Start();
+  bool next = HasValue("next");
+  if (next || HasValue("prev")) {
+    long long step = service.MaxResultPage();
+    start = next ? start + step : start - step;
+    if (start < 0) start = 0;
+    return CString("&navig") + CString(std::to_string(start)) + "=";
+  }
+  if (start == 0) return CString();
+  if (service.Type() == kServiceLocal || service.LINKAttribute() == 3 || stq_given_)
+    return CString("&stq=") + CString(std::to_string(start));
+  return CString("&navig") + CString(std::to_string(start)) + "=";
+}
+
+int CRequestParser::AppendEngineKeys(CString& target, const ASearchService* service) const {
+  std::unique_ptr<ASearchService> found;
+  if (!service) {
+    found = Config().FindService(static_cast<uint32_t>(service_), false);
+    service = found.get();
+  }
+  if (!service) return 0;
+  target += "?pg=aq";
+  CString fmt = GetValue("fmt");
+  if (fmt.IsEmpty()) {
+    if (service->Type() == kServiceWeb)
+      fmt = Config().ResultFormat(1);
+    else if (service->Type() == kServiceNews)
+      fmt = Config().ResultFormat(2);
+    else
+      fmt = "d";
+  }
+  target += "&fmt=";
+  target += fmt;
+  if (!service->CgiSnippet().IsEmpty()) {
+    target += "&";
+    target += service->CgiSnippet();
+  }
+  ASrchSrvLanguage::LANGUAGES language = service->Languages().CurrentLanguage();
+  if (language == ASrchSrvLanguage::Default) language = ASrchSrvLanguage::DefaultLanguage(false);
+  if (language > ASrchSrvLanguage::All && language < ASrchSrvLanguage::kCount &&
+      service->Languages()(language)) {
+    target += "&kl=";
+    target += ASrchSrvLanguage::Map(language).Code;
+  }
+  target += EnginePagingKey(*service);
+  if (!refine_keys_.IsEmpty()) {
+    target += refine_keys_;
+    target += "&end=on";
+  }
+  return 1;
+}

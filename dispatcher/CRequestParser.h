@@ -1,0 +1,73 @@
+// CRequestParser: the query string of one request to the local HTTP server,
+// split into name=value keys.
+//
+// Names are stored lower-cased with their values as received (not decoded);
+// a later key of the same name replaces the earlier one. `passThrough` keeps
+// the ordinary keys in arrival order so a page can repeat the request with
+// another `stq`; the navigation image keys ("navig<n>.x") set `stq`; the
+// refine keys of web engines are only collected.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "dispatcher/export.h"
+#include "platform/mfc/CString.h"
+
+class ASearchService;
+
+// Request kinds, chosen by the first letter of `req`.
+enum REQUEST_TYPE : int {
+  kRequestNone = 200,
+  kRequestSearch = 201,
+  kRequestPreferences = 202,
+  kRequestResult = 203,
+  kRequestHelp = 204,
+  kRequestConnect = 205,
+  kRequestDefaultPage = 206,
+  kRequestFetch = 207,
+  kRequestPartners = 208,
+};
+
+class DISPATCHER_EXPORT CRequestParser {
+ public:
+  // `query` is the text between "?" and " HTTP" of the request line.
+  explicit CRequestParser(const CString& query);
+
+  // The value stored under `name` (lower case), CGI-decoded when `decode`;
+  // empty when absent.
+  CString GetValue(const char* name, bool decode = false) const;
+  bool HasValue(const char* name) const { return values_.count(name) != 0; }
+
+  REQUEST_TYPE Kind() const { return kind_; }
+  int Service() const { return service_; }
+  const CString& Query() const { return query_; }
+  const CString& PassThrough() const { return pass_through_; }
+  const CString& RefineKeys() const { return refine_keys_; }
+  bool StqGiven() const { return stq_given_; }
+  bool Navigated() const { return navigated_; }
+
+  // The index of the first result to show (`stq`), 0 when absent.
+  int Start() const;
+
+  // Appends the engine keys of a web search for `service` (null: the
+  // request's own service, looked up in the search tree). 0 when there is
+  // no such service, else 1.
+  int AppendEngineKeys(CString& target, const ASearchService* service) const;
+  // The paging key ("navig<n>=" or "stq=<n>", with its leading "&"), or "".
+  CString EnginePagingKey(const ASearchService& service) const;
+
+ private:
+  std::map<std::string, CString> values_;
+  CString query_;
+  CString pass_through_;
+  CString refine_keys_;
+  REQUEST_TYPE kind_ = kRequestNone;
+  int service_ = 0;
+  bool stq_given_ = false;
+  bool navigated_ = false;
+};
+
+// C atoi over a text: leading blanks, a sign and leading digits; 0 when none.
+// Saturates instead of overflowing.
+int LeadingNumber(const char* text);

@@ -1,0 +1,23 @@
+// The dispatcher's string table: the texts of its pages and messages by
+// their resource number. Texts may hold HTML markup; they are Windows-1252.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+// The text of string `id`; empty for an unknown id.
+CString LoadDispatcherString(unsigned id);
+
+inline constexpr unsigned kStrNoTitle = 212;
+inline constexpr unsigned kStrProcessingError = 300;
+inline constexpr unsigned kStrPreferencesError = 301;
+inline constexpr unsigned kStrStatusCode = 302;
+inline constexpr unsigned kStrUnknownError = 310;
+inline constexpr unsigned kStrBadRequest = 314;
+inline constexpr unsigned kStrBadService = 315;
+inline constexpr unsigned kStrBadPageType = 317;
+inline constexpr unsigned kStrWordCount = 410;
+inline constexpr unsigned kStrIgnored = 411;
+inline constexpr unsigned kStrConnected = 452;
+inline constexpr unsigned kStrNotConnected = 453;
+inline constexpr unsigned kStrFirstTip = 500;
+inline constexpr unsigned kTipCount = 18;

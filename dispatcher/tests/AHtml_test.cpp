@@ -1,0 +1,184 @@
+#include "dispatcher/AHtml.h"
+
+#include <gtest/gtest.h>
+
+#include "dispatcher/CKEMDecoder.h"
+#include "dispatcher/CRequestParser.h"
+#include "dispatcher/tests/dispatcher_fixture.h"
+
+namespace {
+
+using dispatcher_test::BuildTree;
+using dispatcher_test::InstallSettings;
+using dispatcher_test::MakeTemplate;
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(AHtml, StaticPlaceholdersIncludeOnlyEarlierSections) {
+  InstallSettings(MakeTemplate(
+      {{1, "H[\x87][\x89]"}, {2, "L:\x82"}, {3, "S3\x87"}, {16, "D\x86"}, {17, "P\xb0"}}));
+  Config().SetPort(7777);
+  CRequestParser request("req=d");
+  AHtml page(&request);
+  page.AddHead();
+  page.AddSection(16);
+  page.EndPage();
+  EXPECT_EQ(page.TakeText().str(), "H[][]DS3L:http://127.0.0.1:7777/?</body></html>\r\n");
+  page.AddSection(17);
+  EXPECT_EQ(page.TakeText().str(), "Pfile://" + dispatcher_test::DataDir() + "/other/default.htm");
+}
+
+TEST(AHtml, ServicePlaceholderPicksTheBlockOfTheSearchSpace) {
+  InstallSettings(MakeTemplate({{5, "WEB"}, {6, "LOCAL"}, {15, "<\x94>\x88\x90"}}));
+  auto tree = BuildTree();
+  struct Case {
+    std::string query;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "<msg>LOCAL"},
+      {"req=s&svc=" + std::to_string(tree.web), "<msg>WEB"},
+      {"req=s&svc=" + std::to_string(tree.local), "<msg>LOCAL"},
+      {"req=s&svc=999", "<msg>LOCAL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    CRequestParser request(CString(c.query));
+    AHtml page(CString("msg"), false, c.query.empty() ? nullptr : &request);
+    EXPECT_STREQ(page.TakeText(), c.expected);
+  }
+}
+
+TEST(AHtml, InsertedTextsKeepTheirHighBytes) {
+  InstallSettings(MakeTemplate({{15, "[\x94]"}}));
+  AHtml page(CString("F\xE1ilte \x80 <BR>"), false);
+  EXPECT_STREQ(page.TakeText(), "[F&#225;ilte &#8364; <BR>]");
+  EXPECT_STREQ(AHtml::HtmlEscape("<b>\"x\"&amp;\xE9"), "&lt;b&gt;&quot;x&quot;&amp;amp;&#233;");
+}
+
+TEST(AHtml, NavigationLinksPages) {
+  InstallSettings(MakeTemplate({{11, "\x9c<P \xa2>\x9d\x9e[\xa3]\x9f\xa0<N>\xa1"}}),
+                  {{"NumResults", 10}, {"MaxResults", 200}});
+  struct Case {
+    int matches;
+    int first;
+    int per;
+    int links;
+    bool prev;
+    bool next;
+    const char* bold;
+  };
+  const Case cases[] = {
+      {25, 1, 10, 3, false, true, "[<b>1</b>]"},    {25, 11, 10, 3, true, true, "[<b>2</b>]"},
+      {25, 21, 10, 3, true, false, "[<b>3</b>]"},   {5, 1, 10, 0, false, false, ""},
+      {1000, 1, 10, 20, false, true, "[<b>1</b>]"}, {1000, 1, 7, 20, false, true, "[<b>1</b>]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.matches) + "/" + std::to_string(c.first));
+    SetRegValue(kDispatcherKey, "NumResults", static_cast<uint32_t>(c.per));
+    Config().Load();
+    CRequestParser request("req=s&svc=4&pg=q&q=a+b&stq=30");
+    CKEMDecoder decoder(CResult::kLocal, true);
+    decoder.DecodeHeader(CString("M=") + std::to_string(c.matches).c_str());
+    decoder.DecodeHeader(CString("I=") + std::to_string(c.first).c_str() + " - " +
+                         std::to_string(c.first + c.per - 1).c_str());
+    std::string nav = AHtml(&request).BuildNavigation(decoder).str();
+    EXPECT_EQ(Count(nav, "["), c.links);
+    EXPECT_EQ(nav.find("<P ") != std::string::npos, c.prev);
+    EXPECT_EQ(nav.find("<N>") != std::string::npos, c.next);
+    if (*c.bold) {
+      EXPECT_NE(nav.find(c.bold), std::string::npos);
+    }
+  }
+  // The previous page's link repeats the request with its first result.
+  SetRegValue(kDispatcherKey, "NumResults", 10u);
+  Config().Load();
+  Config().SetPort(7000);
+  CRequestParser request("req=s&svc=4&pg=q&q=a+b&stq=30");
+  CKEMDecoder decoder(CResult::kLocal, true);
+  decoder.DecodeHeader("M=50");
+  decoder.DecodeHeader("I=31 - 40");
+  EXPECT_NE(AHtml(&request).BuildNavigation(decoder).str().find(
+                "<P http://127.0.0.1:7000/?req=s&amp;svc=4&amp;pg=q&amp;q=a+b&amp;stq=20>"),
+            std::string::npos);
+}
+
+TEST(AHtml, FormatBlockFillsResultPlaceholders) {
+  InstallSettings(MakeTemplate({{12, "(extra)"}}));
+  Config().SetPort(7000);
+  CRequestParser request("req=s&svc=4&pg=q&q=x&fmt=n");
+  CKEMDecoder decoder(CResult::kLocal, true);
+  decoder.DecodeHeader("M=31");
+  decoder.DecodeHeader("K=apple");
+  decoder.DecodeHeader("c=3");
+  decoder.DecodeHeader("u=y");
+  decoder.DecodeHeader("K=pie");
+  decoder.DecodeHeader("c=1");
+  decoder.DecodeHeader("u=y");
+  CResult r(CResult::kLocal, 7);
+  r.title = "<script>x</script>";
+  r.location = std::string(75, 'a');
+  r.objectString = "0100000001000000AA";
+  r.score = 812;
+  AHtml page(&request);
+  struct Case {
+    std::string block;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\x99", "&lt;script&gt;x&lt;/script&gt;"},
+      {"\x8f", std::string(75, 'a')},
+      {"\x8c|\x97|\x98|\x96", "31|7|  7|812"},
+      {"\xa7", "Word Count: apple: 3; pie: 1  "},
+      {"a\xa9[\xa8]\xaa"
+       "b",
+       "ab"},
+      {"a\xac"
+       "detail\xad"
+       "b",
+       "ab"},
+      {"\x9b", "(extra)"},
+      {"\x8d",
+       "http://127.0.0.1:7000/"
+       "?req=r&amp;rnum=7&amp;svc=4&amp;launch=app&amp;oid=0100000001000000AA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(page.FormatBlock(c.block, decoder, r).str(), c.expected);
+  }
+  r.location = std::string(76, 'b');
+  EXPECT_EQ(page.FormatBlock("\x8f", decoder, r).str(), std::string(75, 'b') + "...");
+  r.location = "http://example.com/a b";
+  r.browsable = true;
+  EXPECT_EQ(
+      page.FormatBlock("\x8e", decoder, r).str(),
+      "http://127.0.0.1:7000/?req=r&amp;rnum=7&amp;svc=4&amp;url=http%3a%2f%2fexample%2ecom%2fa+b"
+      "&amp;q=x&amp;r=&amp;pg=q");
+  // Without a request nothing is formatted.
+  EXPECT_STREQ(AHtml().FormatBlock("\x99", decoder, r), "");
+}
+
+TEST(AHtml, ResultFormatChoosesTheEntrySection) {
+  InstallSettings(MakeTemplate({{9, "D"}, {10, "C"}}));
+  CRequestParser request("req=s");
+  AHtml page(&request);
+  page.AddResultEntry(CResult(CResult::kLocal, 1));
+  page.AddResultEntry(CResult(CResult::kWeb, 2));
+  page.AddResultEntry(CResult(CResult::kNews, 3));
+  EXPECT_STREQ(page.TakeText(), "DDC");
+}
+
+TEST(AHtml, MissingTemplateGivesEmptySections) {
+  InstallSettings(MakeTemplate({}));
+  std::filesystem::remove(dispatcher_test::AppDir() + "/Template.htm");
+  AHtml page(310u, true);
+  EXPECT_STREQ(page.TakeText(),
+               "An unknown error has occurred. <BR>If this error continues, contact Lumora "
+               "support.</body></html>\r\n");
+}
+
+}  // namespace

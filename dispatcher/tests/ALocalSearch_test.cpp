@@ -1,0 +1,172 @@
+#include "dispatcher/ALocalSearch.h"
+
+#include "dispatcher/CKEMDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include "dispatcher/tests/dispatcher_fixture.h"
+
+namespace {
+
+using namespace dispatcher_test;
+
+// A template that shows what the search put on the page: the head, the
+// counts and range, each entry and the navigation.
+std::string SearchTemplate() {
+  return MakeTemplate({{1, "<head>"},
+                       {8, "[M=\x8c|\xa7]\x8b[nav:\xab]"},
+                       {9, "<e \x97:\x99|\x8f|\x93>"},
+                       {11, "\x9e(\xa3)\x9f"},
+                       {15, "<msg \x94>"}});
+}
+
+class ALocalSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallSettings(SearchTemplate(), {{"ExpandQueries", 0}});
+    tree_ = BuildTree();
+    SetLocalSearchBackend(&searcher_, &fields_);
+  }
+  void TearDown() override { SetLocalSearchBackend(nullptr, nullptr); }
+
+  std::string Search(const std::string& query) {
+    std::string out;
+    CRequestParser request{CString(query)};
+    HandleSearch(
+        [&out](const CString& t) {
+          out += t.str();
+          return 0;
+        },
+        request);
+    return out;
+  }
+  std::string Local(const std::string& keys) {
+    return "req=s&pg=q&svc=" + std::to_string(tree_.local) + keys;
+  }
+
+  Tree tree_;
+  FakeSearcher searcher_;
+  FakeFields fields_;
+};
+
+TEST_F(ALocalSearchTest, ResultPageHasEntriesCountsAndNavigation) {
+  searcher_.matches = 25;
+  std::string page = Search(Local("&q=apple"));
+  EXPECT_EQ(page.find("<head>"), 0u);
+  EXPECT_NE(page.find("[M=25|Word Count: apple: 3  ]"), std::string::npos) << page;
+  EXPECT_NE(page.find("<e 1:Doc 0|/home/u/doc0.txt|1-Jan-2000>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<e 10:Doc 9|"), std::string::npos);
+  EXPECT_EQ(page.find("<e 11:"), std::string::npos);
+  EXPECT_NE(page.find("[nav:(<b>1</b>)(2)(3)]"), std::string::npos) << page;
+  EXPECT_EQ(page.substr(page.size() - 16), "</body></html>\r\n");
+  EXPECT_EQ(searcher_.ended, 1);
+  EXPECT_EQ(searcher_.max_results, 200u);
+}
+
+TEST_F(ALocalSearchTest, PagingFetchesFromStq) {
+  searcher_.matches = 31;
+  std::string page = Search(Local("&q=apple&stq=25"));
+  EXPECT_EQ(page.find("<e 25:"), std::string::npos);
+  EXPECT_NE(page.find("<e 26:Doc 25|"), std::string::npos) << page;
+  EXPECT_NE(page.find("<e 31:Doc 30|"), std::string::npos);
+  EXPECT_EQ(searcher_.firsts.front(), 25u);
+  EXPECT_NE(page.find("(<b>3</b>)(4)"), std::string::npos) << page;
+
+  // Beyond the matches: no results and no error.
+  searcher_.firsts.clear();
+  page = Search(Local("&q=apple&stq=40"));
+  EXPECT_EQ(page.find("<e "), std::string::npos);
+  EXPECT_EQ(page.find("<msg"), std::string::npos);
+}
+
+TEST_F(ALocalSearchTest, SmallBufferGrowsAndStaysGrown) {
+  searcher_.matches = 1;
+  searcher_.header_padding = "X=" + std::string(5000, 'p') + "\n";
+  Search(Local("&q=apple"));
+  Search(Local("&q=apple"));
+  ASSERT_EQ(searcher_.start_sizes.size(), 3u);
+  EXPECT_EQ(searcher_.start_sizes[0], 4096u);
+  EXPECT_GT(searcher_.start_sizes[1], 5000u);
+  EXPECT_EQ(searcher_.start_sizes[2], searcher_.start_sizes[1]);
+}
+
+TEST_F(ALocalSearchTest, AgentClauseRestrictsTheQuery) {
+  searcher_.matches = 0;
+  Search(Local("&q=%2Bapple"));
+  Search(Local("&q=apple"));
+  Search("req=s&pg=q&q=%2Bapple&svc=" + std::to_string(tree_.all));
+  fields_.available = false;
+  Search(Local("&q=apple"));
+  ASSERT_EQ(searcher_.expressions.size(), 4u);
+  EXPECT_EQ(searcher_.expressions[0], "(apple)&(tiva:xx7|tiva:xx3)");
+  EXPECT_EQ(searcher_.expressions[1], "tiva:xx7|tiva:xx3");
+  EXPECT_EQ(searcher_.expressions[2], "apple");
+  EXPECT_EQ(searcher_.expressions[3], "tiva:xx2710");
+}
+
+TEST_F(ALocalSearchTest, ErrorsBecomeMessages) {
+  struct Case {
+    std::string query;
+    DWORD start_status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"req=s&pg=aq&q=%2bapple&r=pie&d0=no+date&svc=" + std::to_string(tree_.local), 0,
+       "The start date entered is invalid."},
+      {Local("&q=apple"), kKemNothingIndexed, "no documents have been indexed."},
+      {Local("&q=apple"), kKemStillIndexing, "No documents matched your query."},
+      {Local("&q=apple"), 0xE0040299, "An unknown error has occurred."},
+      {"req=s&pg=q&q=x&svc=999", 0, "A request was made for a search on an invalid search space."},
+      {"req=s&pg=zz&q=x&svc=" + std::to_string(tree_.local), 0,
+       "The parameter passed by the browser specifying the search type was invalid."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    searcher_.start_status = c.start_status;
+    std::string page = Search(c.query);
+    EXPECT_NE(page.find(c.message), std::string::npos) << page;
+    EXPECT_EQ(searcher_.open, 0);
+  }
+}
+
+TEST_F(ALocalSearchTest, WithoutBackendTheSearchSaysSo) {
+  SetLocalSearchBackend(nullptr, nullptr);
+  std::string page = Search(Local("&q=apple"));
+  EXPECT_NE(page.find("<msg An unknown error has occurred."), std::string::npos) << page;
+}
+
+TEST(CKEMDecoder, DecodesHeaderAndLocalRecords) {
+  CKEMDecoder d(CResult::kLocal, true);
+  EXPECT_EQ(d.DecodeHeader("K=apple"), 1);
+  d.DecodeHeader("u=n");
+  EXPECT_EQ(d.DecodeHeader("no equals"), 0);
+  ASSERT_EQ(d.Keywords().size(), 1u);
+  EXPECT_FALSE(d.Keywords()[0].used);
+
+  struct Case {
+    const char* location;
+    const char* shown;
+    bool browsable;
+  };
+  const Case cases[] = {
+      {"/home/u/a.HTML", "file:///home/u/a.HTML", true},
+      {"file:///home/u/a.htm", "file:///home/u/a.htm", true},
+      {"/home/u/a.doc", "/home/u/a.doc", false},
+      {"http://example.com/x", "http://example.com/x", true},
+      {"file:///home/u/a.txt", "file:///home/u/a.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    d.BeginResult(1);
+    EXPECT_EQ(d.DecodeRecord(CString("u=") + c.location), 1);
+    EXPECT_STREQ(d.Current()->location, c.shown);
+    EXPECT_EQ(d.Current()->browsable, c.browsable);
+  }
+  EXPECT_EQ(d.DecodeRecord("=x"), 0);
+  d.DecodeRecord("T=   Title");
+  d.DecodeRecord("d=4102444800");  // 2100 does not fit 32-bit time: clamped
+  EXPECT_STREQ(d.Current()->title, "Title");
+  EXPECT_STREQ(d.Current()->date, "19-Jan-2038");
+}
+
+}  // namespace
