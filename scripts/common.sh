@@ -6,7 +6,8 @@ LUMORA_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev zlib1g-dev
                  libcurl4-openssl-dev libgsf-1-dev libpoppler-cpp-dev
                  libgtest-dev libgmock-dev libbenchmark-dev)
 # What the tests need beyond the build: a real HTML tree to parse.
-LUMORA_TEST_PACKAGES=(python3.11-doc)
+# The sanitizer and fuzz build uses clang and its runtimes.
+LUMORA_TEST_PACKAGES=(python3.11-doc clang libclang-rt-14-dev)
 
 # Installs, quietly, those of the given Debian packages that are absent.
 lumora_install_packages() {
@@ -29,4 +30,31 @@ lumora_build() {
   shift
   cmake -S "$LUMORA_SRC" -B "$dir" -G Ninja "$@" >/dev/null &&
     cmake --build "$dir" -j "$(nproc)"
+}
+
+# lumora_run_fuzzers <bin-dir> <seconds>: runs every *_fuzz program for a
+# bounded time from its seed corpus: fuzz/corpus/<name> (or fuzz/corpus)
+# beside the target's source fuzz/<name>_fuzz.cpp, when there is one.
+lumora_run_fuzzers() {
+  local bin=$1 seconds=$2 target name src dir work
+  for target in "$bin"/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target" _fuzz)
+    work=$(mktemp -d)
+    corpus=()
+    src=$(find "$LUMORA_SRC" -path "$LUMORA_SRC/build*" -prune -o \
+      -path "*/fuzz/${name}_fuzz.cpp" -print | head -n 1)
+    if [ -n "$src" ]; then
+      dir=$(dirname "$src")/corpus
+      if [ -d "$dir/$name" ]; then corpus=("$dir/$name"); elif [ -d "$dir" ]; then corpus=("$dir"); fi
+    fi
+    echo "fuzz $name"
+    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+      -print_final_stats=0 "$work" "${corpus[@]}" >"$work.log" 2>&1 || {
+      tail -40 "$work.log"
+      echo "fuzz target $name found a failure"
+      return 1
+    }
+    rm -rf "$work" "$work.log"
+  done
 }

@@ -12,6 +12,22 @@ stage "build"
 lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS=
 
 stage "tests"
-cd "$LUMORA_SRC/build"
-ctest -j "$(nproc)" --output-on-failure --timeout 600
+(cd "$LUMORA_SRC/build" && ctest -j "$(nproc)" --output-on-failure --timeout 600)
+
+# The same suite built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer; the fuzz targets come from the same build.
+# LUMORA_QUICK=1 skips this half.
+if [ "${LUMORA_QUICK:-0}" != 1 ]; then
+  stage "sanitizer build"
+  lumora_build "$LUMORA_SRC/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS= \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON
+
+  stage "sanitizer tests"
+  (cd "$LUMORA_SRC/build-asan" &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest -j "$(nproc)" --output-on-failure --timeout 900)
+
+  stage "fuzz targets (${LUMORA_FUZZ_SECONDS:-20} s each)"
+  lumora_run_fuzzers "$LUMORA_SRC/build-asan/bin" "${LUMORA_FUZZ_SECONDS:-20}"
+fi
 stage "done"
