@@ -1,0 +1,85 @@
+// CFileList: the walk of one root of the file agent. It decides which files
+// are handed to the indexer and in which order, one path at a time.
+//
+// Order: AddRoot pushes the root and the chain of first subfolders below it
+// onto a stack of pending folders; a folder is listed only when the files of
+// the previous one are used up, its files handed out in listing order (by
+// name), and the subfolders it met are pushed, so the last pushed is listed
+// next, each with its subfolders before its siblings.
+//
+// Folders are named by their canonical path (links resolved), so a folder is
+// listed at most once even when links lead to it again: every listed folder
+// joins the exclusion set before it is listed, which also ends link loops.
+// Excluded folders are never entered; excluded files are never handed out.
+//
+// A file passes when it is a regular file (FIFOs, sockets and devices never
+// do), hidden files (a leading dot) are allowed or it is not hidden, and its
+// extension (the text after the last '.' of its name, upper-cased; " No
+// Extension" when there is none) is enabled, unless "IndexAll" is 1.
+//
+// The walk never changes the process's current folder. One thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/agent_contract.h"
+
+namespace file_agent {
+
+// The extension of files without one, as the settings name it.
+inline constexpr char kNoExtension[] = " No Extension";
+
+class CFileList {
+ public:
+  // Reads "IndexAll", "ShowHiddenFiles", the index folder and the Eudora
+  // attachment settings.
+  CFileList();
+
+  // Builds the root's exclusion set and the enabled extensions. True when
+  // both exist.
+  bool Prepare(const std::string& root_key);
+  // Pushes a root (the computer's name: every folder of LogicalDrives()).
+  // 0, or 8 when memory ran out.
+  int AddRoot(const std::string& path);
+  // Pushes the attachment folder when it is walked; 0 or 8.
+  int AddEudAttachDir();
+  // Copies the next path into buffer: 0; 18 at the end; 122 when the
+  // buffer's size word is too small (the size needed is written and the
+  // same path comes next time).
+  int NextFile(OBJECT_HANDLE* buffer);
+  int IsIndexable(const std::string& path) const;
+
+  const std::string& current() const { return current_; }
+  bool IsExcluded(const std::string& path) const { return exclusions_.count(path) != 0; }
+
+  // The name that stands for the whole computer, and the folders it walks.
+  static std::string ComputerName();
+  static std::vector<std::string> LogicalDrives();
+
+ private:
+  void UpdateExcludeFileList(const std::string& root_key);
+  void AddExclusion(std::string path);
+  bool Skipped(const std::string& dir) const;
+  int BuildFileList(const std::string& dir);
+  // Lists pending folders until one has files: 0, or 18 when none is left.
+  int Refill();
+
+  std::vector<std::string> pending_;  // a stack: pushed and taken at the back
+  std::vector<std::string> files_;
+  size_t cursor_ = 0;  // next entry of files_; files_.size() when used up
+  std::string current_;
+  std::unordered_set<std::string> extensions_;  // upper case
+  std::unordered_set<std::string> exclusions_;
+  std::string index_directory_;
+  uint32_t attachments_ = 0;
+  uint32_t show_hidden_ = 0;
+  uint32_t index_all_ = 0;
+  std::string attachment_path_;
+  bool prepared_ = false;
+};
+
+}  // namespace file_agent

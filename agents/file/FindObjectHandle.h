@@ -1,0 +1,70 @@
+// FindObjectHandle: one file opened by the file agent (slot 4) and read
+// through slots 5 to 10: the file's own bytes, or the text version that a
+// converter plug-in made of it.
+//
+// Files up to kMapLimit bytes are read through a mapping that survives the
+// file shrinking; larger files (or when mapping fails) through pread on the
+// open descriptor (descriptor mode). An empty file has position -1: nothing
+// to read. Positions stay within 0..size: a seek outside the file is
+// refused.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/mapped_file.h"
+
+namespace file_agent {
+
+class CCustomExtension;
+
+// Results of the reading slots.
+inline constexpr int kNoMapping = -3;
+inline constexpr int kBadObject = -4;
+inline constexpr int kEndOfData = -9;
+inline constexpr int kBufferTooSmall = -11;
+
+class FindObjectHandle {
+ public:
+  static constexpr uint32_t kTag = 0xBADC0DE;
+  static constexpr uint64_t kMapLimit = 0x200000;
+
+  // Opens `path` (or its text version when `host` converts its extension).
+  // 0 with *doc_time = the source's last-write time; -5 when it cannot be
+  // opened, -1 when its size is unknown, -10 when no reading path works.
+  int OpenObject(const std::string& path, uint32_t* doc_time, CCustomExtension* host);
+  // 0 with *read bytes; -9 at the end; -3 when there is nothing mapped.
+  int Read(uint8_t* buffer, uint32_t length, uint32_t* read);
+  // origin 0 start, 1 current, 2 end; 0 or -4.
+  int Seek(uint16_t origin, int32_t offset);
+  uint32_t Tell() const;
+  // The attribute record; -11 with *used = the size needed when it does not
+  // fit in length.
+  int ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t* used, uint32_t* count) const;
+
+  uint32_t tag() const { return tag_; }
+  void clear_tag() { tag_ = 0; }
+  bool descriptor_mode() const { return descriptor_mode_ == 1; }
+  bool converted() const { return converted_ == 1; }
+
+ private:
+  std::string path_;  // the source file, also when a text version is read
+  std::optional<lumora::FileReader> reader_;
+  std::optional<lumora::MappedFile> mapping_;
+  int64_t position_ = -1;
+  uint64_t size_ = 0;
+  uint32_t tag_ = kTag;
+  int descriptor_mode_ = 0;
+  int converted_ = 0;
+};
+
+// The time a 32-bit record holds: seconds since 1970 clamped to
+// 0..INT32_MAX.
+uint32_t ClampTime(int64_t seconds);
+
+// UTF-8 text as Windows-1252, characters it cannot hold as a blank; bytes
+// that are not UTF-8 pass as they are.
+std::string ToWindows1252(const std::string& text);
+
+}  // namespace file_agent

@@ -1,0 +1,390 @@
+// The file agent's entry point initAgent and its 22-slot table. Its
+// documents are files named by their full path; the object handle holds
+// the path with its NUL.
+//
+// Find handles and opened objects are blocks the agent allocates; every
+// slot that takes one checks that it is a live block of ours with its tag
+// (0xFABC0DE, 0xBADC0DE) before touching it. No exception leaves a slot:
+// a lack of memory becomes 8.
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+
+#include "agents/file/CCustomExtension.h"
+#include "agents/file/CFileList.h"
+#include "agents/file/FindObjectHandle.h"
+#include "agents/file/agent_log.h"
+#include "agents/file/agent_registry.h"
+#include "agents/file/export.h"
+#include "common/ACDR.h"
+#include "common/agent_contract.h"
+#include "platform/coding.h"
+#include "platform/dir_walk.h"
+#include "platform/process.h"
+
+namespace file_agent {
+namespace {
+
+constexpr uint32_t kFindTag = 0xFABC0DE;
+constexpr uint32_t kMaxHandlePath = 65516;  // what the converter channel carries
+constexpr int32_t kNotImplemented = 42;
+constexpr int32_t kNoAssociation = 1155;
+constexpr char kDisplayName[] = "Documents";
+constexpr const char* kAttributeNames[] = {"title",    "author",   "location", "keywords",
+                                           "comments", "template", "subject",  "extension"};
+
+struct FindHandle {
+  void* position;
+  uint32_t tag;
+};
+
+struct OpenedObject {
+  FindObjectHandle* object;
+  uint32_t tag;
+};
+
+HANDLE InvalidHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+
+struct Module {
+  std::mutex mu;
+  int init_count = 0;                      // guarded by mu
+  uint32_t agent_type = 0;                 // guarded by mu
+  std::unique_ptr<CCustomExtension> host;  // guarded by mu; set at first init
+  std::unique_ptr<CFileList> walk;         // guarded by mu
+  std::set<const void*> finds;             // guarded by mu
+  std::set<const void*> objects;           // guarded by mu
+};
+
+// One per loaded library; destroyed when the library is unloaded.
+Module& M() {
+  static Module module;
+  return module;
+}
+
+// The path in a handle from outside: absolute, within its size word.
+bool PathOf(const OBJECT_HANDLE* handle, std::string* path) {
+  if (handle == nullptr || handle->size == 0 || handle->size > kMaxHandlePath) return false;
+  const char* data = reinterpret_cast<const char*>(handle->data);
+  path->assign(data, strnlen(data, handle->size));
+  return !path->empty() && (*path)[0] == '/';
+}
+
+// Next file of the walk that opens for reading. REQUIRES: mu held, walk set.
+int32_t TakeOpenable(Module& m, OBJECT_HANDLE* buffer, uint32_t* doc_time) {
+  const uint32_t capacity = buffer->size;
+  bool skipped = false;
+  for (;;) {
+    const int rc = m.walk->NextFile(buffer);
+    if (rc != 0) {
+      if (rc == ERROR_INSUFFICIENT_BUFFER && skipped) FA_LOG("Returning ERROR_INSUFFICIENT_BUFFER");
+      return rc;
+    }
+    const std::string& path = m.walk->current();
+    const int error = lumora::ProbeRead(path);
+    if (error == 0) {
+      const auto status = lumora::StatFile(path);
+      *doc_time = ClampTime(status ? status->mtime : 0);
+      return 0;
+    }
+    FA_LOG("findNextObjectHandle: fopen on '%s' failed with errno = %d (0x%X)", path.c_str(), error,
+           error);
+    buffer->size = capacity;
+    skipped = true;
+  }
+}
+
+void ReleaseFind(Module& m, FindHandle* find) {
+  m.finds.erase(find);
+  find->tag = 0;
+  delete find;
+}
+
+int32_t findFirstObjectHandle(const char* rootKey, HANDLE* find, OBJECT_HANDLE* buffer,
+                              uint32_t* docTime) {
+  Module& m = M();
+  std::lock_guard<std::mutex> lock(m.mu);
+  *find = InvalidHandle();
+  try {
+    m.walk = std::make_unique<CFileList>();
+    const std::string key = rootKey != nullptr ? rootKey : "";
+    const std::string path = ReadString(key, "Path");
+    if (!m.walk->Prepare(key)) {
+      m.walk.reset();
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    const auto status = lumora::StatFile(path);
+    const bool computer =
+        !path.empty() && CString(path).CompareNoCase(CFileList::ComputerName().c_str()) == 0;
+    if (!computer && (!status || status->kind != lumora::EntryKind::kDirectory)) {
+      FA_LOG("findFirstObjectHandle: root '%s' is not accessible", path.c_str());
+      m.walk.reset();
+      return ERROR_NO_MORE_FILES;
+    }
+    if (m.walk->AddRoot(path) != 0 || m.walk->AddEudAttachDir() != 0) {
+      m.walk.reset();
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    auto* handle = new FindHandle{nullptr, kFindTag};
+    m.finds.insert(handle);
+    const int32_t rc = TakeOpenable(m, buffer, docTime);
+    if (rc != 0) {
+      ReleaseFind(m, handle);
+      m.walk.reset();
+      return rc;
+    }
+    *find = handle;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    m.walk.reset();
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t findNextObjectHandle(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* docTime) {
+  Module& m = M();
+  std::lock_guard<std::mutex> lock(m.mu);
+  if (m.finds.count(find) == 0 || static_cast<FindHandle*>(find)->tag != kFindTag) {
+    return ERROR_INVALID_HANDLE;
+  }
+  if (!m.walk) return ERROR_NO_MORE_FILES;
+  try {
+    return TakeOpenable(m, buffer, docTime);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t closeFindObjectHandle(HANDLE find) {
+  Module& m = M();
+  std::lock_guard<std::mutex> lock(m.mu);
+  if (find != InvalidHandle()) {
+    if (m.finds.count(find) == 0 || static_cast<FindHandle*>(find)->tag != kFindTag) {
+      return ERROR_INVALID_HANDLE;
+    }
+    ReleaseFind(m, static_cast<FindHandle*>(find));
+  }
+  m.walk.reset();
+  return 0;
+}
+
+int32_t keepObject(OBJECT_HANDLE* handle, uint32_t /*docTime*/) {
+  std::string path;
+  return PathOf(handle, &path) && lumora::StatFile(path) ? 1 : 0;
+}
+
+FindObjectHandle* Lookup(void* object) {
+  Module& m = M();
+  std::lock_guard<std::mutex> lock(m.mu);
+  if (m.objects.count(object) == 0) return nullptr;
+  auto* opened = static_cast<OpenedObject*>(object);
+  if (opened->tag != FindObjectHandle::kTag || opened->object->tag() != FindObjectHandle::kTag) {
+    return nullptr;
+  }
+  return opened->object;
+}
+
+int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
+  *object = InvalidHandle();
+  std::string path;
+  if (!PathOf(handle, &path)) return ERROR_INVALID_HANDLE;
+  try {
+    auto file = std::make_unique<FindObjectHandle>();
+    CCustomExtension* host;
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      host = M().host.get();
+    }
+    if (file->OpenObject(path, docTime, host) != 0) return ERROR_INVALID_HANDLE;
+    auto opened = std::make_unique<OpenedObject>(OpenedObject{file.get(), FindObjectHandle::kTag});
+    std::lock_guard<std::mutex> lock(M().mu);
+    M().objects.insert(opened.get());
+    file.release();
+    *object = opened.release();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
+  FindObjectHandle* file = Lookup(object);
+  return file == nullptr ? kBadObject : file->Read(buffer, length, read);
+}
+
+int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length, uint32_t* used,
+                             uint32_t* count) {
+  FindObjectHandle* file = Lookup(object);
+  if (file == nullptr) return kBadObject;
+  try {
+    return file->ReadAttributes(buffer, length, used, count);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const ACDR&) {  // the record could not grow
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
+  FindObjectHandle* file = Lookup(object);
+  return file == nullptr ? kBadObject : file->Seek(origin, offset);
+}
+
+int32_t tellObject(void* object, uint32_t* position) {
+  FindObjectHandle* file = Lookup(object);
+  if (file == nullptr) return kBadObject;
+  *position = file->Tell();
+  return 0;
+}
+
+int32_t getInfoObject(void*, uint32_t, void*) { return kNotImplemented; }
+
+int32_t closeObject(void* object) {
+  Module& m = M();
+  std::unique_ptr<OpenedObject> opened;
+  {
+    std::lock_guard<std::mutex> lock(m.mu);
+    if (m.objects.count(object) == 0) return kBadObject;
+    opened.reset(static_cast<OpenedObject*>(object));
+    if (opened->tag != FindObjectHandle::kTag) {
+      opened.release();
+      return kBadObject;
+    }
+    m.objects.erase(object);
+  }
+  opened->tag = 0;
+  opened->object->clear_tag();
+  delete opened->object;
+  return 0;
+}
+
+// The settings pages are not built yet: no page, nothing to validate.
+int32_t propPageInit(HWND, const char*, HWND* page) {
+  if (page != nullptr) *page = 0;
+  return 0;
+}
+int32_t propPageValidate(int32_t) { return 1; }
+void propPageDestroy() {}
+void propPageActivate() {}
+
+// No system image lists on this platform: no icon index.
+int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* icon, int32_t* second) {
+  if (icon != nullptr) *icon = -1;
+  if (second != nullptr) *second = -1;
+  return 0;
+}
+
+// Opens the file in its application, only when it lies inside one of the
+// agent's roots, so that a handle from outside cannot launch anything else.
+int32_t RunObject(OBJECT_HANDLE* handle) {
+  std::string path;
+  if (!PathOf(handle, &path)) return ERROR_FILE_NOT_FOUND;
+  const std::string real = lumora::RealPath(path);
+  if (real.empty() || !lumora::StatFile(real)) return ERROR_FILE_NOT_FOUND;
+  uint32_t type;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    type = M().agent_type;
+  }
+  bool inside = false;
+  for (const CString& root_key : EnumRoots(type)) {
+    std::string root = ReadString(root_key.str(), "Path");
+    if (!root.empty() && CString(root).CompareNoCase(CFileList::ComputerName().c_str()) == 0) {
+      for (const std::string& drive : CFileList::LogicalDrives()) {
+        const std::string r = lumora::RealPath(drive);
+        if (!r.empty() && real.compare(0, r.size() + 1, r + "/") == 0) inside = true;
+      }
+      continue;
+    }
+    root = lumora::RealPath(root);
+    if (root.empty()) continue;
+    if (root == "/" || real.compare(0, root.size() + 1, root + "/") == 0) inside = true;
+  }
+  if (!inside) return ERROR_ACCESS_DENIED;
+  auto process = lumora::Process::Start({"xdg-open", real});
+  return process ? 0 : kNoAssociation;
+}
+
+int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+  constexpr uint32_t kNames = sizeof kAttributeNames / sizeof kAttributeNames[0];
+  uint32_t total = 4 * kNames;
+  for (const char* name : kAttributeNames) total += static_cast<uint32_t>(std::strlen(name) + 1);
+  *needed = total;
+  if (buffer == nullptr || size < total) {
+    FA_LOG("Returning ERROR_INSUFFICIENT_BUFFER");
+    return ERROR_INSUFFICIENT_BUFFER;
+  }
+  uint32_t offset = 4 * kNames;
+  for (uint32_t i = 0; i < kNames; ++i) {
+    lumora::EncodeFixed32(buffer + 4 * i, offset);
+    const size_t length = std::strlen(kAttributeNames[i]) + 1;
+    std::memcpy(buffer + offset, kAttributeNames[i], length);
+    offset += static_cast<uint32_t>(length);
+  }
+  *count = kNames;
+  return 0;
+}
+
+int32_t getDebugFlag() { return Debug() ? 1 : 0; }
+void setDebugFlag(int32_t on) { SetDebug(on != 0); }
+
+int32_t terminateAgent() {
+  Module& m = M();
+  std::lock_guard<std::mutex> lock(m.mu);
+  if (--m.init_count <= 0) {
+    m.init_count = 0;
+    m.walk.reset();
+    m.host.reset();
+  }
+  return 0;
+}
+
+AGENT_VECTORS g_vectors = {
+    findFirstObjectHandle,
+    findNextObjectHandle,
+    closeFindObjectHandle,
+    keepObject,
+    {openObject, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject,
+     closeObject},
+    nullptr,
+    propPageInit,
+    propPageValidate,
+    propPageDestroy,
+    propPageActivate,
+    getObjectIcon,
+    RunObject,
+    getAttributeNames,
+    getDebugFlag,
+    setDebugFlag,
+    terminateAgent,
+};
+
+}  // namespace
+}  // namespace file_agent
+
+extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out) {
+  using namespace file_agent;
+  Module& m = M();
+  try {
+    std::lock_guard<std::mutex> lock(m.mu);
+    if (++m.init_count == 1) {
+      m.host = std::make_unique<CCustomExtension>();
+      SetLogProc(in->logProc);
+      m.agent_type = in->agentType;
+      FA_LOG("initAgent start");
+      m.host->Initialise(in->agentKey != nullptr ? in->agentKey : kFileAgentKey.c_str());
+    }
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(m.mu);
+    m.host.reset();
+    return 1;
+  }
+  out->vectors = &g_vectors;
+  out->displayName = kDisplayName;
+  out->agentVersion = 0x10001;
+  out->reserved1 = 1;
+  out->reserved2 = 1;
+  return 0;
+}

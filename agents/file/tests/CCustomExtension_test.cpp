@@ -1,0 +1,163 @@
+#include "agents/file/CCustomExtension.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "agents/file/tests/fixture.h"
+
+namespace file_agent {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string CustomFolder() { return lumora::testing::TestRoot() + "/data/lmbin/Custom"; }
+std::string OwnersKey(const char* ext) { return kFileAgentKey + "\\CustomExtensions\\" + ext; }
+
+// Copies a built test plug-in into the converter folder as `name`.
+void Install(const std::string& name, const char* built = "TESTCONV.so") {
+  fs::create_directories(CustomFolder());
+  chmod(CustomFolder().c_str(), 0700);
+  const std::string to = CustomFolder() + "/" + name;
+  fs::copy_file(lumora::testing::BinDir() + "/" + built, to, fs::copy_options::overwrite_existing);
+  chmod(to.c_str(), 0755);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class CCustomExtensionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::SetUpAgentSettings(lumora::testing::TestRoot(), {});
+    CCustomExtension::SetOwnerChooser(
+        [this](const std::string& message, const std::vector<std::string>& names) {
+          asked.push_back(message.substr(0, 10));
+          offered = names;
+          return choice;
+        });
+  }
+  void TearDown() override { CCustomExtension::SetOwnerChooser(nullptr); }
+  uint32_t Owner(const char* ext, const char* library) {
+    return ReadDword(OwnersKey(ext), library, 99);
+  }
+
+  std::vector<std::string> asked;  // first words of each message
+  std::vector<std::string> offered;
+  std::string choice;
+};
+
+TEST_F(CCustomExtensionTest, SplitsExtensionsEnablesNewOnesAndConverts) {
+  SetRegValue(kIndexedExtensionsKey.c_str(), "TCX", 0u);
+  Install("a.so");
+  CCustomExtension host;
+  host.Initialise(kFileAgentKey);
+  EXPECT_TRUE(host.HasConverter("tcv"));
+  EXPECT_TRUE(host.HasConverter("Tcx"));
+  EXPECT_FALSE(host.HasConverter("txt"));
+  EXPECT_EQ(ReadDword(kIndexedExtensionsKey, "TCV", 99), 1u);
+  EXPECT_EQ(ReadDword(kIndexedExtensionsKey, "TCX", 99), 0u);  // kept as it was
+  EXPECT_FALSE(RegKeyExists((kFileAgentKey + "\\CustomExtensions").c_str()));
+  EXPECT_TRUE(asked.empty());
+
+  testing::WriteFile(lumora::testing::TestRoot() + "/d.tcv", "words");
+  testing::WriteFile(lumora::testing::TestRoot() + "/f.tcv", "fail");
+  const auto first = host.CreateTextVersion("tcv", lumora::testing::TestRoot() + "/d.tcv");
+  const auto second = host.CreateTextVersion("tcv", lumora::testing::TestRoot() + "/d.tcv");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);  // each conversion has a file of its own
+  EXPECT_EQ(ReadFile(*first), "converted:words");
+  EXPECT_EQ(fs::path(*first).parent_path(), lumora::testing::TestRoot() + "/data/other");
+  EXPECT_EQ(fs::status(*first).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(host.CreateTextVersion("tcv", lumora::testing::TestRoot() + "/f.tcv"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(*first).parent_path()),
+                          fs::directory_iterator()),
+            2);  // the declined conversion left nothing
+}
+
+TEST_F(CCustomExtensionTest, ConflictsAreSettledAndAskedAgainOnlyWhenLibrariesChange) {
+  Install("a.so");
+  Install("b.so");
+  choice = "B.SO";
+  {
+    CCustomExtension host;
+    host.Initialise(kFileAgentKey);
+    EXPECT_EQ(asked, (std::vector<std::string>{"More than ", "More than "}));  // TCV and TCX
+    EXPECT_EQ(offered, (std::vector<std::string>{"A.SO", "B.SO"}));
+    ASSERT_EQ(host.extensions().at("TCV").size(), 1u);
+    EXPECT_EQ(host.extensions().at("TCV")[0]->name, "B.SO");
+    EXPECT_EQ(Owner("TCV", "A.SO"), 0u);
+    EXPECT_EQ(Owner("TCV", "B.SO"), 1u);
+  }
+  asked.clear();
+  {
+    CCustomExtension host;  // the same libraries: the recorded owner holds
+    host.Initialise(kFileAgentKey);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(host.extensions().at("TCV")[0]->name, "B.SO");
+  }
+  Install("c.so");
+  choice = "C.SO";
+  {
+    CCustomExtension host;
+    host.Initialise(kFileAgentKey);
+    EXPECT_EQ(asked, (std::vector<std::string>{"A new DLL ", "A new DLL "}));
+    EXPECT_EQ(Owner("TCV", "C.SO"), 1u);
+    EXPECT_EQ(Owner("TCV", "B.SO"), 0u);
+  }
+  asked.clear();
+  fs::remove(CustomFolder() + "/c.so");  // the owner goes
+  choice = "";                           // and the user chooses nothing
+  {
+    CCustomExtension host;
+    host.Initialise(kFileAgentKey);
+    EXPECT_EQ(asked, (std::vector<std::string>{"More than ", "More than "}));
+    EXPECT_EQ(Owner("TCV", "C.SO"), 99u);  // deleted
+    EXPECT_TRUE(host.HasConverter("tcv"));
+    EXPECT_TRUE(host.extensions().at("TCV").empty());  // served as it is
+    EXPECT_FALSE(host.CreateTextVersion("tcv", lumora::testing::TestRoot() + "/x.tcv"));
+  }
+}
+
+TEST_F(CCustomExtensionTest, LibraryWithoutExportsStopsTheScan) {
+  Install("a.so");
+  Install("m.so", "NOEXPORTS.so");
+  Install("z.so");
+  CCustomExtension host;
+  host.Initialise(kFileAgentKey);
+  EXPECT_EQ(host.converter_count(), 1u);
+  EXPECT_EQ(host.extensions().at("TCV").size(), 1u);
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(CCustomExtensionTest, PluginsWritableByOthersAreRefused) {
+  struct Case {
+    const char* name;
+    mode_t folder, file;
+    size_t loaded;
+  };
+  const Case cases[] = {{"private", 0700, 0755, 1},
+                        {"folder open to all", 0777, 0755, 0},
+                        {"folder open to group", 0770, 0755, 0},
+                        {"file open to others", 0700, 0757, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install("a.so");
+    chmod(CustomFolder().c_str(), c.folder);
+    chmod((CustomFolder() + "/a.so").c_str(), c.file);
+    CCustomExtension host;
+    host.Initialise(kFileAgentKey);
+    EXPECT_EQ(host.converter_count(), c.loaded);
+    EXPECT_EQ(host.HasConverter("tcv"), c.loaded == 1);
+  }
+}
+
+}  // namespace
+}  // namespace file_agent

@@ -1,0 +1,265 @@
+// The file agent as its callers see it: loaded through CAgent, driven
+// through its slots.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "agents/file/tests/fixture.h"
+#include "common/ACDR.h"
+#include "common/CAgent.h"
+#include "platform/coding.h"
+
+namespace file_agent {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HandleBuffer;
+using testing::MakeFolder;
+using testing::WriteFile;
+
+constexpr uint32_t kType = 7;
+
+// Registers the file agent with a root at `path`; returns the tree's
+// canonical path.
+std::string Register(const std::string& path) {
+  const std::string real = MakeFolder(path);
+  testing::SetUpAgentSettings(real, {"TXT", "bin"});
+  SetRegValue(kFileAgentKey.c_str(), "DLL", CString("TIV_FILE.so"));
+  SetRegValue(kFileAgentKey.c_str(), "Type", kType);
+  SetRegValue(kFileAgentKey.c_str(), "Enable", 1u);
+  return real;
+}
+
+const AGENT_VECTORS* LoadAgent(CAgent& agents) {
+  agents.Load(nullptr, TIVClientDefault);
+  EXPECT_EQ(agents.GetCountEnabled(), 1u);
+  if (agents.GetCountEnabled() != 1) return nullptr;
+  EXPECT_EQ(agents[0].displayName, "Documents");
+  return agents[0].vectors;
+}
+
+// The indexer's crawl of one root: grows the buffer on 122, stops at 18.
+std::vector<std::string> Crawl(const AGENT_VECTORS* v, const char* root_key) {
+  std::vector<std::string> paths;
+  HandleBuffer buffer(8);
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  int32_t rc;
+  while ((rc = v->findFirstObjectHandle(root_key, &find, buffer.get(), &doc_time)) ==
+         ERROR_INSUFFICIENT_BUFFER) {
+    buffer.Resize(buffer.get()->size);
+  }
+  if (rc == ERROR_NO_MORE_FILES) return paths;
+  EXPECT_EQ(rc, 0);
+  while (rc == 0) {
+    EXPECT_GT(doc_time, 0u);
+    paths.push_back(buffer.Path());
+    buffer.Reset();
+    while ((rc = v->findNextObjectHandle(find, buffer.get(), &doc_time)) ==
+           ERROR_INSUFFICIENT_BUFFER) {
+      buffer.Resize(buffer.get()->size);
+    }
+  }
+  EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
+  EXPECT_EQ(v->closeFindObjectHandle(find), 0);
+  EXPECT_EQ(v->findNextObjectHandle(find, buffer.get(), &doc_time), ERROR_INVALID_HANDLE);
+  return paths;
+}
+
+std::string ReadObject(const AGENT_VECTORS* v, const std::string& path, uint32_t block = 70000) {
+  HandleBuffer handle = HandleBuffer::For(path);
+  void* object = nullptr;
+  uint32_t doc_time = 0;
+  EXPECT_EQ(v->read.openObject(&object, handle.get(), &doc_time), 0);
+  if (object == reinterpret_cast<void*>(-1)) return "<not opened>";
+  std::string text;
+  std::vector<uint8_t> buffer(block);
+  uint32_t n = 0;
+  int32_t rc;
+  while ((rc = v->read.readObject(object, buffer.data(), block, &n)) == 0) {
+    text.append(buffer.begin(), buffer.begin() + n);
+  }
+  EXPECT_EQ(rc, kRioEndOfData);
+  EXPECT_EQ(v->read.closeObject(object), 0);
+  EXPECT_EQ(v->read.readObject(object, buffer.data(), block, &n), kRioBadObject);
+  return text;
+}
+
+TEST(FileAgent, CrawlsATreeOfThousandsOfFilesOnce) {
+  const std::string base = Register(lumora::testing::TestRoot() + "/tree");
+  std::set<std::string> expected;
+  for (int d = 0; d < 40; ++d) {
+    for (int f = 0; f < 60; ++f) {
+      const std::string path = base + "/d" + std::to_string(d) + "/s" + std::to_string(d % 3) +
+                               "/f" + std::to_string(f) + ".txt";
+      WriteFile(path, "x");
+      expected.insert(path);
+    }
+    WriteFile(base + "/d" + std::to_string(d) + "/skip.doc", "x");
+  }
+  // A file that cannot be opened is skipped at enumeration (not for root,
+  // who opens everything).
+  WriteFile(base + "/locked.txt", "x");
+  chmod((base + "/locked.txt").c_str(), 0);
+  if (geteuid() == 0) expected.insert(base + "/locked.txt");
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  const std::vector<std::string> paths = Crawl(v, agents[0].rootKey);
+  EXPECT_EQ(paths.size(), expected.size());
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+}
+
+TEST(FileAgent, InaccessibleRootEndsAtOnce) {
+  Register(lumora::testing::TestRoot() + "/tree");
+  SetRegValue((kFileAgentKey + "\\Roots\\r1").c_str(), "Path", CString("/no/such/folder"));
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  HandleBuffer buffer(256);
+  HANDLE find = nullptr;
+  uint32_t doc_time;
+  EXPECT_EQ(v->findFirstObjectHandle(agents[0].rootKey, &find, buffer.get(), &doc_time),
+            ERROR_NO_MORE_FILES);
+  EXPECT_EQ(find, reinterpret_cast<HANDLE>(-1));
+  EXPECT_EQ(v->closeFindObjectHandle(find), 0);
+}
+
+struct Attr {
+  std::string name, value;
+  uint32_t kind;
+};
+
+TEST(FileAgent, OpensReadsDescribesAndKeepsFiles) {
+  const std::string base = Register(lumora::testing::TestRoot() + "/docs");
+  std::string big(0x200000 + 1, 'b');
+  big[0x200000] = 'e';
+  WriteFile(base + "/small.txt", "small text");
+  WriteFile(base + "/big.bin", big);
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(ReadObject(v, base + "/small.txt", 4), "small text");
+  EXPECT_EQ(ReadObject(v, base + "/big.bin"), big);
+
+  HandleBuffer handle = HandleBuffer::For(base + "/small.txt");
+  void* object = nullptr;
+  uint32_t doc_time = 0;
+  ASSERT_EQ(v->read.openObject(&object, handle.get(), &doc_time), 0);
+  EXPECT_EQ(static_cast<int64_t>(doc_time), lumora::StatFile(base + "/small.txt")->mtime);
+  uint32_t used = 0, count = 0;
+  std::vector<uint8_t> buffer(8);
+  EXPECT_EQ(v->read.readObjectAttributes(object, buffer.data(), 8, &used, &count), -11);
+  buffer.resize(used);
+  ASSERT_EQ(v->read.readObjectAttributes(object, buffer.data(), used, &used, &count), 0);
+  ACDR record(buffer.data(), used);
+  int32_t n;
+  record.readLong(n);
+  ASSERT_EQ(static_cast<uint32_t>(n), count);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < n; ++i) {
+    CString name, value;
+    uint32_t kind;
+    record >> name >> value;
+    record.readULong(kind);
+    names.push_back(name.str());
+    EXPECT_EQ(kind, name == "title" || name == "location" ? 2u : 1u) << name.str();
+    if (name == "location") EXPECT_EQ(value.str(), base + "/small.txt");
+    if (name == "title") EXPECT_EQ(value.str(), "small.txt");
+  }
+  std::vector<std::string> expected = {"title", "author", "location", "extension"};
+  if (names.size() == 3) expected.erase(expected.begin() + 1);  // no password entry
+  EXPECT_EQ(names, expected);
+  uint32_t position = 9;
+  EXPECT_EQ(v->read.seekObject(object, 2, -4), 0);
+  EXPECT_EQ(v->read.tellObject(object, &position), 0);
+  EXPECT_EQ(position, 6u);
+  EXPECT_EQ(v->read.seekObject(object, 0, 11), kRioBadObject);
+  EXPECT_EQ(v->read.getInfoObject(object, 0, nullptr), 42);
+  EXPECT_EQ(v->read.closeObject(object), 0);
+  EXPECT_EQ(v->read.closeObject(object), kRioBadObject);
+
+  EXPECT_EQ(v->keepObject(handle.get(), 0), 1);
+  fs::remove(base + "/small.txt");
+  EXPECT_EQ(v->keepObject(handle.get(), 0), 0);
+  EXPECT_EQ(v->read.openObject(&object, handle.get(), &doc_time), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(object, reinterpret_cast<void*>(-1));
+  // Launching: a file outside every root, or gone, is refused.
+  EXPECT_EQ(v->RunObject(handle.get()), ERROR_FILE_NOT_FOUND);
+  WriteFile(lumora::testing::TestRoot() + "/outside.txt", "x");
+  HandleBuffer outside = HandleBuffer::For(lumora::testing::TestRoot() + "/outside.txt");
+  EXPECT_EQ(v->RunObject(outside.get()), ERROR_ACCESS_DENIED);
+}
+
+TEST(FileAgent, AttributeNamesAsOffsets) {
+  Register(lumora::testing::TestRoot() + "/tree");
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  uint32_t needed = 0, count = 0;
+  const char* names[] = {"title",    "author",   "location", "keywords",
+                         "comments", "template", "subject",  "extension"};
+  uint32_t total = 32;
+  for (const char* name : names) total += static_cast<uint32_t>(strlen(name) + 1);
+  EXPECT_EQ(v->getAttributeNames(nullptr, 0, &needed, &count), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(needed, total);
+  std::vector<char> buffer(needed);
+  ASSERT_EQ(v->getAttributeNames(buffer.data(), needed, &needed, &count), 0);
+  ASSERT_EQ(count, 8u);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t offset = lumora::DecodeFixed32(buffer.data() + 4 * i);
+    ASSERT_LT(offset, needed);
+    EXPECT_STREQ(buffer.data() + offset, names[i]);
+  }
+}
+
+void InstallConverter(mode_t folder_mode) {
+  const std::string folder = lumora::testing::TestRoot() + "/data/lmbin/Custom";
+  fs::create_directories(folder);
+  fs::copy_file(lumora::testing::BinDir() + "/TESTCONV.so", folder + "/TESTCONV.so");
+  chmod((folder + "/TESTCONV.so").c_str(), 0755);
+  chmod(folder.c_str(), folder_mode);
+}
+
+TEST(FileAgent, ConverterPluginTextIsReadThroughTheAgent) {
+  const std::string base = Register(lumora::testing::TestRoot() + "/docs");
+  WriteFile(base + "/doc.tcv", "words");
+  WriteFile(base + "/plain", "plain");
+  InstallConverter(0700);
+  CAgent first;
+  const AGENT_VECTORS* v = LoadAgent(first);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(ReadDword(kIndexedExtensionsKey, "TCV", 0), 1u);
+  EXPECT_EQ(ReadObject(v, base + "/doc.tcv"), "converted:words");
+  EXPECT_EQ(ReadObject(v, base + "/plain"), "plain");
+  // Text versions do not outlive their open.
+  EXPECT_TRUE(fs::is_empty(lumora::testing::TestRoot() + "/data/other"));
+  // The crawl offers the convertible file, now that its extension is on.
+  const std::vector<std::string> crawled = Crawl(v, first[0].rootKey);
+  EXPECT_EQ(crawled, std::vector<std::string>{base + "/doc.tcv"});
+
+  // A second loader shares the library; one unload leaves the host alive.
+  {
+    CAgent second;
+    ASSERT_NE(LoadAgent(second), nullptr);
+  }
+  EXPECT_EQ(ReadObject(v, base + "/doc.tcv"), "converted:words");
+}
+
+TEST(FileAgent, ConverterInAFolderWritableByOthersIsRefused) {
+  const std::string base = Register(lumora::testing::TestRoot() + "/docs");
+  WriteFile(base + "/doc.tcv", "words");
+  InstallConverter(0777);
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(ReadObject(v, base + "/doc.tcv"), "words");
+}
+
+}  // namespace
+}  // namespace file_agent

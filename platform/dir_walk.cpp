@@ -1,0 +1,100 @@
+// Folder listing and file status for the file agent, over opendir/readdir,
+// stat and lstat.
+#include "platform/dir_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace lumora {
+
+namespace {
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+int ListDirectory(const std::string& path, std::vector<DirEntry>* out) {
+  out->clear();
+  std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
+  if (!dir) return errno;
+  const int dir_fd = dirfd(dir.get());
+  for (;;) {
+    errno = 0;
+    struct dirent* e = readdir(dir.get());
+    if (e == nullptr) break;
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    EntryKind kind;
+    if (e->d_type == DT_REG) {
+      kind = EntryKind::kFile;
+    } else if (e->d_type == DT_DIR) {
+      kind = EntryKind::kDirectory;
+    } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      kind = fstatat(dir_fd, e->d_name, &st, 0) == 0 ? KindOf(st.st_mode) : EntryKind::kMissing;
+    } else {
+      kind = EntryKind::kOther;
+    }
+    out->push_back({name, kind});
+  }
+  std::sort(out->begin(), out->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return 0;
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::optional<FileStatus> StatFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStatus{KindOf(st.st_mode), static_cast<uint64_t>(st.st_size),
+                    static_cast<int64_t>(st.st_mtime), static_cast<uint32_t>(st.st_uid)};
+}
+
+int ProbeRead(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return errno;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return errno;
+  return S_ISREG(st.st_mode) ? 0 : EINVAL;
+}
+
+bool IsPrivateToUser(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
+std::optional<TempFile> MakeTempFile(const std::string& folder, const std::string& prefix) {
+  std::string templ = folder + "/" + prefix + "XXXXXX";
+  const int fd = mkostemp(templ.data(), O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  return TempFile{UniqueFd(fd), templ};
+}
+
+}  // namespace lumora

@@ -1,0 +1,66 @@
+// The file agent's questions to the file system: a folder's entries with
+// their kinds, a path's canonical form and status, whether a file opens for
+// reading, whether a path is private to this user, and a private temporary
+// file. Paths are raw bytes. Nothing here changes the current folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/fd.h"
+
+namespace lumora {
+
+// What a path names with symbolic links followed; kOther is a FIFO, socket
+// or device; kMissing also a dangling link or a status that cannot be read.
+enum class EntryKind { kFile, kDirectory, kOther, kMissing };
+
+struct DirEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+// The entries of folder `path` other than "." and "..", sorted by name (a
+// fixed order, as the original platform's file system gave). Returns 0, or
+// the errno of opening the folder.
+PLATFORM_EXPORT int ListDirectory(const std::string& path, std::vector<DirEntry>* out);
+
+// The canonical absolute form of `path` (links resolved, as a process sees
+// its current folder after changing into it); "" on failure.
+PLATFORM_EXPORT std::string RealPath(const std::string& path);
+
+struct FileStatus {
+  EntryKind kind;
+  uint64_t size;
+  int64_t mtime;  // seconds since 1970
+  uint32_t uid;
+};
+
+// The status of `path` with links followed; nullopt when it cannot be read.
+PLATFORM_EXPORT std::optional<FileStatus> StatFile(const std::string& path);
+
+// 0 when `path` is a regular file that this process can open for reading
+// (opened without blocking, closed at once); else the errno of the open,
+// or EINVAL for what is not a regular file.
+PLATFORM_EXPORT int ProbeRead(const std::string& path);
+
+// True when `path` itself (not followed through a link) is owned by this
+// user and neither group- nor other-writable.
+PLATFORM_EXPORT bool IsPrivateToUser(const std::string& path);
+
+// This machine's host name, "" when unknown.
+PLATFORM_EXPORT std::string HostName();
+
+// A new file of mode 0600 made with mkstemp in `folder`, named `prefix`
+// followed by six random characters; nullopt when it cannot be made.
+struct TempFile {
+  UniqueFd fd;
+  std::string path;
+};
+PLATFORM_EXPORT std::optional<TempFile> MakeTempFile(const std::string& folder,
+                                                     const std::string& prefix);
+
+}  // namespace lumora
