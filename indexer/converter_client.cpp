@@ -1,0 +1,283 @@
+// The converter channel client: process control, command round trips and
+// the pumping wait.
+#include "indexer/converter_client.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "common/TIVLog.h"
+#include "converters/quill/QuillBlock.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/shared_memory.h"
+#include "platform/sync.h"
+
+namespace indexer {
+
+namespace {
+
+// The child's end and the thread's messages are looked at between slices
+// of the wait on the response event.
+constexpr DWORD kSliceMs = 20;
+
+std::string PidListPath() { return lumora::RuntimeDir() + "/" + ConverterClient::kPidListName; }
+
+std::vector<pid_t> ReadPidList() {
+  std::vector<pid_t> pids;
+  std::ifstream in(PidListPath());
+  long long pid = 0;
+  while (in >> pid) {
+    if (pid > 0 && pid < (1LL << 31)) pids.push_back(static_cast<pid_t>(pid));
+  }
+  return pids;
+}
+
+void WritePidList(const std::vector<pid_t>& pids) {
+  std::ofstream out(PidListPath(), std::ios::trunc);
+  for (pid_t p : pids) out << p << "\n";
+}
+
+}  // namespace
+
+ConverterClient::ConverterClient(Options options) : options_(std::move(options)) {}
+
+ConverterClient::~ConverterClient() {
+  StopQuill();
+  TearDown();
+}
+
+bool ConverterClient::SetUp() {
+  TearDown();
+  cmd_ = CreateEvent(nullptr, FALSE, FALSE, quill::kCmdEventName);
+  rsp_ = CreateEvent(nullptr, FALSE, FALSE, quill::kRspEventName);
+  mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, quill::kBlockSize,
+                               quill::kBlockName);
+  if (cmd_ != nullptr && rsp_ != nullptr && mapping_ != nullptr) {
+    block_ = static_cast<uint8_t*>(
+        MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, quill::kBlockSize));
+  }
+  if (block_ == nullptr) {
+    TearDown();
+    return false;
+  }
+  return true;
+}
+
+void ConverterClient::TearDown() {
+  if (block_ != nullptr) UnmapViewOfFile(block_);
+  block_ = nullptr;
+  for (HANDLE* h : {&cmd_, &rsp_, &mapping_}) {
+    if (*h != nullptr) CloseHandle(*h);
+    *h = nullptr;
+  }
+}
+
+void ConverterClient::Log(const char* text) const {
+  if (options_.log) TIVLog(0, __FILE__, __LINE__, "%s", text);
+}
+
+bool ConverterClient::StartQuill() {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  ++start_count_;
+  if (options_.log) {
+    TIVLog(0, __FILE__, __LINE__, "Starting quill for the %dth time\n",
+           static_cast<int>(start_count_));
+  }
+  process_ = lumora::Process::Start({options_.program});
+  started_ = process_.has_value();
+  if (process_) RecordPid(process_->pid());
+  return started_;
+}
+
+void ConverterClient::RecordPid(pid_t pid) {
+  std::vector<pid_t> pids = ReadPidList();
+  pids.push_back(pid);
+  WritePidList(pids);
+}
+
+void ConverterClient::StopQuill() {
+  // The wait for the child's end is made under state_mu_ on purpose: no
+  // other thread may start or use a converter until this one is gone.
+  std::lock_guard<std::mutex> lock(state_mu_);
+  if (process_) {
+    if (block_ != nullptr) {
+      quill::PutWord(block_, quill::kCommandOffset, quill::kQuillQuit);
+      SetEvent(cmd_);
+    }
+    if (process_->Wait(options_.wait_ms) != WAIT_OBJECT_0) {
+      lumora::EndProcess(process_->pid());
+      process_->Wait(options_.wait_ms);
+    }
+    process_.reset();
+  }
+  EndLeftovers();
+  started_ = false;
+}
+
+void ConverterClient::EndLeftovers() {
+  const std::vector<pid_t> recorded = ReadPidList();
+  if (recorded.empty()) return;
+  const std::vector<pid_t> named = lumora::FindProcessesByName(kProgramName);
+  for (pid_t pid : recorded) {
+    if (std::find(named.begin(), named.end(), pid) != named.end()) lumora::EndProcess(pid);
+  }
+  WritePidList({});
+}
+
+void ConverterClient::AbandonChildForTest() {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  process_.reset();
+  started_ = false;
+}
+
+void ConverterClient::ResetEvents() {
+  if (cmd_ != nullptr) ResetEvent(cmd_);
+  if (rsp_ != nullptr) ResetEvent(rsp_);
+}
+
+void ConverterClient::EnsureRunning() {
+  if (started()) return;
+  StopQuill();
+  ResetEvents();
+  StartQuill();
+}
+
+void ConverterClient::MarkDead() {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  started_ = false;
+}
+
+bool ConverterClient::started() const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  return started_;
+}
+
+uint32_t ConverterClient::start_count() const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  return start_count_;
+}
+
+std::optional<pid_t> ConverterClient::pid() const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  if (!process_) return std::nullopt;
+  return process_->pid();
+}
+
+ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
+  lumora::Process* child = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(state_mu_);
+    if (process_) child = &*process_;
+  }
+  if (child == nullptr || rsp_ == nullptr) return Wait::kFailed;
+  uint64_t deadline = lumora::DeadlineAfter(timeout_ms);
+  for (;;) {
+    const uint64_t now = lumora::GetClock()->NowMs();
+    const DWORD slice =
+        static_cast<DWORD>(std::min<uint64_t>(kSliceMs, deadline > now ? deadline - now : 0));
+    const DWORD r = WaitForSingleObject(rsp_, slice);
+    if (r == WAIT_OBJECT_0) return Wait::kAnswered;
+    if (r == WAIT_FAILED) return Wait::kFailed;
+    if (!child->Running()) return Wait::kEnded;
+    // Every message that woke the wait is served and the wait begins anew.
+    MSG msg;
+    bool pumped = false;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      pumped = true;
+    }
+    if (pumped) {
+      deadline = lumora::DeadlineAfter(timeout_ms);
+    } else if (lumora::GetClock()->NowMs() >= deadline) {
+      return Wait::kTimedOut;
+    }
+  }
+}
+
+bool ConverterClient::Exchange(uint32_t command) {
+  if (block_ == nullptr) {
+    last_wait_ = Wait::kFailed;
+    MarkDead();
+    return false;
+  }
+  quill::PutWord(block_, quill::kCommandOffset, command);
+  SetEvent(cmd_);
+  last_wait_ = WaitPumping(options_.wait_ms);
+  if (last_wait_ == Wait::kAnswered) return true;
+  MarkDead();
+  return false;
+}
+
+bool ConverterClient::Open(uint32_t agent_type, const OBJECT_HANDLE* handle, uint32_t* status,
+                           uint32_t* doc_time) {
+  if (handle->size > quill::kMaxHandleData) {
+    // Its length word would claim more than the block carries.
+    *status = kOpenRefused;
+    *doc_time = 0;
+    return true;
+  }
+  if (block_ == nullptr) return Exchange(quill::kQuillOpen);
+  Log("About to issue open");
+  quill::PutWord(block_, quill::kWord1Offset, agent_type);
+  quill::PutWord(block_, quill::kDataOffset, handle->size);
+  std::memcpy(block_ + quill::kDataOffset + 4, handle->data, handle->size);
+  if (!Exchange(quill::kQuillOpen)) return false;
+  *status = quill::GetWord(block_, quill::kWord2Offset);
+  *doc_time = quill::GetWord(block_, quill::kWord3Offset);
+  if (options_.log) {
+    if (*status != 0) {
+      TIVLog(0, __FILE__, __LINE__, "Open failed: %d", static_cast<int>(*status));
+    } else {
+      Log("Open succeeded");
+    }
+  }
+  return true;
+}
+
+bool ConverterClient::GetAttr(uint32_t* status, uint32_t* count, std::string* record) {
+  if (!Exchange(quill::kQuillGetAttr)) {
+    Log("GetAttr - TIV_QUILL.exe is dead");
+    return false;
+  }
+  *status = quill::GetWord(block_, quill::kWord1Offset);
+  *count = quill::GetWord(block_, quill::kWord2Offset);
+  const uint32_t bytes = quill::GetWord(block_, quill::kWord3Offset);
+  record->clear();
+  if (*status != 0) return true;
+  if (bytes > quill::kDataSize) {
+    MarkDead();
+    return false;
+  }
+  Log("Copying attributes from shared memory");
+  record->assign(reinterpret_cast<const char*>(block_ + quill::kDataOffset), bytes);
+  return true;
+}
+
+bool ConverterClient::Read(uint32_t* status, std::string* text) {
+  text->clear();
+  if (block_ != nullptr) quill::PutWord(block_, quill::kWord1Offset, 0);
+  if (!Exchange(quill::kQuillRead)) {
+    Log("Quill is not responding.");
+    return false;
+  }
+  *status = quill::GetWord(block_, quill::kWord2Offset);
+  const uint32_t bytes = quill::GetWord(block_, quill::kWord3Offset);
+  if (*status != quill::kStatusOk && *status != quill::kReadLastBlock) return true;
+  if (bytes > quill::kDataSize) {
+    MarkDead();
+    return false;
+  }
+  text->assign(reinterpret_cast<const char*>(block_ + quill::kDataOffset), bytes);
+  return true;
+}
+
+bool ConverterClient::Close() {
+  Log("Issuing close command");
+  return Exchange(quill::kQuillClose);
+}
+
+}  // namespace indexer

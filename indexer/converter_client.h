@@ -1,0 +1,115 @@
+// ConverterClient: the indexer's side of the converter channel
+// (converters/quill/QuillBlock.h holds the block layout and the names).
+//
+// The client creates the channel objects, starts TIV_QUILL as its own child,
+// issues one command at a time and waits for the response event or the
+// child's end while dispatching the waiting thread's messages. A command
+// without an answer (child ended, time-out, wait failure) marks the
+// converter dead; the next EnsureRunning() stops what is left of it and
+// starts a new one.
+//
+// Stopping ends our own child by its id. Converters that an earlier run of
+// this indexer left behind (after a crash) are known by the ids recorded in
+// kPidListName in the per-user runtime folder; they are ended by id when
+// they are still this user's processes named TIV_QUILL. Other processes of
+// that name are left alone.
+//
+// Every count the converter writes into the block is checked against the
+// block before it is used; a count past it is a failed answer.
+//
+// Thread safety: state_mu_ guards the started flag and the child (the run
+// lock's share of the channel). Commands are issued by one thread at a time
+// (callers hold the converter lock).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/agent_contract.h"
+#include "platform/process.h"
+#include "platform/win_types.h"
+
+namespace indexer {
+
+class ConverterClient {
+ public:
+  static constexpr DWORD kDefaultWaitMs = 60000;
+  static constexpr char kProgramName[] = "TIV_QUILL";
+  static constexpr char kPidListName[] = "TivQuill.pids";
+
+  struct Options {
+    std::string program = kProgramName;  // path, or a name found on PATH
+    DWORD wait_ms = kDefaultWaitMs;      // per command and for QUIT
+    bool log = false;                    // the index log switch
+  };
+
+  explicit ConverterClient(Options options);
+  // Tears the channel down; a running child is stopped, so that it never
+  // outlives its owner object.
+  ~ConverterClient();
+  ConverterClient(const ConverterClient&) = delete;
+  ConverterClient& operator=(const ConverterClient&) = delete;
+
+  // Creates the two events and the block by name; false when any fails.
+  bool SetUp();
+  void TearDown();
+  bool channel_ready() const { return block_ != nullptr; }
+
+  // Starts the converter; on failure no child is kept and the started
+  // flag stays clear.
+  bool StartQuill();
+  // QUIT to our own child and up to wait_ms for its end, then ends it by
+  // id; then ends leftover converters of earlier runs by id.
+  void StopQuill();
+  void ResetEvents();
+  // When not started: StopQuill, ResetEvents, StartQuill.
+  void EnsureRunning();
+  // A command went unanswered.
+  void MarkDead();
+
+  bool started() const;
+  uint32_t start_count() const;
+  std::optional<pid_t> pid() const;
+
+  // How the last command's wait ended.
+  enum class Wait { kAnswered, kEnded, kTimedOut, kFailed };
+  Wait last_wait() const { return last_wait_; }
+
+  // Each command returns false when the converter did not answer (it is
+  // then marked dead) or answered with a count outside the block.
+  // A handle too long for the block is not sent: OPEN answers
+  // kOpenRefused for it.
+  static constexpr uint32_t kOpenRefused = 9;
+  bool Open(uint32_t agent_type, const OBJECT_HANDLE* handle, uint32_t* status, uint32_t* doc_time);
+  bool GetAttr(uint32_t* status, uint32_t* count, std::string* record);
+  // Replaces *text with the block's text (only for status 0 or 31).
+  bool Read(uint32_t* status, std::string* text);
+  bool Close();
+
+  // Forgets the child without stopping it, as a crash of this process
+  // would. Test support.
+  void AbandonChildForTest();
+
+ private:
+  bool Exchange(uint32_t command);
+  Wait WaitPumping(DWORD timeout_ms);
+  void RecordPid(pid_t pid);
+  void EndLeftovers();
+  void Log(const char* text) const;
+
+  Options options_;
+  HANDLE cmd_ = nullptr;
+  HANDLE rsp_ = nullptr;
+  HANDLE mapping_ = nullptr;
+  uint8_t* block_ = nullptr;
+
+  mutable std::mutex state_mu_;
+  std::optional<lumora::Process> process_;  // guarded by state_mu_
+  bool started_ = false;                    // guarded by state_mu_
+  uint32_t start_count_ = 0;                // guarded by state_mu_
+  Wait last_wait_ = Wait::kAnswered;
+};
+
+}  // namespace indexer

@@ -1,0 +1,117 @@
+// Building the document data record and sorting attributes.
+#include "indexer/doc_data.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/TIVLog.h"
+
+namespace indexer {
+
+std::vector<Attribute> ReadAttributeRecord(const std::string& record, uint32_t count) {
+  std::vector<unsigned char> bytes(record.begin(), record.end());
+  ACDR rec(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  uint32_t own_count = 0;
+  rec.readULong(own_count);
+  std::vector<Attribute> out;
+  for (uint32_t i = 0; i < count; ++i) {
+    CString name, value;
+    uint32_t type = 0;
+    rec >> name >> value;
+    rec.readULong(type);
+    out.push_back({std::string(static_cast<const char*>(name), name.GetLength()),
+                   std::string(static_cast<const char*>(value), value.GetLength()), type});
+  }
+  return out;
+}
+
+bool ReadAttributesChecked(const std::string& record, uint32_t count, std::vector<Attribute>* out) {
+  try {
+    *out = ReadAttributeRecord(record, count);
+    return true;
+  } catch (const ACDR& failed) {
+    TIVLog(0, __FILE__, __LINE__, "Caught exception reading attribute list: 0x%x",
+           static_cast<unsigned>(ACDR::kReadFailed));
+    out->clear();
+    return false;
+  }
+}
+
+std::string DocSummary(const char* text, uint32_t length, const WORDENUM_VECTORS& words) {
+  std::string summary;
+  for (uint32_t i = 0; i < length && summary.size() < kSummaryMax; ++i) {
+    const int c = static_cast<unsigned char>(text[i]);
+    if (words.IsAttrChar(c)) {
+      summary.push_back(static_cast<char>(c));
+    } else if (c == '\r') {
+      summary.push_back(static_cast<char>(words.SpaceChar()));
+    }
+  }
+  return summary;
+}
+
+std::string AgentIdText(uint32_t agent_type) {
+  char text[16];
+  std::snprintf(text, sizeof text, "xx%x", agent_type);
+  return text;
+}
+
+std::string AttributeValue(const std::vector<Attribute>& attributes, const char* name,
+                           const std::string& fallback) {
+  const std::string* found = nullptr;
+  for (const Attribute& a : attributes) {
+    if (a.name == name) found = &a.value;
+  }
+  return found != nullptr ? *found : fallback;
+}
+
+namespace {
+
+bool IsNamedField(const std::string& name) {
+  return name == kAttrTitle || name == kAttrLocation || name == kAttrAuthor || name == kAttrSubject;
+}
+
+void WriteString(ACDR& rec, const std::string& text) {
+  // Strings are written up to their first NUL, as the reader takes them.
+  rec << text.c_str();
+}
+
+}  // namespace
+
+void BuildDocData(ACDR& rec, uint32_t agent_type, uint32_t flags, const std::string& summary,
+                  const std::vector<Attribute>& attributes, const std::string& blank) {
+  rec.toHead();
+  rec << kDocDataVersion;
+  rec.writeULong(agent_type);
+  rec.writeULong(flags);
+  WriteString(rec, summary);
+  WriteString(rec, AttributeValue(attributes, kAttrTitle, blank));
+  WriteString(rec, AttributeValue(attributes, kAttrLocation, blank));
+  WriteString(rec, AttributeValue(attributes, kAttrAuthor, blank));
+  WriteString(rec, AttributeValue(attributes, kAttrSubject, blank));
+  std::vector<const Attribute*> pairs;
+  for (const Attribute& a : attributes) {
+    if (!IsNamedField(a.name) && (a.type == kAttrStoredOnly || a.type == kAttrStoredAndIndexed)) {
+      pairs.push_back(&a);
+    }
+  }
+  rec.writeULong(static_cast<uint32_t>(pairs.size()));
+  for (const Attribute* a : pairs) {
+    WriteString(rec, a->name);
+    WriteString(rec, a->value);
+  }
+}
+
+uint32_t AddAttributes(const std::vector<Attribute>& attributes, uint32_t agent_type,
+                       AttributeSink* sink) {
+  uint32_t words = 0;
+  for (const Attribute& a : attributes) {
+    if (a.type == kAttrIndexedOnly || a.type == kAttrStoredAndIndexed) {
+      words += sink->AddAttribute(a.name, a.value);
+    }
+  }
+  return words + sink->AddAttribute(kAttrAgent, AgentIdText(agent_type));
+}
+
+}  // namespace indexer

@@ -1,0 +1,96 @@
+// The document data record that the indexer stores with every document, and
+// the attribute record it is built from.
+//
+// Attribute record (from the agent's readObjectAttributes or the converter's
+// GET_ATTR), an ACDR record:
+//   u32 count, then per attribute: string name, string value, u32 type
+//   (0 kept in the data record only, 1 indexed only, 2 both)
+// The number of attributes read is the count that comes with the record.
+//
+// Document data record, an ACDR record (scalars aligned to their size from
+// the record's start, strings as a u32 length counting the NUL, the bytes and
+// the NUL):
+//   u16    version, always 48
+//   u32    agent type (after 2 pad bytes)
+//   u32    flags, always 0
+//   string summary: up to 200 kept characters of the first text block
+//   string title, location, author, subject (the blank when missing)
+//   u32    n, then n x (string name, string value): every other attribute
+//          of type 0 or 2, in record order
+// Readers (result texts, purge) rely on this layout; it is stored in the
+// index and should not be changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/ACDR.h"
+#include "common/word_enum.h"
+
+namespace indexer {
+
+inline constexpr uint16_t kDocDataVersion = 48;
+inline constexpr uint32_t kSummaryMax = 200;
+
+inline constexpr char kAttrTitle[] = "title";
+inline constexpr char kAttrLocation[] = "location";
+inline constexpr char kAttrAuthor[] = "author";
+inline constexpr char kAttrSubject[] = "subject";
+// The attribute every document gets: the owning agent's id text.
+inline constexpr char kAttrAgent[] = "tiva";
+// Default of a missing named field.
+inline constexpr char kBlank[] = " ";
+
+enum AttributeType : uint32_t {
+  kAttrStoredOnly = 0,
+  kAttrIndexedOnly = 1,
+  kAttrStoredAndIndexed = 2,
+};
+
+struct Attribute {
+  std::string name;
+  std::string value;
+  uint32_t type = 0;
+};
+
+// Reads `count` attributes after the record's own count word.
+// Throws ACDR (status 5) when the record holds fewer.
+std::vector<Attribute> ReadAttributeRecord(const std::string& record, uint32_t count);
+
+// As ReadAttributeRecord, but a malformed record is logged ("Caught
+// exception reading attribute list: 0x%x") and gives false: the run then
+// ends the document as failed.
+bool ReadAttributesChecked(const std::string& record, uint32_t count, std::vector<Attribute>* out);
+
+// The summary of a first text block: characters that pass the language's
+// attribute-character test, a carriage return as its space character, all
+// others dropped; at most kSummaryMax kept.
+std::string DocSummary(const char* text, uint32_t length, const WORDENUM_VECTORS& words);
+
+// "xx" and the agent type in lower-case hexadecimal.
+std::string AgentIdText(uint32_t agent_type);
+
+// Writes the data record into `rec` from its start. Named fields compare
+// names exactly; the last of several wins. `blank` stands for a missing one.
+void BuildDocData(ACDR& rec, uint32_t agent_type, uint32_t flags, const std::string& summary,
+                  const std::vector<Attribute>& attributes, const std::string& blank = kBlank);
+
+// The index as the attribute step uses it.
+class AttributeSink {
+ public:
+  virtual ~AttributeSink() = default;
+  // Adds one attribute to the current document; returns its word count.
+  virtual uint32_t AddAttribute(const std::string& name, const std::string& value) = 0;
+};
+
+// Adds every attribute of type 1 or 2, then "tiva" with the agent id text.
+// Returns the words added.
+uint32_t AddAttributes(const std::vector<Attribute>& attributes, uint32_t agent_type,
+                       AttributeSink* sink);
+
+// The value of the last attribute named `name`, or `fallback`.
+std::string AttributeValue(const std::vector<Attribute>& attributes, const char* name,
+                           const std::string& fallback = kBlank);
+
+}  // namespace indexer

@@ -1,0 +1,77 @@
+// One object through the converter into the index: the document step that
+// both kinds of run share. The index is reached through DocumentIndex, so
+// that the step runs (and is tested) without the index library.
+//
+// Order: OPEN; add the document (unchanged: CLOSE and stop); GET_ATTR; the
+// first READ; data record, attributes and the first block's words; further
+// READs while more text may follow (at most kMaxReads blocks are added);
+// CLOSE; end the document. AddDocEnd follows only an AddDoc that returned
+// 0. A converter that does not answer has been marked dead by the client
+// and the document ends as failed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "common/agent_contract.h"
+#include "common/word_enum.h"
+#include "indexer/converter_client.h"
+#include "indexer/doc_data.h"
+
+namespace indexer {
+
+// Status of the index library for a document stored with the same time.
+inline constexpr uint32_t kIdxDocUnchanged = 0xE0040223;
+inline constexpr uint32_t kMaxReads = 10000;
+
+class DocumentIndex : public AttributeSink {
+ public:
+  // Adds (or replaces) the document named by the handle's bytes; 0, or
+  // kIdxDocUnchanged, or another failure status.
+  virtual uint32_t AddDoc(const uint8_t* name, uint32_t length, uint32_t doc_time) = 0;
+  virtual void SetDocData(const uint8_t* data, uint32_t length) = 0;
+  // Returns the words added.
+  virtual uint32_t AddWords(const char* text, uint32_t length) = 0;
+  // Ends the document; returns the words added.
+  virtual uint32_t AddDocEnd() = 0;
+};
+
+// The run state's counters that the progress display reads.
+struct RunProgress {
+  std::mutex mu;
+  std::string title;       // guarded by mu
+  uint32_t documents = 0;  // guarded by mu
+  uint32_t words = 0;      // guarded by mu
+};
+
+// What the agent is told at the end of a single-object run.
+enum IndexReport : uint32_t {
+  kReportIndexed = 0,
+  kReportAlreadyIndexed = 1,
+  kReportFailed = 2,
+};
+
+struct ObjectJob {
+  uint32_t agent_type = 0;
+  const OBJECT_HANDLE* handle = nullptr;
+  bool crawl = false;  // the crawl shows "searching" for an unchanged document
+  const std::atomic<bool>* stop = nullptr;
+  WORDENUM_VECTORS words{};
+  std::string blank = kBlank;
+  bool log = false;
+};
+
+struct ObjectResult {
+  IndexReport report = kReportFailed;
+  uint64_t text_bytes = 0;  // the crawl's byte counter
+  uint32_t reads = 0;
+};
+
+// Never throws for anything the converter or the agent sends: a malformed
+// attribute record ends the document as failed.
+ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* client,
+                                         DocumentIndex* index, RunProgress* progress);
+
+}  // namespace indexer

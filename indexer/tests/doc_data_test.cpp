@@ -1,0 +1,150 @@
+// The document data record's bytes, the sorting of attributes, the summary,
+// and attribute records that do not hold what their count says.
+#include "indexer/doc_data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace indexer {
+namespace {
+
+std::string Bytes(const ACDR& rec) {
+  return std::string(static_cast<const char*>(rec), rec.getUsed());
+}
+
+std::string AttributeRecord(const std::vector<Attribute>& attrs) {
+  ACDR rec;
+  rec.writeULong(static_cast<uint32_t>(attrs.size()));
+  for (const Attribute& a : attrs) {
+    rec << a.name.c_str() << a.value.c_str();
+    rec.writeULong(a.type);
+  }
+  return Bytes(rec);
+}
+
+TEST(DocData, WorkedRecordBytes) {
+  ACDR rec;
+  BuildDocData(rec, 1, 0, "Hello world", {{"title", "T", 0}});
+  static const unsigned char kExpected[] = {
+      48,  0,   0,   0,                                  // u16 version, 2 pad bytes
+      1,   0,   0,   0,                                  // agent type
+      0,   0,   0,   0,                                  // flags
+      12,  0,   0,   0,   'H', 'e', 'l', 'l', 'o', ' ',  // summary
+      'w', 'o', 'r', 'l', 'd', 0,                        //
+      2,   0,   0,   0,   'T', 0,   0,   0,              // title, pad
+      2,   0,   0,   0,   ' ', 0,   0,   0,              // location: the blank
+      2,   0,   0,   0,   ' ', 0,   0,   0,              // author
+      2,   0,   0,   0,   ' ', 0,   0,   0,              // subject
+      0,   0,   0,   0,                                  // no pairs
+  };
+  ASSERT_EQ(rec.getUsed(), 64u);
+  EXPECT_EQ(Bytes(rec), std::string(reinterpret_cast<const char*>(kExpected), sizeof kExpected));
+
+  // Built again into the same record, it starts from the head.
+  BuildDocData(rec, 1, 0, "Hello world", {{"title", "T", 0}});
+  EXPECT_EQ(rec.getUsed(), 64u);
+}
+
+TEST(DocData, AttributesSortIntoFieldsPairsAndIndexWords) {
+  const std::vector<Attribute> attrs = {
+      {"title", "First", 1},  {"size", "12", 0},   {"Title", "case differs", 2},
+      {"title", "Second", 1}, {"hidden", "x", 1},  {"location", "/a/b", 2},
+      {"author", "Ann", 0},   {"subject", "S", 2}, {"kind", "text", 2},
+  };
+  const std::string record = AttributeRecord(attrs);
+  std::vector<Attribute> read;
+  ASSERT_TRUE(ReadAttributesChecked(record, 9, &read));
+  ASSERT_EQ(read.size(), 9u);
+
+  ACDR rec;
+  BuildDocData(rec, 0x1f, 0, "sum", read);
+  std::vector<unsigned char> bytes(static_cast<const unsigned char*>(rec),
+                                   static_cast<const unsigned char*>(rec) + rec.getUsed());
+  ACDR back(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  unsigned short version = 0;
+  uint32_t type = 0, flags = 0, pairs = 0;
+  CString summary, title, location, author, subject;
+  back >> version;
+  back.readULong(type).readULong(flags);
+  back >> summary >> title >> location >> author >> subject;
+  back.readULong(pairs);
+  EXPECT_EQ(version, 48);
+  EXPECT_EQ(type, 0x1fu);
+  EXPECT_STREQ(title, "Second");  // the last of several, names compared exactly
+  EXPECT_STREQ(location, "/a/b");
+  EXPECT_STREQ(author, "Ann");
+  EXPECT_STREQ(subject, "S");
+  ASSERT_EQ(pairs, 3u);  // size, Title, kind; not "hidden" (type 1)
+  static const char* const kPairs[][2] = {
+      {"size", "12"}, {"Title", "case differs"}, {"kind", "text"}};
+  for (const auto& p : kPairs) {
+    CString name, value;
+    back >> name >> value;
+    EXPECT_STREQ(name, p[0]);
+    EXPECT_STREQ(value, p[1]);
+  }
+  EXPECT_EQ(back.bytes_remaining(), 0u);
+
+  struct Sink : AttributeSink {
+    uint32_t AddAttribute(const std::string& name, const std::string& value) override {
+      added.push_back(name + "=" + value);
+      return 2;
+    }
+    std::vector<std::string> added;
+  } sink;
+  EXPECT_EQ(AddAttributes(read, 0x1f, &sink), 16u);
+  EXPECT_EQ(sink.added, (std::vector<std::string>{"title=First", "Title=case differs",
+                                                  "title=Second", "hidden=x", "location=/a/b",
+                                                  "subject=S", "kind=text", "tiva=xx1f"}));
+}
+
+TEST(DocData, MalformedAttributeRecordsFailWithoutThrowing) {
+  const std::string good = AttributeRecord({{"title", "T", 2}, {"location", "L", 2}});
+  static const struct {
+    const char* name;
+    std::string record;
+    uint32_t count;
+  } kCases[] = {
+      {"count larger than the record", good, 3},
+      {"truncated", good.substr(0, good.size() - 3), 2},
+      {"empty", "", 1},
+      {"string length past the end", std::string("\1\0\0\0\xff\xff\xff\x7f", 8), 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Attribute> out = {{"stale", "", 0}};
+    EXPECT_FALSE(ReadAttributesChecked(c.record, c.count, &out));
+    EXPECT_TRUE(out.empty());
+  }
+  std::vector<Attribute> out;
+  EXPECT_TRUE(ReadAttributesChecked(good, 2, &out));
+  EXPECT_TRUE(ReadAttributesChecked(good, 0, &out));  // the count given rules
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(DocData, SummaryKeepsAttributeCharactersOnly) {
+  const WORDENUM_VECTORS words = EnglishWordProcs();
+  static const struct {
+    std::string text;
+    std::string summary;
+  } kCases[] = {
+      {"Hello world", "Hello world"},
+      {"line one\r\nline two", "line one line two"},
+      {std::string("a\0b\tc\x01", 6), "abc"},
+      {"caf\xE9", "caf\xE9"},
+      {"", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DocSummary(c.text.data(), static_cast<uint32_t>(c.text.size()), words), c.summary);
+  }
+  const std::string long_text = std::string(150, 'a') + "\n\n" + std::string(100, 'b');
+  const std::string summary =
+      DocSummary(long_text.data(), static_cast<uint32_t>(long_text.size()), words);
+  EXPECT_EQ(summary, std::string(150, 'a') + std::string(50, 'b'));
+}
+
+}  // namespace
+}  // namespace indexer
