@@ -15,6 +15,7 @@
 #include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/request_file.h"
 #include "dispatcher/strings.h"
 
 namespace {
@@ -334,6 +335,15 @@ CString AHtml::ResultLink(const CResult& result, bool app) const {
   } else {
     link += CString("&launch=") + (app ? "app" : "quick") + "&oid=" + result.objectString;
   }
+  // An offline page links local documents to request files for the
+  // launcher; a file that cannot be made leaves the ordinary link.
+  if (request_->HasValue("offline") && result.kind == CResult::kLocal &&
+      result.location.Left(7) != "http://" && OfflineFilesAllowed()) {
+    CString file = url_result || !app ? WriteRequestFile(app ? kRequestShow : kRequestQuickView,
+                                                         link + "&offline=")
+                                      : WriteRequestFile(kRequestLaunch, result.objectString);
+    if (!file.IsEmpty()) return HtmlEscape("file://" + file);
+  }
   return HtmlEscape(link);
 }
 
@@ -542,6 +552,10 @@ CString AHtml::BuildNavigationLink(const std::string& block, int page, int per,
   CString link = ServerUrl() + request_->PassThrough();
   if (!request_->PassThrough().IsEmpty()) link += "&";
   link += "stq=" + CString(Number(static_cast<long long>(page - 1) * per));
+  if (request_->HasValue("offline")) {
+    CString file = WriteRequestFile(kRequestShow, link + "&offline=");
+    if (!file.IsEmpty()) link = "file://" + file;
+  }
   std::string escaped = HtmlEscape(link).str();
   std::string number = Number(page);
   std::string out;

@@ -68,6 +68,11 @@ void SetLocalSearchBackend(LocalSearcher* searcher, AgentFieldLists* fields) {
   g_fields = fields;
 }
 
+void InstallDefaultFieldLists(AgentFieldLists* fields) {
+  std::lock_guard<std::mutex> lock(search_mu);
+  if (!g_fields) g_fields = fields;
+}
+
 CString AgentRestriction(int32_t agent_id) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%x", static_cast<uint32_t>(agent_id));

@@ -4,11 +4,15 @@
 
 #include <fstream>
 
+#include "applib/ADefaultBrowser.h"
+#include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/field_lists.h"
+#include "dispatcher/temp_copies.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/sync.h"
@@ -119,6 +123,51 @@ void CDispatcherApp::WritePageFile(const std::string& path, int section) {
   out.write(text.str().data(), static_cast<std::streamsize>(text.str().size()));
 }
 
+void CDispatcherApp::PrepareServices() {
+  switch (ADefaultBrowser::GetDefaultBrowser()) {
+    case ADefaultBrowser::Navigator:
+      Config().SetCurrentBrowser(1, "Unknown");
+      break;
+    case ADefaultBrowser::InternetExplorer:
+      Config().SetCurrentBrowser(2, "Unknown");
+      break;
+    case ADefaultBrowser::Other:
+      break;
+  }
+  agents_.Load(nullptr, TIVClientDefault);
+  InitialiseFieldLists(agents_);
+  Config().HandOverProxy();
+}
+
+int CDispatcherApp::UpdateLoadedAgents() {
+  Config().LoadTree(AFolderTree::kValueName);
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    agents_.Reload();
+    RefreshFieldLists(agents_);
+  }
+  Config().WithTree([](AFolderTree& tree) {
+    AMapFieldLists lists;
+    tree.ForEach(
+        [](ALink* link, void* context) {
+          auto* service = dynamic_cast<ASearchService*>(link);
+          if (!service || link->LINKType() != 1 || service->Type() != kServiceLocal) return 0;
+          const auto& fields = *static_cast<const AMapFieldLists*>(context);
+          int enable = 0;
+          for (unsigned s = 0; s < ASearchService::kAgentServiceBits && !enable; ++s)
+            enable = service->AgentServices().BTEST(s) && fields.GetAgentId(s) != -1 &&
+                     fields.Available(s);
+          link->LINKEnable(enable);
+          return 0;
+        },
+        &lists);
+    return 0;
+  });
+  Config().SaveTree(AFolderTree::kValueName);
+  PostMessage(HWND_BROADCAST, RegisterWindowMessage(kTreeUpdateMessage), 0, 0);
+  return 1;
+}
+
 unsigned CDispatcherApp::StartServer(AListener::Options options) {
   if (!TakeRunMutex()) return 2;
   std::lock_guard<std::mutex> lock(lock_);
@@ -128,6 +177,7 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
     EnsureControlWindow();
     if (window_) SetWindowText(window_, kRunningTitle);
     DispatcherLog().Open();
+    PrepareServices();
     listener_ = std::make_unique<AListener>(std::move(options));
     if (!listener_->Start(Config().Port())) throw std::runtime_error("No port could be bound");
     // The pages carry the bound port, so they are written after binding.
@@ -138,6 +188,7 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
     DispatcherLog().LogError(__FILE__, __LINE__, e.what());
     if (listener_) listener_->Stop();
     listener_.reset();
+    agents_.Unload();
     if (window_) SetWindowText(window_, kStoppedTitle);
     started_ = false;
     return 3;
@@ -155,6 +206,8 @@ unsigned CDispatcherApp::StopServer() {
       if (window_) SetWindowText(window_, kStoppedTitle);
       Config().Save(false, true);
       Config().SaveTree(AFolderTree::kValueName);
+      agents_.Unload();
+      DeleteTempCopies();
     } catch (const std::exception& e) {
       DispatcherLog().LogError(__FILE__, __LINE__, "Exception while stopping Dispatcher");
       result = 3;
@@ -183,10 +236,7 @@ const AFolderTree* AUseDispatcher::GetScopeTree() {
   return Config().WithTree([](AFolderTree& tree) { return &tree; });
 }
 
-int AUseDispatcher::UpdateLoadedAgents() {
-  Config().LoadTree(AFolderTree::kValueName);
-  return 1;
-}
+int AUseDispatcher::UpdateLoadedAgents() { return DispatcherApp().UpdateLoadedAgents(); }
 
 int AUseDispatcher::UpdateLanguage(int service_id, int language) {
   return PostMessageToRunningDispatcher(WM_DISPATCHER_SET_LANGUAGE,

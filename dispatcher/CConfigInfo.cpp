@@ -33,6 +33,8 @@ CConfigInfo::CConfigInfo() {
 void CConfigInfo::Load() {
   std::lock_guard<std::mutex> lock(mu_);
   port_ = static_cast<uint16_t>(ReadDword("Port", 7654));
+  web_proxy_url_.Empty();
+  web_no_proxy_.Empty();
   CString app;
   if (GetRegValue(kProductRoot, "AppPath", app) && !app.IsEmpty())
     app_path_ = app.str();
@@ -198,6 +200,24 @@ void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
   // The browsers' own proxy settings are read by the web-access layer;
   // until it is present the proxy in force stays as stored.
   current_browser_ = kind;
+}
+
+void CConfigInfo::HandOverProxy() {
+  std::lock_guard<std::mutex> lock(mu_);
+  bool use = manual_proxy_ ? manual_use_proxy_ : use_proxy_;
+  if (!use) return;
+  web_proxy_url_ = manual_proxy_ ? manual_proxy_url_ : proxy_url_;
+  web_no_proxy_ = manual_proxy_ ? manual_no_proxy_ : no_proxy_;
+}
+
+CString CConfigInfo::WebProxyURL() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return web_proxy_url_;
+}
+
+CString CConfigInfo::WebNoProxyList() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return web_no_proxy_;
 }
 
 std::unique_ptr<ASearchService> CConfigInfo::FindService(uint32_t index, bool select) {

@@ -56,6 +56,14 @@ class DISPATCHER_EXPORT CConfigInfo {
   void SetUserAgent(const CString& user_agent);
   void SetCurrentBrowser(int kind, const CString& user_agent);
 
+  // Hands the proxy in force (the manual record with ManualProxy, else the
+  // browser's) to the web-access layer when it says to use a proxy.
+  void HandOverProxy();
+  // What the web-access layer was given: the proxy address and the hosts
+  // without proxy, both empty while none was handed over.
+  CString WebProxyURL() const;
+  CString WebNoProxyList() const;
+
   // A copy of the service whose node index is `index`, or null. With
   // `select` the service also becomes the tree's selected node.
   std::unique_ptr<ASearchService> FindService(uint32_t index, bool select);
@@ -91,6 +99,8 @@ class DISPATCHER_EXPORT CConfigInfo {
   bool expand_queries_ = true;         // guarded by mu_
   uint32_t log_ = 0;                   // guarded by mu_
   int current_browser_ = 3;            // guarded by mu_
+  CString web_proxy_url_;              // guarded by mu_
+  CString web_no_proxy_;               // guarded by mu_
 
   mutable std::shared_mutex tree_mu_;
   AFolderTree tree_;  // guarded by tree_mu_

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/CAgent.h"
 #include "dispatcher/AListener.h"
 #include "dispatcher/export.h"
 #include "platform/win_types.h"
@@ -26,6 +27,10 @@ class DISPATCHER_EXPORT CDispatcherApp {
   unsigned StartServer(AListener::Options options = AListener::Options());
   unsigned StopServer();
   uint16_t Port() const;
+  // Reloads the tree and the agents, brings the local services' enabled
+  // state in line with the available agents, saves the tree and tells every
+  // window. Returns 1.
+  int UpdateLoadedAgents();
 
   // The control window's procedure; public for tests.
   LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -37,6 +42,9 @@ class DISPATCHER_EXPORT CDispatcherApp {
   void EnsureControlWindow();
 
   void WritePageFile(const std::string& path, int section);
+  // Start steps between the log and the listener: the default browser, the
+  // agents and their field lists, the proxy. REQUIRES: lock_ held.
+  void PrepareServices();
 
   mutable std::mutex lock_;
   HANDLE run_mutex_ = nullptr;           // guarded by lock_
@@ -44,6 +52,9 @@ class DISPATCHER_EXPORT CDispatcherApp {
   bool started_ = false;                 // guarded by lock_
   std::unique_ptr<AListener> listener_;  // guarded by lock_
   HWND window_ = 0;                      // guarded by lock_
+  // The agents, loaded while the server runs; used from the thread that
+  // starts and stops the server. Guarded by lock_.
+  CAgent agents_;
 };
 
 DISPATCHER_EXPORT CDispatcherApp& DispatcherApp();

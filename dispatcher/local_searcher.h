@@ -50,3 +50,5 @@ class DISPATCHER_EXPORT AgentFieldLists {
 // Installs the backends used by later searches (null: none; a search then
 // answers with an error message). Not owned; they must outlive the server.
 DISPATCHER_EXPORT void SetLocalSearchBackend(LocalSearcher* searcher, AgentFieldLists* fields);
+// Installs `fields` only when no field lists are installed yet.
+DISPATCHER_EXPORT void InstallDefaultFieldLists(AgentFieldLists* fields);

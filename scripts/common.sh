@@ -7,7 +7,7 @@ LUMORA_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev zlib1g-dev
                  libgtest-dev libgmock-dev libbenchmark-dev)
 # What the tests need beyond the build: a real HTML tree to parse.
 # The sanitizer and fuzz build uses clang and its runtimes.
-LUMORA_TEST_PACKAGES=(python3.11-doc clang libclang-rt-14-dev)
+LUMORA_TEST_PACKAGES=(python3.11-doc clang libclang-rt-14-dev chromium)
 
 # Installs, quietly, those of the given Debian packages that are absent.
 lumora_install_packages() {

@@ -1,0 +1,34 @@
+// The agent field lists of the running server: the application library's
+// AServiceFieldListMap behind the AgentFieldLists seam of the local search,
+// filled from the server's agent list at start and refreshed when the
+// loaded agents change.
+//
+// The map's data is class-wide. Initialise runs before the listener starts;
+// Refresh only flips availability bits, each a single word, while searches
+// may read them.
+#pragma once
+
+#include <string_view>
+
+#include "applib/AServiceFieldListMap.h"
+#include "dispatcher/export.h"
+#include "dispatcher/local_searcher.h"
+
+class CAgent;
+
+class DISPATCHER_EXPORT AMapFieldLists : public AgentFieldLists {
+ public:
+  int32_t GetAgentId(unsigned agent_service) const override;
+  bool Available(unsigned agent_service) const override;
+  int32_t FieldCode(unsigned agent_service, std::string_view name) const override;
+
+ private:
+  mutable AServiceFieldListMap map_;
+};
+
+// Builds the map from the loaded agents; the result of the map's
+// Initialise. Installs the lists for local searches unless the host
+// installed its own.
+DISPATCHER_EXPORT bool InitialiseFieldLists(CAgent& agents);
+// The map's Refresh, or 0 when it was never initialised.
+DISPATCHER_EXPORT bool RefreshFieldLists(CAgent& agents);

@@ -1,0 +1,169 @@
+// The server's start-up steps (default browser, agents and field lists,
+// proxy), UpdateLoadedAgents, the quick viewer's temporary copies and the
+// request files of offline pages.
+#include "dispatcher/AUseDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dispatcher/ALocalSearch.h"
+#include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/request_file.h"
+#include "dispatcher/temp_copies.h"
+#include "dispatcher/tests/dispatcher_fixture.h"
+
+namespace {
+
+using namespace dispatcher_test;
+namespace fs = std::filesystem;
+
+constexpr char kHttpHandlerKey[] = "Software\\Classes\\http\\shell\\open\\ddeexec\\Application";
+
+uint16_t FreePort() {
+  auto l = lumora::TcpListener::Listen("0.0.0.0", 0);
+  return l ? l->port() : 0;
+}
+
+class AUseDispatcherTest : public ::testing::Test {
+ protected:
+  void Start(std::map<std::string, uint32_t> dwords = {}) {
+    dwords.emplace("Port", FreePort());
+    InstallSettings(ShippedTemplate(), dwords);
+    tree_ = BuildTree();
+    ASSERT_EQ(DispatcherApp().StartServer(), 0u);
+  }
+  void TearDown() override {
+    DispatcherApp().StopServer();
+    SetLocalSearchBackend(nullptr, nullptr);
+  }
+  Tree tree_;
+};
+
+TEST_F(AUseDispatcherTest, DefaultBrowserSetsTheBrowserKind) {
+  struct Case {
+    const char* handler;
+    int kind;
+  } cases[] = {{"netscape", 1}, {"NSShell", 1}, {"iexplore", 2}, {"opera", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    SetRegValue(kHttpHandlerKey, "", CString(c.handler));
+    Config().SetCurrentBrowser(3, "test");
+    Start();
+    EXPECT_EQ(Config().CurrentBrowser(), c.kind);
+    DispatcherApp().StopServer();
+  }
+}
+
+TEST_F(AUseDispatcherTest, ProxyInForceIsHandedOverAtStart) {
+  SetRegValue(kDispatcherKey, "ManualUseProxy", 1u);
+  SetRegValue(kDispatcherKey, "ManualProxyURL", CString("proxy.example:8080"));
+  SetRegValue(kDispatcherKey, "ManualNoProxyList", CString("localhost"));
+  Start({{"ManualProxy", 1}});
+  EXPECT_EQ(Config().WebProxyURL().str(), "proxy.example:8080");
+  EXPECT_EQ(Config().WebNoProxyList().str(), "localhost");
+}
+
+TEST_F(AUseDispatcherTest, NoProxyIsHandedOverWhenNoneIsUsed) {
+  SetRegValue(kDispatcherKey, "ProxyURL", CString("proxy.example:8080"));
+  Start({{"UseProxy", 0}});
+  EXPECT_TRUE(Config().WebProxyURL().IsEmpty());
+}
+
+// Without loaded agents no agent service is available: the local services
+// (identifiers 1000 to 1999) are disabled, the web service is left alone,
+// and the saved tree holds the change.
+TEST_F(AUseDispatcherTest, UpdateLoadedAgentsDisablesLocalServicesWithoutAgents) {
+  Start();
+  Config().WithTree([](AFolderTree& tree) {
+    tree.ForEach(
+        [](ALink* link, void*) {
+          link->LINKEnable(1);
+          return 0;
+        },
+        nullptr);
+    return tree.Save(AFolderTree::kValueName);
+  });
+  EXPECT_EQ(AUseDispatcher().UpdateLoadedAgents(), 1);
+  ASSERT_TRUE(Config().LoadTree(AFolderTree::kValueName));
+  struct Case {
+    uint32_t index;
+    int active;
+  } cases[] = {{tree_.local, 0}, {tree_.all, 0}, {tree_.web, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    int active =
+        Config().WithTree([&](AFolderTree& tree) { return tree.FindIndex(c.index)->LINKActive(); });
+    EXPECT_EQ(active, c.active);
+  }
+}
+
+TEST(DeleteTempCopies, OnlyOwnTemporaryCopiesGo) {
+  InstallSettings(ShippedTemplate());
+  fs::path folder = TempCopiesFolder();
+  fs::create_directories(folder);
+  fs::path outside = fs::path(DataDir()) / "keep.txt";
+  WriteFile(outside.string(), "x");
+  fs::create_symlink(outside, folder / "TIVlink.tmp");
+  struct Case {
+    const char* name;
+    bool deleted;
+  } cases[] = {{"TIV00001.tmp", true},
+               {"TIVa.tmp", true},
+               {"other.tmp", false},
+               {"TIV1.txt", false},
+               {"xTIV1.tmp", false}};
+  for (const Case& c : cases) WriteFile((folder / c.name).string(), "copy");
+  EXPECT_EQ(DeleteTempCopies(), 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(folder / c.name), !c.deleted);
+  }
+  EXPECT_TRUE(fs::is_symlink(folder / "TIVlink.tmp"));
+  EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST(RequestFile, EncodesKindThenText) {
+  EXPECT_EQ(EncodeRequestFile(2, "0100AB"), std::string("\x02\0\0\0"
+                                                        "0100AB",
+                                                        10));
+  EXPECT_EQ(EncodeRequestFile(0, ""), std::string("\0\0\0\0", 4));
+}
+
+// An offline page links local documents to request files: launch (kind 2,
+// the object string) and quick view (kind 1, the link marked offline).
+TEST(RequestFile, OfflineResultLinksPointToRequestFiles) {
+  InstallSettings(MakeTemplate({{9, "<e app=\x8d quick=\x8e>"}}), {{"ExpandQueries", 0}});
+  Tree tree = BuildTree();
+  FakeSearcher searcher;
+  FakeFields fields;
+  searcher.matches = 1;
+  SetLocalSearchBackend(&searcher, &fields);
+  std::string page;
+  CRequestParser request{CString("req=s&pg=q&q=apple&offline=1&svc=" + std::to_string(tree.local))};
+  HandleSearch(
+      [&page](const CString& t) {
+        page += t.str();
+        return 0;
+      },
+      request);
+  SetLocalSearchBackend(nullptr, nullptr);
+
+  auto path_after = [&](const std::string& key) {
+    size_t at = page.find(key + "file://");
+    EXPECT_NE(at, std::string::npos) << page;
+    if (at == std::string::npos) return std::string();
+    at += key.size() + 7;
+    return page.substr(at, page.find_first_of(" >", at) - at);
+  };
+  std::string launch = ReadFile(path_after("app="));
+  std::string quick = ReadFile(path_after("quick="));
+  EXPECT_EQ(launch, EncodeRequestFile(kRequestLaunch, "010000000100000041"));
+  ASSERT_GE(quick.size(), 4u);
+  EXPECT_EQ(quick.substr(0, 4), std::string("\x01\0\0\0", 4));
+  EXPECT_NE(quick.find("req=r&rnum=1&"), std::string::npos) << quick;
+  EXPECT_NE(quick.find("&launch=quick&oid=010000000100000041&offline="), std::string::npos)
+      << quick;
+}
+
+}  // namespace
