@@ -22,33 +22,54 @@ class Composite : public Isr {
   std::vector<Isr*> parts_;
 };
 
-// The union of one word's postings over several readers.
+// The union of one word's postings over several readers. The live parts
+// (current not kNoLocation) form a binary min-heap by current location;
+// bound_ caches the smaller current of the top's two children, so that a
+// step whose top stays at or below it touches that one part only.
 class Union : public Composite {
  public:
   Union(const std::string& w, std::vector<Isr*> parts) {
     word = w;
     parts_ = std::move(parts);
-    Recompute();
+    for (Isr* p : parts_)
+      if (p->current != kNoLocation) heap_.push_back(p);
+    for (size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
+    Settle();
   }
   void NextWord() override {
     word.clear();
+    heap_.clear();
     current = kNoLocation;
   }
   int Seek(uint32_t target, uint32_t limit) override {
     if (target <= current) return 1;
-    for (Isr* p : parts_)
-      if (p->current < target) p->Seek(target, kNoLocation);
-    previous = current;
-    Recompute();
+    const uint32_t was = current;
+    bool moved = false;
+    while (!heap_.empty() && heap_[0]->current < target) {
+      Isr* top = heap_[0];
+      if (top->Seek(target, limit) == 0) {
+        // Nothing up to the limit in the top, and the rest lie above it.
+        if (bound_ > limit && !moved) return 0;
+        top->Seek(target, kNoLocation);
+      }
+      moved = true;
+      if (top->current != kNoLocation && top->current <= bound_) break;
+      FixTop();
+    }
+    previous = was;
+    Settle();
     return 1;
   }
   void Advance() override {
     if (current == kNoLocation) return;
     uint32_t left = current;
-    for (Isr* p : parts_)
-      if (p->current == left) p->Advance();
+    // Equal locations in several parts are delivered once.
+    while (!heap_.empty() && heap_[0]->current == left) {
+      heap_[0]->Advance();
+      FixTop();
+    }
     previous = left;
-    Recompute();
+    Settle();
   }
   uint32_t Information() const override {
     uint32_t best = 0;
@@ -65,10 +86,35 @@ class Union : public Composite {
   }
 
  private:
-  void Recompute() {
-    current = kNoLocation;
-    for (Isr* p : parts_) current = std::min(current, p->current);
+  // Restores the heap after the top moved; drops it when it is exhausted.
+  void FixTop() {
+    if (heap_[0]->current == kNoLocation) {
+      heap_[0] = heap_.back();
+      heap_.pop_back();
+    }
+    if (!heap_.empty()) SiftDown(0);
+    Settle();
   }
+  void SiftDown(size_t i) {
+    const size_t n = heap_.size();
+    for (;;) {
+      size_t l = 2 * i + 1, m = i;
+      if (l < n && heap_[l]->current < heap_[m]->current) m = l;
+      if (l + 1 < n && heap_[l + 1]->current < heap_[m]->current) m = l + 1;
+      if (m == i) return;
+      std::swap(heap_[i], heap_[m]);
+      i = m;
+    }
+  }
+  void Settle() {
+    current = heap_.empty() ? kNoLocation : heap_[0]->current;
+    bound_ = kNoLocation;
+    if (heap_.size() > 1) bound_ = heap_[1]->current;
+    if (heap_.size() > 2) bound_ = std::min(bound_, heap_[2]->current);
+  }
+
+  std::vector<Isr*> heap_;  // live parts, a min-heap by current
+  uint32_t bound_ = kNoLocation;
 };
 
 // Merges whole word streams: the smallest word of all parts, with the union

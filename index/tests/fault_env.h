@@ -1,0 +1,72 @@
+// A file layer that simulates a machine crash: at the n-th write-side
+// operation the "machine stops" (that operation and every later one fail),
+// and Crash() then puts the folder back as a disk would hold it, dropping
+// every write that was not made durable:
+//   - a file's bytes beyond its last successful Sync are lost;
+//   - a file created, or a rename made, since the last SyncDir of its folder
+//     is undone (the created file vanishes; the renamed file goes back to its
+//     old name and the target gets its former content back).
+// Removals are kept. Reads are untouched: the engine reads through xstdio.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "index/env.h"
+
+namespace lumora::idx::testing {
+
+class LostWriteEnv : public Env {
+ public:
+  // Stops the machine at the n-th write-side operation (0: never); count()
+  // gives the operations made since.
+  void Arm(int at) {
+    at_ = at;
+    count_ = 0;
+    stopped_ = false;
+  }
+  int count() const { return count_; }
+  bool stopped() const { return stopped_; }
+  // Drops every write that is not durable. REQUIRES: no engine handle open.
+  void Crash();
+
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool SyncDir(const std::string& dir) override;
+  bool GetFileId(const std::string& path, FileId* id) override {
+    return Env::Posix()->GetFileId(path, id);
+  }
+  bool IsDirectory(const std::string& path) override { return Env::Posix()->IsDirectory(path); }
+  std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
+    return Env::Posix()->LockFile(path, attempts, retry_ms);
+  }
+
+  // Called by its files. False when the machine has stopped (or stops now).
+  bool Step();
+  void Synced(const std::string& path, uint64_t size);
+  void Written(const std::string& path, uint64_t size);
+
+ private:
+  struct FileState {
+    uint64_t size = 0;    // bytes written so far
+    uint64_t synced = 0;  // bytes made durable by Sync
+  };
+  // A change of a folder's entries that its SyncDir has not yet made durable.
+  struct Pending {
+    bool rename = false;
+    std::string from, to;               // a create has only `to`
+    std::optional<std::string> former;  // the content `to` had before
+  };
+
+  int at_ = 0;
+  int count_ = 0;
+  bool stopped_ = false;
+  std::map<std::string, FileState> files_;  // by current path
+  std::vector<Pending> pending_;            // oldest first
+};
+
+}  // namespace lumora::idx::testing
