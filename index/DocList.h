@@ -1,0 +1,85 @@
+// DocList: the document batch. An in-memory inverted list of the words of
+// documents not yet written to the index files, and the queue of their
+// stored records. Locations are relative to the batch (from 1); the commit
+// shifts them by the index's running base (batch.h).
+//
+// Words hash into 32768 buckets (h = h ^ (c + (h >> 1) + (h << 3)) over the
+// bytes; the value after five bytes is the short hash compared before the
+// text). Entries and posting cells come from a bump allocator over chunks
+// of at least 8176 bytes, so adding a posting normally allocates nothing
+// from the heap. Each entry's postings are a circular list given by its last
+// cell, ascending without duplicates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/batch.h"
+
+namespace lumora::idx {
+
+class DocList {
+ public:
+  static constexpr uint32_t kBuckets = 32768;
+  static constexpr size_t kChunkSize = 8176;
+  // Words longer than this are dropped.
+  static constexpr size_t kMaxWord = 128;
+
+  DocList();
+  DocList(const DocList&) = delete;
+  DocList& operator=(const DocList&) = delete;
+  ~DocList();
+
+  // Stores the word at the location (duplicates at one location once).
+  void AddWord(const char* word, size_t length, uint32_t location);
+  void AddWord(const std::string& word, uint32_t location) {
+    AddWord(word.data(), word.size(), location);
+  }
+  // Queues a document's stored record, covering [first, last]; the
+  // location counter moves to last + 1.
+  void AddDocument(uint32_t first, uint32_t last, uint16_t day, std::string record);
+
+  // First location of the current document.
+  uint32_t document_start = 1;
+  // After a document has ended, the next free location; while one is open,
+  // the highest location used so far.
+  uint32_t next_location = 1;
+
+  size_t document_count() const { return docs_.size(); }
+  // The batch as the index core takes it; the list is left empty.
+  Qe4BatchRef TakeBatch();
+  // The locations of a word (tests).
+  std::vector<uint32_t> Postings(const std::string& word) const;
+
+ private:
+  struct Cell {
+    Cell* next;
+    uint32_t location;
+  };
+  struct Entry {
+    Entry* next;
+    Cell* last;
+    uint32_t short_hash;
+    uint32_t length;
+    char* text() { return reinterpret_cast<char*>(this + 1); }
+    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+  };
+
+  void* Allocate(size_t n);
+  Cell* NewCell(uint32_t location);
+  const Entry* Find(const char* word, size_t length) const;
+
+  std::unique_ptr<Entry*[]> table_;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  char* pool_cursor_ = nullptr;
+  char* pool_end_ = nullptr;
+  std::vector<Qe4DocRecord> docs_;
+};
+
+// Short hash and bucket hash of a word.
+void DocListHash(const char* word, size_t length, uint32_t* short_hash, uint32_t* hash);
+
+}  // namespace lumora::idx

@@ -1,0 +1,227 @@
+// Enumerating documents, reading stored records, and the deleted-documents
+// map that a compacting propagation pass starts from.
+#include <cstring>
+
+#include "index/AIdxException.h"
+#include "index/dataset.h"
+#include "index/env.h"
+#include "index/index_core.h"
+#include "index/isr.h"
+#include "index/lms_AddDoc.h"
+#include "index/location.h"
+#include "index/word.h"
+#include "platform/coding.h"
+
+namespace lumora::idx {
+
+struct LmsFind {
+  Qe4Handle* engine = nullptr;
+  Qe4Instance* inst = nullptr;
+  Isr* end = nullptr;
+  Isr* del = nullptr;
+  Isr* pattern = nullptr;  // null: every document
+  LmsDocRecord current;
+};
+
+namespace {
+
+void CloseQuietly(Isr*& r) {
+  if (r == nullptr) return;
+  try {
+    IsrClose(r);
+  } catch (AIdxException*) {
+    // A fault while closing after another failure: the first one counts.
+  }
+  r = nullptr;
+}
+
+void OpenWalk(LmsFind* f, const std::string& pattern) {
+  f->end = qe4_lookup(f->inst, kEndDoc);
+  f->del = qe4_lookup(f->inst, kDeleted);
+  if (!pattern.empty()) f->pattern = qe4_lookup(f->inst, pattern);
+}
+
+void CloseWalk(LmsFind* f) {
+  CloseQuietly(f->end);
+  CloseQuietly(f->del);
+  CloseQuietly(f->pattern);
+}
+
+// Moves past the current document.
+void Step(LmsFind* f) {
+  uint32_t e = f->end->current;
+  if (f->pattern != nullptr && e != kNoLocation) f->pattern->Seek(e + 1, kNoLocation);
+  f->end->Advance();
+}
+
+// Moves to the next live document (its last location in f->end->current);
+// false when none is left.
+bool NextLive(LmsFind* f) {
+  for (;;) {
+    if (f->pattern != nullptr) {
+      if (f->pattern->current == kNoLocation) return false;
+      f->end->Seek(f->pattern->current, kNoLocation);
+    }
+    uint32_t e = f->end->current;
+    if (e == kNoLocation) return false;
+    f->del->Seek(e, kNoLocation);
+    bool live = f->del->current != e;
+    if (live) return true;
+    Step(f);
+  }
+}
+
+}  // namespace
+
+int lms_FindFirst(LmsContext* ctx, const char* pattern, LmsFind** out, uint32_t* count) {
+  *out = nullptr;
+  if (count != nullptr) *count = 0;
+  if (!ctx->open) return kLmsNotOpen;
+  std::string p = pattern != nullptr ? pattern : "*";
+  // A pattern of more than 127 bytes names no word: the walk is unrestricted.
+  if (p == "*" || p.size() > 127) p.clear();
+  auto f = std::make_unique<LmsFind>();
+  f->engine = ctx->engine;
+  f->inst = qe4_read_lock(ctx->engine);
+  try {
+    if (!p.empty()) {
+      // A pattern without postings leaves the walk unrestricted.
+      if (qe4_word_count(f->inst, p) == 0) p.clear();
+    }
+    OpenWalk(f.get(), p);
+    uint32_t n = 0;
+    while (NextLive(f.get())) {
+      ++n;
+      Step(f.get());
+    }
+    CloseWalk(f.get());
+    OpenWalk(f.get(), p);
+    if (count != nullptr) *count = n;
+  } catch (...) {
+    CloseWalk(f.get());
+    qe4_read_unlock(f->inst);
+    throw;
+  }
+  *out = f.release();
+  return kLmsOk;
+}
+
+int lms_FindNext(LmsFind* f) {
+  if (!NextLive(f)) return kLmsNoMore;
+  int r = lms_ReadDocRecord(f->inst, f->end->current, &f->current);
+  Step(f);
+  return r;
+}
+
+namespace {
+int CopyOut(const std::string& s, char* buffer, uint32_t size, uint32_t* length) {
+  if (length != nullptr) *length = static_cast<uint32_t>(s.size());
+  if (size < s.size()) return kLmsBufferSmall;
+  if (!s.empty()) std::memcpy(buffer, s.data(), s.size());
+  return kLmsOk;
+}
+}  // namespace
+
+int lms_FindName(LmsFind* f, char* buffer, uint32_t size, uint32_t* length) {
+  return CopyOut(f->current.name, buffer, size, length);
+}
+int lms_FindData(LmsFind* f, char* buffer, uint32_t size, uint32_t* length) {
+  return CopyOut(f->current.data, buffer, size, length);
+}
+int32_t lms_FindTime(LmsFind* f) { return f->current.time; }
+
+void lms_FindClose(LmsFind* f) {
+  if (f == nullptr) return;
+  CloseWalk(f);
+  qe4_read_unlock(f->inst);
+  delete f;
+}
+
+bool DecodeDocRecord(const std::string& raw, LmsDocRecord* out) {
+  const char* p = raw.data();
+  size_t size = raw.size();
+  if (size < 8) return false;
+  uint32_t n = DecodeFixed32(p + 4);
+  if (n > size - 8) return false;
+  size_t at = (8 + size_t{n} + 3) & ~size_t{3};
+  if (at + 4 > size) return false;
+  uint32_t d = DecodeFixed32(p + at);
+  if (d > size - at - 4) return false;
+  out->time = static_cast<int32_t>(DecodeFixed32(p));
+  out->name.assign(p + 8, n);
+  out->data.assign(p + at + 4, d);
+  out->raw = raw;
+  return true;
+}
+
+int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out) {
+  std::string buf(kMaxRecord, '\0');
+  int32_t n = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, buf.data(),
+                           static_cast<uint32_t>(buf.size()));
+  if (n < 0) return kLmsBadRecord;
+  if (static_cast<uint32_t>(n) > buf.size()) {
+    buf.assign(static_cast<size_t>(n), '\0');
+    int32_t m = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, buf.data(),
+                             static_cast<uint32_t>(buf.size()));
+    if (m != n) return kLmsBadRecord;
+  }
+  buf.resize(static_cast<size_t>(n));
+  return DecodeDocRecord(buf, out) ? kLmsOk : kLmsBadRecord;
+}
+
+int lms_WriteDeletedMap(Qe4Instance* inst) {
+  if (inst->map != nullptr) return -1;
+  Isr* del = qe4_lookup(inst, kDeleted);
+  if (del->current == kNoLocation) {
+    if (IsrClose(del) != 0) QE4_ABORT(kFaultRead, kDeleted);
+    return 0;
+  }
+  if (!IsPlainComponentName(inst->map_name)) {
+    CloseQuietly(del);
+    return -1;
+  }
+  std::unique_ptr<WFile> f = WFile::Create(ComponentPath(inst->dir, inst->map_name));
+  if (!f) {
+    CloseQuietly(del);
+    return -1;
+  }
+  uint64_t removed = 0;  // length of the deleted ranges so far
+  uint32_t run_first = 0, run_end = 0;
+  bool in_run = false;
+  auto flush_run = [&]() {
+    WriteMapEntry(f.get(), static_cast<uint32_t>(run_first - (removed - (run_end - run_first))),
+                  run_end);
+  };
+  try {
+    for (; del->current != kNoLocation; del->Advance()) {
+      Qe4DocPlace p;
+      if (!FindDocument(inst, del->current, &p)) {
+        CloseQuietly(del);
+        return -1;
+      }
+      if (in_run && p.first == run_end) {
+        run_end = p.end;
+      } else if (!in_run || p.first > run_end) {
+        if (in_run) flush_run();
+        run_first = p.first;
+        run_end = p.end;
+        in_run = true;
+      } else {
+        continue;  // a mark inside a range already counted
+      }
+      removed += p.end - p.first;
+    }
+    if (in_run) flush_run();
+  } catch (...) {
+    CloseQuietly(del);
+    throw;
+  }
+  if (!f->Close()) {
+    CloseQuietly(del);
+    return -1;
+  }
+  if (IsrClose(del) != 0) QE4_ABORT(kFaultRead, kDeleted);
+  return 1;
+}
+
+}  // namespace lumora::idx

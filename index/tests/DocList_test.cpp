@@ -1,0 +1,35 @@
+#include "index/DocList.h"
+
+#include <gtest/gtest.h>
+
+namespace lumora::idx {
+namespace {
+
+TEST(DocList, PostingsStayAscendingAndUnique) {
+  DocList d;
+  for (uint32_t loc : {5u, 9u, 9u, 2u, 7u, 5u, 1u, 12u}) d.AddWord("w", loc);
+  EXPECT_EQ(d.Postings("w"), (std::vector<uint32_t>{1, 2, 5, 7, 9, 12}));
+  EXPECT_EQ(d.next_location, 12u);
+}
+
+TEST(DocList, OverlongWordsAreDroppedAndManyWordsKeepTheirOwnLists) {
+  DocList d;
+  d.AddWord(std::string(128, 'a'), 3);
+  d.AddWord(std::string(129, 'b'), 4);
+  EXPECT_EQ(d.Postings(std::string(128, 'a')), (std::vector<uint32_t>{3}));
+  EXPECT_TRUE(d.Postings(std::string(129, 'b')).empty());
+  // Enough words to chain buckets and fill several pool chunks.
+  for (uint32_t i = 0; i < 50000; ++i) d.AddWord("w" + std::to_string(i % 40000), i + 10);
+  EXPECT_EQ(d.Postings("w7"), (std::vector<uint32_t>{17, 40017}));
+  d.AddDocument(1, 50009, 3, "rec");
+  Qe4BatchRef b = d.TakeBatch();
+  EXPECT_EQ(b->location_count, 50010u);
+  EXPECT_EQ(b->words.size(), 40001u);
+  EXPECT_EQ(b->words["w39999"], (std::vector<uint32_t>{40009}));
+  ASSERT_EQ(b->docs.size(), 1u);
+  EXPECT_EQ(b->docs[0].end, 50010u);
+  EXPECT_EQ(b->docs[0].day, 3);
+}
+
+}  // namespace
+}  // namespace lumora::idx

@@ -1,0 +1,340 @@
+// The document layer: word cutting, special words, begin modes, deletion,
+// enumeration, and the deleted-documents map.
+#include "index/lms_AddDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "index/DocList.h"
+#include "index/doc_words.h"
+#include "index/fingerprint.h"
+#include "index/index_core.h"
+#include "index/isr.h"
+#include "index/tests/test_util.h"
+#include "index/word.h"
+
+namespace lumora::idx {
+namespace {
+
+using testing::Drain;
+using testing::NewDir;
+
+class LmsAddDoc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = NewDir("idx");
+    ASSERT_EQ(lms_OpenIndex(dir_, "rw", 6, &ctx_), kLmsOk);
+  }
+  void TearDown() override { lms_CloseIndex(ctx_); }
+
+  int Add(const std::string& name, int32_t time, const std::string& data, const std::string& text,
+          int mode = 0) {
+    int r = lms_BeginDoc(ctx_, name.data(), static_cast<uint32_t>(name.size()), time, mode);
+    if (r != kLmsOk) return r;
+    if (!data.empty()) {
+      EXPECT_EQ(lms_SetDocData(ctx_, data.data(), static_cast<uint16_t>(data.size())), kLmsOk);
+    }
+    uint32_t n = 0;
+    EXPECT_EQ(lms_AddWords(ctx_, text.data(), static_cast<uint32_t>(text.size()), 0, &n), 0);
+    return lms_EndDoc(ctx_, nullptr);
+  }
+  void Commit() { ASSERT_EQ(lms_Commit(ctx_, 0), kLmsOk); }
+  // Committed locations of a word.
+  std::vector<uint32_t> Lookup(const std::string& word) {
+    Qe4Instance* inst = qe4_read_lock(ctx_->engine);
+    Isr* r = qe4_lookup(inst, word);
+    auto v = Drain(r);
+    EXPECT_EQ(IsrClose(r), 0);
+    qe4_read_unlock(inst);
+    return v;
+  }
+  // Batch locations of a word, relative to `start`.
+  std::vector<uint32_t> Pending(const std::string& word, uint32_t start) {
+    std::vector<uint32_t> v;
+    for (uint32_t l : ctx_->batch->Postings(word)) v.push_back(l - start);
+    return v;
+  }
+  // name -> (time, data) of every live document, by enumeration.
+  std::map<std::string, std::pair<int32_t, std::string>> Enumerate(uint32_t* count = nullptr) {
+    std::map<std::string, std::pair<int32_t, std::string>> m;
+    LmsFind* f;
+    uint32_t n;
+    EXPECT_EQ(lms_FindFirst(ctx_, "*", &f, &n), kLmsOk);
+    char name[256], data[256];
+    uint32_t nl, dl;
+    while (lms_FindNext(f) == kLmsOk) {
+      EXPECT_EQ(lms_FindName(f, name, sizeof name, &nl), kLmsOk);
+      EXPECT_EQ(lms_FindData(f, data, sizeof data, &dl), kLmsOk);
+      EXPECT_TRUE(
+          m.emplace(std::string(name, nl), std::make_pair(lms_FindTime(f), std::string(data, dl)))
+              .second);
+    }
+    lms_FindClose(f);
+    EXPECT_EQ(n, m.size());
+    if (count != nullptr) *count = n;
+    return m;
+  }
+
+  std::string dir_;
+  LmsContext* ctx_ = nullptr;
+};
+
+TEST_F(LmsAddDoc, TextIsCutIntoWordsAndTheirFoldedForms) {
+  using Want = std::map<std::string, std::vector<uint32_t>>;
+  struct Case {
+    const char* label;
+    std::vector<std::string> blocks;
+    Want want;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"folding",
+       {"\xC9"
+        "COLE cafe 42"},
+       {{"\xC9"
+         "COLE",
+         {0}},
+        {"ECOLE", {0}},
+        {"\xE9"
+         "cole",
+         {0}},
+        {"ecole", {0}},
+        {"cafe", {1}},
+        {"42", {2}}},
+       {"Cafe"}},
+      {"long run", {std::string(200, 'x') + " y"}, {{std::string(127, 'x'), {0}}, {"y", {1}}}, {}},
+      {"pending across blocks and at the end",
+       {"hel", "lo, wor"},
+       {{"hello", {0}}, {"wor", {1}}},
+       {"hel", "lo"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(lms_BeginDoc(ctx_, c.label, 3, 1, 0), kLmsOk);
+    uint32_t start = ctx_->current_start, offset = 0;
+    for (const auto& b : c.blocks) {
+      uint32_t n;
+      ASSERT_EQ(lms_AddWords(ctx_, b.data(), static_cast<uint32_t>(b.size()), offset, &n), 0);
+      offset += n;
+    }
+    uint32_t n;
+    ASSERT_EQ(lms_EndDoc(ctx_, &n), kLmsOk);
+    for (const auto& [w, locs] : c.want) EXPECT_EQ(Pending(w, start), locs) << w;
+    for (const auto& w : c.absent) EXPECT_TRUE(Pending(w, start).empty()) << w;
+  }
+}
+
+TEST_F(LmsAddDoc, SpecialWordsOfEmptyAndBigDocuments) {
+  ASSERT_EQ(Add("empty", 86400 * 3, "", ""), kLmsOk);
+  uint32_t start = 1;
+  EXPECT_EQ(Pending(IdentityWord("empty", 5), start), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(Pending(TimeWord(86400 * 3), start), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(Pending(" D3_0", start), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(Pending(" D1_1", start), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(Pending(kEndDoc, start), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(ctx_->batch->next_location, 2u);
+
+  // last = first + 16384 makes a big document; first + 16383 does not.
+  for (uint32_t span : {16384u, 16383u}) {
+    SCOPED_TRACE(span);
+    ASSERT_EQ(lms_BeginDoc(ctx_, "big", 3, static_cast<int32_t>(span), 0), kLmsOk);
+    uint32_t s = ctx_->current_start;
+    ASSERT_EQ(lms_AddLiteral(ctx_, "edge", span), kLmsOk);
+    ASSERT_EQ(lms_EndDoc(ctx_, nullptr), kLmsOk);
+    auto ends = Pending(kEndDoc, s);
+    EXPECT_EQ(ends.back(), span);
+    bool big = span == 16384;
+    EXPECT_EQ(Pending(kBegBig16, s) == std::vector<uint32_t>{0}, big);
+    EXPECT_EQ(Pending(kBigEnd16, s) == std::vector<uint32_t>{span}, big);
+  }
+}
+
+TEST_F(LmsAddDoc, AttributesAndRefusals) {
+  ASSERT_EQ(lms_BeginDoc(ctx_, "a", 1, 1, 0), kLmsOk);
+  uint32_t s = ctx_->current_start;
+  EXPECT_EQ(lms_AddAttribute(ctx_, "Title", 2, 5), kLmsOk);
+  EXPECT_EQ(lms_AddAttribute(ctx_, "Empty", 5, 5), kLmsOk);
+  EXPECT_EQ(lms_AddAttribute(ctx_, std::string(123, 'n').c_str(), 0, 1), kLmsNameTooLong);
+  EXPECT_EQ(lms_AddAttribute(ctx_, std::string(122, 'n').c_str(), 0, 1), kLmsOk);
+  EXPECT_EQ(Pending(" [title", s), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(Pending(" ]title", s), (std::vector<uint32_t>{4}));
+  EXPECT_TRUE(Pending(" [empty", s).empty());
+  EXPECT_EQ(lms_BeginDoc(ctx_, "b", 1, 1, 0), kLmsDocState);
+  // Data that would pass 4096 bytes is refused and the record stays.
+  std::string big(4096 - 16 + 1, 'd');
+  EXPECT_EQ(lms_SetDocData(ctx_, big.data(), static_cast<uint16_t>(big.size())), kLmsDataFull);
+  EXPECT_EQ(ctx_->record_used, 9u);
+  EXPECT_EQ(lms_SetDocData(ctx_, big.data(), static_cast<uint16_t>(big.size() - 1)), kLmsOk);
+  ASSERT_EQ(lms_EndDoc(ctx_, nullptr), kLmsOk);
+  EXPECT_EQ(lms_EndDoc(ctx_, nullptr), kLmsDocState);
+  uint32_t n;
+  EXPECT_EQ(lms_AddWords(ctx_, "x ", 2, 0, &n), kLmsDocState);
+  std::string name(4096 - 12 + 1, 'n');  // with the data length, 4097
+  EXPECT_EQ(lms_BeginDoc(ctx_, name.data(), static_cast<uint32_t>(name.size()), 1, 0),
+            kLmsNameFull);
+  name.pop_back();
+  EXPECT_EQ(lms_BeginDoc(ctx_, name.data(), static_cast<uint32_t>(name.size()), 1, 0), kLmsOk);
+  ASSERT_EQ(lms_EndDoc(ctx_, nullptr), kLmsOk);
+  Commit();
+  LmsContext* r;
+  EXPECT_EQ(lms_OpenIndex(dir_ + "/missing", "r", 6, &r), kLmsNotReadable);
+}
+
+TEST_F(LmsAddDoc, BeginModes) {
+  ASSERT_EQ(Add("doc", 100, "v1", "one"), kLmsOk);
+  Commit();
+  EXPECT_EQ(lms_FindDoc(ctx_, "doc", 3, 100), kLmsOk);
+  EXPECT_EQ(lms_FindDoc(ctx_, "doc", 3, 101), kLmsOtherTime);
+  EXPECT_EQ(lms_FindDoc(ctx_, "dog", 3, 100), kLmsAbsent);
+  EXPECT_EQ(Add("doc", 100, "v2", "two", kRefuseUnchanged), kLmsUnchanged);
+  EXPECT_EQ(Add("new", 100, "v2", "two", kRefuseAbsent), kLmsAbsent);
+  EXPECT_FALSE(ctx_->current_start != kNoDocument);
+  // Mode 4 keeps the copy with another time beside the new one.
+  ASSERT_EQ(Add("doc", 200, "v2", "two", kKeepOtherTimes), kLmsOk);
+  Commit();
+  LmsFind* f;
+  uint32_t n;
+  ASSERT_EQ(lms_FindFirst(ctx_, "*", &f, &n), kLmsOk);
+  lms_FindClose(f);
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(lms_FindDoc(ctx_, "doc", 3, 100), kLmsOk);
+  EXPECT_EQ(lms_FindDoc(ctx_, "doc", 3, 200), kLmsOk);
+  // Mode 1 with another time replaces every copy.
+  ASSERT_EQ(Add("doc", 300, "v3", "three", kRefuseUnchanged), kLmsOk);
+  Commit();
+  auto docs = Enumerate();
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs["doc"], std::make_pair(300, std::string("v3")));
+}
+
+TEST_F(LmsAddDoc, RefusedBeginKeepsTheOldCopy) {
+  ASSERT_EQ(Add("keep", 100, "old", "kept"), kLmsOk);
+  Commit();
+  ASSERT_EQ(lms_BeginDoc(ctx_, "other", 5, 1, 0), kLmsOk);
+  // Refused because a document is open: the old copy must not be marked.
+  EXPECT_EQ(lms_BeginDoc(ctx_, "keep", 4, 100, 0), kLmsDocState);
+  ASSERT_EQ(lms_EndDoc(ctx_, nullptr), kLmsOk);
+  Commit();
+  EXPECT_EQ(lms_FindDoc(ctx_, "keep", 4, 100), kLmsOk);
+  auto docs = Enumerate();
+  EXPECT_EQ(docs["keep"].second, "old");
+}
+
+TEST_F(LmsAddDoc, DeletionCountsAndPendingMarks) {
+  ASSERT_EQ(Add("gone", 1, "", "x"), kLmsOk);
+  ASSERT_EQ(Add("stay", 1, "", "x"), kLmsOk);
+  Commit();
+  uint32_t n;
+  ASSERT_EQ(lms_DeleteDoc(ctx_, "gone", 4, &n), kLmsOk);
+  EXPECT_EQ(n, 1u);
+  ASSERT_EQ(lms_DeleteDoc(ctx_, "gone", 4, &n), kLmsOk);
+  EXPECT_EQ(n, 1u);  // the first mark is still pending
+  Commit();
+  ASSERT_EQ(lms_DeleteDoc(ctx_, "gone", 4, &n), kLmsOk);
+  EXPECT_EQ(n, 0u);
+  auto docs = Enumerate();
+  EXPECT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs.count("stay"), 1u);
+  // A pattern restricts the walk to documents holding the word.
+  ASSERT_EQ(Add("third", 1, "", "special x"), kLmsOk);
+  Commit();
+  LmsFind* f;
+  ASSERT_EQ(lms_FindFirst(ctx_, "special", &f, &n), kLmsOk);
+  EXPECT_EQ(n, 1u);
+  ASSERT_EQ(lms_FindNext(f), kLmsOk);
+  char name[8];
+  uint32_t len;
+  EXPECT_EQ(lms_FindName(f, name, 2, &len), kLmsBufferSmall);
+  EXPECT_EQ(len, 5u);
+  EXPECT_EQ(lms_FindNext(f), kLmsNoMore);
+  lms_FindClose(f);
+}
+
+// Documents 0..299 are added, a third deleted, some re-added with new data
+// and words; each document's record and words are exactly the last written.
+TEST_F(LmsAddDoc, ManyDocumentsMatchAModel) {
+  std::map<std::string, std::pair<int32_t, std::string>> model;
+  std::map<std::string, std::string> word_of;  // name -> its unique word
+  auto add = [&](int i, int version) {
+    std::string name = "doc" + std::to_string(i);
+    std::string data = "data" + std::to_string(i) + "-v" + std::to_string(version);
+    std::string word = "u" + std::to_string(i) + "v" + std::to_string(version);
+    int32_t time = 1000 * i + version;
+    ASSERT_EQ(Add(name, time, data, "common " + word + " g" + std::to_string(i % 7)), kLmsOk);
+    model[name] = {time, data};
+    word_of[name] = word;
+  };
+  for (int i = 0; i < 300; ++i) {
+    add(i, 1);
+    if (i % 100 == 99) Commit();
+  }
+  Commit();
+  for (int i = 0; i < 300; i += 3) {
+    std::string name = "doc" + std::to_string(i);
+    uint32_t n;
+    ASSERT_EQ(lms_DeleteDoc(ctx_, name.data(), static_cast<uint32_t>(name.size()), &n), kLmsOk);
+    EXPECT_EQ(n, 1u);
+    model.erase(name);
+  }
+  Commit();
+  for (int i = 0; i < 300; i += 5) add(i, 2);  // replaces or re-adds
+  Commit();
+
+  EXPECT_EQ(Enumerate(), model);
+  Qe4Instance* inst = qe4_read_lock(ctx_->engine);
+  std::set<std::string> seen;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "doc" + std::to_string(i);
+    for (int v = 1; v <= 2; ++v) {
+      std::string w = "u" + std::to_string(i) + "v" + std::to_string(v);
+      Isr* r = qe4_lookup(inst, w);
+      auto locs = Drain(r);
+      IsrClose(r);
+      bool current = model.count(name) && word_of[name] == w;
+      if (!current) continue;  // a superseded copy may keep its words
+      ASSERT_EQ(locs.size(), 1u) << w;
+      LmsDocRecord rec;
+      ASSERT_EQ(lms_ReadDocRecord(inst, locs[0], &rec), kLmsOk);
+      EXPECT_EQ(rec.name, name);
+      EXPECT_EQ(rec.data, model[name].second);
+    }
+  }
+  qe4_read_unlock(inst);
+  EXPECT_EQ(Lookup("common").size(), 300u + 60u);  // every copy ever added
+}
+
+TEST_F(LmsAddDoc, RebuildStartsFromEmptyFiles) {
+  ASSERT_EQ(Add("a", 1, "", "x"), kLmsOk);
+  Commit();
+  lms_CloseIndex(ctx_);
+  ASSERT_EQ(lms_OpenIndex(dir_, "rw+", 6, &ctx_), kLmsOk);
+  EXPECT_TRUE(ctx_->created);
+  EXPECT_TRUE(Enumerate().empty());
+  EXPECT_TRUE(Lookup("x").empty());
+}
+
+TEST_F(LmsAddDoc, DeletedMapJoinsAdjacentRuns) {
+  // Documents [1,100) [100,150) [150,160) [160,300) [300,310) [310,320).
+  const uint32_t bounds[] = {1, 100, 150, 160, 300, 310, 320};
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "d" + std::to_string(i);
+    ASSERT_EQ(lms_BeginDoc(ctx_, name.data(), 2, 1, 0), kLmsOk);
+    ASSERT_EQ(ctx_->current_start, bounds[i]);
+    ASSERT_EQ(lms_AddLiteral(ctx_, "fill", bounds[i + 1] - bounds[i] - 1), kLmsOk);
+    ASSERT_EQ(lms_EndDoc(ctx_, nullptr), kLmsOk);
+  }
+  Commit();
+  uint32_t n;
+  for (const char* name : {"d1", "d2", "d4"}) ASSERT_EQ(lms_DeleteDoc(ctx_, name, 2, &n), 0);
+  Commit();
+  Qe4Instance* inst = qe4_read_lock(ctx_->engine);
+  EXPECT_EQ(lms_WriteDeletedMap(inst), 1);
+  qe4_read_unlock(inst);
+  EXPECT_EQ(testing::Hex(testing::ReadBytes(dir_ + "/locmap")),
+            "64 00 00 00 00 00 00 00 a0 00 00 00 00 00 00 00 "
+            "f0 00 00 00 00 00 00 00 36 01 00 00 00 00 00 00");
+}
+
+}  // namespace
+}  // namespace lumora::idx
