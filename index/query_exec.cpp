@@ -1,0 +1,486 @@
+// Compiling query trees into document and position readers (query_exec.h
+// gives the matching rules).
+#include "index/query_exec.h"
+
+#include <algorithm>
+
+#include "index/AIdxException.h"
+#include "index/doc_words.h"
+#include "index/index_core.h"
+#include "index/query_chars.h"
+#include "index/readers.h"
+#include "index/word.h"
+
+namespace lumora::idx {
+
+namespace {
+
+using Positions = std::vector<uint32_t>;
+
+void Merge(Positions* into, const Positions& more) {
+  Positions out;
+  out.reserve(into->size() + more.size());
+  std::set_union(into->begin(), into->end(), more.begin(), more.end(), std::back_inserter(out));
+  into->swap(out);
+}
+
+bool Contains(const Positions& p, uint64_t x) {
+  return x <= kNoLocation && std::binary_search(p.begin(), p.end(), static_cast<uint32_t>(x));
+}
+
+// The end of the document holding `from`, or kNoLocation.
+uint32_t DocEnd(Qe4Instance* inst, uint32_t from) {
+  DocRange r;
+  if (from == kNoLocation || !FindDocRange(inst, from, &r)) return kNoLocation;
+  return r.last;
+}
+
+class ReaderLeaf : public Matcher {
+ public:
+  ReaderLeaf(Qe4Instance* inst, std::string name, std::function<Isr*()> open)
+      : inst_(inst), name_(std::move(name)), open_(std::move(open)), r_(open_()) {}
+  ~ReaderLeaf() override { Close(); }
+
+  uint32_t NextDoc(uint32_t from) override {
+    if (r_->current < from) r_->Seek(from, kNoLocation);
+    if (r_->current == kNoLocation) return kNoLocation;
+    DocRange d;
+    return FindDocRange(inst_, r_->current, &d) ? d.last : r_->current;
+  }
+
+  bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    if (consumed_ != 0 && lo <= consumed_) {
+      // Read past already: start over.
+      Close();
+      r_ = open_();
+      consumed_ = 0;
+    }
+    if (r_->current < lo) r_->Seek(lo, kNoLocation);
+    if (pos == nullptr) return r_->current <= hi;
+    for (; r_->current <= hi; r_->Advance()) pos->push_back(r_->current);
+    consumed_ = hi;
+    return !pos->empty();
+  }
+
+  std::string Description() const override { return name_; }
+
+ private:
+  void Close() {
+    if (r_ != nullptr && IsrClose(r_) != 0) QE4_ABORT(kFaultRead, name_.c_str());
+    r_ = nullptr;
+  }
+  Qe4Instance* inst_;
+  std::string name_;
+  std::function<Isr*()> open_;
+  Isr* r_;
+  uint32_t consumed_ = 0;  // highest location read through
+};
+
+class AnyMatcher : public Matcher {
+ public:
+  explicit AnyMatcher(Qe4Instance* inst) : inst_(inst) {}
+  uint32_t NextDoc(uint32_t from) override { return DocEnd(inst_, from); }
+  bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    if (pos != nullptr)
+      for (uint64_t x = lo; x <= hi; ++x) pos->push_back(static_cast<uint32_t>(x));
+    return lo <= hi;
+  }
+  std::string Description() const override { return "*"; }
+
+ private:
+  Qe4Instance* inst_;
+};
+
+class NotMatcher : public Matcher {
+ public:
+  NotMatcher(Qe4Instance* inst, std::unique_ptr<Matcher> child)
+      : inst_(inst), child_(std::move(child)) {}
+  uint32_t NextDoc(uint32_t from) override { return DocEnd(inst_, from); }
+  bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    if (pos == nullptr) return !child_->Eval(lo, hi, nullptr);
+    Positions c;
+    bool found = child_->Eval(lo, hi, &c);
+    size_t i = 0;
+    for (uint64_t x = lo; x <= hi; ++x) {
+      while (i < c.size() && c[i] < x) ++i;
+      if (i < c.size() && c[i] == x) continue;
+      pos->push_back(static_cast<uint32_t>(x));
+    }
+    return !found;
+  }
+  std::string Description() const override { return "NOT(" + child_->Description() + ")"; }
+
+ private:
+  Qe4Instance* inst_;
+  std::unique_ptr<Matcher> child_;
+};
+
+// Shared by the nodes whose children must all occur in a document.
+class GroupMatcher : public Matcher {
+ public:
+  GroupMatcher(Qe4Instance* inst, std::string head, std::vector<std::unique_ptr<Matcher>> parts)
+      : inst_(inst), head_(std::move(head)), parts_(std::move(parts)) {}
+
+  uint32_t NextDoc(uint32_t from) override {
+    for (;;) {
+      uint32_t top = 0;
+      bool agree = true;
+      for (auto& p : parts_) {
+        if (p == nullptr) continue;
+        uint32_t e = p->NextDoc(from);
+        if (e == kNoLocation) return kNoLocation;
+        if (top != 0 && e != top) agree = false;
+        top = std::max(top, e);
+      }
+      if (top == 0) return DocEnd(inst_, from);
+      if (agree) return top;
+      DocRange d;
+      if (!FindDocRange(inst_, top, &d) || d.start <= from) return top;
+      from = d.start;
+    }
+  }
+
+  std::string Description() const override {
+    std::string s = head_ + "(";
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (i > 0) s += ", ";
+      s += parts_[i] == nullptr ? "_" : parts_[i]->Description();
+    }
+    return s + ")";
+  }
+
+ protected:
+  Qe4Instance* inst_;
+  std::string head_;
+  std::vector<std::unique_ptr<Matcher>> parts_;
+};
+
+class AndMatcher : public GroupMatcher {
+ public:
+  using GroupMatcher::GroupMatcher;
+  bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    for (auto& p : parts_) {
+      Positions mine;
+      if (!p->Eval(lo, hi, pos != nullptr ? &mine : nullptr)) return false;
+      if (pos != nullptr) Merge(pos, mine);
+    }
+    return true;
+  }
+};
+
+class OrMatcher : public GroupMatcher {
+ public:
+  using GroupMatcher::GroupMatcher;
+  uint32_t NextDoc(uint32_t from) override {
+    uint32_t low = kNoLocation;
+    for (auto& p : parts_) low = std::min(low, p->NextDoc(from));
+    return low;
+  }
+  bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    bool any = false;
+    for (auto& p : parts_) {
+      Positions mine;
+      if (p->Eval(lo, hi, pos != nullptr ? &mine : nullptr)) {
+        any = true;
+        if (pos == nullptr) return true;
+        Merge(pos, mine);
+      }
+    }
+    return any;
+  }
+};
+
+class PhraseMatcher : public GroupMatcher {
+ public:
+  using GroupMatcher::GroupMatcher;
+  bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    std::vector<Positions> got;
+    for (auto& p : parts_) {
+      if (p == nullptr) continue;
+      got.emplace_back();
+      if (!p->Eval(lo, hi, &got.back()) && got.back().empty()) return false;
+    }
+    if (got.empty()) return false;
+    bool found = false;
+    for (uint32_t first : got[0]) {
+      bool all = true;
+      for (size_t k = 1; k < got.size() && all; ++k) all = Contains(got[k], uint64_t{first} + k);
+      if (!all) continue;
+      found = true;
+      if (pos == nullptr) return true;
+      pos->push_back(first);
+    }
+    return found;
+  }
+};
+
+// NEAR and BEFORE: two children, positions related by distance.
+class ProximityMatcher : public GroupMatcher {
+ public:
+  ProximityMatcher(Qe4Instance* inst, bool ordered, int32_t distance,
+                   std::vector<std::unique_ptr<Matcher>> parts)
+      : GroupMatcher(inst, (ordered ? "BEFORE/" : "NEAR/") + std::to_string(distance),
+                     std::move(parts)),
+        ordered_(ordered),
+        d_(distance) {}
+  bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    Positions a, b;
+    parts_[0]->Eval(lo, hi, &a);
+    if (a.empty()) return false;
+    parts_[1]->Eval(lo, hi, &b);
+    if (b.empty()) return false;
+    Positions out;
+    for (uint32_t x : a) {
+      for (uint32_t y : b) {
+        if (Related(x, y)) {
+          out.push_back(x);
+          out.push_back(y);
+          if (pos == nullptr) return true;
+        }
+      }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (pos != nullptr) Merge(pos, out);
+    return !out.empty();
+  }
+
+ private:
+  bool Related(int64_t x, int64_t y) const {
+    if (ordered_) return x < y && (d_ < 1 || y - x <= d_);
+    int64_t d = d_ < 0 ? 10 : d_;
+    return x - y <= d && y - x <= d;
+  }
+  bool ordered_;
+  int32_t d_;
+};
+
+class FieldMatcher : public Matcher {
+ public:
+  FieldMatcher(Qe4Instance* inst, const std::string& name, std::unique_ptr<Matcher> child)
+      : inst_(inst), name_(name), child_(std::move(child)) {
+    std::string folded;
+    for (char c : name)
+      folded.push_back(static_cast<char>(ToLower1252(static_cast<unsigned char>(c))));
+    std::string open = " [" + folded, close = " ]" + folded;
+    opens_ = MakeReaderLeaf(inst, open, [inst, open] { return qe4_lookup(inst, open); });
+    close_ = qe4_lookup(inst, close);
+    close_word_ = close;
+  }
+  ~FieldMatcher() override {
+    if (IsrClose(close_) != 0) QE4_ABORT(kFaultRead, close_word_.c_str());
+  }
+  uint32_t NextDoc(uint32_t from) override {
+    for (;;) {
+      uint32_t a = opens_->NextDoc(from);
+      if (a == kNoLocation) return a;
+      uint32_t b = child_->NextDoc(from);
+      if (b == kNoLocation || a == b) return b;
+      DocRange d;
+      if (!FindDocRange(inst_, std::max(a, b), &d) || d.start <= from) return std::max(a, b);
+      from = d.start;
+    }
+  }
+  bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    Positions opens;
+    if (!opens_->Eval(lo, hi, &opens)) return false;
+    bool found = false;
+    uint32_t done = 0;
+    for (uint32_t o : opens) {
+      if (o <= done) continue;
+      if (close_->current < o) close_->Seek(o, kNoLocation);
+      uint32_t c = std::min(close_->current, hi);
+      Positions mine;
+      if (child_->Eval(o, c, pos != nullptr ? &mine : nullptr)) {
+        found = true;
+        if (pos == nullptr) return true;
+        Merge(pos, mine);
+      }
+      done = c;
+    }
+    return found;
+  }
+  std::string Description() const override { return name_ + ":(" + child_->Description() + ")"; }
+
+ private:
+  Qe4Instance* inst_;
+  std::string name_;
+  std::unique_ptr<Matcher> child_;
+  std::unique_ptr<Matcher> opens_;
+  Isr* close_;
+  std::string close_word_;
+};
+
+// Walks documents: the matcher proposes, the document is checked whole.
+class DocumentReader : public Isr {
+ public:
+  DocumentReader(Qe4Instance* inst, std::unique_ptr<Matcher> m, bool positions)
+      : inst_(inst), m_(std::move(m)), positions_(positions), deleted_(qe4_lookup(inst, kDeleted)) {
+    word = m_->Description();
+    current = 0;
+    Find(1);
+  }
+  ~DocumentReader() override {
+    if (deleted_ != nullptr) IsrClose(deleted_);
+  }
+
+  void NextWord() override {
+    word.clear();
+    current = kNoLocation;
+  }
+  int Seek(uint32_t target, uint32_t) override {
+    if (target <= current || current == kNoLocation) return 1;
+    previous = current;
+    if (positions_) {
+      while (next_ < pos_.size() && pos_[next_] < target) ++next_;
+      if (next_ < pos_.size()) {
+        current = pos_[next_];
+        return 1;
+      }
+    }
+    DocRange d;
+    Find(FindDocRange(inst_, target, &d) ? std::max(d.start, doc_end_ + 1) : target);
+    if (positions_) Seek(target, kNoLocation);
+    return 1;
+  }
+  void Advance() override {
+    if (current == kNoLocation) return;
+    previous = current;
+    if (positions_ && ++next_ < pos_.size()) {
+      current = pos_[next_];
+      return;
+    }
+    Find(doc_end_ + 1);
+  }
+  std::string Description() const override {
+    return (positions_ ? "positions(" : "documents(") + m_->Description() + ")";
+  }
+
+ protected:
+  int CloseOwn() override {
+    int r = IsrClose(deleted_);
+    deleted_ = nullptr;
+    return r;
+  }
+
+ private:
+  void Find(uint32_t from) {
+    while (from != 0 && from != kNoLocation) {
+      uint32_t e = m_->NextDoc(from);
+      if (e == kNoLocation) break;
+      DocRange d;
+      if (!FindDocRange(inst_, e, &d)) d = {from, e};
+      d.start = std::max(d.start, from);
+      doc_end_ = d.last;
+      pos_.clear();
+      next_ = 0;
+      if (m_->Eval(d.start, d.last, positions_ ? &pos_ : nullptr) && !Deleted(d.last) &&
+          (!positions_ || !pos_.empty())) {
+        current = positions_ ? pos_[0] : d.last;
+        return;
+      }
+      from = d.last + 1;
+    }
+    current = kNoLocation;
+  }
+  bool Deleted(uint32_t last) {
+    if (deleted_->current < last) deleted_->Seek(last, kNoLocation);
+    return deleted_->current == last;
+  }
+
+  Qe4Instance* inst_;
+  std::unique_ptr<Matcher> m_;
+  bool positions_;
+  Isr* deleted_;
+  uint32_t doc_end_ = 0;
+  Positions pos_;
+  size_t next_ = 0;
+};
+
+Isr* OpenWords(Qe4Instance* inst, const std::vector<std::string>& words, const std::string& name) {
+  std::vector<Isr*> readers;
+  for (const auto& w : words) readers.push_back(qe4_lookup(inst, w));
+  return MakeUnion(name, std::move(readers));
+}
+
+}  // namespace
+
+bool FindDocRange(Qe4Instance* inst, uint32_t location, DocRange* range) {
+  Qe4DocPlace place;
+  if (!FindDocument(inst, location, &place) || place.end <= place.first) return false;
+  range->start = place.first;
+  range->last = place.end - 1;
+  return true;
+}
+
+std::unique_ptr<Matcher> MakeReaderLeaf(Qe4Instance* inst, std::string name,
+                                        std::function<Isr*()> open) {
+  return std::make_unique<ReaderLeaf>(inst, std::move(name), std::move(open));
+}
+
+std::unique_ptr<Matcher> MakePhraseMatcher(Qe4Instance* inst,
+                                           std::vector<std::unique_ptr<Matcher>> parts) {
+  return std::make_unique<PhraseMatcher>(inst, "PHRASE", std::move(parts));
+}
+
+std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
+  std::vector<std::unique_ptr<Matcher>> parts;
+  auto children = [&] {
+    for (const auto& c : n->children)
+      parts.push_back(c->kind == kQGap ? nullptr : CompileNode(inst, c.get()));
+  };
+  switch (n->kind) {
+    case kQKeyword: {
+      if (!n->has_text) return MakeReaderLeaf(inst, "<none>", [] { return MakeEmpty(); });
+      std::string w = n->text;
+      return MakeReaderLeaf(inst, w, [inst, w] { return qe4_lookup(inst, w); });
+    }
+    case kQAny:
+    case kQGap:
+      return std::make_unique<AnyMatcher>(inst);
+    case kQDate: {
+      std::string w = DateWord(static_cast<uint32_t>(DayOfTime(n->date)), 0);
+      return MakeReaderLeaf(inst, w, [inst, w] { return qe4_lookup(inst, w); });
+    }
+    case kQDateRange: {
+      auto words = lms_DateCover(n->children[0]->date, n->children[1]->date);
+      return MakeReaderLeaf(inst, "RANGE",
+                            [inst, words] { return OpenWords(inst, words, "RANGE"); });
+    }
+    case kQPhrase:
+      children();
+      return std::make_unique<PhraseMatcher>(inst, "PHRASE", std::move(parts));
+    case kQNot:
+      return std::make_unique<NotMatcher>(inst, CompileNode(inst, n->children[0].get()));
+    case kQAnd:
+      children();
+      return std::make_unique<AndMatcher>(inst, "AND", std::move(parts));
+    case kQOr:
+      children();
+      return std::make_unique<OrMatcher>(inst, "OR", std::move(parts));
+    case kQNear:
+    case kQBefore:
+      children();
+      return std::make_unique<ProximityMatcher>(inst, n->kind == kQBefore, n->distance,
+                                                std::move(parts));
+    case kQField:
+      return std::make_unique<FieldMatcher>(inst, n->text, CompileNode(inst, n->children[0].get()));
+    case kQRoot:
+      return CompileNode(inst, n->children[0].get());
+  }
+  QE4_ABORT(kFaultInternal, "qtree_exec");
+}
+
+Isr* MakeDocumentReader(Qe4Instance* inst, std::unique_ptr<Matcher> m) {
+  return new DocumentReader(inst, std::move(m), false);
+}
+
+Isr* MakePositionReader(Qe4Instance* inst, std::unique_ptr<Matcher> m) {
+  return new DocumentReader(inst, std::move(m), true);
+}
+
+Isr* qtree_exec(Qe4Instance* inst, const QNode* root) {
+  return MakeDocumentReader(inst, CompileNode(inst, root));
+}
+
+}  // namespace lumora::idx

@@ -1,0 +1,73 @@
+// qtree_exec: compiles a query tree into one index stream reader whose
+// locations are the last locations of the matching documents, ascending.
+// Deleted documents (" - DELETED - " at their end) never match.
+//
+// Matching, per document [start, last]:
+//   KEYWORD, DATE, date range  the word(s) occur; positions are theirs
+//   any                        always; every location is a position
+//   PHRASE                     the non-gap children at consecutive
+//                              locations; positions are the first child's
+//   NOT                        the child does not occur; positions are the
+//                              locations where the child has none
+//   AND / OR                   all / one of the children; positions merged
+//   NEAR d                     a position of each child within d (10 when
+//                              unset) of each other, either order
+//   BEFORE d                   a position of the first child below one of
+//                              the second (and within d when d >= 1)
+//   field                      the child inside one attribute range of
+//                              the name (" [name" ... the next " ]name")
+// Documents are found by the index core's document table; each leaf keeps
+// its own reader and jumps to the next document that may match.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/isr.h"
+#include "index/query_tree.h"
+
+namespace lumora::idx {
+
+struct Qe4Instance;
+
+// The document [start, last] holding a location.
+struct DocRange {
+  uint32_t start = 0;
+  uint32_t last = 0;
+};
+bool FindDocRange(Qe4Instance* inst, uint32_t location, DocRange* range);
+
+class Matcher {
+ public:
+  virtual ~Matcher() = default;
+  // The last location of the first document, starting at or after the
+  // document start `from`, in which this may match; kNoLocation when none.
+  virtual uint32_t NextDoc(uint32_t from) = 0;
+  // Whether this matches within [lo, hi] (ascending calls); fills the
+  // positions, ascending and unique, when `pos` is given.
+  virtual bool Eval(uint32_t lo, uint32_t hi, std::vector<uint32_t>* pos) = 0;
+  virtual std::string Description() const = 0;
+};
+
+// A leaf over the reader that `open` makes (called again when a leaf must
+// read a range twice).
+std::unique_ptr<Matcher> MakeReaderLeaf(Qe4Instance* inst, std::string name,
+                                        std::function<Isr*()> open);
+// A phrase of matchers (null entries are gaps).
+std::unique_ptr<Matcher> MakePhraseMatcher(Qe4Instance* inst,
+                                           std::vector<std::unique_ptr<Matcher>> parts);
+// Compiles a node (not the root) into a matcher.
+std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* node);
+
+// Reader over the documents that `m` matches (last locations).
+Isr* MakeDocumentReader(Qe4Instance* inst, std::unique_ptr<Matcher> m);
+// Reader over the positions at which `m` matches, document by document.
+Isr* MakePositionReader(Qe4Instance* inst, std::unique_ptr<Matcher> m);
+
+// The reader of a whole query tree (its root or any node).
+Isr* qtree_exec(Qe4Instance* inst, const QNode* root);
+
+}  // namespace lumora::idx

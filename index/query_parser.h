@@ -1,0 +1,46 @@
+// The query-language parser (qe4_parse): precedence and messages of the
+// LALR(1) grammar of the query language, written by hand. AND binds tighter
+// than OR, both associate to the left, NOT applies to the term after it and
+// juxtaposition (a phrase) binds tighter than every operator. Wildcards
+// expand against the index's words when the parse runs.
+//
+// Every failure is a message in the error text (the messages below, exactly,
+// concatenated) and a null tree; a syntax error always ends as
+// "Syntax error" followed by "(bad query)".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "index/query_tree.h"
+
+namespace lumora::idx {
+
+struct Qe4Instance;
+
+// Wildcards keep the candidates with the highest posting counts, this many.
+constexpr size_t kMaxWildcardWords = 50;
+// Nesting of parentheses, NOT and proximity operators beyond this overflows
+// the parser's stack ("Yacc stack overflow").
+constexpr int kMaxQueryNesting = 140;
+
+// Parses `text`. `inst` (may be null: wildcards then match nothing) gives
+// the words that wildcards expand to. On failure returns null and sets
+// `*error` to the messages cut to error_size - 1 bytes. `*limit` is the
+// "#" result-count limit, 0 when none.
+QTree qe4_parse(Qe4Instance* inst, std::string_view text, std::string* error, size_t error_size,
+                int32_t* limit);
+
+// The month (0 = January) that a month word names, or -1: a number 1 to 12,
+// or a name in one of the supported languages, matched by the shortest
+// unambiguous prefix.
+int MonthOfWord(std::string_view word);
+
+// Expands a wildcard word (holding "*" or "?") into a node: any node, an
+// empty keyword, a keyword or an OR of keywords. False with `*error` when
+// the prefix is shorter than three bytes.
+bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<QNode>* out,
+                    std::string* error);
+
+}  // namespace lumora::idx

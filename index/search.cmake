@@ -1,0 +1,23 @@
+# The query language, its evaluation and ranking, and the search object.
+list(APPEND TIV_IDX_SOURCES
+  lms_Search.cpp
+  qe4query.cpp
+  query_exec.cpp
+  query_lexer.cpp
+  query_parser.cpp
+  query_tree.cpp)
+list(APPEND TIV_IDX_TESTS
+  tests/lms_Search_test.cpp
+  tests/qe4query_test.cpp
+  tests/query_exec_test.cpp
+  tests/query_parser_test.cpp
+  tests/search_corpus.cpp)
+
+# libFuzzer target over the query language (clang, LUMORA_FUZZ=ON); it
+# links the engine objects that fuzz/fuzz.cmake compiles with coverage.
+if(LUMORA_FUZZ)
+  add_executable(query_fuzz fuzz/query_fuzz.cpp)
+  target_link_libraries(query_fuzz PRIVATE index_fuzz_obj)
+  target_compile_options(query_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(query_fuzz PRIVATE -fsanitize=fuzzer)
+endif()

@@ -1,0 +1,195 @@
+#include "index/query_exec.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "index/index_core.h"
+#include "index/query_parser.h"
+#include "index/tests/search_corpus.h"
+#include "index/tests/test_util.h"
+
+namespace lumora::idx {
+namespace {
+
+using testing::Corpus;
+using testing::CorpusDoc;
+using Pred = std::function<bool(const CorpusDoc&)>;
+
+class QueryExec : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corpus_ = std::make_unique<Corpus>(testing::NewDir("idx"));
+    corpus_->Add(Corpus::Generate(300));
+  }
+  std::set<uint32_t> Run(const std::string& query, std::string* description = nullptr) {
+    Qe4Instance* inst = qe4_read_lock(corpus_->ctx()->engine);
+    std::string error;
+    int32_t limit;
+    QTree t = qe4_parse(inst, query, &error, 100, &limit);
+    std::set<uint32_t> got;
+    EXPECT_NE(t, nullptr) << error;
+    if (t != nullptr) {
+      Isr* r = qtree_exec(inst, t.get());
+      if (description != nullptr) *description = r->Description();
+      for (uint32_t prev = 0; r->current != kNoLocation; r->Advance()) {
+        EXPECT_GT(r->current, prev);
+        prev = r->current;
+        got.insert(r->current);
+      }
+      EXPECT_EQ(IsrClose(r), 0);
+    }
+    qe4_read_unlock(inst);
+    return got;
+  }
+  void Check(const std::vector<std::pair<std::string, Pred>>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.first);
+      auto expected = corpus_->Expected(c.second);
+      // Every case has answers and leaves some documents out.
+      EXPECT_GT(expected.size(), 0u);
+      if (c.first != "*") {
+        EXPECT_LT(expected.size(), corpus_->Expected([](const CorpusDoc&) { return true; }).size());
+      }
+      EXPECT_EQ(Run(c.first), expected);
+    }
+  }
+  std::unique_ptr<Corpus> corpus_;
+};
+
+bool InTitle(const CorpusDoc& d, const std::string& w) { return !d.At(w, d.title_begin).empty(); }
+
+// 1 January 1998 is day 10227.
+bool DayIn(const CorpusDoc& d, int from, int to) {
+  int day = d.time / 86400 - 10227;
+  return day >= from && day <= to;
+}
+
+TEST_F(QueryExec, BooleanQueriesMatchAScanOfTheDocuments) {
+  Check({
+      {"cat", [](const CorpusDoc& d) { return d.Has("cat"); }},
+      {"cat AND fish", [](const CorpusDoc& d) { return d.Has("cat") && d.Has("fish"); }},
+      {"pear OR fz", [](const CorpusDoc& d) { return d.Has("pear") || d.Has("fz"); }},
+      {"NOT cat", [](const CorpusDoc& d) { return !d.Has("cat"); }},
+      {"dog AND NOT (cat OR apple)",
+       [](const CorpusDoc& d) { return d.Has("dog") && !d.Has("cat") && !d.Has("apple"); }},
+      {"cat dog",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"cat", "dog"});
+       }},
+      {"\"cat, (dog)\"",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"cat", "dog"});
+       }},
+      {"cat, dog",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"cat", "dog"});
+       }},
+      {"cat * dog",
+       [](const CorpusDoc& d) {
+         for (size_t i : d.At("cat"))
+           if (i + 2 < d.words.size() && d.words[i + 2] == "dog") return true;
+         return false;
+       }},
+      {"cat NEAR fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 10, false); }},
+      {"cat WITHIN 2 fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 2, false); }},
+      {"cat ~~ 0 cat", [](const CorpusDoc& d) { return d.Has("cat"); }},
+      {"cat < fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", -1, true); }},
+      {"cat >~ fish", [](const CorpusDoc& d) { return d.Near("fish", "cat", 10, true); }},
+      {"title:cat", [](const CorpusDoc& d) { return InTitle(d, "cat"); }},
+      {"TITLE:(cat AND NOT dog)",
+       [](const CorpusDoc& d) { return InTitle(d, "cat") && !InTitle(d, "dog"); }},
+      {"title:(fish apple)",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"fish", "apple"}, d.title_begin);
+       }},
+      {"pear AND NOT title:*",
+       [](const CorpusDoc& d) { return d.Has("pear") && d.title_begin == d.words.size(); }},
+      {"*", [](const CorpusDoc&) { return true; }},
+  });
+}
+
+TEST_F(QueryExec, WildcardsFollowTheLengthAndFiftyWordRules) {
+  // The 50 zzz.. words with the most postings, chosen as the parser does.
+  std::map<std::string, int> counts;
+  for (const auto& d : corpus_->docs())
+    for (const auto& w : d.words)
+      if (w.rfind("zzz", 0) == 0) ++counts[w];
+  ASSERT_GT(counts.size(), kMaxWildcardWords);
+  std::vector<std::pair<std::string, int>> kept;
+  for (const auto& c : counts) {
+    if (kept.size() < kMaxWildcardWords) {
+      kept.push_back(c);
+      continue;
+    }
+    auto low = std::min_element(kept.begin(), kept.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (c.second > low->second) *low = c;
+  }
+  Check({
+      {"abc*",
+       [](const CorpusDoc& d) { return d.Has("abcd") || d.Has("abcde") || d.Has("abcxy"); }},
+      {"abc**",
+       [](const CorpusDoc& d) {
+         return d.Has("abcd") || d.Has("abcde") || d.Has("abcxy") || d.Has("abcdefghi");
+       }},
+      {"zzz*",
+       [&](const CorpusDoc& d) {
+         for (const auto& k : kept)
+           if (d.Has(k.first)) return true;
+         return false;
+       }},
+  });
+  Qe4Instance* inst = qe4_read_lock(corpus_->ctx()->engine);
+  std::string error;
+  int32_t limit;
+  EXPECT_EQ(qe4_parse(inst, "ab*", &error, 100, &limit), nullptr);
+  EXPECT_EQ(error, "Sorry, wildcard (*) must be at least three characters from start of word: ab*");
+  qe4_read_unlock(inst);
+}
+
+TEST_F(QueryExec, DateRangesSelectTheDocumentsOfTheirDays) {
+  Check({
+      {"[5/1/98]", [](const CorpusDoc& d) { return DayIn(d, 4, 4); }},
+      {"[1/1/98-10/1/98]", [](const CorpusDoc& d) { return DayIn(d, 0, 9); }},
+      {"[3/jan/98-18/1/98]", [](const CorpusDoc& d) { return DayIn(d, 2, 17); }},
+      {"[-3/1/98]", [](const CorpusDoc& d) { return DayIn(d, -10227, 2); }},
+      {"[20/1/98-]", [](const CorpusDoc& d) { return DayIn(d, 19, 100000); }},
+      {"cat AND [1/1/98-10/1/98]",
+       [](const CorpusDoc& d) { return d.Has("cat") && DayIn(d, 0, 9); }},
+  });
+}
+
+TEST_F(QueryExec, DeletedDocumentsNeverMatch) {
+  std::vector<std::string> gone;
+  for (size_t i = 0; i < corpus_->docs().size(); i += 5) gone.push_back(corpus_->docs()[i].name);
+  corpus_->Delete(gone);
+  const std::vector<std::pair<std::string, Pred>> cases = {
+      {"cat", [](const CorpusDoc& d) { return d.Has("cat"); }},
+      {"NOT cat", [](const CorpusDoc& d) { return !d.Has("cat"); }},
+      {"cat NEAR dog", [](const CorpusDoc& d) { return d.Near("cat", "dog", 10, false); }},
+      {"title:cat", [](const CorpusDoc& d) { return InTitle(d, "cat"); }},
+      {"*", [](const CorpusDoc&) { return true; }},
+  };
+  Check(cases);
+  // Compaction closes the gaps; the answers stay.
+  corpus_->Compact(1);
+  Check(cases);
+}
+
+TEST_F(QueryExec, WordsNotInTheIndexMatchNothing) {
+  for (const char* q : {"zebra", "cat AND {}", "cat zebra", "xyz*", "title:zebra", "nosuch:cat"}) {
+    SCOPED_TRACE(q);
+    EXPECT_TRUE(Run(q).empty());
+  }
+  EXPECT_EQ(Run("NOT zebra").size(), corpus_->docs().size());
+}
+
+TEST_F(QueryExec, ReaderDescribesItsTree) {
+  std::string description;
+  Run("cat AND NOT (dog fish)", &description);
+  EXPECT_EQ(description, "documents(AND(cat, NOT(PHRASE(dog, fish))))");
+}
+
+}  // namespace
+}  // namespace lumora::idx
