@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "applib/AFolderTree.h"
@@ -57,7 +58,9 @@ TEST(AFolderTest, LinkTypeIsIdentifierOverThousand) {
 
 TEST(AFolderTest, AddRefusesDuplicateNamesOnlyWhenAsked) {
   SampleTree t;
-  EXPECT_EQ(0, t.docs->Add(new ALink("docs", 1), 0));  // the folder's own name
+  // A refused link stays the caller's.
+  auto same_name = std::make_unique<ALink>("docs", 1);
+  EXPECT_EQ(0, t.docs->Add(same_name.get(), 0));  // the folder's own name
   auto* dup = new ALink("word", 2);
   EXPECT_EQ(0, t.docs->Add(dup, 0));
   EXPECT_EQ(1, t.docs->Add(dup, 1));
