@@ -386,14 +386,14 @@ Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact)
         Qe4Slot& s = inst->tiers[t][b];
         Isr* r;
         if (counts) {
-          r = OpenFileReader(s.files[2]->Dup(), new SubReader(s.files[3]->Dup()), word, nullptr);
+          // The sub-reader first: it may fault, and nothing else is open yet.
+          auto* sub = new SubReader(s.files[3]->Dup());
+          r = OpenFileReader(s.files[2]->Dup(), sub, word, nullptr);
         } else {
-          LocMap* map = nullptr;
-          if (s.locmap) {
-            if (inst->map == nullptr) QE4_ABORT(kFaultInternal, s.name.c_str());
-            map = inst->map->add_reference();
-          }
-          r = OpenFileReader(s.files[0]->Dup(), new SubReader(s.files[1]->Dup()), word, map);
+          if (s.locmap && inst->map == nullptr) QE4_ABORT(kFaultInternal, s.name.c_str());
+          auto* sub = new SubReader(s.files[1]->Dup());
+          LocMap* map = s.locmap ? inst->map->add_reference() : nullptr;
+          r = OpenFileReader(s.files[0]->Dup(), sub, word, map);
         }
         if (exact && r->word != word) {
           IsrClose(r);

@@ -80,6 +80,13 @@ LocMap* LocMap::Load(XFile* stream) {
     delete m;
     QE4_ABORT(kFaultRead, "locmap");
   }
+  // Both columns must ascend, or mapped locations would go down.
+  for (size_t i = 1; i < m->entries_.size(); ++i) {
+    if (m->entries_[i].c <= m->entries_[i - 1].c || m->entries_[i].f <= m->entries_[i - 1].f) {
+      delete m;
+      QE4_ABORT(kFaultInternal, "locmap");
+    }
+  }
   return m;
 }
 

@@ -102,7 +102,13 @@ int SubWriter::Close() {
 }
 
 SubReader::SubReader(XFile* stream) : f_(stream) {
-  if (f_->size() > 0) Next();
+  // A constructor that throws runs no destructor: close the stream here.
+  try {
+    if (f_->size() > 0) Next();
+  } catch (AIdxException*) {
+    f_->Close();
+    throw;
+  }
 }
 
 SubReader::~SubReader() {
