@@ -260,7 +260,7 @@ void AppendDocuments(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
 
 }  // namespace
 
-int qe4_commit(Qe4Handle* h, uint32_t* version) {
+std::unique_ptr<Dataset> BeginWriterStep(Qe4Handle* h, Qe4Instance** current) {
   Qe4Instance* prev;
   Qe4Instance* inst;
   {
@@ -278,11 +278,21 @@ int qe4_commit(Qe4Handle* h, uint32_t* version) {
   env->RemoveFile(path + ".old");
   int no_create = 0;
   auto nds = ReadDatasetFile(path, &no_create, 0, 0);
-  if (!nds) return -1;
+  if (!nds) return nullptr;
   // The folder's writer lock makes this instance's generation the latest;
   // anything else means another writer got in.
   const std::string* on_disk = GetParameter(*nds, "version");
-  if (std::strtoul(on_disk ? on_disk->c_str() : "0", nullptr, 10) != inst->version) return -1;
+  if (std::strtoul(on_disk ? on_disk->c_str() : "0", nullptr, 10) != inst->version) return nullptr;
+  *current = inst;
+  return nds;
+}
+
+int qe4_commit(Qe4Handle* h, uint32_t* version) {
+  Qe4Instance* inst;
+  std::unique_ptr<Dataset> nds = BeginWriterStep(h, &inst);
+  if (!nds) return -1;
+  Env* env = Env::Current();
+  const std::string path = ComponentPath(h->dir, "dataset");
 
   std::vector<Qe4BatchRef> batches;
   std::vector<uint32_t> deleted;

@@ -141,4 +141,10 @@ bool FindDocument(Qe4Instance* inst, uint32_t location, Qe4DocPlace* place);
 Qe4Instance* BuildInstance(const std::string& dir, std::unique_ptr<Dataset> ds, bool created);
 void FreeInstance(Qe4Instance* inst);
 
+// Starts a commit or propagation step of the writer: frees the instance a
+// reopen left behind, drops "dataset.old" and reads the description, which
+// must still be the current instance's generation (else another writer got
+// in). Returns it with *current set, or null.
+std::unique_ptr<Dataset> BeginWriterStep(Qe4Handle* h, Qe4Instance** current);
+
 }  // namespace lumora::idx

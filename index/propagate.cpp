@@ -401,26 +401,11 @@ int qe4_propagate_step(Qe4Handle* h, uint32_t* version) {
       if (qe4_commit(h, version) != 0 || qe4_reopen(h) != 0) return -1;
     }
   }
-  Qe4Instance* prev;
   Qe4Instance* inst;
-  {
-    std::lock_guard<std::mutex> l(h->mu);
-    prev = h->previous;
-    h->previous = nullptr;
-    inst = h->current;
-  }
-  if (prev != nullptr) {
-    prev->lock.WriteLock();
-    FreeInstance(prev);
-  }
+  std::unique_ptr<Dataset> nds = BeginWriterStep(h, &inst);
+  if (!nds) return -1;
   Env* env = Env::Current();
   const std::string path = ComponentPath(h->dir, "dataset");
-  env->RemoveFile(path + ".old");
-  int no_create = 0;
-  auto nds = ReadDatasetFile(path, &no_create, 0, 0);
-  if (!nds) return -1;
-  const std::string* on_disk = GetParameter(*nds, "version");
-  if (std::strtoul(on_disk ? on_disk->c_str() : "0", nullptr, 10) != inst->version) return -1;
 
   StepState st{inst, nds.get()};
   const bool data_phase = inst->propagate == inst->nb;
