@@ -73,6 +73,11 @@ void InstallDefaultFieldLists(AgentFieldLists* fields) {
   if (!g_fields) g_fields = fields;
 }
 
+void InstallDefaultSearcher(LocalSearcher* searcher) {
+  std::lock_guard<std::mutex> lock(search_mu);
+  if (!g_searcher) g_searcher = searcher;
+}
+
 CString AgentRestriction(int32_t agent_id) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%x", static_cast<uint32_t>(agent_id));

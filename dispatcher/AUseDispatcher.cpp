@@ -12,6 +12,7 @@
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/field_lists.h"
+#include "dispatcher/kem_searcher.h"
 #include "dispatcher/temp_copies.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -136,6 +137,7 @@ void CDispatcherApp::PrepareServices() {
   }
   agents_.Load(nullptr, TIVClientDefault);
   InitialiseFieldLists(agents_);
+  InstallIndexSearcher();
   Config().HandOverProxy();
 }
 

@@ -50,5 +50,6 @@ class DISPATCHER_EXPORT AgentFieldLists {
 // Installs the backends used by later searches (null: none; a search then
 // answers with an error message). Not owned; they must outlive the server.
 DISPATCHER_EXPORT void SetLocalSearchBackend(LocalSearcher* searcher, AgentFieldLists* fields);
-// Installs `fields` only when no field lists are installed yet.
+// Install `fields` / `searcher` only when none is installed yet.
 DISPATCHER_EXPORT void InstallDefaultFieldLists(AgentFieldLists* fields);
+DISPATCHER_EXPORT void InstallDefaultSearcher(LocalSearcher* searcher);

@@ -210,12 +210,45 @@ std::string ProcessTable::ExecutableName(pid_t pid) const {
   return BaseName(argv0);
 }
 
+std::optional<unsigned long long> ProcessTable::StartTimeOf(pid_t pid) const {
+  if (pid <= 0) return std::nullopt;
+  std::ifstream in(root_ + "/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return std::nullopt;
+  // "pid (comm) state ppid ...": comm may hold blanks and parentheses, so
+  // the fields are counted from the last ')'. Field 3 is the state, field
+  // 22 the start time.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  if (!(fields >> state) || state == "Z" || state == "X" || state == "x") return std::nullopt;
+  std::string skip;
+  for (int field = 4; field < 22; ++field)
+    if (!(fields >> skip)) return std::nullopt;
+  unsigned long long start;
+  if (!(fields >> start)) return std::nullopt;
+  return start;
+}
+
+std::string ProcessTable::ProductRootOf(pid_t pid) const {
+  std::ifstream in(root_ + "/" + std::to_string(pid) + "/environ", std::ios::binary);
+  const std::string key = "LUMORA_ROOT=";
+  std::string entry;
+  while (std::getline(in, entry, '\0'))
+    if (entry.compare(0, key.size(), key) == 0) return entry.substr(key.size());
+  return "";
+}
+
 std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTable& table) {
   std::vector<pid_t> found;
   uid_t me = getuid();
+  const char* own = getenv("LUMORA_ROOT");
+  const std::string root = own ? own : "";
   for (pid_t pid : table.Pids()) {
     if (table.OwnerOf(pid) != me) continue;
-    if (EqualsNoCase(table.ExecutableName(pid), name)) found.push_back(pid);
+    if (!EqualsNoCase(table.ExecutableName(pid), name)) continue;
+    if (table.ProductRootOf(pid) == root) found.push_back(pid);
   }
   return found;
 }

@@ -66,13 +66,23 @@ class PLATFORM_EXPORT ProcessTable {
   // The file name of the process's executable (without its folder), or of
   // its argv[0] when the executable cannot be read; "" when gone.
   std::string ExecutableName(pid_t pid) const;
+  // When the process started (clock ticks since boot), nullopt when it is
+  // gone or has ended and waits to be reaped. A pid that the kernel hands
+  // to a later process gives another value, so (pid, start time) names one
+  // process for good.
+  std::optional<unsigned long long> StartTimeOf(pid_t pid) const;
+  // The process's LUMORA_ROOT variable as it started ("" when unset or
+  // unreadable).
+  std::string ProductRootOf(pid_t pid) const;
 
  private:
   std::string root_;
 };
 
 // This user's processes whose executable name equals `name` without regard
-// to (ASCII) case, in pid order.
+// to (ASCII) case, in pid order. Only processes of this product installation
+// count: those started with the same LUMORA_ROOT as this process (two roots
+// are two independent installations, as the tests' roots are).
 PLATFORM_EXPORT std::vector<pid_t> FindProcessesByName(const std::string& name,
                                                        const ProcessTable& table = ProcessTable());
 

@@ -1,6 +1,6 @@
 // The server's pages in a real browser: headless Chromium loads the default
 // page and the result page of the search form, against the in-process
-// server with the scripted searcher. The screenshot of the default page is
+// server searching an index built in the test. The screenshot of the default page is
 // kept in <build>/artifacts/search-page.png for a person to look at.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,9 @@
 #include <thread>
 
 #include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/kem_searcher.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
+#include "dispatcher/tests/index_fixture.h"
 
 extern char** environ;
 
@@ -85,8 +87,9 @@ class BrowserPages : public ::testing::Test {
         << ": install the Debian package 'chromium' (apt-get install -y chromium)";
     InstallSettings(ShippedTemplate(), {{"Port", FreePort()}, {"ExpandQueries", 0}});
     tree_ = BuildTree();
-    searcher_.matches = 3;
-    SetLocalSearchBackend(&searcher_, &fields_);
+    BuildIndex(FruitDocs(3));
+    SetLocalSearchBackend(nullptr, &fields_);
+    InstallIndexSearcher();
     AListener::Options options;
     options.timeout_ms = 10000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
@@ -104,7 +107,6 @@ class BrowserPages : public ::testing::Test {
     return ReadFile(out);
   }
 
-  FakeSearcher searcher_;
   FakeFields fields_;
   Tree tree_;
   std::string base_;
@@ -152,7 +154,6 @@ TEST_F(BrowserPages, FormSearchGivesTheResultPage) {
   }
   // The query text reaches the page only escaped.
   EXPECT_EQ(dom.find("<pie>"), std::string::npos);
-  EXPECT_EQ(searcher_.expressions.size(), 1u);
 }
 
 }  // namespace

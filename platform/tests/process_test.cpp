@@ -65,16 +65,20 @@ TEST(ProcessTest, FindsThisUsersProcessesByNameInAnyCase) {
   p->Wait(20000);
 }
 
-// A table that shows the given process (really ours) owned by another user.
+// A table that shows the given process (really ours) owned by `owner` and
+// started under the product root `product_root` (ours by default).
 class ForeignTable {
  public:
-  ForeignTable(pid_t pid, uid_t owner) : root_(testing::TestRoot() + "/proc") {
+  ForeignTable(pid_t pid, uid_t owner, const char* product_root = getenv("LUMORA_ROOT"))
+      : root_(testing::TestRoot() + "/proc") {
     std::string dir = root_ + "/" + std::to_string(pid);
     mkdir(root_.c_str(), 0700);
     mkdir(dir.c_str(), 0700);
     std::ofstream(dir + "/status") << "Name:\tlumora_helper\nUid:\t" << owner << "\t" << owner
                                    << "\t" << owner << "\t" << owner << "\n";
     symlink("/bin/lumora_helper", (dir + "/exe").c_str());
+    std::ofstream(dir + "/environ", std::ios::binary)
+        << "HOME=/x" << '\0' << "LUMORA_ROOT=" << (product_root ? product_root : "") << '\0';
   }
   ProcessTable table() const { return ProcessTable(root_); }
 
@@ -91,6 +95,9 @@ TEST(ProcessTest, AnotherUsersProcessIsNeitherFoundNorEnded) {
   EXPECT_TRUE(FindProcessesByName("lumora_helper", foreign.table()).empty());
   ForeignTable own(p->pid(), getuid());
   EXPECT_EQ(std::vector<pid_t>{p->pid()}, FindProcessesByName("lumora_helper", own.table()));
+  // Ours, but of another installation (another product root): not found.
+  ForeignTable other_root(p->pid(), getuid(), "/elsewhere");
+  EXPECT_TRUE(FindProcessesByName("lumora_helper", other_root.table()).empty());
 
   EXPECT_EQ(ERROR_ACCESS_DENIED, EndProcess(0));
   EXPECT_EQ(ERROR_ACCESS_DENIED, EndProcess(-1));

@@ -1,0 +1,18 @@
+// The local searcher of the running product: the index library's text
+// search over the default index folder, which the hosting program names
+// with IdxSetDefaultDirectory.
+#pragma once
+
+#include "dispatcher/local_searcher.h"
+
+class KemSearcher : public LocalSearcher {
+ public:
+  DWORD StartSearch(const char* expression, const char* ranking, const uint32_t options[2],
+                    char* buffer, uint32_t size, uint32_t* needed, void** search) override;
+  DWORD GetSearchResult(void* search, uint32_t first, char* buffer, uint32_t size,
+                        uint32_t* needed) override;
+  DWORD EndSearch(void* search) override;
+};
+
+// Installs the index library's searcher unless a searcher is installed.
+void InstallIndexSearcher();

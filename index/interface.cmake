@@ -1,0 +1,10 @@
+# The library interface (Idx* exports) and the text search (KEM*). They use
+# the application library's character tables and object strings and the
+# common library's record encoder and log.
+list(APPEND TIV_IDX_SOURCES
+  idx_interface.cpp
+  kem_search.cpp)
+list(APPEND TIV_IDX_TESTS
+  tests/idx_interface_test.cpp
+  tests/kem_search_test.cpp)
+set(TIV_IDX_LINKS tivlib tiv_cmn foundry lumora_platform)

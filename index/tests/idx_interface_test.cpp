@@ -1,0 +1,362 @@
+#include "index/idx_api.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "index/AIdxException.h"
+#include "index/env.h"
+#include "index/tests/test_util.h"
+#include "platform/testing/test_root.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Folder() { return lumora::testing::TestRoot() + "/idx"; }
+
+struct Doc {
+  std::string name;
+  int32_t time;
+  std::string text;
+};
+
+void Add(IdxHandle h, const Doc& d) {
+  ASSERT_EQ(IdxAddDoc(h, 1, d.name.data(), static_cast<uint32_t>(d.name.size()), d.time), 0u);
+  ASSERT_EQ(IdxSetDocData(h, "data", 4), 0u);
+  uint32_t n = 0;
+  ASSERT_EQ(IdxAddAttribute(h, "tiva", "xx3", &n), 0u);
+  ASSERT_EQ(n, 1u);
+  ASSERT_EQ(IdxAddWord(h, d.text.data(), static_cast<uint32_t>(d.text.size()), &n), 0u);
+  ASSERT_EQ(IdxAddDocEnd(h, &n), 0u);
+}
+
+IdxHandle OpenWith(const std::vector<Doc>& docs) {
+  IdxHandle h = nullptr;
+  EXPECT_EQ(IdxOpen(kIdxOpenCreate, Folder().c_str(), &h), 0u);
+  for (const Doc& d : docs) Add(h, d);
+  EXPECT_EQ(IdxCommit(h), 0u);
+  return h;
+}
+
+// Matches of a search in the default folder, or the failing status + 1000.
+int64_t Matches(const char* expression, const char* ranking = "") {
+  int32_t m = 0, r = 0, t = 0;
+  IdxSearchHandle s = nullptr;
+  IDXSTATUS st = IdxStartSearch(nullptr, expression, ranking, &m, &r, &t, &s);
+  if (st != 0) {
+    EXPECT_EQ(s, nullptr);
+    return int64_t{st};
+  }
+  EXPECT_EQ(IdxEndSearch(s), 0u);
+  return m;
+}
+
+// The status of each failing call, on a three-document index held open.
+TEST(IdxInterface, FailingCallsGiveTheirStatus) {
+  IdxHandle h = OpenWith({{"a", 10, "apple pear"}, {"b", 20, "apple"}, {"c", 30, "plum"}});
+  int32_t m, r, t;
+  IdxSearchHandle s = nullptr;
+  ASSERT_EQ(IdxStartSearch(Folder().c_str(), "apple", "", &m, &r, &t, &s), 0u);
+  ASSERT_EQ(r, 2);
+  IdxHandle other = nullptr;
+  IdxSearchHandle other_search = nullptr;
+  int dummy = 0;
+  auto* stray = reinterpret_cast<IdxHandle>(&dummy);
+  std::string missing = lumora::testing::TestRoot() + "/missing";
+  std::string empty = lumora::idx::testing::NewDir("empty");
+  char buf[64];
+  uint32_t len, dlen;
+  int32_t count, time, score;
+
+  struct Case {
+    const char* what;
+    IDXSTATUS got;
+    IDXSTATUS want;
+  } cases[] = {
+      {"open flags 0", IdxOpen(0, Folder().c_str(), &other), IDX_E_BAD_FLAGS},
+      {"open no out", IdxOpen(4, Folder().c_str(), nullptr), IDX_E_BAD_ARGUMENT},
+      {"must-exist, no folder", IdxOpen(2, missing.c_str(), &other), IDX_E_NO_DIRECTORY},
+      {"must-exist, no dataset", IdxOpen(2, empty.c_str(), &other), IDX_E_NO_DATASET},
+      {"another folder while open", IdxOpen(4, empty.c_str(), &other), IDX_E_INDEX_BUSY},
+      {"close null", IdxClose(nullptr, nullptr), IDX_E_BAD_ARGUMENT},
+      {"close stray", IdxClose(stray, nullptr), IDX_E_BAD_ARGUMENT},
+      {"commit stray", IdxCommit(stray), IDX_E_BAD_ARGUMENT},
+      {"add mode 5", IdxAddDoc(h, 5, "x", 1, 0), IDX_E_BAD_ARGUMENT},
+      {"add null name", IdxAddDoc(h, 1, nullptr, 1, 0), IDX_E_BAD_ARGUMENT},
+      {"word outside a document", IdxAddWord(h, "x", 1, &len), IDX_E_DOC_STATE},
+      {"end outside a document", IdxAddDocEnd(h, &len), IDX_E_DOC_STATE},
+      {"unchanged document", IdxAddDoc(h, 1, "a", 1, 10), IDX_E_DOC_UNCHANGED},
+      {"find present", IdxFindDoc(h, 0, 10, "a", 1), IDX_OK},
+      {"find other time", IdxFindDoc(h, 0, 11, "a", 1), IDX_E_DOC_NOT_FOUND},
+      {"find other time, mode 2", IdxFindDoc(h, 2, 11, "a", 1), IDX_OK},
+      {"find absent", IdxFindDoc(h, 0, 10, "zz", 2), IDX_E_DOC_ABSENT},
+      {"search null expression", IdxStartSearch(nullptr, nullptr, "", &m, &r, &t, &s),
+       IDX_E_BAD_ARGUMENT},
+      {"search other folder", IdxStartSearch(empty.c_str(), "apple", "", &m, &r, &t, &other_search),
+       IDX_E_INDEX_BUSY},
+      {"term = count", IdxGetSearchTerm(s, t, buf, sizeof buf, &len, &count), IDX_E_TERM_RANGE},
+      {"term null length", IdxGetSearchTerm(s, 0, buf, sizeof buf, nullptr, &count),
+       IDX_E_BAD_ARGUMENT},
+      {"term null search", IdxGetSearchTerm(nullptr, 0, buf, sizeof buf, &len, &count),
+       IDX_E_BAD_ARGUMENT},
+      {"result null time", IdxGetSearchResult(s, 0, buf, 64, &len, buf, 64, &dlen, nullptr, &score),
+       IDX_E_BAD_ARGUMENT},
+      {"result index 2", IdxGetSearchResult(s, 2, buf, 64, &len, buf, 64, &dlen, &time, &score),
+       IDX_E_RESULT_RANGE},
+      {"result 1", IdxGetSearchResult(s, 1, buf, 64, &len, buf, 64, &dlen, &time, &score), IDX_OK},
+      {"result next past the end",
+       IdxGetSearchResult(s, -1, buf, 64, &len, buf, 64, &dlen, &time, &score),
+       IDX_E_NO_MORE_RESULTS},
+      {"end null search", IdxEndSearch(nullptr), IDX_E_BAD_ARGUMENT},
+      {"default folder, no room", IdxGetDefaultDirectory(0, buf), IDX_E_BUFFER_TOO_SMALL},
+      {"find first, no out", IdxFindFirstDoc(h, "*", nullptr, &len), IDX_E_BAD_ARGUMENT},
+      {"find close null", IdxFindCloseDoc(nullptr), IDX_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.got, c.want);
+  }
+  EXPECT_EQ(IdxEndSearch(s), 0u);
+  EXPECT_EQ(IdxEndSearch(s), IDX_E_BAD_ARGUMENT);  // already ended
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+  EXPECT_EQ(IdxCommit(h), IDX_E_BAD_ARGUMENT);  // closed
+}
+
+TEST(IdxInterface, RefusedResultIsDeliveredOnceMore) {
+  IdxHandle h = OpenWith({{"first", 10, "cat"}, {"second", 20, "cat"}});
+  int32_t m, r, t;
+  IdxSearchHandle s = nullptr;
+  ASSERT_EQ(IdxStartSearch(Folder().c_str(), "cat", "cat", &m, &r, &t, &s), 0u);
+  char name[16], data[16];
+  uint32_t nl = 0, dl = 0;
+  int32_t time = 0, score = -1;
+  ASSERT_EQ(IdxGetSearchResult(s, -1, name, 0, &nl, data, 16, &dl, &time, &score),
+            IDX_E_BUFFER_TOO_SMALL);
+  std::string refused_len = std::to_string(nl) + "/" + std::to_string(time);
+  EXPECT_EQ(dl, 4u);
+  EXPECT_GE(score, 0);
+  EXPECT_LE(score, 1000);
+  // The next call delivers that result, whatever index it names; the one
+  // after moves on.
+  ASSERT_EQ(IdxGetSearchResult(s, 1, name, 16, &nl, data, 16, &dl, &time, &score), 0u);
+  std::string first(name, nl);
+  EXPECT_EQ(std::to_string(nl) + "/" + std::to_string(time), refused_len);
+  ASSERT_EQ(IdxGetSearchResult(s, -1, name, 16, &nl, data, 16, &dl, &time, &score), 0u);
+  std::string second(name, nl);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(std::string(data, dl), "data");
+  EXPECT_EQ(IdxGetSearchResult(s, -1, name, 16, &nl, data, 16, &dl, &time, &score),
+            IDX_E_NO_MORE_RESULTS);
+
+  char term[8];
+  uint32_t tl = 0;
+  int32_t count = 0;
+  EXPECT_EQ(IdxGetSearchTerm(s, 0, term, 3, &tl, &count), IDX_E_BUFFER_TOO_SMALL);
+  EXPECT_EQ(tl, 4u);
+  ASSERT_EQ(IdxGetSearchTerm(s, 0, term, sizeof term, &tl, &count), 0u);
+  EXPECT_STREQ(term, "cat");
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(IdxEndSearch(s), 0u);
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+}
+
+TEST(IdxInterface, OpensShareOneObjectThatTheLastCloseCloses) {
+  IdxHandle a = OpenWith({{"a", 1, "apple"}});
+  IdxHandle b = nullptr;
+  ASSERT_EQ(IdxOpen(kIdxOpenOrCreate, (Folder() + "/").c_str(), &b), 0u);
+  EXPECT_EQ(a, b);
+  uint32_t size = 7;
+  EXPECT_EQ(IdxClose(a, &size), 0u);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(IdxCommit(b), 0u);  // still open
+  EXPECT_EQ(IdxClose(b, &size), 0u);
+  uint32_t walked = 0;
+  EXPECT_EQ(IdxGetIndexSize(Folder().c_str(), &walked), 1);
+  EXPECT_GT(size, 0u);
+  EXPECT_EQ(size, walked);
+  EXPECT_EQ(IdxCommit(b), IDX_E_BAD_ARGUMENT);
+  EXPECT_EQ(IdxGetIndexSize((Folder() + "/none").c_str(), &walked), 0);
+  EXPECT_EQ(walked, 0u);
+  // Now another folder may be opened.
+  ASSERT_EQ(IdxOpen(kIdxOpenOrCreate, (Folder() + "2").c_str(), &a), 0u);
+  EXPECT_EQ(IdxClose(a, nullptr), 0u);
+}
+
+TEST(IdxInterface, DefaultFolderIsKept) {
+  char buf[256];
+  ASSERT_EQ(IdxSetDefaultDirectory(Folder().c_str()), 0u);
+  ASSERT_EQ(IdxGetDefaultDirectory(sizeof buf, buf), 0u);
+  EXPECT_EQ(std::string(buf), Folder());
+  EXPECT_EQ(IdxGetDefaultDirectory(static_cast<uint32_t>(Folder().size()), buf),
+            IDX_E_BUFFER_TOO_SMALL);
+  EXPECT_EQ(Matches("apple"), int64_t{IDX_E_NO_DATASET});
+}
+
+// Adds documents of `words` words each ("fill<i>" and "big").
+void AddBig(IdxHandle h, int i, int words) {
+  std::string text;
+  for (int k = 0; k < words; ++k) text += "w" + std::to_string(k) + " ";
+  text += "big";
+  Add(h, {"big" + std::to_string(i), i, text});
+}
+
+TEST(IdxInterface, AddingFlushesBy300000LocationsAndBusyWhenNothingMatches) {
+  ASSERT_EQ(IdxSetDefaultDirectory(Folder().c_str()), 0u);
+  IdxHandle h = OpenWith({{"small", 1, "apple"}});
+  AddBig(h, 1, 150000);
+  // Not committed yet: nothing matches while the writer holds the index.
+  EXPECT_EQ(Matches("big"), int64_t{IDX_E_INDEX_BUSY});
+  EXPECT_EQ(Matches("tiva:xx3"), 1);
+  AddBig(h, 2, 150000);  // reaches 300000: commits by itself
+  EXPECT_EQ(Matches("big"), 2);
+  AddBig(h, 3, 10);  // the count started again
+  EXPECT_EQ(Matches("big"), 2);
+  EXPECT_EQ(Matches("tiva:xx3"), 3);
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);  // flushes the rest
+  EXPECT_EQ(Matches("big"), 3);
+  EXPECT_EQ(Matches("nothing"), 0);  // no writer: an empty answer
+}
+
+TEST(IdxInterface, WriterWaitsForTheReadersOfAReadOnlyIndex) {
+  for (uint32_t flags : {kIdxOpenOrCreate, kIdxOpenCreate}) {
+    SCOPED_TRACE(flags);
+    IdxClose(OpenWith({{"a", 1, "apple"}}), nullptr);
+    int32_t m, r, t;
+    IdxSearchHandle s = nullptr;
+    ASSERT_EQ(IdxStartSearch(Folder().c_str(), "apple", "", &m, &r, &t, &s), 0u);
+    std::atomic<bool> opened{false};
+    IdxHandle h = nullptr;
+    std::thread writer([&] {
+      EXPECT_EQ(IdxOpen(flags, Folder().c_str(), &h), 0u);
+      opened = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(opened);
+    // A search that comes later waits behind the writer.
+    std::atomic<bool> late_done{false};
+    std::thread late([&] {
+      int32_t lm, lr, lt;
+      IdxSearchHandle ls = nullptr;
+      IDXSTATUS st = IdxStartSearch(Folder().c_str(), "apple", "", &lm, &lr, &lt, &ls);
+      late_done = true;
+      // After a rebuild's open nothing matches while the writer holds it.
+      EXPECT_EQ(st, flags == kIdxOpenCreate ? IDX_E_INDEX_BUSY : 0u);
+      if (st == 0) {
+        EXPECT_EQ(IdxEndSearch(ls), 0u);
+      }
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(late_done);
+    EXPECT_EQ(IdxEndSearch(s), 0u);
+    writer.join();
+    late.join();
+    // The writer got a context it can write through.
+    Add(h, {"b", 2, "apple"});
+    EXPECT_EQ(IdxCommit(h), 0u);
+    EXPECT_EQ(IdxClose(h, nullptr), 0u);
+    EXPECT_EQ(IdxStartSearch(Folder().c_str(), "apple", "", &m, &r, &t, &s), 0u);
+    EXPECT_EQ(m, flags == kIdxOpenCreate ? 1 : 2);
+    EXPECT_EQ(IdxEndSearch(s), 0u);
+  }
+}
+
+TEST(IdxInterface, SearchesRunWhileAWriterAddsAndCommitsWaitForThem) {
+  IdxHandle h = OpenWith({{"seed", 0, "common"}});
+  constexpr int kDocs = 60;
+  std::atomic<bool> done{false};
+  auto searcher = [&] {
+    int32_t last = 1;
+    while (!done) {
+      int32_t m, r, t;
+      IdxSearchHandle s = nullptr;
+      ASSERT_EQ(IdxStartSearch(Folder().c_str(), "common", "", &m, &r, &t, &s), 0u);
+      EXPECT_GE(m, last);  // commits only ever add
+      EXPECT_EQ(r, std::min(m, 200));
+      char name[32], data[8];
+      uint32_t nl, dl;
+      int32_t time, score;
+      int read = 0;
+      while (IdxGetSearchResult(s, -1, name, 32, &nl, data, 8, &dl, &time, &score) == 0) ++read;
+      EXPECT_EQ(read, r);
+      last = m;
+      EXPECT_EQ(IdxEndSearch(s), 0u);
+      std::this_thread::yield();
+    }
+  };
+  std::thread s1(searcher), s2(searcher);
+  for (int i = 0; i < kDocs; ++i) {
+    Add(h, {"doc" + std::to_string(i), i, "common words " + std::to_string(i)});
+    if (i % 10 == 9) {
+      ASSERT_EQ(IdxCommit(h), 0u);
+    }
+  }
+  done = true;
+  s1.join();
+  s2.join();
+
+  // A commit waits for a running search.
+  int32_t m, r, t;
+  IdxSearchHandle s = nullptr;
+  ASSERT_EQ(IdxStartSearch(Folder().c_str(), "common", "", &m, &r, &t, &s), 0u);
+  EXPECT_EQ(m, kDocs + 1);
+  std::atomic<bool> committed{false};
+  std::thread committer([&] {
+    EXPECT_EQ(IdxCommit(h), 0u);
+    committed = true;
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(IdxEndSearch(s), 0u);
+  committer.join();
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+}
+
+TEST(IdxInterface, EnumerationSetsLengthsEvenWhenBuffersAreSmall) {
+  IdxHandle h = OpenWith({{"alpha", 5, "x"}, {"beta", 6, "y"}});
+  IdxFindHandle f = nullptr;
+  uint32_t count = 0;
+  ASSERT_EQ(IdxFindFirstDoc(h, "*", &f, &count), 0u);
+  EXPECT_EQ(count, 2u);
+  char name[8], data[8];
+  uint32_t nl = 0, dl = 0;
+  int32_t time = 0;
+  EXPECT_EQ(IdxFindNextDoc(f, &time, name, 2, &nl, data, 8, &dl), IDX_E_BUFFER_TOO_SMALL);
+  std::vector<std::string> seen = {std::to_string(nl) + "/" + std::to_string(time)};
+  ASSERT_EQ(IdxFindNextDoc(f, &time, name, 8, &nl, data, 8, &dl), 0u);  // moved on
+  seen.push_back(std::string(name, nl) + "/" + std::to_string(time));
+  EXPECT_EQ(std::string(data, dl), "data");
+  EXPECT_EQ(IdxFindNextDoc(f, &time, name, 8, &nl, data, 8, &dl), IDX_E_NO_MORE_RESULTS);
+  EXPECT_TRUE((seen == std::vector<std::string>{"5/5", "beta/6"} ||
+               seen == std::vector<std::string>{"4/6", "alpha/5"}));
+  // The enumeration keeps the index open past the handle's close.
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+  EXPECT_EQ(IdxFindCloseDoc(f), 0u);
+  EXPECT_EQ(IdxCommit(h), IDX_E_BAD_ARGUMENT);
+}
+
+TEST(IdxInterface, EngineFaultPassesOutAndAFailedCloseKeepsTheReference) {
+  IdxHandle h = OpenWith({});
+  Add(h, {"a", 1, "apple"});
+  lumora::idx::testing::FaultEnv env;
+  lumora::idx::Env::SetCurrent(&env);
+  env.Arm(lumora::idx::testing::FaultEnv::kFail, 1);
+  AIdxException* fault = nullptr;
+  try {
+    IdxClose(h, nullptr);
+  } catch (AIdxException* e) {
+    fault = e;
+  }
+  lumora::idx::Env::SetCurrent(nullptr);
+  ASSERT_NE(fault, nullptr);
+  // Locks were given back and the reference kept.
+  EXPECT_EQ(IdxFindDoc(h, 0, 1, "zz", 2), IDX_E_DOC_ABSENT);
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+  EXPECT_EQ(IdxCommit(h), IDX_E_BAD_ARGUMENT);
+}
+
+}  // namespace

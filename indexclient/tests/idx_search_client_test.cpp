@@ -1,0 +1,208 @@
+// Tests of the index search client against a live server: the fixture
+// program of index/tests (idx_search_fixture) builds and serves a small
+// index in a process of its own, and this program, which links only the
+// client library, searches it.
+#include "indexclient/idx_search_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "index/tests/search_walk.h"
+#include "platform/process.h"
+#include "platform/rpc.h"
+#include "platform/testing/test_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr IDXSTATUS kBadArgument = 0xE004021C;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool WaitForFile(const fs::path& path, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A program of ours started for the test, killed when the test leaves it
+// running.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> argv) : p_(lumora::Process::Start(argv)) {}
+  ~Child() { Kill(); }
+  bool started() const { return p_.has_value(); }
+  void Kill() {
+    if (!p_ || p_->Wait(0) != WAIT_TIMEOUT) return;
+    lumora::EndProcess(p_->pid());
+    p_->Wait(10000);
+  }
+  DWORD Wait(DWORD ms) { return p_->Wait(ms); }
+
+ private:
+  std::optional<lumora::Process> p_;
+};
+
+// The fixture server: serving once `ready` shows; asked to quit at the end.
+class FixtureServer {
+ public:
+  explicit FixtureServer(uint32_t reap_ms)
+      : work_(MakeWork()),
+        child_({lumora::testing::BinDir() + "/idx_search_fixture", work_.string(),
+                std::to_string(reap_ms)}) {}
+  ~FixtureServer() {
+    std::ofstream(work_ / "quit").close();
+    if (child_.started()) child_.Wait(10000);
+  }
+  bool Ready() { return child_.started() && WaitForFile(work_ / "ready", 60s); }
+  const fs::path& work() const { return work_; }
+
+ private:
+  static fs::path MakeWork() {
+    fs::path work = fs::path(lumora::testing::TestRoot()) / "work";
+    fs::create_directories(work);
+    return work;
+  }
+
+  fs::path work_;
+  Child child_;
+};
+
+// The client library's functions, for the walk of search_walk.h.
+const lumora::idx::testing::SearchFns kClientFns = {IdxStartSearch, IdxGetSearchTerm,
+                                                    IdxGetSearchResult, IdxEndSearch};
+
+IdxSearchHandle Handle(uint32_t id) {
+  return reinterpret_cast<IdxSearchHandle>(static_cast<uintptr_t>(id));
+}
+
+// Each stub, called with valid arguments on `search`.
+const std::pair<const char*, std::function<IDXSTATUS(IdxSearchHandle)>> kStubs[] = {
+    {"IdxStartSearch",
+     [](IdxSearchHandle) {
+       int32_t m, c, t;
+       IdxSearchHandle s;
+       return IdxStartSearch("", "cat", "", &m, &c, &t, &s);
+     }},
+    {"IdxGetSearchTerm",
+     [](IdxSearchHandle h) {
+       char text[64];
+       uint32_t length;
+       int32_t count;
+       return IdxGetSearchTerm(h, 0, text, sizeof(text), &length, &count);
+     }},
+    {"IdxGetSearchResult",
+     [](IdxSearchHandle h) {
+       char name[64], data[64];
+       uint32_t nl, dl;
+       int32_t time, score;
+       return IdxGetSearchResult(h, -1, name, sizeof(name), &nl, data, sizeof(data), &dl, &time,
+                                 &score);
+     }},
+    {"IdxEndSearch", [](IdxSearchHandle h) { return IdxEndSearch(h); }},
+};
+
+std::optional<RPC_STATUS> RaisedBy(const std::function<IDXSTATUS()>& call) {
+  try {
+    call();
+  } catch (const RpcException& e) {
+    return e.code();
+  }
+  return std::nullopt;
+}
+
+TEST(IdxSearchClient, StubsRaiseWithoutBindingOrServer) {
+  for (const auto& [name, stub] : kStubs) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(RaisedBy([&] { return stub(Handle(1)); }).has_value()) << "before StartRPCClient";
+  }
+  ASSERT_EQ(1, StartRPCClient());
+  for (const auto& [name, stub] : kStubs) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RPC_S_SERVER_UNAVAILABLE, RaisedBy([&] { return stub(Handle(1)); }));
+  }
+  // Reference pointers are never null: refused before any call.
+  int32_t m, c, t;
+  IdxSearchHandle s;
+  EXPECT_EQ(RPC_X_NULL_REF_POINTER,
+            RaisedBy([&] { return IdxStartSearch("", nullptr, "", &m, &c, &t, &s); }));
+  EXPECT_EQ(1, StopRPCClient());
+  EXPECT_EQ(0, StopRPCClient());
+}
+
+TEST(IdxSearchClient, SearchFromAnotherProcessGivesInProcessRecords) {
+  FixtureServer server(5000);
+  ASSERT_TRUE(server.Ready());
+  std::string expected = ReadFile(server.work() / "expected.txt");
+  // The fixture's own walk found documents, so the comparison means something.
+  ASSERT_NE(std::string::npos, expected.find("result: 0 time=")) << expected;
+
+  ASSERT_EQ(1, StartRPCClient());
+  EXPECT_EQ(expected, lumora::idx::testing::WalkAll(kClientFns));
+  EXPECT_EQ(1, StopRPCClient());
+}
+
+TEST(IdxSearchClient, UnknownOrEndedHandleIsRefused) {
+  FixtureServer server(5000);
+  ASSERT_TRUE(server.Ready());
+  ASSERT_EQ(1, StartRPCClient());
+
+  int32_t m, c, t;
+  IdxSearchHandle ended = nullptr;
+  ASSERT_EQ(0u, IdxStartSearch("", "cat", "", &m, &c, &t, &ended));
+  ASSERT_NE(nullptr, ended);
+  ASSERT_EQ(0u, IdxEndSearch(ended));
+
+  const std::pair<const char*, IdxSearchHandle> handles[] = {
+      {"null", nullptr},
+      {"never handed out", Handle(0x7A5E0001)},
+      {"ended", ended},
+      {"wider than 32 bits", reinterpret_cast<IdxSearchHandle>(~uintptr_t{0})},
+  };
+  for (const auto& [what, h] : handles) {
+    for (size_t i = 1; i < std::size(kStubs); ++i) {
+      SCOPED_TRACE(std::string(what) + " " + kStubs[i].first);
+      EXPECT_EQ(kBadArgument, kStubs[i].second(h));
+    }
+  }
+  EXPECT_EQ(1, StopRPCClient());
+}
+
+TEST(IdxSearchClient, KilledClientReleasesItsSearch) {
+  FixtureServer server(50);
+  ASSERT_TRUE(server.Ready());
+  const fs::path started = server.work() / "hold.started";
+  Child holder({lumora::testing::BinDir() + "/tivs_hold_client", started.string()});
+  ASSERT_TRUE(holder.started());
+  ASSERT_TRUE(WaitForFile(started, 30s));
+  ASSERT_EQ("0", ReadFile(started));
+
+  // The holder's search keeps the reader side: the server's commit waits.
+  std::ofstream(server.work() / "commit.req").close();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(fs::exists(server.work() / "commit.done"));
+
+  holder.Kill();
+  ASSERT_TRUE(WaitForFile(server.work() / "commit.done", 30s));
+  EXPECT_EQ("0", ReadFile(server.work() / "commit.done"));
+}
+
+}  // namespace
