@@ -23,6 +23,7 @@
 #include "applib/AAgentDocHandle.h"
 #include "common/ACDR.h"
 #include "index/idx_shared.h"
+#include "platform/coding.h"
 
 namespace lumora::idx {
 namespace {
@@ -98,7 +99,14 @@ IDXSTATUS AppendResult(const LmsSearch* s, std::string* out) {
   DocFields f;
   if (!DecodeData(s->record.data, &f)) return IDX_E_FAILED;
   AAgentDocHandle handle;
-  handle.SetDocHandle(f.agent, s->record.name.data(), static_cast<uint32_t>(s->record.name.size()));
+  // The indexer names a document by its agent's whole handle, size word
+  // first: the object string is then the agent id and that handle as is.
+  const std::string& name = s->record.name;
+  // Any other name is the handle's data.
+  if (name.size() >= 4 && lumora::DecodeFixed32(name.data()) == name.size() - 4)
+    handle.SetDocHandle(f.agent, name.data() + 4, static_cast<uint32_t>(name.size() - 4));
+  else
+    handle.SetDocHandle(f.agent, name.data(), static_cast<uint32_t>(name.size()));
   AppendLine(out, "T=", f.title.str());
   AppendLine(out, "u=", f.location.str());
   AppendLine(out, "i=", static_cast<const CString&>(handle).str());

@@ -5,6 +5,7 @@
 
 #include "common/ACDR.h"
 #include "common/TIVLog.h"
+#include "indexer/progress.h"
 
 namespace indexer {
 
@@ -15,12 +16,134 @@ void AddWordsToProgress(RunProgress* progress, uint32_t n) {
   progress->words += n;
 }
 
+std::vector<uint8_t> DocumentName(const OBJECT_HANDLE* handle) {
+  std::vector<uint8_t> name(4 + handle->size);
+  name[0] = static_cast<uint8_t>(handle->size);
+  name[1] = static_cast<uint8_t>(handle->size >> 8);
+  name[2] = static_cast<uint8_t>(handle->size >> 16);
+  name[3] = static_cast<uint8_t>(handle->size >> 24);
+  std::copy(handle->data, handle->data + handle->size, name.begin() + 4);
+  return name;
+}
+
+void ShowSearching(const ObjectJob& job, RunProgress* progress) {
+  if (!job.crawl) return;
+  std::lock_guard<std::mutex> lock(progress->mu);
+  progress->title = kSearchingText;
+}
+
+// The order of begin_after_first_block: OPEN; unchanged (stored with the
+// OPEN time): CLOSE; GET_ATTR; READ #1; only then AddDoc, data record,
+// attributes, words; further READs; CLOSE; AddDocEnd. Until AddDoc a
+// failure leaves the stored copy as it was.
+ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
+                                  DocumentIndex* index, RunProgress* progress) {
+  ObjectResult result;
+  uint32_t status = 0, doc_time = 0;
+  if (!client->Open(job.agent_type, job.handle, &status, &doc_time)) {
+    result.converter_died = true;
+    return result;
+  }
+  if (status != 0) {
+    if (job.log) TIVLog(0, __FILE__, __LINE__, "Open failed: %d", status);
+    return result;
+  }
+  const std::vector<uint8_t> name = DocumentName(job.handle);
+  const uint32_t name_length = static_cast<uint32_t>(name.size());
+  auto unchanged = [&]() {
+    if (job.log) TIVLog(0, __FILE__, __LINE__, "Issuing close command - document exists in index.");
+    const bool closed = client->Close();
+    result.converter_died = !closed;
+    ShowSearching(job, progress);
+    result.report = closed ? kReportAlreadyIndexed : kReportFailed;
+    return result;
+  };
+  if (index->StoredWithTime(name.data(), name_length, doc_time)) return unchanged();
+
+  uint32_t count = 0;
+  std::string record;
+  if (!client->GetAttr(&status, &count, &record)) {
+    result.converter_died = true;
+    return result;
+  }
+  std::vector<Attribute> attributes;
+  if (status != 0 || !ReadAttributesChecked(record, count, &attributes)) {
+    if (status != 0 && job.log) {
+      TIVLog(0, __FILE__, __LINE__, "Could not get attributes, iRc = 0x%X\n", status);
+    }
+    result.converter_died = !client->Close();
+    return result;
+  }
+
+  std::string text;
+  result.reads = 1;
+  if (!client->Read(&status, &text)) {
+    result.converter_died = true;
+    return result;
+  }
+  if (status != 0 && status != 31) {
+    result.converter_died = !client->Close();
+    return result;
+  }
+  // An empty first block is the whole text: the document is stored with
+  // its record and attributes, so that it is not read again every crawl.
+  if (text.empty()) status = 31;
+
+  const uint32_t added = index->AddDoc(name.data(), name_length, doc_time);
+  if (added == kIdxDocUnchanged) return unchanged();
+  if (added != 0) {
+    result.converter_died = !client->Close();
+    return result;
+  }
+  result.text_bytes += text.size();
+
+  const std::string location = AttributeValue(attributes, kAttrLocation, job.blank);
+  {
+    std::lock_guard<std::mutex> lock(progress->mu);
+    progress->title = location;
+    ++progress->documents;
+  }
+  if (job.log) TIVLog(0, __FILE__, __LINE__, "Brindo indexing %s\n", location.c_str());
+
+  ACDR data;
+  BuildDocData(data, job.agent_type, 0,
+               DocSummary(text.data(), static_cast<uint32_t>(text.size()), job.words), attributes,
+               job.blank);
+  index->SetDocData(static_cast<const unsigned char*>(data), data.getUsed());
+  uint32_t words = AddAttributes(attributes, job.agent_type, index);
+  if (!text.empty()) words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));
+  AddWordsToProgress(progress, words);
+
+  while (status == 0 && !(job.stop != nullptr && job.stop->load())) {
+    if (!client->Read(&status, &text)) {
+      // Part of the text is missing: no copy may stay stored with the
+      // object's time, or it would count as unchanged from now on.
+      result.converter_died = true;
+      index->AddDocEnd();
+      index->DiscardDoc(name.data(), name_length);
+      return result;
+    }
+    ++result.reads;
+    if ((status != 0 && status != 31) || text.empty() || result.reads > kMaxReads) break;
+    result.text_bytes += text.size();
+    AddWordsToProgress(progress, index->AddWords(text.data(), static_cast<uint32_t>(text.size())));
+  }
+
+  // The text is complete here: a converter lost on CLOSE keeps the document.
+  const bool closed = client->Close();
+  result.converter_died = !closed;
+  AddWordsToProgress(progress, index->AddDocEnd());
+  result.report = closed ? kReportIndexed : kReportFailed;
+  return result;
+}
+
 }  // namespace
 
 ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* client,
                                          DocumentIndex* index, RunProgress* progress) {
-  ObjectResult result;
   client->EnsureRunning();
+  if (job.begin_after_first_block) return IndexObjectBeginLate(job, client, index, progress);
+  ObjectResult result;
 
   uint32_t status = 0, doc_time = 0;
   if (!client->Open(job.agent_type, job.handle, &status, &doc_time) || status != 0) {

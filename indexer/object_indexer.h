@@ -36,6 +36,14 @@ class DocumentIndex : public AttributeSink {
   virtual uint32_t AddWords(const char* text, uint32_t length) = 0;
   // Ends the document; returns the words added.
   virtual uint32_t AddDocEnd() = 0;
+  // True when the document is stored with exactly that time. The default
+  // cannot tell.
+  virtual bool StoredWithTime(const uint8_t* name, uint32_t length, uint32_t doc_time) {
+    return false;
+  }
+  // Drops a document that had to be ended incomplete, so that no partial
+  // copy stays stored with the object's time.
+  virtual void DiscardDoc(const uint8_t* name, uint32_t length) {}
 };
 
 // The run state's counters that the progress display reads.
@@ -61,12 +69,18 @@ struct ObjectJob {
   WORDENUM_VECTORS words{};
   std::string blank = kBlank;
   bool log = false;
+  // Begin the document in the index only after its attributes and first
+  // text block were read, so a failed read keeps the stored copy; store a
+  // document without text with its data record and attribute words; drop
+  // a document whose converter died while its text was read.
+  bool begin_after_first_block = false;
 };
 
 struct ObjectResult {
   IndexReport report = kReportFailed;
   uint64_t text_bytes = 0;  // the crawl's byte counter
   uint32_t reads = 0;
+  bool converter_died = false;  // a command went unanswered
 };
 
 // Never throws for anything the converter or the agent sends: a malformed

@@ -118,22 +118,36 @@ TEST(KemSearch, ResultsComeInPagesOfTen) {
 }
 
 TEST(KemSearch, ResultRecordCarriesTheDataRecordsFields) {
-  std::string name("\x05\x00\x00\x00handle", 10);
+  // The indexer's names: the agent's handle, size word first.
+  std::string name("\x06\x00\x00\x00handle", 10);
   std::string filler;
   for (int i = 0; i < 300; ++i) filler += "w" + std::to_string(i) + " ";
   Build({{name, "Evil\r\nr=1000", "cat"}, {"pad", "Pad", filler}});
   IdxSearchHandle s = Start("cat", "cat");
   ASSERT_NE(s, nullptr);
   std::string page = Page(s, 0);
-  AAgentDocHandle expected(0x2a, name.data(), static_cast<uint32_t>(name.size()));
+  AAgentDocHandle expected(0x2a, "handle", 6);
   // Line breaks in texts cannot start a line of their own.
   EXPECT_EQ(page, "T=Evil  r=1000\nu=/home/u/Evil  r=1000\ni=" +
                       std::string(static_cast<const char*>(expected)) +
                       "\na=about Evil  r=1000\nr=1000\nd=1001\n\n");
-  // The object string decodes back into the agent and the stored bytes.
+  // The object string decodes back into the agent and its handle.
   std::string i = page.substr(page.find("i=") + 2);
   AAgentDocHandle decoded(CString(i.substr(0, i.find('\n'))));
   EXPECT_EQ(decoded.GetAgentId(), 0x2au);
+  ASSERT_EQ(decoded.handle()->size, 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.handle()->data), 6), "handle");
+  EXPECT_EQ(KEMEndSearch(s), 0u);
+}
+
+TEST(KemSearch, NameThatIsNoHandleBecomesTheHandlesData) {
+  std::string name("\x05\x00\x00\x00handle", 10);  // size word disagrees
+  Build({{name, "T", "cat"}});
+  IdxSearchHandle s = Start("cat", "cat");
+  ASSERT_NE(s, nullptr);
+  std::string page = Page(s, 0);
+  std::string i = page.substr(page.find("i=") + 2);
+  AAgentDocHandle decoded(CString(i.substr(0, i.find('\n'))));
   ASSERT_EQ(decoded.handle()->size, name.size());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.handle()->data), name.size()), name);
   EXPECT_EQ(KEMEndSearch(s), 0u);

@@ -1,0 +1,404 @@
+// The crawl: purge (update crawls), walk every enabled agent root by root
+// through the converter, commit, compact when asked.
+//
+// Enumeration results: 0 an object in the handle buffer, 18 no more, 122
+// the buffer is too small (its length word holds the size needed); any
+// other result ends the root with a logged error. find-first or find-next
+// is chosen by the result, never by the find handle.
+//
+// The purge reads each stored document's name and data record into
+// buffers of the largest stored record (4096 bytes), so a too-small buffer
+// cannot happen with a sound index; should the library still report one
+// (0xE0040229, lengths set, enumeration moved past), the buffers grow to
+// the lengths and the enumeration starts again, so no document is skipped.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "applib/ADisk.h"
+#include "common/ACDR.h"
+#include "common/CAgent.h"
+#include "common/TIVLog.h"
+#include "index/idx_api.h"
+#include "indexer/CIndex.h"
+#include "indexer/converter_client.h"
+#include "indexer/indexer_settings.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr int32_t kNoMoreItems = 18;
+constexpr int32_t kBufferTooSmall = 122;
+constexpr uint32_t kMaxHandleBytes = 65516;
+constexpr uint32_t kMaxStoredRecord = 4096;
+// Buffers never grow past this, whatever a (broken) index reports.
+constexpr uint32_t kMaxPurgeBuffer = 1u << 20;
+// Compaction ends after this many failed steps in a row.
+constexpr int kMaxCompactFailures = 3;
+
+constexpr char kPurgingTitle[] = "Purging old documents from index";
+constexpr char kCompactingTitle[] = "Compacting index";
+
+std::mutex g_seam_mu;
+std::function<bool(uint64_t*)> g_free_space_probe;  // guarded by g_seam_mu
+int32_t g_timeslice_override = -1;                  // guarded by g_seam_mu
+
+}  // namespace
+
+void CPassiveIndex::SetFreeSpaceProbeForTest(std::function<bool(uint64_t*)> probe) {
+  std::lock_guard<std::mutex> lock(g_seam_mu);
+  g_free_space_probe = std::move(probe);
+}
+
+void CPassiveIndex::SetTimesliceForTest(int32_t ms) {
+  std::lock_guard<std::mutex> lock(g_seam_mu);
+  g_timeslice_override = ms;
+}
+
+uint32_t CPassiveIndex::Timeslice(uint32_t speed) {
+  speed = std::min(speed, indexer::kMaxSpeed);
+  return kTimesliceBase - speed * (kTimesliceBase / 100);
+}
+
+bool CPassiveIndex::IndexIsEmpty(const CString& folder) {
+  const std::string dir = folder.IsEmpty() ? indexer::GetIndexDirectory() : folder.str();
+  IdxHandle h = nullptr;
+  if (IdxOpen(kIdxOpenExisting, dir.empty() ? nullptr : dir.c_str(), &h) != IDX_OK) return true;
+  IdxFindHandle find = nullptr;
+  uint32_t total = 0;
+  uint32_t size = 0;
+  if (IdxFindFirstDoc(h, "*", &find, &total) != IDX_OK) {
+    IdxClose(h, &size);
+    return true;
+  }
+  IdxFindCloseDoc(find);
+  IdxClose(h, &size);
+  return total == 0;
+}
+
+CPassiveIndex::CPassiveIndex(HWND owner, bool rebuild, const CString& folder, bool compact)
+    : CIndex(owner, folder), rebuild_(rebuild), compact_(rebuild || compact) {
+  new_index_ = rebuild || IndexIsEmpty(folder);
+  int32_t override_ms;
+  {
+    std::lock_guard<std::mutex> lock(g_seam_mu);
+    override_ms = g_timeslice_override;
+  }
+  timeslice_ =
+      override_ms >= 0 ? static_cast<uint32_t>(override_ms) : Timeslice(indexer::GetUpdateSpeed());
+  if (IndexLog()) {
+    TIVLog(0, __FILE__, __LINE__, "Timeslice: %d", static_cast<int>(timeslice_));
+    TIVLog(0, __FILE__, __LINE__, "CPassiveIndex - about to start thread\n");
+  }
+  StartThread();
+  if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "CPassiveIndex - winthread is %X \n", id());
+}
+
+CPassiveIndex::~CPassiveIndex() {
+  Join();
+  TIVLog(0, __FILE__, __LINE__, "Indexed %lu bytes.", static_cast<unsigned long>(bytes_received_));
+}
+
+void CPassiveIndex::SleepMs(uint32_t ms) {
+  // In short steps, so that a stop request is seen soon.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!StopRequested()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)));
+  }
+}
+
+void CPassiveIndex::Run() {
+  if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Thread - thread starting \n");
+  EnterRun();
+  if (Converter() != nullptr) Converter()->EnsureRunning();
+  if (!rebuild_) Purge();
+  Crawl();
+  if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Thread - thread exiting \n");
+  LeaveRun();
+}
+
+bool CPassiveIndex::DiskCritical() {
+  if (!DiskCheckDue(DocumentsBegun())) return false;
+  std::function<bool(uint64_t*)> probe;
+  {
+    std::lock_guard<std::mutex> lock(g_seam_mu);
+    probe = g_free_space_probe;
+  }
+  bool critical;
+  if (probe) {
+    uint64_t free_bytes = 0;
+    critical = probe(&free_bytes) && free_bytes < kDiskFloorBytes;
+  } else {
+    std::string dir = folder_.str();
+    if (dir.empty()) dir = indexer::GetIndexDirectory();
+    if (dir.empty()) dir = lumora::DefaultIndexDir();
+    critical = ADisk(dir.c_str()).IsFreeSpaceBelowThresh(kDiskFloorBytes - 1);
+  }
+  if (critical && IndexLog())
+    TIVLog(0, __FILE__, __LINE__, "Free disk space for index is critical");
+  return critical;
+}
+
+void CPassiveIndex::Crawl() {
+  if (DiskCritical()) {
+    SendNotifyMessage(owner_, kBrindoLowDiskSpace, kLowDiskSpaceParam, 0);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(ConverterLock());
+    OpenSharedIndex(rebuild_);
+  }
+  RunAgents* agents = Agents();
+  for (uint32_t i = 0; agents != nullptr && i < agents->Count(); ++i) {
+    CAgentRecord& agent = agents->Record(i);
+    if (agent.enabled != 1) continue;
+    if (StopRequested()) break;
+    if (IndexLog()) {
+      TIVLog(0, __FILE__, __LINE__, "CPassiveIndex - start to indexing agent %s\n",
+             static_cast<const char*>(agent.displayName));
+    }
+    CrawlAgent(agent);
+  }
+  {
+    std::lock_guard<std::mutex> lock(ConverterLock());
+    IdxIndex* index = SharedIndex();
+    if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Calling IdxCommit");
+    if (index != nullptr) IdxCommit(index);
+    if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "IdxCommit complete");
+  }
+  if (compact_) Compact();
+}
+
+void CPassiveIndex::CrawlAgent(CAgentRecord& agent) {
+  for (const CString& root : Agents()->Roots(agent.type)) {
+    if (StopRequested()) break;
+    CrawlRoot(agent, root);
+  }
+}
+
+void CPassiveIndex::CrawlRoot(CAgentRecord& agent, const CString& root) {
+  if (StopRequested() || agent.vectors == nullptr) return;
+  const AGENT_VECTORS* v = agent.vectors;
+  if (v->findFirstObjectHandle == nullptr || v->findNextObjectHandle == nullptr) return;
+  std::unique_lock<std::mutex> converter_lock(ConverterLock());
+  agent_type_ = agent.type;
+
+  // Calls `find` until it stops asking for a bigger handle buffer.
+  auto with_growth = [&](auto find) {
+    for (;;) {
+      handle()->size = handle_capacity();
+      const int32_t rc = find();
+      if (rc != kBufferTooSmall) return rc;
+      const uint32_t needed = handle()->size;
+      if (IndexLog()) {
+        TIVLog(0, __FILE__, __LINE__, "m_dwObjectHandleCount: 0x%x m_pObjectHandle->count: 0x%x",
+               handle_capacity(), needed);
+      }
+      // A size that is no growth, or one the converter cannot take, ends
+      // the root rather than looping.
+      if (needed <= handle_capacity() || needed > kMaxHandleBytes) return kBufferTooSmall;
+      GrowHandle(needed - handle_capacity());
+    }
+  };
+
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  int32_t rc =
+      with_growth([&] { return v->findFirstObjectHandle(root, &find, handle(), &doc_time); });
+  if (rc == kNoMoreItems) return;
+  if (rc != 0) {
+    TIVLog(0, __FILE__, __LINE__, "findFirstObjectHandle failed on %s: %d",
+           static_cast<const char*>(root), rc);
+    return;
+  }
+  while (!StopRequested()) {
+    if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "docTime: %d", static_cast<int>(doc_time));
+    IndexObject();
+    converter_lock.unlock();
+    if (timeslice_ != 0) SleepMs(timeslice_);
+    converter_lock.lock();
+    rc = with_growth([&] { return v->findNextObjectHandle(find, handle(), &doc_time); });
+    if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Issued findNext: %d", rc);
+    if (rc == kNoMoreItems) break;
+    if (rc != 0) {
+      TIVLog(0, __FILE__, __LINE__, "findNextObjectHandle failed on %s: %d",
+             static_cast<const char*>(root), rc);
+      break;
+    }
+  }
+  if (v->closeFindObjectHandle != nullptr) v->closeFindObjectHandle(find);
+}
+
+void CPassiveIndex::IndexObject() {
+  if (DiskCritical()) {
+    SendNotifyMessage(owner_, kBrindoLowDiskSpace, kLowDiskSpaceParam, 0);
+    return;
+  }
+  const ObjectOutcome out = IndexThroughConverter(true);
+  bytes_received_ += out.text_bytes;
+  if (out.begun) ++items_;
+}
+
+void CPassiveIndex::Purge() { PurgeIndex(folder_, Agents(), timeslice_ / 2); }
+
+CPassiveIndex::PurgeStats CPassiveIndex::PurgeIndex(const CString& folder_name, RunAgents* agents,
+                                                    uint32_t pause_ms) {
+  PurgeStats stats;
+  if (agents == nullptr) return stats;
+  SetTitle(kPurgingTitle);
+  std::vector<uint32_t> keep(agents->Count(), 1);
+  // name: the stored name, an OBJECT_HANDLE (u32 length, then the
+  // bytes); word-aligned.
+  uint32_t name_capacity = kMaxStoredRecord;
+  uint32_t data_capacity = kMaxStoredRecord;
+  std::vector<uint32_t> name(name_capacity / 4);
+  std::vector<uint8_t> data(data_capacity);
+
+  const char* folder = folder_name.IsEmpty() ? nullptr : folder_name.str().c_str();
+  IdxHandle h = nullptr;
+  IDXSTATUS rc = IdxOpen(kIdxOpenOrCreate, folder, &h);
+  if (rc != IDX_OK) {
+    TIVLog(0, __FILE__, __LINE__, "Failed opening index during purge: %d", static_cast<int>(rc));
+    return stats;
+  }
+  uint32_t size = 0;
+  auto close_index = [&] {
+    IdxClose(h, &size);
+    SetIndexSize(size);
+  };
+  bool deleted = false;
+  for (int restarts = 0;; ++restarts) {
+    IdxFindHandle find = nullptr;
+    uint32_t total = 0;
+    rc = IdxFindFirstDoc(h, "*", &find, &total);
+    if (rc != IDX_OK) {
+      TIVLog(0, __FILE__, __LINE__, "Failed finding first document during purge: %d",
+             static_cast<int>(rc));
+      close_index();
+      return stats;
+    }
+    bool restart = false;
+    for (uint32_t i = 0; i < total && !StopRequested(); ++i) {
+      int32_t stored_time = 0;
+      uint32_t name_length = 0, data_length = 0;
+      rc = IdxFindNextDoc(find, &stored_time, name.data(), name_capacity, &name_length, data.data(),
+                          data_capacity, &data_length);
+      if (rc == IDX_E_BUFFER_TOO_SMALL ||
+          (rc == IDX_OK && (name_length > name_capacity || data_length > data_capacity))) {
+        // Grow and enumerate again from the start: the document was passed.
+        if (restarts < 2 && name_length <= kMaxPurgeBuffer && data_length <= kMaxPurgeBuffer) {
+          name_capacity = std::max(name_capacity, name_length);
+          data_capacity = std::max(data_capacity, data_length);
+          name.assign((name_capacity + 3) / 4, 0);
+          data.assign(data_capacity, 0);
+          restart = true;
+          break;
+        }
+      }
+      if (rc != IDX_OK || name_length > name_capacity || data_length > data_capacity) {
+        TIVLog(0, __FILE__, __LINE__, "Failed finding next document during purge: %d",
+               static_cast<int>(rc));
+        IdxFindCloseDoc(find);
+        close_index();
+        return stats;
+      }
+      // The stored name is the object's handle, its length word first.
+      auto* handle = reinterpret_cast<OBJECT_HANDLE*>(name.data());
+      const uint8_t* name_bytes = reinterpret_cast<const uint8_t*>(name.data());
+      const bool handle_ok = name_length >= 4 && handle->size == name_length - 4;
+
+      bool drop = true;  // no usable data record: the crawl adds it again
+      if (data_length > 0 && handle_ok) {
+        unsigned short version = 0;
+        uint32_t type = 0;
+        bool read = true;
+        try {
+          ACDR rec(data.data(), data_length);
+          rec >> version;
+          rec.readULong(type);
+        } catch (const ACDR& e) {
+          TIVLog(0, __FILE__, __LINE__, "Failed extracting agent id from opaque data: 0x%x",
+                 e.flags());
+          read = false;
+        }
+        if (read) {
+          uint32_t a = 0;
+          if (agents->FindEnabled(type, &a) && a < keep.size()) {
+            CAgentRecord& agent = agents->Record(a);
+            if (keep[a] != 2 && keep[a] != 3 && agent.vectors != nullptr &&
+                agent.vectors->keepObject != nullptr) {
+              keep[a] = static_cast<uint32_t>(
+                  agent.vectors->keepObject(handle, static_cast<uint32_t>(stored_time)));
+              ++stats.asked;
+            }
+            drop = keep[a] == 0 || keep[a] == 3;
+          } else {
+            drop = false;  // documents of agents that are not enabled stay
+          }
+        }
+      }
+      if (drop) {
+        uint32_t n = 0;
+        if (IdxDeleteDoc(h, name_bytes, name_length, &n) == IDX_OK) {
+          deleted = true;
+          ++stats.deleted;
+        } else {
+          TIVLog(0, __FILE__, __LINE__, "Failed deleting document during purge");
+        }
+      }
+      SetTitle(kPurgingTitle);
+      if (pause_ms != 0) SleepMs(pause_ms);
+    }
+    if (!restart) {
+      if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Calling IdxFindCLoseDoc");
+      IdxFindCloseDoc(find);
+      break;
+    }
+    IdxFindCloseDoc(find);
+  }
+  if (deleted) {
+    // Runs may be adding through the shared handle of the same index.
+    std::lock_guard<std::mutex> lock(ConverterLock());
+    IdxCommit(h);
+    stats.committed = true;
+  }
+  close_index();
+  return stats;
+}
+
+void CPassiveIndex::Compact() {
+  std::lock_guard<std::mutex> lock(ConverterLock());
+  IdxIndex* index = SharedIndex();
+  if (index == nullptr) return;
+  SetTitle(kCompactingTitle);
+  int steps = 0;
+  int failures = 0;  // consecutive failed steps
+  while (!StopRequested()) {
+    ++steps;
+    uint32_t more = 0;
+    if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Calling IdxCompact");
+    const IDXSTATUS rc = IdxCompact(index, &more);
+    if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "IdxCompact complete");
+    if (rc == IDX_OK) {
+      compacted_ = true;
+      failures = 0;
+    } else if (++failures >= kMaxCompactFailures) {
+      // A step that keeps failing while reporting more work would hold the
+      // converter lock for ever.
+      TIVLog(0, __FILE__, __LINE__, "IdxCompact failed %d times: 0x%x", failures, rc);
+      compacted_ = false;
+      break;
+    }
+    if (timeslice_ != 0) SleepMs(timeslice_);
+    const bool stop = StopRequested();
+    if (stop && more == 1) compacted_ = false;
+    if (more != 1 || stop) break;
+  }
+  TIVLog(0, __FILE__, __LINE__, "Compact performed %d times.", steps);
+}
