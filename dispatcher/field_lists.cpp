@@ -32,8 +32,7 @@ int32_t AMapFieldLists::FieldCode(unsigned agent_service, std::string_view name)
 }
 
 bool InitialiseFieldLists(CAgent& agents) {
-  AServiceFieldListMap map;
-  bool ok = map.Initialise(agents);
+  bool ok = Lists().Initialise(agents);
   g_initialised = true;
   InstallDefaultFieldLists(&Lists());
   return ok;
@@ -41,6 +40,5 @@ bool InitialiseFieldLists(CAgent& agents) {
 
 bool RefreshFieldLists(CAgent& agents) {
   if (!g_initialised) return false;
-  AServiceFieldListMap map;
-  return map.Refresh(agents);
+  return Lists().Refresh(agents);
 }

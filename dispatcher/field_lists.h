@@ -22,6 +22,11 @@ class DISPATCHER_EXPORT AMapFieldLists : public AgentFieldLists {
   bool Available(unsigned agent_service) const override;
   int32_t FieldCode(unsigned agent_service, std::string_view name) const override;
 
+  // The map's own Initialise and Refresh. A new map would reset the
+  // class-wide data, so the server keeps using this one.
+  bool Initialise(CAgent& agents) { return map_.Initialise(agents); }
+  bool Refresh(CAgent& agents) { return map_.Refresh(agents); }
+
  private:
   mutable AServiceFieldListMap map_;
 };

@@ -289,7 +289,10 @@ void PropagateDataStep(StepState* st) {
     uint32_t ns = next_start(i);
     bool empty = f.units == 0;
     bool rest_empty = ns == kNoLocation;
-    if ((empty && rest_empty) || ns < mapped || (ns == mapped && !empty)) continue;
+    // Files wholly before mapped are done; an empty one whose successor
+    // starts at mapped is among them (choosing it again would rewrite it,
+    // and resume at mapped, for ever).
+    if ((empty && rest_empty) || ns <= mapped) continue;
     if (c0 < ns) {
       chosen = i;
       break;

@@ -1,21 +1,52 @@
 #!/usr/bin/env bash
-# Sets up the search system for this user: builds it, installs the programs
-# into the per-user root and (once the indexer is there) indexes FOLDER...
-# and serves the search on 127.0.0.1.
+# Sets up the search system for this user and runs it:
+#   scripts/run.sh [FOLDER...]
+# Installs what is missing, builds, installs the programs and the page
+# template into the per-user root, writes the settings (the folders to
+# index, default the home folder), builds the default search tree, indexes
+# the folders at full speed, then runs the indexer with its search server in
+# the foreground and prints the address to open. Ctrl-C stops it cleanly.
+# Running it again reuses the index and updates it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 root=${LUMORA_ROOT:-$HOME/.local/share/lumora}
+export LUMORA_ROOT=$root
+folders=("$@")
+[ ${#folders[@]} -gt 0 ] || folders=("$HOME")
+for f in "${folders[@]}"; do
+  if [ ! -d "$f" ]; then
+    echo "Not a folder: $f" >&2
+    exit 1
+  fi
+done
+
 lumora_install_packages "${LUMORA_PACKAGES[@]}"
 lumora_build "$LUMORA_SRC/build-release" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF -DLUMORA_DIRS=
 mkdir -p "$root/app"
 chmod 700 "$root"
-cmake --install "$LUMORA_SRC/build-release" --prefix "$root/app" >/dev/null
-echo "Installed into $root/app."
-
-if [ ! -x "$root/app/TIV_BRINDO" ]; then
-  echo "Searching is not available yet: the indexer and its search server are still being built."
-  echo "Nothing was indexed and no search is served."
-  exit 0
+app=$root/app
+cmake --install "$LUMORA_SRC/build-release" --prefix "$app" >/dev/null
+# The pages' images, when the tree has any.
+if [ -d "$LUMORA_SRC/dispatcher/Images" ]; then
+  mkdir -p "$app/Images"
+  cp -R "$LUMORA_SRC/dispatcher/Images/." "$app/Images/"
 fi
-exec "$root/app/TIV_BRINDO" "$@"
+echo "Installed into $app."
+
+for program in TIV_BRINDO TIV_QUILL ScopeTree; do
+  if [ ! -x "$app/$program" ]; then
+    echo "The build did not produce $program; nothing was indexed." >&2
+    exit 1
+  fi
+done
+
+# Settings through the indexer itself, then the default search tree.
+"$app/TIV_BRINDO" --setup "${folders[@]}"
+"$app/ScopeTree"
+
+echo "Indexing ${folders[*]} ..."
+"$app/TIV_BRINDO" --crawl
+
+# The resident indexer: serves searches and keeps the index up to date.
+exec "$app/TIV_BRINDO" --serve

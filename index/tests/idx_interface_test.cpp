@@ -360,3 +360,36 @@ TEST(IdxInterface, EngineFaultPassesOutAndAFailedCloseKeepsTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Documents replaced in later commits leave data files whose every record
+// was deleted: compaction must still come to an end, keeping the live ones.
+TEST(IdxInterface, CompactionOfReplacedDocumentsComesToAnEnd) {
+  for (int rounds = 1; rounds <= 4; ++rounds) {
+    SCOPED_TRACE(rounds);
+    IdxHandle h = nullptr;
+    ASSERT_EQ(IdxOpen(kIdxOpenCreate, Folder().c_str(), &h), 0u);
+    for (int round = 0; round < rounds; ++round) {
+      for (int i = 0; i < 5; ++i)
+        Add(h, {"doc" + std::to_string(i), 1000 + round,
+                "word" + std::to_string(i) + " round" + std::to_string(round)});
+      ASSERT_EQ(IdxCommit(h), 0u);
+    }
+    uint32_t more = 1;
+    int steps = 0;
+    while (more == 1 && steps < 200) {
+      ASSERT_EQ(IdxCompact(h, &more), 0u);
+      ++steps;
+    }
+    EXPECT_EQ(more, 0u) << "after " << steps << " steps";
+    ASSERT_EQ(IdxSetDefaultDirectory(Folder().c_str()), 0u);
+    const std::string latest = "round" + std::to_string(rounds - 1);
+    EXPECT_EQ(Matches(latest.c_str()), 5);
+    // Nothing matches while this writer holds the index: "busy".
+    if (rounds > 1) EXPECT_EQ(Matches("round0"), int64_t{IDX_E_INDEX_BUSY});
+    ASSERT_EQ(IdxClose(h, nullptr), 0u);
+  }
+}
+
+}  // namespace

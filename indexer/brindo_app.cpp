@@ -1,0 +1,101 @@
+// The indexer's application object (see brindo_app.h).
+#include "indexer/brindo_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "common/TIVLog.h"
+#include "common/common_library.h"
+#include "common/process_lookup.h"
+#include "index/AIdxException.h"
+#include "platform/message_box.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+
+namespace brindo {
+
+namespace {
+
+constexpr char kBlankText[] = " ";  // string 103
+constexpr char kMemoryText[] =
+    "Lumora Trovix Indexer has run out of memory. Close other programs and start it again.";
+constexpr char kFatalFallback[] =
+    "A fatal indexing error occurred.  If the problem persists contact support.\n\nClick on OK to "
+    "exit Lumora Trovix Indexer.";
+constexpr size_t kFaultTextMax = 512;
+
+}  // namespace
+
+CBrindoApp::~CBrindoApp() {
+  if (mutex_ != nullptr) {
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+}
+
+std::string CBrindoApp::FatalText(const std::string& fault_text, bool memory) {
+  if (memory) return kMemoryText;
+  if (fault_text.empty()) return kFatalFallback;
+  std::string text = fault_text.substr(0, kFaultTextMax - 1);
+  return text + "\n\nClick on OK to exit " + kAppName + ".";
+}
+
+void CBrindoApp::Fatal(const std::string& fault_text, bool memory) {
+  MessageBox(0, FatalText(fault_text, memory).c_str(), kAppName,
+             MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
+  // Other threads may still run: end without running destructors. The
+  // mutex dies with the process.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(kExitFatal);
+}
+
+int CBrindoApp::Run(BrindoOptions options) {
+  WORDENUM_VECTORS words{};
+  if (!GetWordEnumPointers(&words)) return kExitNoWordProcs;
+
+  mutex_ = CreateMutex(nullptr, FALSE, kAppName);
+  if (mutex_ == nullptr) return kExitOtherInstance;
+  const DWORD wait = WaitForSingleObject(mutex_, 0);
+  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+    second_instance_ = false;
+    if (HWND other = FindWindow(nullptr, kAppName)) {
+      second_instance_ = true;
+      if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+    }
+    CloseHandle(mutex_);
+    mutex_ = nullptr;
+    return kExitOtherInstance;
+  }
+
+  GetProcHandleFromNameInit();
+  CIndex::SetWordVectors(words);
+  CIndex::SetBlank(kBlankText);
+  CIndex::SetFatalHandler([](const std::string& text) { Fatal(text, false); });
+
+  int code = kExitOk;
+  bool clean = true;
+  {
+    CBrindoDlg dlg(std::move(options));
+    try {
+      dlg.DoModal();
+    } catch (AIdxException* e) {
+      char text[kFaultTextMax] = {};
+      e->GetErrorMessage(text, sizeof text);
+      Fatal(text, e->m_kind == 10);
+    } catch (const std::bad_alloc&) {
+      Fatal("", true);
+    }
+    clean = dlg.runs_ended_cleanly();
+  }
+  GetProcHandleFromNameDeinit();
+  if (!clean) {
+    // A run outlived the quit's bound: its thread still uses the process.
+    std::fflush(stdout);
+    std::_Exit(code);
+  }
+  return code;
+}
+
+}  // namespace brindo

@@ -1,0 +1,48 @@
+// CBrindoApp: the indexer program's application object. It sets up the
+// word procedures and the blank text for the runs, takes the single-instance
+// mutex "Lumora Trovix Indexer" (a second start restores the first
+// instance's window when it is minimised and ends), runs the main dialog
+// until it ends, and holds the fatal handler.
+//
+// Exit codes: 0 normal end (quit, exit, a silent or --crawl index done),
+// 1 another instance runs, 2 the word procedures are missing, 3 a fatal
+// index or memory fault.
+#pragma once
+
+#include <string>
+
+#include "indexer/brindo_dlg.h"
+#include "platform/win_types.h"
+
+namespace brindo {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitOtherInstance = 1;
+inline constexpr int kExitNoWordProcs = 2;
+inline constexpr int kExitFatal = 3;
+
+class CBrindoApp {
+ public:
+  CBrindoApp() = default;
+  ~CBrindoApp();
+  CBrindoApp(const CBrindoApp&) = delete;
+  CBrindoApp& operator=(const CBrindoApp&) = delete;
+
+  // Runs the program; returns its exit code.
+  int Run(BrindoOptions options);
+
+  bool second_instance() const { return second_instance_; }
+
+  // The message of a fatal fault: an index library fault's text formatted
+  // into "%1!s!\n\nClick on OK to exit %2!s!.", or the memory message.
+  static std::string FatalText(const std::string& fault_text, bool memory);
+  // Shows the fatal message and ends the process with kExitFatal; nothing
+  // is saved. Any thread may call it.
+  [[noreturn]] static void Fatal(const std::string& fault_text, bool memory);
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool second_instance_ = false;
+};
+
+}  // namespace brindo

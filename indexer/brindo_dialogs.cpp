@@ -1,0 +1,456 @@
+// The indexer's small dialogs (see brindo_dialogs.h).
+#include "indexer/brindo_dialogs.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/CAgent.h"
+#include "common/TIVLog.h"
+#include "indexer/indexer_settings.h"
+#include "platform/message.h"
+#include "platform/window.h"
+
+namespace brindo {
+
+namespace {
+
+constexpr char kSliderClass[] = "msctls_trackbar32";
+
+std::string Printf(const char* format, int value) {
+  char buf[160];
+  snprintf(buf, sizeof buf, format, value);
+  return buf;
+}
+
+}  // namespace
+
+LogSwitches& Logs() {
+  static LogSwitches switches;
+  return switches;
+}
+
+void AddSpeedSlider(lumora::DialogModel& dialog) {
+  dialog.AddControl(kIdcSpeedSlider, kSliderClass);
+  dialog.AddControl(0xFFFF, "Static", "Slowest");
+  dialog.AddControl(0xFFFF, "Static", "Fastest");
+}
+
+void SetSliderPosition(lumora::DialogModel& dialog, uint32_t position) {
+  dialog.SetDlgItemInt(kIdcSpeedSlider, static_cast<INT>(std::min(position, indexer::kMaxSpeed)));
+}
+
+uint32_t SliderPosition(const lumora::DialogModel& dialog) {
+  bool ok = false;
+  const INT v = dialog.GetDlgItemInt(kIdcSpeedSlider, &ok);
+  if (!ok || v < 0) return 0;
+  return std::min(static_cast<uint32_t>(v), indexer::kMaxSpeed);
+}
+
+// --- AFirstIndexDlg ---------------------------------------------------------
+
+AFirstIndexDlg::AFirstIndexDlg() : DialogModel(174, "Lumora Trovix Indexer") {
+  AddControl(0xFFFF, "Static",
+             "Lumora Trovix will now index your documents. Choose how fast it should work: "
+             "a slower index leaves more of your computer to you.");
+  AddSpeedSlider(*this);
+  AddControl(kIdcBegin, "Button", "&Begin Indexing");
+  AddControl(kIdcNotNow, "Button", "&Don't Index Now");
+  AddControl(kIdcFirstCountdown, "Static");
+  // Left alone, the countdown ends and the index starts.
+  SetDefaultAnswer(IDOK);
+}
+
+BOOL AFirstIndexDlg::OnInitDialog() {
+  SetTimer(hwnd(), kCountdownTimer, 1000, nullptr);
+  counting_ = true;
+  countdown_ = kCountdownTicks;
+  SetSliderPosition(*this, indexer::GetUpdateSpeed());
+  return TRUE;
+}
+
+void AFirstIndexDlg::StopCountdown() {
+  KillTimer(hwnd(), kCountdownTimer);
+  counting_ = false;
+  SetDlgItemText(kIdcFirstCountdown, "");
+}
+
+void AFirstIndexDlg::Start() {
+  indexer::SetUpdateSpeed(SliderPosition(*this));
+  StopCountdown();
+  EndDialog(IDOK);
+}
+
+BOOL AFirstIndexDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
+  switch (LOWORD(wparam)) {
+    case kIdcBegin:
+      Start();
+      return TRUE;
+    case kIdcNotNow:
+      StopCountdown();
+      EndDialog(IDCANCEL);
+      return TRUE;
+  }
+  return DialogModel::OnCommand(wparam, lparam);
+}
+
+LRESULT AFirstIndexDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER && wparam == kCountdownTimer && counting_) {
+    if (countdown_ == 1) {
+      Start();
+    } else {
+      --countdown_;
+      SetDlgItemText(kIdcFirstCountdown, Printf("Seconds till automatic start: %2d", countdown_));
+    }
+    return 0;
+  }
+  if (message == WM_LBUTTONDOWN) {
+    StopCountdown();
+    return 0;
+  }
+  return DialogModel::WindowProc(message, wparam, lparam);
+}
+
+// --- AIndexTimeDlg ----------------------------------------------------------
+
+AIndexTimeDlg::AIndexTimeDlg() : DialogModel(173, "Lumora Trovix Index Update") {
+  AddControl(0xFFFF, "Static",
+             "Lumora Trovix is about to update your local index. Choose how fast it should "
+             "work.");
+  AddSpeedSlider(*this);
+  AddControl(kIdcUpdateCountdown, "Static");
+  AddControl(kIdcBegin, "Button", "&Start Updating");
+  AddControl(kIdcNotNow, "Button", "&Do not update now");
+  AddControl(kIdcDoNotNotify, "Button", "Do not notify me in future");
+  SetDefaultAnswer(IDOK);
+}
+
+INT AIndexTimeDlg::Ask(HWND parent) {
+  if (!indexer::GetShowIndexSpeedDialog()) return IDOK;
+  AIndexTimeDlg dlg;
+  return dlg.DoModal(parent);
+}
+
+BOOL AIndexTimeDlg::OnInitDialog() {
+  CheckDlgButton(kIdcDoNotNotify, indexer::GetShowIndexSpeedDialog() ? 0 : 1);
+  ShowControl(kIdcUpdateCountdown, true);
+  if (SetTimer(hwnd(), kCountdownTimer, 1000, nullptr) == 0 && Logs().dialog) {
+    TIVLog(0, __FILE__, __LINE__, "Error setting timer");
+  }
+  counting_ = true;
+  countdown_ = kCountdownTicks;
+  SetSliderPosition(*this, indexer::GetUpdateSpeed());
+  return TRUE;
+}
+
+void AIndexTimeDlg::StopCountdown() {
+  KillTimer(hwnd(), kCountdownTimer);
+  counting_ = false;
+  SetDlgItemText(kIdcUpdateCountdown, "Press Start to activate indexer");
+}
+
+void AIndexTimeDlg::Tick() {
+  const int n = countdown_--;
+  if (n >= 2) {
+    SetDlgItemText(kIdcUpdateCountdown,
+                   Printf("Trovix will begin updating your local index in: %2d seconds", n - 1));
+  } else if (n == 1) {
+    StopCountdown();
+    indexer::SetUpdateSpeed(SliderPosition(*this));
+    EndDialog(IDOK);
+  } else if (Logs().dialog) {
+    TIVLog(0, __FILE__, __LINE__, "Extra timer message");
+  }
+}
+
+BOOL AIndexTimeDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
+  switch (LOWORD(wparam)) {
+    case kIdcBegin:
+      StopCountdown();
+      indexer::SetUpdateSpeed(SliderPosition(*this));
+      EndDialog(IDOK);
+      return TRUE;
+    case kIdcNotNow:
+      StopCountdown();
+      EndDialog(IDCANCEL);
+      return TRUE;
+    case kIdcDoNotNotify:
+      StopCountdown();
+      indexer::SetShowIndexSpeedDialog(IsDlgButtonChecked(kIdcDoNotNotify) == 0);
+      return TRUE;
+  }
+  return DialogModel::OnCommand(wparam, lparam);
+}
+
+LRESULT AIndexTimeDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER && wparam == kCountdownTimer) {
+    Tick();
+    return 0;
+  }
+  if (message == WM_LBUTTONDOWN) {
+    StopCountdown();
+    return 0;
+  }
+  return DialogModel::WindowProc(message, wparam, lparam);
+}
+
+// --- CStopDlg ---------------------------------------------------------------
+
+CStopDlg::CStopDlg() : DialogModel(139, "Note on stopping index progress") {
+  AddControl(0xFFFF, "Static", "To stop indexing, click Stop.");
+  AddControl(0xFFFF, "Static", "To continue indexing, click Cancel.");
+  AddControl(kIdcStop, "Button", "&Stop");
+  AddControl(kIdcStopCancel, "Button", "&Cancel");
+  SetDefaultAnswer(IDOK);
+}
+
+BOOL CStopDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
+  switch (LOWORD(wparam)) {
+    case kIdcStop:
+      EndDialog(1);
+      return TRUE;
+    case kIdcStopCancel:
+    case IDCANCEL:
+      EndDialog(2);
+      return TRUE;
+  }
+  return DialogModel::OnCommand(wparam, lparam);
+}
+
+LRESULT CStopDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE) {
+    EndDialog(2);
+    return 0;
+  }
+  return DialogModel::WindowProc(message, wparam, lparam);
+}
+
+// --- CNewIndexDlg -----------------------------------------------------------
+
+CNewIndexDlg::CNewIndexDlg() : DialogModel(170, "Advanced indexing") {
+  AddControl(0xFFFF, "Static",
+             "Rebuild makes a new index of all your documents. Update adds what is new or "
+             "changed since the last index. Cancel leaves the index as it is.");
+  AddControl(kIdcRebuild, "Button", "Rebuild");
+  AddControl(kIdcUpdate, "Button", "Update");
+  AddControl(IDCANCEL, "Button", "Cancel");
+  SetDefaultAnswer(0);
+}
+
+BOOL CNewIndexDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
+  switch (LOWORD(wparam)) {
+    case kIdcRebuild:
+      EndDialog(1);
+      return TRUE;
+    case kIdcUpdate:
+      EndDialog(2);
+      return TRUE;
+    case IDCANCEL:
+      EndDialog(0);
+      return TRUE;
+  }
+  return DialogModel::OnCommand(wparam, lparam);
+}
+
+// --- CRebuildDlg ------------------------------------------------------------
+
+CRebuildDlg::CRebuildDlg() : DialogModel(165, "Note on rebuilding index") {
+  AddControl(0xFFFF, "Static",
+             "Rebuilding deletes your index and indexes all your documents again. Searches "
+             "find only what has been indexed again until the rebuild is complete.");
+  AddSpeedSlider(*this);
+  AddControl(IDOK, "Button", "OK");
+  AddControl(IDCANCEL, "Button", "Cancel");
+  SetDefaultAnswer(0);
+}
+
+BOOL CRebuildDlg::OnInitDialog() {
+  SetSliderPosition(*this, indexer::GetUpdateSpeed());
+  return TRUE;
+}
+
+void CRebuildDlg::OnOK() {
+  indexer::SetRebuildSpeed(SliderPosition(*this));
+  EndDialog(1);
+}
+
+void CRebuildDlg::OnCancel() { EndDialog(0); }
+
+// --- ALowDiskSpaceDlg -------------------------------------------------------
+
+ALowDiskSpaceDlg::ALowDiskSpaceDlg(std::string index_folder, uint32_t free_bytes,
+                                   uint32_t floor_bytes)
+    : DialogModel(171, "Lumora Trovix Low Disk Space"),
+      folder_(std::move(index_folder)),
+      free_(free_bytes),
+      floor_(floor_bytes) {
+  AddControl(kIdcLowDiskText, "Static");
+  AddControl(IDOK, "Button", "OK");
+  SetDefaultAnswer(IDOK);
+}
+
+std::string ALowDiskSpaceDlg::Text(const std::string& index_folder, uint32_t free_bytes,
+                                   uint32_t floor_bytes) {
+  constexpr uint32_t kMb = 1048576;
+  const auto tenths = [](uint32_t bytes) {
+    return static_cast<unsigned>((static_cast<uint64_t>(bytes % kMb) * 10) / kMb);
+  };
+  const char drive = index_folder.empty() ? ' ' : index_folder[0];
+  char buf[512];
+  snprintf(buf, sizeof buf,
+           "The indexer could not finish.\n\nThere is only %u.%u MB of free space available on "
+           "your hard drive (%c:). %s needs a minimum of %u.%u MB.\n\nFree up some disk space.",
+           free_bytes / kMb, tenths(free_bytes), drive, "Lumora Trovix Indexer", floor_bytes / kMb,
+           tenths(floor_bytes));
+  return buf;
+}
+
+BOOL ALowDiskSpaceDlg::OnInitDialog() {
+  SetWindowText(hwnd(), "Lumora Trovix Low Disk Space");
+  SetDlgItemText(kIdcLowDiskText, Text(folder_, free_, floor_));
+  return TRUE;
+}
+
+// --- CNotifyDlg -------------------------------------------------------------
+
+CNotifyDlg::CNotifyDlg(const Figures& figures, std::function<void()> on_closed)
+    : DialogModel(150, "Index Completed "), figures_(figures), on_closed_(std::move(on_closed)) {
+  for (UINT id :
+       {kIdcNotifyStart, kIdcNotifyFinish, kIdcNotifyDuration, kIdcNotifyItems, kIdcNotifyWords}) {
+    AddControl(id, "Static");
+  }
+  AddControl(IDOK, "Button", "OK");
+}
+
+bool CNotifyDlg::Show(HWND parent) { return Create(parent, false); }
+
+std::string CNotifyDlg::DurationText(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  char buf[48];
+  snprintf(buf, sizeof buf, "%02" PRId64 ":%02d:%02d", seconds / 3600,
+           static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return buf;
+}
+
+BOOL CNotifyDlg::OnInitDialog() {
+  SetDlgItemText(kIdcNotifyStart, figures_.start.Format());
+  SetDlgItemText(kIdcNotifyFinish, figures_.finish.Format());
+  SetDlgItemText(kIdcNotifyDuration, DurationText(figures_.duration_seconds));
+  SetDlgItemText(kIdcNotifyItems, std::to_string(figures_.items));
+  SetDlgItemText(kIdcNotifyWords, std::to_string(figures_.words));
+  return TRUE;
+}
+
+void CNotifyDlg::OnOK() { ShowWindow(hwnd(), SW_HIDE); }
+
+void CNotifyDlg::OnCancel() { PostMessage(hwnd(), WM_CLOSE, 0, 0); }
+
+LRESULT CNotifyDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE) {
+    // The window's procedure is this object: unhook it before it goes.
+    if (on_closed_) on_closed_();
+    delete this;
+    return 0;
+  }
+  return DialogModel::WindowProc(message, wparam, lparam);
+}
+
+// --- CAboutDlg --------------------------------------------------------------
+
+CAboutDlg::CAboutDlg() : DialogModel(100, "About Lumora Trovix") {
+  AddControl(kIdcAboutName, "Static");
+  AddControl(kIdcAboutVersion, "Static");
+  AddControl(kIdcAboutBuild, "Static");
+  AddControl(kIdcAboutDate, "Static");
+  AddControl(kIdcAboutFeedback, "Static");
+  AddControl(IDOK, "Button", "OK");
+  SetDefaultAnswer(IDOK);
+}
+
+BOOL CAboutDlg::OnInitDialog() {
+  SetWindowText(hwnd(), "About Lumora Trovix");
+  SetDlgItemText(kIdcAboutName, "Lumora Trovix");
+  SetDlgItemText(kIdcAboutVersion, "Version 1.0");
+  SetDlgItemText(kIdcAboutBuild, Printf("(Build %d)", 442));
+  SetDlgItemText(kIdcAboutDate, "Fri Jul 31 14:53:54 1998");
+  SetDlgItemText(kIdcAboutFeedback,
+                 "We welcome your comments: write to the feedback address of your product "
+                 "documentation.");
+  top_most_ = true;
+  return TRUE;
+}
+
+LRESULT CAboutDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kAboutNotTopMost && wparam == kAboutNotTopMostW && lparam == kAboutNotTopMostL) {
+    top_most_ = false;
+    return 0;
+  }
+  return DialogModel::WindowProc(message, wparam, lparam);
+}
+
+// --- CDebugDlg --------------------------------------------------------------
+
+CDebugDlg::CDebugDlg(CAgent* agents) : DialogModel(169, "Debug Logging"), agents_(agents) {
+  AddControl(kIdcDebugGui, "Button", "brindo/gui");
+  AddControl(kIdcDebugIndex, "Button", "brindo/index");
+  AddControl(kIdcDebugIdx, "Button", "idx");
+  AddControl(kIdcDebugAgents, "ListBox");
+  AddControl(kIdcSelectAll, "Button", "Select All");
+  AddControl(kIdcClearAll, "Button", "Clear All");
+  AddControl(IDOK, "Button", "OK");
+  AddControl(IDCANCEL, "Button", "Cancel");
+}
+
+BOOL CDebugDlg::OnInitDialog() {
+  CheckDlgButton(kIdcDebugGui, Logs().dialog ? 1 : 0);
+  CheckDlgButton(kIdcDebugIndex, Logs().index ? 1 : 0);
+  types_.clear();
+  checks_.clear();
+  if (agents_ != nullptr) {
+    for (uint32_t i = 0; i < agents_->GetCountTotal(); ++i) {
+      const CAgentRecord& r = (*agents_)[i];
+      if (r.enabled != 1 || r.vectors == nullptr) continue;
+      AddItem(kIdcDebugAgents, r.displayName.str());
+      types_.push_back(r.type);
+      checks_.push_back(r.vectors->getDebugFlag != nullptr && r.vectors->getDebugFlag() != 0);
+    }
+  }
+  return TRUE;
+}
+
+void CDebugDlg::SetAll(bool on) {
+  for (UINT id : {kIdcDebugGui, kIdcDebugIndex, kIdcDebugIdx}) CheckDlgButton(id, on ? 1 : 0);
+  for (size_t i = 0; i < checks_.size(); ++i) checks_[i] = on;
+}
+
+BOOL CDebugDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
+  switch (LOWORD(wparam)) {
+    case kIdcSelectAll:
+      SetAll(true);
+      return TRUE;
+    case kIdcClearAll:
+      SetAll(false);
+      return TRUE;
+  }
+  return DialogModel::OnCommand(wparam, lparam);
+}
+
+void CDebugDlg::OnOK() {
+  Logs().dialog = IsDlgButtonChecked(kIdcDebugGui) != 0;
+  Logs().index = IsDlgButtonChecked(kIdcDebugIndex) != 0;
+  // "idx" is shown but has no switch behind it.
+  if (agents_ != nullptr) {
+    for (size_t line = 0; line < types_.size(); ++line) {
+      uint32_t index = 0;
+      // Only agents that are still enabled: the table may have changed.
+      if (!agents_->GetIndexEnabled(types_[line], &index)) continue;
+      const CAgentRecord& r = (*agents_)[index];
+      if (r.vectors != nullptr && r.vectors->setDebugFlag != nullptr) {
+        r.vectors->setDebugFlag(checks_[line] ? 1 : 0);
+      }
+    }
+  }
+  EndDialog(IDOK);
+}
+
+}  // namespace brindo

@@ -1,0 +1,768 @@
+// The indexer's main dialog (see brindo_dlg.h).
+#include "indexer/brindo_dlg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "applib/ADisk.h"
+#include "applib/AProcessControl.h"
+#include "common/CAgent.h"
+#include "common/TIVLog.h"
+#include "common/reg_helpers.h"
+#include "dispatcher/AUseDispatcher.h"
+#include "index/AIdxException.h"
+#include "index/idx_api.h"
+#include "indexer/converter_client.h"
+#include "indexer/progress.h"
+#include "platform/fs.h"
+#include "platform/menu.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/tcp.h"
+#include "platform/window.h"
+#include "platform/window_endpoint.h"
+
+namespace brindo {
+
+namespace {
+
+// Static texts and controls of template 102.
+constexpr UINT kIdcAnimation = 1003;
+constexpr UINT kIdcNewWords = 1042;
+constexpr UINT kIdcNextLabel = 1044;
+constexpr UINT kIdcNextDate = 1013;
+constexpr UINT kIdcStartDate = 1038;
+constexpr UINT kIdcCurrent = 1029;
+constexpr UINT kIdcItems = 1015;
+constexpr UINT kIdcIndexSize = 1012;
+constexpr UINT kIdcCreated = 1117;
+constexpr UINT kIdcObjects = 1011;
+constexpr UINT kIdcCompleted = 1031;
+constexpr UINT kIdcSeparator = 1043;
+
+constexpr char kAdvancedText[] = "&Advanced...";
+constexpr char kStopIndexingText[] = "Stop &Indexing";
+constexpr char kTipPrefix[] = "Lumora Trovix - ";
+constexpr char kIndexingText[] = "Indexing...";
+constexpr char kLastIndexText[] = "Last index: ";
+constexpr char kDispatcherFailed[] =
+    "The Dispatcher failed to Start.\nSearches will not be possible.\nThe error code returned was ";
+constexpr char kExitQuestion[] =
+    "Exiting Lumora Trovix will prevent the scheduled index running at future times, and will "
+    "disable search functionality.\nTo run scheduled indexing and search your documents, Lumora "
+    "Trovix must be active on your desktop.\nAre you sure you want to exit? ";
+constexpr size_t kTipMax = 63;  // the tip field holds 64 bytes with its NUL
+constexpr uint32_t kScheduleMs = 10000;
+constexpr UINT kMouseRightUp = 517;
+constexpr UINT kMouseLeftDoubleClick = 515;
+constexpr UINT kFirstAboutSysCommand = 16;
+constexpr UINT kLastAboutSysCommand = 31;
+// Whether quit, exit and log-off end the product's other programs; on by
+// default, off for a test that must not touch the user's other programs.
+constexpr char kEndOtherProgramsValue[] = "EndOtherPrograms";
+
+void DialogLog(const char* text) {
+  if (Logs().dialog) TIVLog(0, __FILE__, __LINE__, "%s", text);
+}
+
+// The push engine is outside the system and left out: command 1 answers 0.
+int pushBrindoCmd(int /*command*/) { return 0; }
+
+uint32_t Clamp32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
+
+bool IsSilentSwitch(const std::string& cmd) { return cmd == "-safull" || cmd == "-sainc"; }
+
+// One GET of the default page; true when an HTTP reply came back.
+bool ServerAnswers(uint16_t port) {
+  auto conn = lumora::TcpConnection::Connect("127.0.0.1", port, 1000);
+  if (!conn) return false;
+  const std::string request = "GET /?req=d HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nConnection: close\r\n\r\n";
+  if (!conn->WriteAll(request)) return false;
+  char head[8] = {};
+  return conn->ReadFull(head, 5) && std::string(head, 5) == "HTTP/";
+}
+
+}  // namespace
+
+CBrindoDlg::CBrindoDlg(BrindoOptions options)
+    : DialogModel(102, kAppName), options_(std::move(options)) {
+  AddControl(kIdcAnimation, "SysAnimate32");
+  for (UINT id : {kIdcNewWords, kIdcNextLabel, kIdcNextDate, kIdcStartDate, kIdcCurrent, kIdcItems,
+                  kIdcIndexSize, kIdcCreated, kIdcObjects, kIdcCompleted, kIdcSeparator}) {
+    AddControl(id, "Static");
+  }
+  AddControl(kIdcClose, "Button", "&Close");
+  AddControl(kIdcAdvanced, "Button", kAdvancedText);
+  // The main dialog runs until it is ended.
+  SetDefaultAnswer(std::nullopt);
+}
+
+CBrindoDlg::~CBrindoDlg() {
+  if (serving_probe_.joinable()) serving_probe_.join();
+  if (search_server_.joinable()) {
+    StopRPCServer(0);
+    search_server_.join();
+  }
+}
+
+BOOL CBrindoDlg::OnInitDialog() {
+  SetWindowText(hwnd(), kAppName);
+  lumora::PublishWindow(hwnd());
+  if (options_.on_window) options_.on_window(hwnd());
+  run_window_ = lumora::CreateWindowWithHandler(
+      "BrindoRuns", "", 0, 0, 0,
+      [this](HWND, UINT m, WPARAM w, LPARAM l) { return RunWindowProc(m, w, l); });
+
+  // Agents, then the converter channel; the runs find both through CIndex.
+  CIndex::SetCallbackWindow(run_window_);
+  CIndex::SetIndexLog(Logs().index);
+  if (options_.load_agents) {
+    agents_ = std::make_unique<CAgent>();
+    agents_->Load(CIndex::Callbacks(), TIVClientIndexer);
+    CIndex::SetAgents(agents_.get());
+  }
+  indexer::ConverterClient::Options converter;
+  converter.program = options_.converter_program;
+  if (converter.program.empty()) {
+    std::string self = lumora::ModuleFileName(nullptr);
+    const size_t slash = self.rfind('/');
+    converter.program = slash == std::string::npos
+                            ? std::string(indexer::ConverterClient::kProgramName)
+                            : self.substr(0, slash + 1) + indexer::ConverterClient::kProgramName;
+  }
+  converter.log = Logs().index;
+  converter_ = std::make_unique<indexer::ConverterClient>(converter);
+  if (!converter_->SetUp()) DialogLog("Could not set up the converter channel");
+  CIndex::SetConverter(converter_.get());
+
+  SetDlgItemText(kIdcAdvanced, kAdvancedText);
+
+  const indexer::OleDate now = indexer::OleDate::Now();
+  stats_ = indexer::IndexStatistics::Load();
+  SetDlgItemText(kIdcCreated, stats_.CreatedText());
+  SetDlgItemText(kIdcCompleted, stats_.FinishedText());
+  SetDlgItemText(kIdcIndexSize, stats_.SizeText());
+  SetDlgItemText(kIdcObjects, stats_.DocumentsText());
+  indexer::LoadedSchedule loaded = indexer::LoadScheduleAtStart(now, Logs().index);
+  schedule_ = loaded.schedule;
+  next_ = loaded.next;
+  compaction_ = now;
+  SetDlgItemText(kIdcNextDate, indexer::ScheduleText(schedule_, next_));
+  notification_ = indexer::LoadNotification();
+  for (UINT id : {kIdcStartDate, kIdcNewWords, kIdcItems, kIdcCurrent}) SetDlgItemText(id, "");
+
+  tray_.present = true;
+  UpdateTray();
+
+  index_folder_ = indexer::GetIndexDirectory();
+  if (index_folder_.empty()) index_folder_ = lumora::DefaultIndexDir();
+  IdxSetDefaultDirectory(index_folder_.c_str());
+
+  if (options_.start_dispatcher && !options_.crawl_only) {
+    dispatcher_ = std::make_unique<AUseDispatcher>();
+    AUseDispatcher::SetServerHost(true);
+    const unsigned rc = dispatcher_->Start();
+    if (rc != 0) {
+      const std::string text = kDispatcherFailed + std::to_string(rc);
+      MessageBox(hwnd(), text.c_str(), kAppName, MB_OK | MB_ICONEXCLAMATION);
+    } else if (options_.on_serving) {
+      const uint16_t port = dispatcher_->GetPort();
+      auto on_serving = options_.on_serving;
+      serving_probe_ = std::thread([port, on_serving] {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+          if (ServerAnswers(port)) {
+            on_serving(port);
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      });
+    }
+  }
+
+  PostMessage(hwnd(), kBrindoHide, kHideCheck, kHideCheck);
+
+  if (options_.crawl_only) {
+    CPassiveIndex::SetTimesliceForTest(0);  // full speed
+    StartCrawl(false);
+  } else {
+    const std::string& cmd = options_.command_line;
+    if ((cmd == "-setup" || IsSilentSwitch(cmd)) && AskBeforeIndex()) StartCrawl(false);
+    SetTimer(hwnd(), kScheduleTimer, kScheduleMs, nullptr);
+  }
+  if (options_.start_search_server && !options_.crawl_only) {
+    search_server_ = std::thread([] { StartRPCServer(0); });
+  }
+  return TRUE;
+}
+
+LRESULT CBrindoDlg::RunWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kBrindoIndexEnded:
+      if (lparam == kIndexEndedCheck) OnIndexStopped(static_cast<uint32_t>(wparam));
+      return 0;
+    case kBrindoActiveIndex:
+      if (Logs().dialog) TIVLog(0, __FILE__, __LINE__, "OnActiveIndex called\n");
+      OnStartActiveIndex(static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
+      return 0;
+    case kBrindoLowDiskSpace:
+      if (wparam == kLowDiskSpaceParam) OnLowDisk();
+      return 0;
+  }
+  return DefWindowProc(run_window_, message, wparam, lparam);
+}
+
+LRESULT CBrindoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kBrindoIndexEnded:
+      if (lparam == kIndexEndedCheck) OnIndexStopped(static_cast<uint32_t>(wparam));
+      return 0;
+    case kBrindoQuit:
+      if (wparam == kQuitCheck && lparam == kQuitCheck) OnQuit();
+      return 0;
+    case kBrindoHide:
+      if (wparam == kHideCheck && lparam == kHideCheck) ShowWindow(hwnd(), SW_HIDE);
+      return 0;
+    case kBrindoTrayNotify:
+      if (wparam == 0 && (lparam == kMouseRightUp || lparam == kMouseLeftDoubleClick)) {
+        OnTrayNotify(lparam);
+      }
+      return 0;
+    case kBrindoActiveIndex:
+      // Only the private run window takes object requests: this window is
+      // published, and the token would come from another program.
+      DialogLog("BrindoActiveIndex refused on the published window");
+      return 0;
+    case kBrindoPassiveIndex:
+      OnPassiveIndex(wparam == 1);
+      return 0;
+    case kBrindoShowOptions:
+      DialogLog("The options sheet is not available");
+      return 0;
+    case kBrindoStopResult:
+      OnSaveOrContIndex(wparam);
+      return 0;
+    case kBrindoShowAbout:
+      ShowAbout();
+      return 0;
+    case kBrindoLowDiskSpace:
+      if (wparam == kLowDiskSpaceParam) OnLowDisk();
+      return 0;
+    case WM_TIMER:
+      OnTimer(static_cast<UINT>(wparam));
+      return 0;
+    case WM_ENDSESSION:
+      if (wparam != 0) OnEndSession();
+      return 0;
+    case WM_CLOSE:
+      ShowWindow(hwnd(), SW_HIDE);
+      return 0;
+    case WM_SYSCOMMAND:
+      if (wparam >= kFirstAboutSysCommand && wparam <= kLastAboutSysCommand) {
+        ShowAbout();
+        return 0;
+      }
+      break;
+  }
+  return DialogModel::WindowProc(message, wparam, lparam);
+}
+
+BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
+  switch (LOWORD(wparam)) {
+    case kCmdShowToolbar: {
+      AProcessControl control;
+      if (!control.showZB()) control.startZB();
+      return TRUE;
+    }
+    case kCmdIndexManagement:
+      ShowWindow(hwnd(), IsIconic(hwnd()) ? SW_RESTORE : SW_SHOWNORMAL);
+      return TRUE;
+    case kCmdStopIndexing:
+    case kIdcAdvanced:
+      OnAdvancedStop();
+      return TRUE;
+    case kCmdOptions:
+      DialogLog("The options sheet is not available");
+      return TRUE;
+    case kCmdUpdate:
+      pushBrindoCmd(3);
+      return TRUE;
+    case kCmdHelp:
+      return TRUE;
+    case kCmdAbout:
+      ShowAbout();
+      return TRUE;
+    case kCmdExit:
+      OnExit();
+      return TRUE;
+    case kIdcClose:
+      ShowWindow(hwnd(), SW_HIDE);
+      return TRUE;
+  }
+  return DialogModel::OnCommand(wparam, lparam);
+}
+
+void CBrindoDlg::OnOK() {
+  if (!exit_allowed_) return;
+  for (auto it = active_.begin(); it != active_.end();) {
+    CIndex* run = *it;
+    if (!run->Finished()) {
+      ++it;
+      continue;
+    }
+    it = active_.erase(it);
+    delete run;
+  }
+  EndDialog(IDOK);
+}
+
+void CBrindoDlg::OnCancel() { ShowWindow(hwnd(), SW_HIDE); }
+
+void CBrindoDlg::OnDestroy() {
+  KillTimer(hwnd(), kProgressTimer);
+  KillTimer(hwnd(), kScheduleTimer);
+  tray_.present = false;
+  if (notify_ != nullptr) {
+    // Closing deletes it and clears notify_.
+    SendMessage(notify_->hwnd(), WM_CLOSE, 0, 0);
+  }
+  const bool runs_left = crawl_ != nullptr || !active_.empty() || CIndex::RunningThreads() != 0;
+  if (runs_left) {
+    // A run still uses the agents and the converter: leave both for the
+    // process's end rather than pull them from under it.
+    runs_ended_cleanly_ = false;
+    (void)agents_.release();
+    (void)converter_.release();
+  } else {
+    CIndex::SetAgents(nullptr);
+    agents_.reset();
+    CIndex::SetConverter(nullptr);
+    if (converter_) converter_->TearDown();
+    converter_.reset();
+  }
+  if (search_server_.joinable()) {
+    StopRPCServer(0);
+    search_server_.join();
+  }
+  SaveSchedule();
+  if (dispatcher_) dispatcher_->Stop();
+  if (run_window_ != 0) {
+    CIndex::SetCallbackWindow(0);
+    DestroyWindow(run_window_);
+    run_window_ = 0;
+  }
+}
+
+// --- Timers and schedule ------------------------------------------------------
+
+void CBrindoDlg::OnTimer(UINT id) {
+  if (id == kProgressTimer) {
+    KillTimer(hwnd(), kProgressTimer);
+    if (crawl_ != nullptr || !active_.empty()) {
+      RefreshProgress(false);
+      SetTimer(hwnd(), kProgressTimer, options_.progress_ms, nullptr);
+    }
+    return;
+  }
+  if (id != kScheduleTimer) return;
+  KillTimer(hwnd(), kScheduleTimer);
+  const indexer::OleDate now = indexer::OleDate::Now();
+  if (crawl_ == nullptr && !AnyModalOpen() && !stopping_ && !shutting_down_ && next_.valid() &&
+      next_ < now) {
+    if (AskBeforeIndex()) {
+      StartCrawl(false);
+    } else {
+      next_ = indexer::OleDate();
+      RecomputeSchedule();
+    }
+  }
+  if (pushBrindoCmd(1) != 0) pushBrindoCmd(2);
+  SetTimer(hwnd(), kScheduleTimer, kScheduleMs, nullptr);
+}
+
+bool CBrindoDlg::AnyModalOpen() const {
+  return options_open_ || about_open_ || low_disk_open_ || advanced_open_;
+}
+
+bool CBrindoDlg::AskBeforeIndex() {
+  if (CPassiveIndex::IndexIsEmpty(CString(index_folder_))) {
+    AFirstIndexDlg dlg;
+    return dlg.DoModal(hwnd()) == IDOK;
+  }
+  return AIndexTimeDlg::Ask(hwnd()) == IDOK;
+}
+
+void CBrindoDlg::RecomputeSchedule() {
+  const indexer::OleDate now = indexer::OleDate::Now();
+  next_ = indexer::ComputeNextIndex(schedule_, now, stats_.last_finish, next_);
+  compaction_ = indexer::NextCompaction(compaction_, now);
+  SaveSchedule();
+  SetDlgItemText(kIdcNextDate, indexer::ScheduleText(schedule_, next_));
+}
+
+void CBrindoDlg::SaveSchedule() {
+  indexer::SaveSchedule(schedule_, next_);
+  if (Logs().index && next_.valid()) {
+    TIVLog(0, __FILE__, __LINE__, "Next scheduled index: %s", next_.Format().c_str());
+  }
+}
+
+// --- Runs ---------------------------------------------------------------------
+
+void CBrindoDlg::OnPassiveIndex(bool rebuild) {
+  if (Logs().dialog) {
+    TIVLog(0, __FILE__, __LINE__,
+           "OnPassiveIndex called: m_pPassiveIndex = 0x%lx, m_configureDlg = %d, m_aboutDlg = %d, "
+           "m_indexStopping = %d m_bLowDiskSpaceDlg = %d",
+           static_cast<unsigned long>(crawl_ != nullptr ? crawl_->id() : 0), options_open_,
+           about_open_, stopping_, low_disk_open_);
+  }
+  if (crawl_ != nullptr || options_open_ || about_open_ || low_disk_open_ || stopping_ ||
+      shutting_down_) {
+    return;
+  }
+  StartCrawl(rebuild);
+}
+
+void CBrindoDlg::StartCrawl(bool rebuild) {
+  const indexer::OleDate now = indexer::OleDate::Now();
+  // A --crawl run only brings the index up to date; compaction is left to
+  // the resident indexer's schedule.
+  const bool compact = !options_.crawl_only && compaction_.valid() && !(now < compaction_);
+  if (compact) DialogLog("Compact will be done");
+  crawl_ = new CPassiveIndex(run_window_, rebuild, CString(index_folder_), compact);
+  if (active_.empty()) SwitchToRunning();
+  SetTimer(hwnd(), kProgressTimer, options_.progress_ms, nullptr);
+  UpdateTray();
+}
+
+void CBrindoDlg::OnStartActiveIndex(uint32_t agent_type, uint32_t token) {
+  if (Logs().dialog) TIVLog(0, __FILE__, __LINE__, "OnStartActiveIndex called.\n");
+  // Taken even while shutting down, so that the pending copy is freed.
+  std::vector<uint8_t> bytes = CIndex::TakeObjectHandle(token);
+  if (bytes.size() < sizeof(uint32_t) || shutting_down_) return;
+  const bool first = crawl_ == nullptr && active_.empty() && !options_open_;
+  active_.push_back(new CActiveIndex(agent_type,
+                                     reinterpret_cast<const OBJECT_HANDLE*>(bytes.data()),
+                                     run_window_, CString(index_folder_)));
+  if (first) {
+    SwitchToRunning();
+    UpdateTray();
+  }
+}
+
+void CBrindoDlg::SwitchToRunning() {
+  SetDlgItemText(kIdcAdvanced, kStopIndexingText);
+  running_ = true;
+  run_start_ = indexer::OleDate::Now();
+  ShowControl(kIdcNextLabel, false);
+  ShowControl(kIdcNextDate, false);
+  SetDlgItemText(kIdcStartDate, run_start_.Format());
+  SetDlgItemText(kIdcNewWords, "");
+  SetDlgItemText(kIdcItems, "");
+  SetDlgItemText(kIdcCurrent, indexer::kSearchingText);
+}
+
+void CBrindoDlg::RefreshProgress(bool done) {
+  const CIndex::Progress p = CIndex::ReadProgress();
+  const indexer::ProgressTexts texts = indexer::MakeProgressTexts(p.title, p.documents, p.words);
+  SetDlgItemText(kIdcStartDate, run_start_.Format());
+  SetDlgItemText(kIdcNewWords, texts.words);
+  SetDlgItemText(kIdcItems, texts.documents);
+  SetDlgItemText(kIdcCurrent, texts.title);
+  run_items_ = p.documents;
+  if (options_.on_progress) options_.on_progress(p, done);
+}
+
+void CBrindoDlg::DeleteRun(CIndex* run) {
+  if (run == crawl_) {
+    crawl_ = nullptr;
+  } else {
+    active_.remove(static_cast<CActiveIndex*>(run));
+  }
+  delete run;
+}
+
+void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
+  CIndex* run = CIndex::FromId(run_id);
+  // Only a run of ours whose thread has ended may be deleted.
+  if (run == nullptr || !run->Finished()) return;
+  const bool is_crawl = run == crawl_;
+  const bool is_active =
+      std::find(active_.begin(), active_.end(), static_cast<CActiveIndex*>(run)) != active_.end();
+  if (!is_crawl && !is_active) return;
+  const bool last = (is_crawl && active_.empty()) || (crawl_ == nullptr && active_.size() == 1);
+  const bool new_index = is_crawl && crawl_->NewIndex();
+  const bool compacted = is_crawl && crawl_->Compacted();
+  const indexer::OleDate now = indexer::OleDate::Now();
+
+  if (last) {
+    SetDlgItemText(kIdcAdvanced, kAdvancedText);
+    running_ = false;
+    RefreshProgress(true);
+    stats_.RecordRunEnd(run_start_, now, new_index, run_items_);
+    stats_.index_size = CIndex::ReadProgress().index_size;
+    stats_.Save();
+    SetDlgItemText(kIdcCreated, stats_.CreatedText());
+    SetDlgItemText(kIdcCompleted, stats_.FinishedText());
+    SetDlgItemText(kIdcIndexSize, stats_.SizeText());
+    SetDlgItemText(kIdcObjects, stats_.DocumentsText());
+  }
+  if (is_crawl) {
+    next_ = indexer::OleDate();
+    if (compacted) compaction_ = indexer::OleDate();
+    RecomputeSchedule();
+  }
+  DeleteRun(run);
+  if (Logs().dialog) {
+    TIVLog(0, __FILE__, __LINE__, "OnIndexStopped - bLastIndexingThread = %d\n", last ? 1 : 0);
+  }
+  if (!last) return;
+
+  ShowControl(kIdcNextLabel, true);
+  ShowControl(kIdcNextDate, true);
+  KillTimer(hwnd(), kProgressTimer);
+  stopping_ = false;
+  DialogLog("OnIndexStopped - Set m_indexStopping to FALSE");
+  if (quitting_) return;
+  if (options_.crawl_only || IsSilentSwitch(options_.command_line)) {
+    // A silent index ends the program with its last run.
+    exit_allowed_ = true;
+    PostQuitMessage(0);
+  } else if (is_crawl && !user_stop_) {
+    // The completion sound has no player here; the window stands for both.
+    if (notification_.show != 0) {
+      if (notify_ != nullptr) SendMessage(notify_->hwnd(), WM_CLOSE, 0, 0);
+      CNotifyDlg::Figures f{run_start_, now, now.seconds() - run_start_.seconds(), stats_.documents,
+                            CIndex::ReadProgress().words};
+      notify_ = new CNotifyDlg(f, [this] { notify_ = nullptr; });
+      notify_->Show(hwnd());
+    }
+  }
+  user_stop_ = false;
+  UpdateTray();
+}
+
+// --- Stopping -----------------------------------------------------------------
+
+void CBrindoDlg::OnAdvancedStop() {
+  if (advanced_open_) return;
+  const bool busy = running_ || crawl_ != nullptr || options_open_ || low_disk_open_ || about_open_;
+  if (busy) {
+    if (running_ && (crawl_ != nullptr || !active_.empty())) {
+      user_stop_ = true;
+      DialogLog("OnAdvancedStop - Calling OnStop\n");
+      OnStop();
+    }
+    return;
+  }
+  advanced_open_ = true;
+  CNewIndexDlg choice;
+  const INT answer = choice.DoModal(hwnd());
+  advanced_open_ = false;
+  if (answer == 1) {
+    CRebuildDlg note;
+    if (note.DoModal(hwnd()) == 1) PostMessage(hwnd(), kBrindoPassiveIndex, 1, 0);
+  } else if (answer == 2) {
+    PostMessage(hwnd(), kBrindoPassiveIndex, 0, 0);
+  }
+}
+
+void CBrindoDlg::OnStop() {
+  DialogLog("OnStop called\n");
+  if (stopping_) return;
+  stopping_ = true;
+  CStopDlg dlg;
+  const INT answer = dlg.DoModal(hwnd());
+  PostMessage(hwnd(), kBrindoStopResult, static_cast<WPARAM>(answer), 0);
+}
+
+void CBrindoDlg::OnSaveOrContIndex(WPARAM answer) {
+  DialogLog("OnSaveOrContIndex called");
+  if (crawl_ == nullptr && active_.empty()) return;
+  if (answer == 1) {
+    if (crawl_ != nullptr) CIndex::IndexStopReq(crawl_);
+  } else if (answer == 2) {
+    stopping_ = false;
+  }
+}
+
+void CBrindoDlg::OnLowDisk() {
+  if (stopping_) return;
+  low_disk_open_ = true;
+  stopping_ = true;
+  PostMessage(hwnd(), kBrindoStopResult, 1, 0);
+  ADisk disk(index_folder_.c_str());
+  ALowDiskSpaceDlg dlg(index_folder_, Clamp32(disk.GetTotalFreeSpace()), kDiskFloorBytes);
+  ++low_disk_shown_;
+  dlg.DoModal(hwnd());
+  low_disk_open_ = false;
+}
+
+void CBrindoDlg::StopRunsAndCommit() {
+  if (crawl_ == nullptr && active_.empty()) return;
+  quitting_ = true;
+  user_stop_ = true;
+  std::vector<CIndex*> runs(active_.begin(), active_.end());
+  if (crawl_ != nullptr) runs.insert(runs.begin(), crawl_);
+  // IndexStopReq waits without a bound, so it waits on a thread of its own
+  // while this one keeps the bound. The runs are not deleted meanwhile.
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  std::thread stopper([runs, stopped] {
+    for (CIndex* run : runs) CIndex::IndexStopReq(run);
+    stopped->store(true);
+  });
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.quit_wait_ms);
+  while (!stopped->load() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!stopped->load()) {
+    stopper.detach();
+    runs_ended_cleanly_ = false;
+    DialogLog("Runs did not end in time");
+    return;
+  }
+  stopper.join();
+  // Their end messages wait in the run window's queue.
+  MSG msg;
+  while ((crawl_ != nullptr || !active_.empty()) &&
+         PeekMessage(&msg, run_window_, 0, 0, PM_REMOVE)) {
+    DispatchMessage(&msg);
+  }
+  for (CIndex* run : std::vector<CIndex*>(active_.begin(), active_.end())) {
+    if (run->Finished()) DeleteRun(run);
+  }
+  if (crawl_ != nullptr && crawl_->Finished()) DeleteRun(crawl_);
+  // Make what the runs added durable, whatever the last run did.
+  try {
+    IdxHandle h = nullptr;
+    if (IdxOpen(kIdxOpenOrCreate, index_folder_.c_str(), &h) == IDX_OK) {
+      IdxCommit(h);
+      IdxClose(h, nullptr);
+    }
+  } catch (AIdxException* e) {
+    TIVLog(0, __FILE__, __LINE__, "Commit at quit failed: %s", e->what());
+  }
+}
+
+// --- Tray -----------------------------------------------------------------------
+
+std::string CBrindoDlg::TrayTip() const {
+  std::string tip = kTipPrefix;
+  if (running_) {
+    tip += kIndexingText;
+  } else {
+    tip += kLastIndexText;
+    if (stats_.last_finish.valid()) tip += stats_.last_finish.Format();
+  }
+  if (tip.size() > kTipMax) tip.resize(kTipMax);
+  return tip;
+}
+
+void CBrindoDlg::UpdateTray() {
+  if (!tray_.present) return;
+  tray_.icon = running_ ? kIconIndexing : kIconIdle;
+  tray_.tip = TrayTip();
+}
+
+std::unique_ptr<lumora::Menu> CBrindoDlg::TrayMenu() const {
+  auto menu = std::make_unique<lumora::Menu>();
+  lumora::Menu* popup = menu->AppendPopup("Brindo");
+  popup->AppendMenu(MF_STRING, kCmdShowToolbar, "&Show Trovix Toolbar");
+  popup->AppendMenu(MF_STRING, kCmdIndexManagement, "&Index Management...");
+  popup->AppendMenu(MF_STRING, kCmdStopIndexing, "Stop I&ndexing");
+  popup->AppendMenu(MF_SEPARATOR, 0, nullptr);
+  popup->AppendMenu(MF_STRING, kCmdOptions, "&Options...");
+  popup->AppendMenu(MF_STRING, kCmdUpdate, "&Update Trovix...");
+  popup->AppendMenu(MF_SEPARATOR, 0, nullptr);
+  popup->AppendMenu(MF_STRING, kCmdHelp, "&Help");
+  popup->AppendMenu(MF_STRING, kCmdAbout, "&About Trovix...");
+  popup->AppendMenu(MF_SEPARATOR, 0, nullptr);
+  popup->AppendMenu(MF_STRING, kCmdExit, "E&xit");
+  if (options_open_ || about_open_ || advanced_open_ || low_disk_open_ || shutting_down_ ||
+      running_) {
+    popup->EnableMenuItem(kCmdExit, MF_BYCOMMAND | MF_GRAYED);
+  }
+  if (!running_ || stopping_ || low_disk_open_) {
+    popup->EnableMenuItem(kCmdStopIndexing, MF_BYCOMMAND | MF_GRAYED);
+  }
+  return menu;
+}
+
+void CBrindoDlg::OnTrayNotify(LPARAM mouse) {
+  if (mouse == kMouseLeftDoubleClick) {
+    SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(kCmdShowToolbar, 0), 0);
+    return;
+  }
+  std::unique_ptr<lumora::Menu> menu = TrayMenu();
+  lumora::Menu* popup = menu->GetSubMenu(0);
+  popup->SetDefaultItem(0, TRUE);
+  popup->TrackPopupMenu(TPM_LEFTBUTTON, 0, 0, hwnd());
+}
+
+// --- Quitting -------------------------------------------------------------------
+
+bool CBrindoDlg::EndOtherProgramsEnabled() const {
+  uint32_t on = 1;
+  const std::string key = indexer::IndexerKey();
+  if (!GetRegValue(key.c_str(), kEndOtherProgramsValue, &on)) return true;
+  return on != 0;
+}
+
+void CBrindoDlg::EndOtherPrograms() {
+  if (EndOtherProgramsEnabled()) AProcessControl().terminateProcs();
+}
+
+void CBrindoDlg::OnQuit() {
+  if (quit_done_) return;
+  shutting_down_ = true;
+  StopRunsAndCommit();
+  SaveSchedule();
+  if (dispatcher_) dispatcher_->Stop();
+  EndOtherPrograms();
+  tray_.present = false;
+  exit_allowed_ = true;
+  quit_done_ = true;
+  OnOK();
+}
+
+void CBrindoDlg::OnExit() {
+  if (shutting_down_) return;
+  shutting_down_ = true;
+  if (MessageBox(hwnd(), kExitQuestion, kAppName, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    shutting_down_ = false;
+    return;
+  }
+  exit_allowed_ = true;
+  StopRunsAndCommit();
+  pushBrindoCmd(4);
+  EndOtherPrograms();
+  quit_done_ = true;
+  OnOK();
+}
+
+void CBrindoDlg::OnEndSession() {
+  exit_allowed_ = true;
+  shutting_down_ = true;
+  StopRunsAndCommit();
+  SaveSchedule();
+  DialogLog("Stopping the dispatcher.");
+  if (dispatcher_) dispatcher_->Stop();
+  DialogLog("Shutting down push.");
+  pushBrindoCmd(4);
+}
+
+void CBrindoDlg::ShowAbout() {
+  if (about_open_) return;
+  about_open_ = true;
+  CAboutDlg dlg;
+  dlg.DoModal(hwnd());
+  about_open_ = false;
+}
+
+}  // namespace brindo

@@ -1,0 +1,215 @@
+// CBrindoDlg: the indexer's hidden main dialog (template 102), the hub of
+// the program. It loads the agents, sets up the converter channel, starts
+// the dispatcher and the index search server, keeps the schedule, starts
+// and stops the runs, answers the process-control messages and shuts
+// everything down.
+//
+// Messages. The dialog's window is published under the title "Lumora Trovix
+// Indexer", so other programs of the user reach it; a message that must
+// carry a check value is ignored without it. The runs do not post to that
+// window: their end, low-disk and single-object messages go to a private
+// window of the same thread that is never published, so that no other
+// program can name a run or a pending object handle (WM_APP+10 carries a
+// token of this process, which is meaningless elsewhere).
+//
+// Quit, exit and log-off stop the runs and wait for them at most
+// `quit_wait_ms`, then commit; the agents are unloaded only when every run
+// has ended.
+//
+// All dialog state belongs to the dialog's thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "indexer/CIndex.h"
+#include "indexer/brindo_dialogs.h"
+#include "indexer/indexer_settings.h"
+#include "indexer/ole_date.h"
+#include "indexer/schedule.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+
+class CAgent;
+class AUseDispatcher;
+namespace indexer {
+class ConverterClient;
+}
+
+namespace brindo {
+
+inline constexpr char kAppName[] = "Lumora Trovix Indexer";
+
+// Messages of the main dialog (WM_APP + n) and their check values.
+inline constexpr UINT kBrindoQuit = WM_APP + 1;
+inline constexpr UINT kBrindoHide = WM_APP + 2;
+inline constexpr UINT kBrindoTrayNotify = WM_APP + 3;
+inline constexpr UINT kBrindoPassiveIndex = WM_APP + 11;
+inline constexpr UINT kBrindoShowOptions = WM_APP + 15;
+inline constexpr UINT kBrindoStopResult = WM_APP + 17;
+inline constexpr UINT kBrindoShowAbout = WM_APP + 18;
+inline constexpr DWORD kQuitCheck = 0xC0001;
+inline constexpr DWORD kHideCheck = 0xC0002;
+
+// Commands (menu 156 and the dialog's buttons).
+inline constexpr UINT kCmdShowToolbar = 32782;
+inline constexpr UINT kCmdIndexManagement = 32771;
+inline constexpr UINT kCmdStopIndexing = 32779;
+inline constexpr UINT kCmdOptions = 32776;
+inline constexpr UINT kCmdUpdate = 32781;
+inline constexpr UINT kCmdHelp = 57670;
+inline constexpr UINT kCmdAbout = 32780;
+inline constexpr UINT kCmdExit = 32774;
+inline constexpr UINT kIdcClose = 1007;
+inline constexpr UINT kIdcAdvanced = 1008;
+
+inline constexpr UINT kProgressTimer = 1;
+inline constexpr UINT kScheduleTimer = 2;
+
+// Tray icons.
+inline constexpr UINT kIconIdle = 162;
+inline constexpr UINT kIconIndexing = 164;
+
+// The notification-area icon as a record: nothing is drawn.
+struct TrayIcon {
+  bool present = false;
+  UINT icon = 0;
+  std::string tip;  // at most 63 bytes
+};
+
+struct BrindoOptions {
+  // The Part's switch: "-setup", "-safull", "-sainc" or "".
+  std::string command_line;
+  // One update crawl at full speed at once, then the program ends; no
+  // dispatcher and no search server.
+  bool crawl_only = false;
+  bool load_agents = true;
+  bool start_dispatcher = true;
+  bool start_search_server = true;
+  // The converter program; empty: TIV_QUILL beside this program.
+  std::string converter_program;
+  // How long quit, exit and log-off wait for the runs.
+  uint32_t quit_wait_ms = 30000;
+  // Interval of the progress refresh while runs exist.
+  uint32_t progress_ms = 3000;
+  // Told the main window once it exists (signals post quit to it).
+  std::function<void(HWND)> on_window;
+  // Called with the server's address once it answers.
+  std::function<void(uint16_t port)> on_serving;
+  // Called at every progress refresh (crawl_only) and at the end.
+  std::function<void(const CIndex::Progress&, bool done)> on_progress;
+};
+
+class CBrindoDlg : public lumora::DialogModel {
+ public:
+  explicit CBrindoDlg(BrindoOptions options);
+  ~CBrindoDlg() override;
+
+  // The window that the runs and indexObject post to (never published).
+  HWND run_window() const { return run_window_; }
+
+  // State, for the program and tests.
+  bool running() const { return running_; }
+  bool stopping() const { return stopping_; }
+  bool exit_allowed() const { return exit_allowed_; }
+  bool quit_done() const { return quit_done_; }
+  bool HasCrawl() const { return crawl_ != nullptr; }
+  size_t ActiveRuns() const { return active_.size(); }
+  const TrayIcon& tray() const { return tray_; }
+  const indexer::OleDate& next_index() const { return next_; }
+  int low_disk_shown() const { return low_disk_shown_; }
+  // False when quit had to leave runs behind (their bound passed).
+  bool runs_ended_cleanly() const { return runs_ended_cleanly_; }
+
+  // Menu 156 as the tray shows it now (grey items applied).
+  std::unique_ptr<lumora::Menu> TrayMenu() const;
+  // The tray tip for the current state.
+  std::string TrayTip() const;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnDestroy() override;
+  BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  // Messages of the private run window.
+  LRESULT RunWindowProc(UINT message, WPARAM wparam, LPARAM lparam);
+
+  void OnTimer(UINT id);
+  void OnPassiveIndex(bool rebuild);
+  void StartCrawl(bool rebuild);
+  void OnStartActiveIndex(uint32_t agent_type, uint32_t token);
+  void OnIndexStopped(uint32_t run_id);
+  void OnAdvancedStop();
+  void OnStop();
+  void OnSaveOrContIndex(WPARAM answer);
+  void OnLowDisk();
+  void OnTrayNotify(LPARAM mouse);
+  void OnQuit();
+  void OnExit();
+  void OnEndSession();
+  void ShowAbout();
+
+  // Asks before an automatic index; true to start.
+  bool AskBeforeIndex();
+  void SwitchToRunning();
+  void RefreshProgress(bool done);
+  void UpdateTray();
+  void RecomputeSchedule();
+  void SaveSchedule();
+  // Stops every run, waits at most quit_wait_ms (handling their end
+  // messages), and commits what the runs added.
+  void StopRunsAndCommit();
+  // Deletes a run whose thread has ended.
+  void DeleteRun(CIndex* run);
+  bool EndOtherProgramsEnabled() const;
+  void EndOtherPrograms();
+  bool AnyModalOpen() const;
+
+  BrindoOptions options_;
+  HWND run_window_ = 0;
+
+  std::unique_ptr<CAgent> agents_;
+  std::unique_ptr<indexer::ConverterClient> converter_;
+  std::unique_ptr<AUseDispatcher> dispatcher_;
+  std::thread search_server_;
+  std::thread serving_probe_;
+
+  CPassiveIndex* crawl_ = nullptr;
+  std::list<CActiveIndex*> active_;
+
+  std::string index_folder_;
+  indexer::ScheduleRecord schedule_;
+  indexer::OleDate next_;
+  indexer::OleDate compaction_;
+  indexer::Notification notification_;
+  indexer::IndexStatistics stats_;
+  indexer::OleDate run_start_;
+  uint32_t run_items_ = 0;
+
+  bool stopping_ = false;
+  bool user_stop_ = false;
+  bool options_open_ = false;
+  bool advanced_open_ = false;
+  bool about_open_ = false;
+  bool shutting_down_ = false;
+  bool low_disk_open_ = false;
+  bool running_ = false;
+  bool exit_allowed_ = false;
+  bool quit_done_ = false;
+  bool quitting_ = false;
+  bool runs_ended_cleanly_ = true;
+  int low_disk_shown_ = 0;
+
+  CNotifyDlg* notify_ = nullptr;
+  TrayIcon tray_;
+};
+
+}  // namespace brindo

@@ -1,0 +1,100 @@
+// TIV_BRINDO: the indexer program.
+//
+//   TIV_BRINDO [-setup | -safull | -sainc]   the resident indexer
+//   TIV_BRINDO --serve     the resident indexer; prints one line
+//                          "Search at http://127.0.0.1:PORT/?req=d" once
+//                          its search server answers
+//   TIV_BRINDO --crawl     one update crawl at full speed with a progress
+//                          line, then the program ends
+//   TIV_BRINDO --setup [FOLDER...]   writes the settings of a first run
+//                          (the folders to index; default the home folder)
+//
+// Ctrl-C and SIGTERM quit as the quit message does.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "indexer/brindo_app.h"
+#include "indexer/brindo_setup.h"
+#include "indexer/brindo_signals.h"
+#include "platform/fs.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: TIV_BRINDO [-setup|-safull|-sainc] | --serve | --crawl | --setup "
+               "[FOLDER...]\n");
+  return 64;
+}
+
+std::string ProgramFolder() {
+  const std::string self = lumora::ModuleFileName(nullptr);
+  const size_t slash = self.rfind('/');
+  return slash == std::string::npos ? lumora::CurrentDir() : self.substr(0, slash);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  brindo::BrindoOptions options;
+
+  if (!args.empty() && args[0] == "--setup") {
+    std::vector<std::string> folders(args.begin() + 1, args.end());
+    if (folders.empty()) {
+      const char* home = std::getenv("HOME");
+      if (home == nullptr || *home == '\0') return Usage();
+      folders.push_back(home);
+    }
+    std::string error;
+    if (brindo::Setup(folders, ProgramFolder(), &error) != 0) {
+      std::fprintf(stderr, "TIV_BRINDO: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (args.size() > 1) return Usage();
+  const auto start = std::chrono::steady_clock::now();
+  if (args.size() == 1) {
+    const std::string& a = args[0];
+    if (a == "-setup" || a == "-safull" || a == "-sainc") {
+      options.command_line = a;
+    } else if (a == "--serve") {
+      options.on_serving = [](uint16_t port) {
+        std::printf("Search at http://127.0.0.1:%u/?req=d\n", static_cast<unsigned>(port));
+        std::fflush(stdout);
+      };
+    } else if (a == "--crawl") {
+      options.crawl_only = true;
+      options.progress_ms = 1000;
+      options.on_progress = [start](const CIndex::Progress& p, bool done) {
+        if (!done) {
+          std::printf("\rIndexing: %u documents, %u words", p.documents, p.words);
+        } else {
+          const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+          std::printf("\rCrawl complete: %u documents, %u words in %lld s\n", p.documents, p.words,
+                      static_cast<long long>(seconds));
+        }
+        std::fflush(stdout);
+      };
+    } else {
+      return Usage();
+    }
+  }
+
+  brindo::InstallQuitSignals();
+  options.on_window = [](HWND window) { brindo::SetQuitTarget(window); };
+  brindo::CBrindoApp app;
+  const int code = app.Run(std::move(options));
+  brindo::RemoveQuitSignals();
+  if (code == brindo::kExitOtherInstance) {
+    std::fprintf(stderr, "TIV_BRINDO: the indexer is already running\n");
+  }
+  return code;
+}

@@ -1,0 +1,335 @@
+// The real indexer program on a folder of documents: --setup, the tree
+// builder, --crawl, then --serve answering a search over HTTP; SIGTERM ends
+// it cleanly. And crawls killed with SIGKILL at seeded moments: the index
+// stays sound, keeps what was committed, and the next crawl completes it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "applib/AFolderTree.h"
+#include "common/reg_helpers.h"
+#include "index/idx_api.h"
+#include "index/idxcheck.h"
+#include "indexer/indexer_settings.h"
+#include "platform/dir_walk.h"
+#include "platform/paths.h"
+#include "platform/tcp.h"
+#include "platform/testing/test_root.h"
+
+extern char** environ;
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A child program with its stdout and stderr in a file.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::string& out_path) : out_(out_path) {
+    std::vector<char*> argv;
+    const std::string program = lumora::testing::BinDir() + "/" + args[0];
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (size_t i = 1; i < args.size(); ++i) argv.push_back(const_cast<char*>(args[i].c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      Wait(10000);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+  void Signal(int sig) { kill(pid_, sig); }
+  // The exit code, or -1 when it has not ended in time, or 128 + signal.
+  int Wait(int timeout_ms) {
+    const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+    while (!exited_) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return code_;
+  }
+  std::string Output() const { return ReadFile(out_); }
+
+ private:
+  std::string out_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int code_ = -1;
+};
+
+int RunToEnd(const std::vector<std::string>& args, std::string* output = nullptr) {
+  static int n = 0;
+  const std::string out = lumora::testing::TestRoot() + "/out" + std::to_string(n++) + ".txt";
+  Child child(args, out);
+  if (!child.started()) return -2;
+  const int code = child.Wait(180000);
+  if (output != nullptr) *output = child.Output();
+  if (code != 0) ADD_FAILURE() << args[0] << " said: " << child.Output();
+  return code;
+}
+
+std::string Http(uint16_t port, const std::string& target) {
+  auto conn = lumora::TcpConnection::Connect("127.0.0.1", port, 5000);
+  if (!conn) return "";
+  conn->WriteAll("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                 "\r\n\r\n");
+  std::string reply;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = conn->ReadSome(buf, sizeof buf);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  return reply;
+}
+
+// Matches of a word in the index, through the index library.
+int32_t Matches(const std::string& folder, const std::string& word) {
+  int32_t matches = 0, results = 0, terms = 0;
+  IdxSearchHandle search = nullptr;
+  const IDXSTATUS rc =
+      IdxStartSearch(folder.c_str(), word.c_str(), "", &matches, &results, &terms, &search);
+  if (rc != IDX_OK) {
+    ADD_FAILURE() << "search for " << word << ": status 0x" << std::hex << rc;
+    return -1;
+  }
+  IdxEndSearch(search);
+  return matches;
+}
+
+// How many of the documents numbered 0..n-1 hold `word` (each document
+// holds its number as a word): document by document, so that the answer
+// does not rest on one large match count.
+int Present(const std::string& folder, const std::string& word, int n) {
+  int present = 0;
+  for (int i = 0; i < n; ++i) {
+    present += Matches(folder, word + "&" + std::to_string(i)) == 1 ? 1 : 0;
+  }
+  return present;
+}
+
+class BrindoProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    docs_ = lumora::testing::TestRoot() + "/docs";
+    fs::create_directories(docs_);
+    docs_ = lumora::RealPath(docs_);
+  }
+
+  // --setup on the documents, then the install folder as the test's own (the
+  // page template, the agent library), the dispatcher on a free port and
+  // quitting without touching other programs; then the search tree.
+  void SetUpProgram() {
+    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", docs_}), 0);
+    const std::string app = lumora::testing::TestRoot() + "/app";
+    fs::create_directories(app);
+    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
+    fs::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so", app + "/TIV_FILE.so");
+    SetRegValue(kProductRoot, "AppPath", CString(app));
+    SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
+    SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher",
+                "Port", static_cast<uint32_t>(20000 + (getpid() % 20000)));
+    SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher",
+                "Log", 1u);
+    ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  }
+
+  std::string IndexDir() { return indexer::GetIndexDirectory(); }
+
+  std::string docs_;
+};
+
+// The node index of the local "File" service (identifier 1017).
+uint32_t FileServiceIndex() {
+  AFolderTree tree;
+  if (!tree.Load("TIVScopeTree")) return 0;
+  ALink* link =
+      tree.FirstThat([](ALink* l, void*) { return l->LINKIdent() == 1017 ? 1 : 0; }, nullptr);
+  return link != nullptr ? link->LINKIndex() : 0;
+}
+
+TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithTheWord) {
+  std::set<std::string> with_word;
+  for (int i = 0; i < 36; ++i) {
+    const bool has = i % 4 == 1;
+    const std::string ext = i % 3 == 0 ? ".htm" : ".txt";
+    const std::string name = "doc" + std::to_string(i) + ext;
+    std::string body = "plain words number " + std::to_string(i) + (has ? " quetzalric " : " ");
+    if (ext == ".htm") body = "<html><body><p>" + body + "</p></body></html>";
+    WriteFile(docs_ + "/" + (i % 2 ? "sub/" : "") + name, body + "\n");
+    if (has) with_word.insert(name);
+  }
+  // Not an extension whose text the converter extracts.
+  WriteFile(docs_ + "/skipped.bin", "quetzalric\n");
+  SetUpProgram();
+
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_NE(crawl_output.find("Crawl complete: 36 documents"), std::string::npos) << crawl_output;
+  std::string report;
+  EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
+
+  Child server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
+  ASSERT_TRUE(server.started());
+  uint16_t port = 0;
+  const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+  for (int i = 0; i < 600 && port == 0; ++i) {
+    std::smatch m;
+    const std::string out = server.Output();
+    if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  ASSERT_NE(port, 0) << server.Output();
+
+  const uint32_t svc = FileServiceIndex();
+  ASSERT_NE(svc, 0u);
+  const std::string page = Http(port, "/?req=s&svc=" + std::to_string(svc) + "&pg=q&q=quetzalric");
+  ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+  std::set<std::string> found;
+  const std::regex doc_name("doc[0-9]+\\.(txt|htm)");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), doc_name);
+       it != std::sregex_iterator(); ++it) {
+    found.insert(it->str());
+  }
+  EXPECT_EQ(found, with_word) << page
+                              << ReadFile(lumora::DefaultDataDir() + "/logs/Dispatcher.log");
+  EXPECT_EQ(page.find("skipped.bin"), std::string::npos);
+
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+  EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
+}
+
+TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
+  SetUpProgram();
+  Child first({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/first.txt");
+  ASSERT_TRUE(first.started());
+  // The first holds the mutex once its window is published.
+  std::this_thread::sleep_for(milliseconds(1500));
+  std::string out;
+  Child second({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/second.txt");
+  EXPECT_EQ(second.Wait(30000), 1) << second.Output();
+  first.Signal(SIGINT);
+  EXPECT_EQ(first.Wait(60000), 0) << first.Output();
+}
+
+// Ctrl-C or SIGTERM during a crawl is the quit message: the crawl stops,
+// what it added is committed, the program ends with 0; the next crawl
+// completes the index.
+TEST_F(BrindoProgramTest, TermDuringACrawlCommitsAndEndsCleanly) {
+  constexpr int kFiles = 400;
+  for (int i = 0; i < kFiles; ++i) {
+    WriteFile(docs_ + "/t" + std::to_string(i) + ".txt",
+              "stopping words termword " + std::to_string(i) + "\n");
+  }
+  SetUpProgram();
+  Child indexer({"TIV_BRINDO", "-sainc"}, lumora::testing::TestRoot() + "/sainc.txt");
+  ASSERT_TRUE(indexer.started());
+  std::this_thread::sleep_for(milliseconds(1500));
+  indexer.Signal(SIGTERM);
+  EXPECT_EQ(indexer.Wait(60000), 0) << indexer.Output();
+  std::string report;
+  EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
+  const int32_t committed = Matches(IndexDir(), "termword");
+  EXPECT_GT(committed, 0);
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  EXPECT_EQ(Present(IndexDir(), "termword", kFiles), kFiles);
+}
+
+// Crawls killed at seeded moments. The committed set A survives every kill
+// (searchable, checker passes); the next crawl completes set B.
+TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
+  constexpr int kSetA = 20;
+  constexpr int kSetB = 400;
+  for (int i = 0; i < kSetA; ++i) {
+    WriteFile(docs_ + "/a/a" + std::to_string(i) + ".txt",
+              "kept words alphaword " + std::to_string(i) + "\n");
+  }
+  SetUpProgram();
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  ASSERT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
+
+  const unsigned kSeeds[] = {11, 23, 37, 41, 59, 67, 71, 83, 97, 101};
+  int killed_mid_crawl = 0;
+  int trial = 0;
+  for (unsigned seed : kSeeds) {
+    SCOPED_TRACE(seed);
+    const std::string word = "trial" + std::to_string(seed) + "word";
+    // A time of its own for every trial: file times have whole seconds.
+    ++trial;
+    const auto stamp =
+        fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(10 * trial);
+    for (int i = 0; i < kSetB; ++i) {
+      const std::string path = docs_ + "/b/b" + std::to_string(i) + ".txt";
+      WriteFile(path, "changing text " + word + " " + std::to_string(i) + "\n");
+      fs::last_write_time(path, stamp);
+    }
+    std::mt19937 rng(seed);
+    const int delay_ms = std::uniform_int_distribution<int>(30, 900)(rng);
+    {
+      Child crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
+      ASSERT_TRUE(crawl.started());
+      std::this_thread::sleep_for(milliseconds(delay_ms));
+      crawl.Signal(SIGKILL);
+      crawl.Wait(10000);
+      if (crawl.Output().find("Crawl complete") == std::string::npos) ++killed_mid_crawl;
+    }
+    std::string report;
+    EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
+    EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
+    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+    EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
+    EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
+    EXPECT_EQ(Present(IndexDir(), word, kSetB), kSetB);
+  }
+  // The seeds must put most kills inside a crawl to mean anything.
+  EXPECT_GE(killed_mid_crawl, 5);
+}
+
+}  // namespace
+}  // namespace brindo
