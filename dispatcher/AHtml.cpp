@@ -112,7 +112,6 @@ const std::string& AHtml::Section(int n) {
 
 void AHtml::LoadTemplate() {
   std::call_once(template_once, [] {
-    Template& t = TheTemplate();
     std::string path = Config().AppPath() + "Template.htm";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -124,53 +123,59 @@ void AHtml::LoadTemplate() {
       DispatcherLog().LogError(__FILE__, __LINE__, "Error reading the page template");
       return;
     }
-    std::string base_tag = "<BASE HREF=\"" + InstallUrl() + "/\">";
-    size_t pos = 0;
-    for (int s = 0; s < kSections && pos < bytes.size(); ++s) {
-      size_t end = bytes.find(static_cast<char>(kEnd), pos);
-      if (end == std::string::npos) end = bytes.size();
-      std::string raw = bytes.substr(pos, end - pos);
-      pos = end + 1;
-      size_t zero = raw.find('\0');
-      if (zero != std::string::npos) raw.resize(zero);
-      std::string out;
-      for (char ch : raw) {
-        switch (static_cast<unsigned char>(ch)) {
-          case kBaseTag:
-            out += base_tag;
-            break;
-          case kInstallUrl:
-            out += InstallUrl() + "/";
-            break;
-          case kImagesUrl:
-            out += InstallUrl() + "/Images/";
-            break;
-          case kOtherUrl:
-            out += OtherUrl();
-            break;
-          case kSection3:
-            out += t.sections[2];
-            break;
-          case kSection2:
-            out += t.sections[1];
-            break;
-          case kSection7:
-            out += t.sections[6];
-            break;
-          case kPartnersUrl:
-            out += "file://" + AUseDispatcher::TechPartnersFilename();
-            break;
-          case kDefaultUrl:
-            out += "file://" + AUseDispatcher::DefaultPageFilename();
-            break;
-          default:
-            out += ch;
-            break;
-        }
-      }
-      t.sections[s] = std::move(out);
-    }
+    ReadTemplate(bytes);
   });
+}
+
+void AHtml::ReadTemplate(const std::string& bytes) {
+  Template& t = TheTemplate();
+  t = Template();
+  std::string base_tag = "<BASE HREF=\"" + InstallUrl() + "/\">";
+  size_t pos = 0;
+  for (int s = 0; s < kSections && pos < bytes.size(); ++s) {
+    size_t end = bytes.find(static_cast<char>(kEnd), pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string raw = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    size_t zero = raw.find('\0');
+    if (zero != std::string::npos) raw.resize(zero);
+    std::string out;
+    for (char ch : raw) {
+      switch (static_cast<unsigned char>(ch)) {
+        case kBaseTag:
+          out += base_tag;
+          break;
+        case kInstallUrl:
+          out += InstallUrl() + "/";
+          break;
+        case kImagesUrl:
+          out += InstallUrl() + "/Images/";
+          break;
+        case kOtherUrl:
+          out += OtherUrl();
+          break;
+        case kSection3:
+          out += t.sections[2];
+          break;
+        case kSection2:
+          out += t.sections[1];
+          break;
+        case kSection7:
+          out += t.sections[6];
+          break;
+        case kPartnersUrl:
+          out += "file://" + AUseDispatcher::TechPartnersFilename();
+          break;
+        case kDefaultUrl:
+          out += "file://" + AUseDispatcher::DefaultPageFilename();
+          break;
+        default:
+          out += ch;
+          break;
+      }
+    }
+    t.sections[s] = std::move(out);
+  }
 }
 
 CString AHtml::ServerUrl() {
@@ -292,8 +297,17 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
   if (request_ && request_->Service() > 0) {
     svc = Number(request_->Service());
   } else {
+    // The selected space, unless it is not a local one: until web search
+    // exists, the forms search the first local space of the tree instead.
     uint32_t selected = Config().WithTree([](AFolderTree& tree) {
+      auto local = [](ALink* link) {
+        auto* service = dynamic_cast<ASearchService*>(link);
+        return service && service->Type() == kServiceLocal;
+      };
       ALink* link = tree.FindSelected();
+      if (link && local(link)) return link->LINKIndex();
+      for (uint32_t i = 1; ALink* node = tree.FindIndex(i); ++i)
+        if (local(node)) return node->LINKIndex();
       return link ? link->LINKIndex() : 0u;
     });
     if (selected) svc = Number(selected);
@@ -349,6 +363,11 @@ CString AHtml::ResultLink(const CResult& result, bool app) const {
 
 CString AHtml::FormatBlock(const std::string& block, const CKEMDecoder& decoder,
                            const CResult& result) const {
+  return FormatBlockIn(block, decoder, result, 0);
+}
+
+CString AHtml::FormatBlockIn(const std::string& block, const CKEMDecoder& decoder,
+                             const CResult& result, unsigned nesting) const {
   if (!request_) return CString();
   bool local = result.kind == CResult::kLocal;
   std::string out;
@@ -411,7 +430,8 @@ CString AHtml::FormatBlock(const std::string& block, const CKEMDecoder& decoder,
         break;
       }
       case kExtra:
-        if (local && !result.browsable) out += FormatBlock(Section(12), decoder, result).str();
+        if (local && !result.browsable && !(nesting & kInExtra))
+          out += FormatBlockIn(Section(12), decoder, result, nesting | kInExtra).str();
         break;
       case kTip:
         out += BuildTip().str();
@@ -442,7 +462,8 @@ CString AHtml::FormatBlock(const std::string& block, const CKEMDecoder& decoder,
       case kFmtClose:
         break;
       case kNavigation:
-        out += BuildNavigation(decoder).str();
+        if (!(nesting & kInNavigation))
+          out += BuildNavigationIn(decoder, nesting | kInNavigation).str();
         break;
       default:
         out += c;
@@ -485,6 +506,10 @@ CString AHtml::BuildTip() const {
 }
 
 CString AHtml::BuildNavigation(const CKEMDecoder& decoder) const {
+  return BuildNavigationIn(decoder, kInNavigation);
+}
+
+CString AHtml::BuildNavigationIn(const CKEMDecoder& decoder, unsigned nesting) const {
   if (!request_) return CString();
   long long matches = LeadingNumber(decoder.HeaderValue("M"));
   CString range = decoder.HeaderValue("I");
@@ -509,7 +534,7 @@ CString AHtml::BuildNavigation(const CKEMDecoder& decoder) const {
   if (pages > 20) pages = 20;
 
   CResult empty(CResult::kLocal, 0);
-  std::string block = FormatBlock(Section(11), decoder, empty).str();
+  std::string block = FormatBlockIn(Section(11), decoder, empty, nesting).str();
   std::string out;
   size_t pos = 0;
   auto inner = [&](unsigned char close) {

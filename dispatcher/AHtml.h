@@ -76,8 +76,19 @@ class DISPATCHER_EXPORT AHtml {
   static const std::string& Section(int n);
   // Loads the template once per process.
   static void LoadTemplate();
+  // The loader's reader: replaces every section with those read from the
+  // template's bytes (static placeholders expanded; sections the bytes do
+  // not hold stay empty). Only before request threads run.
+  static void ReadTemplate(const std::string& bytes);
 
  private:
+  // The placeholders that expand a section of their own (0x9B section 12,
+  // 0xAB section 11) are left out inside what they expand, so that no
+  // template makes them expand without end.
+  enum Nesting : unsigned { kInExtra = 1, kInNavigation = 2 };
+  CString FormatBlockIn(const std::string& block, const CKEMDecoder& decoder, const CResult& result,
+                        unsigned nesting) const;
+  CString BuildNavigationIn(const CKEMDecoder& decoder, unsigned nesting) const;
   CString ResultLink(const CResult& result, bool app) const;
 
   const CRequestParser* request_ = nullptr;

@@ -226,8 +226,7 @@ bool ConverterClient::Open(uint32_t agent_type, const OBJECT_HANDLE* handle, uin
   quill::PutWord(block_, quill::kDataOffset, handle->size);
   std::memcpy(block_ + quill::kDataOffset + 4, handle->data, handle->size);
   if (!Exchange(quill::kQuillOpen)) return false;
-  *status = quill::GetWord(block_, quill::kWord2Offset);
-  *doc_time = quill::GetWord(block_, quill::kWord3Offset);
+  DecodeOpenAnswer(block_, status, doc_time);
   if (options_.log) {
     if (*status != 0) {
       TIVLog(0, __FILE__, __LINE__, "Open failed: %d", static_cast<int>(*status));
@@ -243,17 +242,11 @@ bool ConverterClient::GetAttr(uint32_t* status, uint32_t* count, std::string* re
     Log("GetAttr - TIV_QUILL.exe is dead");
     return false;
   }
-  *status = quill::GetWord(block_, quill::kWord1Offset);
-  *count = quill::GetWord(block_, quill::kWord2Offset);
-  const uint32_t bytes = quill::GetWord(block_, quill::kWord3Offset);
-  record->clear();
-  if (*status != 0) return true;
-  if (bytes > quill::kDataSize) {
+  if (!DecodeAttrAnswer(block_, status, count, record)) {
     MarkDead();
     return false;
   }
-  Log("Copying attributes from shared memory");
-  record->assign(reinterpret_cast<const char*>(block_ + quill::kDataOffset), bytes);
+  if (*status == 0) Log("Copying attributes from shared memory");
   return true;
 }
 
@@ -264,20 +257,43 @@ bool ConverterClient::Read(uint32_t* status, std::string* text) {
     Log("Quill is not responding.");
     return false;
   }
-  *status = quill::GetWord(block_, quill::kWord2Offset);
-  const uint32_t bytes = quill::GetWord(block_, quill::kWord3Offset);
-  if (*status != quill::kStatusOk && *status != quill::kReadLastBlock) return true;
-  if (bytes > quill::kDataSize) {
+  if (!DecodeReadAnswer(block_, status, text)) {
     MarkDead();
     return false;
   }
-  text->assign(reinterpret_cast<const char*>(block_ + quill::kDataOffset), bytes);
   return true;
 }
 
 bool ConverterClient::Close() {
   Log("Issuing close command");
   return Exchange(quill::kQuillClose);
+}
+
+void DecodeOpenAnswer(const uint8_t* block, uint32_t* status, uint32_t* doc_time) {
+  *status = quill::GetWord(block, quill::kWord2Offset);
+  *doc_time = quill::GetWord(block, quill::kWord3Offset);
+}
+
+bool DecodeAttrAnswer(const uint8_t* block, uint32_t* status, uint32_t* count,
+                      std::string* record) {
+  *status = quill::GetWord(block, quill::kWord1Offset);
+  *count = quill::GetWord(block, quill::kWord2Offset);
+  const uint32_t bytes = quill::GetWord(block, quill::kWord3Offset);
+  record->clear();
+  if (*status != 0) return true;
+  if (bytes > quill::kDataSize) return false;
+  record->assign(reinterpret_cast<const char*>(block + quill::kDataOffset), bytes);
+  return true;
+}
+
+bool DecodeReadAnswer(const uint8_t* block, uint32_t* status, std::string* text) {
+  *status = quill::GetWord(block, quill::kWord2Offset);
+  const uint32_t bytes = quill::GetWord(block, quill::kWord3Offset);
+  text->clear();
+  if (*status != quill::kStatusOk && *status != quill::kReadLastBlock) return true;
+  if (bytes > quill::kDataSize) return false;
+  text->assign(reinterpret_cast<const char*>(block + quill::kDataOffset), bytes);
+  return true;
 }
 
 }  // namespace indexer

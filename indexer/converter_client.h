@@ -112,4 +112,14 @@ class ConverterClient {
   Wait last_wait_ = Wait::kAnswered;
 };
 
+// Decoders of the converter's answers as they stand in the block
+// (quill::kBlockSize bytes, whatever the converter left in it). A count
+// past the block makes a failed answer: false, and nothing is copied.
+// OPEN: the status and the document time.
+void DecodeOpenAnswer(const uint8_t* block, uint32_t* status, uint32_t* doc_time);
+// GET_ATTR: the status, the attribute count and, for status 0, the record.
+bool DecodeAttrAnswer(const uint8_t* block, uint32_t* status, uint32_t* count, std::string* record);
+// READ: the status and, for status 0 or 31, the text.
+bool DecodeReadAnswer(const uint8_t* block, uint32_t* status, std::string* text);
+
 }  // namespace indexer

@@ -34,19 +34,27 @@ lumora_build() {
 
 # lumora_run_fuzzers <bin-dir> <seconds>: runs every *_fuzz program for a
 # bounded time from its seed corpus: fuzz/corpus/<name> (or fuzz/corpus)
-# beside the target's source fuzz/<name>_fuzz.cpp, when there is one.
+# beside the target's source fuzz/<name>_fuzz.cpp, when there is one. A
+# target named after its folder (<folder>_<name>_fuzz) may have its source
+# and corpus under the short name.
 lumora_run_fuzzers() {
-  local bin=$1 seconds=$2 target name src dir work
+  local bin=$1 seconds=$2 target name short src dir work
   for target in "$bin"/*_fuzz; do
     [ -x "$target" ] || continue
     name=$(basename "$target" _fuzz)
+    short=$name
     work=$(mktemp -d)
     corpus=()
     src=$(find "$LUMORA_SRC" -path "$LUMORA_SRC/build*" -prune -o \
       -path "*/fuzz/${name}_fuzz.cpp" -print | head -n 1)
+    if [ -z "$src" ] && [ "${name#*_}" != "$name" ]; then
+      short=${name#*_}
+      src=$(find "$LUMORA_SRC" -path "$LUMORA_SRC/build*" -prune -o \
+        -path "*/${name%%_*}/fuzz/${short}_fuzz.cpp" -print | head -n 1)
+    fi
     if [ -n "$src" ]; then
       dir=$(dirname "$src")/corpus
-      if [ -d "$dir/$name" ]; then corpus=("$dir/$name"); elif [ -d "$dir" ]; then corpus=("$dir"); fi
+      if [ -d "$dir/$short" ]; then corpus=("$dir/$short"); elif [ -d "$dir" ]; then corpus=("$dir"); fi
     fi
     echo "fuzz $name"
     "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \

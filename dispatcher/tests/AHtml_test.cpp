@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
@@ -51,6 +53,21 @@ TEST(AHtml, ServicePlaceholderPicksTheBlockOfTheSearchSpace) {
     AHtml page(CString("msg"), false, c.query.empty() ? nullptr : &request);
     EXPECT_STREQ(page.TakeText(), c.expected);
   }
+}
+
+// Until web search exists, a page's forms search a local space even when
+// the web space is the tree's selected one.
+TEST(AHtml, FormsCarryALocalSpaceWhenTheSelectedOneIsWeb) {
+  InstallSettings(MakeTemplate({{16, "svc=\xae"}}));
+  auto tree = BuildTree();
+  ASSERT_TRUE(Config().FindService(tree.web, true));
+  CRequestParser request("req=d");
+  AHtml page(&request);
+  page.AddSection(16);
+  EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.local));
+  ASSERT_TRUE(Config().FindService(tree.all, true));
+  page.AddSection(16);
+  EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.all));
 }
 
 TEST(AHtml, InsertedTextsKeepTheirHighBytes) {
@@ -160,6 +177,41 @@ TEST(AHtml, FormatBlockFillsResultPlaceholders) {
       "&amp;q=x&amp;r=&amp;pg=q");
   // Without a request nothing is formatted.
   EXPECT_STREQ(AHtml().FormatBlock("\x99", decoder, r), "");
+}
+
+// Found by the template fuzz target: 0x9B in section 12, 0xAB in section 11,
+// or each in the other's section expanded without end.
+TEST(AHtml, SelfExpandingPlaceholdersExpandOneLevelOnly) {
+  InstallSettings(MakeTemplate({}), {{"NumResults", 10}});
+  AHtml::LoadTemplate();  // the file's load first; each case then reads its own
+  CRequestParser request("req=s&svc=4&pg=q&q=a");
+  CKEMDecoder decoder(CResult::kLocal, true);
+  decoder.DecodeHeader("M=25");
+  decoder.DecodeHeader("I=1 - 10");
+  const CResult file(CResult::kLocal, 1);  // not browsable: gets the extra block
+  struct Case {
+    const char* name;
+    std::map<int, std::string> sections;
+    std::string entry;       // "<\x9b>"
+    std::string navigation;  // "\xab"
+  };
+  const std::string pages = "(<b>1</b>)(2)(3)";
+  const Case cases[] = {
+      {"extra in extra", {{12, "[x\x9b]"}}, "<[x]>", ""},
+      {"navigation in navigation", {{11, "\x9e(\xa3)\x9f\xab"}}, "<>", pages},
+      {"navigation in extra", {{11, "\x9e(\xa3)\x9f"}, {12, "[\xab]"}}, "<[" + pages + "]>", pages},
+      {"each in the other",
+       {{11, "\x9e(\xa3)\x9f\x9b"}, {12, "[\xab]"}},
+       "<[" + pages + "]>",
+       pages + "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AHtml::ReadTemplate(MakeTemplate(c.sections));
+    AHtml page(&request);
+    EXPECT_EQ(page.FormatBlock("<\x9b>", decoder, file).str(), c.entry);
+    EXPECT_EQ(page.FormatBlock("\xab", decoder, file).str(), c.navigation);
+  }
 }
 
 TEST(AHtml, ResultFormatChoosesTheEntrySection) {
