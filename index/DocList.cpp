@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 #include "index/AIdxException.h"
 
@@ -33,26 +34,33 @@ DocList::~DocList() = default;
 void* DocList::Allocate(size_t n) {
   // Rounded to the alignment of the entries' pointers.
   n = (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-  if (static_cast<size_t>(pool_end_ - pool_cursor_) < n) {
-    size_t size = std::max(n, kChunkSize);
-    try {
-      chunks_.emplace_back(new char[size]);
-    } catch (const std::bad_alloc&) {
-      QE4_ABORT(kFaultMemory, "DocList");
+  try {
+    if (n > kChunkSize / 4) {
+      // A large array gets a chunk of its own; the current one goes on.
+      chunks_.emplace_back(new char[n]);
+      return chunks_.back().get();
     }
-    pool_cursor_ = chunks_.back().get();
-    pool_end_ = pool_cursor_ + size;
+    if (static_cast<size_t>(pool_end_ - pool_cursor_) < n) {
+      chunks_.emplace_back(new char[kChunkSize]);
+      pool_cursor_ = chunks_.back().get();
+      pool_end_ = pool_cursor_ + kChunkSize;
+    }
+  } catch (const std::bad_alloc&) {
+    QE4_ABORT(kFaultMemory, "DocList");
   }
   void* p = pool_cursor_;
   pool_cursor_ += n;
   return p;
 }
 
-DocList::Cell* DocList::NewCell(uint32_t location) {
-  auto* c = static_cast<Cell*>(Allocate(sizeof(Cell)));
-  c->location = location;
-  c->next = c;
-  return c;
+void DocList::Grow(Entry* e) {
+  if (e->count < e->capacity) return;
+  if (e->capacity > UINT32_MAX / 2) QE4_ABORT(kFaultMemory, "DocList");
+  const uint32_t capacity = e->capacity * 2;
+  auto* a = static_cast<uint32_t*>(Allocate(size_t{capacity} * sizeof(uint32_t)));
+  std::memcpy(a, e->locations, size_t{e->count} * sizeof(uint32_t));
+  e->locations = a;
+  e->capacity = capacity;
 }
 
 const DocList::Entry* DocList::Find(const char* word, size_t length) const {
@@ -70,41 +78,54 @@ void DocList::AddWord(const char* word, size_t length, uint32_t location) {
   uint32_t sh, h;
   DocListHash(word, length, &sh, &h);
   Entry** head = &table_[h & (kBuckets - 1)];
+  Entry* prev = nullptr;
   Entry* e = *head;
-  while (e != nullptr &&
-         !(e->short_hash == sh && e->length == length && std::memcmp(e->text(), word, length) == 0))
+  while (e != nullptr && !(e->short_hash == sh && e->length == length &&
+                           std::memcmp(e->text(), word, length) == 0)) {
+    prev = e;
     e = e->next;
+  }
+  if (e != nullptr && prev != nullptr) {
+    // Frequent words move to the front of their chain (TakeBatch sorts).
+    prev->next = e->next;
+    e->next = *head;
+    *head = e;
+  }
   if (e == nullptr) {
+    constexpr uint32_t kFirstCapacity = 4;
     e = static_cast<Entry*>(Allocate(sizeof(Entry) + length + 1));
     e->short_hash = sh;
     e->length = static_cast<uint32_t>(length);
     std::memcpy(e->text(), word, length);
     e->text()[length] = 0;
-    e->last = NewCell(location);
+    e->locations = static_cast<uint32_t*>(Allocate(kFirstCapacity * sizeof(uint32_t)));
+    e->locations[0] = location;
+    e->count = 1;
+    e->capacity = kFirstCapacity;
     e->next = *head;
     *head = e;
+    try {
+      entries_.push_back(e);
+    } catch (const std::bad_alloc&) {
+      QE4_ABORT(kFaultMemory, "DocList");
+    }
     return;
   }
-  Cell* last = e->last;
-  if (location > last->location) {
-    Cell* c = NewCell(location);
-    c->next = last->next;
-    last->next = c;
-    e->last = c;
+  const uint32_t n = e->count;
+  if (location > e->locations[n - 1]) {
+    Grow(e);
+    e->locations[e->count++] = location;
     return;
   }
-  // Insert in order, walking from the first cell.
-  Cell* prev = last;
-  Cell* cur = last->next;
-  for (;;) {
-    if (cur->location == location) return;
-    if (cur->location > location) break;
-    prev = cur;
-    cur = cur->next;
-  }
-  Cell* c = NewCell(location);
-  c->next = cur;
-  prev->next = c;
+  // Out of order (words a document adds at its start after its text):
+  // insert in place unless already there.
+  uint32_t* at = std::lower_bound(e->locations, e->locations + n, location);
+  if (*at == location) return;
+  const size_t i = static_cast<size_t>(at - e->locations);
+  Grow(e);
+  std::memmove(e->locations + i + 1, e->locations + i, (n - i) * sizeof(uint32_t));
+  e->locations[i] = location;
+  ++e->count;
 }
 
 void DocList::AddDocument(uint32_t first, uint32_t last, uint16_t day, std::string record) {
@@ -119,17 +140,18 @@ void DocList::AddDocument(uint32_t first, uint32_t last, uint16_t day, std::stri
 
 Qe4BatchRef DocList::TakeBatch() {
   auto b = std::make_shared<Qe4Batch>();
-  for (uint32_t i = 0; i < kBuckets; ++i) {
-    for (const Entry* e = table_[i]; e != nullptr; e = e->next) {
-      auto& locs = b->words[std::string(e->text(), e->length)];
-      const Cell* c = e->last;
-      do {
-        c = c->next;
-        locs.push_back(c->location);
-      } while (c != e->last);
-    }
-    table_[i] = nullptr;
-  }
+  // In the map's order (std::string's: bytes unsigned, then length), so
+  // that each word goes in at the end.
+  std::sort(entries_.begin(), entries_.end(), [](const Entry* x, const Entry* y) {
+    const int c = std::memcmp(x->text(), y->text(), std::min(x->length, y->length));
+    return c != 0 ? c < 0 : x->length < y->length;
+  });
+  for (const Entry* e : entries_)
+    b->words.emplace_hint(b->words.end(), std::piecewise_construct,
+                          std::forward_as_tuple(e->text(), e->length),
+                          std::forward_as_tuple(e->locations, e->locations + e->count));
+  entries_.clear();
+  std::fill(table_.get(), table_.get() + kBuckets, nullptr);
   b->docs = std::move(docs_);
   docs_.clear();
   b->location_count = next_location;
@@ -139,15 +161,9 @@ Qe4BatchRef DocList::TakeBatch() {
 }
 
 std::vector<uint32_t> DocList::Postings(const std::string& word) const {
-  std::vector<uint32_t> v;
   const Entry* e = Find(word.data(), word.size());
-  if (e == nullptr) return v;
-  const Cell* c = e->last;
-  do {
-    c = c->next;
-    v.push_back(c->location);
-  } while (c != e->last);
-  return v;
+  if (e == nullptr) return {};
+  return std::vector<uint32_t>(e->locations, e->locations + e->count);
 }
 
 }  // namespace lumora::idx

@@ -5,10 +5,11 @@
 //
 // Words hash into 32768 buckets (h = h ^ (c + (h >> 1) + (h << 3)) over the
 // bytes; the value after five bytes is the short hash compared before the
-// text). Entries and posting cells come from a bump allocator over chunks
+// text). Entries and posting arrays come from a bump allocator over chunks
 // of at least 8176 bytes, so adding a posting normally allocates nothing
-// from the heap. Each entry's postings are a circular list given by its last
-// cell, ascending without duplicates.
+// from the heap. Each entry's postings are one array, ascending without
+// duplicates; a full array is copied into one of twice the size (the old
+// one is given back with the pool).
 #pragma once
 
 #include <cstddef>
@@ -55,13 +56,11 @@ class DocList {
   std::vector<uint32_t> Postings(const std::string& word) const;
 
  private:
-  struct Cell {
-    Cell* next;
-    uint32_t location;
-  };
   struct Entry {
     Entry* next;
-    Cell* last;
+    uint32_t* locations;  // `count` used of `capacity`
+    uint32_t count;
+    uint32_t capacity;
     uint32_t short_hash;
     uint32_t length;
     char* text() { return reinterpret_cast<char*>(this + 1); }
@@ -69,11 +68,13 @@ class DocList {
   };
 
   void* Allocate(size_t n);
-  Cell* NewCell(uint32_t location);
+  // Makes room for one more posting in the entry's array.
+  void Grow(Entry* e);
   const Entry* Find(const char* word, size_t length) const;
 
   std::unique_ptr<Entry*[]> table_;
   std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<Entry*> entries_;  // every entry, in the order made
   char* pool_cursor_ = nullptr;
   char* pool_end_ = nullptr;
   std::vector<Qe4DocRecord> docs_;

@@ -118,7 +118,8 @@ class Union : public Composite {
 };
 
 // Merges whole word streams: the smallest word of all parts, with the union
-// of the locations of the parts that stand on it.
+// of the locations of the parts that stand on it. Parts change words only
+// through NextWord, so the parts on the word are found once per word.
 class WordMerge : public Composite {
  public:
   explicit WordMerge(std::vector<Isr*> parts) {
@@ -127,13 +128,12 @@ class WordMerge : public Composite {
   }
   void NextWord() override {
     if (word.empty()) return;
-    for (Isr* p : parts_)
-      if (p->word == word) p->NextWord();
+    for (Isr* p : on_word_) p->NextWord();
     TakeWord();
   }
   int Seek(uint32_t target, uint32_t limit) override {
     if (target <= current) return 1;
-    for (Isr* p : OnWord())
+    for (Isr* p : on_word_)
       if (p->current < target) p->Seek(target, kNoLocation);
     previous = current;
     Recompute();
@@ -142,36 +142,43 @@ class WordMerge : public Composite {
   void Advance() override {
     if (current == kNoLocation) return;
     uint32_t left = current;
-    for (Isr* p : OnWord())
-      if (p->current == left) p->Advance();
     previous = left;
+    if (on_word_.size() == 1) {
+      on_word_[0]->Advance();
+      current = on_word_[0]->current;
+      return;
+    }
+    for (Isr* p : on_word_)
+      if (p->current == left) p->Advance();
     Recompute();
   }
   uint32_t Information() const override { return previous; }
   std::string Description() const override { return "merge(" + word + ")"; }
 
  private:
-  std::vector<Isr*> OnWord() const {
-    std::vector<Isr*> v;
-    for (Isr* p : parts_)
-      if (!word.empty() && p->word == word) v.push_back(p);
-    return v;
-  }
   void TakeWord() {
-    word.clear();
-    bool any = false;
-    for (Isr* p : parts_) {
+    const Isr* least = nullptr;
+    for (const Isr* p : parts_) {
       if (p->word.empty()) continue;
-      if (!any || word_compare(p->word, word) < 0) word = p->word;
-      any = true;
+      if (least == nullptr || word_compare(p->word, least->word) < 0) least = p;
     }
+    if (least == nullptr)
+      word.clear();
+    else
+      word = least->word;
+    on_word_.clear();
+    if (!word.empty())
+      for (Isr* p : parts_)
+        if (p->word == word) on_word_.push_back(p);
     previous = kNoLocation;
     Recompute();
   }
   void Recompute() {
     current = kNoLocation;
-    for (Isr* p : OnWord()) current = std::min(current, p->current);
+    for (const Isr* p : on_word_) current = std::min(current, p->current);
   }
+
+  std::vector<Isr*> on_word_;  // the parts whose word is `word`
 };
 
 // Sums the one value per word of count readers.

@@ -400,6 +400,7 @@ void Driver::Rank() {
   uint32_t reached = 0;
   bool stopped_early = false;
   auto heap_min = [&] { return heap.front().first; };
+  std::vector<std::pair<uint32_t, Term*>> found;  // per document, reused
 
   for (;;) {
     // Prune terms that can no longer bring a document into the heap alone.
@@ -457,7 +458,7 @@ void Driver::Rank() {
     };
     // Pruned terms count only in documents that an active term brought;
     // all are scored together in location order.
-    std::vector<std::pair<uint32_t, Term*>> found;
+    found.clear();
     for (size_t k = first_active; k < n; ++k) {
       Isr* r = ranked[k]->reader;
       if (r->current < start) r->Seek(start, kNoLocation);

@@ -43,9 +43,16 @@ class ReaderLeaf : public Matcher {
 
   uint32_t NextDoc(uint32_t from) override {
     if (r_->current < from) r_->Seek(from, kNoLocation);
-    if (r_->current == kNoLocation) return kNoLocation;
-    DocRange d;
-    return FindDocRange(inst_, r_->current, &d) ? d.last : r_->current;
+    const uint32_t at = r_->current;
+    if (at == kNoLocation) return kNoLocation;
+    // The snapshot does not change: a location's document end is kept for
+    // the calls (one per sibling step in an OR) that find the leaf unmoved.
+    if (at != memo_at_) {
+      DocRange d;
+      memo_end_ = FindDocRange(inst_, at, &d) ? d.last : at;
+      memo_at_ = at;
+    }
+    return memo_end_;
   }
 
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
@@ -73,7 +80,8 @@ class ReaderLeaf : public Matcher {
   std::string name_;
   std::function<Isr*()> open_;
   Isr* r_;
-  uint32_t consumed_ = 0;  // highest location read through
+  uint32_t consumed_ = 0;                          // highest location read through
+  uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
 };
 
 class AnyMatcher : public Matcher {
@@ -194,17 +202,21 @@ class PhraseMatcher : public GroupMatcher {
  public:
   using GroupMatcher::GroupMatcher;
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
-    std::vector<Positions> got;
+    // One position list per part, kept from call to call for its capacity.
+    got_.resize(parts_.size());
+    size_t n = 0;
     for (auto& p : parts_) {
       if (p == nullptr) continue;
-      got.emplace_back();
-      if (!p->Eval(lo, hi, &got.back()) && got.back().empty()) return false;
+      Positions& mine = got_[n++];
+      mine.clear();
+      if (!p->Eval(lo, hi, &mine) && mine.empty()) return false;
     }
-    if (got.empty()) return false;
+    if (n == 0) return false;
+    const std::vector<Positions>& got = got_;
     bool found = false;
     for (uint32_t first : got[0]) {
       bool all = true;
-      for (size_t k = 1; k < got.size() && all; ++k) all = Contains(got[k], uint64_t{first} + k);
+      for (size_t k = 1; k < n && all; ++k) all = Contains(got[k], uint64_t{first} + k);
       if (!all) continue;
       found = true;
       if (pos == nullptr) return true;
@@ -212,6 +224,9 @@ class PhraseMatcher : public GroupMatcher {
     }
     return found;
   }
+
+ private:
+  std::vector<Positions> got_;
 };
 
 // NEAR and BEFORE: two children, positions related by distance.
@@ -224,18 +239,34 @@ class ProximityMatcher : public GroupMatcher {
         ordered_(ordered),
         d_(distance) {}
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
-    Positions a, b;
+    Positions& a = a_;
+    Positions& b = b_;
+    a.clear();
+    b.clear();
     parts_[0]->Eval(lo, hi, &a);
     if (a.empty()) return false;
     parts_[1]->Eval(lo, hi, &b);
     if (b.empty()) return false;
     Positions out;
-    for (uint32_t x : a) {
-      for (uint32_t y : b) {
-        if (Related(x, y)) {
-          out.push_back(x);
-          out.push_back(y);
-          if (pos == nullptr) return true;
+    if (std::is_sorted(a.begin(), a.end()) && std::is_sorted(b.begin(), b.end())) {
+      // A position's partners lie in one window of the other list: one
+      // bisection per position finds whether it has any.
+      for (uint32_t x : a) {
+        if (!HasPartnerInB(x)) continue;
+        if (pos == nullptr) return true;
+        out.push_back(x);
+      }
+      if (pos == nullptr) return false;
+      for (uint32_t y : b)
+        if (HasPartnerInA(y)) out.push_back(y);
+    } else {
+      for (uint32_t x : a) {
+        for (uint32_t y : b) {
+          if (Related(x, y)) {
+            out.push_back(x);
+            out.push_back(y);
+            if (pos == nullptr) return true;
+          }
         }
       }
     }
@@ -251,6 +282,32 @@ class ProximityMatcher : public GroupMatcher {
     int64_t d = d_ < 0 ? 10 : d_;
     return x - y <= d && y - x <= d;
   }
+  // Whether a y of b_ (ascending) is Related to x: the nearest candidate
+  // decides.
+  bool HasPartnerInB(int64_t x) const {
+    if (ordered_) {
+      auto it = std::upper_bound(b_.begin(), b_.end(), x,
+                                 [](int64_t v, uint32_t e) { return v < int64_t{e}; });
+      return it != b_.end() && Related(x, *it);
+    }
+    const int64_t d = d_ < 0 ? 10 : d_;
+    auto it = std::lower_bound(b_.begin(), b_.end(), x - d,
+                               [](uint32_t e, int64_t v) { return int64_t{e} < v; });
+    return it != b_.end() && Related(x, *it);
+  }
+  // Whether an x of a_ (ascending) is Related to y.
+  bool HasPartnerInA(int64_t y) const {
+    if (ordered_) {
+      auto it = std::lower_bound(a_.begin(), a_.end(), y,
+                                 [](uint32_t e, int64_t v) { return int64_t{e} < v; });
+      return it != a_.begin() && Related(*(it - 1), y);
+    }
+    const int64_t d = d_ < 0 ? 10 : d_;
+    auto it = std::lower_bound(a_.begin(), a_.end(), y - d,
+                               [](uint32_t e, int64_t v) { return int64_t{e} < v; });
+    return it != a_.end() && Related(*it, y);
+  }
+  Positions a_, b_;  // the parts' positions, kept for their capacity
   bool ordered_;
   int32_t d_;
 };

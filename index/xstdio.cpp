@@ -23,6 +23,9 @@ namespace lumora::idx {
 using FileKey = std::tuple<uint64_t, uint64_t, uint64_t, int64_t>;
 
 // One open file of the process, shared by its streams. Immutable once made.
+// It lives exactly as long as a stream uses it: the last stream to let go
+// runs the destructor, which takes it out of the tables. Dup and Close of a
+// stream whose descriptor stays in use touch no table and take no lock.
 struct XDesc {
   int fd = -1;
   uint64_t size = 0;
@@ -31,13 +34,15 @@ struct XDesc {
   bool whole = false;            // map or heap holds the whole file
   FileKey id;
   std::string path;
+  bool registered = false;  // counted in g_open_paths
   ~XDesc();
 };
 
 namespace {
 
 std::mutex g_table_mu;
-// Guarded by g_table_mu: descriptors by (device, inode), and open paths.
+// Guarded by g_table_mu: descriptors by identity, and the number of live
+// descriptors per path (a path is open while one of them is).
 std::map<FileKey, std::weak_ptr<XDesc>> g_by_id;
 std::map<std::string, int> g_open_paths;
 std::atomic<bool> g_mapping{true};
@@ -59,6 +64,14 @@ bool PreadAll(int fd, char* dst, size_t n, uint64_t offset, size_t* got) {
 }  // namespace
 
 XDesc::~XDesc() {
+  {
+    std::lock_guard<std::mutex> l(g_table_mu);
+    auto it = registered ? g_open_paths.find(path) : g_open_paths.end();
+    if (it != g_open_paths.end() && --it->second <= 0) g_open_paths.erase(it);
+    // Open may already have replaced the expired entry with a live one.
+    auto id_it = g_by_id.find(id);
+    if (id_it != g_by_id.end() && id_it->second.expired()) g_by_id.erase(id_it);
+  }
   if (map != nullptr) {
     if (::munmap(const_cast<char*>(map), size) != 0) {
       // A destructor must not throw; the mapping leaks, which is harmless.
@@ -130,8 +143,9 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
         }
       }
       g_by_id[id] = desc;
+      ++g_open_paths[desc->path];
+      desc->registered = true;
     }
-    ++g_open_paths[desc->path];
   }
   XFile* f = new XFile;
   f->desc_ = std::move(desc);
@@ -139,8 +153,6 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
 }
 
 XFile* XFile::Dup() const {
-  std::lock_guard<std::mutex> l(g_table_mu);
-  ++g_open_paths[desc_->path];
   XFile* f = new XFile;
   f->desc_ = desc_;
   return f;
@@ -150,18 +162,20 @@ XFile::~XFile() = default;
 
 int XFile::Close() {
   int result = error_ ? -1 : 0;
-  {
-    std::lock_guard<std::mutex> l(g_table_mu);
-    auto it = g_open_paths.find(desc_->path);
-    if (it != g_open_paths.end() && --it->second <= 0) g_open_paths.erase(it);
-    if (desc_.use_count() == 1) {
-      auto id_it = g_by_id.find(desc_->id);
-      if (id_it != g_by_id.end() && id_it->second.lock() == desc_) g_by_id.erase(id_it);
-    }
-    desc_.reset();
-  }
-  delete this;
+  delete this;  // the last stream of a descriptor closes it
   return result;
+}
+
+bool XFile::ReadAt(uint64_t offset, char* dst, size_t n) const {
+  const XDesc& d = *desc_;
+  if (offset > d.size || n > d.size - offset) return false;
+  if (n == 0) return true;
+  if (d.whole) {
+    std::memcpy(dst, (d.map != nullptr ? d.map : d.heap.get()) + offset, n);
+    return true;
+  }
+  size_t got = 0;
+  return PreadAll(d.fd, dst, n, offset, &got) && got == n;
 }
 
 uint64_t XFile::size() const { return desc_->size; }

@@ -28,6 +28,11 @@ class XFile {
   // A new stream on the same descriptor, at the start (qe4_xdup).
   XFile* Dup() const;
 
+  // Copies n bytes at `offset` without touching this stream's position,
+  // buffer or flags; false when they are not all there or cannot be read.
+  // Safe to call from several threads at once.
+  bool ReadAt(uint64_t offset, char* dst, size_t n) const;
+
   int getc() {
     if (rp_ < ep_) return static_cast<uint8_t>(*rp_++);
     return Fill();

@@ -91,8 +91,9 @@ TEST_F(IndexSearch, PagesPastTheFirstTenFollowStq) {
     std::vector<std::string> titles = Titles(page);
     EXPECT_EQ(titles.size(), first == 20 ? 5u : 10u) << page;
     seen.insert(titles.begin(), titles.end());
-    if (first == 0)
+    if (first == 0) {
       EXPECT_NE(page.find("stq=10"), std::string::npos) << "a link to the next page";
+    }
   }
   EXPECT_EQ(seen.size(), 25u);
 }

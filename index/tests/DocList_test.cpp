@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace lumora::idx {
 namespace {
 
@@ -10,6 +12,28 @@ TEST(DocList, PostingsStayAscendingAndUnique) {
   for (uint32_t loc : {5u, 9u, 9u, 2u, 7u, 5u, 1u, 12u}) d.AddWord("w", loc);
   EXPECT_EQ(d.Postings("w"), (std::vector<uint32_t>{1, 2, 5, 7, 9, 12}));
   EXPECT_EQ(d.next_location, 12u);
+}
+
+TEST(DocList, LongListsTakeLateLocationsInOrderThroughEveryGrowth) {
+  // Against a set: ascending runs, late locations landing before, between
+  // and after them, and repeats, over lists that outgrow the pool's chunks.
+  DocList d;
+  std::set<uint32_t> model;
+  auto add = [&](uint32_t loc) {
+    d.AddWord("w", loc);
+    model.insert(loc);
+  };
+  for (uint32_t i = 1; i <= 6000; ++i) add(10 * i);
+  for (int i = 6000; i >= 1; i -= 7) add(10 * static_cast<uint32_t>(i) - 3);
+  for (uint32_t loc : {1u, 5u, 10u, 60000u, 59997u, 60001u, 2u}) add(loc);
+  d.AddWord("v", 4);
+  std::vector<uint32_t> want(model.begin(), model.end());
+  EXPECT_EQ(d.Postings("w"), want);
+  Qe4BatchRef b = d.TakeBatch();
+  ASSERT_EQ(b->words.size(), 2u);
+  EXPECT_EQ(b->words["w"], want);
+  EXPECT_EQ(b->words["v"], (std::vector<uint32_t>{4}));
+  EXPECT_TRUE(d.Postings("w").empty());
 }
 
 TEST(DocList, OverlongWordsAreDroppedAndManyWordsKeepTheirOwnLists) {

@@ -336,6 +336,67 @@ TEST(XStdio, StreamsShareOneDescriptorAndReadWholeOrStreamed) {
   EXPECT_EQ(XFile::Open("", "r"), nullptr);
 }
 
+TEST(XStdio, ReadAtReadsWholeHeapAndStreamedFilesWithoutMovingTheStream) {
+  std::string dir = NewDir("x");
+  struct {
+    size_t size;
+    bool mapping;
+  } cases[] = {{0, true},
+               {XFile::kWholeFileLimit, true},
+               {XFile::kWholeFileLimit, false},
+               {XFile::kWholeFileLimit + 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << (c.mapping ? " mapped" : " heap"));
+    std::string bytes(c.size, '\0');
+    for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<char>(i * 13 + 5);
+    WriteBytes(dir + "/f", bytes);
+    qe4_set_mapping(c.mapping);
+    XFile* f = XFile::Open(dir + "/f");
+    qe4_set_mapping(true);
+    ASSERT_NE(f, nullptr);
+    char buf[16];
+    EXPECT_TRUE(f->ReadAt(c.size, buf, 0));
+    EXPECT_FALSE(f->ReadAt(c.size, buf, 1));
+    EXPECT_FALSE(f->ReadAt(c.size + 1, buf, 0));
+    if (c.size > 0) {
+      ASSERT_EQ(f->getc(), static_cast<uint8_t>(bytes[0]));
+      for (uint64_t at : {uint64_t{0}, uint64_t{8190}, uint64_t{c.size - 16}}) {
+        ASSERT_TRUE(f->ReadAt(at, buf, sizeof buf));
+        EXPECT_EQ(std::string(buf, sizeof buf), bytes.substr(at, sizeof buf));
+      }
+      EXPECT_FALSE(f->ReadAt(c.size - 15, buf, sizeof buf));
+      // The stream goes on where it was, flags untouched.
+      EXPECT_EQ(f->Tell(), 1);
+      EXPECT_EQ(f->getc(), static_cast<uint8_t>(bytes[1]));
+      EXPECT_FALSE(f->eof());
+    }
+    EXPECT_EQ(f->Close(), 0);
+  }
+}
+
+TEST(XStdio, PathStaysOpenUntilTheLastDuplicateCloses) {
+  std::string dir = NewDir("x");
+  WriteBytes(dir + "/f", "abc");
+  size_t before = qe4_xopen_count();
+  XFile* a = XFile::Open(dir + "/f");
+  XFile* b = a->Dup();
+  XFile* c = b->Dup();
+  EXPECT_EQ(a->Close(), 0);
+  EXPECT_EQ(c->getc(), 'a');
+  EXPECT_EQ(b->Close(), 0);
+  EXPECT_EQ(FaultOf([&] { qe4_xnotopen(dir + "/f"); }), kFaultStillOpen);
+  EXPECT_EQ(qe4_xopen_count(), before + 1);
+  EXPECT_EQ(c->Close(), 0);
+  EXPECT_EQ(qe4_xnotopen(dir + "/f"), 0);
+  EXPECT_EQ(qe4_xopen_count(), before);
+  // A file opened again after its last close gets a descriptor of its own.
+  XFile* d = XFile::Open(dir + "/f");
+  EXPECT_EQ(qe4_xopen_count(), before + 1);
+  EXPECT_EQ(d->getc(), 'a');
+  EXPECT_EQ(d->Close(), 0);
+  EXPECT_EQ(qe4_xopen_count(), before);
+}
+
 TEST(XStdio, Get64KeepsTheLowHalf) {
   std::string dir = NewDir("x");
   WriteBytes(dir + "/f", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9));

@@ -59,6 +59,30 @@ class QueryExec : public ::testing::Test {
 
 bool InTitle(const CorpusDoc& d, const std::string& w) { return !d.At(w, d.title_begin).empty(); }
 
+// The positions a proximity gives to an enclosing one: every position of a
+// or b that has a partner in the other.
+std::vector<long> NearPositions(const CorpusDoc& d, const std::string& a, const std::string& b,
+                                int dist, bool ordered) {
+  auto related = [&](long x, long y) {
+    return ordered ? x < y && (dist < 1 || y - x <= dist) : std::labs(x - y) <= dist;
+  };
+  std::vector<long> out;
+  for (size_t i : d.At(a))
+    for (size_t j : d.At(b))
+      if (related(static_cast<long>(i), static_cast<long>(j))) {
+        out.push_back(static_cast<long>(i));
+        out.push_back(static_cast<long>(j));
+      }
+  return out;
+}
+
+bool NearAny(const std::vector<long>& ps, const std::vector<size_t>& qs, int dist) {
+  for (long p : ps)
+    for (size_t q : qs)
+      if (std::labs(p - static_cast<long>(q)) <= dist) return true;
+  return false;
+}
+
 // 1 January 1998 is day 10227.
 bool DayIn(const CorpusDoc& d, int from, int to) {
   int day = d.time / 86400 - 10227;
@@ -96,6 +120,14 @@ TEST_F(QueryExec, BooleanQueriesMatchAScanOfTheDocuments) {
       {"cat ~~ 0 cat", [](const CorpusDoc& d) { return d.Has("cat"); }},
       {"cat < fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", -1, true); }},
       {"cat >~ fish", [](const CorpusDoc& d) { return d.Near("fish", "cat", 10, true); }},
+      {"(cat NEAR fish) WITHIN 1 dog",
+       [](const CorpusDoc& d) {
+         return NearAny(NearPositions(d, "cat", "fish", 10, false), d.At("dog"), 1);
+       }},
+      {"(cat < fish) WITHIN 1 dog",
+       [](const CorpusDoc& d) {
+         return NearAny(NearPositions(d, "cat", "fish", -1, true), d.At("dog"), 1);
+       }},
       {"title:cat", [](const CorpusDoc& d) { return InTitle(d, "cat"); }},
       {"TITLE:(cat AND NOT dog)",
        [](const CorpusDoc& d) { return InTitle(d, "cat") && !InTitle(d, "dog"); }},

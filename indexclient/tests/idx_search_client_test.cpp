@@ -132,12 +132,14 @@ std::optional<RPC_STATUS> RaisedBy(const std::function<IDXSTATUS()>& call) {
 TEST(IdxSearchClient, StubsRaiseWithoutBindingOrServer) {
   for (const auto& [name, stub] : kStubs) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(RaisedBy([&] { return stub(Handle(1)); }).has_value()) << "before StartRPCClient";
+    const auto& call = stub;  // a lambda cannot capture a structured binding
+    EXPECT_TRUE(RaisedBy([&] { return call(Handle(1)); }).has_value()) << "before StartRPCClient";
   }
   ASSERT_EQ(1, StartRPCClient());
   for (const auto& [name, stub] : kStubs) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(RPC_S_SERVER_UNAVAILABLE, RaisedBy([&] { return stub(Handle(1)); }));
+    const auto& call = stub;
+    EXPECT_EQ(RPC_S_SERVER_UNAVAILABLE, RaisedBy([&] { return call(Handle(1)); }));
   }
   // Reference pointers are never null: refused before any call.
   int32_t m, c, t;
