@@ -482,7 +482,7 @@ void CBrindoDlg::DeleteRun(CIndex* run) {
   if (run == crawl_) {
     crawl_ = nullptr;
   } else {
-    active_.remove(static_cast<CActiveIndex*>(run));
+    active_.remove_if([run](CActiveIndex* a) { return static_cast<CIndex*>(a) == run; });
   }
   delete run;
 }
@@ -492,8 +492,10 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
   // Only a run of ours whose thread has ended may be deleted.
   if (run == nullptr || !run->Finished()) return;
   const bool is_crawl = run == crawl_;
-  const bool is_active =
-      std::find(active_.begin(), active_.end(), static_cast<CActiveIndex*>(run)) != active_.end();
+  // Compared as runs: the crawl is no CActiveIndex to cast to.
+  const bool is_active = std::any_of(active_.begin(), active_.end(), [run](CActiveIndex* a) {
+    return static_cast<CIndex*>(a) == run;
+  });
   if (!is_crawl && !is_active) return;
   const bool last = (is_crawl && active_.empty()) || (crawl_ == nullptr && active_.size() == 1);
   const bool new_index = is_crawl && crawl_->NewIndex();

@@ -163,7 +163,8 @@ TEST_F(ConverterClientTest, KilledConverterFailsTheDocumentAtOnceAndIsReplaced) 
 TEST_F(ConverterClientTest, SilentOrMissingConverterIsMarkedDead) {
   Write("hang.txt", "never read");
   Write("ok.txt", "fine");
-  ConverterClient client(Options(700));
+  // Long enough for a new converter to start under the sanitizers.
+  ConverterClient client(Options(2500));
   ASSERT_TRUE(client.SetUp());
   std::string text;
   EXPECT_FALSE(Convert(&client, "hang.txt", &text));
