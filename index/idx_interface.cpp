@@ -70,17 +70,6 @@ bool HasHandle(const void* h) {
   return g_handles.count(h) != 0;
 }
 
-// Runs an export body; an allocation failure becomes a status.
-template <typename F>
-IDXSTATUS Guarded(F&& body) {
-  EnsureLibraryInit();
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return IDX_E_OUT_OF_MEMORY;
-  }
-}
-
 std::string Normal(const std::string& folder) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::path(folder), ec);

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,18 @@ IDXSTATUS StatusOf(int code);
 
 // Installs the character tables and the fault log once per process.
 void EnsureLibraryInit();
+
+// Runs an export body; an allocation failure becomes a status. Engine
+// faults (AIdxException*) pass through.
+template <typename F>
+IDXSTATUS Guarded(F&& body) {
+  EnsureLibraryInit();
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return IDX_E_OUT_OF_MEMORY;
+  }
+}
 
 std::mutex& ObjectLock();
 // True for the live index object.

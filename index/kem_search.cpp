@@ -117,16 +117,6 @@ IDXSTATUS AppendResult(const LmsSearch* s, std::string* out) {
   return IDX_OK;
 }
 
-template <typename F>
-IDXSTATUS Guarded(F&& body) {
-  EnsureLibraryInit();
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return IDX_E_OUT_OF_MEMORY;
-  }
-}
-
 }  // namespace
 }  // namespace lumora::idx
 

@@ -26,6 +26,28 @@ std::vector<uint8_t> DocumentName(const OBJECT_HANDLE* handle) {
   return name;
 }
 
+// The document's first block: progress title and count, the data record,
+// the attribute words and the block's words.
+void AddFirstBlock(const ObjectJob& job, const std::vector<Attribute>& attributes,
+                   const std::string& text, DocumentIndex* index, RunProgress* progress) {
+  const std::string location = AttributeValue(attributes, kAttrLocation, job.blank);
+  {
+    std::lock_guard<std::mutex> lock(progress->mu);
+    progress->title = location;
+    ++progress->documents;
+  }
+  if (job.log) TIVLog(0, __FILE__, __LINE__, "Brindo indexing %s\n", location.c_str());
+
+  ACDR data;
+  BuildDocData(data, job.agent_type, 0,
+               DocSummary(text.data(), static_cast<uint32_t>(text.size()), job.words), attributes,
+               job.blank);
+  index->SetDocData(static_cast<const unsigned char*>(data), data.getUsed());
+  uint32_t words = AddAttributes(attributes, job.agent_type, index);
+  if (!text.empty()) words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));
+  AddWordsToProgress(progress, words);
+}
+
 void ShowSearching(const ObjectJob& job, RunProgress* progress) {
   if (!job.crawl) return;
   std::lock_guard<std::mutex> lock(progress->mu);
@@ -97,22 +119,7 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
   }
   result.text_bytes += text.size();
 
-  const std::string location = AttributeValue(attributes, kAttrLocation, job.blank);
-  {
-    std::lock_guard<std::mutex> lock(progress->mu);
-    progress->title = location;
-    ++progress->documents;
-  }
-  if (job.log) TIVLog(0, __FILE__, __LINE__, "Brindo indexing %s\n", location.c_str());
-
-  ACDR data;
-  BuildDocData(data, job.agent_type, 0,
-               DocSummary(text.data(), static_cast<uint32_t>(text.size()), job.words), attributes,
-               job.blank);
-  index->SetDocData(static_cast<const unsigned char*>(data), data.getUsed());
-  uint32_t words = AddAttributes(attributes, job.agent_type, index);
-  if (!text.empty()) words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));
-  AddWordsToProgress(progress, words);
+  AddFirstBlock(job, attributes, text, index, progress);
 
   while (status == 0 && !(job.stop != nullptr && job.stop->load())) {
     if (!client->Read(&status, &text)) {
@@ -203,22 +210,7 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
   }
   result.text_bytes += text.size();
 
-  const std::string location = AttributeValue(attributes, kAttrLocation, job.blank);
-  {
-    std::lock_guard<std::mutex> lock(progress->mu);
-    progress->title = location;
-    ++progress->documents;
-  }
-  if (job.log) TIVLog(0, __FILE__, __LINE__, "Brindo indexing %s\n", location.c_str());
-
-  ACDR data;
-  BuildDocData(data, job.agent_type, 0,
-               DocSummary(text.data(), static_cast<uint32_t>(text.size()), job.words), attributes,
-               job.blank);
-  index->SetDocData(static_cast<const unsigned char*>(data), data.getUsed());
-  uint32_t words = AddAttributes(attributes, job.agent_type, index);
-  words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));
-  AddWordsToProgress(progress, words);
+  AddFirstBlock(job, attributes, text, index, progress);
 
   while (status == 0 && !(job.stop != nullptr && job.stop->load())) {
     if (!client->Read(&status, &text)) {

@@ -285,7 +285,9 @@ TEST_F(BrindoProgramTest, TermDuringACrawlCommitsAndEndsCleanly) {
 // (searchable, checker passes); the next crawl completes set B.
 TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
   constexpr int kSetA = 20;
-  constexpr int kSetB = 400;
+  // Large enough, and the kills early enough, that most land mid-crawl
+  // on a fast machine too.
+  constexpr int kSetB = 800;
   for (int i = 0; i < kSetA; ++i) {
     WriteFile(docs_ + "/a/a" + std::to_string(i) + ".txt",
               "kept words alphaword " + std::to_string(i) + "\n");
@@ -310,7 +312,7 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
       fs::last_write_time(path, stamp);
     }
     std::mt19937 rng(seed);
-    const int delay_ms = std::uniform_int_distribution<int>(30, 900)(rng);
+    const int delay_ms = std::uniform_int_distribution<int>(20, 400)(rng);
     {
       Child crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
       ASSERT_TRUE(crawl.started());
