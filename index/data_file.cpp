@@ -102,20 +102,28 @@ bool ReadRecordHead(XFile* f, RecordHead* h) {
     b[0] = static_cast<char>(c);
     if (!f->Read(b + 1, sizeof b - 1)) QE4_ABORT(kFaultInternal, f->path().c_str());
   }
+  DecodeRecordHead(b, h);
+  return true;
+}
+
+void DecodeRecordHead(const char* b, RecordHead* h) {
   h->length = DecodeFixed16(b);
   h->day = DecodeFixed16(b + 2);
   h->location = DecodeFixed32(b + 4);
-  return true;
 }
 
 bool ReadCheckpoint(XFile* f, DataCheckpoint* cp) {
   char b[kCheckpointSize];
   if (!f->Read(b, sizeof b)) return false;
+  DecodeCheckpoint(b, cp);
+  return true;
+}
+
+void DecodeCheckpoint(const char* b, DataCheckpoint* cp) {
   cp->unit = DecodeFixed32(b);
   cp->day = DecodeFixed16(b + 8);
   cp->entry = DecodeFixed32(b + 10);
   cp->location = DecodeFixed32(b + 14);
-  return true;
 }
 
 }  // namespace lumora::idx

@@ -96,5 +96,8 @@ class DocWriter {
 bool ReadRecordHead(XFile* f, RecordHead* h);
 // Reads a 22-byte checkpoint; false when it cannot be read.
 bool ReadCheckpoint(XFile* f, DataCheckpoint* cp);
+// Decode the kCheckpointSize and kRecordHeadSize bytes at b.
+void DecodeCheckpoint(const char* b, DataCheckpoint* cp);
+void DecodeRecordHead(const char* b, RecordHead* h);
 
 }  // namespace lumora::idx

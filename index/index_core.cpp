@@ -121,6 +121,8 @@ Qe4Instance::~Qe4Instance() {
     for (auto& s : tier) CloseFiles(s.files, 4);
   for (auto& d : data) CloseFiles(d.files, 3);
   if (map != nullptr) map->release();
+  if (step_runs != nullptr)
+    for (size_t i = 0; i < checkpoints.size(); ++i) delete step_runs[i].load();
 }
 
 void FreeInstance(Qe4Instance* inst) { delete inst; }
@@ -441,56 +443,137 @@ uint32_t qe4_version(Qe4Instance* inst) { return inst->version; }
 
 namespace {
 
-// The data file whose checkpoint range holds global checkpoint n.
-int FileOfCheckpoint(Qe4Instance* inst, uint32_t n) {
-  for (int i = 0; i < inst->used_data; ++i) {
-    const auto& f = inst->data[i];
-    if (n >= f.first_cp && n < f.first_cp + f.cps) return i;
+// The checkpoint table of the instance, read once; a read failure faults
+// and leaves it to be read again.
+const std::vector<Qe4Checkpoint>& Checkpoints(Qe4Instance* inst) {
+  if (inst->checkpoints_ready.load(std::memory_order_acquire)) return inst->checkpoints;
+  std::lock_guard<std::mutex> l(inst->checkpoints_mu);
+  if (!inst->checkpoints_ready.load(std::memory_order_relaxed)) {
+    std::vector<Qe4Checkpoint> all;
+    uint64_t total = 0;
+    for (int i = 0; i < inst->used_data; ++i) total += inst->data[i].cps;
+    all.reserve(static_cast<size_t>(total));
+    constexpr uint32_t kBlock = 256;
+    char buf[kBlock * kCheckpointSize];
+    for (int i = 0; i < inst->used_data; ++i) {
+      const Qe4DataFile& f = inst->data[i];
+      for (uint32_t at = 0; at < f.cps; at += kBlock) {
+        const uint32_t n = std::min(kBlock, f.cps - at);
+        if (!f.files[2]->ReadAt(uint64_t{at} * kCheckpointSize, buf, n * kCheckpointSize))
+          QE4_ABORT(kFaultCheckpoint, (f.path + ".2").c_str());
+        for (uint32_t k = 0; k < n; ++k) {
+          Qe4Checkpoint c;
+          DecodeCheckpoint(buf + k * kCheckpointSize, &c.cp);
+          c.file = i;
+          all.push_back(c);
+        }
+      }
+    }
+    inst->step_runs.reset(new std::atomic<Qe4StepRun*>[all.size()]);
+    for (size_t i = 0; i < all.size(); ++i) inst->step_runs[i].store(nullptr);
+    inst->checkpoints = std::move(all);
+    inst->checkpoints_ready.store(true, std::memory_order_release);
   }
-  QE4_ABORT(kFaultInternal, "checkpoint");
+  return inst->checkpoints;
 }
 
-DataCheckpoint ReadGlobalCheckpoint(Qe4Instance* inst, uint32_t n, int* file) {
-  *file = FileOfCheckpoint(inst, n);
-  const auto& f = inst->data[*file];
-  XFilePtr s(f.files[2]->Dup());
-  if (s->Seek(int64_t{n - f.first_cp} * kCheckpointSize, 0) != 0)
-    QE4_ABORT(kFaultSeek, (f.path + ".2").c_str());
-  DataCheckpoint cp;
-  bool ok = ReadCheckpoint(s.get(), &cp);
-  if (!ok) QE4_ABORT(kFaultCheckpoint, (f.path + ".2").c_str());
-  return cp;
+// Reads `count` 24-bit step entries from `first` on; fault 4 on failure.
+void ReadSteps(const Qe4DataFile& f, uint32_t first, uint32_t count, char* buf) {
+  if (!f.files[1]->ReadAt(uint64_t{first} * kStepEntrySize, buf, count * kStepEntrySize))
+    QE4_ABORT(kFaultRead, (f.path + ".1").c_str());
+}
+
+uint32_t StepAt(const char* buf, uint32_t i) {
+  const auto* b = reinterpret_cast<const uint8_t*>(buf + i * kStepEntrySize);
+  return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16);
+}
+
+// The decoded steps of checkpoint n (see Qe4StepRun).
+const Qe4StepRun& StepRun(Qe4Instance* inst, uint32_t n) {
+  std::atomic<Qe4StepRun*>& slot = inst->step_runs[n];
+  if (const Qe4StepRun* run = slot.load(std::memory_order_acquire)) return *run;
+  const Qe4Checkpoint& c = inst->checkpoints[n];
+  const Qe4DataFile& f = inst->data[c.file];
+  uint32_t limit = f.entries;
+  if (n + 1 < f.first_cp + f.cps && inst->checkpoints[n + 1].cp.entry > c.cp.entry)
+    limit = std::min(limit, inst->checkpoints[n + 1].cp.entry);
+  const uint32_t count =
+      c.cp.entry < limit ? std::min(limit - c.cp.entry, Qe4StepRun::kMaxStepRun) : 0;
+  auto run = std::make_unique<Qe4StepRun>();
+  if (count > 0) {
+    char buf[Qe4StepRun::kMaxStepRun * kStepEntrySize];
+    ReadSteps(f, c.cp.entry, count, buf);
+    uint32_t start = c.cp.location, unit = c.cp.unit;
+    int32_t day = c.cp.day;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t e = StepAt(buf, i);
+      // A step that would wrap is left to the walk, which wraps as it reads.
+      if (e == 0 || uint64_t{start} + (e & 0x3FFF) > UINT32_MAX) break;
+      start += e & 0x3FFF;
+      unit += (e >> 14) & 31;
+      day += static_cast<int32_t>((e >> 19) & 31) - 16;
+      run->next.push_back(start);
+      run->unit.push_back(unit);
+      run->day.push_back(day);
+    }
+  }
+  Qe4StepRun* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, run.get(), std::memory_order_acq_rel))
+    return *run.release();
+  return *expected;  // another thread decoded it first
 }
 
 }  // namespace
 
 bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   if (loc == 0 || loc == kNoLocation) return false;
-  uint32_t total = 0;
-  for (int i = 0; i < inst->used_data; ++i) total += inst->data[i].cps;
+  const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst);
+  const uint32_t total = static_cast<uint32_t>(cps.size());
   if (total == 0) return false;
   uint32_t lo = 0, hi = total;
-  int file;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
-    if (ReadGlobalCheckpoint(inst, mid, &file).location <= loc)
+    if (cps[mid].cp.location <= loc)
       lo = mid + 1;
     else
       hi = mid;
   }
   if (lo == 0) return false;  // before the first document
-  uint32_t n = lo - 1;
-  DataCheckpoint cp = ReadGlobalCheckpoint(inst, n, &file);
+  const uint32_t n = lo - 1;
+  const DataCheckpoint& cp = cps[n].cp;
+  const int file = cps[n].file;
   const Qe4DataFile& f = inst->data[file];
   if (cp.entry >= f.entries || cp.location > loc) QE4_ABORT(kFaultInternal, f.path.c_str());
-  XFilePtr steps(f.files[1]->Dup());
-  if (steps->Seek(int64_t{cp.entry} * kStepEntrySize, 0) != 0)
-    QE4_ABORT(kFaultSeek, (f.path + ".1").c_str());
   uint32_t unit = cp.unit, entry = cp.entry, start = cp.location;
   int day = cp.day;
   uint32_t next = 0;
-  for (;;) {
-    uint32_t e = entry < f.entries ? steps->Get24() : 0;
+  // The walk below stops at the first step whose next location is above
+  // loc. Steps only add, so within the decoded prefix that step is found by
+  // bisection; past the prefix the walk reads on from the file.
+  const Qe4StepRun& run = StepRun(inst, n);
+  const size_t k = static_cast<size_t>(std::upper_bound(run.next.begin(), run.next.end(), loc) -
+                                       run.next.begin());
+  if (k > 0) {
+    start = run.next[k - 1];
+    unit = run.unit[k - 1];
+    day = run.day[k - 1];
+    entry += static_cast<uint32_t>(k);
+  }
+  const bool found = k < run.next.size();
+  if (found) next = run.next[k];
+  constexpr uint32_t kBlock = 128;
+  char buf[kBlock * kStepEntrySize];
+  uint32_t block_first = entry, block_count = 0;
+  while (!found) {
+    uint32_t e = 0;
+    if (entry < f.entries) {
+      if (entry >= block_first + block_count) {
+        block_first = entry;
+        block_count = std::min(kBlock, f.entries - entry);
+        ReadSteps(f, entry, block_count, buf);
+      }
+      e = StepAt(buf, entry - block_first);
+    }
     if (e != 0) {
       next = start + (e & 0x3FFF);
       if (next > loc) break;
@@ -501,16 +584,11 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
       continue;
     }
     if (n + 1 < f.first_cp + f.cps) {
-      int k;
-      next = ReadGlobalCheckpoint(inst, n + 1, &k).location;
+      next = cps[n + 1].cp.location;
     } else {
       next = 0;
-      for (int i = file + 1; i < inst->used_data && next == 0; ++i) {
-        if (inst->data[i].cps > 0) {
-          int k;
-          next = ReadGlobalCheckpoint(inst, inst->data[i].first_cp, &k).location;
-        }
-      }
+      for (int i = file + 1; i < inst->used_data && next == 0; ++i)
+        if (inst->data[i].cps > 0) next = cps[inst->data[i].first_cp].cp.location;
       if (next == 0) {
         uint32_t m = inst->maxloc;
         if (inst->map != nullptr && inst->mapped != kNoLocation) m = inst->map->map(m);
@@ -519,9 +597,6 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
     }
     break;
   }
-  bool err = steps->error();
-  steps.reset();
-  if (err) QE4_ABORT(kFaultRead, (f.path + ".1").c_str());
   if (loc >= next) return false;
   place->file = file;
   place->unit = unit;
@@ -541,16 +616,16 @@ int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uin
   if (day != nullptr) *day = p.day;
   if (filter != nullptr && filter(arg, p.day) == 0) return -2;
   const Qe4DataFile& f = inst->data[p.file];
-  XFilePtr s(f.files[0]->Dup());
-  if (s->Seek(int64_t{p.unit} * kUnit, 0) != 0) QE4_ABORT(kFaultSeek, f.path.c_str());
+  const uint64_t at = uint64_t{p.unit} * kUnit;
+  char head[kRecordHeadSize];
   RecordHead h;
-  if (!ReadRecordHead(s.get(), &h) || h.day != p.day || h.location != p.first)
-    QE4_ABORT(kFaultInternal, f.path.c_str());
+  if (!f.files[0]->ReadAt(at, head, sizeof head)) QE4_ABORT(kFaultInternal, f.path.c_str());
+  DecodeRecordHead(head, &h);
+  if (h.day != p.day || h.location != p.first) QE4_ABORT(kFaultInternal, f.path.c_str());
   if (offset != nullptr) *offset = location - p.first;
   uint32_t n = std::min<uint32_t>(h.length, size);
-  bool ok = n == 0 || s->Read(buffer, n);
-  s.reset();
-  if (!ok) QE4_ABORT(kFaultRead, f.path.c_str());
+  if (n > 0 && !f.files[0]->ReadAt(at + kRecordHeadSize, buffer, n))
+    QE4_ABORT(kFaultRead, f.path.c_str());
   return h.length;
 }
 

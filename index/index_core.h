@@ -13,6 +13,7 @@
 // meanwhile, so it keeps reading its generation whatever writers do later.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "index/batch.h"
+#include "index/data_file.h"
 #include "index/export.h"
 #include "index/locks.h"
 
@@ -53,6 +55,25 @@ struct Qe4DataFile {
   uint32_t cps = 0;       // its checkpoints
 };
 
+// A data file checkpoint and the used data file (index into
+// Qe4Instance::data) that holds it.
+struct Qe4Checkpoint {
+  DataCheckpoint cp;
+  int file = 0;
+};
+
+// What a checkpoint's step entries say, decoded once: after step k from the
+// checkpoint, the first location, unit and day of the document it leads to.
+// It is a prefix of the walk over the entries, ending at an entry 0, at the
+// end of the entries, at the next checkpoint of the file, or after
+// kMaxStepRun steps; a walk that goes past it reads on from the file.
+struct Qe4StepRun {
+  static constexpr uint32_t kMaxStepRun = 512;
+  std::vector<uint32_t> next;
+  std::vector<uint32_t> unit;
+  std::vector<int32_t> day;
+};
+
 struct Qe4Instance {
   ~Qe4Instance();
 
@@ -76,6 +97,16 @@ struct Qe4Instance {
   LocMap* map = nullptr;
   std::string map_name;
   int map_bucket = -1;
+
+  // Every checkpoint of the used data files in global order, read on the
+  // first document look-up and immutable once checkpoints_ready is set
+  // (written under checkpoints_mu before that).
+  std::mutex checkpoints_mu;
+  std::atomic<bool> checkpoints_ready{false};
+  std::vector<Qe4Checkpoint> checkpoints;
+  // One per checkpoint once checkpoints_ready; each decoded on first use,
+  // owned by the instance.
+  std::unique_ptr<std::atomic<Qe4StepRun*>[]> step_runs;
 
   std::mutex pending_mu;
   std::vector<Qe4BatchRef> batches;  // guarded by pending_mu

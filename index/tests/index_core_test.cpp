@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "index/AIdxException.h"
 #include "index/dataset.h"
@@ -311,6 +312,64 @@ TEST_F(IndexCore, DocumentsOnManyCheckpointsAndDataFiles) {
   }
   EXPECT_EQ(qe4_doc_data(inst, maxloc + 1, nullptr, nullptr, nullptr, nullptr, buf, 1), -1);
   qe4_read_unlock(inst);
+}
+
+TEST_F(IndexCore, EveryLocationFindsItsDocumentAcrossStepsCheckpointsAndFiles) {
+  // Packed steps, checkpoints every 100 entries, steps too far (entry 0),
+  // day steps too large and three data files; then every document's first,
+  // second and last location, from several threads at once on one fresh
+  // instance, and with the files read into memory instead of mapped.
+  struct Expect {
+    uint32_t first, end;
+    uint16_t day;
+  };
+  std::vector<Expect> docs;
+  uint32_t maxloc = 0;
+  for (int c = 0; c < 3; ++c) {
+    auto b = std::make_shared<Qe4Batch>();
+    uint32_t rel = 1;
+    uint16_t day = static_cast<uint16_t>(200 + c * 40);
+    for (int d = 0; d < 260; ++d) {
+      uint32_t len = d % 97 == 17 ? 20000 : 1 + d % 6;
+      if (d % 50 == 30) day += 20;
+      b->docs.push_back(Doc(rel, rel + len - 1, day, "r"));
+      b->words["w"].push_back(rel);
+      docs.push_back({maxloc + rel, maxloc + rel + len, day});
+      rel += len;
+    }
+    b->location_count = rel;
+    maxloc += rel - 1;
+    qe4_add_batch(h_, b);
+    Commit();
+  }
+  ASSERT_EQ(h_->current->used_data, 3);
+  auto check_all = [&](Qe4Instance* inst) {
+    int wrong = 0;
+    for (const Expect& e : docs) {
+      for (uint32_t loc : {e.first, e.first + 1, e.end - 1}) {
+        if (loc >= e.end) continue;
+        Qe4DocPlace p;
+        if (!FindDocument(inst, loc, &p) || p.first != e.first || p.end != e.end || p.day != e.day)
+          ++wrong;
+      }
+    }
+    Qe4DocPlace p;
+    if (FindDocument(inst, maxloc + 1, &p)) ++wrong;
+    return wrong;
+  };
+  for (bool mapping : {true, false}) {
+    SCOPED_TRACE(mapping ? "mapped" : "in memory");
+    qe4_set_mapping(mapping);
+    ASSERT_EQ(qe4_reopen(h_), 0);
+    qe4_set_mapping(true);
+    Qe4Instance* inst = qe4_read_lock(h_);
+    std::vector<int> wrong(4, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back([&, t] { wrong[t] = check_all(inst); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    qe4_read_unlock(inst);
+  }
 }
 
 TEST_F(IndexCore, LocationBeforeTheFirstDocumentIsNotFound) {
