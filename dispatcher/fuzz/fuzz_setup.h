@@ -15,6 +15,7 @@
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
+#include "platform/testing/fuzz_root.h"
 
 namespace dispatcher_fuzz {
 
@@ -31,17 +32,7 @@ inline std::string ReadBytes(const std::string& path) {
 // REQUIRES: called once, from LLVMFuzzerInitialize. An empty template
 // leaves the install folder without one.
 inline Spaces SetUpDispatcher(const std::string& template_bytes) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lumora_disp_fuzz.XXXXXX";
-  if (mkdtemp(root.data()) == nullptr) std::abort();
-  setenv("LUMORA_ROOT", root.c_str(), 1);
-  unsetenv("XDG_RUNTIME_DIR");
-  std::atexit([] {
-    const char* r = std::getenv("LUMORA_ROOT");
-    std::error_code ec;
-    if (r != nullptr) std::filesystem::remove_all(r, ec);
-  });
+  const std::string root = lumora::testing::UseFuzzRoot("disp");
 
   const std::string app = root + "/app", data = root + "/data";
   std::filesystem::create_directories(app);

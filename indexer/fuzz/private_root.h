@@ -12,22 +12,13 @@
 #include <system_error>
 
 #include "common/reg_helpers.h"
+#include "platform/testing/fuzz_root.h"
 
 namespace indexer_fuzz {
 
 // REQUIRES: called once, from LLVMFuzzerInitialize.
 inline void UsePrivateRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lumora_indexer_fuzz.XXXXXX";
-  if (mkdtemp(root.data()) == nullptr) std::abort();
-  setenv("LUMORA_ROOT", root.c_str(), 1);
-  unsetenv("XDG_RUNTIME_DIR");
-  std::atexit([] {
-    const char* r = std::getenv("LUMORA_ROOT");
-    std::error_code ec;
-    if (r != nullptr) std::filesystem::remove_all(r, ec);
-  });
+  const std::string root = lumora::testing::UseFuzzRoot("indexer");
   const std::string data = root + "/data";
   std::filesystem::create_directories(data);
   std::ofstream(data + "/logs");

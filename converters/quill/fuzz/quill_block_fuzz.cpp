@@ -36,6 +36,7 @@
 #include "converters/quill/QuillBlock.h"
 #include "platform/coding.h"
 #include "platform/sync.h"
+#include "platform/testing/fuzz_root.h"
 
 using namespace quill;
 
@@ -135,17 +136,7 @@ void Read(Input* in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A private root: the channel objects and settings of this process only.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lumora_quill_fuzz.XXXXXX";
-  if (mkdtemp(root.data()) == nullptr) std::abort();
-  setenv("LUMORA_ROOT", root.c_str(), 1);
-  unsetenv("XDG_RUNTIME_DIR");
-  std::atexit([] {
-    const char* r = std::getenv("LUMORA_ROOT");
-    std::error_code ec;
-    if (r != nullptr) std::filesystem::remove_all(r, ec);
-  });
+  const std::string root = lumora::testing::UseFuzzRoot("quill");
 
   const std::string folder = root + "/docs";
   WriteDocuments(folder);
