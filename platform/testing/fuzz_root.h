@@ -14,8 +14,8 @@ namespace lumora::testing {
 // REQUIRES: called once, from LLVMFuzzerInitialize. Returns the root.
 inline std::string UseFuzzRoot(const char* tag) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lumora_" +
-                     tag + "_fuzz.XXXXXX";
+  std::string root = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lumora_" + tag +
+                     "_fuzz.XXXXXX";
   if (mkdtemp(root.data()) == nullptr) std::abort();
   setenv("LUMORA_ROOT", root.c_str(), 1);
   unsetenv("XDG_RUNTIME_DIR");
