@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -34,6 +36,9 @@ int64_t NowMs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
+
+// Names the starting process in a child's environment.
+constexpr char kStarterVariable[] = "LUMORA_STARTER_PID";
 
 // Children whose Process went before they ended. Guarded by OrphanMutex().
 std::vector<pid_t>& Orphans() {
@@ -95,10 +100,20 @@ std::optional<Process> Process::Start(const std::vector<std::string>& argv, cons
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+  // This environment, its starter entry replaced by one naming us.
+  const std::string prefix = std::string(kStarterVariable) + "=";
+  const std::string starter = prefix + std::to_string(getpid());
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.push_back(*e);
+  }
+  env.push_back(const_cast<char*>(starter.c_str()));
+  env.push_back(nullptr);
+
   pid_t pid = -1;
   bool search = argv[0].find('/') == std::string::npos;
-  int rc = search ? posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
-                  : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  int rc = search ? posix_spawnp(&pid, args[0], &actions, &attr, args.data(), env.data())
+                  : posix_spawn(&pid, args[0], &actions, &attr, args.data(), env.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
@@ -163,6 +178,19 @@ DWORD Process::Wait(DWORD timeout_ms) {
     }
     if (Reap(false)) return WAIT_OBJECT_0;
   }
+}
+
+bool StarterGone() {
+  static const pid_t starter = [] {
+    const char* value = getenv(kStarterVariable);
+    if (value == nullptr) return pid_t{0};
+    char* end = nullptr;
+    const long pid = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid)
+                                                                       : pid_t{0};
+  }();
+  // A child whose parent ends is handed to another, living process at once.
+  return starter != 0 && getppid() != starter;
 }
 
 std::vector<pid_t> ProcessTable::Pids() const {

@@ -1,7 +1,7 @@
 // Processes: start a program with an argument vector (never through a
-// shell), wait for it with a time-out, read its exit code; find this user's
-// processes by executable name; end a process only by id and only when it is
-// this user's.
+// shell), wait for it with a time-out, read its exit code; tell a child that
+// the process which started it has ended; find this user's processes by
+// executable name; end a process only by id and only when it is this user's.
 //
 // The process table is read from /proc; ProcessTable takes another root so
 // that tests can present processes of another owner.
@@ -23,8 +23,10 @@ class PLATFORM_EXPORT Process {
  public:
   // Starts argv[0] (a path, or a bare name looked up on PATH) with argv as
   // its arguments, each passed as it stands. The child gets default signal
-  // dispositions and an empty signal mask; `cwd`, when not empty, is its
-  // working folder. Returns nullopt with *error set when it cannot start.
+  // dispositions and an empty signal mask, and this process's environment
+  // with LUMORA_STARTER_PID naming this process (see StarterGone); `cwd`,
+  // when not empty, is its working folder. Returns nullopt with *error set
+  // when it cannot start.
   static std::optional<Process> Start(const std::vector<std::string>& argv,
                                       const std::string& cwd = "", std::string* error = nullptr);
 
@@ -55,6 +57,13 @@ class PLATFORM_EXPORT Process {
   UniqueFd pidfd_;  // invalid where the kernel has no pidfd_open
   std::optional<int> exit_code_;
 };
+
+// True once the process that started this one through Process::Start has
+// ended, even when it ended before this one began: this process's parent is
+// then no longer the starter named in its environment. False for a process
+// started otherwise. A helper that serves only its starter ends when this
+// turns true, so that it cannot serve the starter's successor by mistake.
+PLATFORM_EXPORT bool StarterGone();
 
 class PLATFORM_EXPORT ProcessTable {
  public:

@@ -24,6 +24,7 @@ list(APPEND PLATFORM_TESTS
 # plug-in that they load.
 if(LUMORA_TESTS)
   add_executable(lumora_helper ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_helper.cpp)
+  target_link_libraries(lumora_helper PRIVATE lumora_platform)
   add_library(lumora_test_plugin MODULE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_plugin.cpp)
   set_target_properties(lumora_test_plugin PROPERTIES PREFIX "")
 endif()

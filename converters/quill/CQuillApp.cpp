@@ -9,6 +9,7 @@
 #include "common/common_library.h"
 #include "common/redirected_io.h"
 #include "platform/message.h"
+#include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/window_endpoint.h"
 
@@ -67,6 +68,14 @@ int CQuillApp::Run() {
 bool CQuillApp::WaitCommand() {
   for (;;) {
     const DWORD r = WaitForSingleObject(objects_.cmd(), kQueueLookMs);
+    // A converter whose indexer has gone serves nobody: the channel may
+    // already belong to the next indexer and its own converter, to which
+    // a command taken here is handed on.
+    if (lumora::StarterGone()) {
+      QUILL_LOG("the indexer has gone");
+      if (r == WAIT_OBJECT_0) SetEvent(objects_.cmd());
+      return false;
+    }
     if (!Pump()) return false;
     if (r == WAIT_OBJECT_0) return true;
     if (r == WAIT_FAILED) return false;

@@ -44,7 +44,8 @@ class CQuillApp {
   uint8_t* block() const { return objects_.block(); }
 
   Served Perform(uint32_t command);
-  // Waits for a command; false when WM_QUIT arrived (the caller ends).
+  // Waits for a command; false when WM_QUIT arrived or the indexer that
+  // started this process has gone (the caller ends).
   bool WaitCommand();
   // Runs every queued message; false on WM_QUIT.
   bool Pump();

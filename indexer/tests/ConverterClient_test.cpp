@@ -210,6 +210,39 @@ TEST_F(ConverterClientTest, LeftoversOfACrashAreEndedButNoOtherConverter) {
   unrelated->Wait(5000);
 }
 
+// An indexer killed between starting its converter and recording it
+// leaves a converter nobody ends. It ends by itself, and no command of the
+// next indexer's converter is lost to it.
+TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
+  constexpr int kDocs = 20;
+  for (int i = 0; i < kDocs; ++i)
+    Write("d" + std::to_string(i) + ".txt", "text " + std::to_string(i));
+  ConverterClient client(Options(5000));
+  ASSERT_TRUE(client.SetUp());
+  const std::string pid_file = lumora::testing::TestRoot() + "/orphan.pid";
+  auto indexer = lumora::Process::Start({lumora::testing::BinDir() + "/lumora_helper", "spawn",
+                                         pid_file, lumora::testing::BinDir() + "/TIV_QUILL"});
+  ASSERT_TRUE(indexer);
+  pid_t orphan = 0;
+  for (int i = 0; i < 2000 && orphan == 0; ++i) {
+    std::ifstream(pid_file) >> orphan;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(orphan, 0);
+  ASSERT_TRUE(WaitListed(orphan, true));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it waits on the channel
+  lumora::EndProcess(indexer->pid());
+  ASSERT_EQ(indexer->Wait(5000), WAIT_OBJECT_0);
+
+  for (int i = 0; i < kDocs; ++i) {
+    std::string text;
+    ASSERT_TRUE(Convert(&client, "d" + std::to_string(i) + ".txt", &text)) << i;
+    EXPECT_EQ(text, "text " + std::to_string(i));
+  }
+  EXPECT_EQ(client.start_count(), 1u);
+  EXPECT_TRUE(WaitListed(orphan, false));
+}
+
 TEST_F(ConverterClientTest, MessagesAreServedDuringAWaitWhichThenStartsAgain) {
   Write("hang.txt", "never read");
   ConverterClient client(Options(600));

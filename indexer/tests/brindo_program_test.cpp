@@ -313,21 +313,25 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
     }
     std::mt19937 rng(seed);
     const int delay_ms = std::uniform_int_distribution<int>(20, 400)(rng);
+    std::string killed_output;
     {
       Child crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
       ASSERT_TRUE(crawl.started());
       std::this_thread::sleep_for(milliseconds(delay_ms));
       crawl.Signal(SIGKILL);
       crawl.Wait(10000);
-      if (crawl.Output().find("Crawl complete") == std::string::npos) ++killed_mid_crawl;
+      killed_output = crawl.Output();
+      if (killed_output.find("Crawl complete") == std::string::npos) ++killed_mid_crawl;
     }
     std::string report;
     EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
     EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
-    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+    std::string crawl_output;
+    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
     EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
     EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
-    EXPECT_EQ(Present(IndexDir(), word, kSetB), kSetB);
+    EXPECT_EQ(Present(IndexDir(), word, kSetB), kSetB)
+        << "killed after " << delay_ms << " ms: " << killed_output << "\nthen: " << crawl_output;
   }
   // The seeds must put most kills inside a crawl to mean anything.
   EXPECT_GE(killed_mid_crawl, 5);
