@@ -24,11 +24,14 @@
 #include "common/reg_helpers.h"
 #include "index/idx_api.h"
 #include "index/idxcheck.h"
+#include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"
 #include "platform/dir_walk.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
+#include "platform/window.h"
 
 extern char** environ;
 
@@ -111,6 +114,17 @@ int RunToEnd(const std::vector<std::string>& args, std::string* output = nullptr
   if (output != nullptr) *output = child.Output();
   if (code != 0) ADD_FAILURE() << args[0] << " said: " << child.Output();
   return code;
+}
+
+// Polls `done` for up to a minute.
+template <typename Done>
+bool Eventually(Done done) {
+  const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return true;
 }
 
 std::string Http(uint16_t port, const std::string& target) {
@@ -249,8 +263,8 @@ TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
   SetUpProgram();
   Child first({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/first.txt");
   ASSERT_TRUE(first.started());
-  // The first holds the mutex once its window is published.
-  std::this_thread::sleep_for(milliseconds(1500));
+  // The first holds the mutex before its window is published.
+  ASSERT_TRUE(Eventually([] { return FindWindow(nullptr, kAppName) != 0; })) << first.Output();
   std::string out;
   Child second({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/second.txt");
   EXPECT_EQ(second.Wait(30000), 1) << second.Output();
@@ -270,7 +284,11 @@ TEST_F(BrindoProgramTest, TermDuringACrawlCommitsAndEndsCleanly) {
   SetUpProgram();
   Child indexer({"TIV_BRINDO", "-sainc"}, lumora::testing::TestRoot() + "/sainc.txt");
   ASSERT_TRUE(indexer.started());
-  std::this_thread::sleep_for(milliseconds(1500));
+  // The crawl starts its converter first; some documents go in soon after,
+  // however slow the machine.
+  ASSERT_TRUE(Eventually([] { return !lumora::FindProcessesByName("TIV_QUILL").empty(); }))
+      << indexer.Output();
+  std::this_thread::sleep_for(milliseconds(1000));
   indexer.Signal(SIGTERM);
   EXPECT_EQ(indexer.Wait(60000), 0) << indexer.Output();
   std::string report;
