@@ -298,11 +298,12 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
     svc = Number(request_->Service());
   } else {
     // The selected space, unless it is not a local one: until web search
-    // exists, the forms search the first local space of the tree instead.
+    // exists, the forms search the first local space of the tree that is
+    // switched on (one whose agent is not installed finds nothing) instead.
     uint32_t selected = Config().WithTree([](AFolderTree& tree) {
       auto local = [](ALink* link) {
         auto* service = dynamic_cast<ASearchService*>(link);
-        return service && service->Type() == kServiceLocal;
+        return service && service->Type() == kServiceLocal && service->LINKActive();
       };
       ALink* link = tree.FindSelected();
       if (link && local(link)) return link->LINKIndex();

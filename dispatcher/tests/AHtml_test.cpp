@@ -68,6 +68,11 @@ TEST(AHtml, FormsCarryALocalSpaceWhenTheSelectedOneIsWeb) {
   ASSERT_TRUE(Config().FindService(tree.all, true));
   page.AddSection(16);
   EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.all));
+  // A space that is switched off (its agent is not installed) is passed over.
+  Config().WithTree([&tree](AFolderTree& t) { return t.FindIndex(tree.local)->LINKEnable(0); });
+  ASSERT_TRUE(Config().FindService(tree.web, true));
+  page.AddSection(16);
+  EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.all));
 }
 
 TEST(AHtml, InsertedTextsKeepTheirHighBytes) {
