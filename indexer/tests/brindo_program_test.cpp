@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "applib/AFolderTree.h"
 #include "common/reg_helpers.h"
 #include "index/idx_api.h"
 #include "index/idxcheck.h"
@@ -198,15 +197,6 @@ class BrindoProgramTest : public ::testing::Test {
   std::string docs_;
 };
 
-// The node index of the local "File" service (identifier 1017).
-uint32_t FileServiceIndex() {
-  AFolderTree tree;
-  if (!tree.Load("TIVScopeTree")) return 0;
-  ALink* link =
-      tree.FirstThat([](ALink* l, void*) { return l->LINKIdent() == 1017 ? 1 : 0; }, nullptr);
-  return link != nullptr ? link->LINKIndex() : 0;
-}
-
 TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithTheWord) {
   std::set<std::string> with_word;
   for (int i = 0; i < 36; ++i) {
@@ -240,9 +230,13 @@ TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithThe
   }
   ASSERT_NE(port, 0) << server.Output();
 
-  const uint32_t svc = FileServiceIndex();
-  ASSERT_NE(svc, 0u);
-  const std::string page = Http(port, "/?req=s&svc=" + std::to_string(svc) + "&pg=q&q=quetzalric");
+  // The search space the start page's form carries, as a user's browser
+  // sends it.
+  const std::string start = Http(port, "/?req=d");
+  std::smatch svc;
+  ASSERT_TRUE(std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\"")))
+      << start;
+  const std::string page = Http(port, "/?req=s&pg=q&svc=" + svc[1].str() + "&q=quetzalric");
   ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
   std::set<std::string> found;
   const std::regex doc_name("doc[0-9]+\\.(txt|htm)");
