@@ -65,12 +65,12 @@ class ConverterClientTest : public QuillFixture {
 // Waits until `pid` is (or is no longer) listed among this user's
 // converters; a process just started shows its name once it has exec'd.
 bool WaitListed(pid_t pid, bool listed) {
-  for (int i = 0; i < 500; ++i) {
-    const auto named = lumora::FindProcessesByName("TIV_QUILL");
-    if ((std::count(named.begin(), named.end(), pid) == 1) == listed) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return lumora::testing::Eventually(
+      [&] {
+        const auto named = lumora::FindProcessesByName("TIV_QUILL");
+        return (std::count(named.begin(), named.end(), pid) == 1) == listed;
+      },
+      std::chrono::seconds(5));
 }
 
 TEST_F(ConverterClientTest, ConvertsDocumentsThroughTheChannel) {
@@ -224,11 +224,7 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
                                          pid_file, lumora::testing::BinDir() + "/TIV_QUILL"});
   ASSERT_TRUE(indexer);
   pid_t orphan = 0;
-  for (int i = 0; i < 2000 && orphan == 0; ++i) {
-    std::ifstream(pid_file) >> orphan;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_NE(orphan, 0);
+  ASSERT_TRUE(lumora::testing::Eventually([&] { return bool(std::ifstream(pid_file) >> orphan); }));
   ASSERT_TRUE(WaitListed(orphan, true));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it waits on the channel
   lumora::EndProcess(indexer->pid());

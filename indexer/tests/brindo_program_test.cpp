@@ -38,6 +38,7 @@ namespace brindo {
 namespace {
 
 namespace fs = std::filesystem;
+using lumora::testing::Eventually;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
@@ -113,17 +114,6 @@ int RunToEnd(const std::vector<std::string>& args, std::string* output = nullptr
   if (output != nullptr) *output = child.Output();
   if (code != 0) ADD_FAILURE() << args[0] << " said: " << child.Output();
   return code;
-}
-
-// Polls `done` for up to a minute.
-template <typename Done>
-bool Eventually(Done done) {
-  const auto deadline = steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
 }
 
 std::string Http(uint16_t port, const std::string& target) {
@@ -222,12 +212,12 @@ TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithThe
   ASSERT_TRUE(server.started());
   uint16_t port = 0;
   const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
-  for (int i = 0; i < 600 && port == 0; ++i) {
+  Eventually([&] {
     std::smatch m;
     const std::string out = server.Output();
     if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
-    std::this_thread::sleep_for(milliseconds(50));
-  }
+    return port != 0;
+  });
   ASSERT_NE(port, 0) << server.Output();
 
   // The search space the start page's form carries, as a user's browser

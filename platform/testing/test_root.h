@@ -3,7 +3,9 @@
 // the root too), removed after the test. Linked into every test program.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace lumora::testing {
 
@@ -12,5 +14,17 @@ const std::string& TestRoot();
 
 // The folder that holds the built programs, libraries and plug-ins.
 std::string BinDir();
+
+// Polls `done` every 10 ms until it holds or `timeout` has passed; its last
+// answer.
+template <typename Done>
+bool Eventually(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 }  // namespace lumora::testing

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/testing/test_root.h"
@@ -68,22 +67,15 @@ TEST(ProcessTest, AChildLearnsThatItsStarterHasEnded) {
   const std::string pid_file = testing::TestRoot() + "/grandchild";
   auto starter = Process::Start({Helper(), "spawn", pid_file, Helper(), "starter", gone, "20000"});
   ASSERT_TRUE(starter.has_value());
-  auto until = [](auto done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  };
   auto exists = [](const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
   };
-  ASSERT_TRUE(until([&] { return exists(pid_file); }));
+  ASSERT_TRUE(testing::Eventually([&] { return exists(pid_file); }));
   EXPECT_FALSE(exists(gone));
   EXPECT_EQ(ERROR_SUCCESS, EndProcess(starter->pid()));
   ASSERT_EQ(WAIT_OBJECT_0, starter->Wait(20000));
-  EXPECT_TRUE(until([&] { return exists(gone); }));
+  EXPECT_TRUE(testing::Eventually([&] { return exists(gone); }));
 }
 
 TEST(ProcessTest, FindsThisUsersProcessesByNameInAnyCase) {
