@@ -73,6 +73,11 @@ void InstallDefaultFieldLists(AgentFieldLists* fields) {
   if (!g_fields) g_fields = fields;
 }
 
+void RemoveFieldLists(AgentFieldLists* fields) {
+  std::lock_guard<std::mutex> lock(search_mu);
+  if (g_fields == fields) g_fields = nullptr;
+}
+
 void InstallDefaultSearcher(LocalSearcher* searcher) {
   std::lock_guard<std::mutex> lock(search_mu);
   if (!g_searcher) g_searcher = searcher;
