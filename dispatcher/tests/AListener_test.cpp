@@ -257,8 +257,7 @@ TEST_F(AListenerTest, PagesSendNoPlaceholderBytes) {
     EXPECT_NE(page.find(action), std::string::npos);
     EXPECT_NE(page.find("name=\"svc\" value=\""), std::string::npos);
   }
-  EXPECT_NE(Get("/?req=s&pg=q&q=apple&svc=" + local)
-                .find("name=\"svc\" value=\"" + local + "\""),
+  EXPECT_NE(Get("/?req=s&pg=q&q=apple&svc=" + local).find("name=\"svc\" value=\"" + local + "\""),
             std::string::npos);
   for (const std::string& file :
        {AUseDispatcher::DefaultPageFilename(), AUseDispatcher::TechPartnersFilename()}) {
