@@ -34,16 +34,8 @@ constexpr unsigned char kBaseTag = 0x81, kServerUrl = 0x82, kInstallUrl = 0x83, 
                         kNavigation = 0xAB, kFmtOpen = 0xAC, kFmtClose = 0xAD,
                         kServiceNumber = 0xAE, kPartnersUrl = 0xAF, kDefaultUrl = 0xB0;
 
-struct Template {
-  std::array<std::string, AHtml::kSections> sections;
-};
-
-Template& TheTemplate() {
-  static Template t;
-  return t;
-}
-
-std::once_flag template_once;
+std::mutex template_mu;
+std::shared_ptr<const AHtmlTemplate> current_template;  // guarded by template_mu
 
 bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
@@ -86,50 +78,81 @@ std::string ScanTo(const std::string& text, size_t& pos, unsigned char stop) {
 
 }  // namespace
 
-AHtml::AHtml() { LoadTemplate(); }
+// The sections after static expansion, and where they were loaded for:
+// the template's path and the data folder its file URLs name.
+struct AHtmlTemplate {
+  std::string place;
+  std::array<std::string, AHtml::kSections> sections;
+};
 
-AHtml::AHtml(const CRequestParser* request) : request_(request) { LoadTemplate(); }
+namespace {
 
-AHtml::AHtml(unsigned string_id, bool framed, const CRequestParser* request) : request_(request) {
-  LoadTemplate();
+std::string TemplatePlace() {
+  return Config().AppPath() + "Template.htm\n" + AUseDispatcher::DefaultPageFilename();
+}
+
+std::shared_ptr<const AHtmlTemplate> CurrentTemplate() {
+  AHtml::LoadTemplate();
+  std::lock_guard<std::mutex> lock(template_mu);
+  return current_template;
+}
+
+}  // namespace
+
+AHtml::AHtml() : template_(CurrentTemplate()) {}
+
+AHtml::AHtml(const CRequestParser* request) : request_(request), template_(CurrentTemplate()) {}
+
+AHtml::AHtml(unsigned string_id, bool framed, const CRequestParser* request)
+    : request_(request), template_(CurrentTemplate()) {
   if (framed) AddHead();
   AddMessage(string_id);
   if (framed) EndPage();
 }
 
-AHtml::AHtml(const CString& text, bool framed, const CRequestParser* request) : request_(request) {
-  LoadTemplate();
+AHtml::AHtml(const CString& text, bool framed, const CRequestParser* request)
+    : request_(request), template_(CurrentTemplate()) {
   if (framed) AddHead();
   AddMessageText(text);
   if (framed) EndPage();
 }
 
-const std::string& AHtml::Section(int n) {
+const std::string& AHtml::Section(int n) const {
   static const std::string empty;
-  if (n < 1 || n > kSections) return empty;
-  return TheTemplate().sections[n - 1];
+  if (n < 1 || n > kSections || !template_) return empty;
+  return template_->sections[n - 1];
 }
 
 void AHtml::LoadTemplate() {
-  std::call_once(template_once, [] {
-    std::string path = Config().AppPath() + "Template.htm";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      DispatcherLog().LogError(__FILE__, __LINE__, LoadDispatcherString(211));
-      return;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      DispatcherLog().LogError(__FILE__, __LINE__, "Error reading the page template");
-      return;
-    }
-    ReadTemplate(bytes);
-  });
+  std::string place = TemplatePlace();
+  std::lock_guard<std::mutex> lock(template_mu);
+  if (current_template && current_template->place == place) return;
+  // Whatever happens below, this place is not read again.
+  auto t = std::make_shared<AHtmlTemplate>();
+  t->place = place;
+  current_template = t;
+  std::ifstream in(place.substr(0, place.find('\n')), std::ios::binary);
+  if (!in) {
+    DispatcherLog().LogError(__FILE__, __LINE__, LoadDispatcherString(211));
+    return;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Error reading the page template");
+    return;
+  }
+  ExpandTemplate(bytes, *t);
 }
 
 void AHtml::ReadTemplate(const std::string& bytes) {
-  Template& t = TheTemplate();
-  t = Template();
+  auto t = std::make_shared<AHtmlTemplate>();
+  t->place = TemplatePlace();
+  ExpandTemplate(bytes, *t);
+  std::lock_guard<std::mutex> lock(template_mu);
+  current_template = std::move(t);
+}
+
+void AHtml::ExpandTemplate(const std::string& bytes, AHtmlTemplate& t) {
   std::string base_tag = "<BASE HREF=\"" + InstallUrl() + "/\">";
   size_t pos = 0;
   for (int s = 0; s < kSections && pos < bytes.size(); ++s) {
@@ -281,7 +304,10 @@ void AHtml::AddConnectPage(bool connected) {
 }
 
 CString AHtml::TakeText() {
-  CString text = std::move(page_);
+  // Whatever is taken has been through the service pass, so no piece of a
+  // page leaves with a placeholder byte in it (a results page sends its
+  // head long before its end).
+  CString text = ExpandServiceBlocks(page_);
   page_.Empty();
   return text;
 }

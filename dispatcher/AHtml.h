@@ -22,6 +22,7 @@
 // HTML-escaped besides.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "dispatcher/export.h"
@@ -30,6 +31,7 @@
 class CRequestParser;
 class CKEMDecoder;
 class CResult;
+struct AHtmlTemplate;
 
 class DISPATCHER_EXPORT AHtml {
  public:
@@ -72,13 +74,17 @@ class DISPATCHER_EXPORT AHtml {
   CString BuildTip() const;
   CString ExpandServiceBlocks(const CString& text) const;
 
-  // The template's section `n` (1-based) after static expansion.
-  static const std::string& Section(int n);
-  // Loads the template once per process.
+  // The template's section `n` (1-based) after static expansion, as this
+  // builder took it when it was made.
+  const std::string& Section(int n) const;
+  // Loads the template once for the install and data folders of the
+  // settings: once per process in the product, where they never change;
+  // again when a test installs another folder. A builder keeps the sections
+  // it started with.
   static void LoadTemplate();
-  // The loader's reader: replaces every section with those read from the
-  // template's bytes (static placeholders expanded; sections the bytes do
-  // not hold stay empty). Only before request threads run.
+  // Replaces the sections with those read from the template's bytes
+  // (static placeholders expanded; sections the bytes do not hold stay
+  // empty); builders made afterwards use them.
   static void ReadTemplate(const std::string& bytes);
 
  private:
@@ -90,7 +96,9 @@ class DISPATCHER_EXPORT AHtml {
                         unsigned nesting) const;
   CString BuildNavigationIn(const CKEMDecoder& decoder, unsigned nesting) const;
   CString ResultLink(const CResult& result, bool app) const;
+  static void ExpandTemplate(const std::string& bytes, AHtmlTemplate& t);
 
   const CRequestParser* request_ = nullptr;
+  std::shared_ptr<const AHtmlTemplate> template_;
   CString page_;
 };

@@ -1,19 +1,23 @@
 // The local server's listener and connection threads; see AListener.h.
 #include "dispatcher/AListener.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/http_request.h"
 
 namespace {
 
-// Accept waits in slices of this many ms so that a stop is seen quickly.
-constexpr int kAcceptSliceMs = 200;
-constexpr int kBacklog = 16;
+// The listener waits at most this many ms at a time, so that a stop is
+// seen quickly.
+constexpr int kSliceMs = 200;
+constexpr int kBacklog = 128;
 
 }  // namespace
 
@@ -34,6 +38,7 @@ AListener::~AListener() { Stop(); }
 uint16_t AListener::Start(uint16_t first_port) {
   Stop();
   stopping_ = false;
+  head_timeout_ms_ = static_cast<int>(std::min<uint32_t>(Config().RequestHeadTimeout(), 3600000));
   for (uint32_t port = first_port; port <= 65535; ++port) {
     std::string error;
     errno = 0;
@@ -61,71 +66,157 @@ void AListener::Stop() {
     for (auto& w : workers_)
       if (!w->done && w->socket) w->socket->ShutdownWrite();
   }
-  slot_free_.notify_all();
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ready_.clear();
+  }
   Reap(true);
   listener_.reset();
 }
 
 void AListener::Listen() {
+  std::list<Waiting> heads;  // the listener thread's own
+  std::vector<int> fds;
+  std::vector<bool> readable;
+  std::vector<std::list<Waiting>::iterator> polled;
   while (!stopping_) {
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      slot_free_.wait(lock, [this] { return stopping_ || live_ < kMaxConnections; });
+    auto now = std::chrono::steady_clock::now();
+    for (auto it = heads.begin(); it != heads.end();) {
+      if (now < it->deadline) {
+        ++it;
+        continue;
+      }
+      LogErrorf(__FILE__, __LINE__, "Request head not received within %d ms from 127.0.0.1:%u",
+                head_timeout_ms_, it->connection.remote_port());
+      it = heads.erase(it);  // closed without a reply
     }
-    if (stopping_) break;
-    auto connection = listener_->Accept(kAcceptSliceMs);
-    if (connection) Accepted(std::move(*connection));
+    size_t queued;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      queued = ready_.size();
+    }
+    int wait_ms = kSliceMs;
+    fds.clear();
+    polled.clear();
+    if (heads.size() + queued < static_cast<size_t>(kMaxWaiting)) fds.push_back(listener_->fd());
+    for (auto it = heads.begin(); it != heads.end(); ++it) {
+      fds.push_back(it->connection.fd());
+      polled.push_back(it);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->deadline - now);
+      wait_ms = std::min<int>(wait_ms, static_cast<int>(std::max<long long>(left.count() + 1, 0)));
+    }
+    int n = lumora::WaitReadable(fds, &readable, wait_ms);
+    if (n < 0) {
+      DispatcherLog().LogSocketError(__FILE__, __LINE__, 10022);
+      break;
+    }
+    if (n > 0) {
+      size_t first = fds.size() - polled.size();
+      for (size_t i = 0; i < polled.size(); ++i) {
+        if (!readable[first + i]) continue;
+        auto it = polled[i];
+        if (ReadHead(*it)) {
+          if (it->head.empty())
+            heads.erase(it);  // closed before it asked anything
+          else {
+            Ready(std::move(*it));
+            heads.erase(it);
+          }
+        }
+      }
+      if (first == 1 && readable[0]) {
+        // Accept what the backlog holds, up to the cap.
+        while (heads.size() < static_cast<size_t>(kMaxWaiting)) {
+          auto connection = listener_->Accept(0);
+          if (!connection) break;
+          Accepted(std::move(*connection), &heads);
+        }
+      }
+    }
     Reap(false);
   }
 }
 
-void AListener::Accepted(lumora::TcpConnection connection) {
+void AListener::Accepted(lumora::TcpConnection connection, std::list<Waiting>* heads) {
   if (connection.RemoteAddress() != "127.0.0.1") {
     LogErrorf(__FILE__, __LINE__, "Attempt to connect by non-local machine at %s:%u",
               connection.RemoteAddress().c_str(), connection.remote_port());
     return;  // closing the connection sends nothing
   }
+  auto uid = lumora::LoopbackPeerUid(connection, options_.table);
+  if (!uid || *uid != own_uid_) {
+    LogErrorf(__FILE__, __LINE__, "Attempt to connect by another user at 127.0.0.1:%u",
+              connection.remote_port());
+    DispatcherLog().LogErrorCode(__FILE__, __LINE__, 6);
+    return;
+  }
+  Waiting waiting{std::move(connection), std::string(),
+                  std::chrono::steady_clock::now() + std::chrono::milliseconds(head_timeout_ms_)};
+  heads->push_back(std::move(waiting));
+}
+
+bool AListener::ReadHead(Waiting& waiting) {
+  char buf[2048];
+  size_t want = std::min(sizeof buf, kMaxRequestHead - waiting.head.size());
+  ssize_t n = waiting.connection.ReadAvailable(buf, want);
+  if (n > 0) {
+    waiting.head.append(buf, static_cast<size_t>(n));
+    return HeadComplete(waiting.head) || waiting.head.size() >= kMaxRequestHead;
+  }
+  if (n == 0) return true;  // the peer has finished sending
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+  DispatcherLog().LogSocketError(__FILE__, __LINE__, 10054);
+  waiting.head.clear();
+  return true;
+}
+
+void AListener::Ready(Waiting waiting) {
   std::lock_guard<std::mutex> lock(mu_);
+  if (live_ >= kMaxConnections) {
+    ready_.push_back(std::move(waiting));
+    return;
+  }
   auto worker = std::make_unique<Worker>();
   Worker* w = worker.get();
   w->id = next_id_++;
   ++live_;
   workers_.push_back(std::move(worker));
-  w->thread = std::thread([this, w](lumora::TcpConnection c) { RunConnection(w, std::move(c)); },
-                          std::move(connection));
+  w->thread = std::thread([this, w](Waiting first) { RunConnection(w, std::move(first)); },
+                          std::move(waiting));
 }
 
-void AListener::RunConnection(Worker* worker, lumora::TcpConnection connection) {
+void AListener::RunConnection(Worker* worker, Waiting first) {
   int code = 0;
-  try {
-    auto uid = lumora::LoopbackPeerUid(connection, options_.table);
-    if (!uid || *uid != own_uid_) {
-      LogErrorf(__FILE__, __LINE__, "Attempt to connect by another user at 127.0.0.1:%u",
-                connection.remote_port());
-      code = 6;
-    } else {
-      CConnection request(std::move(connection), port_, &stopping_, options_.timeout_ms);
+  std::optional<Waiting> next(std::move(first));
+  // Serves its own request, then those that queued for a thread.
+  while (next && !stopping_) {
+    try {
+      CConnection request(std::move(next->connection), port_, options_.timeout_ms,
+                          std::move(next->head));
       {
         std::lock_guard<std::mutex> lock(mu_);
         worker->socket = &request.socket();
       }
-      if (!stopping_) code = request.Serve();
+      code = request.Serve();
       std::lock_guard<std::mutex> lock(mu_);
       worker->socket = nullptr;
+    } catch (const std::exception& e) {
+      DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+      code = 7;
     }
-  } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
-    code = 7;
-  }
-  if (code) DispatcherLog().LogErrorCode(__FILE__, __LINE__, static_cast<unsigned>(code));
-  worker->exit_code = code;
-  {
+    if (code) DispatcherLog().LogErrorCode(__FILE__, __LINE__, static_cast<unsigned>(code));
+    next.reset();
     std::lock_guard<std::mutex> lock(mu_);
-    --live_;
-    worker->done = true;
+    if (!ready_.empty()) {
+      next.emplace(std::move(ready_.front()));
+      ready_.pop_front();
+    }
   }
-  slot_free_.notify_all();
+  worker->exit_code = code;
+  std::lock_guard<std::mutex> lock(mu_);
+  --live_;
+  worker->done = true;
 }
 
 void AListener::Reap(bool all) {

@@ -1,22 +1,31 @@
 // AListener: the local HTTP server's listening socket, its listener thread
 // and the connection threads.
 //
-// Start binds before it returns: from the configured port upwards, the
-// first port that is not in use (EADDRINUSE); the bound port goes into the
-// settings, so links and GetPort carry it. The listener accepts only peers
-// at 127.0.0.1; a connection thread then checks that the peer is this user
-// (the kernel's TCP table) before it reads the request. At most
-// kMaxConnections connection threads live at once; further connections wait
-// in the backlog. Stop shuts live sockets down and joins every thread.
+// Start binds 127.0.0.1 before it returns: from the configured port
+// upwards, the first port that is not in use (EADDRINUSE); the bound port
+// goes into the settings, so links and GetPort carry it. The listener
+// accepts only peers at 127.0.0.1 that are this user (the kernel's TCP
+// table); others are closed at once.
+//
+// Request heads are gathered by the listener thread itself, all
+// connections at once, each within the `RequestHeadTimeout` setting from
+// its accept; a connection whose head is not whole by then is closed
+// without a reply. Only a connection with its whole head gets a connection
+// thread, so clients that send slowly never hold the threads that serve
+// requests. At most kMaxConnections connection threads live at once (ready
+// heads queue for them) and at most kMaxWaiting connections wait for their
+// head or a thread; further connections wait in the backlog. Stop closes
+// waiting connections, shuts live sockets down and joins every thread.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "dispatcher/export.h"
@@ -25,11 +34,13 @@
 class DISPATCHER_EXPORT AListener {
  public:
   static constexpr int kMaxConnections = 64;
+  static constexpr int kMaxWaiting = 512;
   static constexpr int kDefaultTimeoutMs = 30000;
 
   struct Options {
-    // The address the listener binds; all interfaces by default.
-    const char* address = "0.0.0.0";
+    // The address the listener binds: this machine only.
+    const char* address = "127.0.0.1";
+    // How long a write to the browser may wait.
     int timeout_ms = kDefaultTimeoutMs;
     // The kernel's TCP table, replaceable to present another user.
     lumora::TcpTableSource table = lumora::KernelTcpTable;
@@ -55,10 +66,22 @@ class DISPATCHER_EXPORT AListener {
     lumora::TcpConnection* socket = nullptr;  // guarded by mu_; live while !done
     unsigned id = 0;
   };
+  // A connection whose request head is still arriving, or is whole.
+  struct Waiting {
+    lumora::TcpConnection connection;
+    std::string head;
+    std::chrono::steady_clock::time_point deadline;
+  };
 
   void Listen();
-  void Accepted(lumora::TcpConnection connection);
-  void RunConnection(Worker* worker, lumora::TcpConnection connection);
+  // Checks the peer; its connection then waits for its head.
+  void Accepted(lumora::TcpConnection connection, std::list<Waiting>* heads);
+  // Reads what `waiting` has sent; true when it is done waiting (head whole,
+  // peer finished or failed).
+  bool ReadHead(Waiting& waiting);
+  // Hands a whole head to a connection thread, or queues it for one.
+  void Ready(Waiting waiting);
+  void RunConnection(Worker* worker, Waiting first);
   // Joins finished workers (all: every worker).
   void Reap(bool all);
 
@@ -68,10 +91,11 @@ class DISPATCHER_EXPORT AListener {
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   uint32_t own_uid_;
+  int head_timeout_ms_ = 0;  // set by Start, before the listener thread
 
   std::mutex mu_;
-  std::condition_variable slot_free_;
   std::list<std::unique_ptr<Worker>> workers_;  // guarded by mu_
+  std::list<Waiting> ready_;                    // guarded by mu_
   int live_ = 0;                                // guarded by mu_
   unsigned next_id_ = 1;                        // guarded by mu_
 };

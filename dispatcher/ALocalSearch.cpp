@@ -73,6 +73,11 @@ void InstallDefaultFieldLists(AgentFieldLists* fields) {
   if (!g_fields) g_fields = fields;
 }
 
+void RemoveFieldLists(AgentFieldLists* fields) {
+  std::lock_guard<std::mutex> lock(search_mu);
+  if (g_fields == fields) g_fields = nullptr;
+}
+
 void InstallDefaultSearcher(LocalSearcher* searcher) {
   std::lock_guard<std::mutex> lock(search_mu);
   if (!g_searcher) g_searcher = searcher;
@@ -257,9 +262,7 @@ DWORD ALocalSearch::FetchResults(void* search, CKEMDecoder& decoder, AHtml& page
   if (start < 0) start = 0;
   long long per = Config().NumResults();
   long long total = LeadingNumber(decoder.HeaderValue("M"));
-  long long last = start + per < total ? start + per : total;
-  decoder.DecodeHeader(CString("I=") + CString(std::to_string(start + 1)) + " - " +
-                       CString(std::to_string(last)));
+  decoder.DecodeHeader(RangeLine(start, per, total));
   long long number = start + 1;
   decoder.BeginResult(static_cast<int>(number));
   if (per <= 0) return 0;
@@ -293,6 +296,11 @@ DWORD ALocalSearch::FetchResults(void* search, CKEMDecoder& decoder, AHtml& page
     start += 10;
   }
   return 0;
+}
+
+CString RangeLine(long long start, long long per, long long total) {
+  long long last = start + per < total ? start + per : total;
+  return CString("I=") + CString(std::to_string(start + 1)) + " - " + CString(std::to_string(last));
 }
 
 void HandleSearch(const PageWriter& write, const CRequestParser& request) {

@@ -49,5 +49,10 @@ class DISPATCHER_EXPORT ALocalSearch {
 // The search entry for request kind 201 ("req=s").
 DISPATCHER_EXPORT void HandleSearch(const PageWriter& write, const CRequestParser& request);
 
+// The range line of a results page: "I=" first " - " last, where the page
+// starts at result `start` (0-based) and ends after `per` results or at the
+// `total` matches, whichever comes first.
+CString RangeLine(long long start, long long per, long long total);
+
 // The agent restriction of one agent: "tiva:xx" + its id in lower-case hex.
 CString AgentRestriction(int32_t agent_id);

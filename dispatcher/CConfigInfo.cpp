@@ -76,6 +76,9 @@ void CConfigInfo::Load() {
   max_results_ = ReadDword("MaxResults", 200);
   expand_queries_ = ReadDword("ExpandQueries", 1) != 0;
   log_ = ReadDword("Log", 0);
+  // A short total deadline: a client that trickles its head would otherwise
+  // keep a connection open for as long as it likes.
+  head_timeout_ms_ = ReadDword("RequestHeadTimeout", 5000);
 }
 
 int CConfigInfo::Save(bool all, bool may_write) {
@@ -165,6 +168,10 @@ bool CConfigInfo::ExpandQueries() const {
 uint32_t CConfigInfo::LogSetting() const {
   std::lock_guard<std::mutex> lock(mu_);
   return log_;
+}
+uint32_t CConfigInfo::RequestHeadTimeout() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return head_timeout_ms_;
 }
 int CConfigInfo::CurrentBrowser() const {
   std::lock_guard<std::mutex> lock(mu_);

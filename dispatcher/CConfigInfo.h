@@ -48,6 +48,8 @@ class DISPATCHER_EXPORT CConfigInfo {
   uint32_t MaxResults() const;
   bool ExpandQueries() const;
   uint32_t LogSetting() const;
+  // Milliseconds in which a request head must arrive whole.
+  uint32_t RequestHeadTimeout() const;
   int CurrentBrowser() const;
   bool ManualProxy() const;
 
@@ -98,6 +100,7 @@ class DISPATCHER_EXPORT CConfigInfo {
   uint32_t max_results_ = 200;         // guarded by mu_
   bool expand_queries_ = true;         // guarded by mu_
   uint32_t log_ = 0;                   // guarded by mu_
+  uint32_t head_timeout_ms_ = 5000;    // guarded by mu_
   int current_browser_ = 3;            // guarded by mu_
   CString web_proxy_url_;              // guarded by mu_
   CString web_no_proxy_;               // guarded by mu_

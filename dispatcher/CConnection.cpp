@@ -1,8 +1,6 @@
 // One request of the local server; see CConnection.h.
 #include "dispatcher/CConnection.h"
 
-#include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -17,8 +15,6 @@
 
 namespace {
 
-// Reads wait in slices of this many ms so that a stop is seen quickly.
-constexpr int kReadSliceMs = 200;
 constexpr UINT kIndexerOptionsCommand = 32776;
 
 const char* ContentTypeFor(const std::string& path) {
@@ -76,10 +72,10 @@ const char CConnection::kNoContentReply[] =
     "HTTP/1.0 204 No Content\r\nContent-Type: text/html\r\nPragma: no-cache\r\nExpires: "
     "0\r\nContent-Length: 0\r\n\r\n";
 
-CConnection::CConnection(lumora::TcpConnection socket, uint16_t port,
-                         const std::atomic<bool>* stopping, int timeout_ms)
-    : socket_(std::move(socket)), port_(port), stopping_(stopping), timeout_ms_(timeout_ms) {
-  socket_.SetTimeouts(kReadSliceMs, timeout_ms_);
+CConnection::CConnection(lumora::TcpConnection socket, uint16_t port, int timeout_ms,
+                         std::string head)
+    : socket_(std::move(socket)), port_(port), timeout_ms_(timeout_ms), received_(std::move(head)) {
+  socket_.SetTimeouts(timeout_ms_, timeout_ms_);
 }
 
 int CConnection::WriteBytes(const void* data, size_t n) {
@@ -124,31 +120,6 @@ void CConnection::WriteErrorPage(unsigned string_id) {
   WriteText(AHtml(string_id, true, request_.get()).TakeText());
 }
 
-std::string CConnection::ReadHead() {
-  std::string received;
-  char buf[2048];
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
-  while (!HeadComplete(received) && received.size() < kMaxRequestHead) {
-    if (stopping_ && stopping_->load()) break;
-    size_t want = std::min(sizeof buf, kMaxRequestHead - received.size());
-    ssize_t n = socket_.ReadSome(buf, want);
-    if (n > 0) {
-      received.append(buf, static_cast<size_t>(n));
-      continue;
-    }
-    if (n == 0) break;
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      DispatcherLog().LogSocketError(__FILE__, __LINE__, 10054);
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      DispatcherLog().LogSocketError(__FILE__, __LINE__, 10060);
-      break;
-    }
-  }
-  return received;
-}
-
 int CConnection::Serve() {
   int result;
   try {
@@ -176,7 +147,7 @@ int CConnection::Serve() {
 }
 
 int CConnection::ProcessRequest() {
-  head_ = ParseRequestHead(ReadHead());
+  head_ = ParseRequestHead(received_);
   const std::string& line = head_.request_line;
   DispatcherLog().LogMessage(__FILE__, __LINE__, line.c_str());
 

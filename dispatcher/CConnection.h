@@ -2,14 +2,13 @@
 // exactly one request (HTTP/1.0 framing: no body, no persistent
 // connection; the reply ends when the socket closes).
 //
-// Reading: the head up to its blank line, at most kMaxRequestHead bytes,
-// within the read time-out. The peer must be this user (checked by the
-// listener) and name this server in `Host`. Every reply that carries a page
+// The listener hands over the request head it gathered (up to its blank
+// line, at most kMaxRequestHead bytes). The peer must be this user
+// (checked by the listener) and name this server in `Host`. Every reply that carries a page
 // or a file starts with a status line; pages declare windows-1252 and may
 // be framed only by this server's own pages.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,9 +31,9 @@ inline constexpr int kWriteClosed = 12;
 
 class DISPATCHER_EXPORT CConnection {
  public:
-  // `stopping` is the server's stop flag; reads give up once it is set.
-  CConnection(lumora::TcpConnection socket, uint16_t port, const std::atomic<bool>* stopping,
-              int timeout_ms);
+  // `head` is what the peer sent up to the end of its request head;
+  // `timeout_ms` bounds each wait of a write.
+  CConnection(lumora::TcpConnection socket, uint16_t port, int timeout_ms, std::string head);
 
   // Reads and serves the request, writing the error page of a failure.
   // Returns the result code.
@@ -57,12 +56,11 @@ class DISPATCHER_EXPORT CConnection {
   void HandleDefaultPage();
   void WriteSectionPage(int section);
   void WriteErrorPage(unsigned string_id);
-  std::string ReadHead();
 
   lumora::TcpConnection socket_;
   uint16_t port_;
-  const std::atomic<bool>* stopping_;
   int timeout_ms_;
+  std::string received_;
   bool closed_ = false;
   bool header_sent_ = false;
   RequestHead head_;

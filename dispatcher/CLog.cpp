@@ -40,10 +40,17 @@ std::string CLog::Path() { return BaseFolder() + "/logs/Dispatcher.log"; }
 
 int CLog::Open() {
   std::lock_guard<std::mutex> lock(mu_);
+  // The log belongs to the data folder of the settings; in the product that
+  // folder never changes, in tests each test has its own.
+  std::string path = Path();
+  if (file_ && path != path_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
   if (!file_) {
-    std::string folder = BaseFolder() + "/logs";
-    lumora::MakeDirs(folder);
-    file_ = std::fopen((folder + "/Dispatcher.log").c_str(), "wb");
+    lumora::MakeDirs(BaseFolder() + "/logs");
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "wb");
     if (!file_) {
       enabled_ = 0;
       return 0;

@@ -44,6 +44,7 @@ class DISPATCHER_EXPORT CLog {
 
   mutable std::mutex mu_;
   std::FILE* file_ = nullptr;  // guarded by mu_
+  std::string path_;           // guarded by mu_: where file_ was opened
   int enabled_ = 0;            // guarded by mu_
 };
 

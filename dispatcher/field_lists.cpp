@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "common/CAgent.h"
+#include "dispatcher/CLog.h"
 
 namespace {
 
@@ -32,10 +33,27 @@ int32_t AMapFieldLists::FieldCode(unsigned agent_service, std::string_view name)
 }
 
 bool InitialiseFieldLists(CAgent& agents) {
-  bool ok = Lists().Initialise(agents);
-  g_initialised = true;
+  return InitialiseFieldListsWith([&agents] { return Lists().Initialise(agents); });
+}
+
+bool InitialiseFieldListsWith(const std::function<bool()>& initialise) {
+  bool ok = false;
+  try {
+    ok = initialise();
+  } catch (const std::exception& e) {
+    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+  }
+  // A map that failed to fill is not used: Refresh is refused and local
+  // searches say that they cannot run.
+  g_initialised = ok;
+  if (!ok) {
+    DispatcherLog().LogError(__FILE__, __LINE__,
+                             "AServiceFieldListMap.Initialise( gAgents ) failed");
+    RemoveFieldLists(&Lists());
+    return false;
+  }
   InstallDefaultFieldLists(&Lists());
-  return ok;
+  return true;
 }
 
 bool RefreshFieldLists(CAgent& agents) {

@@ -8,6 +8,7 @@
 // may read them.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "applib/AServiceFieldListMap.h"
@@ -33,7 +34,10 @@ class DISPATCHER_EXPORT AMapFieldLists : public AgentFieldLists {
 
 // Builds the map from the loaded agents; the result of the map's
 // Initialise. Installs the lists for local searches unless the host
-// installed its own.
+// installed its own. A failure (false or an exception) is logged, leaves
+// the map uninitialised and takes the lists out of local searches.
 DISPATCHER_EXPORT bool InitialiseFieldLists(CAgent& agents);
+// The same with `initialise` in place of the map's Initialise; for tests.
+DISPATCHER_EXPORT bool InitialiseFieldListsWith(const std::function<bool()>& initialise);
 // The map's Refresh, or 0 when it was never initialised.
 DISPATCHER_EXPORT bool RefreshFieldLists(CAgent& agents);

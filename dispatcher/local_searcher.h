@@ -53,3 +53,5 @@ DISPATCHER_EXPORT void SetLocalSearchBackend(LocalSearcher* searcher, AgentField
 // Install `fields` / `searcher` only when none is installed yet.
 DISPATCHER_EXPORT void InstallDefaultFieldLists(AgentFieldLists* fields);
 DISPATCHER_EXPORT void InstallDefaultSearcher(LocalSearcher* searcher);
+// Takes `fields` out of later searches when they are the installed ones.
+DISPATCHER_EXPORT void RemoveFieldLists(AgentFieldLists* fields);

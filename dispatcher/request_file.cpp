@@ -2,6 +2,7 @@
 #include "dispatcher/request_file.h"
 
 #include <fstream>
+#include <memory>
 #include <mutex>
 
 #include "applib/ATempFileNamer.h"
@@ -15,13 +16,20 @@ constexpr char kZentabarKey[] =
 
 std::mutex namer_mu;
 
+// The namer of the `other` folder of the settings' data folder, made (and
+// its leftovers cleaned up) once for each data folder: once per process in
+// the product. REQUIRES: namer_mu held.
 ATempFileNamer& Namer() {
-  static ATempFileNamer namer = [] {
-    ATempFileNamer n(nullptr, "LMT", "trovix");
-    n.Cleanup();
-    return n;
-  }();
-  return namer;
+  static std::unique_ptr<ATempFileNamer> namer;
+  static CString namer_base;
+  CString base;
+  if (!GetRegValue(kProductRoot, "BasePath", base)) base.Empty();
+  if (!namer || base != namer_base) {
+    namer = std::make_unique<ATempFileNamer>(nullptr, "LMT", "trovix");
+    namer->Cleanup();
+    namer_base = base;
+  }
+  return *namer;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -127,6 +128,7 @@ struct Store {
   std::recursive_mutex mu;
   sqlite3* db = nullptr;
   pid_t pid = 0;
+  std::string root;  // LUMORA_ROOT when db was opened
   int txn_depth = 0;
   std::set<HKEY> handles;  // open handles, so that a stale one is refused
 };
@@ -153,7 +155,14 @@ void PrepareFile(const std::string& path) {
 
 // REQUIRES: store.mu held.
 sqlite3* Db(Store& store) {
-  if (store.db != nullptr && store.pid == ::getpid()) return store.db;
+  const char* env_root = getenv("LUMORA_ROOT");
+  std::string root = env_root != nullptr ? env_root : "";
+  if (store.db != nullptr && store.pid == ::getpid() &&
+      (store.root == root || store.txn_depth != 0))
+    return store.db;
+  // The store belongs to the root that names it: a process whose root
+  // changes (each test of a test program has its own) opens the new one.
+  if (store.db != nullptr && store.pid == ::getpid()) sqlite3_close_v2(store.db);
   // A connection inherited over fork() belongs to the parent: leave it be.
   store.db = nullptr;
   store.txn_depth = 0;
@@ -186,6 +195,7 @@ sqlite3* Db(Store& store) {
   }
   store.db = db;
   store.pid = ::getpid();
+  store.root = root;
   return db;
 }
 

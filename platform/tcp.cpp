@@ -167,6 +167,13 @@ bool TcpConnection::SetTimeouts(int read_ms, int write_ms) {
 
 ssize_t TcpConnection::ReadSome(void* buf, size_t n) { return lumora::ReadSome(fd_.get(), buf, n); }
 
+ssize_t TcpConnection::ReadAvailable(void* buf, size_t n) {
+  for (;;) {
+    ssize_t r = recv(fd_.get(), buf, n, MSG_DONTWAIT);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
 bool TcpConnection::ReadFull(void* buf, size_t n) {
   return lumora::ReadFull(fd_.get(), buf, n) == static_cast<ssize_t>(n);
 }
@@ -228,6 +235,20 @@ std::optional<TcpConnection> TcpListener::Accept(int timeout_ms) {
     if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED)
       return std::nullopt;
   }
+}
+
+int WaitReadable(const std::vector<int>& fds, std::vector<bool>* readable, int timeout_ms) {
+  std::vector<pollfd> polled;
+  polled.reserve(fds.size());
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  int r;
+  do {
+    r = poll(polled.data(), polled.size(), timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  readable->assign(fds.size(), false);
+  if (r <= 0) return r;
+  for (size_t i = 0; i < polled.size(); ++i) (*readable)[i] = polled[i].revents != 0;
+  return r;
 }
 
 std::string KernelTcpTable(bool v6) {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/fd.h"
@@ -43,6 +44,9 @@ class PLATFORM_EXPORT TcpConnection {
   // Up to n bytes: the count, 0 once the peer has closed, -1 on failure
   // (errno EAGAIN/EWOULDBLOCK after a time-out).
   ssize_t ReadSome(void* buf, size_t n);
+  // What has arrived, up to n bytes, without waiting: the count, 0 once the
+  // peer has closed, -1 on failure (errno EAGAIN/EWOULDBLOCK: nothing yet).
+  ssize_t ReadAvailable(void* buf, size_t n);
   // Exactly n bytes, else false (closed, failed or timed out).
   bool ReadFull(void* buf, size_t n);
   bool WriteAll(const void* buf, size_t n);
@@ -90,6 +94,12 @@ class PLATFORM_EXPORT TcpListener {
   UniqueFd fd_;
   uint16_t port_ = 0;
 };
+
+// Waits up to timeout_ms (negative: no limit) until one of `fds` can be
+// read (data, end of stream or an error). Sets readable[i] for each one that
+// can; returns how many can, 0 on time-out, -1 on failure.
+PLATFORM_EXPORT int WaitReadable(const std::vector<int>& fds, std::vector<bool>* readable,
+                                 int timeout_ms);
 
 // Text of the kernel's table: /proc/net/tcp6 when `v6`, else /proc/net/tcp.
 using TcpTableSource = std::function<std::string(bool v6)>;

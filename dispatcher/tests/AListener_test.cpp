@@ -9,8 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConnection.h"
@@ -209,6 +215,59 @@ TEST_F(AListenerTest, SearchOverTheSocket) {
   EXPECT_EQ(page.find("<apple>"), std::string::npos);
 }
 
+// Every kind of page the server builds, over the socket with the shipped
+// template: none holds a byte of the placeholder range (the template's own
+// text is 7-bit and inserted texts carry character references), and each
+// search form names the server and a search space.
+TEST_F(AListenerTest, PagesSendNoPlaceholderBytes) {
+  Start();
+  FakeSearcher searcher;
+  FakeFields fields;
+  searcher.matches = 25;
+  searcher.records_override[1] = "T=Caf\xe9 <menu>\nu=/home/u/caf\xe9.txt\ni=01\na=cr\xe8me\n\n";
+  SetLocalSearchBackend(&searcher, &fields);
+  std::string local = std::to_string(tree_.local);
+  struct Case {
+    const char* kind;
+    std::string target;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"default", "/?req=d&svc=" + local, "<h1>Search your desktop</h1>"},
+      {"default without space", "/?req=d", "<h1>Search your desktop</h1>"},
+      {"partners section", "/?req=t", "<h1>Technology partners</h1>"},
+      {"results", "/?req=s&pg=q&q=apple&svc=" + local, "25 matching documents"},
+      {"later results", "/?req=s&pg=q&q=apple&stq=20&svc=" + local, ">Doc 24</a>"},
+      {"message in results", "/?req=s&pg=aq&q=apple&d0=x&svc=" + local,
+       "The start date entered is invalid."},
+      {"error: bad space", "/?req=s&pg=q&q=apple&svc=999", "invalid search space"},
+      {"error: bad page type", "/?req=s&pg=zz&q=apple&svc=" + local, "search type was invalid"},
+      {"error: bad request", "/Images/none.gif", "There was an error processing the request."},
+      {"error: no handler", "/?req=c", "An unknown error has occurred."},
+  };
+  const std::string action = "action=\"http://127.0.0.1:" + std::to_string(port_) + "/?\"";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::string page = Get(c.target);
+    EXPECT_NE(page.find(c.shows), std::string::npos) << page;
+    size_t high = std::find_if(page.begin(), page.end(),
+                               [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }) -
+                  page.begin();
+    EXPECT_EQ(high, page.size()) << page.substr(high > 40 ? high - 40 : 0, 80);
+    EXPECT_NE(page.find(action), std::string::npos);
+    EXPECT_NE(page.find("name=\"svc\" value=\""), std::string::npos);
+  }
+  EXPECT_NE(Get("/?req=s&pg=q&q=apple&svc=" + local).find("name=\"svc\" value=\"" + local + "\""),
+            std::string::npos);
+  for (const std::string& file :
+       {AUseDispatcher::DefaultPageFilename(), AUseDispatcher::TechPartnersFilename()}) {
+    SCOPED_TRACE(file);
+    std::string page = ReadFile(file);
+    EXPECT_NE(page.find(action), std::string::npos);
+    for (char ch : page) ASSERT_LT(static_cast<unsigned char>(ch), 0x80);
+  }
+}
+
 TEST_F(AListenerTest, HeaderLinesInALaterPacketAreSeen) {
   Start();
   std::string p = std::to_string(port_);
@@ -279,6 +338,121 @@ TEST_F(AListenerTest, ControlWindowFollowsTheServer) {
   EXPECT_EQ(FindWindow(nullptr, "Running Dispatcher Update Window"), 0u);
   EXPECT_EQ(FindWindow(nullptr, "Dispatcher Update Window"), running);
   EXPECT_EQ(AUseDispatcher().SaveScopeTree(), 0);
+}
+
+// The kernel's own table of TCP sockets names every listener on the port:
+// one, at 127.0.0.1, and none over IPv6.
+TEST_F(AListenerTest, ListensOn127001Only) {
+  Start();
+  char port_hex[8];
+  std::snprintf(port_hex, sizeof port_hex, "%04X", port_);
+  auto listeners = [&](bool v6) {
+    std::vector<std::string> addresses;
+    std::istringstream table(lumora::KernelTcpTable(v6));
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      size_t colon = local.find(':');
+      if (state == "0A" && local.substr(colon + 1) == port_hex)
+        addresses.push_back(local.substr(0, colon));
+    }
+    return addresses;
+  };
+  EXPECT_EQ(listeners(false), std::vector<std::string>{"0100007F"});
+  EXPECT_TRUE(listeners(true).empty());
+}
+
+// 200 clients that send a byte a second hold no thread that searches need:
+// 20 searches meanwhile are each answered at once, and the slow ones are
+// closed, unanswered, when their head deadline has passed.
+TEST_F(AListenerTest, SlowHeadsDoNotHoldSearches) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kHeadTimeoutMs = 3000;
+  constexpr int kSlow = 200;
+  Start({{"RequestHeadTimeout", kHeadTimeoutMs}});
+  FakeSearcher searcher;
+  FakeFields fields;
+  searcher.matches = 3;
+  SetLocalSearchBackend(&searcher, &fields);
+
+  std::vector<lumora::TcpConnection> slow;
+  Clock::time_point connected = Clock::now();
+  for (int i = 0; i < kSlow; ++i) {
+    auto c = lumora::TcpConnection::Connect("127.0.0.1", port_, 5000);
+    ASSERT_TRUE(c) << i;
+    slow.push_back(std::move(*c));
+  }
+  Clock::time_point all_connected = Clock::now();
+  std::atomic<bool> sending{true};
+  std::mutex slow_mu;
+  std::thread trickle([&] {
+    const std::string bytes = "GET /?req=s";
+    for (size_t k = 0; sending; k = (k + 1) % bytes.size()) {
+      {
+        std::lock_guard<std::mutex> lock(slow_mu);
+        for (auto& c : slow) c.WriteAll(bytes.data() + k, 1);
+      }
+      // The clients' pace, not a wait for the server.
+      for (int t = 0; t < 10 && sending; ++t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  std::vector<std::thread> searches;
+  std::vector<std::string> pages(20);
+  std::vector<Clock::duration> took(20);
+  for (int i = 0; i < 20; ++i) {
+    searches.emplace_back([&, i] {
+      auto begin = Clock::now();
+      pages[i] = Get("/?req=s&pg=q&q=apple&svc=" + std::to_string(tree_.local));
+      took[i] = Clock::now() - begin;
+    });
+  }
+  for (auto& t : searches) t.join();
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(pages[i].find(">Doc 2</a>"), std::string::npos);
+    // Well inside the head deadline, which would bound the wait if the slow
+    // clients held the threads.
+    EXPECT_LT(took[i], std::chrono::milliseconds(kHeadTimeoutMs / 2));
+  }
+
+  // Each slow client is closed without a reply once its deadline is past.
+  std::vector<Clock::time_point> closed(kSlow);
+  std::vector<std::string> replies(kSlow);
+  ASSERT_TRUE(lumora::testing::Eventually(
+      [&] {
+        std::lock_guard<std::mutex> lock(slow_mu);
+        bool all = true;
+        for (int i = 0; i < kSlow; ++i) {
+          if (closed[i] != Clock::time_point()) continue;
+          char buf[256];
+          ssize_t n = slow[i].ReadAvailable(buf, sizeof buf);
+          if (n > 0) replies[i].append(buf, static_cast<size_t>(n));
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            closed[i] = Clock::now();
+          else
+            all = false;
+        }
+        return all;
+      },
+      std::chrono::seconds(30)));
+  sending = false;
+  trickle.join();
+  auto first_close = *std::min_element(closed.begin(), closed.end());
+  auto last_close = *std::max_element(closed.begin(), closed.end());
+  EXPECT_GE(first_close - connected, std::chrono::milliseconds(kHeadTimeoutMs));
+  EXPECT_LT(last_close - all_connected, std::chrono::milliseconds(kHeadTimeoutMs + 3000));
+  for (const std::string& reply : replies) EXPECT_EQ(reply, "");
+  std::string log = Log();
+  int logged = 0;
+  for (size_t p = log.find("Request head not received within 3000 ms"); p != std::string::npos;
+       p = log.find("Request head not received within", p + 1))
+    ++logged;
+  EXPECT_EQ(logged, kSlow);
 }
 
 TEST(AUseDispatcher, StartOutsideTheServerHostIsRefused) {

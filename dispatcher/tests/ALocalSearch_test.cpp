@@ -2,6 +2,14 @@
 
 #include "dispatcher/CKEMDecoder.h"
 
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "common/CAgent.h"
+#include "dispatcher/CLog.h"
+#include "dispatcher/field_lists.h"
+
 #include <gtest/gtest.h>
 
 #include "dispatcher/tests/dispatcher_fixture.h"
@@ -77,6 +85,46 @@ TEST_F(ALocalSearchTest, PagingFetchesFromStq) {
   page = Search(Local("&q=apple&stq=40"));
   EXPECT_EQ(page.find("<e "), std::string::npos);
   EXPECT_EQ(page.find("<msg"), std::string::npos);
+}
+
+// The range of a page ends at the last match, not at a full page.
+TEST(RangeLine, EndsAtTheMatchCount) {
+  struct Case {
+    long long start, per, total;
+    const char* line;
+  } const cases[] = {
+      {25, 10, 31, "I=26 - 31"}, {0, 10, 25, "I=1 - 10"},   {20, 10, 30, "I=21 - 30"},
+      {0, 10, 3, "I=1 - 3"},     {40, 10, 31, "I=41 - 31"}, {0, 7, 0, "I=1 - 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_STREQ(RangeLine(c.start, c.per, c.total), c.line);
+  }
+}
+
+// A field-list set-up that fails is logged with its own line, leaves the
+// map uninitialised (so a refresh is refused) and keeps local searches
+// from searching.
+TEST_F(ALocalSearchTest, FailedFieldListSetUpIsNotUsed) {
+  DispatcherLog().Open();
+  CAgent agents;
+  for (const auto& initialise : std::vector<std::function<bool()>>{
+           [] { return false; }, []() -> bool { throw std::runtime_error("bad agent record"); }}) {
+    SetLocalSearchBackend(&searcher_, nullptr);
+    ASSERT_TRUE(InitialiseFieldListsWith([] { return true; }));
+    EXPECT_TRUE(RefreshFieldLists(agents));
+
+    EXPECT_FALSE(InitialiseFieldListsWith(initialise));
+    EXPECT_FALSE(RefreshFieldLists(agents));
+    searcher_.matches = 3;
+    std::string page = Search(Local("&q=apple"));
+    EXPECT_TRUE(searcher_.expressions.empty());
+    EXPECT_EQ(page.find("<e "), std::string::npos) << page;
+  }
+  std::string log = ReadFile(DataDir() + "/logs/Dispatcher.log");
+  EXPECT_NE(log.find("AServiceFieldListMap.Initialise( gAgents ) failed"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("bad agent record"), std::string::npos);
 }
 
 TEST_F(ALocalSearchTest, SmallBufferGrowsAndStaysGrown) {
