@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -36,7 +37,7 @@ struct Conversion {
 
 // Converts `source` into a file of its own.
 Conversion Convert(const std::string& source) {
-  static int n = 0;
+  static std::atomic<int> n{0};
   const std::string out = lumora::testing::TestRoot() + "/text" + std::to_string(n++) + "-" +
                           std::to_string(getpid()) + ".txt";
   const int fd = open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
