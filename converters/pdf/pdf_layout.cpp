@@ -2,6 +2,7 @@
 #include "converters/pdf/pdf_layout.h"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "platform/cp1252.h"
@@ -25,6 +26,14 @@ struct Line {
   double height;
   double shift;  // its distance from the line before; 0 on a page's first line
 };
+
+// Decimal text of `n`. Not std::to_string: its digit table would be one more
+// symbol that the plug-in exports.
+std::string Decimal(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", n);
+  return text;
+}
 
 std::string Cut(std::string text) {
   if (text.size() > kMaxText) text.resize(kMaxText);
@@ -56,15 +65,15 @@ std::string PdfPageText(int number, const std::vector<PdfWord>& words) {
     out += ' ';
   }
   out += kLineBreak;
-  out += std::to_string(number);
+  out += Decimal(number);
   out += '\f';
   out += kLineBreak;
   return out;
 }
 
 std::string PdfHeader(int first_page, int last_page, const std::string& title) {
-  return std::string(kDocumentStart) + " " + kTitleStart + "Pages " + std::to_string(first_page) +
-         "--" + std::to_string(last_page) + " from  " + title + kTitleEnd;
+  return std::string(kDocumentStart) + " " + kTitleStart + "Pages " + Decimal(first_page) + "--" +
+         Decimal(last_page) + " from  " + title + kTitleEnd;
 }
 
 std::string PdfTrailer() { return kDocumentEnd; }
