@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MakePdf;
-using testing::PdfPageSpec;
-using testing::PdfSpec;
+using testing::PdfContent;
+using testing::PdfPageContent;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
@@ -65,22 +65,22 @@ Conversion ConvertCatchingErrors(const std::string& source, std::string* errors)
   return c;
 }
 
-std::string WritePdf(const std::string& path, const PdfSpec& spec) {
-  WriteBytes(path, MakePdf(spec));
+std::string WritePdf(const std::string& path, const PdfContent& content) {
+  WriteBytes(path, MakePdf(content));
   return path;
 }
 
-PdfSpec OnePage(const std::string& title, const std::string& subject, const std::string& word) {
-  return PdfSpec{title, subject, {PdfPageSpec{{{72, 700, word}}}}};
+PdfContent OnePage(const std::string& title, const std::string& subject, const std::string& word) {
+  return PdfContent{title, subject, {PdfPageContent{{{72, 700, word}}}}};
 }
 
 TEST(PdfConvert, TwoPagesBecomeLinesParagraphsAndTrailers) {
   EXPECT_STREQ(ExtensionsSupported(), "PDF");
-  PdfPageSpec first{
+  PdfPageContent first{
       {{72, 700, "Hello caf\xE9"}, {72, 676, "Second"}, {72, 652, "Third"}, {72, 624, "Fourth"}}};
   first.deflate = true;
   const std::string pdf = WritePdf(lumora::testing::TestRoot() + "/q.pdf",
-                                   PdfSpec{"Quarterly report", "", {first, PdfPageSpec{}}});
+                                   PdfContent{"Quarterly report", "", {first, PdfPageContent{}}});
   const Conversion c = Convert(pdf);
   EXPECT_EQ(c.result, 1);
   EXPECT_EQ(c.text,
@@ -99,7 +99,7 @@ TEST(PdfConvert, TitleFromTitleSubjectOrSourcePath) {
   const struct {
     const char* name;
     std::string path;
-    PdfSpec spec;
+    PdfContent content;
     std::string title;
   } cases[] = {
       {"Title", under_tmp + "/t.pdf", OnePage("Quarterly report", "Figures", "w"),
@@ -112,7 +112,7 @@ TEST(PdfConvert, TitleFromTitleSubjectOrSourcePath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Conversion out = Convert(WritePdf(c.path, c.spec));
+    const Conversion out = Convert(WritePdf(c.path, c.content));
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(out.text, PdfHeader(1, 1, c.title) + " w \n1\f\n\n");
   }

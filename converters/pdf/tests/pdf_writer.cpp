@@ -40,23 +40,23 @@ std::string Deflate(const std::string& in) {
 
 }  // namespace
 
-std::string MakePdf(const PdfSpec& spec) {
+std::string MakePdf(const PdfContent& pdf) {
   // Objects: 1 catalog, 2 page tree, 3 font, 4 info, then per page its page
   // object and its content stream.
   std::vector<std::string> objects;
   std::string kids;
-  const size_t pages = spec.pages.size();
+  const size_t pages = pdf.pages.size();
   for (size_t i = 0; i < pages; ++i) kids += std::to_string(5 + 2 * i) + " 0 R ";
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
   objects.push_back(
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   std::string info = "<< ";
-  if (!spec.title.empty()) info += "/Title " + Literal(spec.title) + " ";
-  if (!spec.subject.empty()) info += "/Subject " + Literal(spec.subject) + " ";
+  if (!pdf.title.empty()) info += "/Title " + Literal(pdf.title) + " ";
+  if (!pdf.subject.empty()) info += "/Subject " + Literal(pdf.subject) + " ";
   objects.push_back(info + ">>");
   for (size_t i = 0; i < pages; ++i) {
-    const PdfPageSpec& page = spec.pages[i];
+    const PdfPageContent& page = pdf.pages[i];
     objects.push_back(
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
         "<< /F1 3 0 R >> >> /Contents " +

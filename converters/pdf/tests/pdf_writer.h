@@ -13,20 +13,20 @@ struct PdfLine {
   std::string text;  // WinAnsi bytes
 };
 
-struct PdfPageSpec {
+struct PdfPageContent {
   std::vector<PdfLine> lines;
   double font_size = 10;
   bool deflate = false;  // the content stream Flate-compressed
 };
 
-struct PdfSpec {
+struct PdfContent {
   std::string title;    // none when empty
   std::string subject;  // none when empty
-  std::vector<PdfPageSpec> pages;
+  std::vector<PdfPageContent> pages;
 };
 
 // The bytes of the PDF file.
-std::string MakePdf(const PdfSpec& spec);
+std::string MakePdf(const PdfContent& pdf);
 
 // Writes `bytes` to `path`.
 void WriteBytes(const std::string& path, const std::string& bytes);
