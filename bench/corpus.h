@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/cp1252.h"
+
 namespace bench {
 
 inline constexpr const char* kCorpusMagic = "lumora-bench-corpus 1";
@@ -79,16 +81,11 @@ class CorpusReader {
 // Windows-1252 to UTF-8 for the engines that take UTF-8; the five unassigned
 // bytes become a blank, as characters the code page cannot hold do.
 inline void Cp1252ToUtf8(const std::string& in, std::string* out) {
-  static constexpr uint16_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-  };
   out->clear();
   out->reserve(in.size() + in.size() / 8);
   for (unsigned char c : in) {
-    uint32_t cp = c;
-    if (c >= 0x80 && c < 0xA0) cp = kHigh[c - 0x80] != 0 ? kHigh[c - 0x80] : ' ';
+    uint32_t cp = lumora::Cp1252ToUnicode(c);
+    if (cp == 0 && c != 0) cp = ' ';
     if (cp < 0x80) {
       out->push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {

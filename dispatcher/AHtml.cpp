@@ -17,6 +17,7 @@
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/request_file.h"
 #include "dispatcher/strings.h"
+#include "platform/cp1252.h"
 
 namespace {
 
@@ -51,15 +52,11 @@ std::string OtherUrl() {
   return "file://" + file.substr(0, slash + 1);
 }
 
-// Unicode code points of Windows-1252's 0x80-0x9F.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-
+// A character reference for a byte from 0x80; an unassigned byte keeps its
+// own value.
 void AppendReference(std::string& out, unsigned char c) {
-  unsigned code = c < 0xA0 ? kCp1252High[c - 0x80] : c;
-  out += "&#" + std::to_string(code) + ";";
+  const uint32_t unicode = lumora::Cp1252ToUnicode(c);
+  out += "&#" + std::to_string(unicode != 0 ? unicode : c) + ";";
 }
 
 std::string Number(long long v) { return std::to_string(v); }

@@ -1,12 +1,18 @@
 // Setting up a first run (see brindo_setup.h).
 #include "indexer/brindo_setup.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/reg_helpers.h"
 #include "indexer/indexer_settings.h"
 #include "platform/dir_walk.h"
 #include "platform/fs.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/CFile.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/tempfile.h"
 
 namespace brindo {
 
@@ -22,6 +28,74 @@ constexpr char kFileAgentName[] = "Files";
 constexpr uint32_t kFileAgentType = 0;
 constexpr uint32_t kFirstFreeType = 9;
 const char* const kBaseFolders[] = {"logs", "other", "lmbin", "sys", "cd"};
+// The converter plug-ins the install folder holds, and where the file
+// agent's host loads them from.
+const char* const kConverterPlugins[] = {"TIV_PDF.so"};
+constexpr char kCustomFolder[] = "/lmbin/Custom";
+// No plug-in comes near this; a larger file is not ours.
+constexpr size_t kMaxPluginBytes = 256u << 20;
+
+// Copies `from` to `to` through a new file of mode 0600 beside it, synced
+// and renamed into place, so that a host loading `to` sees the old file or
+// the new one. The temporary name does not end in ".so": no host loads it.
+bool CopyIntoPlace(const std::string& from, const std::string& to) {
+  std::string bytes;
+  try {
+    CFile in(from.c_str(), CFile::modeRead | CFile::shareDenyNone);
+    const uint64_t length = in.GetLength();
+    if (length > kMaxPluginBytes) return false;
+    bytes.resize(static_cast<size_t>(length));
+    if (in.Read(bytes.data(), static_cast<UINT>(length)) != length) return false;
+  } catch (const CException&) {
+    return false;
+  }
+  const std::string folder = std::filesystem::path(to).parent_path().string();
+  auto temp = lumora::MakeTempFile(folder, std::filesystem::path(to).filename().string() + ".");
+  if (!temp) return false;
+  temp->fd.reset();
+  bool ok = true;
+  try {
+    CFile out(temp->path.c_str(), CFile::modeWrite);
+    out.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    out.Flush();
+    out.Close();
+  } catch (const CException&) {
+    ok = false;
+  }
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp->path, to, ec);
+  if (!ok || ec) {
+    lumora::RemoveOwnFile(temp->path);
+    return false;
+  }
+  try {
+    CFile(folder.c_str(), CFile::modeRead).Flush();
+  } catch (const CException&) {
+    return false;
+  }
+  return true;
+}
+
+// Copies the install folder's converter plug-ins into the data folder's
+// Custom folder: the folder 0700, each file the user's own (0600), written
+// under a temporary name and renamed, since the host loads code only from a
+// folder and files that nobody else can write. A plug-in that the install
+// lacks is skipped.
+bool InstallConverterPlugins(const std::string& app_path, const std::string& base) {
+  const std::string custom = base + kCustomFolder;
+  if (!lumora::MakeDirs(custom)) return false;
+  std::error_code ec;
+  std::filesystem::permissions(custom, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  if (ec) return false;
+  bool ok = true;
+  for (const char* name : kConverterPlugins) {
+    const std::string from = app_path + "/" + name;
+    if (lumora::StatPath(from) != lumora::PathKind::kFile) continue;
+    ok &= CopyIntoPlace(from, custom + "/" + name);
+  }
+  return ok;
+}
 
 }  // namespace
 
@@ -43,6 +117,7 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
   bool ok = true;
   const std::string base = lumora::DefaultDataDir();
   for (const char* sub : kBaseFolders) ok &= lumora::MakeDirs(base + "/" + sub);
+  ok &= InstallConverterPlugins(app_path, base);
   ok &= SetRegValue(kProductRoot, "AppPath", CString(app_path)) == 1;
   ok &= SetRegValue(kProductRoot, "BasePath", CString(base)) == 1;
   ok &= SetRegValue(kProductRoot, "Language", CString("EN")) == 1;

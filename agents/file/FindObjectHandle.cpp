@@ -10,6 +10,7 @@
 #include "agents/file/agent_registry.h"
 #include "agents/file/summary_info.h"
 #include "common/ACDR.h"
+#include "platform/cp1252.h"
 #include "platform/dir_walk.h"
 #include "platform/tempfile.h"
 #include "platform/user_name.h"
@@ -25,13 +26,6 @@ constexpr uint32_t kStoredAndIndexed = 2;
 // The desktop's trash holds deleted files: described from the file system.
 constexpr char kTrashMark[] = "/.local/share/Trash/";
 
-// Code points of bytes 0x80..0x9F in Windows-1252; 0 where the code page has
-// no character.
-constexpr uint16_t kHigh1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 std::string NameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -42,38 +36,6 @@ std::string NameOf(const std::string& path) {
 uint32_t ClampTime(int64_t seconds) {
   return static_cast<uint32_t>(
       std::clamp<int64_t>(seconds, 0, std::numeric_limits<int32_t>::max()));
-}
-
-std::string ToWindows1252(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool valid = n != 0 && i + n <= text.size();
-    uint32_t code = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; valid && k < n; ++k) {
-      const unsigned char t = static_cast<unsigned char>(text[i + k]);
-      if ((t & 0xC0) != 0x80) valid = false;
-      code = code << 6 | (t & 0x3F);
-    }
-    if (!valid) {  // not UTF-8: taken as the code page's own byte
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    i += n;
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
-      out += static_cast<char>(code);
-      continue;
-    }
-    char mapped = ' ';
-    for (int k = 0; k < 32; ++k) {
-      if (kHigh1252[k] != 0 && kHigh1252[k] == code) mapped = static_cast<char>(0x80 + k);
-    }
-    out += mapped;
-  }
-  return out;
 }
 
 int FindObjectHandle::OpenObject(const std::string& path, uint32_t* doc_time,
@@ -172,8 +134,8 @@ uint32_t FindObjectHandle::Tell() const {
 
 int FindObjectHandle::ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t* used,
                                      uint32_t* count) const {
-  const std::string name = ToWindows1252(NameOf(path_));
-  const std::string location = ToWindows1252(path_);
+  const std::string name = lumora::Utf8ToCp1252(NameOf(path_));
+  const std::string location = lumora::Utf8ToCp1252(path_);
   const size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
 
@@ -202,7 +164,7 @@ int FindObjectHandle::ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t*
   } else {
     attributes.push_back({"title", name, kStoredAndIndexed});
     const auto status = lumora::StatFile(path_);
-    const std::string owner = status ? ToWindows1252(lumora::UserName(status->uid)) : "";
+    const std::string owner = status ? lumora::Utf8ToCp1252(lumora::UserName(status->uid)) : "";
     if (!owner.empty()) attributes.push_back({"author", owner, kIndexedOnly});
     attributes.push_back({"location", location, kStoredAndIndexed});
     if (dot != std::string::npos) attributes.push_back({"extension", extension, kIndexedOnly});

@@ -63,8 +63,4 @@ class FindObjectHandle {
 // 0..INT32_MAX.
 uint32_t ClampTime(int64_t seconds);
 
-// UTF-8 text as Windows-1252, characters it cannot hold as a blank; bytes
-// that are not UTF-8 pass as they are.
-std::string ToWindows1252(const std::string& text);
-
 }  // namespace file_agent

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "converters/quill/cp1252.h"
+#include "platform/cp1252.h"
 
 namespace quill {
 
@@ -190,7 +190,7 @@ class RtfScanner {
       const int64_t cp = param < 0 ? param + 65536 : param;
       if (!top().skip) {
         pending_skip_ = 0;
-        AppendCp1252(&out_, static_cast<uint32_t>(std::clamp<int64_t>(cp, 0, 0xFFFF)));
+        lumora::AppendCp1252(&out_, static_cast<uint32_t>(std::clamp<int64_t>(cp, 0, 0xFFFF)));
         pending_skip_ = top().uc;
       }
     } else if (word == "emdash") {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "converters/quill/cp1252.h"
 #include "converters/quill/rtf_text.h"
+#include "platform/cp1252.h"
 #include "tagsieve/Tagsieve.h"
 
 namespace quill {
@@ -121,13 +121,13 @@ std::string DecodeReferences(std::string_view s) {
         cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(std::max(v, 0));
       }
       if (ok) {
-        AppendCp1252(&out, cp);
+        lumora::AppendCp1252(&out, cp);
         done = true;
       }
     } else {
       for (const auto& n : kNamed) {
         if (ref == n.name) {
-          AppendCp1252(&out, n.cp);
+          lumora::AppendCp1252(&out, n.cp);
           done = true;
           break;
         }
@@ -174,15 +174,15 @@ std::string HtmlToText(std::string_view html) {
 Extraction ExtractText(std::string_view bytes) {
   std::string decoded;
   if (StartsWith(bytes, "\xFF\xFE")) {
-    decoded = Utf16ToCp1252(bytes.substr(2), false);
+    decoded = lumora::Utf16ToCp1252(bytes.substr(2), false);
   } else if (StartsWith(bytes, "\xFE\xFF")) {
-    decoded = Utf16ToCp1252(bytes.substr(2), true);
+    decoded = lumora::Utf16ToCp1252(bytes.substr(2), true);
   } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    decoded = Utf8ToCp1252(bytes.substr(3));
+    decoded = lumora::Utf8ToCp1252(bytes.substr(3));
   } else if (LooksBinary(bytes)) {
     return Extraction{};
-  } else if (LooksLikeUtf8(bytes)) {
-    decoded = Utf8ToCp1252(bytes);
+  } else if (lumora::LooksLikeUtf8(bytes)) {
+    decoded = lumora::Utf8ToCp1252(bytes);
   } else {
     decoded.assign(bytes);
   }

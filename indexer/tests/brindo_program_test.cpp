@@ -243,6 +243,50 @@ TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithThe
   EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
 }
 
+// A PDF among the documents: --setup installs the PDF plug-in privately,
+// the crawl's file agent enables PDF and indexes the PDF's text, and a
+// search through the HTTP server for a word of its second page lists it.
+TEST_F(BrindoProgramTest, PdfIsFoundByAWordOfItsSecondPage) {
+  fs::copy_file(PDF_FIXTURE, docs_ + "/harbour.pdf");
+  WriteFile(docs_ + "/other.txt", "plain words without the word\n");
+  SetUpProgram();
+  const std::string custom = lumora::DefaultDataDir() + "/lmbin/Custom";
+  EXPECT_EQ(fs::status(custom).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(custom + "/TIV_PDF.so").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadFile(custom + "/TIV_PDF.so"), ReadFile(lumora::testing::BinDir() + "/TIV_PDF.so"));
+
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  uint32_t pdf_enabled = 0;
+  EXPECT_TRUE(GetRegValue((std::string(kAgentsKey) + "\\File\\IndexedExtensions").c_str(), "PDF",
+                          &pdf_enabled));
+  EXPECT_EQ(pdf_enabled, 1u);
+  EXPECT_EQ(Matches(IndexDir(), "marlinspike"), 1) << crawl_output;
+
+  Child server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
+  ASSERT_TRUE(server.started());
+  uint16_t port = 0;
+  const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+  Eventually([&] {
+    std::smatch m;
+    const std::string out = server.Output();
+    if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
+    return port != 0;
+  });
+  ASSERT_NE(port, 0) << server.Output();
+  const std::string start = Http(port, "/?req=d");
+  std::smatch svc;
+  ASSERT_TRUE(std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\"")))
+      << start;
+  const std::string page = Http(port, "/?req=s&pg=q&svc=" + svc[1].str() + "&q=marlinspike");
+  ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+  EXPECT_NE(page.find("harbour.pdf"), std::string::npos) << page;
+  EXPECT_EQ(page.find("other.txt"), std::string::npos) << page;
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+}
+
 TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
   SetUpProgram();
   Child first({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/first.txt");

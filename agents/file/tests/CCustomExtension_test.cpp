@@ -159,5 +159,32 @@ TEST_F(CCustomExtensionTest, PluginsWritableByOthersAreRefused) {
   }
 }
 
+// The product's PDF plug-in, as built: claims PDF and converts through the
+// host when its folder and file are private; refused otherwise.
+TEST_F(CCustomExtensionTest, BuiltPdfPluginClaimsPdfOnlyWhenPrivate) {
+  const struct {
+    const char* name;
+    mode_t folder, file;
+    bool loaded;
+  } cases[] = {{"file open to others", 0700, 0777, false}, {"private", 0700, 0755, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install("TIV_PDF.so", "TIV_PDF.so");
+    chmod(CustomFolder().c_str(), c.folder);
+    chmod((CustomFolder() + "/TIV_PDF.so").c_str(), c.file);
+    CCustomExtension host;
+    host.Initialise(kFileAgentKey);
+    EXPECT_EQ(host.HasConverter("pdf"), c.loaded);
+    EXPECT_EQ(ReadDword(kIndexedExtensionsKey, "PDF", 99), c.loaded ? 1u : 99u);
+    const auto text = host.CreateTextVersion("pdf", PDF_FIXTURE);
+    ASSERT_EQ(text.has_value(), c.loaded);
+    if (text) {
+      EXPECT_EQ(ReadFile(*text).rfind("\n *Pages 1--2 from  Harbour inspection notes*\n", 0), 0u)
+          << ReadFile(*text);
+      fs::remove(*text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace file_agent

@@ -12,6 +12,7 @@
 #include "agents/file/summary_info.h"
 #include "agents/file/tests/fixture.h"
 #include "common/ACDR.h"
+#include "platform/cp1252.h"
 #include "platform/user_name.h"
 
 namespace file_agent {
@@ -141,7 +142,7 @@ TEST(FindObjectHandle, PlainFileAttributesComeFromTheFileSystem) {
     ASSERT_EQ(file.OpenObject(Path(c.name), &doc_time, nullptr), 0);
     std::vector<Attr> expected = {{"title", c.title, 2}};
     if (!owner.empty()) expected.push_back({"author", owner, 1});
-    expected.push_back({"location", ToWindows1252(Path(c.name)), 2});
+    expected.push_back({"location", lumora::Utf8ToCp1252(Path(c.name)), 2});
     if (!c.extension.empty()) expected.push_back({"extension", c.extension, 1});
     EXPECT_EQ(DecodeAttributes(file), expected);
   }
@@ -233,22 +234,6 @@ TEST(FindObjectHandle, CompoundFileAttributesComeFromItsSummary) {
       expected.push_back({"extension", "doc", 1});
     }
     EXPECT_EQ(DecodeAttributes(file), expected);
-  }
-}
-
-TEST(FindObjectHandle, WindowsCodePageOfUtf8) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {{"plain", "plain"},
-                        {"\xC3\xA9t\xC3\xA9", "\xE9t\xE9"},
-                        {"\xE2\x82\xAC 5", "\x80 5"},
-                        {"\xE4\xB8\xAD", " "},
-                        {"\xE9t\xE9", "\xE9t\xE9"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(ToWindows1252(c.in), c.out);
   }
 }
 

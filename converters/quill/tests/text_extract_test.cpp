@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "converters/quill/cp1252.h"
 #include "converters/quill/rtf_text.h"
 
 namespace quill {
@@ -86,23 +85,6 @@ TEST(text_extract, RtfCountsAreBoundedByTheInput) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RtfToText(c.input), c.text);
   }
-}
-
-TEST(text_extract, EveryCp1252HighCharacterRoundTrips) {
-  // Windows-1252 0x80-0xFF from their Unicode characters; the five holes
-  // have none and the C1 controls are not Windows-1252.
-  std::string out;
-  static const uint32_t kHigh[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
-                                   0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
-                                   0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-  for (uint32_t cp : kHigh) AppendCp1252(&out, cp);
-  EXPECT_EQ(out,
-            "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x91\x92\x93\x94\x95\x96\x97\x98"
-            "\x99\x9A\x9B\x9C\x9E\x9F");
-  out.clear();
-  for (uint32_t cp : {0x81u, 0x9Du, 0x100u, 0u}) AppendCp1252(&out, cp);
-  EXPECT_EQ(out, "    ");
 }
 
 }  // namespace

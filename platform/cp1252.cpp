@@ -1,7 +1,7 @@
-// Unicode to Windows-1252.
-#include "converters/quill/cp1252.h"
+// Windows-1252 from and to Unicode.
+#include "platform/cp1252.h"
 
-namespace quill {
+namespace lumora {
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr uint16_t kHigh[32] = {
 };
 
 // Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is
-// malformed (the caller then skips one byte).
+// malformed.
 size_t DecodeUtf8(std::string_view s, size_t i, uint32_t* cp) {
   const auto b0 = static_cast<uint8_t>(s[i]);
   if (b0 < 0x80) {
@@ -43,8 +43,11 @@ size_t DecodeUtf8(std::string_view s, size_t i, uint32_t* cp) {
 
 }  // namespace
 
+uint32_t Cp1252ToUnicode(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+}
+
 void AppendCp1252(std::string* out, uint32_t cp) {
-  // A NUL would cut the text short for every C-string reader downstream.
   if (cp == 0) {
     out->push_back(' ');
     return;
@@ -121,4 +124,4 @@ bool LooksLikeUtf8(std::string_view bytes) {
   return multi;
 }
 
-}  // namespace quill
+}  // namespace lumora
