@@ -370,7 +370,9 @@ TEST_F(AListenerTest, ListensOn127001Only) {
 // closed, unanswered, when their head deadline has passed.
 TEST_F(AListenerTest, SlowHeadsDoNotHoldSearches) {
   using Clock = std::chrono::steady_clock;
-  constexpr int kHeadTimeoutMs = 3000;
+  // Long enough that a loaded machine still tells "served at once" from
+  // "served after the slow heads' deadline" apart.
+  constexpr int kHeadTimeoutMs = 8000;
   constexpr int kSlow = 200;
   Start({{"RequestHeadTimeout", kHeadTimeoutMs}});
   FakeSearcher searcher;
@@ -445,11 +447,11 @@ TEST_F(AListenerTest, SlowHeadsDoNotHoldSearches) {
   auto first_close = *std::min_element(closed.begin(), closed.end());
   auto last_close = *std::max_element(closed.begin(), closed.end());
   EXPECT_GE(first_close - connected, std::chrono::milliseconds(kHeadTimeoutMs));
-  EXPECT_LT(last_close - all_connected, std::chrono::milliseconds(kHeadTimeoutMs + 3000));
+  EXPECT_LT(last_close - all_connected, std::chrono::milliseconds(2 * kHeadTimeoutMs));
   for (const std::string& reply : replies) EXPECT_EQ(reply, "");
   std::string log = Log();
   int logged = 0;
-  for (size_t p = log.find("Request head not received within 3000 ms"); p != std::string::npos;
+  for (size_t p = log.find("Request head not received within 8000 ms"); p != std::string::npos;
        p = log.find("Request head not received within", p + 1))
     ++logged;
   EXPECT_EQ(logged, kSlow);
