@@ -92,8 +92,8 @@ IDXSTATUS IdxStartSearch(const char* folder, const char* expression, const char*
   std::string reply = Call(is::kStartSearch, args);
 
   lumora::RpcReader r(reply);
-  int32_t m, c, t;
-  uint32_t id, status;
+  int32_t m = 0, c = 0, t = 0;
+  uint32_t id = 0, status = 0;
   Decoded(r, r.GetInt32(&m) && r.GetInt32(&c) && r.GetInt32(&t) && r.GetUInt32(&id) &&
                  r.GetUInt32(&status));
   *matches = m;
@@ -116,8 +116,8 @@ IDXSTATUS IdxGetSearchTerm(IdxSearchHandle search, int32_t index, char* buffer, 
   std::string reply = Call(is::kGetSearchTerm, args);
 
   lumora::RpcReader r(reply);
-  uint32_t n = 0, len, status;
-  int32_t cnt;
+  uint32_t n = 0, len = 0, status = 0;
+  int32_t cnt = 0;
   Decoded(r, r.GetBytesInto(buffer, size, &n) && r.GetUInt32(&len) && r.GetInt32(&cnt) &&
                  r.GetUInt32(&status));
   // A [string]: the server sends it without its NUL, and the length it
@@ -147,8 +147,8 @@ IDXSTATUS IdxGetSearchResult(IdxSearchHandle search, int32_t index, void* name, 
   std::string reply = Call(is::kGetSearchResult, args);
 
   lumora::RpcReader r(reply);
-  uint32_t name_n = 0, data_n = 0, name_len, data_len, status;
-  int32_t t, s;
+  uint32_t name_n = 0, data_n = 0, name_len = 0, data_len = 0, status = 0;
+  int32_t t = 0, s = 0;
   Decoded(r, r.GetBytesInto(name, name_size, &name_n) && r.GetUInt32(&name_len) &&
                  r.GetBytesInto(data, data_size, &data_n) && r.GetUInt32(&data_len) &&
                  r.GetInt32(&t) && r.GetInt32(&s) && r.GetUInt32(&status));
@@ -167,7 +167,7 @@ IDXSTATUS IdxEndSearch(IdxSearchHandle search) {
   std::string reply = Call(is::kEndSearch, args);
 
   lumora::RpcReader r(reply);
-  uint32_t status;
+  uint32_t status = 0;
   Decoded(r, r.GetUInt32(&status));
   return status;
 }
