@@ -328,12 +328,21 @@ class Driver {
     }
     Isr* fresh = qtree_exec(inst_, e_tree_.get());
     bool exact = false;
-    out_->matches = Clamp32(std::max(count, EstimateCount(fresh, n_, &exact)));
+    out_->matches =
+        Clamp32(std::max(count, std::min(EstimateCount(fresh, n_, &exact), LiveDocuments())));
     out_->exact = exact;
     CloseReader(&fresh);
   }
 
   void Rank();
+
+  // Documents of the snapshot less those marked deleted: an estimated
+  // match count never exceeds it.
+  int64_t LiveDocuments() const {
+    int64_t stored = qe4_word_count(inst_, kEndDoc);
+    int64_t deleted = qe4_word_count(inst_, kDeleted);
+    return std::max<int64_t>(0, stored - deleted);
+  }
 
   Qe4Instance* inst_;
   int32_t limit_;
@@ -497,8 +506,10 @@ void Driver::Rank() {
 
   out_->exact = !stopped_early;
   if (stopped_early) {
-    // Extrapolate over the part of the index not walked.
-    matches = matches * int64_t{n_} / (int64_t{reached} + 1);
+    // Extrapolate over the part of the index not walked, within the
+    // documents it holds.
+    matches = std::max(matches,
+                       std::min(matches * int64_t{n_} / (int64_t{reached} + 1), LiveDocuments()));
     for (auto& t : terms_)
       if (t.count_by_ranking) t.met = t.met * int64_t{n_} / (int64_t{reached} + 1);
   }

@@ -257,6 +257,28 @@ TEST_F(Qe4Query, AWordAtEveryLocationIsNotUsed) {
   EXPECT_EQ(result_.matches, 0);
 }
 
+// Many small matching documents first, a few long ones without the word
+// after them: extrapolating over locations would promise more matches than
+// the index holds documents.
+TEST_F(Qe4Query, EstimatedMatchesNeverExceedTheDocuments) {
+  std::vector<std::vector<std::string>> bodies(300, std::vector<std::string>{"cat"});
+  for (int i = 0; i < 3; ++i) bodies.push_back(Filler(20000, static_cast<char>('a' + i)));
+  Add(bodies);
+  corpus_->Delete({"d0", "d1"});
+  const int32_t live = 301;
+  struct {
+    const char* r;
+    const char* e;
+  } cases[] = {{"cat", ""}, {"", "cat"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.r) + " / " + c.e);
+    ASSERT_EQ(Query(c.r, c.e, 10), 0);
+    EXPECT_EQ(result_.results.size(), 10u);
+    EXPECT_GE(result_.matches, 10);
+    EXPECT_LE(result_.matches, live);
+  }
+}
+
 TEST_F(Qe4Query, LowerCaseWordsMatchEveryCapitalisation) {
   Add({{"Cat"}, {"CAT"}, {"cat"}, {"dog"}});
   struct {
