@@ -267,12 +267,13 @@ class Parser {
 
   std::unique_ptr<QNode> Prox() {
     auto left = Seq();
-    const int depth_before = depth_;
     for (;;) {
       int t = Peek();
-      // Each operator deepens the tree by one: the chain counts toward the
-      // nesting limit, so that evaluation never recurses without bound.
-      if (t == kTokLess || t == kTokGreater || t == kTokWithin || t == kTokNear) Enter();
+      // Each operator deepens the tree by one: the query's operators are
+      // counted, so that evaluation never recurses without bound.
+      if ((t == kTokLess || t == kTokGreater || t == kTokWithin || t == kTokNear) &&
+          ++proximity_ > kMaxProximityOperators)
+        Fail(kExpressionTooLong);
       if (t == kTokLess || t == kTokGreater) {
         Take();
         int32_t d = -1;
@@ -293,7 +294,6 @@ class Parser {
         }
         left = Binary(kQNear, std::move(left), Seq(), d);
       } else {
-        depth_ = depth_before;
         return left;
       }
     }
@@ -412,6 +412,7 @@ class Parser {
   std::deque<std::pair<int, std::string>> tokens_;
   bool ended_ = false;
   int depth_ = 0;
+  int proximity_ = 0;  // proximity operators read so far
 };
 
 }  // namespace
