@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "index/AIdxException.h"
+#include "index/cleanup.h"
 #include "index/index_core.h"
 #include "index/isr.h"
 #include "index/query_chars.h"
@@ -456,7 +457,10 @@ bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<
   bool lower_only = !HasUpper1252(word);
   std::vector<std::pair<std::string, uint32_t>> kept;
   if (inst != nullptr) {
+    // A fault while enumerating closes the reader, so that its files do not
+    // stay open.
     Isr* r = qe4_lookup_counts(inst, prefix);
+    Cleanup close_reader([r] { IsrClose(r); });
     for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord()) {
       if (lower_only && HasUpper1252(r->word)) continue;
       if (!word_match(r->word, word, kNoWildcard, '?', '*')) continue;
@@ -469,6 +473,7 @@ bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<
                                   [](const auto& a, const auto& b) { return a.second < b.second; });
       if (count > low->second) *low = {r->word, count};
     }
+    close_reader.Dismiss();
     if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, prefix.c_str());
   }
   if (kept.empty()) {
