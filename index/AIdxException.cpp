@@ -16,6 +16,8 @@ namespace {
 // same thread (a cleanup that faults) leaves the earlier one as it was.
 // They live as long as the thread; nobody deletes them.
 constexpr size_t kThreadInstances = 4;
+// Bytes reserved for the name and the source at construction.
+constexpr size_t kReserved = 512;
 struct ThreadInstances {
   std::array<AIdxException, kThreadInstances> slots;
   size_t next = 0;
@@ -84,8 +86,6 @@ uint32_t WinErrorFromErrno(int err) {
 }
 
 }  // namespace
-
-constexpr size_t kReserved = 512;
 
 AIdxException::AIdxException() {
   // Room for a path before any fault, so that raising one for exhausted

@@ -241,9 +241,9 @@ IDXSTATUS SharedOpen(const char* folder, const char* mode, int32_t flags, int ti
       g_object_cv.notify_all();
     }
   };
-  // One attempt under the object lock; nothing when the caller must wait.
   std::unique_lock<std::mutex> lock(g_object_mu);
   WaitingWriter waiting{x};
+  // One attempt under the object lock; nothing when the caller must wait.
   auto attempt = [&]() -> std::optional<IDXSTATUS> {
     // Readers leave a read-only index, or the making of a new one, to a
     // waiting writer, so that a stream of searches cannot starve it.
