@@ -4,6 +4,7 @@
 // (and "*", and in expressions the operators) to the results that take it.
 #include "applib/AParseQuery.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "applib/char_tables.h"
@@ -18,7 +19,11 @@ class TermScanner {
   TermScanner(std::string_view text, bool expression) : t_(text), expression_(expression) {}
 
   bool AtEnd(size_t p) const { return p >= t_.size(); }
-  char At(size_t p) const { return t_[p]; }
+  // REQUIRES: !AtEnd(p). The text need not be followed by a terminator.
+  char At(size_t p) const {
+    assert(!AtEnd(p));
+    return t_[p];
+  }
   bool Space(size_t p) const { return !AtEnd(p) && lumora::IsSpaceChar(t_[p]); }
   bool Word(size_t p) const { return !AtEnd(p) && lumora::IsWordChar(t_[p]); }
   bool Operator(size_t p) const {
@@ -104,7 +109,7 @@ DWORD ParseTerms(std::string_view t, std::string& expression, std::string* ranki
     size_t run_end = p;
     if (!quoted) {
       run_end = s.SkipRun(p);
-      if (run_end > p && s.At(run_end) == AParseQuery::kFieldSeparator) {
+      if (run_end > p && !s.AtEnd(run_end) && s.At(run_end) == AParseQuery::kFieldSeparator) {
         const int32_t code = fields.FieldCode(t.substr(p, run_end - p));
         if (code != 0) {
           size_t v = s.SkipSpace(run_end + 1);

@@ -27,7 +27,7 @@ function(lumora_library target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
   # Sanitizer runtimes (and the fuzz build's coverage hooks) live in the
   # programs, so libraries leave them undefined.
-  if(NOT LUMORA_SANITIZE AND NOT LUMORA_FUZZ)
+  if(NOT LUMORA_SANITIZE AND NOT LUMORA_TSAN AND NOT LUMORA_FUZZ)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
   if(NOT A_NOINSTALL)

@@ -1,15 +1,47 @@
 #include "index/AIdxException.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
 
-AIdxException g_exception;  // the library's one instance, thrown by pointer
-Qe4LogProc g_log = nullptr;
-std::string g_default_dir;
+// Faults are thrown by pointer to instances of the throwing thread, so that
+// faults on two threads never share one. A thread fills its instances in
+// turn: a fault raised while an earlier one is still being handled on the
+// same thread (a cleanup that faults) leaves the earlier one as it was.
+// They live as long as the thread; nobody deletes them.
+constexpr size_t kThreadInstances = 4;
+// Bytes reserved for the name and the source at construction.
+constexpr size_t kReserved = 512;
+struct ThreadInstances {
+  std::array<AIdxException, kThreadInstances> slots;
+  size_t next = 0;
+  AIdxException* Take() { return &slots[next++ % kThreadInstances]; }
+};
+thread_local ThreadInstances t_instances;
+
+std::atomic<Qe4LogProc> g_log{nullptr};
+std::mutex g_default_dir_mu;
+std::string g_default_dir;  // guarded by g_default_dir_mu
+
+std::string DefaultDir() {
+  std::lock_guard<std::mutex> l(g_default_dir_mu);
+  return g_default_dir;
+}
+
+// Fills one of the thread's instances and throws it.
+[[noreturn]] void Raise(int kind, int fault, uint32_t extra, const char* name, const char* source,
+                        int line) {
+  AIdxException* e = t_instances.Take();
+  e->Create(kind, extra, name, source, line);
+  e->m_fault = fault;
+  throw e;
+}
 
 constexpr const char* kAppName = "Lumora Trovix Indexer";
 constexpr uint32_t kSharingViolation = 32;
@@ -55,15 +87,20 @@ uint32_t WinErrorFromErrno(int err) {
 
 }  // namespace
 
-AIdxException::AIdxException() = default;
+AIdxException::AIdxException() {
+  // Room for a path before any fault, so that raising one for exhausted
+  // memory need not allocate.
+  m_name.str().reserve(kReserved);
+  m_source.str().reserve(kReserved);
+}
 AIdxException::~AIdxException() = default;
 
 void AIdxException::Create(int kind, uint32_t extra, const char* name, const char* source,
                            int line) {
   m_kind = kind;
   m_extra = extra;
-  m_name = CString(name);
-  m_source = CString(source);
+  m_name.str().assign(name != nullptr ? name : "");
+  m_source.str().assign(source != nullptr ? source : "");
   m_line = line;
 }
 
@@ -76,12 +113,12 @@ int AIdxException::GetErrorMessage(char* buffer, unsigned size, unsigned*) const
         "%1!s! can not open the index file \n%2!s! for writing.  \n\nAnother application, "
         "such as a virus scanner, has the file \nlocked.  Configure other applications not to "
         "open files in the \ndatabase folder\n%3!s!.",
-        kAppName, std::string(static_cast<const char*>(m_name)), g_default_dir);
+        kAppName, std::string(static_cast<const char*>(m_name)), DefaultDir());
   } else if (m_kind == 12) {
     text = Format(
         "%1!s! can not continue because the existing \nindex has been corrupted.  If this "
         "problem persists delete the contents \nof the index folder \n%2!s!.",
-        kAppName, g_default_dir, "");
+        kAppName, DefaultDir(), "");
   } else if (m_kind == 10) {
     text = Format(
         "%1!s! can not continue because there is\ninsufficient memory.  Exit some "
@@ -111,29 +148,30 @@ void AIdxException::ThrowQe4Error(int fault, uint32_t extra, const char* name, c
 }
 
 void ThrowIdxException(int kind, uint32_t extra, const char* name, const char* source, int line) {
-  g_exception.Create(kind, extra, name, source, line);
-  throw &g_exception;
+  Raise(kind, AIdxException::kNoFault, extra, name, source, line);
 }
 
 void ThrowIdxQe4Exception(int fault, uint32_t extra, const char* name, const char* source,
                           int line) {
-  g_exception.m_fault = fault;
-  ThrowIdxException(AIdxException::Qe4ErrorToException(fault), extra, name, source, line);
+  Raise(AIdxException::Qe4ErrorToException(fault), fault, extra, name, source, line);
 }
 
 void qe4_set_log(Qe4LogProc proc) { g_log = proc; }
-void qe4_set_default_index_dir(const char* dir) { g_default_dir = dir ? dir : ""; }
+void qe4_set_default_index_dir(const char* dir) {
+  std::lock_guard<std::mutex> l(g_default_dir_mu);
+  g_default_dir = dir ? dir : "";
+}
 
 void qe4_abort(int fault, const char* name, const char* source, int line) {
   int err = errno;
   uint32_t winerror = WinErrorFromErrno(err);
-  if (g_log != nullptr) {
+  if (Qe4LogProc log = g_log.load(); log != nullptr) {
     char text[1024];
     std::snprintf(text, sizeof text,
                   "qe4_abort (%d, \"%s\", \"%s\", %d)  errno=%d, doserrno=%d, winerror=%ld", fault,
                   name ? name : "", source ? source : "", line, err, 0,
                   static_cast<long>(winerror));
-    g_log(0, source, line, text);
+    log(0, source, line, text);
   }
   ThrowIdxQe4Exception(fault, winerror, name, source, line);
 }

@@ -2,8 +2,10 @@
 // never returns an error code for a broken file or an exhausted resource: it
 // calls qe4_abort, which logs the fault and throws AIdxException. The
 // library's exports turn it into a status code or let it pass to callers
-// that catch it by pointer (the pointer is the library's one static
-// instance; the catcher must not delete it).
+// that catch it by pointer. The pointer is to an instance owned by the
+// throwing thread (each thread has its own, so faults on several threads at
+// once never share one): the catcher must not delete it, and it stays as
+// thrown until that thread has raised three further faults.
 #pragma once
 
 #include <cstdint>
@@ -53,11 +55,13 @@ class TIV_IDX_EXPORT AIdxException : public std::exception {
   CString m_name;
   CString m_source;
   int m_line = 0;
-  // Fault number behind the kind, kept for logs and tests.
-  int m_fault = 0;
+  // Fault number behind the kind, kept for logs and tests; kNoFault when
+  // thrown by kind (ThrowIdxException).
+  static constexpr int kNoFault = -1;
+  int m_fault = kNoFault;
 };
 
-// Fills the static instance and throws a pointer to it.
+// Fills an instance of the calling thread and throws a pointer to it.
 [[noreturn]] TIV_IDX_EXPORT void ThrowIdxException(int kind, uint32_t extra, const char* name,
                                                    const char* source, int line);
 [[noreturn]] TIV_IDX_EXPORT void ThrowIdxQe4Exception(int fault, uint32_t extra, const char* name,

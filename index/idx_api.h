@@ -6,8 +6,8 @@
 // Results are 0 or a status 0xE0040200 + n (below). The exports are C++
 // functions (C++ linkage) so that exceptions may cross them: engine faults
 // (a broken file, exhausted memory) are not statuses but pass out of the
-// Idx* and KEM* calls as `AIdxException*` (the library's one static
-// instance; catch the pointer, never delete it), with every lock and
+// Idx* and KEM* calls as `AIdxException*` (an instance of the throwing
+// thread; catch the pointer, never delete it), with every lock and
 // reference the call took given back. A failed allocation (std::bad_alloc)
 // becomes IDX_E_OUT_OF_MEMORY.
 //
@@ -16,9 +16,8 @@
 // IdxStartSearch naming another folder meanwhile gets IDX_E_INDEX_BUSY; a
 // null folder (the default one, which IdxOpen still checks) or an empty
 // search folder shares the open index. A writer (any IdxOpen) that
-// finds the index opened for reading only by searches waits, in 200 ms
-// steps, until they have ended; so does IdxOpen(kIdxOpenCreate) for every
-// other user. Do not open for writing from a thread that holds a search.
+// finds the index opened for reading only by searches waits until they
+// have ended; so does IdxOpen(kIdxOpenCreate) for every other user. Do not open for writing from a thread that holds a search.
 //
 // Adding a document: IdxAddDoc holds the index's add lock until
 // IdxAddDocEnd; IdxSetDocData, IdxAddWord, IdxAddAttribute and
@@ -50,6 +49,7 @@ constexpr IDXSTATUS IDX_E_NO_DATASET = 0xE0040205;
 constexpr IDXSTATUS IDX_E_NAME_TOO_LONG = 0xE0040207;
 constexpr IDXSTATUS IDX_E_BAD_EXPRESSION = 0xE0040208;
 constexpr IDXSTATUS IDX_E_UNKNOWN = 0xE0040213;
+constexpr IDXSTATUS IDX_E_BAD_DATE = 0xE0040214;
 constexpr IDXSTATUS IDX_E_OUT_OF_MEMORY = 0xE0040217;
 constexpr IDXSTATUS IDX_E_BAD_FLAGS = 0xE004021B;
 constexpr IDXSTATUS IDX_E_BAD_ARGUMENT = 0xE004021C;

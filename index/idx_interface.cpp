@@ -7,7 +7,7 @@
 #include "index/idx_api.h"
 
 #include <algorithm>
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -21,6 +21,7 @@
 #include "applib/char_tables.h"
 #include "common/TIVLog.h"
 #include "index/AIdxException.h"
+#include "index/cleanup.h"
 #include "index/doc_words.h"
 #include "index/env.h"
 #include "index/idx_shared.h"
@@ -32,10 +33,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kWriterRetry = std::chrono::milliseconds(200);
-
 IdxIndex g_index;
 std::mutex g_object_mu;  // the open lock and the object lock in one
+// Signalled whenever the object's references or waiting writers change:
+// what those who wait in SharedOpen wait for.
+std::condition_variable g_object_cv;
 
 std::mutex g_default_mu;
 std::string g_default_folder;  // guarded by g_default_mu
@@ -43,13 +45,44 @@ std::string g_default_folder;  // guarded by g_default_mu
 std::mutex g_handles_mu;
 std::unordered_set<const void*> g_handles;  // live searches and enumerations
 
-// Document-layer codes 0..34 and their statuses.
+// Document-layer codes 0..34 and their statuses, by code.
 constexpr IDXSTATUS kStatusTable[35] = {
-    0,          0xE0040217, 0xE0040200, 0xE0040204, 0xE0040214, 0xE0040201, 0xE0040200,
-    0xE0040202, 0xE0040200, 0xE0040207, 0xE004021F, 0xE0040220, 0xE0040221, 0xE0040222,
-    0xE0040223, 0xE0040200, 0xE0040225, 0xE0040225, 0xE0040225, 0xE0040200, 0xE0040227,
-    0xE0040227, 0xE0040200, 0xE0040226, 0xE0040200, 0xE0040200, 0xE0040224, 0xE0040228,
-    0xE0040200, 0xE004022B, 0xE0040229, 0xE0040201, 0xE0040202, 0xE0040208, 0xE0040205};
+    IDX_OK,                  // 0
+    IDX_E_OUT_OF_MEMORY,     // 1
+    IDX_E_FAILED,            // 2
+    IDX_E_NOT_WRITABLE,      // 3
+    IDX_E_BAD_DATE,          // 4
+    IDX_E_SYNTAX,            // 5
+    IDX_E_FAILED,            // 6
+    IDX_E_TOO_LONG,          // 7
+    IDX_E_FAILED,            // 8
+    IDX_E_NAME_TOO_LONG,     // 9
+    IDX_E_BAD_RECORD,        // 10
+    IDX_E_DOC_ABSENT,        // 11
+    IDX_E_NO_BATCH,          // 12
+    IDX_E_DOC_STATE,         // 13
+    IDX_E_DOC_UNCHANGED,     // 14
+    IDX_E_FAILED,            // 15
+    IDX_E_COMMIT,            // 16
+    IDX_E_COMMIT,            // 17
+    IDX_E_COMMIT,            // 18
+    IDX_E_FAILED,            // 19
+    IDX_E_RECORD_FULL,       // 20
+    IDX_E_RECORD_FULL,       // 21
+    IDX_E_FAILED,            // 22
+    IDX_E_PROPAGATE,         // 23
+    IDX_E_FAILED,            // 24
+    IDX_E_FAILED,            // 25
+    IDX_E_RESULT_RANGE,      // 26
+    IDX_E_DOC_NOT_FOUND,     // 27
+    IDX_E_FAILED,            // 28
+    IDX_E_NO_MORE_RESULTS,   // 29
+    IDX_E_BUFFER_TOO_SMALL,  // 30
+    IDX_E_SYNTAX,            // 31
+    IDX_E_TOO_LONG,          // 32
+    IDX_E_BAD_EXPRESSION,    // 33
+    IDX_E_NO_DATASET,        // 34
+};
 
 void LogFault(int level, const char* file, int line, const char* text) {
   TIVLog(level, file, line, "%s", text);
@@ -192,7 +225,24 @@ IDXSTATUS SharedOpen(const char* folder, const char* mode, int32_t flags, int ti
   bool writer = std::strcmp(mode, "r") != 0;
   bool rebuild = (flags & 0xFF) == 1;
   IdxIndex* x = &g_index;
-  bool waiting = false;  // counted in x->writers_waiting
+  // Counts this caller in x->writers_waiting while it waits, faults
+  // included. REQUIRES: g_object_mu held whenever it changes or ends.
+  struct WaitingWriter {
+    IdxIndex* x;
+    bool counted = false;
+    void Count() {
+      if (counted) return;
+      counted = true;
+      ++x->writers_waiting;
+    }
+    ~WaitingWriter() {
+      if (!counted) return;
+      --x->writers_waiting;
+      g_object_cv.notify_all();
+    }
+  };
+  std::unique_lock<std::mutex> lock(g_object_mu);
+  WaitingWriter waiting{x};
   // One attempt under the object lock; nothing when the caller must wait.
   auto attempt = [&]() -> std::optional<IDXSTATUS> {
     // Readers leave a read-only index, or the making of a new one, to a
@@ -212,18 +262,14 @@ IDXSTATUS SharedOpen(const char* folder, const char* mode, int32_t flags, int ti
     }
     if (x->references == 0) {
       LmsContext* ctx = nullptr;
-      int rc;
-      try {
-        rc = lms_OpenIndex(x->folder, mode, tiers, &ctx);
-      } catch (...) {
-        DestroyIndex(x);
-        throw;
-      }
-      if (rc != kLmsOk) {
+      // The object goes when its first open does not succeed.
+      Cleanup failed([&] {
         lms_CloseIndex(ctx);
         DestroyIndex(x);
-        return StatusOf(rc);
-      }
+      });
+      int rc = lms_OpenIndex(x->folder, mode, tiers, &ctx);
+      if (rc != kLmsOk) return StatusOf(rc);
+      failed.Dismiss();
       x->ctx = ctx;
       x->open_flags = flags;
       x->references = 1;
@@ -232,10 +278,7 @@ IDXSTATUS SharedOpen(const char* folder, const char* mode, int32_t flags, int ti
     }
     bool read_only = !x->ctx->writable;
     if (writer && (read_only || (rebuild && (x->open_flags & 0xFF) != 1))) {
-      if (read_only && !waiting) {
-        ++x->writers_waiting;
-        waiting = true;
-      }
+      if (read_only) waiting.Count();
       return std::nullopt;
     }
     if (x->references == UINT16_MAX) return IDX_E_FAILED;
@@ -244,26 +287,14 @@ IDXSTATUS SharedOpen(const char* folder, const char* mode, int32_t flags, int ti
     return IDX_OK;
   };
   for (;;) {
-    {
-      std::lock_guard<std::mutex> l(g_object_mu);
-      std::optional<IDXSTATUS> st;
-      try {
-        st = attempt();
-      } catch (...) {
-        if (waiting) --x->writers_waiting;
-        throw;
-      }
-      if (st) {
-        if (waiting) --x->writers_waiting;
-        return *st;
-      }
-    }
-    std::this_thread::sleep_for(kWriterRetry);
+    if (std::optional<IDXSTATUS> st = attempt()) return *st;
+    g_object_cv.wait(lock);
   }
 }
 
 void ReleaseReference(IdxIndex* x, uint32_t* size) {
   std::lock_guard<std::mutex> l(g_object_mu);
+  g_object_cv.notify_all();
   if (--x->references > 0) return;
   std::string folder = x->folder;
   DestroyIndex(x);
@@ -291,19 +322,15 @@ IDXSTATUS BeginSearch(const char* folder, const std::string& r, const std::strin
     ++x->searches;
   }
   x->guard.WaitToRead(0xFFFFFFFF);
-  int rc;
-  try {
-    AddHandle(s);
-    rc = lms_StartSearch(x->ctx, r, e, limit, matches, results, terms, &s->search);
-  } catch (...) {
+  // The search ends unless it is handed out.
+  Cleanup failed([s] {
     RemoveHandle(s);
     DropSearch(s);
-    throw;
-  }
-  if (rc != kLmsOk) {
-    FinishSearch(s);
-    return StatusOf(rc);
-  }
+  });
+  AddHandle(s);
+  int rc = lms_StartSearch(x->ctx, r, e, limit, matches, results, terms, &s->search);
+  if (rc != kLmsOk) return StatusOf(rc);
+  failed.Dismiss();
   *out = s;
   return IDX_OK;
 }
@@ -535,32 +562,18 @@ IDXSTATUS IdxFindFirstDoc(IdxHandle h, const char* pattern, IdxFindHandle* out, 
     }
     f->index = h;
     h->guard.WaitToRead(0xFFFFFFFF);
-    int rc;
+    // Everything goes back unless the enumeration is handed out.
+    Cleanup failed([f, h] {
+      lms_FindClose(f->find);
+      delete f;
+      h->guard.DoneReading();
+      ReleaseReference(h, nullptr);
+    });
     uint32_t n = 0;
-    try {
-      rc = lms_FindFirst(h->ctx, pattern, &f->find, &n);
-    } catch (...) {
-      delete f;
-      h->guard.DoneReading();
-      ReleaseReference(h, nullptr);
-      throw;
-    }
-    if (rc != kLmsOk) {
-      lms_FindClose(f->find);
-      delete f;
-      h->guard.DoneReading();
-      ReleaseReference(h, nullptr);
-      return StatusOf(rc);
-    }
-    try {
-      AddHandle(f);
-    } catch (...) {
-      lms_FindClose(f->find);
-      delete f;
-      h->guard.DoneReading();
-      ReleaseReference(h, nullptr);
-      throw;
-    }
+    int rc = lms_FindFirst(h->ctx, pattern, &f->find, &n);
+    if (rc != kLmsOk) return StatusOf(rc);
+    AddHandle(f);
+    failed.Dismiss();
     if (count != nullptr) *count = n;
     *out = f;
     return IDX_OK;

@@ -7,8 +7,8 @@
 // the first successful shared open to the release of its last reference.
 // Everybody in the process shares the first opener's folder. A context
 // opened for reading only (by searches) is never written through: a writer
-// waits, in 200 ms steps, until the readers have gone and then opens it
-// anew for writing.
+// waits (on a condition signalled as references go) until the readers have
+// gone and then opens it anew for writing.
 //
 // Lock order: the guard (reader or writer side), then the add lock. The
 // object lock (ObjectLock) guards the counts and is never held while

@@ -139,6 +139,19 @@ TIV_IDX_EXPORT void qe4_add_batch(Qe4Handle* h, Qe4BatchRef batch);
 TIV_IDX_EXPORT void qe4_add_deleted(Qe4Handle* h, uint32_t location);
 TIV_IDX_EXPORT Qe4Instance* qe4_read_lock(Qe4Handle* h);
 TIV_IDX_EXPORT void qe4_read_unlock(Qe4Instance* inst);
+// Holds the read side of the current instance from construction to
+// destruction, faults included.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Qe4Handle* h) : inst_(qe4_read_lock(h)) {}
+  ~ReadSnapshot() { qe4_read_unlock(inst_); }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+  Qe4Instance* get() const { return inst_; }
+
+ private:
+  Qe4Instance* inst_;
+};
 TIV_IDX_EXPORT Isr* qe4_lookup(Qe4Instance* inst, const std::string& word);
 TIV_IDX_EXPORT Isr* qe4_lookup_counts(Qe4Instance* inst, const std::string& prefix);
 TIV_IDX_EXPORT uint32_t qe4_word_count(Qe4Instance* inst, const std::string& word);

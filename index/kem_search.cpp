@@ -22,6 +22,7 @@
 
 #include "applib/AAgentDocHandle.h"
 #include "common/ACDR.h"
+#include "index/cleanup.h"
 #include "index/idx_shared.h"
 #include "platform/coding.h"
 
@@ -126,9 +127,9 @@ IDXSTATUS KEMStartSearch(uint32_t reserved, const char* expression, const char* 
                          const uint32_t options[2], char* buffer, uint32_t size, uint32_t* needed,
                          IdxSearchHandle* out) {
   return Guarded([&]() -> IDXSTATUS {
+    if (out != nullptr) *out = nullptr;
     if (reserved != 0 || expression == nullptr || out == nullptr || options == nullptr)
       return IDX_E_BAD_ARGUMENT;
-    *out = nullptr;
     // No allocation follows the limit; it only caps the ranked list.
     int32_t limit = static_cast<int32_t>(std::min<uint32_t>(options[0], INT32_MAX));
     int32_t matches = 0, results = 0, terms = 0;
@@ -136,21 +137,13 @@ IDXSTATUS KEMStartSearch(uint32_t reserved, const char* expression, const char* 
     IDXSTATUS st = BeginSearch(nullptr, ranking != nullptr ? ranking : "", expression, limit,
                                &matches, &results, &terms, &s);
     if (st != IDX_OK) return st;
-    try {
-      if (needed == nullptr) {
-        st = IDX_E_BUFFER_TOO_SMALL;
-      } else {
-        st = Deliver(Header(s->search), buffer, size, needed);
-      }
-      if (st == IDX_OK && matches == 0 && IndexBusy(s)) st = IDX_E_INDEX_BUSY;
-    } catch (...) {
-      FinishSearch(s);
-      throw;
-    }
-    if (st != IDX_OK) {
-      FinishSearch(s);
-      return st;
-    }
+    // The search ends unless it is handed out.
+    Cleanup failed([s] { FinishSearch(s); });
+    st = needed == nullptr ? IDX_E_BUFFER_TOO_SMALL
+                           : Deliver(Header(s->search), buffer, size, needed);
+    if (st == IDX_OK && matches == 0 && IndexBusy(s)) st = IDX_E_INDEX_BUSY;
+    if (st != IDX_OK) return st;
+    failed.Dismiss();
     *out = s;
     return IDX_OK;
   });

@@ -91,19 +91,15 @@ int FindIn(Qe4Instance* inst, const void* name, uint32_t length, int32_t time) {
 
 int DeleteIn(Qe4Handle* h, const void* name, uint32_t length, uint32_t* count) {
   uint32_t n = 0;
-  Qe4Instance* inst = qe4_read_lock(h);
   int r;
-  try {
-    r = WalkCopies(inst, name, length, [&](uint32_t, uint32_t last) {
+  {
+    ReadSnapshot snap(h);
+    r = WalkCopies(snap.get(), name, length, [&](uint32_t, uint32_t last) {
       qe4_add_deleted(h, last);
       ++n;
       return true;
     });
-  } catch (...) {
-    qe4_read_unlock(inst);
-    throw;
   }
-  qe4_read_unlock(inst);
   if (count != nullptr) *count = n;
   return r;
 }
@@ -185,16 +181,8 @@ void lms_CloseIndex(LmsContext* ctx) {
 
 int lms_FindDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time) {
   if (!ctx->open) return kLmsNotOpen;
-  Qe4Instance* inst = qe4_read_lock(ctx->engine);
-  int r;
-  try {
-    r = FindIn(inst, name, length, time);
-  } catch (...) {
-    qe4_read_unlock(inst);
-    throw;
-  }
-  qe4_read_unlock(inst);
-  return r;
+  ReadSnapshot snap(ctx->engine);
+  return FindIn(snap.get(), name, length, time);
 }
 
 int lms_BeginDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time, int mode) {
@@ -378,17 +366,13 @@ int lms_Compact(LmsContext* ctx, int tiers, int* progress) {
   if (progress != nullptr) *progress = 0;
   if (!ctx->open) return kLmsNotOpen;
   if (!ctx->writable) return kLmsNotWritable;
-  Qe4Instance* inst = qe4_read_lock(ctx->engine);
   bool any;
-  try {
-    Reader r(qe4_lookup(inst, kEndDoc));
+  {
+    ReadSnapshot snap(ctx->engine);
+    Reader r(qe4_lookup(snap.get(), kEndDoc));
     any = r->current != kNoLocation;
     if (!r.Close()) any = true;  // a read error: let the step find it
-  } catch (...) {
-    qe4_read_unlock(inst);
-    throw;
   }
-  qe4_read_unlock(inst);
   if (!any) return kLmsOk;
   if (qe4_set_mode(ctx->engine, -1) != 0) qe4_set_mode(ctx->engine, 0);
   if (qe4_set_tierswanted(ctx->engine, -1) != tiers) qe4_set_tierswanted(ctx->engine, tiers);

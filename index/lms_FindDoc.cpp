@@ -1,6 +1,7 @@
 // Enumerating documents, reading stored records, and the deleted-documents
 // map that a compacting propagation pass starts from.
 #include <cstring>
+#include <memory>
 
 #include "index/AIdxException.h"
 #include "index/dataset.h"
@@ -34,6 +35,12 @@ void CloseQuietly(Isr*& r) {
   }
   r = nullptr;
 }
+
+// Owns a reader; one left open by a fault is closed quietly.
+struct QuietClose {
+  void operator()(Isr* r) const { CloseQuietly(r); }
+};
+using QuietReader = std::unique_ptr<Isr, QuietClose>;
 
 void OpenWalk(LmsFind* f, const std::string& pattern) {
   f->end = qe4_lookup(f->inst, kEndDoc);
@@ -80,28 +87,23 @@ int lms_FindFirst(LmsContext* ctx, const char* pattern, LmsFind** out, uint32_t*
   std::string p = pattern != nullptr ? pattern : "*";
   // A pattern of more than 127 bytes names no word: the walk is unrestricted.
   if (p == "*" || p.size() > 127) p.clear();
-  auto f = std::make_unique<LmsFind>();
+  // Closing gives back the readers and the snapshot, faults included.
+  std::unique_ptr<LmsFind, decltype(&lms_FindClose)> f(new LmsFind, &lms_FindClose);
   f->engine = ctx->engine;
   f->inst = qe4_read_lock(ctx->engine);
-  try {
-    if (!p.empty()) {
-      // A pattern without postings leaves the walk unrestricted.
-      if (qe4_word_count(f->inst, p) == 0) p.clear();
-    }
-    OpenWalk(f.get(), p);
-    uint32_t n = 0;
-    while (NextLive(f.get())) {
-      ++n;
-      Step(f.get());
-    }
-    CloseWalk(f.get());
-    OpenWalk(f.get(), p);
-    if (count != nullptr) *count = n;
-  } catch (...) {
-    CloseWalk(f.get());
-    qe4_read_unlock(f->inst);
-    throw;
+  if (!p.empty()) {
+    // A pattern without postings leaves the walk unrestricted.
+    if (qe4_word_count(f->inst, p) == 0) p.clear();
   }
+  OpenWalk(f.get(), p);
+  uint32_t n = 0;
+  while (NextLive(f.get())) {
+    ++n;
+    Step(f.get());
+  }
+  CloseWalk(f.get());
+  OpenWalk(f.get(), p);
+  if (count != nullptr) *count = n;
   *out = f.release();
   return kLmsOk;
 }
@@ -133,7 +135,7 @@ int32_t lms_FindTime(LmsFind* f) { return f->current.time; }
 void lms_FindClose(LmsFind* f) {
   if (f == nullptr) return;
   CloseWalk(f);
-  qe4_read_unlock(f->inst);
+  if (f->inst != nullptr) qe4_read_unlock(f->inst);
   delete f;
 }
 
@@ -171,20 +173,14 @@ int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out) {
 
 int lms_WriteDeletedMap(Qe4Instance* inst) {
   if (inst->map != nullptr) return -1;
-  Isr* del = qe4_lookup(inst, kDeleted);
+  QuietReader del(qe4_lookup(inst, kDeleted));
   if (del->current == kNoLocation) {
-    if (IsrClose(del) != 0) QE4_ABORT(kFaultRead, kDeleted);
+    if (IsrClose(del.release()) != 0) QE4_ABORT(kFaultRead, kDeleted);
     return 0;
   }
-  if (!IsPlainComponentName(inst->map_name)) {
-    CloseQuietly(del);
-    return -1;
-  }
+  if (!IsPlainComponentName(inst->map_name)) return -1;
   std::unique_ptr<WFile> f = WFile::Create(ComponentPath(inst->dir, inst->map_name));
-  if (!f) {
-    CloseQuietly(del);
-    return -1;
-  }
+  if (!f) return -1;
   uint64_t removed = 0;  // length of the deleted ranges so far
   uint32_t run_first = 0, run_end = 0;
   bool in_run = false;
@@ -192,35 +188,24 @@ int lms_WriteDeletedMap(Qe4Instance* inst) {
     WriteMapEntry(f.get(), static_cast<uint32_t>(run_first - (removed - (run_end - run_first))),
                   run_end);
   };
-  try {
-    for (; del->current != kNoLocation; del->Advance()) {
-      Qe4DocPlace p;
-      if (!FindDocument(inst, del->current, &p)) {
-        CloseQuietly(del);
-        return -1;
-      }
-      if (in_run && p.first == run_end) {
-        run_end = p.end;
-      } else if (!in_run || p.first > run_end) {
-        if (in_run) flush_run();
-        run_first = p.first;
-        run_end = p.end;
-        in_run = true;
-      } else {
-        continue;  // a mark inside a range already counted
-      }
-      removed += p.end - p.first;
+  for (; del->current != kNoLocation; del->Advance()) {
+    Qe4DocPlace p;
+    if (!FindDocument(inst, del->current, &p)) return -1;
+    if (in_run && p.first == run_end) {
+      run_end = p.end;
+    } else if (!in_run || p.first > run_end) {
+      if (in_run) flush_run();
+      run_first = p.first;
+      run_end = p.end;
+      in_run = true;
+    } else {
+      continue;  // a mark inside a range already counted
     }
-    if (in_run) flush_run();
-  } catch (...) {
-    CloseQuietly(del);
-    throw;
+    removed += p.end - p.first;
   }
-  if (!f->Close()) {
-    CloseQuietly(del);
-    return -1;
-  }
-  if (IsrClose(del) != 0) QE4_ABORT(kFaultRead, kDeleted);
+  if (in_run) flush_run();
+  if (!f->Close()) return -1;
+  if (IsrClose(del.release()) != 0) QE4_ABORT(kFaultRead, kDeleted);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #include "index/lms_Search.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "index/index_core.h"
@@ -14,19 +15,15 @@ int lms_StartSearch(LmsContext* ctx, const std::string& r, const std::string& e,
   *search = nullptr;
   if (limit < 1) return kLmsBadLimit;
   if (ctx == nullptr || !ctx->open || ctx->engine == nullptr) return kLmsNotOpen;
-  auto* s = new (std::nothrow) LmsSearch;
+  // Faults pass on to the library's edge; the snapshot must not stay held.
+  std::unique_ptr<LmsSearch, decltype(&lms_EndSearch)> owned(new (std::nothrow) LmsSearch,
+                                                             &lms_EndSearch);
+  LmsSearch* s = owned.get();
   if (s == nullptr) return kLmsNoMemory;
   s->ctx = ctx;
   s->snapshot = qe4_read_lock(ctx->engine);
-  int rc;
-  try {
-    rc = qe4query(r, e, limit, 0, s->snapshot, 0, &s->result, &s->error);
-  } catch (...) {
-    // Faults pass on to the library's edge; the snapshot must not stay held.
-    lms_EndSearch(s);
-    throw;
-  }
-  *search = s;
+  int rc = qe4query(r, e, limit, 0, s->snapshot, 0, &s->result, &s->error);
+  *search = owned.release();
   switch (rc) {
     case kQuerySyntax:
       return kLmsSyntax;

@@ -141,29 +141,27 @@ int propagate_index(StepState* st, bool* started_nothing) {
   }
 
   if (lowest != top || compacting) {
-    std::vector<Isr*> readers;
+    std::vector<IsrPtr> opened;  // closed when a fault ends the loop
     std::unique_ptr<WordWriter> base;
-    try {
-      for (int t = top; t >= lowest; --t) {
-        Qe4Slot& slot = inst->tiers[t][p];
-        Qe4Slot& free = inst->tiers[t][nb];
-        XFile* in = XFile::Open(slot.path);
-        if (in == nullptr) QE4_ABORT(kFaultOpen, slot.path.c_str());
-        readers.push_back(OpenFileReader(in, nullptr, "", nullptr));
-        if (t == lowest) {
-          base = std::make_unique<WordWriter>(CreateOrFault(free.path), true);
-        } else {
-          for (const char* ext : kExt) MakeEmpty(free.path + ext);
-        }
-        SetBucket(nds, slot.name, -1);
-        SetFlag(nds, slot.name, false);
-        SetBucket(nds, free.name, p);
-        SetFlag(nds, free.name, compacting);
+    for (int t = top; t >= lowest; --t) {
+      Qe4Slot& slot = inst->tiers[t][p];
+      Qe4Slot& free = inst->tiers[t][nb];
+      XFile* in = XFile::Open(slot.path);
+      if (in == nullptr) QE4_ABORT(kFaultOpen, slot.path.c_str());
+      opened.emplace_back(OpenFileReader(in, nullptr, "", nullptr));
+      if (t == lowest) {
+        base = std::make_unique<WordWriter>(CreateOrFault(free.path), true);
+      } else {
+        for (const char* ext : kExt) MakeEmpty(free.path + ext);
       }
-    } catch (AIdxException*) {
-      for (Isr* r : readers) IsrCloser()(r);
-      throw;
+      SetBucket(nds, slot.name, -1);
+      SetFlag(nds, slot.name, false);
+      SetBucket(nds, free.name, p);
+      SetFlag(nds, free.name, compacting);
     }
+    std::vector<Isr*> readers;
+    readers.reserve(opened.size());
+    for (IsrPtr& r : opened) readers.push_back(r.release());
     IsrPtr merged(MakeWordMerge(std::move(readers)));
     if (compacting) merged.reset(MakeDeletionFilter(merged.release(), map.map));
     const std::string& out = inst->tiers[lowest][nb].path;

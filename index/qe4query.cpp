@@ -20,6 +20,11 @@ namespace {
 constexpr size_t kErrorSize = 100;
 constexpr uint64_t kNoLimit = UINT64_MAX;
 
+// The driver's code for a failed parse: too long, or a syntax error.
+int ParseFailure(const std::string& messages) {
+  return messages == kExpressionTooLong ? kQueryTooLong : kQuerySyntax;
+}
+
 struct Term {
   std::string text;
   uint32_t flags = 0;
@@ -97,7 +102,7 @@ class Driver {
       std::string messages;
       int32_t ignored_limit;
       e_tree_ = qe4_parse(inst_, e, &messages, kErrorSize, &ignored_limit);
-      if (e_tree_ == nullptr) return Fail(kQuerySyntax, messages);
+      if (e_tree_ == nullptr) return Fail(ParseFailure(messages), messages);
     }
     n_ = qe4_maxloc(inst_);
     int rc = ReadTerms(r);
@@ -215,7 +220,7 @@ class Driver {
     size_t k = i + 1;
     int depth = 0;
     for (; k < r.size(); ++k) {
-      if (k - i - 1 >= kMaxGroupLength) return Fail(kQueryTooLong, "Expression too long");
+      if (k - i - 1 >= kMaxGroupLength) return Fail(kQueryTooLong, kExpressionTooLong);
       char c = r[k];
       if (open == '"') {
         if (c == '"') break;
@@ -235,7 +240,7 @@ class Driver {
       }
     }
     if (k >= r.size()) {
-      if (k - i - 1 >= kMaxGroupLength) return Fail(kQueryTooLong, "Expression too long");
+      if (k - i - 1 >= kMaxGroupLength) return Fail(kQueryTooLong, kExpressionTooLong);
       return Fail(kQueryBadExpression, "Bad expression in query");
     }
     *end = k;
@@ -270,7 +275,7 @@ class Driver {
     int32_t ignored_limit;
     QTree tree = qe4_parse(inst_, inner, &messages, kErrorSize, &ignored_limit);
     if (tree == nullptr) {
-      *rc = Fail(kQuerySyntax, messages);
+      *rc = Fail(ParseFailure(messages), messages);
       return nullptr;
     }
     return qtree_exec(inst_, tree.get());
@@ -328,12 +333,21 @@ class Driver {
     }
     Isr* fresh = qtree_exec(inst_, e_tree_.get());
     bool exact = false;
-    out_->matches = Clamp32(std::max(count, EstimateCount(fresh, n_, &exact)));
+    out_->matches =
+        Clamp32(std::max(count, std::min(EstimateCount(fresh, n_, &exact), LiveDocuments())));
     out_->exact = exact;
     CloseReader(&fresh);
   }
 
   void Rank();
+
+  // Documents of the snapshot less those marked deleted: an estimated
+  // match count never exceeds it.
+  int64_t LiveDocuments() const {
+    int64_t stored = qe4_word_count(inst_, kEndDoc);
+    int64_t deleted = qe4_word_count(inst_, kDeleted);
+    return std::max<int64_t>(0, stored - deleted);
+  }
 
   Qe4Instance* inst_;
   int32_t limit_;
@@ -497,8 +511,10 @@ void Driver::Rank() {
 
   out_->exact = !stopped_early;
   if (stopped_early) {
-    // Extrapolate over the part of the index not walked.
-    matches = matches * int64_t{n_} / (int64_t{reached} + 1);
+    // Extrapolate over the part of the index not walked, within the
+    // documents it holds.
+    matches = std::max(matches,
+                       std::min(matches * int64_t{n_} / (int64_t{reached} + 1), LiveDocuments()));
     for (auto& t : terms_)
       if (t.count_by_ranking) t.met = t.met * int64_t{n_} / (int64_t{reached} + 1);
   }

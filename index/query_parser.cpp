@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "index/AIdxException.h"
+#include "index/cleanup.h"
 #include "index/index_core.h"
 #include "index/isr.h"
 #include "index/query_chars.h"
@@ -267,12 +268,13 @@ class Parser {
 
   std::unique_ptr<QNode> Prox() {
     auto left = Seq();
-    const int depth_before = depth_;
     for (;;) {
       int t = Peek();
-      // Each operator deepens the tree by one: the chain counts toward the
-      // nesting limit, so that evaluation never recurses without bound.
-      if (t == kTokLess || t == kTokGreater || t == kTokWithin || t == kTokNear) Enter();
+      // Each operator deepens the tree by one: the query's operators are
+      // counted, so that evaluation never recurses without bound.
+      if ((t == kTokLess || t == kTokGreater || t == kTokWithin || t == kTokNear) &&
+          ++proximity_ > kMaxProximityOperators)
+        Fail(kExpressionTooLong);
       if (t == kTokLess || t == kTokGreater) {
         Take();
         int32_t d = -1;
@@ -293,7 +295,6 @@ class Parser {
         }
         left = Binary(kQNear, std::move(left), Seq(), d);
       } else {
-        depth_ = depth_before;
         return left;
       }
     }
@@ -412,6 +413,7 @@ class Parser {
   std::deque<std::pair<int, std::string>> tokens_;
   bool ended_ = false;
   int depth_ = 0;
+  int proximity_ = 0;  // proximity operators read so far
 };
 
 }  // namespace
@@ -455,7 +457,10 @@ bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<
   bool lower_only = !HasUpper1252(word);
   std::vector<std::pair<std::string, uint32_t>> kept;
   if (inst != nullptr) {
+    // A fault while enumerating closes the reader, so that its files do not
+    // stay open.
     Isr* r = qe4_lookup_counts(inst, prefix);
+    Cleanup close_reader([r] { IsrClose(r); });
     for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord()) {
       if (lower_only && HasUpper1252(r->word)) continue;
       if (!word_match(r->word, word, kNoWildcard, '?', '*')) continue;
@@ -468,6 +473,7 @@ bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<
                                   [](const auto& a, const auto& b) { return a.second < b.second; });
       if (count > low->second) *low = {r->word, count};
     }
+    close_reader.Dismiss();
     if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, prefix.c_str());
   }
   if (kept.empty()) {

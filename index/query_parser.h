@@ -21,9 +21,14 @@ struct Qe4Instance;
 
 // Wildcards keep the candidates with the highest posting counts, this many.
 constexpr size_t kMaxWildcardWords = 50;
-// Nesting of parentheses, NOT and proximity operators beyond this overflows
+// Nesting of parentheses, NOT and field restrictions beyond this overflows
 // the parser's stack ("Yacc stack overflow").
 constexpr int kMaxQueryNesting = 140;
+// Proximity operators (NEAR, WITHIN, "<", ">") in one query. A chain of
+// them takes no parser stack, but each deepens the tree that evaluation
+// walks, so a query with more fails with kExpressionTooLong.
+constexpr int kMaxProximityOperators = 1000;
+constexpr const char* kExpressionTooLong = "Expression too long";
 
 // Parses `text`. `inst` (may be null: wildcards then match nothing) gives
 // the words that wildcards expand to. On failure returns null and sets

@@ -163,7 +163,7 @@ IDXSTATUS GuardedIdxCall(const std::function<IDXSTATUS()>& call) noexcept {
   try {
     return call();
   } catch (AIdxException* e) {
-    // The library's static instance: never deleted.
+    // An instance of this thread, owned by the library: never deleted.
     return StatusOf(e);
   } catch (const AIdxException& e) {
     return StatusOf(&e);

@@ -16,7 +16,8 @@ stage "tests"
 
 # The same suite built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the fuzz targets come from the same build.
-# LUMORA_QUICK=1 skips this half.
+# Then the index's threaded tests under ThreadSanitizer. LUMORA_QUICK=1
+# skips this half.
 if [ "${LUMORA_QUICK:-0}" != 1 ]; then
   stage "sanitizer build"
   lumora_build "$LUMORA_SRC/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS= \
@@ -26,6 +27,20 @@ if [ "${LUMORA_QUICK:-0}" != 1 ]; then
   (cd "$LUMORA_SRC/build-asan" &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest -j "$(nproc)" --output-on-failure --timeout 900)
+
+  # The index engine and its search server under ThreadSanitizer: only the
+  # folders they need, and only their tests that run threads on one index.
+  stage "thread sanitizer build"
+  cmake -S "$LUMORA_SRC" -B "$LUMORA_SRC/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLUMORA_DIRS="platform;foundry;common;applib;index" -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_TSAN=ON >/dev/null
+  cmake --build "$LUMORA_SRC/build-tsan" -j "$(nproc)" --target index_tests
+
+  stage "thread sanitizer tests"
+  (cd "$LUMORA_SRC/build-tsan" &&
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      ctest -j "$(nproc)" --output-on-failure --timeout 900 \
+      -R '^(IdxInterface|KemSearch|SearchServer|AIdxException|RwLock|SwmrgGuard)\.')
 
   stage "fuzz targets (${LUMORA_FUZZ_SECONDS:-20} s each)"
   lumora_run_fuzzers "$LUMORA_SRC/build-asan/bin" "${LUMORA_FUZZ_SECONDS:-20}"

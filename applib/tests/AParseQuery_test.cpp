@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "applib/query_date.h"
 
@@ -26,6 +29,8 @@ class Parser : public AParseQuery {
  public:
   using AParseQuery::AddAnd;
   using AParseQuery::AddDateToQuery;
+  using AParseQuery::Parse;
+  using AParseQuery::ParseExpression;
   using AParseQuery::SearchOnlyOneSource;
 };
 
@@ -100,6 +105,41 @@ TEST(AParseQueryTest, WorkedExamples) {
   }
 }
 
+// The query is read within its length: a word that ends it is not looked
+// at together with whatever byte lies beyond.
+TEST(AParseQueryTest, ReadsNoByteBeyondTheText) {
+  class Recorder : public AFieldLookup {
+   public:
+    int32_t FieldCode(std::string_view name) const override {
+      asked.emplace_back(name);
+      return 1;
+    }
+    mutable std::vector<std::string> asked;
+  };
+  const Parser parser;
+  // The view stops before the ":" of the bytes that follow it; then the
+  // query alone on the heap, so that a sanitizer sees a read past it.
+  const std::string followed = "title:x";
+  auto alone = std::make_unique<char[]>(5);
+  std::memcpy(alone.get(), "title", 5);
+  for (std::string_view query :
+       {std::string_view(followed.data(), 5), std::string_view(alone.get(), 5)}) {
+    for (bool advanced : {false, true}) {
+      SCOPED_TRACE(advanced);
+      Recorder fields;
+      std::string expression, ranking;
+      if (advanced) {
+        ASSERT_EQ(kQueryOk, parser.ParseExpression(query, expression, fields));
+        EXPECT_EQ("title", expression);
+      } else {
+        ASSERT_EQ(kQueryOk, parser.Parse(query, expression, ranking, fields));
+        EXPECT_EQ("title", ranking);
+      }
+      EXPECT_TRUE(fields.asked.empty());
+    }
+  }
+}
+
 TEST(AParseQueryTest, DatesAreRewrittenInPlace) {
   const AParseQuery parser;
   CString expression, ranking, start = "March 3, 1998 08:00", end = "";
@@ -132,6 +172,12 @@ TEST(AParseQueryTest, ReadsDatesInEachOrder) {
       {"1/1/69", DateOrder::kDayMonthYear, 1, 1, 1969},
       {"1/1/123", DateOrder::kDayMonthYear, 0, 0, 0},
       {"13/13/1998", DateOrder::kDayMonthYear, 0, 0, 0},
+      {"31/12/1998", DateOrder::kDayMonthYear, 31, 12, 1998},
+      {"12/31/1998", DateOrder::kDayMonthYear, 0, 0, 0},
+      {"1/13/1998", DateOrder::kDayMonthYear, 0, 0, 0},
+      {"12/31/1998", DateOrder::kMonthDayYear, 31, 12, 1998},
+      {"13/12/1998", DateOrder::kMonthDayYear, 0, 0, 0},
+      {"1/1/1998 12:30 pm", DateOrder::kDayMonthYear, 1, 1, 1998},
       {"1/1/1998 25:00", DateOrder::kDayMonthYear, 0, 0, 0},
       {"1/1/1998 13:00 pm", DateOrder::kDayMonthYear, 0, 0, 0},
       {"1/1", DateOrder::kDayMonthYear, 0, 0, 0},

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -48,6 +49,43 @@ TEST(AIdxException, MessageIsCutToTheBuffer) {
     e->GetErrorMessage(buf, sizeof buf);
     EXPECT_STREQ(buf, "Lumora ");
   }
+}
+
+// A fault raised while another is being handled (a cleanup that faults)
+// leaves the first as thrown; a fault on another thread is another object.
+TEST(AIdxException, FaultsDoNotOverwriteOneAnother) {
+  AIdxException* first = nullptr;
+  AIdxException* second = nullptr;
+  try {
+    qe4_abort(3, "first.dat", "a.cpp", 1);
+  } catch (AIdxException* e) {
+    first = e;
+    try {
+      qe4_abort(5, "second.dat", "b.cpp", 2);
+    } catch (AIdxException* inner) {
+      second = inner;
+    }
+  }
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->m_fault, 3);
+  EXPECT_STREQ(first->m_name, "first.dat");
+  EXPECT_EQ(second->m_fault, 5);
+  EXPECT_STREQ(second->m_name, "second.dat");
+
+  AIdxException* other = nullptr;
+  std::thread([&] {
+    try {
+      qe4_abort(11, "other.dat", "c.cpp", 3);
+    } catch (AIdxException* e) {
+      other = e;
+      EXPECT_STREQ(e->m_name, "other.dat");
+    }
+  }).join();
+  EXPECT_NE(other, first);
+  EXPECT_NE(other, second);
+  EXPECT_STREQ(first->m_name, "first.dat");
 }
 
 }  // namespace

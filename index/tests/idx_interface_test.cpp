@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -387,8 +388,74 @@ TEST(IdxInterface, CompactionOfReplacedDocumentsComesToAnEnd) {
     const std::string latest = "round" + std::to_string(rounds - 1);
     EXPECT_EQ(Matches(latest.c_str()), 5);
     // Nothing matches while this writer holds the index: "busy".
-    if (rounds > 1) EXPECT_EQ(Matches("round0"), int64_t{IDX_E_INDEX_BUSY});
+    if (rounds > 1) {
+      EXPECT_EQ(Matches("round0"), int64_t{IDX_E_INDEX_BUSY});
+    }
     ASSERT_EQ(IdxClose(h, nullptr), 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every word file of a closed index cut to half its length: a search
+// through it meets the end of a file where postings should be.
+void TruncateWordFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  int cut = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("ind_", 0) != 0 || e.file_size() < 2) continue;
+    std::string bytes = lumora::idx::testing::ReadBytes(e.path().string());
+    // A new file in place of the old one: indexes are never changed in place.
+    lumora::idx::testing::WriteBytes(e.path().string() + ".new", bytes.substr(0, bytes.size() / 2));
+    fs::rename(e.path().string() + ".new", e.path());
+    ++cut;
+  }
+  ASSERT_GT(cut, 0);
+}
+
+// Engine faults raised on several threads at once stay apart: each search
+// of a damaged index ends in an error of its own thread and the process
+// lives on.
+TEST(IdxInterface, ConcurrentFaultsFailEachSearchAlone) {
+  std::vector<Doc> docs;
+  for (int i = 0; i < 400; ++i)
+    docs.push_back({"doc" + std::to_string(i), i, "apple pear plum " + std::to_string(i)});
+  ASSERT_EQ(IdxClose(OpenWith(docs), nullptr), 0u);
+  TruncateWordFiles(Folder());
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<int> ready{0};
+    std::vector<IDXSTATUS> status(kThreads, IDX_OK);
+    std::vector<std::string> names(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready < kThreads) std::this_thread::yield();
+        int32_t m, r, t;
+        IdxSearchHandle s = nullptr;
+        try {
+          status[i] = IdxStartSearch(Folder().c_str(), "apple", "apple pear", &m, &r, &t, &s);
+          if (status[i] == IDX_OK) IdxEndSearch(s);
+        } catch (AIdxException* e) {
+          status[i] = IDX_E_FAILED;
+          names[i] = static_cast<const char*>(e->m_name);
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    for (int i = 0; i < kThreads; ++i) {
+      EXPECT_NE(status[i], IDX_OK) << i;
+      // The fault names a file of this index, not a mix of two faults.
+      if (!names[i].empty()) {
+        EXPECT_EQ(names[i].rfind(Folder() + "/ind_", 0), 0u) << names[i];
+      }
+    }
   }
 }
 

@@ -94,6 +94,14 @@ TEST(KemSearch, HeaderOfAOneTermSearch) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(header, "M=3\nC=1\nK=cat\nc=3\nu=y\n\n");
   EXPECT_EQ(KEMEndSearch(s), 0u);
+  // M= counts the matches, also when the result limit keeps fewer.
+  const uint32_t two[2] = {2, 0};
+  char buf[256];
+  uint32_t needed = 0;
+  ASSERT_EQ(KEMStartSearch(0, "cat", "", two, buf, sizeof buf, &needed, &s), 0u);
+  EXPECT_STREQ(buf, "M=3\nC=0\n\n");
+  EXPECT_EQ(Records(Page(s, 0)), 2);
+  EXPECT_EQ(KEMEndSearch(s), 0u);
 }
 
 TEST(KemSearch, ResultsComeInPagesOfTen) {
@@ -180,32 +188,37 @@ TEST(KemSearch, BadCallsGiveTheirStatus) {
   Build({{"a", "A", "cat"}, {"b", "B", "dog", false}}, &writer);
   char buf[256];
   uint32_t needed = 0;
-  IdxSearchHandle s = nullptr;
+  // Each start writes its own handle, which holds a stale value before.
+  int stale_target = 0;
+  IdxSearchHandle stale = reinterpret_cast<IdxSearchHandle>(&stale_target);
+  IdxSearchHandle s[6] = {stale, stale, stale, stale, stale, stale};
   struct {
     const char* what;
     IDXSTATUS got;
     IDXSTATUS want;
   } cases[] = {
-      {"reserved not 0", KEMStartSearch(1, "cat", "", kOptions, buf, 256, &needed, &s),
+      {"reserved not 0", KEMStartSearch(1, "cat", "", kOptions, buf, 256, &needed, &s[0]),
        IDX_E_BAD_ARGUMENT},
-      {"no expression", KEMStartSearch(0, nullptr, "", kOptions, buf, 256, &needed, &s),
+      {"no expression", KEMStartSearch(0, nullptr, "", kOptions, buf, 256, &needed, &s[1]),
        IDX_E_BAD_ARGUMENT},
+      {"no options", KEMStartSearch(0, "cat", "", nullptr, buf, 256, &needed, &s[2]),
+       IDX_E_BAD_ARGUMENT},
+      {"no needed out", KEMStartSearch(0, "cat", "", kOptions, buf, 256, nullptr, &s[3]),
+       IDX_E_BUFFER_TOO_SMALL},
+      {"syntax error", KEMStartSearch(0, "(cat", "", kOptions, buf, 256, &needed, &s[4]),
+       IDX_E_SYNTAX},
+      {"no match, writer open", KEMStartSearch(0, "zebra", "", kOptions, buf, 256, &needed, &s[5]),
+       IDX_E_INDEX_BUSY},
       {"no handle out", KEMStartSearch(0, "cat", "", kOptions, buf, 256, &needed, nullptr),
        IDX_E_BAD_ARGUMENT},
-      {"no needed out", KEMStartSearch(0, "cat", "", kOptions, buf, 256, nullptr, &s),
-       IDX_E_BUFFER_TOO_SMALL},
-      {"syntax error", KEMStartSearch(0, "(cat", "", kOptions, buf, 256, &needed, &s),
-       IDX_E_SYNTAX},
-      {"no match, writer open", KEMStartSearch(0, "zebra", "", kOptions, buf, 256, &needed, &s),
-       IDX_E_INDEX_BUSY},
       {"null search", KEMGetSearchResult(nullptr, 0, buf, 256, &needed), IDX_E_BAD_ARGUMENT},
       {"end null search", KEMEndSearch(nullptr), IDX_E_BAD_ARGUMENT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.got, c.want);
-    EXPECT_EQ(s, nullptr);
   }
+  for (IdxSearchHandle h : s) EXPECT_EQ(h, nullptr);  // a failed start hands out none
   // A document stored without a data record cannot be shown.
   IdxSearchHandle d = Start("dog", "");
   ASSERT_NE(d, nullptr);

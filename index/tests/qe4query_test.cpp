@@ -7,6 +7,7 @@
 #include <random>
 
 #include "index/index_core.h"
+#include "index/query_parser.h"
 #include "index/tests/search_corpus.h"
 #include "index/tests/test_util.h"
 #include "index/word.h"
@@ -257,6 +258,28 @@ TEST_F(Qe4Query, AWordAtEveryLocationIsNotUsed) {
   EXPECT_EQ(result_.matches, 0);
 }
 
+// Many small matching documents first, a few long ones without the word
+// after them: extrapolating over locations would promise more matches than
+// the index holds documents.
+TEST_F(Qe4Query, EstimatedMatchesNeverExceedTheDocuments) {
+  std::vector<std::vector<std::string>> bodies(300, std::vector<std::string>{"cat"});
+  for (int i = 0; i < 3; ++i) bodies.push_back(Filler(20000, static_cast<char>('a' + i)));
+  Add(bodies);
+  corpus_->Delete({"d0", "d1"});
+  const int32_t live = 301;
+  struct {
+    const char* r;
+    const char* e;
+  } cases[] = {{"cat", ""}, {"", "cat"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.r) + " / " + c.e);
+    ASSERT_EQ(Query(c.r, c.e, 10), 0);
+    EXPECT_EQ(result_.results.size(), 10u);
+    EXPECT_GE(result_.matches, 10);
+    EXPECT_LE(result_.matches, live);
+  }
+}
+
 TEST_F(Qe4Query, LowerCaseWordsMatchEveryCapitalisation) {
   Add({{"Cat"}, {"CAT"}, {"cat"}, {"dog"}});
   struct {
@@ -268,6 +291,27 @@ TEST_F(Qe4Query, LowerCaseWordsMatchEveryCapitalisation) {
     ASSERT_EQ(Query("", c.e), 0);
     EXPECT_EQ(result_.results.size(), c.found);
   }
+}
+
+// A long chain of proximity operators is evaluated like a short one; past
+// the limit the query is too long.
+TEST_F(Qe4Query, ProximityChainsRunUpToTheirLimit) {
+  std::vector<std::string> words;
+  for (int i = 0; i <= kMaxProximityOperators; ++i) words.push_back("w" + std::to_string(i));
+  Add({words, {"w0", "w1"}});
+  auto chain = [&](int operators) {
+    std::string e = words[0];
+    for (int i = 1; i <= operators; ++i) e += " NEAR " + words[static_cast<size_t>(i)];
+    return e;
+  };
+  for (int operators : {199, kMaxProximityOperators}) {
+    SCOPED_TRACE(operators);
+    ASSERT_EQ(Query("", chain(operators)), 0);
+    ASSERT_EQ(result_.results.size(), 1u);
+    EXPECT_EQ(result_.results[0].second, Last(0));
+  }
+  EXPECT_EQ(Query("", words[0] + " NEAR " + chain(kMaxProximityOperators)), kQueryTooLong);
+  EXPECT_EQ(error_.text, "Expression too long");
 }
 
 TEST_F(Qe4Query, BadQueriesFailWithTheirCodeAndText) {

@@ -95,6 +95,9 @@ TEST_F(QueryParser, QueryTextGivesTreeOrMessage) {
       {"[1/2/98]", "DATE(1998-02-01)", 0},
       {"[13/2/98]", "DATE(1998-02-13)", 0},
       {"[2/13/98]", "DATE(1998-02-13)", 0},
+      {"[12/13/98]", "DATE(1998-12-13)", 0},
+      {"[13/12/98]", "DATE(1998-12-13)", 0},
+      {"[12/12/98]", "DATE(1998-12-12)", 0},
       {"[3/4/98]", "DATE(1998-04-03)", 0},
       {"[3/mar/98]", "DATE(1998-03-03)", 0},
       {"[mar/3/98]", "DATE(1998-03-03)", 0},
@@ -163,15 +166,33 @@ TEST_F(QueryParser, WildcardKeepsTheFiftyMostFrequentWords) {
   for (const auto& c : o->children) EXPECT_GE(c->text, "zzzba");
 }
 
-TEST_F(QueryParser, FailuresAreCutToTheBufferAndDeepNestingOverflows) {
+TEST_F(QueryParser, FailuresAreCutToTheBufferAndNestingAndProximityAreBounded) {
   EXPECT_EQ(Parse("(cat", nullptr, 10), "error: Syntax er");
   std::string deep = std::string(200, '(') + "a" + std::string(200, ')');
   EXPECT_EQ(Parse(deep), "error: Yacc stack overflow");
   std::string ok = std::string(100, '(') + "a" + std::string(100, ')');
   EXPECT_EQ(Parse(ok), "a");
-  std::string chain = "a";
-  for (int i = 0; i < 5000; ++i) chain += " ~ a";
-  EXPECT_EQ(Parse(chain), "error: Yacc stack overflow");
+  // A chain of proximity operators takes no stack; the query's operators
+  // are bounded by their own limit.
+  auto chain = [](int operators, const char* op) {
+    std::string text = "w0";
+    for (int i = 1; i <= operators; ++i) text += op + ("w" + std::to_string(i));
+    return text;
+  };
+  std::string near200;  // 200 words, each operator over the chain before it
+  for (int i = 0; i < 199; ++i) near200 += "NEAR/10(";
+  near200 += "w0";
+  for (int i = 1; i < 200; ++i) near200 += ", w" + std::to_string(i) + ")";
+  EXPECT_EQ(Parse(chain(199, " NEAR ")), near200);
+  for (const char* op : {" ~ ", " < ", " WITHIN 3 ", " >~ "}) {
+    SCOPED_TRACE(op);
+    EXPECT_EQ(Parse(chain(kMaxProximityOperators, op)).rfind("error", 0), std::string::npos);
+    EXPECT_EQ(Parse(chain(kMaxProximityOperators + 1, op)), "error: Expression too long");
+    // Counted over the whole query, in groups too.
+    EXPECT_EQ(Parse("(" + chain(kMaxProximityOperators / 2, op) + ") AND (" +
+                    chain(kMaxProximityOperators / 2 + 1, op) + ")"),
+              "error: Expression too long");
+  }
   std::string fields;
   for (int i = 0; i < 5000; ++i) fields += "f:";
   EXPECT_EQ(Parse(fields + "a"), "error: Yacc stack overflow");
