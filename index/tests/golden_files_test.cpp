@@ -33,9 +33,11 @@ using testing::WriteBytes;
 // ~66 words between two sub-index checkpoints in every bucket.
 constexpr int kDocuments = 130;
 constexpr int kFirstCommit = 115;
-// Past the first 100 packed steps of its data file, and big enough
-// (16384 locations or more) that its step to the next does not pack.
-constexpr int kBigDocument = 108;
+// Long documents past the first 100 packed steps of their data file, at the
+// edges: to the next document a step of 16383 locations (packs), of 16384
+// (does not), and a document of 16385 locations (the smallest big one).
+constexpr int kFirstLong = 106;
+constexpr uint32_t kLongSpans[] = {16382, 16383, 16384};
 constexpr int32_t kFirstTime = 946684800;  // 2000-01-01 00:00 UTC
 constexpr int32_t kTimeStep = 5003;
 
@@ -57,6 +59,8 @@ std::string Text(int doc) {
     // need sub-index checkpoints of their own.
     text += i % 2 == 0 ? " the " : " ";
   }
+  // A word longer than the engine cuts words to.
+  if (doc % 10 == 3) text += std::string(140, static_cast<char>('a' + doc % 26));
   return text;
 }
 
@@ -76,8 +80,8 @@ void AddDocument(LmsContext* ctx, int doc) {
   uint32_t n = 0;
   ASSERT_EQ(lms_AddWords(ctx, text.data(), static_cast<uint32_t>(text.size()), 0, &n), kLmsOk);
   ASSERT_EQ(lms_AddAttribute(ctx, "Title", 0, 3), kLmsOk);
-  if (doc == kBigDocument) {
-    ASSERT_EQ(lms_AddLiteral(ctx, "tail", 16400), kLmsOk);
+  if (doc >= kFirstLong && doc < kFirstLong + 3) {
+    ASSERT_EQ(lms_AddLiteral(ctx, "tail", kLongSpans[doc - kFirstLong]), kLmsOk);
   }
   ASSERT_EQ(lms_EndDoc(ctx, nullptr), kLmsOk);
 }
