@@ -1,7 +1,7 @@
-// Durable replacement of a whole file: the bytes go to a new file of mode
-// 0600 beside the target (a unique name taken with O_EXCL), are synced,
-// renamed over the target, and the folder is synced, so that a reader sees
-// the old file or the new one, never a part.
+// Durable replacement of a whole file (platform/fs.h's routine): the bytes
+// go to a new file of mode 0600 beside the target, are synced, renamed over
+// the target, and the folder is synced, so that a reader sees the old file
+// or the new one, never a part.
 #pragma once
 
 #include <string>

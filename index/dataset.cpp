@@ -1,7 +1,6 @@
 #include "index/dataset.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -9,6 +8,7 @@
 
 #include "index/env.h"
 #include "index/xstdio.h"
+#include "platform/fd.h"
 
 namespace lumora::idx {
 
@@ -30,20 +30,16 @@ int EnvCount(const char* name, int fallback) {
 }
 
 bool ReadWhole(const std::string& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  UniqueFd fd = OpenFd(path, O_RDONLY);
+  if (!fd) return false;
   out->clear();
   char buf[8192];
-  bool ok = true;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
+    ssize_t n = ReadSome(fd.get(), buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
     out->append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
-  return ok;
 }
 
 bool Exists(const std::string& path) {

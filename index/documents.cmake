@@ -11,3 +11,5 @@ list(APPEND TIV_IDX_TESTS
   tests/fingerprint_test.cpp
   tests/lms_AddDoc_test.cpp
   tests/propagate_test.cpp)
+# Byte-for-byte copies of a small index, compared by golden_files_test.cpp.
+list(APPEND TIV_IDX_TESTS tests/golden_files_test.cpp)

@@ -70,7 +70,8 @@ class Env {
 // A buffered writer over a WritableFile, standing in for the C runtime's
 // FILE stream: bytes are counted, errors stick until Close reports them.
 // With `atomic`, the bytes go to "<path>.tmp", and a successful Close syncs
-// it and renames it over `path`; a failed Close removes the temporary file.
+// it and renames it over `path` (platform/fs.h's FinishReplace, its steps
+// made through the current Env); a failed Close removes the temporary file.
 class WFile {
  public:
   static std::unique_ptr<WFile> Create(const std::string& path, bool atomic = true,

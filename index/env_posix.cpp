@@ -1,5 +1,7 @@
-// The POSIX Env: the only place, with xstdio, where the engine calls the
-// operating system. EINTR and short transfers are retried here.
+// The POSIX Env: with xstdio, the only place where the engine calls the
+// operating system. Descriptors live in platform/fd.h's owner, and EINTR and
+// short transfers are retried there; a durable replacement ends in
+// platform/fs.h's routine.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,87 +12,45 @@
 #include <thread>
 
 #include "index/env.h"
+#include "platform/fd.h"
+#include "platform/fs.h"
 
 namespace lumora::idx {
 
 namespace {
 
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 class PosixWritableFile : public WritableFile {
  public:
-  explicit PosixWritableFile(int fd) : fd_(fd) {}
-  ~PosixWritableFile() override {
-    if (fd_ >= 0) ::close(fd_);
+  explicit PosixWritableFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  bool Append(const char* data, size_t n) override {
+    return WriteFull(fd_.get(), data, n) == static_cast<ssize_t>(n);
   }
-  bool Append(const char* data, size_t n) override { return WriteAll(fd_, data, n); }
   bool AppendFileContents(const std::string& source, uint64_t size) override {
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    bool ok = true;
-    off_t left = static_cast<off_t>(size);
-    bool use_copy_range = true;
-    while (ok && left > 0) {
-      ssize_t n = -1;
-      if (use_copy_range) {
-        n = ::copy_file_range(in, nullptr, fd_, nullptr, static_cast<size_t>(left), 0);
-        if (n < 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-          use_copy_range = false;
-          continue;
-        }
-      } else {
-        char buf[65536];
-        n = ::read(in, buf, sizeof buf);
-        if (n > 0 && !WriteAll(fd_, buf, static_cast<size_t>(n))) n = -1;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        ok = false;  // a source that shrank is a short copy
-      else
-        left -= n;
-    }
-    ::close(in);
-    return ok;
+    UniqueFd in = OpenFd(source, O_RDONLY);
+    // A source that shrank is a short copy, and a failure.
+    return in && CopyFull(in.get(), fd_.get(), size) == size;
   }
-  bool Sync() override { return ::fdatasync(fd_) == 0; }
-  bool Close() override {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
+  bool Sync() override { return ::fdatasync(fd_.get()) == 0; }
+  bool Close() override { return fd_.Close(); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 class PosixFileLock : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { ::close(fd_); }  // closing releases the flock
+  explicit PosixFileLock(UniqueFd fd) : fd_(std::move(fd)) {}
 
  private:
-  int fd_;
+  UniqueFd fd_;  // closing it releases the flock
 };
 
 class PosixEnv : public Env {
  public:
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixWritableFile>(fd);
+    UniqueFd fd = OpenFd(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!fd) return nullptr;
+    return std::make_unique<PosixWritableFile>(std::move(fd));
   }
   bool RenameFile(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0;
@@ -98,13 +58,7 @@ class PosixEnv : public Env {
   bool RemoveFile(const std::string& path) override {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
   }
-  bool SyncDir(const std::string& dir) override {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-  }
+  bool SyncDir(const std::string& dir) override { return SyncFolder(dir); }
   bool GetFileId(const std::string& path, FileId* id) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
@@ -120,18 +74,36 @@ class PosixEnv : public Env {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+    UniqueFd fd = OpenFd(path, O_RDWR | O_CREAT, 0600);
+    if (!fd) return nullptr;
     for (int i = 0; i < attempts; ++i) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::make_unique<PosixFileLock>(fd);
+      if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+        return std::make_unique<PosixFileLock>(std::move(fd));
       if (errno != EWOULDBLOCK && errno != EINTR) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(retry_ms));
     }
     int err = errno;
-    ::close(fd);
+    fd.reset();
     errno = err == EWOULDBLOCK ? EAGAIN : err;
     return nullptr;
   }
+};
+
+// The steps of a WFile's replacement, through the current Env and the
+// file's own WritableFile, so that a test's Env sees and can fail each.
+class EnvReplaceSteps : public ReplaceSteps {
+ public:
+  explicit EnvReplaceSteps(WritableFile* file) : file_(file) {}
+  bool SyncTemp() override { return file_->Sync(); }
+  bool CloseTemp() override { return file_->Close(); }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return Env::Current()->RenameFile(from, to);
+  }
+  bool Remove(const std::string& path) override { return Env::Current()->RemoveFile(path); }
+  bool SyncFolder(const std::string& dir) override { return Env::Current()->SyncDir(dir); }
+
+ private:
+  WritableFile* file_;
 };
 
 std::atomic<Env*> g_env{nullptr};
@@ -150,12 +122,7 @@ Env* Env::Current() {
 
 void Env::SetCurrent(Env* env) { g_env.store(env); }
 
-std::string DirName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
+std::string DirName(const std::string& path) { return FolderOf(path); }
 
 std::unique_ptr<WFile> WFile::Create(const std::string& path, bool atomic, bool sync) {
   std::unique_ptr<WFile> f(new WFile);
@@ -200,11 +167,15 @@ void WFile::CopyFrom(const std::string& source, uint64_t size) {
 bool WFile::Close() {
   Drain();
   closed_ = true;
+  if (atomic_) {
+    // The folder is synced by the caller, once for all files of a step,
+    // before the dataset switch makes them visible.
+    EnvReplaceSteps steps(file_.get());
+    return FinishReplace(&steps, tmp_, path_, !error_, {.sync_file = sync_, .sync_folder = false});
+  }
   bool ok = !error_;
   if (ok && sync_ && !file_->Sync()) ok = false;
   if (!file_->Close()) ok = false;
-  if (ok && atomic_ && !Env::Current()->RenameFile(tmp_, path_)) ok = false;
-  if (!ok && atomic_) Env::Current()->RemoveFile(tmp_);
   return ok;
 }
 

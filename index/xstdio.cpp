@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "index/AIdxException.h"
+#include "platform/fd.h"
 
 namespace lumora::idx {
 
@@ -26,10 +26,36 @@ using FileKey = std::tuple<uint64_t, uint64_t, uint64_t, int64_t>;
 // It lives exactly as long as a stream uses it: the last stream to let go
 // runs the destructor, which takes it out of the tables. Dup and Close of a
 // stream whose descriptor stays in use touch no table and take no lock.
+// A read-only mapping of a whole file, unmapped with its owner.
+class Mapping {
+ public:
+  Mapping() = default;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() {
+    // A failed munmap leaks the range, which is harmless; nothing to report.
+    if (base_ != nullptr) ::munmap(const_cast<char*>(base_), size_);
+  }
+  // Maps `size` (> 0) bytes of fd; false (nothing mapped) on failure.
+  bool Map(int fd, uint64_t size) {
+    void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) return false;
+    base_ = static_cast<const char*>(m);
+    size_ = size;
+    return true;
+  }
+  const char* data() const { return base_; }
+
+ private:
+  const char* base_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct XDesc {
-  int fd = -1;
+  UniqueFd fd;
   uint64_t size = 0;
-  const char* map = nullptr;     // whole-file mapping, or null
+  Mapping mapping;
+  const char* map = nullptr;     // mapping.data() when mapped, else null
   std::unique_ptr<char[]> heap;  // whole-file copy when mapping is off
   bool whole = false;            // map or heap holds the whole file
   FileKey id;
@@ -47,18 +73,13 @@ std::map<FileKey, std::weak_ptr<XDesc>> g_by_id;
 std::map<std::string, int> g_open_paths;
 std::atomic<bool> g_mapping{true};
 
+// Reads up to n bytes at offset into dst: false on a read failure, else
+// true with *got below n only at the end of the file.
 bool PreadAll(int fd, char* dst, size_t n, uint64_t offset, size_t* got) {
-  *got = 0;
-  while (*got < n) {
-    ssize_t r = ::pread(fd, dst + *got, n - *got, static_cast<off_t>(offset + *got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) break;
-    *got += static_cast<size_t>(r);
-  }
-  return true;
+  errno = 0;  // a short count with errno still 0 is the end of the file
+  ssize_t r = PreadFull(fd, dst, n, static_cast<off_t>(offset));
+  *got = r > 0 ? static_cast<size_t>(r) : 0;
+  return r >= 0 && (*got == n || errno == 0);
 }
 
 }  // namespace
@@ -72,12 +93,6 @@ XDesc::~XDesc() {
     auto id_it = g_by_id.find(id);
     if (id_it != g_by_id.end() && id_it->second.expired()) g_by_id.erase(id_it);
   }
-  if (map != nullptr) {
-    if (::munmap(const_cast<char*>(map), size) != 0) {
-      // A destructor must not throw; the mapping leaks, which is harmless.
-    }
-  }
-  if (fd >= 0) ::close(fd);
 }
 
 void qe4_set_mapping(bool on) { g_mapping = on; }
@@ -101,11 +116,11 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
   if (mode == nullptr || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0))
     return nullptr;
   if (path.empty()) return nullptr;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  UniqueFd fd = OpenFd(path, O_RDONLY);
+  if (!fd) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) != 0) {
+    fd.reset();
     QE4_ABORT(kFaultMissing, path.c_str());
   }
   FileKey id{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
@@ -115,11 +130,9 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
     std::lock_guard<std::mutex> l(g_table_mu);
     auto it = g_by_id.find(id);
     if (it != g_by_id.end()) desc = it->second.lock();
-    if (desc) {
-      ::close(fd);
-    } else {
+    if (!desc) {
       desc = std::make_shared<XDesc>();
-      desc->fd = fd;
+      desc->fd = std::move(fd);
       desc->size = static_cast<uint64_t>(st.st_size);
       desc->id = id;
       desc->path = path;
@@ -127,16 +140,16 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
         if (desc->size == 0) {
           desc->whole = true;
         } else if (g_mapping) {
-          void* m = ::mmap(nullptr, desc->size, PROT_READ, MAP_SHARED, fd, 0);
-          if (m != MAP_FAILED) {
-            desc->map = static_cast<const char*>(m);
+          if (desc->mapping.Map(desc->fd.get(), desc->size)) {
+            desc->map = desc->mapping.data();
             desc->whole = true;
           }
           // A mapping that fails falls back to streamed reads.
         } else {
           std::unique_ptr<char[]> heap(new (std::nothrow) char[desc->size]);
           size_t got = 0;
-          if (heap && PreadAll(fd, heap.get(), desc->size, 0, &got) && got == desc->size) {
+          if (heap && PreadAll(desc->fd.get(), heap.get(), desc->size, 0, &got) &&
+              got == desc->size) {
             desc->heap = std::move(heap);
             desc->whole = true;
           }
@@ -175,7 +188,7 @@ bool XFile::ReadAt(uint64_t offset, char* dst, size_t n) const {
     return true;
   }
   size_t got = 0;
-  return PreadAll(d.fd, dst, n, offset, &got) && got == n;
+  return PreadAll(d.fd.get(), dst, n, offset, &got) && got == n;
 }
 
 uint64_t XFile::size() const { return desc_->size; }
@@ -207,7 +220,7 @@ int XFile::Fill() {
     return -1;
   }
   size_t got = 0;
-  if (!PreadAll(desc_->fd, private_.get(), kPrivateBuffer, end_pos_, &got)) {
+  if (!PreadAll(desc_->fd.get(), private_.get(), kPrivateBuffer, end_pos_, &got)) {
     error_ = true;
     return -1;
   }

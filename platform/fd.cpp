@@ -1,8 +1,10 @@
 #include "platform/fd.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace lumora {
@@ -10,6 +12,18 @@ namespace lumora {
 void UniqueFd::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);  // close is not retried on EINTR: the fd is gone on Linux
   fd_ = fd;
+}
+
+bool UniqueFd::Close() {
+  if (fd_ < 0) return true;
+  return ::close(std::exchange(fd_, -1)) == 0;  // not retried: see reset
+}
+
+UniqueFd OpenFd(const std::string& path, int flags, mode_t mode) {
+  for (;;) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return UniqueFd(fd);
+  }
 }
 
 namespace {
@@ -60,6 +74,30 @@ ssize_t WriteFull(int fd, const void* buf, size_t n) {
 ssize_t SendFull(int fd, const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
   return Transfer(n, [&](size_t done) { return ::send(fd, p + done, n - done, MSG_NOSIGNAL); });
+}
+
+uint64_t CopyFull(int in, int out, uint64_t n) {
+  uint64_t done = 0;
+  bool in_kernel = true;
+  char buf[65536];
+  while (done < n) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(n - done, 1u << 30));
+    ssize_t r;
+    if (in_kernel) {
+      r = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
+      if (r < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        in_kernel = false;
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+    } else {
+      r = ReadSome(in, buf, std::min(want, sizeof buf));
+      if (r > 0 && WriteFull(out, buf, static_cast<size_t>(r)) != r) r = -1;
+    }
+    if (r <= 0) break;
+    done += static_cast<uint64_t>(r);
+  }
+  return done;
 }
 
 }  // namespace lumora

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/export.h"
@@ -33,10 +35,17 @@ class PLATFORM_EXPORT UniqueFd {
   explicit operator bool() const { return valid(); }
   int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1);
+  // Closes now; false when close reported an error (a write-back failure
+  // of a file shows there). The descriptor is gone either way.
+  bool Close();
 
  private:
   int fd_ = -1;
 };
+
+// open(2) retried on EINTR, always with O_CLOEXEC; invalid on failure
+// (errno kept).
+PLATFORM_EXPORT UniqueFd OpenFd(const std::string& path, int flags, mode_t mode = 0);
 
 // One read of up to n bytes, retried on EINTR: the count, 0 at end of file,
 // -1 on failure.
@@ -49,5 +58,9 @@ PLATFORM_EXPORT ssize_t PreadFull(int fd, void* buf, size_t n, off_t offset);
 // MSG_NOSIGNAL so that a closed peer is an EPIPE failure, not a signal.
 PLATFORM_EXPORT ssize_t WriteFull(int fd, const void* buf, size_t n);
 PLATFORM_EXPORT ssize_t SendFull(int fd, const void* buf, size_t n);
+// Copies n bytes from the current offset of `in` to that of `out` (in the
+// kernel where the file systems allow, else through a buffer): the count,
+// below n at the end of `in` or on a failure whose errno is kept.
+PLATFORM_EXPORT uint64_t CopyFull(int in, int out, uint64_t n);
 
 }  // namespace lumora

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <vector>
+
+#include "platform/fd.h"
 
 namespace lumora {
 
@@ -55,6 +58,70 @@ std::string ModuleFileName(void* module) {
   if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
     return std::string();
   return std::string(map->l_name);
+}
+
+bool SyncFolder(const std::string& dir) {
+  UniqueFd fd = OpenFd(dir, O_RDONLY | O_DIRECTORY);
+  return fd && ::fsync(fd.get()) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool FinishReplace(ReplaceSteps* steps, const std::string& temp, const std::string& path,
+                   bool written, ReplaceOptions options) {
+  bool ok = written;
+  if (ok && options.sync_file && !steps->SyncTemp()) ok = false;
+  if (!steps->CloseTemp()) ok = false;
+  if (ok && !steps->Rename(temp, path)) ok = false;
+  if (!ok) {
+    steps->Remove(temp);
+    return false;
+  }
+  // Renamed: the new file is in place, but not yet sure to stay there.
+  return !options.sync_folder || steps->SyncFolder(FolderOf(path));
+}
+
+namespace {
+
+std::atomic<unsigned> g_temp_counter{0};
+
+class PosixReplaceSteps : public ReplaceSteps {
+ public:
+  explicit PosixReplaceSteps(UniqueFd fd) : fd_(std::move(fd)) {}
+  bool SyncTemp() override { return ::fsync(fd_.get()) == 0; }
+  bool CloseTemp() override { return fd_.Close(); }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+  bool Remove(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  }
+  bool SyncFolder(const std::string& dir) override { return lumora::SyncFolder(dir); }
+
+ private:
+  UniqueFd fd_;
+};
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  std::string temp;
+  UniqueFd fd;
+  for (int attempt = 0; !fd; ++attempt) {
+    if (attempt == 100) return false;
+    temp = path + ".tmp" + std::to_string(g_temp_counter.fetch_add(1));
+    fd = OpenFd(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!fd && errno != EEXIST) return false;
+  }
+  const bool written =
+      WriteFull(fd.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  PosixReplaceSteps steps(std::move(fd));
+  return FinishReplace(&steps, temp, path, written);
 }
 
 }  // namespace lumora

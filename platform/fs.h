@@ -1,10 +1,17 @@
-// The few file-system questions the core class library asks: what a path
+// The few file-system questions the core class library asks (what a path
 // names, whether another holder locks a file, the current folder and the
-// path of a loaded module. Paths are raw bytes; nothing here follows a
-// path for writing.
+// path of a loaded module), and the one routine that replaces a file
+// durably. Paths are raw bytes.
+//
+// Durable replacement: the new bytes go to a temporary file beside the
+// target, which is synced, closed and renamed over the target, and then the
+// folder is synced; a reader sees the old file or the new one, never a
+// part, and after a crash the folder holds one of them. A failure at any
+// step leaves the target as it was and removes the temporary file.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/export.h"
 
@@ -27,5 +34,44 @@ PLATFORM_EXPORT std::string CurrentDir();
 // The file of a module loaded with dlopen (its handle), or of the running
 // program for a null handle; "" when unknown.
 PLATFORM_EXPORT std::string ModuleFileName(void* module);
+
+// Syncs a folder's entries (creations, renames, removals) to disk.
+PLATFORM_EXPORT bool SyncFolder(const std::string& dir);
+
+// The folder part of a path ("." when there is none).
+PLATFORM_EXPORT std::string FolderOf(const std::string& path);
+
+// The steps of a durable replacement, made by the file layer that wrote the
+// temporary file: the platform's own, or one that a caller routes through
+// its own seam (the index engine's, which tests replace to fail a step).
+class ReplaceSteps {
+ public:
+  virtual ~ReplaceSteps() = default;
+  virtual bool SyncTemp() = 0;
+  // Called exactly once, whatever happened before.
+  virtual bool CloseTemp() = 0;
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  virtual bool Remove(const std::string& path) = 0;
+  virtual bool SyncFolder(const std::string& dir) = 0;
+};
+
+struct ReplaceOptions {
+  bool sync_file = true;
+  // Off when the caller syncs the folder once for several files before it
+  // makes them visible.
+  bool sync_folder = true;
+};
+
+// Ends the replacement of `path` by `temp`, into which every byte went when
+// `written`: syncs and closes `temp`, renames it over `path`, syncs the
+// folder. True when every step succeeded. When `written` is false or a step
+// before the rename fails, `path` is untouched and `temp` is removed.
+PLATFORM_EXPORT bool FinishReplace(ReplaceSteps* steps, const std::string& temp,
+                                   const std::string& path, bool written,
+                                   ReplaceOptions options = {});
+
+// Replaces `path` by `bytes` durably, through a new file of mode 0600
+// beside it (a unique name taken with O_EXCL). False on any failure.
+PLATFORM_EXPORT bool ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 }  // namespace lumora

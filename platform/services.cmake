@@ -12,6 +12,7 @@ list(APPEND PLATFORM_SOURCES
   sync.cpp
   tcp.cpp)
 list(APPEND PLATFORM_TESTS
+  tests/fd_test.cpp
   tests/mapped_file_test.cpp
   tests/process_test.cpp
   tests/registry_test.cpp

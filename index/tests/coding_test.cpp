@@ -69,6 +69,60 @@ TEST(WordFile, WorkedExampleBytes) {
   EXPECT_EQ(Hex(ReadBytes(dir + "/words")), "02 61 62 63 00 0a 00 06 64 00 12 00");
 }
 
+// Bytes from hex text ("02 61 62").
+std::string Unhex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 3)
+    bytes += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// What a reader makes of bytes written as one kind of file.
+std::string DecodeAs(const std::string& kind, const std::string& path) {
+  std::string out;
+  if (kind == "postings") {
+    const std::string bytes = ReadBytes(path);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != nullptr && p < end) {
+      uint32_t v = 0;
+      p = GetPostingPtr(p, end, &v);
+      if (p != nullptr) out += (out.empty() ? "" : " ") + std::to_string(v);
+    }
+    if (p == nullptr) out += " <bad>";
+  } else if (kind == "word file") {
+    Isr* r = OpenFileReader(XFile::Open(path), nullptr, "", nullptr);
+    for (; !r->word.empty(); r->NextWord()) {
+      out += (out.empty() ? "" : " ") + r->word;
+      for (uint32_t loc : testing::Drain(r)) out += ":" + std::to_string(loc);
+    }
+    EXPECT_EQ(IsrClose(r), 0);
+  } else if (kind == "location field") {
+    XFile* f = XFile::Open(path);
+    out = LocationToText(ReadLocationField(f));
+    f->Close();
+  }
+  return out;
+}
+
+TEST(WorkedBytes, DecodeAsTheFormatsSay) {
+  struct {
+    const char* kind;
+    const char* hex;
+    const char* decoded;
+  } cases[] = {
+      {"postings", "fe 01 01 59 02 01 80 01", "127 128 300 16384"},
+      {"word file", "02 61 62 63 00 0a 00 06 64 00 12 00", "abc:5 abd:9"},
+      {"location field", "ff ff ff ff 00 00 00 00", "$"},
+  };
+  std::string dir = NewDir("worked");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + ": " + c.hex);
+    WriteBytes(dir + "/f", Unhex(c.hex));
+    EXPECT_EQ(DecodeAs(c.kind, dir + "/f"), c.decoded);
+  }
+}
+
 TEST(WordFile, WriterRefusesValuesThatWouldCorruptTheFile) {
   std::string dir = NewDir("w");
   struct {
