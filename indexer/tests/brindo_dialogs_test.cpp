@@ -133,7 +133,9 @@ TEST(QuestionDialogs, ResultsByButton) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
-      if (c.button != 0) EXPECT_TRUE(d.Click(c.button));
+      if (c.button != 0) {
+        EXPECT_TRUE(d.Click(c.button));
+      }
     });
     EXPECT_EQ(c.run(), c.result);
   }

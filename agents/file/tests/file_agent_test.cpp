@@ -169,8 +169,12 @@ TEST(FileAgent, OpensReadsDescribesAndKeepsFiles) {
     record.readULong(kind);
     names.push_back(name.str());
     EXPECT_EQ(kind, name == "title" || name == "location" ? 2u : 1u) << name.str();
-    if (name == "location") EXPECT_EQ(value.str(), base + "/small.txt");
-    if (name == "title") EXPECT_EQ(value.str(), "small.txt");
+    if (name == "location") {
+      EXPECT_EQ(value.str(), base + "/small.txt");
+    }
+    if (name == "title") {
+      EXPECT_EQ(value.str(), "small.txt");
+    }
   }
   std::vector<std::string> expected = {"title", "author", "location", "extension"};
   if (names.size() == 3) expected.erase(expected.begin() + 1);  // no password entry
