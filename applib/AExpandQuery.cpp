@@ -275,7 +275,12 @@ void AExpandQuery::InsertTermInBooleanExpression(std::string_view term,
     return g;
   };
   // The group may hold either member as a phrase that it filled.
-  const auto quoted = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
+  const auto quoted = [](std::string_view s) {
+    std::string q(1, '"');
+    q += s;
+    q += '"';
+    return q;
+  };
   for (const std::string& g :
        {group(term, alternative), group(alternative, term), group(quoted(term), alternative),
         group(quoted(alternative), term)}) {

@@ -18,6 +18,12 @@ double LeadingNumber(const CString& text) {
   return atof(blank >= 0 ? text.Left(blank) : text);
 }
 
+// "host" becomes "host:port".
+void AppendPort(CString& proxy, long long port) {
+  proxy += ':';
+  proxy += std::to_string(port);
+}
+
 }  // namespace
 
 int CNetscapeBrowser::Initialize() {
@@ -94,7 +100,7 @@ void CNetscapeBrowser::FindCacheAndProxyInfo() {
     proxy_ = key["HTTP_Proxy"];
     if (!proxy_.IsEmpty()) {
       uint32_t port = key["Http_ProxyPort"];
-      proxy_ += ":" + std::to_string(port == 0 ? 8080 : port);
+      AppendPort(proxy_, port == 0 ? 8080 : port);
     }
     WildcardNoProxyList(key["No_Proxy"]);
   } else {
@@ -181,12 +187,12 @@ int CNetscapeBrowser::ProcessPrefsFile(const CString& folder, bool current_user,
           break;
         case kHttp:
           proxy_ = value;
-          if (port >= 0 && !proxy_.IsEmpty()) proxy_ += ":" + std::to_string(port);
+          if (port >= 0 && !proxy_.IsEmpty()) AppendPort(proxy_, port);
           break;
         case kPort:
           port = atoi(value);
           if (port == 0) port = 8080;
-          if (!proxy_.IsEmpty()) proxy_ += ":" + std::to_string(port);
+          if (!proxy_.IsEmpty()) AppendPort(proxy_, port);
           break;
         case kNoProxy:
           WildcardNoProxyList(value);

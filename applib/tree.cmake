@@ -49,9 +49,5 @@ if(LUMORA_TESTS)
 endif()
 
 # libFuzzer target over the tree archive reader; needs clang (LUMORA_FUZZ).
-if(LUMORA_FUZZ)
-  add_executable(tree_archive_fuzz fuzz/tree_archive_fuzz.cpp ${TIVLIB_SOURCES})
-  target_compile_options(tree_archive_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(tree_archive_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(tree_archive_fuzz PRIVATE tiv_cmn foundry lumora_platform)
-endif()
+lumora_fuzz(tree_archive_fuzz SOURCES fuzz/tree_archive_fuzz.cpp ${TIVLIB_SOURCES}
+            LINKS tiv_cmn foundry lumora_platform)

@@ -12,6 +12,12 @@
 # lumora_test(<target> SOURCES ... [LINKS ...])
 #   A GoogleTest program whose tests each run under CTest in a process of
 #   their own with a fresh per-user root (platform/testing/test_main.cpp).
+#
+# lumora_fuzz(<target> SOURCES ... [LINKS ...])
+#   A libFuzzer program, built only with LUMORA_FUZZ (clang), always under
+#   AddressSanitizer and UndefinedBehaviorSanitizer. Name it <name>_fuzz,
+#   its source fuzz/<name>_fuzz.cpp and its seed corpus fuzz/corpus/<name>:
+#   scripts/test.sh runs every *_fuzz program from that corpus.
 
 function(lumora_library target)
   cmake_parse_arguments(A "PLUGIN;NOINSTALL" "OUTPUT" "SOURCES;LINKS" ${ARGN})
@@ -52,4 +58,18 @@ function(lumora_test target)
                         GTest::gtest GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300)
+endfunction()
+
+function(lumora_fuzz target)
+  if(NOT LUMORA_FUZZ)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LUMORA_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_LINKS})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()

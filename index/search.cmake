@@ -15,9 +15,4 @@ list(APPEND TIV_IDX_TESTS
 
 # libFuzzer target over the query language (clang, LUMORA_FUZZ=ON); it
 # links the engine objects that fuzz/fuzz.cmake compiles with coverage.
-if(LUMORA_FUZZ)
-  add_executable(query_fuzz fuzz/query_fuzz.cpp)
-  target_link_libraries(query_fuzz PRIVATE index_fuzz_obj)
-  target_compile_options(query_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(query_fuzz PRIVATE -fsanitize=fuzzer)
-endif()
+lumora_fuzz(query_fuzz SOURCES fuzz/query_fuzz.cpp LINKS index_fuzz_obj)

@@ -23,10 +23,10 @@ bool FreeBytesAvailable(const std::string& path, uint64_t* bytes) {
     const size_t slash = p.rfind('/');
     if (slash == std::string::npos) {
       if (p == ".") return false;
-      p = ".";
+      p.assign(1, '.');
     } else if (slash == 0) {
       if (p == "/") return false;
-      p = "/";
+      p.assign(1, '/');
     } else {
       p.resize(slash);
     }

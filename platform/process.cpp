@@ -259,13 +259,32 @@ std::optional<unsigned long long> ProcessTable::StartTimeOf(pid_t pid) const {
   return start;
 }
 
-std::string ProcessTable::ProductRootOf(pid_t pid) const {
+std::optional<pid_t> ProcessTable::ParentOf(pid_t pid) const {
+  std::ifstream status(root_ + "/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("PPid:", 0) != 0) continue;
+    std::istringstream fields(line.substr(5));
+    long parent;
+    if (fields >> parent && parent > 0 && parent <= INT32_MAX) return static_cast<pid_t>(parent);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProcessTable::ProductRootOf(pid_t pid) const {
+  // Exec fills in the environment only after the new image is in place;
+  // until then it reads as empty. Every process of ours has one.
   std::ifstream in(root_ + "/" + std::to_string(pid) + "/environ", std::ios::binary);
   const std::string key = "LUMORA_ROOT=";
   std::string entry;
-  while (std::getline(in, entry, '\0'))
+  bool any = false;
+  while (std::getline(in, entry, '\0')) {
+    any = true;
     if (entry.compare(0, key.size(), key) == 0) return entry.substr(key.size());
-  return "";
+  }
+  if (!any) return std::nullopt;
+  return std::string();
 }
 
 std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTable& table) {
@@ -275,8 +294,21 @@ std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTab
   const std::string root = own ? own : "";
   for (pid_t pid : table.Pids()) {
     if (table.OwnerOf(pid) != me) continue;
+    // The executable's name is there from exec's first instant, its
+    // environment only once exec has built the new image. Until then the
+    // process counts under its starter's root, which Process::Start hands
+    // on. Our own root is read from this process's environment as it is
+    // now; another's from its environment as it began.
     if (!EqualsNoCase(table.ExecutableName(pid), name)) continue;
-    if (table.ProductRootOf(pid) == root) found.push_back(pid);
+    std::optional<std::string> its_root = table.ProductRootOf(pid);
+    if (!its_root) {
+      std::optional<pid_t> parent = table.ParentOf(pid);
+      if (parent == getpid())
+        its_root = root;
+      else if (parent && table.OwnerOf(*parent) == me)
+        its_root = table.ProductRootOf(*parent);
+    }
+    if (its_root == root) found.push_back(pid);
   }
   return found;
 }

@@ -80,9 +80,12 @@ class PLATFORM_EXPORT ProcessTable {
   // to a later process gives another value, so (pid, start time) names one
   // process for good.
   std::optional<unsigned long long> StartTimeOf(pid_t pid) const;
-  // The process's LUMORA_ROOT variable as it started ("" when unset or
-  // unreadable).
-  std::string ProductRootOf(pid_t pid) const;
+  // The id of the process's parent, nullopt when it is gone or has none.
+  std::optional<pid_t> ParentOf(pid_t pid) const;
+  // The process's LUMORA_ROOT variable as it started ("" when unset);
+  // nullopt while its environment reads as empty, as it does while the
+  // process is still inside exec, and when it is gone.
+  std::optional<std::string> ProductRootOf(pid_t pid) const;
 
  private:
   std::string root_;
@@ -91,7 +94,10 @@ class PLATFORM_EXPORT ProcessTable {
 // This user's processes whose executable name equals `name` without regard
 // to (ASCII) case, in pid order. Only processes of this product installation
 // count: those started with the same LUMORA_ROOT as this process (two roots
-// are two independent installations, as the tests' roots are).
+// are two independent installations, as the tests' roots are). A process
+// caught inside exec, before its environment can be read, is found from its
+// first instant: it counts under its parent's root, the one its starter
+// handed on.
 PLATFORM_EXPORT std::vector<pid_t> FindProcessesByName(const std::string& name,
                                                        const ProcessTable& table = ProcessTable());
 

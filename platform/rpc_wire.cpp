@@ -33,7 +33,10 @@ bool SameUuid(std::string_view a, std::string_view b) {
 std::string RpcEndpointName(std::string_view uuid, uint16_t major, uint16_t minor) {
   std::string name = "rpc-";
   for (char c : uuid) name += Lower(c);
-  name += "-" + std::to_string(major) + "." + std::to_string(minor);
+  name += '-';
+  name += std::to_string(major);
+  name += '.';
+  name += std::to_string(minor);
   return name;
 }
 

@@ -30,11 +30,4 @@ if(LUMORA_TESTS)
 endif()
 
 # libFuzzer target over the window endpoint frames; needs clang.
-if(LUMORA_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "LUMORA_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
-  endif()
-  add_executable(window_wire_fuzz fuzz/window_wire_fuzz.cpp window_wire.cpp coding.cpp)
-  target_compile_options(window_wire_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(window_wire_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-endif()
+lumora_fuzz(window_wire_fuzz SOURCES fuzz/window_wire_fuzz.cpp window_wire.cpp coding.cpp)

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Exits non-zero on any failure.
+#   LUMORA_QUICK=1          skip the sanitizer build and the fuzz targets
+#   LUMORA_TEST_FILTER=RE   run only the tests whose names match RE (ctest -R)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# Test programs also run whole, as one process each: their tests must not
+# lean on a process of their own.
+LUMORA_WHOLE_BINARIES=(file_agent_tests)
+filter=()
+[ -n "${LUMORA_TEST_FILTER:-}" ] && filter=(-R "$LUMORA_TEST_FILTER")
 
 stage() { printf '== %s (%s)\n' "$1" "$(date +%T)"; }
 
@@ -12,7 +20,14 @@ stage "build"
 lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS=
 
 stage "tests"
-(cd "$LUMORA_SRC/build" && ctest -j "$(nproc)" --output-on-failure --timeout 600)
+(cd "$LUMORA_SRC/build" && ctest -j "$(nproc)" --output-on-failure --timeout 600 "${filter[@]}")
+
+if [ -z "${LUMORA_TEST_FILTER:-}" ]; then
+  stage "test programs run whole"
+  for b in "${LUMORA_WHOLE_BINARIES[@]}"; do
+    "$LUMORA_SRC/build/bin/$b" --gtest_brief=1 || { echo "$b fails when run whole"; exit 1; }
+  done
+fi
 
 # The same suite built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the fuzz targets come from the same build.
@@ -26,7 +41,7 @@ if [ "${LUMORA_QUICK:-0}" != 1 ]; then
   stage "sanitizer tests"
   (cd "$LUMORA_SRC/build-asan" &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest -j "$(nproc)" --output-on-failure --timeout 900)
+      ctest -j "$(nproc)" --output-on-failure --timeout 900 "${filter[@]}")
 
   # The index engine and its search server under ThreadSanitizer: only the
   # folders they need, and only their tests that run threads on one index.

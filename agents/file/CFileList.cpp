@@ -64,12 +64,17 @@ void CFileList::AddExclusion(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return;
   const std::string real = lumora::RealPath(path);
-  if (!real.empty()) exclusions_.insert(real);
-  exclusions_.insert(std::move(path));
+  if (!real.empty()) exclusions_.insert(Upper(real));
+  exclusions_.insert(Upper(std::move(path)));
+}
+
+bool CFileList::IsExcluded(const std::string& path) const {
+  return listed_.count(path) != 0 || exclusions_.count(Upper(path)) != 0;
 }
 
 void CFileList::UpdateExcludeFileList(const std::string& root_key) {
   exclusions_.clear();
+  listed_.clear();
   for (const CString& value : EnumValuesOfaKey(CString(root_key + "\\Exclude"))) {
     AddExclusion(value.str());
   }
@@ -171,7 +176,7 @@ int CFileList::Refill() {
     const std::string dir = std::move(pending_.back());
     pending_.pop_back();
     if (IsExcluded(dir)) continue;  // listed already, through another link
-    exclusions_.insert(dir);
+    listed_.insert(dir);
     const int rc = BuildFileList(dir);
     if (rc != 0 && !QuietError(rc)) {
       FA_LOG("Catching error messages returned from BuildFileList. Error = %d\n", rc);

@@ -9,13 +9,17 @@
 //
 // Folders are named by their canonical path (links resolved), so a folder is
 // listed at most once even when links lead to it again: every listed folder
-// joins the exclusion set before it is listed, which also ends link loops.
-// Excluded folders are never entered; excluded files are never handed out.
+// is noted before it is listed, which also ends link loops. Excluded and
+// listed folders are never entered; excluded files are never handed out.
+// Exclusions match whole paths without regard to (ASCII) case; listed
+// folders match exactly, so that a folder whose name differs from a listed
+// one only in case is still listed.
 //
 // A file passes when it is a regular file (FIFOs, sockets and devices never
 // do), hidden files (a leading dot) are allowed or it is not hidden, and its
-// extension (the text after the last '.' of its name, upper-cased; " No
-// Extension" when there is none) is enabled, unless "IndexAll" is 1.
+// extension (the text after the last '.' of its name; " No Extension" when
+// there is none) is enabled, unless "IndexAll" is 1. Extensions compare
+// without regard to (ASCII) case.
 //
 // The walk never changes the process's current folder. One thread at a time.
 #pragma once
@@ -54,7 +58,8 @@ class CFileList {
   int IsIndexable(const std::string& path) const;
 
   const std::string& current() const { return current_; }
-  bool IsExcluded(const std::string& path) const { return exclusions_.count(path) != 0; }
+  // True for a path excluded by the settings or a folder listed already.
+  bool IsExcluded(const std::string& path) const;
 
   // The name that stands for the whole computer, and the folders it walks.
   static std::string ComputerName();
@@ -73,7 +78,8 @@ class CFileList {
   size_t cursor_ = 0;  // next entry of files_; files_.size() when used up
   std::string current_;
   std::unordered_set<std::string> extensions_;  // upper case
-  std::unordered_set<std::string> exclusions_;
+  std::unordered_set<std::string> exclusions_;  // upper case
+  std::unordered_set<std::string> listed_;      // canonical paths, as they are
   std::string index_directory_;
   uint32_t attachments_ = 0;
   uint32_t show_hidden_ = 0;

@@ -73,6 +73,24 @@ bool WaitListed(pid_t pid, bool listed) {
       std::chrono::seconds(5));
 }
 
+// True once the channel's block, read through a mapping of our own, shows
+// the client's OPEN of `name` or a READ: the command that the converter
+// sits in when a document hangs it.
+bool SentOpenOrRead(const std::string& name) {
+  HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
+  if (mapping == nullptr) return false;
+  const auto* block =
+      static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, quill::kBlockSize));
+  CloseHandle(mapping);
+  if (block == nullptr) return false;
+  const uint32_t command = quill::GetWord(block, quill::kCommandOffset);
+  const std::string handle(reinterpret_cast<const char*>(block) + quill::kDataOffset + 4,
+                           name.size() + 1);
+  UnmapViewOfFile(block);
+  return command == quill::kQuillRead ||
+         (command == quill::kQuillOpen && handle == std::string(name.c_str(), name.size() + 1));
+}
+
 TEST_F(ConverterClientTest, ConvertsDocumentsThroughTheChannel) {
   std::string big;
   for (int i = 0; big.size() < 140000; ++i) big += "word" + std::to_string(i) + " ";
@@ -124,7 +142,8 @@ TEST_F(ConverterClientTest, KilledConverterFailsTheDocumentAtOnceAndIsReplaced) 
   client.EnsureRunning();
   const pid_t pid = *client.pid();
   std::thread killer([pid] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The converter hangs in reading the document while the client waits.
+    EXPECT_TRUE(lumora::testing::Eventually([] { return SentOpenOrRead("hang.txt"); }));
     lumora::EndProcess(pid);
   });
   const auto start = std::chrono::steady_clock::now();
@@ -226,7 +245,12 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
   pid_t orphan = 0;
   ASSERT_TRUE(lumora::testing::Eventually([&] { return bool(std::ifstream(pid_file) >> orphan); }));
   ASSERT_TRUE(WaitListed(orphan, true));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it waits on the channel
+  // It maps the block just before it waits on the channel.
+  ASSERT_TRUE(lumora::testing::Eventually([&] {
+    std::ifstream maps("/proc/" + std::to_string(orphan) + "/maps");
+    return std::string(std::istreambuf_iterator<char>(maps), {}).find(quill::kBlockName) !=
+           std::string::npos;
+  }));
   lumora::EndProcess(indexer->pid());
   ASSERT_EQ(indexer->Wait(5000), WAIT_OBJECT_0);
 

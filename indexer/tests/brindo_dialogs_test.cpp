@@ -114,6 +114,7 @@ TEST(QuestionDialogs, ResultsByButton) {
     std::function<INT()> run;
     UINT button;  // 0: nobody answers
     INT result;
+    bool close = false;  // the window is closed instead
   };
   auto stop = [] { return CStopDlg().DoModal(); };
   auto choice = [] { return CNewIndexDlg().DoModal(); };
@@ -122,6 +123,7 @@ TEST(QuestionDialogs, ResultsByButton) {
       {"stop", stop, kIdcStop, 1},
       {"stop cancel", stop, kIdcStopCancel, 2},
       {"stop escape", stop, IDCANCEL, 2},
+      {"stop closed", stop, 0, 2, true},
       {"new rebuild", choice, kIdcRebuild, 1},
       {"new update", choice, kIdcUpdate, 2},
       {"new cancel", choice, IDCANCEL, 0},
@@ -133,7 +135,10 @@ TEST(QuestionDialogs, ResultsByButton) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
-      if (c.button != 0) EXPECT_TRUE(d.Click(c.button));
+      if (c.close) SendMessage(d.hwnd(), WM_CLOSE, 0, 0);
+      if (c.button != 0) {
+        EXPECT_TRUE(d.Click(c.button));
+      }
     });
     EXPECT_EQ(c.run(), c.result);
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/reg_helpers.h"
+#include "converters/quill/QuillBlock.h"
 #include "index/idx_api.h"
 #include "index/idxcheck.h"
 #include "indexer/brindo_dlg.h"
@@ -28,6 +29,8 @@
 #include "platform/dir_walk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/shared_memory.h"
+#include "platform/sync.h"
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
@@ -82,19 +85,17 @@ class Child {
   void Signal(int sig) { kill(pid_, sig); }
   // The exit code, or -1 when it has not ended in time, or 128 + signal.
   int Wait(int timeout_ms) {
-    const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
-    while (!exited_) {
-      int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        exited_ = true;
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(milliseconds(20));
-    }
-    return code_;
+    Eventually(
+        [this] {
+          int status = 0;
+          if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          }
+          return exited_;
+        },
+        milliseconds(timeout_ms));
+    return exited_ ? code_ : -1;
   }
   std::string Output() const { return ReadFile(out_); }
 
@@ -316,7 +317,23 @@ TEST_F(BrindoProgramTest, TermDuringACrawlCommitsAndEndsCleanly) {
   // however slow the machine.
   ASSERT_TRUE(Eventually([] { return !lumora::FindProcessesByName("TIV_QUILL").empty(); }))
       << indexer.Output();
-  std::this_thread::sleep_for(milliseconds(1000));
+  // The converter's block shows the path of each document as it is opened;
+  // once it has shown two, the first has gone whole through the converter
+  // and into the index.
+  HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
+  ASSERT_NE(mapping, nullptr);
+  const auto* block =
+      static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, quill::kBlockSize));
+  ASSERT_NE(block, nullptr);
+  std::set<std::string> opened;
+  ASSERT_TRUE(Eventually([&] {
+    const std::string data(block + quill::kDataOffset, 1024);
+    const size_t at = data.find(docs_ + "/t");
+    if (at != std::string::npos) opened.insert(data.substr(at, data.find('\0', at) - at));
+    return opened.size() >= 2;
+  })) << indexer.Output();
+  UnmapViewOfFile(block);
+  CloseHandle(mapping);
   indexer.Signal(SIGTERM);
   EXPECT_EQ(indexer.Wait(60000), 0) << indexer.Output();
   std::string report;

@@ -29,7 +29,9 @@ class PLATFORM_EXPORT CString {
   std::string& str() { return s_; }
 
   CString& operator=(const char* s) {
-    s_ = s ? s : "";
+    // Built apart, then moved in: GCC 12 misreads the in-place copy of a
+    // short literal as overlapping (-Wrestrict).
+    s_ = std::string(s ? s : "");
     return *this;
   }
   CString& operator+=(const CString& o) {

@@ -130,7 +130,9 @@ TEST(DialogTest, ModalLoopRunsQueueThenEndsByAnswerEndDialogOrQuit) {
     MSG msg;
     const bool quit = PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && msg.message == WM_QUIT;
     EXPECT_EQ(quit, c.quit_left);
-    if (quit) EXPECT_EQ(msg.wParam, 4u);
+    if (quit) {
+      EXPECT_EQ(msg.wParam, 4u);
+    }
   }
 }
 

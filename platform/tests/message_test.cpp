@@ -178,7 +178,9 @@ TEST(MessageTest, TimersFireInDueOrderOnManualClock) {
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << "advance " << s.advance);
     clock.Advance(s.advance);
-    if (s.kill_timer_1) EXPECT_TRUE(KillTimer(h, 1));
+    if (s.kill_timer_1) {
+      EXPECT_TRUE(KillTimer(h, 1));
+    }
     std::vector<UINT> got;
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -88,25 +89,41 @@ TEST(ProcessTest, FindsThisUsersProcessesByNameInAnyCase) {
   p->Wait(20000);
 }
 
-// A table that shows the given process (really ours) owned by `owner` and
-// started under the product root `product_root` (ours by default).
-class ForeignTable {
+// A process table under the test's root. Each process it shows is named
+// lumora_helper; it has run under `product_root`, or is still inside exec
+// (argv and environment still empty) when that is null.
+class FakeTable {
  public:
-  ForeignTable(pid_t pid, uid_t owner, const char* product_root = getenv("LUMORA_ROOT"))
-      : root_(testing::TestRoot() + "/proc") {
+  FakeTable() : root_(testing::TestRoot() + "/proc") { mkdir(root_.c_str(), 0700); }
+
+  void Add(pid_t pid, uid_t owner, const char* product_root, pid_t parent = 1) {
     std::string dir = root_ + "/" + std::to_string(pid);
-    mkdir(root_.c_str(), 0700);
     mkdir(dir.c_str(), 0700);
-    std::ofstream(dir + "/status") << "Name:\tlumora_helper\nUid:\t" << owner << "\t" << owner
-                                   << "\t" << owner << "\t" << owner << "\n";
+    std::ofstream(dir + "/status")
+        << "Name:\tlumora_helper\nPPid:\t" << parent << "\nUid:\t" << owner << "\t" << owner << "\t"
+        << owner << "\t" << owner << "\n";
     symlink("/bin/lumora_helper", (dir + "/exe").c_str());
-    std::ofstream(dir + "/environ", std::ios::binary)
-        << "HOME=/x" << '\0' << "LUMORA_ROOT=" << (product_root ? product_root : "") << '\0';
+    std::ofstream cmdline(dir + "/cmdline", std::ios::binary);
+    std::ofstream environ(dir + "/environ", std::ios::binary);
+    if (product_root != nullptr) {
+      cmdline << "/bin/lumora_helper" << '\0';
+      environ << "HOME=/x" << '\0';
+      if (*product_root != '\0') environ << "LUMORA_ROOT=" << product_root << '\0';
+    }
   }
   ProcessTable table() const { return ProcessTable(root_); }
 
  private:
   std::string root_;
+};
+
+// One process (a real pid) presented as owned by `owner`, run under
+// `product_root` (ours by default).
+class ForeignTable : public FakeTable {
+ public:
+  ForeignTable(pid_t pid, uid_t owner, const char* product_root = getenv("LUMORA_ROOT")) {
+    Add(pid, owner, product_root);
+  }
 };
 
 TEST(ProcessTest, AnotherUsersProcessIsNeitherFoundNorEnded) {
@@ -128,6 +145,61 @@ TEST(ProcessTest, AnotherUsersProcessIsNeitherFoundNorEnded) {
   EXPECT_EQ(WAIT_OBJECT_0, p->Wait(20000));
   EXPECT_EQ(128 + SIGKILL, p->ExitCode());
   EXPECT_EQ(ERROR_INVALID_PARAMETER, EndProcess(p->pid()));  // reaped: gone
+}
+
+// Only this user's processes of this installation (this root) count; one
+// caught inside exec counts under the root of the process that started it.
+TEST(ProcessTest, FindsOnlyProcessesOfThisRoot) {
+  const uid_t me = getuid();
+  const char* ours = getenv("LUMORA_ROOT");
+  FakeTable t;
+  t.Add(10, me, ours);  // parents
+  t.Add(11, me, "/elsewhere");
+  t.Add(12, me + 1000, ours);
+  struct Case {
+    const char* what;
+    uid_t owner;
+    const char* root;  // null: inside exec
+    pid_t parent;
+    bool found;
+  } cases[] = {
+      {"ours", me, ours, 1, true},
+      {"another root", me, "/elsewhere", 10, false},
+      {"no root named", me, "", 10, false},
+      {"another user's", me + 1000, ours, 10, false},
+      {"inside exec, started by one of ours", me, nullptr, 10, true},
+      {"inside exec, started by this process", me, nullptr, getpid(), true},
+      {"inside exec, started under another root", me, nullptr, 11, false},
+      {"inside exec, started by another user's", me, nullptr, 12, false},
+      {"inside exec, its starter gone", me, nullptr, 99, false},
+  };
+  pid_t pid = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.Add(++pid, c.owner, c.root, c.parent);
+    const std::vector<pid_t> found = FindProcessesByName("LUMORA_HELPER", t.table());
+    EXPECT_EQ(c.found, std::count(found.begin(), found.end(), pid) == 1);
+  }
+}
+
+// The same with real processes: one started under another root is not
+// found once it runs, one started under ours is found from the start.
+TEST(ProcessTest, AProcessStartedUnderAnotherRootIsNotFound) {
+  const std::string ours = getenv("LUMORA_ROOT");
+  const std::string other = testing::TestRoot() + "/other";
+  setenv("LUMORA_ROOT", other.c_str(), 1);
+  auto theirs = Process::Start({Helper(), "sleep", "20000"});
+  setenv("LUMORA_ROOT", ours.c_str(), 1);
+  ASSERT_TRUE(theirs.has_value());
+  auto mine = Process::Start({Helper(), "sleep", "20000"});
+  ASSERT_TRUE(mine.has_value());
+  ASSERT_TRUE(
+      testing::Eventually([&] { return ProcessTable().ProductRootOf(theirs->pid()).has_value(); }));
+  EXPECT_EQ(std::vector<pid_t>{mine->pid()}, FindProcessesByName("lumora_helper"));
+  for (Process* p : {&*theirs, &*mine}) {
+    EndProcess(p->pid());
+    p->Wait(20000);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,6 +142,41 @@ TEST(CFileList, WalkHandsOutFilesInOrder) {
       SetRegValue(kFileAgentKey.c_str(), "EudAttachPath", CString(base + "/" + c.attachment));
     }
     EXPECT_EQ(Walk(root_key, base, base), c.expected);
+  }
+}
+
+// Extensions and exclusions match without regard to case; a folder whose
+// name differs from a listed one only in case is a folder of its own.
+TEST(CFileList, ExtensionsAndExclusionsMatchInAnyCase) {
+  struct Case {
+    const char* name;
+    const char* exclude;  // relative to the tree, or null
+    std::vector<std::string> expected;
+  };
+  // Sorted: the walk's order is another test's concern.
+  const Case cases[] = {
+      {"no exclusion",
+       nullptr,
+       {"Docs/d.txt", "Private/p.txt", "REPORT.PDF", "docs/e.txt", "notes.Txt"}},
+      {"folder in other case", "PRIVATE", {"Docs/d.txt", "REPORT.PDF", "docs/e.txt", "notes.Txt"}},
+      {"file in other case",
+       "report.pdf",
+       {"Docs/d.txt", "Private/p.txt", "docs/e.txt", "notes.Txt"}},
+      {"every folder of that name", "DOCS", {"Private/p.txt", "REPORT.PDF", "notes.Txt"}},
+  };
+  const std::string base = MakeFolder(lumora::testing::TestRoot() + "/cases");
+  for (const char* file : {"REPORT.PDF", "notes.Txt", "Private/p.txt", "Docs/d.txt", "docs/e.txt"})
+    WriteFile(base + "/" + file, file);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, kProductRoot);
+    const std::string root_key = testing::SetUpAgentSettings(base, {"pdf", "TXT"});
+    if (c.exclude != nullptr) {
+      SetRegValue((root_key + "\\Exclude").c_str(), "0", CString(base + "/" + c.exclude));
+    }
+    std::vector<std::string> walked = Walk(root_key, base, base);
+    std::sort(walked.begin(), walked.end());
+    EXPECT_EQ(walked, c.expected);
   }
 }
 

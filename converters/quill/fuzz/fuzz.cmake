@@ -4,11 +4,8 @@ if(LUMORA_FUZZ)
   lumora_library(quill_fuzzagent OUTPUT TIV_QUILLFUZZAGENT PLUGIN NOINSTALL
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/../tests/folder_agent.cpp
     LINKS tiv_cmn)
-  add_executable(quill_block_fuzz ${CMAKE_CURRENT_LIST_DIR}/quill_block_fuzz.cpp
-                 ${CMAKE_CURRENT_LIST_DIR}/../CQuillApp.cpp)
-  target_link_libraries(quill_block_fuzz PRIVATE quill_extract quill_channel tiv_cmn tagsieve
-                        lumora_platform)
-  target_compile_options(quill_block_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(quill_block_fuzz PRIVATE -fsanitize=fuzzer)
+  lumora_fuzz(quill_block_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/quill_block_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/../CQuillApp.cpp
+    LINKS quill_extract quill_channel tiv_cmn tagsieve lumora_platform)
   add_dependencies(quill_block_fuzz quill_fuzzagent)
 endif()
