@@ -153,18 +153,38 @@ TEST_F(ATagReplacerTest, ReadFailureKeepsWhatWasMade) {
   }
 }
 
-TEST(SearchLinks, HiddenFieldsOfAnAdvancedSearchEscapeEveryValue) {
-  CRequestParser request{
-      CString("req=s&svc=7&pg=aq&q=a+%26+b&r=rank&d0=03%2FMar%2F98&kl=e\"n&x=1")};
-  EXPECT_EQ(BuildHiddenFields(request).str(),
-            "<INPUT TYPE=hidden NAME=pg VALUE=\"aq\">"
-            "<INPUT TYPE=hidden NAME=q VALUE=\"a &amp; b\">"
-            "<INPUT TYPE=hidden NAME=r VALUE=\"rank\">"
-            "<INPUT TYPE=hidden NAME=d0 VALUE=\"03/Mar/98\">"
-            "<INPUT TYPE=hidden NAME=d1 VALUE=\"\">"
-            "<INPUT TYPE=hidden NAME=kl VALUE=\"e&quot;n\">"
-            "<INPUT TYPE=hidden NAME=req VALUE=\"s\">"
-            "<INPUT TYPE=hidden NAME=svc VALUE=\"7\">");
+TEST(SearchLinks, HiddenFieldsEscapeEveryValue) {
+  struct FieldsCase {
+    const char* query;
+    std::string expected;
+  };
+  const FieldsCase cases[] = {
+      {"req=s&svc=7&pg=aq&q=a+%26+b&r=rank&d0=03%2FMar%2F98&kl=e\"n&x=1",
+       "<INPUT TYPE=hidden NAME=pg VALUE=\"aq\">"
+       "<INPUT TYPE=hidden NAME=q VALUE=\"a &amp; b\">"
+       "<INPUT TYPE=hidden NAME=r VALUE=\"rank\">"
+       "<INPUT TYPE=hidden NAME=d0 VALUE=\"03/Mar/98\">"
+       "<INPUT TYPE=hidden NAME=d1 VALUE=\"\">"
+       "<INPUT TYPE=hidden NAME=kl VALUE=\"e&quot;n\">"
+       "<INPUT TYPE=hidden NAME=req VALUE=\"s\">"
+       "<INPUT TYPE=hidden NAME=svc VALUE=\"7\">"},
+      // A raw quote in pg and svc; "%<a" decodes to a line break, which
+      // stays inside its field.
+      {"pg=q\"&q=new+%<a&svc=1\"",
+       "<INPUT TYPE=hidden NAME=pg VALUE=\"q&quot;\">"
+       "<INPUT TYPE=hidden NAME=q VALUE=\"new \n\">"
+       "<INPUT TYPE=hidden NAME=r VALUE=\"\">"
+       "<INPUT TYPE=hidden NAME=d0 VALUE=\"\">"
+       "<INPUT TYPE=hidden NAME=d1 VALUE=\"\">"
+       "<INPUT TYPE=hidden NAME=kl VALUE=\"\">"
+       "<INPUT TYPE=hidden NAME=req VALUE=\"s\">"
+       "<INPUT TYPE=hidden NAME=svc VALUE=\"1&quot;\">"},
+  };
+  for (const FieldsCase& c : cases) {
+    SCOPED_TRACE(c.query);
+    CRequestParser request{CString(c.query)};
+    EXPECT_EQ(BuildHiddenFields(request).str(), c.expected);
+  }
 }
 
 }  // namespace
