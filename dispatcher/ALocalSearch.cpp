@@ -1,6 +1,7 @@
 // Local search and the search entry; see ALocalSearch.h.
 #include "dispatcher/ALocalSearch.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ class ServiceFields : public AFieldLookup {
   }
 
  private:
-  const ABitField& services_;
+  const ABitField services_;
   const AgentFieldLists* lists_;
 };
 
@@ -81,6 +82,17 @@ void RemoveFieldLists(AgentFieldLists* fields) {
 void InstallDefaultSearcher(LocalSearcher* searcher) {
   std::lock_guard<std::mutex> lock(search_mu);
   if (!g_searcher) g_searcher = searcher;
+}
+
+std::unique_ptr<AFieldLookup> SearchSpaceFields(int service) {
+  AgentFieldLists* lists;
+  {
+    std::lock_guard<std::mutex> lock(search_mu);
+    lists = g_fields;
+  }
+  auto space = Config().FindService(static_cast<uint32_t>(service), false);
+  if (!space) return std::make_unique<ANoFields>();
+  return std::make_unique<ServiceFields>(space->AgentServices(), lists);
 }
 
 CString AgentRestriction(int32_t agent_id) {

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "applib/ASearchService.h"
+#include "applib/field_lookup.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/export.h"
@@ -53,6 +55,12 @@ DISPATCHER_EXPORT void HandleSearch(const PageWriter& write, const CRequestParse
 // starts at result `start` (0-based) and ends after `per` results or at the
 // `total` matches, whichever comes first.
 CString RangeLine(long long start, long long per, long long total);
+
+// The field lists of the agent services of search space `service`, merged
+// (highest agent service first), over the installed field lists; a lookup
+// that knows no field when there is no such space. The installed lists
+// outlive the server, so the lookup may be kept for one request.
+DISPATCHER_EXPORT std::unique_ptr<AFieldLookup> SearchSpaceFields(int service);
 
 // The agent restriction of one agent: "tiva:xx" + its id in lower-case hex.
 CString AgentRestriction(int32_t agent_id);
