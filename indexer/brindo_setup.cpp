@@ -99,7 +99,8 @@ bool InstallConverterPlugins(const std::string& app_path, const std::string& bas
 
 }  // namespace
 
-// Plain text, HTML and RTF: what the converter recognises and extracts.
+// Plain text, HTML and RTF: what the converter recognises and extracts. With
+// "IndexAll" on, these only preset the agent's list of file types.
 const std::vector<std::string> kSetupExtensions = {"TXT", "TEXT", "HTM", "HTML",
                                                    "RTF", "CSV",  "LOG", "MD"};
 
@@ -147,6 +148,9 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
   ok &= SetRegValue(key.c_str(), "Enable", 1u) == 1;
   ok &= SetRegValue(key.c_str(), "SafeMode", 1u) == 1;
   ok &= SetRegValue(key.c_str(), "Name", CString(kFileAgentName)) == 1;
+  // Every file is found by its name, and by its words when it holds text;
+  // hidden files stay out.
+  ok &= SetRegValue(key.c_str(), "IndexAll", 1u) == 1;
 
   RegDeleteTree(HKEY_LOCAL_MACHINE, kRootsKey.c_str());
   for (size_t i = 0; i < roots.size(); ++i) {

@@ -3,10 +3,11 @@
 // folder), "BasePath" (with its sub-folders) and "Language"; the indexer's
 // "IndexDirectory" (kept when set) and speeds; the file agent under
 // Agents\File with its library, type, enable and safe-mode flags, one root
-// per folder given and the extensions whose text the converter extracts;
-// and the converter plug-ins of this program's folder copied into the
-// file agent's Custom folder (<BasePath>/lmbin/Custom), which their host
-// loads and which enables their extensions itself.
+// per folder given, "IndexAll" on (every file that is not hidden) and the
+// extensions whose text the converter extracts; and the converter plug-ins
+// of this program's folder copied into the file agent's Custom folder
+// (<BasePath>/lmbin/Custom), which their host loads and which enables their
+// extensions itself.
 // Running it again keeps the index directory and the agent's type, so the
 // index is reused.
 #pragma once

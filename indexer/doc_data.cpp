@@ -38,13 +38,34 @@ bool ReadAttributesChecked(const std::string& record, uint32_t count, std::vecto
   }
 }
 
+namespace {
+
+// Control characters that part words: each becomes one blank in a summary,
+// so the words on either side stay apart. A line feed after a carriage
+// return is part of one line end, which the return has made a blank.
+bool PartsWords(const char* text, uint32_t i) {
+  switch (text[i]) {
+    case '\r':
+    case '\t':
+    case '\v':
+    case '\f':
+      return true;
+    case '\n':
+      return i == 0 || text[i - 1] != '\r';
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::string DocSummary(const char* text, uint32_t length, const WORDENUM_VECTORS& words) {
   std::string summary;
   for (uint32_t i = 0; i < length && summary.size() < kSummaryMax; ++i) {
     const int c = static_cast<unsigned char>(text[i]);
     if (words.IsAttrChar(c)) {
       summary.push_back(static_cast<char>(c));
-    } else if (c == '\r') {
+    } else if (PartsWords(text, i)) {
       summary.push_back(static_cast<char>(words.SpaceChar()));
     }
   }

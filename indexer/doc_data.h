@@ -64,8 +64,9 @@ std::vector<Attribute> ReadAttributeRecord(const std::string& record, uint32_t c
 bool ReadAttributesChecked(const std::string& record, uint32_t count, std::vector<Attribute>* out);
 
 // The summary of a first text block: characters that pass the language's
-// attribute-character test, a carriage return as its space character, all
-// others dropped; at most kSummaryMax kept.
+// attribute-character test; a carriage return, a line feed that does not
+// follow one, a tab, a vertical tab or a form feed as its space character;
+// all others dropped; at most kSummaryMax kept.
 std::string DocSummary(const char* text, uint32_t length, const WORDENUM_VECTORS& words);
 
 // "xx" and the agent type in lower-case hexadecimal.

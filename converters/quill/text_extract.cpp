@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "converters/quill/gzip_text.h"
 #include "converters/quill/rtf_text.h"
 #include "platform/cp1252.h"
 #include "tagsieve/Tagsieve.h"
@@ -172,6 +173,13 @@ std::string HtmlToText(std::string_view html) {
 }
 
 Extraction ExtractText(std::string_view bytes) {
+  std::string inflated;
+  if (IsGzip(bytes)) {
+    // A gzip file reads as the file inside it. A corrupt one, or one that
+    // holds another gzip file, has no text: nesting stays one level deep.
+    if (!Gunzip(bytes, kMaxInflatedBytes, &inflated) || IsGzip(inflated)) return Extraction{};
+    bytes = inflated;
+  }
   std::string decoded;
   if (StartsWith(bytes, "\xFF\xFE")) {
     decoded = lumora::Utf16ToCp1252(bytes.substr(2), false);

@@ -1,5 +1,7 @@
 // Recognises a document by its content and extracts its text in
 // Windows-1252:
+//   - a gzip file is first inflated (gzip_text.h) and what it holds is
+//     recognised as below;
 //   - a UTF-16 (little- or big-endian) or UTF-8 byte-order mark decodes the
 //     bytes from that encoding;
 //   - otherwise bytes with a NUL or many control characters near the start

@@ -199,8 +199,8 @@ TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithThe
     WriteFile(docs_ + "/" + (i % 2 ? "sub/" : "") + name, body + "\n");
     if (has) with_word.insert(name);
   }
-  // Not an extension whose text the converter extracts.
-  WriteFile(docs_ + "/skipped.bin", "quetzalric\n");
+  // Hidden: never indexed.
+  WriteFile(docs_ + "/.skipped.txt", "quetzalric\n");
   SetUpProgram();
 
   std::string crawl_output;
@@ -237,7 +237,7 @@ TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithThe
   }
   EXPECT_EQ(found, with_word) << page
                               << ReadFile(lumora::DefaultDataDir() + "/logs/Dispatcher.log");
-  EXPECT_EQ(page.find("skipped.bin"), std::string::npos);
+  EXPECT_EQ(page.find("skipped.txt"), std::string::npos);
 
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(60000), 0) << server.Output();
@@ -284,6 +284,81 @@ TEST_F(BrindoProgramTest, PdfIsFoundByAWordOfItsSecondPage) {
   ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
   EXPECT_NE(page.find("harbour.pdf"), std::string::npos) << page;
   EXPECT_EQ(page.find("other.txt"), std::string::npos) << page;
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+}
+
+// Every file that is not hidden is indexed, whatever its extension: text by
+// its words (a file without extension, C source, a gzip file's contents),
+// a binary file by its name only.
+TEST_F(BrindoProgramTest, EveryFileIsFoundByNameAndTextFilesByTheirWords) {
+  using namespace std::string_literals;
+  WriteFile(docs_ + "/ROADREADME", "Read me first: fennimore\nroadcommon\nlast line\n");
+  WriteFile(docs_ + "/roadmain.c",
+            "/* glaxtron */\nint main(void) { return 0; } /* roadcommon */\n");
+  // "Packed notes: hobbleknot\nroadcommon\n", gzip-compressed.
+  WriteFile(docs_ + "/roadnotes.txt.gz",
+            "\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\x03\x0B\x48\x4C\xCE\x4E\x4D\x51\xC8\xCB\x2F"
+            "\x49\x2D\xB6\x52\xC8\xC8\x4F\x4A\xCA\x49\xCD\x06\xF2\xB8\x8A\xF2\x13\x53\x92\xF3"
+            "\x73\x73\xF3\xF3\xB8\x00\x81\x60\x53\x55\x24\x00\x00\x00"s);
+  // A picture whose bytes hold the common word in a text chunk: binary, so
+  // not read for words.
+  WriteFile(docs_ + "/roadpicture.png",
+            "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xDE"
+            "\0\0\0\x15tEXtComment\0roadcommon \0\0\0\0\0\0\0\0IEND\xAE\x42\x60\x82"s);
+  WriteFile(docs_ + "/roadplain.txt", "ivorquent roadcommon\n");
+  WriteFile(docs_ + "/.roadhidden.txt", "fennimore glaxtron hobbleknot ivorquent roadcommon\n");
+  SetUpProgram();
+
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_NE(crawl_output.find("Crawl complete: 5 documents"), std::string::npos) << crawl_output;
+
+  Child server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
+  ASSERT_TRUE(server.started());
+  uint16_t port = 0;
+  const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+  Eventually([&] {
+    std::smatch m;
+    const std::string out = server.Output();
+    if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
+    return port != 0;
+  });
+  ASSERT_NE(port, 0) << server.Output();
+  const std::string start = Http(port, "/?req=d");
+  std::smatch svc;
+  ASSERT_TRUE(std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\"")))
+      << start;
+
+  const std::vector<std::string> names = {"ROADREADME",    "roadmain.c",      "roadnotes.txt.gz",
+                                          "roadplain.txt", "roadpicture.png", "roadhidden.txt"};
+  static const struct {
+    const char* word;
+    std::set<std::string> found;
+  } kSearches[] = {
+      {"fennimore", {"ROADREADME"}},
+      {"glaxtron", {"roadmain.c"}},
+      {"hobbleknot", {"roadnotes.txt.gz"}},
+      {"ivorquent", {"roadplain.txt"}},
+      {"roadcommon", {"ROADREADME", "roadmain.c", "roadnotes.txt.gz", "roadplain.txt"}},
+      {"roadpicture", {"roadpicture.png"}},
+  };
+  for (const auto& search : kSearches) {
+    SCOPED_TRACE(search.word);
+    const std::string page = Http(port, "/?req=s&pg=q&svc=" + svc[1].str() + "&q=" + search.word);
+    ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+    std::set<std::string> found;
+    for (const std::string& name : names) {
+      if (page.find(name) != std::string::npos) found.insert(name);
+    }
+    EXPECT_EQ(found, search.found) << page;
+    // The summary keeps the words of separate lines apart.
+    if (search.found.count("ROADREADME") != 0) {
+      EXPECT_NE(page.find("Read me first: fennimore roadcommon last line"), std::string::npos)
+          << page;
+    }
+  }
+
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(60000), 0) << server.Output();
 }

@@ -124,26 +124,42 @@ TEST(DocData, MalformedAttributeRecordsFailWithoutThrowing) {
   EXPECT_TRUE(out.empty());
 }
 
-TEST(DocData, SummaryKeepsAttributeCharactersOnly) {
+// Line ends of every platform, tabs and page breaks keep the words on
+// either side apart; other control characters are dropped.
+TEST(DocData, SummaryKeepsWordsApartAndDropsOtherControls) {
   const WORDENUM_VECTORS words = EnglishWordProcs();
   static const struct {
+    const char* name;
     std::string text;
     std::string summary;
   } kCases[] = {
-      {"Hello world", "Hello world"},
-      {"line one\r\nline two", "line one line two"},
-      {std::string("a\0b\tc\x01", 6), "abc"},
-      {"caf\xE9", "caf\xE9"},
-      {"", ""},
+      {"plain", "Hello world", "Hello world"},
+      {"line feed", "line one\nline two\n", "line one line two "},
+      {"carriage return, line feed", "line one\r\nline two\r\n", "line one line two "},
+      {"carriage return", "line one\rline two", "line one line two"},
+      {"tab", "name\tvalue", "name value"},
+      {"form feed", "page\fnext", "page next"},
+      {"vertical tab", "up\vdown", "up down"},
+      {"blank line", "para\n\nnext", "para  next"},
+      {"line feed, carriage return", "a\n\rb", "a  b"},
+      {"leading line feed", "\nx", " x"},
+      {"other controls dropped",
+       std::string("a\0b\x01"
+                   "c\x1B",
+                   7),
+       "abc"},
+      {"cp1252 letter", "caf\xE9", "caf\xE9"},
+      {"empty", "", ""},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.name);
     EXPECT_EQ(DocSummary(c.text.data(), static_cast<uint32_t>(c.text.size()), words), c.summary);
   }
-  const std::string long_text = std::string(150, 'a') + "\n\n" + std::string(100, 'b');
+  // Blanks made of control characters count towards the 200 kept.
+  const std::string long_text = std::string(150, 'a') + "\n\x01\n" + std::string(100, 'b');
   const std::string summary =
       DocSummary(long_text.data(), static_cast<uint32_t>(long_text.size()), words);
-  EXPECT_EQ(summary, std::string(150, 'a') + std::string(50, 'b'));
+  EXPECT_EQ(summary, std::string(150, 'a') + "  " + std::string(48, 'b'));
 }
 
 }  // namespace
