@@ -25,9 +25,11 @@ const char* const kBaseFolders[] = {"logs", "other", "lmbin", "sys", "cd"};
 
 }  // namespace
 
-// Plain text, HTML and RTF: what the converter recognises and extracts.
-const std::vector<std::string> kSetupExtensions = {"TXT", "TEXT", "HTM", "HTML",
-                                                   "RTF", "CSV",  "LOG", "MD"};
+// Plain text, HTML, RTF and office documents: what the converter recognises
+// and extracts.
+const std::vector<std::string> kSetupExtensions = {
+    "TXT",  "TEXT", "HTM",  "HTML", "RTF", "CSV",  "LOG",  "MD",  "DOC", "DOCX",
+    "DOCM", "XLS",  "XLSX", "XLSM", "PPT", "PPTX", "PPTM", "ODT", "ODS", "ODP"};
 
 int Setup(const std::vector<std::string>& folders, const std::string& app_path,
           std::string* error) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "converters/quill/cp1252.h"
+#include "converters/quill/office_text.h"
 #include "converters/quill/rtf_text.h"
 #include "tagsieve/Tagsieve.h"
 
@@ -152,6 +153,24 @@ const char* FormatName(DocumentFormat format) {
       return "html";
     case DocumentFormat::kRtf:
       return "rtf";
+    case DocumentFormat::kWord:
+      return "doc";
+    case DocumentFormat::kExcel:
+      return "xls";
+    case DocumentFormat::kPowerPoint:
+      return "ppt";
+    case DocumentFormat::kWordXml:
+      return "docx";
+    case DocumentFormat::kExcelXml:
+      return "xlsx";
+    case DocumentFormat::kPowerPointXml:
+      return "pptx";
+    case DocumentFormat::kOdfText:
+      return "odt";
+    case DocumentFormat::kOdfSpreadsheet:
+      return "ods";
+    case DocumentFormat::kOdfPresentation:
+      return "odp";
     case DocumentFormat::kUnknown:
       break;
   }
@@ -172,6 +191,8 @@ std::string HtmlToText(std::string_view html) {
 }
 
 Extraction ExtractText(std::string_view bytes) {
+  // Office containers are binary; their signatures come first.
+  if (IsOfficeSignature(bytes)) return ExtractOffice(bytes);
   std::string decoded;
   if (StartsWith(bytes, "\xFF\xFE")) {
     decoded = Utf16ToCp1252(bytes.substr(2), false);
