@@ -243,6 +243,61 @@ TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithThe
   EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
 }
 
+// Office documents through the real programs: the converter extracts the
+// words of Word, Excel and PowerPoint files and OpenDocument, and a search
+// over HTTP lists exactly the files that hold a word.
+TEST_F(BrindoProgramTest, OfficeDocumentsAreFoundByTheirWords) {
+  const fs::path fixtures =
+      fs::path(BRINDO_TEMPLATE).parent_path().parent_path() / "converters/quill/tests/fixtures";
+  const char* const kFiles[] = {"letter.doc", "letter.docx", "letter.odt",
+                                "ledger.xls", "ledger.xlsx", "ledger.ods",
+                                "slides.ppt", "slides.pptx", "slides.odp"};
+  for (const char* name : kFiles) fs::copy_file(fixtures / name, fs::path(docs_) / name);
+  SetUpProgram();
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_NE(crawl_output.find("Crawl complete: 9 documents"), std::string::npos) << crawl_output;
+
+  Child server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
+  ASSERT_TRUE(server.started());
+  uint16_t port = 0;
+  const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+  Eventually([&] {
+    std::smatch m;
+    const std::string out = server.Output();
+    if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
+    return port != 0;
+  });
+  ASSERT_NE(port, 0) << server.Output();
+  const std::string start = Http(port, "/?req=d");
+  std::smatch svc;
+  ASSERT_TRUE(std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\"")))
+      << start;
+
+  static const struct {
+    const char* word;
+    std::set<std::string> files;
+  } kSearches[] = {
+      {"quenby", {"letter.doc", "letter.docx", "letter.odt"}},
+      {"zanzibarite", {"ledger.xls", "ledger.xlsx", "ledger.ods"}},
+      {"lantern", {"slides.ppt", "slides.pptx", "slides.odp"}},
+  };
+  const std::regex file_name("(letter|ledger|slides)\\.[a-z]+");
+  for (const auto& search : kSearches) {
+    SCOPED_TRACE(search.word);
+    const std::string page = Http(port, "/?req=s&pg=q&svc=" + svc[1].str() + "&q=" + search.word);
+    ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), file_name);
+         it != std::sregex_iterator(); ++it) {
+      found.insert(it->str());
+    }
+    EXPECT_EQ(found, search.files) << page;
+  }
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+}
+
 TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
   SetUpProgram();
   Child first({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/first.txt");
