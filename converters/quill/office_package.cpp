@@ -77,7 +77,9 @@ Extraction ExtractCompound(GsfInput* input, size_t size, const OfficeLimits& lim
   if (ReadStream(storage.get(), "PowerPoint Document", size, &stream)) {
     // An encrypted presentation keeps its summary apart, encrypted too.
     if (HasStream(storage.get(), "EncryptedSummary")) return {DocumentFormat::kPowerPoint, ""};
-    return {DocumentFormat::kPowerPoint, PptText(stream, limits)};
+    std::string current_user;
+    ReadStream(storage.get(), "Current User", size, &current_user);
+    return {DocumentFormat::kPowerPoint, PptText(stream, current_user, limits)};
   }
   // An encrypted zipped document ("EncryptedPackage"), an older workbook
   // ("Book") and any other compound file: no text.

@@ -40,8 +40,9 @@ std::string WordText(std::string_view word_document, std::string_view table0,
                      std::string_view table1, const OfficeLimits& limits);
 //   BiffText: the "Workbook" stream; no text when it is encrypted.
 std::string BiffText(std::string_view workbook, const OfficeLimits& limits);
-//   PptText: the "PowerPoint Document" stream.
-std::string PptText(std::string_view document, const OfficeLimits& limits);
+//   PptText: the "PowerPoint Document" and "Current User" streams.
+std::string PptText(std::string_view document, std::string_view current_user,
+                    const OfficeLimits& limits);
 
 // Line ends as the other text formats give them.
 inline constexpr std::string_view kLineEnd = "\r\n";

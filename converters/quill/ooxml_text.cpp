@@ -24,6 +24,8 @@ namespace {
 // What the namespace of a relationship id attribute (r:id) holds, in the
 // transitional and the strict forms.
 constexpr std::string_view kRelationshipsNamespace = "relationships";
+// Shared strings past this many are not read.
+constexpr size_t kMaxSharedStrings = 1u << 20;
 
 struct Relationship {
   std::string type;
@@ -142,6 +144,7 @@ std::vector<std::string> SharedStrings(ZipPackage& package, const std::string& p
     const std::string_view name = xml->name();
     if (xml->kind() == XmlReader::kStart) {
       if (name == "si") {
+        if (strings.size() == kMaxSharedStrings) break;
         strings.emplace_back();
       } else if (name == "rPh" && !xml->empty()) {
         ++phonetic;

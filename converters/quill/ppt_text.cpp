@@ -12,10 +12,25 @@
 //   MainMaster 0x03F8, Notes 0x03F0, Handout 0x0FC9: not read
 //   TextCharsAtom      0x0FA0  UTF-16LE characters
 //   TextBytesAtom      0x0FA8  8-bit characters, the low bytes of UTF-16
+//   SlidePersistAtom   0x03F3  u32 the slide's persist id, ...
 // In text atoms 13 ends a paragraph and 11 a line.
-// The text is, slide by slide in stream order, the slide list's text for
-// the slide and then the slide's own.
+//
+// Where the current objects are (the stream also keeps the objects that
+// later edits replaced):
+//   "Current User" stream: record header, u32 size, u32 token, u32 offset
+//                  of the newest UserEditAtom in the document stream
+//   UserEditAtom   0x0FF5: u32 last slide, u16 version, u8 minor, u8 major,
+//                  u32 offset of the previous edit (0: none), u32 offset of
+//                  its PersistDirectoryAtom, u32 the document's persist id
+//   PersistDirectoryAtom 0x1772: entries of u32 (bits 0-19 first id, bits
+//                  20-31 count) then count u32 offsets of those ids
+// A newer edit's offset for an id wins over an older one's.
+// The text is, slide by slide in the slide list's order, the list's text
+// for the slide and then the slide's own. When the edits cannot be
+// followed, the slides are taken in stream order.
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "converters/quill/cp1252.h"
@@ -37,6 +52,67 @@ constexpr uint16_t kSlideListOfSlides = 0;
 constexpr uint16_t kSlidePersistAtom = 0x03F3;
 constexpr uint16_t kTextCharsAtom = 0x0FA0;
 constexpr uint16_t kTextBytesAtom = 0x0FA8;
+constexpr uint16_t kUserEditAtom = 0x0FF5;
+constexpr uint16_t kPersistDirectoryAtom = 0x1772;
+constexpr size_t kRecordHeader = 8;
+// Edits followed, and persist entries read over all of them.
+constexpr size_t kMaxEdits = 4096;
+constexpr size_t kMaxPersistEntries = 1u << 20;
+
+struct RecordAt {
+  uint16_t version = 0;
+  uint16_t type = 0;
+  std::string_view body;
+};
+
+// The record at `offset` of `stream`.
+bool ReadRecord(std::string_view stream, uint64_t offset, RecordAt* r) {
+  if (offset > stream.size()) return false;
+  lumora::Decoder d(stream.substr(offset));
+  uint32_t length = 0;
+  return d.GetFixed16(&r->version) && d.GetFixed16(&r->type) && d.GetFixed32(&length) &&
+         d.GetBytes(length, &r->body);
+}
+
+// The offsets of the current persisted objects by id, and the document's
+// id; false when the edits cannot be followed.
+bool PersistOffsets(std::string_view document, std::string_view current_user,
+                    std::map<uint32_t, uint32_t>* offsets, uint32_t* document_id) {
+  lumora::Decoder user(current_user);
+  uint32_t size = 0, token = 0, edit = 0;
+  if (!user.Skip(kRecordHeader) || !user.GetFixed32(&size) || !user.GetFixed32(&token) ||
+      !user.GetFixed32(&edit)) {
+    return false;
+  }
+  std::set<uint32_t> seen_edits, seen_directories;
+  size_t entries = 0;
+  for (size_t n = 0; n < kMaxEdits && seen_edits.insert(edit).second; ++n) {
+    RecordAt r;
+    uint32_t last_slide = 0, versions = 0, previous = 0, directory = 0, doc = 0;
+    if (!ReadRecord(document, edit, &r) || r.type != kUserEditAtom) return false;
+    lumora::Decoder d(r.body);
+    if (!d.GetFixed32(&last_slide) || !d.GetFixed32(&versions) || !d.GetFixed32(&previous) ||
+        !d.GetFixed32(&directory) || !d.GetFixed32(&doc)) {
+      return false;
+    }
+    if (n == 0) *document_id = doc;
+    if (seen_directories.insert(directory).second) {
+      if (!ReadRecord(document, directory, &r) || r.type != kPersistDirectoryAtom) return false;
+      lumora::Decoder dir(r.body);
+      uint32_t packed = 0;
+      while (dir.GetFixed32(&packed)) {
+        const uint32_t first = packed & 0xFFFFF;
+        for (uint32_t k = 0, offset = 0; k < (packed >> 20) && dir.GetFixed32(&offset); ++k) {
+          if (++entries > kMaxPersistEntries) return true;
+          offsets->emplace(first + k, offset);
+        }
+      }
+    }
+    if (previous == 0) return true;
+    edit = previous;
+  }
+  return true;
+}
 
 class Walker {
  public:
@@ -72,23 +148,49 @@ class Walker {
         }
       } else if (type == kSlidePersistAtom && where == Where::kList) {
         listed_.emplace_back();
+        if (body.size() >= 4) listed_.back().id = lumora::DecodeFixed32(body.data());
       } else if (type == kTextCharsAtom || type == kTextBytesAtom) {
         if (where == Where::kSlide) {
           AppendAtom(body, type == kTextCharsAtom, &slides_[slide]);
         } else if (where == Where::kList && !listed_.empty()) {
-          AppendAtom(body, type == kTextCharsAtom, &listed_.back());
+          AppendAtom(body, type == kTextCharsAtom, &listed_.back().text);
         }
       }
     }
   }
 
+  // The slides in stream order.
   std::string Text() {
     std::string text;
     for (size_t i = 0; i < std::max(listed_.size(), slides_.size()); ++i) {
-      if (i < listed_.size()) text += listed_[i];
+      if (i < listed_.size()) text += listed_[i].text;
       if (i < slides_.size()) text += slides_[i];
     }
     return text;
+  }
+
+  // The slides of the current document in the slide list's order; false
+  // when it is not found.
+  bool CurrentText(std::string_view stream, std::string_view current_user, std::string* text) {
+    std::map<uint32_t, uint32_t> offsets;
+    uint32_t document_id = 0;
+    if (!PersistOffsets(stream, current_user, &offsets, &document_id)) return false;
+    const auto doc = offsets.find(document_id);
+    RecordAt r;
+    if (doc == offsets.end() || !ReadRecord(stream, doc->second, &r) || r.type != kDocument) {
+      return false;
+    }
+    Walk(r.body, 1, Where::kElsewhere);
+    for (const Listed& slide : listed_) {
+      *text += slide.text;
+      const auto at = offsets.find(slide.id);
+      if (at == offsets.end() || !ReadRecord(stream, at->second, &r) || r.type != kSlide) continue;
+      slides_.clear();
+      slides_.emplace_back();
+      Walk(r.body, 1, Where::kSlide, 0);
+      *text += slides_[0];
+    }
+    return true;
   }
 
  private:
@@ -112,14 +214,21 @@ class Walker {
   }
 
   const OfficeLimits& limits_;
-  std::vector<std::string> listed_;  // the slide list's text, a slide each
+  struct Listed {
+    uint32_t id = 0;  // the slide's persist id
+    std::string text;
+  };
+  std::vector<Listed> listed_;       // the slide list's text, a slide each
   std::vector<std::string> slides_;  // the slides' own text
   size_t size_ = 0;
 };
 
 }  // namespace
 
-std::string PptText(std::string_view document, const OfficeLimits& limits) {
+std::string PptText(std::string_view document, std::string_view current_user,
+                    const OfficeLimits& limits) {
+  std::string text;
+  if (Walker(limits).CurrentText(document, current_user, &text)) return text;
   Walker walker(limits);
   walker.Walk(document, 0, Walker::Where::kElsewhere);
   return walker.Text();

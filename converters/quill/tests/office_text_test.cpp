@@ -262,7 +262,7 @@ TEST(office_text, PowerPointSlidesTextInOrder) {
   const std::string stream = document + Container(0x03F8, Chars(u"Click to edit")) +
                              Container(0x03EE, shapes) + Container(0x03F0, Chars(u"a note")) +
                              Container(0x03EE, Container(0xF00D, Bytes("box two")));
-  EXPECT_EQ(PptText(stream, OfficeLimits()),
+  EXPECT_EQ(PptText(stream, "", OfficeLimits()),
             "Title one\r\n2nd line\r\nbox one\r\nTitle tw\xF6\r\nbox two\r\n");
 
   // Too deep, or a record past its container: what came before stays.
@@ -270,8 +270,43 @@ TEST(office_text, PowerPointSlidesTextInOrder) {
   for (int i = 0; i < 100; ++i) deep = Container(0xF00D, deep);
   std::string cut = Container(0x03EE, Chars(u"kept")) + Container(0x03EE, Chars(u"lost"));
   cut.resize(cut.size() - 1);
-  EXPECT_EQ(PptText(Container(0x03EE, deep), OfficeLimits()), "");
-  EXPECT_EQ(PptText(cut, OfficeLimits()), "kept\r\n");
+  EXPECT_EQ(PptText(Container(0x03EE, deep), "", OfficeLimits()), "");
+  EXPECT_EQ(PptText(cut, "", OfficeLimits()), "kept\r\n");
+}
+
+// The current slides through the edits: in the slide list's order, and
+// not the copies a later edit replaced.
+TEST(office_text, PowerPointFollowsTheEditsToTheCurrentSlides) {
+  const auto persist = [](uint32_t id) {
+    return PptRec(0, 0x03F3, U32(id) + std::string(16, '\0'));
+  };
+  const std::string document = Container(
+      0x03E8, Container(0x0FF0, persist(3) + Chars(u"first") + persist(2) + Chars(u"second"), 0));
+  // Stream: old slide 3, slide 2, document, new slide 3, then the edits.
+  std::string stream = Container(0x03EE, Chars(u"stale"));
+  const uint32_t slide2 = static_cast<uint32_t>(stream.size());
+  stream += Container(0x03EE, Chars(u"two"));
+  const uint32_t doc = static_cast<uint32_t>(stream.size());
+  stream += document;
+  const uint32_t slide3 = static_cast<uint32_t>(stream.size());
+  stream += Container(0x03EE, Chars(u"three"));
+  const auto edit = [&](uint32_t previous, uint32_t directory) {
+    return PptRec(0, 0x0FF5, U32(0) + U32(0) + U32(previous) + U32(directory) + U32(1));
+  };
+  // The first edit knew ids 1-3, slide 3 at the start; the second moves 3.
+  const uint32_t dir1 = static_cast<uint32_t>(stream.size());
+  stream += PptRec(0, 0x1772, U32(3u << 20 | 1) + U32(doc) + U32(slide2) + U32(0));
+  const uint32_t edit1 = static_cast<uint32_t>(stream.size());
+  stream += edit(0, dir1);
+  const uint32_t dir2 = static_cast<uint32_t>(stream.size());
+  stream += PptRec(0, 0x1772, U32(1u << 20 | 3) + U32(slide3));
+  const uint32_t edit2 = static_cast<uint32_t>(stream.size());
+  stream += edit(edit1, dir2);
+  const std::string user = PptRec(0, 0x0FF6, U32(20) + U32(0xE391C05F) + U32(edit2));
+  EXPECT_EQ(PptText(stream, user, OfficeLimits()), "first\r\nthree\r\nsecond\r\ntwo\r\n");
+  // Edits that cannot be followed: the slides in stream order.
+  EXPECT_EQ(PptText(stream, user.substr(0, 12), OfficeLimits()),
+            "first\r\nstale\r\nsecond\r\ntwo\r\nthree\r\n");
 }
 
 // --- zipped XML -----------------------------------------------------------
