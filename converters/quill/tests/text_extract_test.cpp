@@ -82,6 +82,10 @@ std::string WithEncryptedFlag(std::string doc) {
 // Office documents are known by their content, whatever their name says.
 TEST(text_extract, RecognisesOfficeDocumentsByContent) {
   using testing::Fixture;
+  // A slide container holding one text atom.
+  const std::string kSlide =
+      "\x0F\x00\xEE\x03\x0E\0\0\0"
+      "\x00\x00\xA8\x0F\x06\0\0\0Quenby"s;
   static const struct {
     const char* name;
     std::string bytes;
@@ -100,6 +104,15 @@ TEST(text_extract, RecognisesOfficeDocumentsByContent) {
        ""},
       {"plain.odt, an OpenDocument text", Fixture("letter.odt"), DocumentFormat::kOdfText,
        "Quenby"},
+      {"deck.ppt, a slide's text", testing::MakeCompound({{"PowerPoint Document", kSlide}}),
+       DocumentFormat::kPowerPoint, "Quenby"},
+      {"deck.ppt, encrypted",
+       testing::MakeCompound({{"PowerPoint Document", kSlide}, {"EncryptedSummary", kSlide}}),
+       DocumentFormat::kPowerPoint, ""},
+      {"report.docx, an encrypted package",
+       testing::MakeCompound(
+           {{"EncryptionInfo", "x"}, {"EncryptedPackage", Fixture("letter.docx")}}),
+       DocumentFormat::kUnknown, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
