@@ -323,6 +323,31 @@ TEST(office_text, WordXmlDropsInstructionsDeletionsAndFallbacks) {
   EXPECT_EQ(x.text, "shown once\ta\r\nb\r\n");
 }
 
+TEST(office_text, OpenDocumentSpacesTabsBreaksAndWhatIsNotText) {
+  const std::string content =
+      "<?xml version=\"1.0\"?><office:document-content "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+      "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\">"
+      "<office:body><office:presentation><draw:page><draw:frame><draw:text-box>"
+      "<text:h>T\xC3\xAEtle</text:h><text:p>a<text:s text:c=\"3\"/>b<text:s/>c<text:tab/>d"
+      "<text:line-break/>e<text:s text:c=\"99999999\"/>f</text:p>"
+      "<text:tracked-changes><text:p>deleted</text:p></text:tracked-changes>"
+      "</draw:text-box></draw:frame><presentation:notes><draw:frame><draw:text-box><text:p>"
+      "speaker</text:p></draw:text-box></draw:frame></presentation:notes></draw:page>"
+      "</office:presentation></office:body></office:document-content>";
+  const Extraction x = ExtractOffice(testing::MakeZip(
+      {{"mimetype", "application/vnd.oasis.opendocument.presentation"}, {"content.xml", content}}));
+  EXPECT_EQ(x.format, DocumentFormat::kOdfPresentation);
+  EXPECT_EQ(x.text, "T\xEEtle\r\na   b c\td\r\ne" + std::string(64, ' ') + "f\r\n");
+  // Another kind of package, or none.
+  EXPECT_EQ(ExtractOffice(
+                testing::MakeZip({{"mimetype", "application/epub+zip"}, {"content.xml", content}}))
+                .format,
+            DocumentFormat::kUnknown);
+}
+
 // An XML part that inflates past the bound gives its text up to the bound.
 TEST(office_text, InflatingPastTheBoundEndsTheText) {
   std::string body;
