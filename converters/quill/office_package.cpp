@@ -31,7 +31,9 @@ void InitLibraries() {
     xmlInitParser();
     // A corrupt container trips libgsf's checks, which then fail the call;
     // their messages would fill the converter's output.
-    for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip"}) {
+    // The zip reader logs without a domain.
+    for (const char* domain :
+         {static_cast<const char*>(nullptr), "libgsf", "libgsf:msole", "libgsf:zip"}) {
       g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), Quiet, nullptr);
     }
   });
