@@ -23,6 +23,7 @@ using InputPtr = std::unique_ptr<GsfInput, GObjectUnref>;
 using InfilePtr = std::unique_ptr<GsfInfile, GObjectUnref>;
 
 void Quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+void QuietPrint(const gchar*) {}
 
 void InitLibraries() {
   static std::once_flag once;
@@ -36,6 +37,9 @@ void InitLibraries() {
          {static_cast<const char*>(nullptr), "libgsf", "libgsf:msole", "libgsf:zip"}) {
       g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), Quiet, nullptr);
     }
+    // Nor its zip reader's prints of the headers it expected.
+    g_set_print_handler(QuietPrint);
+    g_set_printerr_handler(QuietPrint);
   });
 }
 
