@@ -99,10 +99,12 @@ bool InstallConverterPlugins(const std::string& app_path, const std::string& bas
 
 }  // namespace
 
-// Plain text, HTML and RTF: what the converter recognises and extracts. With
-// "IndexAll" on, these only preset the agent's list of file types.
-const std::vector<std::string> kSetupExtensions = {"TXT", "TEXT", "HTM", "HTML",
-                                                   "RTF", "CSV",  "LOG", "MD"};
+// Plain text, HTML, RTF and office documents: what the converter recognises
+// and extracts. With "IndexAll" on, these only preset the agent's list of
+// file types.
+const std::vector<std::string> kSetupExtensions = {
+    "TXT",  "TEXT", "HTM",  "HTML", "RTF", "CSV",  "LOG",  "MD",  "DOC", "DOCX",
+    "DOCM", "XLS",  "XLSX", "XLSM", "PPT", "PPTX", "PPTM", "ODT", "ODS", "ODP"};
 
 int Setup(const std::vector<std::string>& folders, const std::string& app_path,
           std::string* error) {

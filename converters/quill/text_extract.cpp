@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "converters/quill/gzip_text.h"
+#include "converters/quill/office_text.h"
 #include "converters/quill/rtf_text.h"
 #include "platform/cp1252.h"
 #include "tagsieve/Tagsieve.h"
@@ -153,6 +154,24 @@ const char* FormatName(DocumentFormat format) {
       return "html";
     case DocumentFormat::kRtf:
       return "rtf";
+    case DocumentFormat::kWord:
+      return "doc";
+    case DocumentFormat::kExcel:
+      return "xls";
+    case DocumentFormat::kPowerPoint:
+      return "ppt";
+    case DocumentFormat::kWordXml:
+      return "docx";
+    case DocumentFormat::kExcelXml:
+      return "xlsx";
+    case DocumentFormat::kPowerPointXml:
+      return "pptx";
+    case DocumentFormat::kOdfText:
+      return "odt";
+    case DocumentFormat::kOdfSpreadsheet:
+      return "ods";
+    case DocumentFormat::kOdfPresentation:
+      return "odp";
     case DocumentFormat::kUnknown:
       break;
   }
@@ -180,6 +199,8 @@ Extraction ExtractText(std::string_view bytes) {
     if (!Gunzip(bytes, kMaxInflatedBytes, &inflated) || IsGzip(inflated)) return Extraction{};
     bytes = inflated;
   }
+  // Office containers are binary; their signatures come first.
+  if (IsOfficeSignature(bytes)) return ExtractOffice(bytes);
   std::string decoded;
   if (StartsWith(bytes, "\xFF\xFE")) {
     decoded = lumora::Utf16ToCp1252(bytes.substr(2), false);

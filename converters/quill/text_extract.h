@@ -2,6 +2,9 @@
 // Windows-1252:
 //   - a gzip file is first inflated (gzip_text.h) and what it holds is
 //     recognised as below;
+//   - a compound file or zip signature makes it an office document
+//     (office_text.h): a Word, Excel or PowerPoint file, binary or zipped
+//     XML, or OpenDocument; any other such container has no text;
 //   - a UTF-16 (little- or big-endian) or UTF-8 byte-order mark decodes the
 //     bytes from that encoding;
 //   - otherwise bytes with a NUL or many control characters near the start
@@ -19,7 +22,21 @@
 
 namespace quill {
 
-enum class DocumentFormat { kUnknown, kPlainText, kHtml, kRtf };
+enum class DocumentFormat {
+  kUnknown,
+  kPlainText,
+  kHtml,
+  kRtf,
+  kWord,
+  kExcel,
+  kPowerPoint,
+  kWordXml,
+  kExcelXml,
+  kPowerPointXml,
+  kOdfText,
+  kOdfSpreadsheet,
+  kOdfPresentation,
+};
 
 const char* FormatName(DocumentFormat format);
 

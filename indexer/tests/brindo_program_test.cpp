@@ -157,6 +157,65 @@ int Present(const std::string& folder, const std::string& word, int n) {
   return present;
 }
 
+// `TIV_BRINDO --serve` with its search server up; searches go through the
+// search space that the start page's form carries, as a user's browser
+// sends it. Destroying it ends the program with SIGTERM, which must end it
+// cleanly.
+class Server {
+ public:
+  Server() : child_({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt") {
+    if (!child_.started()) return;
+    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+    Eventually([&] {
+      std::smatch m;
+      const std::string out = child_.Output();
+      if (std::regex_search(out, m, line)) port_ = static_cast<uint16_t>(std::stoi(m[1]));
+      return port_ != 0;
+    });
+    if (port_ == 0) return;
+    const std::string start = Http(port_, "/?req=d");
+    std::smatch svc;
+    if (std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\""))) {
+      svc_ = svc[1].str();
+    }
+  }
+  ~Server() {
+    if (!child_.started()) return;
+    child_.Signal(SIGTERM);
+    EXPECT_EQ(child_.Wait(60000), 0) << child_.Output();
+  }
+
+  // Up, and its start page's form carries a search space.
+  bool ready() const { return port_ != 0 && !svc_.empty(); }
+  std::string Output() const { return child_.Output(); }
+  // The results page of a search for `query`.
+  std::string Search(const std::string& query) const {
+    return Http(port_, "/?req=s&pg=q&svc=" + svc_ + "&q=" + query);
+  }
+
+ private:
+  Child child_;
+  uint16_t port_ = 0;
+  std::string svc_;
+};
+
+// The names among `names` that a results page lists, each as a whole name
+// ("letter.doc" is not found in "letter.docx").
+std::set<std::string> Listed(const std::string& page, const std::vector<std::string>& names) {
+  std::set<std::string> found;
+  for (const std::string& name : names) {
+    for (size_t at = page.find(name); at != std::string::npos; at = page.find(name, at + 1)) {
+      const size_t end = at + name.size();
+      if (end == page.size() ||
+          !(isalnum(static_cast<unsigned char>(page[end])) || page[end] == '.')) {
+        found.insert(name);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 class BrindoProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -209,38 +268,21 @@ TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithThe
   std::string report;
   EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
 
-  Child server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
-  ASSERT_TRUE(server.started());
-  uint16_t port = 0;
-  const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
-  Eventually([&] {
-    std::smatch m;
-    const std::string out = server.Output();
-    if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
-    return port != 0;
-  });
-  ASSERT_NE(port, 0) << server.Output();
-
-  // The search space the start page's form carries, as a user's browser
-  // sends it.
-  const std::string start = Http(port, "/?req=d");
-  std::smatch svc;
-  ASSERT_TRUE(std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\"")))
-      << start;
-  const std::string page = Http(port, "/?req=s&pg=q&svc=" + svc[1].str() + "&q=quetzalric");
-  ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
-  std::set<std::string> found;
-  const std::regex doc_name("doc[0-9]+\\.(txt|htm)");
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), doc_name);
-       it != std::sregex_iterator(); ++it) {
-    found.insert(it->str());
+  {
+    Server server;
+    ASSERT_TRUE(server.ready()) << server.Output();
+    const std::string page = server.Search("quetzalric");
+    ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+    std::set<std::string> found;
+    const std::regex doc_name("doc[0-9]+\\.(txt|htm)");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), doc_name);
+         it != std::sregex_iterator(); ++it) {
+      found.insert(it->str());
+    }
+    EXPECT_EQ(found, with_word) << page
+                                << ReadFile(lumora::DefaultDataDir() + "/logs/Dispatcher.log");
+    EXPECT_EQ(page.find("skipped.txt"), std::string::npos);
   }
-  EXPECT_EQ(found, with_word) << page
-                              << ReadFile(lumora::DefaultDataDir() + "/logs/Dispatcher.log");
-  EXPECT_EQ(page.find("skipped.txt"), std::string::npos);
-
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
   EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
 }
 
@@ -265,27 +307,12 @@ TEST_F(BrindoProgramTest, PdfIsFoundByAWordOfItsSecondPage) {
   EXPECT_EQ(pdf_enabled, 1u);
   EXPECT_EQ(Matches(IndexDir(), "marlinspike"), 1) << crawl_output;
 
-  Child server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
-  ASSERT_TRUE(server.started());
-  uint16_t port = 0;
-  const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
-  Eventually([&] {
-    std::smatch m;
-    const std::string out = server.Output();
-    if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
-    return port != 0;
-  });
-  ASSERT_NE(port, 0) << server.Output();
-  const std::string start = Http(port, "/?req=d");
-  std::smatch svc;
-  ASSERT_TRUE(std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\"")))
-      << start;
-  const std::string page = Http(port, "/?req=s&pg=q&svc=" + svc[1].str() + "&q=marlinspike");
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  const std::string page = server.Search("marlinspike");
   ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
-  EXPECT_NE(page.find("harbour.pdf"), std::string::npos) << page;
-  EXPECT_EQ(page.find("other.txt"), std::string::npos) << page;
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+  EXPECT_EQ(Listed(page, {"harbour.pdf", "other.txt"}), std::set<std::string>{"harbour.pdf"})
+      << page;
 }
 
 // Every file that is not hidden is indexed, whatever its extension: text by
@@ -314,22 +341,8 @@ TEST_F(BrindoProgramTest, EveryFileIsFoundByNameAndTextFilesByTheirWords) {
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
   EXPECT_NE(crawl_output.find("Crawl complete: 5 documents"), std::string::npos) << crawl_output;
 
-  Child server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
-  ASSERT_TRUE(server.started());
-  uint16_t port = 0;
-  const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
-  Eventually([&] {
-    std::smatch m;
-    const std::string out = server.Output();
-    if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
-    return port != 0;
-  });
-  ASSERT_NE(port, 0) << server.Output();
-  const std::string start = Http(port, "/?req=d");
-  std::smatch svc;
-  ASSERT_TRUE(std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\"")))
-      << start;
-
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
   const std::vector<std::string> names = {"ROADREADME",    "roadmain.c",      "roadnotes.txt.gz",
                                           "roadplain.txt", "roadpicture.png", "roadhidden.txt"};
   static const struct {
@@ -345,22 +358,48 @@ TEST_F(BrindoProgramTest, EveryFileIsFoundByNameAndTextFilesByTheirWords) {
   };
   for (const auto& search : kSearches) {
     SCOPED_TRACE(search.word);
-    const std::string page = Http(port, "/?req=s&pg=q&svc=" + svc[1].str() + "&q=" + search.word);
+    const std::string page = server.Search(search.word);
     ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
-    std::set<std::string> found;
-    for (const std::string& name : names) {
-      if (page.find(name) != std::string::npos) found.insert(name);
-    }
-    EXPECT_EQ(found, search.found) << page;
+    EXPECT_EQ(Listed(page, names), search.found) << page;
     // The summary keeps the words of separate lines apart.
     if (search.found.count("ROADREADME") != 0) {
       EXPECT_NE(page.find("Read me first: fennimore roadcommon last line"), std::string::npos)
           << page;
     }
   }
+}
 
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+// Office documents through the real programs: the converter extracts the
+// words of Word, Excel and PowerPoint files and OpenDocument, and a search
+// over HTTP lists exactly the files that hold a word.
+TEST_F(BrindoProgramTest, OfficeDocumentsAreFoundByTheirWords) {
+  const fs::path fixtures =
+      fs::path(BRINDO_TEMPLATE).parent_path().parent_path() / "converters/quill/tests/fixtures";
+  const std::vector<std::string> files = {"letter.doc", "letter.docx", "letter.odt",
+                                          "ledger.xls", "ledger.xlsx", "ledger.ods",
+                                          "slides.ppt", "slides.pptx", "slides.odp"};
+  for (const std::string& name : files) fs::copy_file(fixtures / name, fs::path(docs_) / name);
+  SetUpProgram();
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_NE(crawl_output.find("Crawl complete: 9 documents"), std::string::npos) << crawl_output;
+
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  static const struct {
+    const char* word;
+    std::set<std::string> files;
+  } kSearches[] = {
+      {"quenby", {"letter.doc", "letter.docx", "letter.odt"}},
+      {"zanzibarite", {"ledger.xls", "ledger.xlsx", "ledger.ods"}},
+      {"lantern", {"slides.ppt", "slides.pptx", "slides.odp"}},
+  };
+  for (const auto& search : kSearches) {
+    SCOPED_TRACE(search.word);
+    const std::string page = server.Search(search.word);
+    ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+    EXPECT_EQ(Listed(page, files), search.files) << page;
+  }
 }
 
 TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converters/quill/rtf_text.h"
+#include "converters/quill/tests/office_fixtures.h"
 
 namespace quill {
 namespace {
@@ -61,6 +62,80 @@ TEST(text_extract, RecognisesByContentAndConvertsToCp1252) {
     const Extraction x = ExtractText(c.input);
     EXPECT_STREQ(FormatName(x.format), FormatName(c.format));
     EXPECT_EQ(x.text, c.text);
+  }
+}
+
+// The Word fixture with its encrypted flag set: the flags of the file
+// information block that starts a sector.
+std::string WithEncryptedFlag(std::string doc) {
+  for (size_t at = 512; at + 12 <= doc.size(); at += 512) {
+    if (doc.compare(at, 2, "\xEC\xA5") == 0) {
+      doc[at + 11] = static_cast<char>(doc[at + 11] | 0x01);
+      return doc;
+    }
+  }
+  ADD_FAILURE() << "no file information block";
+  return doc;
+}
+
+// Office documents are known by their content, whatever their name says.
+TEST(text_extract, RecognisesOfficeDocumentsByContent) {
+  using testing::Fixture;
+  // A slide container holding one text atom.
+  const std::string kSlide =
+      "\x0F\x00\xEE\x03\x0E\0\0\0"
+      "\x00\x00\xA8\x0F\x06\0\0\0Quenby"s;
+  static const struct {
+    const char* name;
+    std::string bytes;
+    DocumentFormat format;
+    std::string text_has;  // empty: no text
+  } kCases[] = {
+      {"letter.txt, a docx", Fixture("letter.docx"), DocumentFormat::kWordXml, "Quenby"},
+      {"note.doc, an RTF", "{\\rtf1 plain Quenby\\par}", DocumentFormat::kRtf, "Quenby"},
+      {"ledger.doc, an xls", Fixture("ledger.xls"), DocumentFormat::kExcel, "zanzibarite"},
+      {"archive.docx, another zip", testing::MakeZip({{"readme.txt", "Quenby"}}),
+       DocumentFormat::kUnknown, ""},
+      {"old.xls, a compound file of none of the three",
+       testing::MakeCompound({{"Book", "Quenby"}, {"Other", "Quenby"}}), DocumentFormat::kUnknown,
+       ""},
+      {"locked.doc, encrypted", WithEncryptedFlag(Fixture("letter.doc")), DocumentFormat::kWord,
+       ""},
+      {"plain.odt, an OpenDocument text", Fixture("letter.odt"), DocumentFormat::kOdfText,
+       "Quenby"},
+      {"deck.ppt, a slide's text", testing::MakeCompound({{"PowerPoint Document", kSlide}}),
+       DocumentFormat::kPowerPoint, "Quenby"},
+      {"deck.ppt, encrypted",
+       testing::MakeCompound({{"PowerPoint Document", kSlide}, {"EncryptedSummary", kSlide}}),
+       DocumentFormat::kPowerPoint, ""},
+      {"report.docx, an encrypted package",
+       testing::MakeCompound(
+           {{"EncryptionInfo", "x"}, {"EncryptedPackage", Fixture("letter.docx")}}),
+       DocumentFormat::kUnknown, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Extraction x = ExtractText(c.bytes);
+    EXPECT_STREQ(FormatName(x.format), FormatName(c.format));
+    if (c.text_has.empty()) {
+      EXPECT_EQ(x.text, "");
+    } else {
+      EXPECT_NE(x.text.find(c.text_has), std::string::npos) << x.text;
+    }
+  }
+}
+
+// Truncated office files give what text they can, and never crash.
+TEST(text_extract, TruncatedOfficeFilesAreHarmless) {
+  for (const char* name :
+       {"letter.doc", "letter.docx", "letter.odt", "ledger.xls", "ledger.xlsx", "ledger.ods",
+        "slides.ppt", "slides.pptx", "slides.odp", "manystrings.xls"}) {
+    const std::string bytes = testing::Fixture(name);
+    for (size_t length : {size_t{4}, size_t{8}, size_t{100}, size_t{512}, size_t{1536},
+                          bytes.size() / 2, bytes.size() - 1}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(length));
+      ExtractText(std::string_view(bytes).substr(0, length));
+    }
   }
 }
 
