@@ -70,6 +70,12 @@ std::optional<FileStatus> StatFile(const std::string& path) {
                     static_cast<int64_t>(st.st_mtime), static_cast<uint32_t>(st.st_uid)};
 }
 
+std::optional<FileId> GetFileId(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 int ProbeRead(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return errno;

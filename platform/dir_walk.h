@@ -47,6 +47,17 @@ PLATFORM_EXPORT std::optional<FileStatus> StatFile(const std::string& path);
 // or EINVAL for what is not a regular file.
 PLATFORM_EXPORT int ProbeRead(const std::string& path);
 
+// What identifies a file on this machine: its device and inode, links
+// followed. A walk that has seen an identity once has seen that folder.
+struct FileId {
+  uint64_t device;
+  uint64_t inode;
+  bool operator<(const FileId& o) const {
+    return device != o.device ? device < o.device : inode < o.inode;
+  }
+};
+PLATFORM_EXPORT std::optional<FileId> GetFileId(const std::string& path);
+
 // True when `path` itself (not followed through a link) is owned by this
 // user and neither group- nor other-writable.
 PLATFORM_EXPORT bool IsPrivateToUser(const std::string& path);

@@ -12,6 +12,7 @@
 #include "converters/quill/rtf_text.h"
 #include "platform/cp1252.h"
 #include "tagsieve/Tagsieve.h"
+#include "tagsieve/html_text.h"
 
 namespace quill {
 
@@ -61,89 +62,6 @@ bool LooksLikeHtml(std::string_view text) {
   return FindNoCase(head, "<html") != std::string_view::npos;
 }
 
-// Drops everything between <name ...> and </name>, the tags included.
-std::string DropElements(std::string_view html, std::string_view name) {
-  const std::string open = "<" + std::string(name);
-  const std::string close = "</" + std::string(name);
-  std::string out;
-  out.reserve(html.size());
-  size_t pos = 0;
-  for (;;) {
-    size_t at = FindNoCase(html, open, pos);
-    // "<scriptx" is another tag.
-    while (at != std::string_view::npos && at + open.size() < html.size() &&
-           std::isalnum(static_cast<unsigned char>(html[at + open.size()]))) {
-      at = FindNoCase(html, open, at + 1);
-    }
-    if (at == std::string_view::npos) break;
-    out.append(html.substr(pos, at - pos));
-    const size_t end = FindNoCase(html, close, at + open.size());
-    if (end == std::string_view::npos) return out;  // an unclosed script runs to the end
-    const size_t gt = html.find('>', end);
-    pos = gt == std::string_view::npos ? html.size() : gt + 1;
-    out.push_back(' ');
-  }
-  out.append(html.substr(pos));
-  return out;
-}
-
-// Decodes &amp; &lt; &gt; &quot; &apos; &nbsp; and numeric references;
-// others stay as they are.
-std::string DecodeReferences(std::string_view s) {
-  static constexpr struct {
-    std::string_view name;
-    uint32_t cp;
-  } kNamed[] = {{"amp", '&'},   {"lt", '<'},    {"gt", '>'},    {"quot", '"'},
-                {"apos", '\''}, {"nbsp", 0xA0}, {"copy", 0xA9}, {"reg", 0xAE}};
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '&') {
-      out.push_back(s[i]);
-      continue;
-    }
-    const size_t semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 10) {
-      out.push_back('&');
-      continue;
-    }
-    const std::string_view ref = s.substr(i + 1, semi - i - 1);
-    bool done = false;
-    if (ref.size() >= 2 && ref[0] == '#') {
-      const bool hex = ref[1] == 'x' || ref[1] == 'X';
-      const std::string_view digits = ref.substr(hex ? 2 : 1);
-      uint32_t cp = 0;
-      bool ok = !digits.empty() && digits.size() <= 7;
-      for (char c : digits) {
-        if (!ok) break;
-        const int v = std::isdigit(static_cast<unsigned char>(c))           ? c - '0'
-                      : hex && std::isxdigit(static_cast<unsigned char>(c)) ? Lower(c) - 'a' + 10
-                                                                            : -1;
-        if (v < 0) ok = false;
-        cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(std::max(v, 0));
-      }
-      if (ok) {
-        lumora::AppendCp1252(&out, cp);
-        done = true;
-      }
-    } else {
-      for (const auto& n : kNamed) {
-        if (ref == n.name) {
-          lumora::AppendCp1252(&out, n.cp);
-          done = true;
-          break;
-        }
-      }
-    }
-    if (done) {
-      i = semi;
-    } else {
-      out.push_back('&');
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 const char* FormatName(DocumentFormat format) {
@@ -178,18 +96,7 @@ const char* FormatName(DocumentFormat format) {
   return "unknown";
 }
 
-std::string HtmlToText(std::string_view html) {
-  const std::string page = DropElements(DropElements(html, "script"), "style");
-  if (page.empty()) return std::string();
-  Tagsieve sieve;
-  sieve.Load(text(page.data(), page.data() + page.size() - 1, 0), nullptr, 0);
-  char* plain = nullptr;
-  if (sieve.bConvertHtmlToPlainText(&plain) == 0) throw std::bad_alloc();
-  std::unique_ptr<char, void (*)(char*)> owner(plain, [](char* p) { ::operator delete(p); });
-  // The parser writes at most one byte per page byte into a zeroed buffer.
-  const size_t length = strnlen(plain, page.size());
-  return DecodeReferences(std::string_view(plain, length));
-}
+std::string HtmlToText(std::string_view html) { return ::HtmlToText(html); }
 
 Extraction ExtractText(std::string_view bytes) {
   std::string inflated;

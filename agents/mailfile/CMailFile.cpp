@@ -1,0 +1,131 @@
+// Opening a mailbox, the base delimiter scan and reading messages out.
+#include "agents/mailfile/CMailFile.h"
+
+#include <algorithm>
+
+#include "agents/mailfile/mail_log.h"
+
+namespace mailfile {
+
+namespace {
+constexpr uint64_t kWindowBytes = 64 * 1024;
+constexpr uint64_t kMaxFileSize = UINT32_MAX;
+}  // namespace
+
+CMailFile::~CMailFile() = default;
+
+int CMailFile::open(const std::string& path) {
+  file_.reset();
+  window_.clear();
+  failed_ = false;
+  if (path.empty()) return 0;
+  std::string error;
+  auto file = lumora::MappedFile::Open(path, &error);
+  if (!file) {
+    MF_LOG("Failed opening %s: %s\n", path.c_str(), error.c_str());
+    return -1;
+  }
+  const uint64_t size = file->mapped_size();
+  if (size == 0) {
+    MF_LOG("Failed creating file mapping for file %s.  Error: %d", path.c_str(), 0);
+    return -1;
+  }
+  if (size > kMaxFileSize) {
+    MF_LOG("Mailbox %s is 4 GiB or larger; no handle can address it", path.c_str());
+    return -1;
+  }
+  file_ = std::move(file);
+  name_ = path;
+  file_size_ = static_cast<uint32_t>(size);
+  message_offset_ = message_length_ = 0;
+  return 0;
+}
+
+uint8_t CMailFile::byteAt(uint64_t p) {
+  if (p < window_start_ || p >= window_start_ + window_.size()) {
+    const uint64_t n = std::min<uint64_t>(kWindowBytes, file_size_ - p);
+    window_.resize(n);
+    window_start_ = p;
+    if (!file_->Read(p, n, window_.data())) {
+      window_.clear();
+      throw ReadFailure();
+    }
+  }
+  return static_cast<uint8_t>(window_[p - window_start_]);
+}
+
+int CMailFile::scanDelimited(uint64_t start) {
+  uint64_t offset = start;
+  const uint64_t size = file_size_;
+  const uint64_t dl = delimiter_.size();
+  uint64_t p = offset;
+  for (; p < size; ++p) {
+    if (dl == 0 || p + dl >= size) continue;
+    if (byteAt(p) != static_cast<uint8_t>(delimiter_[0])) continue;
+    bool match = true;
+    for (uint64_t k = 1; k < dl && match; ++k) {
+      match = byteAt(p + k) == static_cast<uint8_t>(delimiter_[k]);
+    }
+    if (!match) continue;
+    if (p == offset) {
+      offset = p + dl;
+    } else if (p > offset) {
+      break;
+    }
+  }
+  message_offset_ = static_cast<uint32_t>(offset);
+  message_length_ = static_cast<uint32_t>(p - offset);
+  return 0;
+}
+
+int CMailFile::nextMessage() {
+  const uint64_t start = uint64_t{message_offset_} + message_length_;
+  message_offset_ = static_cast<uint32_t>(std::min<uint64_t>(start, file_size_));
+  if (start >= file_size_) {
+    message_length_ = 0;
+    return -1;
+  }
+  return scanDelimited(start);
+}
+
+std::unique_ptr<CMailMsg> CMailFile::readMessage() {
+  std::string bytes(message_length_, '\0');
+  if (!file_->Read(message_offset_, message_length_, bytes.data())) {
+    MF_LOG("Mailbox %s cannot be read at %u (%u bytes); it changed under us", name_.c_str(),
+           message_offset_, message_length_);
+    failed_ = true;
+    return nullptr;
+  }
+  auto message = newMessage();
+  if (message->parse(bytes, name_) != 0) return nullptr;
+  return message;
+}
+
+std::unique_ptr<CMailMsg> CMailFile::getNextMessage(uint32_t* offset, uint32_t* length) {
+  if (!file_ || failed_) return nullptr;
+  try {
+    if (nextMessage() != 0) return nullptr;
+  } catch (const ReadFailure&) {
+    MF_LOG("Mailbox %s cannot be read; it changed under us", name_.c_str());
+    failed_ = true;
+    return nullptr;
+  }
+  auto message = readMessage();
+  if (message) {
+    *offset = message_offset_;
+    *length = message_length_;
+  }
+  return message;
+}
+
+std::unique_ptr<CMailMsg> CMailFile::getMessageAt(uint32_t offset, uint32_t length) {
+  if (!file_) return nullptr;
+  // In 64 bits: the sum of two 32-bit values must not wrap into range.
+  if (uint64_t{offset} + length > file_size_) return nullptr;
+  message_offset_ = offset;
+  message_length_ = length;
+  failed_ = false;
+  return readMessage();
+}
+
+}  // namespace mailfile

@@ -1,0 +1,88 @@
+// CMailFile: one open mailbox file, cut into messages at its mail program's
+// delimiter.
+//
+// The file is read through a mapping that survives the file shrinking
+// (platform/mapped_file.h), and only up to the size it had when it was
+// opened: bytes the mail program appends later wait for the next opening.
+// Reads past the file's end as it is now (another process truncated it)
+// fail the message being read; the scan stops there.
+//
+// Offsets and lengths are 32-bit, as object handles store them; a file of
+// 4 GiB or more is not opened.
+//
+// Base delimiter scan: from the end of the current message, a delimiter
+// match at the current start moves the start behind it; a later match, or
+// the end of the file, ends the message. A match must leave at least one
+// byte behind it, so a delimiter ending the file is message text. Bytes
+// before the first delimiter are a message of their own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "agents/mailfile/CMailMsg.h"
+#include "platform/mapped_file.h"
+
+namespace mailfile {
+
+class CMailFile {
+ public:
+  CMailFile() = default;
+  CMailFile(const CMailFile&) = delete;
+  CMailFile& operator=(const CMailFile&) = delete;
+  virtual ~CMailFile();
+
+  // Sets the program's delimiter, then open(path).
+  virtual int openMailbox(const std::string& path) = 0;
+  // Releases the file open now; "" stops there with 0. Otherwise opens the
+  // file: 0, or -1 (logged) when it cannot be opened, is empty or is 4 GiB
+  // or more. The current message starts over.
+  int open(const std::string& path);
+  bool isOpen() const { return file_.has_value(); }
+
+  // The next message in file order and its place; null at the end, and when
+  // the file cannot be read there.
+  std::unique_ptr<CMailMsg> getNextMessage(uint32_t* offset, uint32_t* length);
+  // The message at [offset, offset + length); null when that range passes
+  // the size read at opening or cannot be read now.
+  std::unique_ptr<CMailMsg> getMessageAt(uint32_t offset, uint32_t length);
+
+  const std::string& name() const { return name_; }
+  uint32_t fileSize() const { return file_size_; }
+  uint32_t messageOffset() const { return message_offset_; }
+  uint32_t messageLength() const { return message_length_; }
+
+ protected:
+  // Moves the current message to the next one: 0, or -1 at the end (length
+  // 0) or when the file cannot be read.
+  virtual int nextMessage();
+  virtual std::unique_ptr<CMailMsg> newMessage() const = 0;
+
+  void setDelimiter(std::string_view bytes) { delimiter_.assign(bytes); }
+  // Steps 2 and 3 of the base scan from `start`.
+  int scanDelimited(uint64_t start);
+
+  // The byte at p < fileSize(); throws ReadFailure when it cannot be read.
+  uint8_t byteAt(uint64_t p);
+  struct ReadFailure {};
+
+  uint32_t file_size_ = 0;
+  uint32_t message_offset_ = 0;
+  uint32_t message_length_ = 0;
+
+ private:
+  std::unique_ptr<CMailMsg> readMessage();
+
+  std::optional<lumora::MappedFile> file_;
+  std::string name_;
+  std::string delimiter_;
+  bool failed_ = false;  // a read failed: the scan is over
+  // A window of the file that the scans read from.
+  std::string window_;
+  uint64_t window_start_ = 0;
+};
+
+}  // namespace mailfile

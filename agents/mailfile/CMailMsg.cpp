@@ -1,0 +1,186 @@
+// Message parsing, reading and the attribute record.
+#include "agents/mailfile/CMailMsg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "agents/mailfile/mail_log.h"
+#include "agents/mailfile/mail_strings.h"
+#include "agents/mime/mime_reader.h"
+#include "common/ACDR.h"
+
+namespace mailfile {
+
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool EqualNoCaseAt(std::string_view data, size_t at, std::string_view key) {
+  for (size_t k = 0; k < key.size(); ++k) {
+    if (Lower(data[at + k]) != Lower(key[k])) return false;
+  }
+  return true;
+}
+
+// The value of `key` in the header part [0, header_end): the first match at
+// a position where the key fits in the message; the text from one character
+// behind it to the line's end, cut at the header's end.
+std::string HeaderValue(std::string_view data, size_t header_end, std::string_view key) {
+  if (key.empty() || key.size() > data.size()) return std::string();
+  for (size_t at = 0; at < header_end && at + key.size() <= data.size(); ++at) {
+    if (!EqualNoCaseAt(data, at, key)) continue;
+    const size_t start = at + key.size() + 1;
+    if (start >= header_end) return std::string();
+    size_t end = start;
+    while (end < header_end && data[end] != '\r' && data[end] != '\n') ++end;
+    return mime::DecodeHeaderText(data.substr(start, end - start));
+  }
+  return std::string();
+}
+
+// A line of the header part that starts with `name` (lower case) and a colon.
+bool HasField(std::string_view header, std::string_view name) {
+  for (size_t at = 0; at < header.size();) {
+    if (header.size() - at > name.size() && EqualNoCaseAt(header, at, name) &&
+        header[at + name.size()] == ':') {
+      return true;
+    }
+    const size_t lf = header.find('\n', at);
+    if (lf == std::string_view::npos) break;
+    at = lf + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+CMailMsg::~CMailMsg() { signature_ = 0; }
+
+uint32_t CMailMsg::Checksum(std::string_view data) {
+  uint32_t sum = 0;
+  size_t i = 0;
+  for (; i + 4 <= data.size(); i += 4) {
+    sum ^= static_cast<uint32_t>(static_cast<uint8_t>(data[i])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(data[i + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(data[i + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(data[i + 3])) << 24;
+  }
+  uint32_t last = 0;
+  for (int shift = 0; i < data.size(); ++i, shift += 8) {
+    last |= static_cast<uint32_t>(static_cast<uint8_t>(data[i])) << shift;
+  }
+  return sum ^ last;
+}
+
+uint32_t CMailMsg::findHeaderEnd(std::string_view data) const {
+  int returns = 0;
+  int feeds = 0;
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '\n') {
+      if (++feeds == 2) return static_cast<uint32_t>(i + 1);
+    } else if (data[i] == '\r') {
+      if (++returns == 2) {
+        return static_cast<uint32_t>(i + 1 < data.size() && data[i + 1] == '\n' ? i + 2 : i + 1);
+      }
+    } else {
+      returns = feeds = 0;
+    }
+  }
+  return static_cast<uint32_t>(data.size());
+}
+
+int CMailMsg::parse(std::string_view data, const std::string& location) {
+  try {
+    checksum_ = Checksum(data);
+    read_position_ = 0;
+    const size_t header_end = findHeaderEnd(data);
+    const HeaderKeys keys = CurrentHeaderKeys();
+    date_ = HeaderValue(data, header_end, keys.date);
+    to_ = HeaderValue(data, header_end, keys.to);
+    from_ = HeaderValue(data, header_end, keys.from);
+    subject_ = HeaderValue(data, header_end, keys.subject);
+    cc_ = HeaderValue(data, header_end, keys.cc);
+    const std::string_view header = data.substr(0, header_end);
+    std::optional<mime::MimeMessage> mime_text;
+    if (HasField(header, "mime-version") || HasField(header, "content-type")) {
+      mime_text = mime::ReadMimeMessage(data);
+    }
+    if (mime_text) {
+      body_ = std::move(mime_text->text);
+    } else {
+      body_.assign(data.substr(header_end));
+    }
+    location_ = location;
+    parsed_ = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int CMailMsg::verifyChecksum(uint32_t value) const {
+  if (value == checksum_) return 1;
+  MF_LOG("Your sum 0x%x != mine 0x%x\n", value, checksum_);
+  return 0;
+}
+
+int CMailMsg::read(void* buffer, uint32_t length, uint32_t* read) {
+  const uint32_t n = std::min(length, bodyLength() - read_position_);
+  *read = n;
+  if (n == 0) return kEndOfData;
+  std::memcpy(buffer, body_.data() + read_position_, n);
+  read_position_ += n;
+  return 0;
+}
+
+int CMailMsg::seek(int origin, int32_t offset) {
+  int64_t position;
+  switch (origin) {
+    case 0:
+      position = offset;
+      break;
+    case 1:
+      position = static_cast<int64_t>(read_position_) + offset;
+      break;
+    case 2:
+      if (offset > 0) return kBadSeek;
+      position = static_cast<int64_t>(bodyLength()) + offset - 1;
+      break;
+    default:
+      return 0;
+  }
+  if (position < 0 || position >= static_cast<int64_t>(bodyLength())) return kBadSeek;
+  read_position_ = static_cast<uint32_t>(position);
+  return 0;
+}
+
+int CMailMsg::tell(uint32_t* position) const {
+  *position = read_position_;
+  return 0;
+}
+
+int CMailMsg::writeAttributes(unsigned char* buffer, uint32_t length, uint32_t* used,
+                              uint32_t* count) const {
+  ACDR record(buffer, length, 0, 1, 0);
+  record.writeLong(static_cast<int32_t>(kAttributeCount));
+  const struct {
+    const char* name;
+    const std::string& value;
+    uint32_t kind;
+  } kAttributes[] = {{"subject", subject_, 1}, {"title", subject_, 2}, {"location", location_, 2},
+                     {"to", to_, 1},           {"from", from_, 1},     {"cc", cc_, 1},
+                     {"author", from_, 1}};
+  for (const auto& a : kAttributes) {
+    record << a.name;
+    record << a.value.c_str();
+    record.writeULong(a.kind);
+  }
+  *used = record.getUsed();
+  if (*used > length) return kBufferTooSmall;
+  *count = kAttributeCount;
+  return 0;
+}
+
+}  // namespace mailfile

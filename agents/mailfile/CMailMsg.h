@@ -1,0 +1,89 @@
+// CMailMsg: one message of a mailbox, parsed once: its header fields, the
+// text a reader gets, and the checksum that ties an object handle to the
+// message's exact stored bytes.
+//
+// Header fields come from a search for the header keys (mail_strings.h)
+// in the header part; each value is the rest of its first line, one
+// character behind the key's colon, with RFC 2047 words decoded. A message
+// with a MIME-Version or Content-Type header reads as the MIME reader's
+// text (the part a mail program shows); others read as their stored body.
+//
+// Checksum: the exclusive-or of the message's little-endian 32-bit words,
+// a last partial word padded with zero bytes; 0 for no bytes.
+//
+// The message owns its text, so it stays readable after its mailbox file
+// has been released or changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mailfile {
+
+class CMailMsg {
+ public:
+  static constexpr uint32_t kSignature = 0xdeadbeef;
+  // Results of read and seek.
+  static constexpr int kEndOfData = -9;
+  static constexpr int kBadSeek = -8;
+  static constexpr int kBufferTooSmall = -11;
+  static constexpr uint32_t kAttributeCount = 7;
+
+  CMailMsg() = default;
+  CMailMsg(const CMailMsg&) = delete;
+  CMailMsg& operator=(const CMailMsg&) = delete;
+  virtual ~CMailMsg();
+
+  // 0, or -1 when there is no memory for the text.
+  int parse(std::string_view data, const std::string& location);
+
+  // 1 when value is this message's checksum; else logs both and 0.
+  int verifyChecksum(uint32_t value) const;
+  uint32_t checksum() const { return checksum_; }
+  uint32_t signature() const { return signature_; }
+
+  // Up to length bytes of the text from the read position: 0, or -9 when
+  // none are left (*read is 0 then).
+  int read(void* buffer, uint32_t length, uint32_t* read);
+  // origin 0: from the start, 1: from the read position, 2: offset <= 0 from
+  // the last byte. A position outside the text: -8, nothing moves. Other
+  // origins: nothing moves, 0.
+  int seek(int origin, int32_t offset);
+  int tell(uint32_t* position) const;
+
+  const std::string& bodyText() const { return body_; }
+  uint32_t bodyLength() const { return static_cast<uint32_t>(body_.size()); }
+  const std::string& to() const { return to_; }
+  const std::string& from() const { return from_; }
+  const std::string& cc() const { return cc_; }
+  const std::string& date() const { return date_; }
+  const std::string& subject() const { return subject_; }
+  const std::string& location() const { return location_; }
+
+  // The attribute record (ACDR, native order): a long 7, then seven triples
+  // of name, value and unsigned long kind:
+  //   subject/subject/1 title/subject/2 location/path/2 to/to/1
+  //   from/from/1 cc/cc/1 author/from/1
+  // 0 with *used and *count = 7; -11 with *used = the size needed when
+  // length is too small.
+  virtual int writeAttributes(unsigned char* buffer, uint32_t length, uint32_t* used,
+                              uint32_t* count) const;
+  // Bytes of header: up to and with the first CR CR (and the LF after it)
+  // or LF LF, a CR not resetting the LF count nor an LF the CR count; the
+  // whole message without such a pair.
+  virtual uint32_t findHeaderEnd(std::string_view data) const;
+
+  static uint32_t Checksum(std::string_view data);
+
+ private:
+  uint32_t signature_ = kSignature;
+  uint32_t checksum_ = 0;
+  uint32_t read_position_ = 0;
+  bool parsed_ = false;
+  std::string to_, from_, cc_, date_, subject_;
+  std::string location_;
+  std::string body_;
+};
+
+}  // namespace mailfile

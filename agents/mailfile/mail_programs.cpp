@@ -1,0 +1,156 @@
+// The four programs' classes and the Netscape and Pegasus scanners.
+#include "agents/mailfile/mail_programs.h"
+
+#include "agents/mailfile/mail_log.h"
+#include "agents/mailfile/netscape_separator.h"
+
+namespace mailfile {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+const MailProgramInfo kPrograms[] = {
+    {"MHEudora", ".MBX", ".TOC", "From ???@???"sv},
+    {"MHInternet", "", ".SNM", "\x00\x7F\x00\x7F"sv},
+    {"MHNetscape", "", ".SNM", ""sv},
+    {"MHPegasus", ".PMM", ".PMI", "\x0A\x0A\x1A"sv},
+};
+
+// A separator pattern needs this many bytes after its start.
+constexpr uint64_t kSeparatorMinBytes = 29;
+// Longer lines are message text: the widest separator the pattern reads
+// (three fields of 99 characters, five numbers) is far shorter.
+constexpr uint64_t kMaxSeparatorLine = 64 * 1024;
+
+}  // namespace
+
+const MailProgramInfo& ProgramInfo(MailProgram program) {
+  return kPrograms[static_cast<int>(program)];
+}
+
+std::unique_ptr<CMailIndex> NewMailIndex(MailProgram program) {
+  switch (program) {
+    case MailProgram::kEudora:
+      return std::make_unique<CEudoraMailIndex>();
+    case MailProgram::kInternetMail:
+      return std::make_unique<CInternetMailMailIndex>();
+    case MailProgram::kNetscape:
+      return std::make_unique<CNetscapeMailIndex>();
+    case MailProgram::kPegasus:
+      break;
+  }
+  return std::make_unique<CPegasusMailIndex>();
+}
+
+std::unique_ptr<CMailFile> NewMailFile(MailProgram program) {
+  switch (program) {
+    case MailProgram::kEudora:
+      return std::make_unique<CEudoraMailFile>();
+    case MailProgram::kInternetMail:
+      return std::make_unique<CInternetMailMailFile>();
+    case MailProgram::kNetscape:
+      return std::make_unique<CNetscapeMailFile>();
+    case MailProgram::kPegasus:
+      break;
+  }
+  return std::make_unique<CPegasusMailFile>();
+}
+
+std::unique_ptr<CMailFile> CEudoraMailIndex::newMailFile() const {
+  return std::make_unique<CEudoraMailFile>();
+}
+std::unique_ptr<CMailFile> CInternetMailMailIndex::newMailFile() const {
+  return std::make_unique<CInternetMailMailFile>();
+}
+std::unique_ptr<CMailFile> CNetscapeMailIndex::newMailFile() const {
+  return std::make_unique<CNetscapeMailFile>();
+}
+std::unique_ptr<CMailFile> CPegasusMailIndex::newMailFile() const {
+  return std::make_unique<CPegasusMailFile>();
+}
+
+int CEudoraMailFile::openMailbox(const std::string& path) {
+  setDelimiter(ProgramInfo(MailProgram::kEudora).delimiter);
+  return open(path);
+}
+std::unique_ptr<CMailMsg> CEudoraMailFile::newMessage() const {
+  return std::make_unique<CEudoraMailMsg>();
+}
+
+int CInternetMailMailFile::openMailbox(const std::string& path) {
+  setDelimiter(ProgramInfo(MailProgram::kInternetMail).delimiter);
+  return open(path);
+}
+std::unique_ptr<CMailMsg> CInternetMailMailFile::newMessage() const {
+  return std::make_unique<CInternetMailMailMsg>();
+}
+
+int CNetscapeMailFile::openMailbox(const std::string& path) { return open(path); }
+std::unique_ptr<CMailMsg> CNetscapeMailFile::newMessage() const {
+  return std::make_unique<CNetscapeMailMsg>();
+}
+
+bool CNetscapeMailFile::separatorAt(uint64_t p, uint64_t* line_end) {
+  const uint64_t size = file_size_;
+  if (p + kSeparatorMinBytes >= size || byteAt(p) != 'F') return false;
+  // A quoted ">From " or a "From" inside a line is text.
+  if (p > 0 && byteAt(p - 1) != '\n') return false;
+  if (byteAt(p + 1) != 'r' || byteAt(p + 2) != 'o' || byteAt(p + 3) != 'm') return false;
+  std::string line = "From";
+  for (uint64_t q = p + 4; q < size && line.size() < kMaxSeparatorLine; ++q) {
+    const char c = static_cast<char>(byteAt(q));
+    line.push_back(c);
+    if (c == '\n') {
+      if (!IsNetscapeSeparator(line)) return false;
+      *line_end = q + 1;
+      return true;
+    }
+  }
+  return false;  // no line feed before the end of the file
+}
+
+int CNetscapeMailFile::nextMessage() {
+  MF_LOG("File: %s, size: %u", name().c_str(), file_size_);
+  const uint64_t start = uint64_t{message_offset_} + message_length_;
+  uint64_t offset = std::min<uint64_t>(start, file_size_);
+  message_offset_ = static_cast<uint32_t>(offset);
+  if (start >= file_size_) {
+    message_length_ = 0;
+    return -1;
+  }
+  uint64_t p = offset;
+  for (; p < file_size_; ++p) {
+    uint64_t line_end = 0;
+    if (!separatorAt(p, &line_end)) continue;
+    if (p == offset) {
+      offset = line_end;
+    } else if (p > offset) {
+      break;
+    }
+  }
+  message_offset_ = static_cast<uint32_t>(offset);
+  message_length_ = static_cast<uint32_t>(p - offset);
+  return 0;
+}
+
+int CPegasusMailFile::openMailbox(const std::string& path) {
+  setDelimiter(ProgramInfo(MailProgram::kPegasus).delimiter);
+  return open(path);
+}
+std::unique_ptr<CMailMsg> CPegasusMailFile::newMessage() const {
+  return std::make_unique<CPegasusMailMsg>();
+}
+
+int CPegasusMailFile::nextMessage() {
+  uint64_t start = uint64_t{message_offset_} + message_length_;
+  if (start == 0) start = kHeaderBytes;
+  if (start >= file_size_) {
+    message_offset_ = file_size_;
+    message_length_ = 0;
+    return -1;
+  }
+  return scanDelimited(start);
+}
+
+}  // namespace mailfile

@@ -1,0 +1,47 @@
+// Header keys, month names and their overrides from the settings store.
+#include "agents/mailfile/mail_strings.h"
+
+#include <mutex>
+
+#include "agents/mailfile/mail_log.h"
+#include "common/reg_helpers.h"
+
+namespace mailfile {
+
+namespace {
+std::mutex g_mutex;
+HeaderKeys g_keys;  // guarded by g_mutex
+}  // namespace
+
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+HeaderKeys CurrentHeaderKeys() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_keys;
+}
+
+void LoadHeaderKeys(const std::string& agent_key, const std::string& language) {
+  HeaderKeys keys;
+  const std::string key = agent_key + "\\" + language;
+  const struct {
+    const char* value;
+    const char* log_name;
+    std::string* field;
+  } kOverrides[] = {{"Subject", "subject", &keys.subject},
+                    {"Date", "date", &keys.date},
+                    {"To", "to", &keys.to},
+                    {"From", "from", &keys.from},
+                    {"Cc", "cc", &keys.cc}};
+  for (const auto& o : kOverrides) {
+    CString text;
+    if (GetRegValue(key.c_str(), o.value, text)) {
+      *o.field = "\n" + std::string(static_cast<const char*>(text));
+      MF_LOG("Overriding %s value with: %s", o.log_name, static_cast<const char*>(text));
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_keys = keys;
+}
+
+}  // namespace mailfile

@@ -1,0 +1,174 @@
+// Cutting mailbox files into messages, per mail program, and mailboxes that
+// change or cannot be used.
+#include "agents/mailfile/CMailFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include "agents/mailfile/mail_programs.h"
+#include "platform/testing/test_root.h"
+
+namespace mailfile {
+namespace {
+
+namespace fs = std::filesystem;
+using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  const std::string path = lumora::testing::TestRoot() + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+Spans Scan(MailProgram program, const std::string& path) {
+  auto file = NewMailFile(program);
+  EXPECT_EQ(file->openMailbox(path), 0);
+  Spans spans;
+  uint32_t offset = 0, length = 0;
+  while (auto m = file->getNextMessage(&offset, &length)) spans.emplace_back(offset, length);
+  return spans;
+}
+
+const std::string kEudora = "From ???@???";
+const std::string kSep = "From - Mon Jul 13 10:20:30 1998\n";  // 32 bytes
+const std::string kPegHeader(128, 'h');
+
+TEST(CMailFile, ScannersCutMailboxesIntoMessages) {
+  const struct {
+    const char* name;
+    MailProgram program;
+    std::string bytes;
+    Spans spans;
+  } kCases[] = {
+      {"bytes before the first delimiter",
+       MailProgram::kEudora,
+       "junk" + kEudora + " a",
+       {{0, 4}, {16, 2}}},
+      {"a leading delimiter gives no empty message",
+       MailProgram::kEudora,
+       kEudora + "a" + kEudora + "b",
+       {{12, 1}, {25, 1}}},
+      {"a delimiter ending the file is text",
+       MailProgram::kEudora,
+       kEudora + "a" + kEudora,
+       {{12, 13}}},
+      {"delimiters back to back",
+       MailProgram::kInternetMail,
+       std::string("\0\x7F\0\x7F\0\x7F\0\x7Fx", 9),
+       {{8, 1}}},
+      {"a separator line ending the file leaves an empty message",
+       MailProgram::kNetscape,
+       kSep + "a\n" + kSep,
+       {{32, 2}, {66, 0}}},
+      {"a separator without its line feed is text",
+       MailProgram::kNetscape,
+       kSep + "a\nFrom - Mon Jul 13 10:20:30 1998",
+       {{32, 33}}},
+      {"a sender of 99 characters",
+       MailProgram::kNetscape,
+       kSep + "a\nFrom " + std::string(99, 's') + " Mon Jul 13 10:20:30 1998\nb\n",
+       {{32, 2}, {164, 2}}},
+      {"a sender of 100 characters is no separator",
+       MailProgram::kNetscape,
+       kSep + "a\nFrom " + std::string(100, 's') + " Mon Jul 13 10:20:30 1998\nb\n",
+       {{32, 135}}},
+      {"a quoted >From line",
+       MailProgram::kNetscape,
+       kSep + "a\n>From joe Mon Jul 13 10:20:30 1998\nb\n",
+       {{32, 39}}},
+      {"From inside a line",
+       MailProgram::kNetscape,
+       kSep + "a xFrom joe Mon Jul 13 10:20:30 1998\nb\n",
+       {{32, 39}}},
+      {"a body line that reads as eight fields",
+       MailProgram::kNetscape,
+       kSep + "a\nFrom joe Mon Jul 13 10:20:30 1998\nb\n",
+       {{32, 2}, {68, 2}}},
+      {"seven fields are text",
+       MailProgram::kNetscape,
+       kSep + "a\nFrom joe Mon Jul 13 10:20:30\nb\n",
+       {{32, 33}}},
+      {"no separator: one message", MailProgram::kNetscape, "just text\n", {{0, 10}}},
+      {"a Pegasus file of 128 bytes", MailProgram::kPegasus, kPegHeader, {}},
+      {"the file header belongs to no message",
+       MailProgram::kPegasus,
+       kPegHeader + "a\n\n\x1A"
+                    "b",
+       {{128, 1}, {132, 1}}},
+      {"a Pegasus message behind a delimiter",
+       MailProgram::kPegasus,
+       kPegHeader + "\n\n\x1A"
+                    "ab",
+       {{131, 2}}},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Scan(c.program, WriteFile("box" + std::to_string(n++), c.bytes)), c.spans);
+  }
+}
+
+TEST(CMailFile, UnusableMailboxesDoNotOpen) {
+  auto file = NewMailFile(MailProgram::kEudora);
+  EXPECT_EQ(file->openMailbox(lumora::testing::TestRoot() + "/missing"), -1);
+  EXPECT_EQ(file->openMailbox(WriteFile("empty", "")), -1);
+  EXPECT_FALSE(file->isOpen());
+  uint32_t offset = 0, length = 0;
+  EXPECT_EQ(file->getNextMessage(&offset, &length), nullptr);
+
+  // 4 GiB: past what a handle's 32-bit offsets address. Sparse, so cheap.
+  const std::string big = WriteFile("big", "");
+  std::error_code ec;
+  fs::resize_file(big, uint64_t{1} << 32, ec);
+  if (!ec) {
+    EXPECT_EQ(file->openMailbox(big), -1);
+  }
+  fs::remove(big, ec);
+
+  // The empty path releases the file.
+  ASSERT_EQ(file->openMailbox(WriteFile("one", kEudora + "a")), 0);
+  EXPECT_EQ(file->open(""), 0);
+  EXPECT_FALSE(file->isOpen());
+}
+
+TEST(CMailFile, MessageAtARangeChecksInSixtyFourBits) {
+  auto file = NewMailFile(MailProgram::kEudora);
+  ASSERT_EQ(file->openMailbox(WriteFile("box", kEudora + "abc" + kEudora + "\n\nde")), 0);
+  auto m = file->getMessageAt(27, 4);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->bodyText(), "de");
+  EXPECT_EQ(file->getMessageAt(27, 5), nullptr);
+  // 0xFFFFFFF0 + 0x20 wraps to 0x10 in 32 bits.
+  EXPECT_EQ(file->getMessageAt(0xFFFFFFF0u, 0x20u), nullptr);
+}
+
+TEST(CMailFile, MailboxTruncatedWhileOpenFailsTheNextMessageCleanly) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i)
+    bytes += kSep + "Subject: x\n\n" + std::string(100000, 'a' + i) + "\n";
+  const std::string path = WriteFile("box", bytes);
+  auto file = NewMailFile(MailProgram::kNetscape);
+  ASSERT_EQ(file->openMailbox(path), 0);
+  uint32_t offset = 0, length = 0;
+  auto first = file->getNextMessage(&offset, &length);
+  ASSERT_NE(first, nullptr);
+
+  fs::resize_file(path, 150000);  // another process compacts the mailbox
+  EXPECT_EQ(file->getNextMessage(&offset, &length), nullptr);
+  EXPECT_EQ(file->getNextMessage(&offset, &length), nullptr);
+  EXPECT_EQ(file->getMessageAt(200000, 1000), nullptr);
+  // What was read stays readable.
+  EXPECT_EQ(first->bodyText().size(), 100001u);
+  // Appended bytes wait for the next opening: the size read then holds.
+  std::ofstream(path, std::ios::binary | std::ios::app) << kSep << "Subject: new\n\nz\n";
+  auto again = NewMailFile(MailProgram::kNetscape);
+  ASSERT_EQ(again->openMailbox(path), 0);
+  EXPECT_EQ(again->fileSize(), 150000u + 32 + 16);
+}
+
+}  // namespace
+}  // namespace mailfile

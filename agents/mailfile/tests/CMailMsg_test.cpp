@@ -1,0 +1,163 @@
+// One message: header fields, header end, reading, checksum and the
+// attribute record.
+#include "agents/mailfile/CMailMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/ACDR.h"
+
+namespace mailfile {
+namespace {
+
+TEST(CMailMsg, HeaderFieldsAsTheSearchFindsThem) {
+  static const struct {
+    const char* name;
+    const char* message;
+    const char* subject;
+    const char* from;
+  } kCases[] = {
+      {"no blank after the colon loses a character", "X: 1\nSubject:Hello\n\nbody", "ello", ""},
+      {"a header on the first line is not found", "Subject: First\nFrom: a@b\n\n", "", "a@b"},
+      {"a folded header keeps its first line", "X: 1\r\nSubject: one\r\n two\r\n\r\nb", "one", ""},
+      {"keys compare without case", "X: 1\nSUBJECT: loud\nfrom: a@b\n\n", "loud", "a@b"},
+      {"the first match wins", "X: 1\nSubject: a\nSubject: b\n\n", "a", ""},
+      {"a header in the body is not found", "X: 1\n\nSubject: body\n", "", ""},
+      {"a key ending at the header's end gives nothing", "X: 1\nSubject:", "", ""},
+      {"a key reaching into the body gives nothing", "X: 1\n\nSubject: b", "", ""},
+      {"encoded words are decoded", "X: 1\nSubject: =?utf-8?q?caf=C3=A9?=\n\n", "caf\xE9", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CMailMsg m;
+    ASSERT_EQ(m.parse(c.message, "/m/In.mbx"), 0);
+    EXPECT_EQ(m.subject(), c.subject);
+    EXPECT_EQ(m.from(), c.from);
+    EXPECT_EQ(m.location(), "/m/In.mbx");
+  }
+}
+
+TEST(CMailMsg, HeaderEndsAtTheFirstPairOfLineEnds) {
+  static const struct {
+    const char* data;
+    uint32_t end;
+  } kCases[] = {
+      {"A: 1\r\n\r\nbody", 8},  // CR LF CR LF
+      {"A: 1\n\nbody", 6},      // LF LF
+      {"A: 1\r\rbody", 6},      // CR CR
+      {"A: 1\n\r\nbody", 7},    // a CR does not reset the line feeds
+      {"A: 1\r\n\rbody", 7},    // nor an LF the returns
+      {"A: 1\nB: 2\n", 10},     // no pair: all header
+      {"", 0},
+  };
+  CMailMsg m;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.data);
+    EXPECT_EQ(m.findHeaderEnd(c.data), c.end);
+  }
+}
+
+TEST(CMailMsg, HeaderOnlyMessageHasNoText) {
+  CMailMsg m;
+  ASSERT_EQ(m.parse("X: 1\nSubject: s\n", "/m"), 0);
+  char buffer[8];
+  uint32_t got = 99;
+  EXPECT_EQ(m.read(buffer, sizeof buffer, &got), CMailMsg::kEndOfData);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(m.seek(0, 0), CMailMsg::kBadSeek);
+  EXPECT_EQ(m.seek(2, 0), CMailMsg::kBadSeek);
+}
+
+TEST(CMailMsg, SeekTellAndReadOverTheText) {
+  static const struct {
+    int origin;
+    int32_t offset;
+    int result;
+    uint32_t position;  // after the seek
+  } kCases[] = {
+      {0, 3, 0, 3},    {0, 9, 0, 9},   {0, 10, -8, 5}, {0, -1, -8, 5}, {1, 2, 0, 7},
+      {1, -5, 0, 0},   {1, -6, -8, 5}, {1, 5, -8, 5},  {2, 0, 0, 9},   {2, -9, 0, 0},
+      {2, -10, -8, 5}, {2, 1, -8, 5},  {7, 3, 0, 5},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.origin << " " << c.offset);
+    CMailMsg m;
+    ASSERT_EQ(m.parse("X: 1\n\n0123456789", "/m"), 0);
+    ASSERT_EQ(m.seek(0, 5), 0);
+    EXPECT_EQ(m.seek(c.origin, c.offset), c.result);
+    uint32_t position = 0;
+    EXPECT_EQ(m.tell(&position), 0);
+    EXPECT_EQ(position, c.position);
+    char buffer[16] = {};
+    uint32_t got = 0;
+    EXPECT_EQ(m.read(buffer, sizeof buffer, &got), 0);
+    EXPECT_EQ(std::string(buffer, got), std::string("0123456789").substr(c.position));
+    EXPECT_EQ(m.read(buffer, sizeof buffer, &got), CMailMsg::kEndOfData);
+  }
+}
+
+TEST(CMailMsg, ChecksumIsTheXorOfLittleEndianWords) {
+  EXPECT_EQ(CMailMsg::Checksum(std::string_view("\x01\x02\x03\x04\x05", 5)), 0x04030204u);
+  EXPECT_EQ(CMailMsg::Checksum(""), 0u);
+  CMailMsg m;
+  ASSERT_EQ(m.parse(std::string_view("\x01\x02\x03\x04\x05", 5), "/m"), 0);
+  EXPECT_EQ(m.verifyChecksum(0x04030204u), 1);
+  EXPECT_EQ(m.verifyChecksum(0x04030205u), 0);
+}
+
+TEST(CMailMsg, MimeMessageReadsAsItsShownTextOthersAsStored) {
+  const std::string mime =
+      "X: 1\nMIME-Version: 1.0\nContent-Type: text/plain\n"
+      "Content-Transfer-Encoding: base64\n\naGFyYm91cg==\n";
+  CMailMsg m;
+  ASSERT_EQ(m.parse(mime, "/m"), 0);
+  EXPECT_EQ(m.bodyText(), "harbour");
+  EXPECT_EQ(m.checksum(), CMailMsg::Checksum(mime));  // over the stored bytes
+
+  CMailMsg stored;
+  ASSERT_EQ(stored.parse("X: 1\n\naGFyYm91cg==\n", "/m"), 0);
+  EXPECT_EQ(stored.bodyText(), "aGFyYm91cg==\n");
+}
+
+TEST(CMailMsg, AttributeRecordAsTheRecordEncoderLaysItOut) {
+  CMailMsg m;
+  ASSERT_EQ(m.parse("X: 1\nSubject: Hi\nTo: a@b\nFrom: c@d\n\n", "/m/In.mbx"), 0);
+  std::vector<unsigned char> buffer(176);
+  uint32_t used = 0, count = 0;
+  ASSERT_EQ(m.writeAttributes(buffer.data(), 176, &used, &count), 0);
+  EXPECT_EQ(used, 176u);
+  EXPECT_EQ(count, 7u);
+
+  ACDR record(buffer.data(), 176);
+  int32_t n = 0;
+  record.readLong(n);
+  EXPECT_EQ(n, 7);
+  const char* kExpected[7][2] = {{"subject", "Hi"}, {"title", "Hi"}, {"location", "/m/In.mbx"},
+                                 {"to", "a@b"},     {"from", "c@d"}, {"cc", ""},
+                                 {"author", "c@d"}};
+  const uint32_t kKinds[7] = {1, 2, 2, 1, 1, 1, 1};
+  for (int i = 0; i < 7; ++i) {
+    char name[16], value[16];
+    uint32_t kind = 0;
+    record >> name >> value;
+    record.readULong(kind);
+    EXPECT_STREQ(name, kExpected[i][0]);
+    EXPECT_STREQ(value, kExpected[i][1]);
+    EXPECT_EQ(kind, kKinds[i]);
+  }
+  EXPECT_EQ(record.getUsed(), 176u);
+  // The first triple, byte for byte: count, then "subject" at 4, "Hi" at 16,
+  // the kind padded to 24.
+  const unsigned char kHead[] = {7,   0, 0, 0, 8, 0, 0,   0,   's', 'u', 'b', 'j', 'e', 'c',
+                                 't', 0, 3, 0, 0, 0, 'H', 'i', 0,   0,   1,   0,   0,   0};
+  EXPECT_EQ(std::memcmp(buffer.data(), kHead, sizeof kHead), 0);
+
+  std::vector<unsigned char> small(175);
+  EXPECT_EQ(m.writeAttributes(small.data(), 175, &used, &count), CMailMsg::kBufferTooSmall);
+  EXPECT_EQ(used, 176u);
+}
+
+}  // namespace
+}  // namespace mailfile

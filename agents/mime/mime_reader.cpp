@@ -1,0 +1,235 @@
+// The MIME reader over GMime. GMime objects are owned through GObjectPtr;
+// GMime's strings are UTF-8 and are turned into Windows-1252 here, once.
+#include "agents/mime/mime_reader.h"
+
+#include <gmime/gmime.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "platform/cp1252.h"
+#include "tagsieve/html_text.h"
+
+namespace mime {
+
+namespace {
+
+// Nesting beyond this is not walked: no mail program nests that deep, and
+// the walk must not run out of stack on a hostile message.
+constexpr int kMaxDepth = 32;
+
+struct GObjectUnref {
+  void operator()(gpointer p) const {
+    if (p != nullptr) g_object_unref(p);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFree>;
+
+void InitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
+}
+
+struct OptionsFree {
+  void operator()(GMimeParserOptions* p) const { g_mime_parser_options_free(p); }
+};
+
+// Raw 8-bit header text is tried as UTF-8 first, then as Windows-1252.
+std::unique_ptr<GMimeParserOptions, OptionsFree> NewOptions() {
+  std::unique_ptr<GMimeParserOptions, OptionsFree> options(g_mime_parser_options_new());
+  static const char* kFallback[] = {"UTF-8", "windows-1252", nullptr};
+  g_mime_parser_options_set_fallback_charsets(options.get(), kFallback);
+  return options;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Keeps Windows-1252 bytes as they are, but for NUL: C-string readers
+// downstream would stop at it.
+std::string RawCp1252(std::string_view bytes) {
+  std::string out(bytes);
+  std::replace(out.begin(), out.end(), '\0', ' ');
+  return out;
+}
+
+std::string Utf8OrRaw(std::string_view bytes) {
+  return lumora::LooksLikeUtf8(bytes) ? lumora::Utf8ToCp1252(bytes) : RawCp1252(bytes);
+}
+
+// A line "name:" with a name of printable characters: a header field.
+bool IsFieldLine(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && line[i] > ' ' && line[i] < 127 && line[i] != ':') ++i;
+  return i > 0 && i < line.size() && line[i] == ':';
+}
+
+std::string MediaType(GMimeObject* object) {
+  GMimeContentType* type = g_mime_object_get_content_type(object);
+  if (type == nullptr) return "text/plain";
+  GString_ text(g_mime_content_type_get_mime_type(type));
+  return text ? Lower(text.get()) : std::string("text/plain");
+}
+
+bool IsAttachment(GMimeObject* object) {
+  GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
+  return disposition != nullptr && g_mime_content_disposition_is_attachment(disposition);
+}
+
+std::string DecodedContent(GMimePart* part) {
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  if (content == nullptr) return std::string();
+  GObjectPtr<GMimeStream> out(g_mime_stream_mem_new());
+  if (g_mime_data_wrapper_write_to_stream(content, out.get()) < 0) return std::string();
+  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+  return std::string(reinterpret_cast<const char*>(array->data), array->len);
+}
+
+std::string SerializedMessage(GMimeMessagePart* part) {
+  GMimeMessage* inner = g_mime_message_part_get_message(part);
+  if (inner == nullptr) return std::string();
+  GObjectPtr<GMimeStream> out(g_mime_stream_mem_new());
+  if (g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out.get()) < 0) {
+    return std::string();
+  }
+  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+  return std::string(reinterpret_cast<const char*>(array->data), array->len);
+}
+
+bool IsShowable(GMimeObject* object) {
+  if (!GMIME_IS_PART(object) || IsAttachment(object)) return false;
+  const std::string type = MediaType(object);
+  return type == "text/plain" || type == "text/html";
+}
+
+class Walker {
+ public:
+  explicit Walker(MimeMessage* out) : out_(out) {}
+
+  void Walk(GMimeObject* object, int depth) {
+    if (object == nullptr || depth > kMaxDepth) return;
+    if (GMIME_IS_MULTIPART(object)) {
+      GMimeMultipart* multipart = GMIME_MULTIPART(object);
+      const int count = g_mime_multipart_get_count(multipart);
+      if (MediaType(object) == "multipart/alternative") {
+        // Renditions of one content: only the one shown counts.
+        Walk(PickRendition(multipart, count), depth + 1);
+        return;
+      }
+      for (int i = 0; i < count; ++i) Walk(g_mime_multipart_get_part(multipart, i), depth + 1);
+    } else if (GMIME_IS_MESSAGE_PART(object)) {
+      out_->parts.push_back(
+          {"message/rfc822", PartName(object), SerializedMessage(GMIME_MESSAGE_PART(object))});
+    } else if (GMIME_IS_PART(object)) {
+      if (!shown_ && IsShowable(object)) {
+        shown_ = true;
+        Show(GMIME_PART(object));
+      } else {
+        out_->parts.push_back(
+            {MediaType(object), PartName(object), DecodedContent(GMIME_PART(object))});
+      }
+    }
+  }
+
+ private:
+  static GMimeObject* PickRendition(GMimeMultipart* multipart, int count) {
+    GMimeObject* html = nullptr;
+    GMimeObject* other = nullptr;
+    for (int i = 0; i < count; ++i) {
+      GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+      if (IsShowable(child)) {
+        if (MediaType(child) == "text/plain") return child;
+        if (html == nullptr) html = child;
+      } else if (other == nullptr && GMIME_IS_MULTIPART(child)) {
+        other = child;
+      }
+    }
+    return html != nullptr ? html : other;
+  }
+
+  static std::string PartName(GMimeObject* object) {
+    const char* name =
+        GMIME_IS_PART(object) ? g_mime_part_get_filename(GMIME_PART(object)) : nullptr;
+    return name == nullptr ? std::string() : lumora::Utf8ToCp1252(name);
+  }
+
+  void Show(GMimePart* part) {
+    const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
+    std::string text = CharsetToCp1252(DecodedContent(part), charset ? charset : "");
+    if (MediaType(GMIME_OBJECT(part)) == "text/html") text = HtmlToText(text);
+    out_->text = std::move(text);
+  }
+
+  MimeMessage* out_;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+std::string CharsetToCp1252(std::string_view bytes, std::string_view charset) {
+  const std::string name = Lower(charset);
+  if (name.empty()) return Utf8OrRaw(bytes);
+  if (name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii") {
+    return lumora::Utf8ToCp1252(bytes);
+  }
+  // Mail programs show Latin-1 as Windows-1252.
+  if (name == "windows-1252" || name == "cp1252" || name == "iso-8859-1" || name == "iso_8859-1" ||
+      name == "latin1") {
+    return RawCp1252(bytes);
+  }
+  gsize written = 0;
+  GError* error = nullptr;
+  GString_ utf8(g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
+                          std::string(charset).c_str(), nullptr, &written, &error));
+  if (error != nullptr) g_error_free(error);
+  if (!utf8) return RawCp1252(bytes);
+  return lumora::Utf8ToCp1252(std::string_view(utf8.get(), written));
+}
+
+std::string DecodeHeaderText(std::string_view raw) {
+  if (raw.find("=?") == std::string_view::npos) return Utf8OrRaw(raw);
+  InitOnce();
+  auto options = NewOptions();
+  // GMime reads a C string: a NUL would end the value there anyway.
+  const std::string text(raw.substr(0, raw.find('\0')));
+  GString_ decoded(g_mime_utils_header_decode_text(options.get(), text.c_str()));
+  if (!decoded) return Utf8OrRaw(raw);
+  return lumora::Utf8ToCp1252(decoded.get());
+}
+
+std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
+  // Pass over lines before the first header field.
+  size_t start = 0;
+  while (start < message.size()) {
+    const size_t lf = message.find('\n', start);
+    const size_t end = lf == std::string_view::npos ? message.size() : lf;
+    if (IsFieldLine(message.substr(start, end - start))) break;
+    if (lf == std::string_view::npos) return std::nullopt;
+    start = lf + 1;
+  }
+  if (start >= message.size()) return std::nullopt;
+  message.remove_prefix(start);
+
+  InitOnce();
+  auto options = NewOptions();
+  GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
+  GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  GObjectPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), options.get()));
+  if (!parsed) return std::nullopt;
+  MimeMessage out;
+  Walker(&out).Walk(g_mime_message_get_mime_part(parsed.get()), 0);
+  return out;
+}
+
+}  // namespace mime

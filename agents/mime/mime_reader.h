@@ -1,0 +1,47 @@
+// The mail agents' MIME reader: what a mail program would show of a message
+// and what else it carries, in the system's Windows-1252 text.
+//
+// ReadMimeMessage parses a whole stored message (header and body) and gives
+//   - text: the part a mail program shows: the first text/plain or text/html
+//     leaf that is not an attachment (of an alternative, the plain text
+//     rendition when there is one), decoded from its transfer encoding and
+//     its charset; HTML through HtmlToText;
+//   - parts: every other leaf in document order, with its decoded file name
+//     (empty when it has none), its media type and its decoded bytes.
+// Leading lines that are not header fields (a mailbox's own envelope line)
+// are passed over. The reader keeps no state between calls; any thread may
+// call it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mime {
+
+struct MimeLeaf {
+  std::string media_type;  // "application/pdf", lower case
+  std::string name;        // Windows-1252, RFC 2047 and 2231 decoded
+  std::string bytes;       // transfer encoding undone
+};
+
+struct MimeMessage {
+  std::string text;  // Windows-1252; empty when nothing is shown
+  std::vector<MimeLeaf> parts;
+};
+
+// nullopt when the bytes hold no header field to start a message from.
+std::optional<MimeMessage> ReadMimeMessage(std::string_view message);
+
+// A header value with its RFC 2047 encoded words decoded, in Windows-1252.
+// Raw 8-bit text is taken as UTF-8 when it is well-formed UTF-8, else as
+// Windows-1252 already.
+std::string DecodeHeaderText(std::string_view raw);
+
+// A text part's bytes in its declared charset (empty: UTF-8 when the bytes
+// are well-formed UTF-8, else Windows-1252) as Windows-1252. A charset that
+// cannot be converted, or bytes invalid in it, are taken as Windows-1252.
+std::string CharsetToCp1252(std::string_view bytes, std::string_view charset);
+
+}  // namespace mime

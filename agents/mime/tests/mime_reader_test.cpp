@@ -1,0 +1,114 @@
+// The MIME reader: shown text by transfer encoding, charset and kind, the
+// other leaves, and header words.
+#include "agents/mime/mime_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mime::ReadMimeMessage;
+
+struct TextCase {
+  const char* name;
+  const char* message;
+  const char* text;
+};
+
+TEST(MimeReader, ShownTextIsDecoded) {
+  static const TextCase kCases[] = {
+      {"base64 UTF-8",
+       "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\nQ2Fmw6kgb3BlbnM=\r\n",
+       "Caf\xE9 opens"},
+      {"quoted-printable Latin-1",
+       "MIME-Version: 1.0\nContent-Type: text/plain; charset=iso-8859-1\n"
+       "Content-Transfer-Encoding: quoted-printable\n\nna=EFve soft=\nbreak\n",
+       "na\xEFve softbreak\n"},
+      {"another charset is converted",
+       "Content-Type: text/plain; charset=iso-8859-15\n"
+       "Content-Transfer-Encoding: quoted-printable\n\nprice 5=A4\n",
+       "price 5\x80\n"},
+      {"unknown charset keeps the bytes",
+       "Content-Type: text/plain; charset=x-nothing\n\nplain words\n", "plain words\n"},
+      {"no Content-Type reads as plain text", "Subject: x\n\nhello\n", "hello\n"},
+      {"a character Windows-1252 lacks becomes a blank",
+       "Content-Type: text/plain; charset=utf-8\n\n\xCE\xB1-beta\n", " -beta\n"},
+      {"an envelope line before the header is passed over",
+       " Mon Jul 13 10:20:30 1998\r\nContent-Type: text/plain\r\n\r\nbody\r\n", "body\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto read = ReadMimeMessage(c.message);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->text, c.text);
+    EXPECT_TRUE(read->parts.empty());
+  }
+}
+
+TEST(MimeReader, HtmlOnlyMessageGivesItsWords) {
+  const auto read = ReadMimeMessage(
+      "MIME-Version: 1.0\nContent-Type: text/html; charset=utf-8\n\n"
+      "<html><head><style>p{}</style></head><body><p>Fish &amp; caf\xC3\xA9</p>"
+      "<script>hidden()</script></body></html>\n");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_NE(read->text.find("Fish & caf\xE9"), std::string::npos) << read->text;
+  EXPECT_EQ(read->text.find('<'), std::string::npos);
+  EXPECT_EQ(read->text.find("hidden"), std::string::npos);
+}
+
+TEST(MimeReader, AlternativeShowsPlainTextAndOtherLeavesAreKept) {
+  const auto read = ReadMimeMessage(
+      "MIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"outer\"\n\n"
+      "--outer\n"
+      "Content-Type: multipart/alternative; boundary=\"inner\"\n\n"
+      "--inner\nContent-Type: text/html\n\n<p>html rendition</p>\n"
+      "--inner\nContent-Type: text/plain\n\nplain rendition\n"
+      "--inner--\n"
+      "--outer\n"
+      "Content-Type: application/pdf; name=\"=?utf-8?q?r=C3=A9sum=C3=A9?=.pdf\"\n"
+      "Content-Disposition: attachment; filename*=utf-8''r%C3%A9sum%C3%A9.pdf\n"
+      "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n"
+      "--outer\n"
+      "Content-Type: text/plain\nContent-Disposition: attachment; filename=notes.txt\n\n"
+      "attached text\n"
+      "--outer--\n");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->text, "plain rendition");
+  ASSERT_EQ(read->parts.size(), 2u);
+  EXPECT_EQ(read->parts[0].media_type, "application/pdf");
+  EXPECT_EQ(read->parts[0].name, "r\xE9sum\xE9.pdf");
+  EXPECT_EQ(read->parts[0].bytes, "%PDF-1.4\n");
+  EXPECT_EQ(read->parts[1].name, "notes.txt");
+  EXPECT_EQ(read->parts[1].bytes, "attached text");
+}
+
+TEST(MimeReader, BytesWithoutHeaderFieldAreNoMessage) {
+  for (const char* bytes : {"", "\n\n", "no header here\nnor here"}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_FALSE(ReadMimeMessage(bytes).has_value());
+  }
+}
+
+TEST(MimeReader, HeaderWordsAreDecoded) {
+  static const struct {
+    const char* raw;
+    const char* text;
+  } kCases[] = {
+      {"plain subject", "plain subject"},
+      {"=?utf-8?q?Caf=C3=A9_au_lait?=", "Caf\xE9 au lait"},
+      {"=?iso-8859-1?b?bmHvdmU=?= reader", "na\xEFve reader"},
+      // U+03A9 has no Windows-1252 byte.
+      {"=?utf-8?b?zqkgb2htcw==?=", "  ohms"},
+      {"=?utf-8?q?a?= =?utf-8?q?b?=", "ab"},
+      {"raw UTF-8 caf\xC3\xA9", "raw UTF-8 caf\xE9"},
+      {"raw Windows-1252 caf\xE9", "raw Windows-1252 caf\xE9"},
+      {"=?broken", "=?broken"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_EQ(mime::DecodeHeaderText(c.raw), c.text);
+  }
+}
+
+}  // namespace
