@@ -89,12 +89,12 @@ TEST(PdfConvert, TwoPagesBecomeLinesParagraphsAndTrailers) {
 }
 
 TEST(PdfConvert, TitleFromTitleSubjectOrSourcePath) {
-  // A folder outside /tmp, its name in UTF-8.
-  char outside[] = LUMORA_TEST_OUTSIDE_TMP "/pdf-title-XXXXXX";
-  ASSERT_NE(mkdtemp(outside), nullptr);
-  const std::string named_folder = std::string(outside) + "/caf\xC3\xA9";
-  fs::create_directories(named_folder);
+  // A source path without "/tmp" in it, whatever folder the tests run in:
+  // relative to the working folder, its folder's name in UTF-8.
   const std::string under_tmp = lumora::testing::TestRoot();
+  fs::create_directories(under_tmp + "/caf\xC3\xA9");
+  const fs::path working = fs::current_path();
+  fs::current_path(under_tmp);
   const std::string long_title(300, 'T');
   const struct {
     const char* name;
@@ -105,8 +105,7 @@ TEST(PdfConvert, TitleFromTitleSubjectOrSourcePath) {
       {"Title", under_tmp + "/t.pdf", OnePage("Quarterly report", "Figures", "w"),
        "Quarterly report"},
       {"Subject only", under_tmp + "/s.pdf", OnePage("", "Figures", "w"), "Figures"},
-      {"neither: the source path", named_folder + "/n.pdf", OnePage("", "", "w"),
-       std::string(outside) + "/caf\xE9/n.pdf"},
+      {"neither: the source path", "caf\xC3\xA9/n.pdf", OnePage("", "", "w"), "caf\xE9/n.pdf"},
       {"neither, under /tmp", under_tmp + "/n.pdf", OnePage("", "", "w"), "Untitled"},
       {"300 characters", under_tmp + "/l.pdf", OnePage(long_title, "", "w"), std::string(255, 'T')},
   };
@@ -116,7 +115,7 @@ TEST(PdfConvert, TitleFromTitleSubjectOrSourcePath) {
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(out.text, PdfHeader(1, 1, c.title) + " w \n1\f\n\n");
   }
-  fs::remove_all(outside);
+  fs::current_path(working);
 }
 
 TEST(PdfConvert, UnreadableFilesGiveAnEmptyTextAndSayWhy) {
