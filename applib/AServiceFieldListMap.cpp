@@ -6,9 +6,7 @@
 #include <string>
 
 #include "common/CAgent.h"
-#include "common/common_library.h"
-#include "common/reg_helpers.h"
-#include "platform/shared_library.h"
+#include "common/agent_probe.h"
 
 namespace {
 
@@ -42,34 +40,11 @@ void ReadNames(AGENT_VECTORS* vectors, AFieldList& list) {
   }
 }
 
-std::string LibraryPath(const CString& dll) {
-  if (!dll.IsEmpty() && dll[0] == '/') return dll.str();
-  CString app;
-  GetRegValue(kProductRoot, "AppPath", app);
-  return app.str() + "/" + dll.str();
-}
-
-// Loads a disabled agent on its own, as the indexer would (client 1, no
-// callbacks), reads its names and unloads it. Nothing is written to the
-// settings store. False when it cannot be loaded.
+// Reads a disabled agent's names through a probe (common/agent_probe.h):
+// from the install folder only, nothing written to the settings store.
+// False when it cannot be loaded.
 bool ProbeNames(const CAgentRecord& record, AFieldList& list) {
-  auto library = lumora::SharedLibrary::Open(LibraryPath(record.dllPath));
-  if (!library) return false;
-  auto init = library->Function<InitAgentProc>("initAgent");
-  if (init == nullptr) return false;
-  AGENT_INIT_IN in{};
-  in.agentKey = record.keyPath;
-  in.logProc = TIVLog;
-  in.language = GetLanguage();
-  in.interfaceVersion = kAgentInterfaceVersion;
-  in.agentType = record.type;
-  in.indexObjectProc = nullptr;
-  in.clientType = TIVClientIndexer;
-  AGENT_INIT_OUT out{};
-  if (init(&in, &out) != 0 || out.vectors == nullptr) return false;
-  ReadNames(out.vectors, list);
-  if (out.vectors->terminateAgent != nullptr) out.vectors->terminateAgent();
-  return true;
+  return ProbeAgent(record, [&list](AGENT_VECTORS* vectors) { ReadNames(vectors, list); });
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class CommonLibrary {
   // Where a library registered as `registered` (a bare name or a path) is
   // loaded from: its file name in the install folder, so the settings store
   // never chooses a library elsewhere. "" for an unusable name.
-  static std::string InstallLibraryPath(const std::string& registered);
+  TIV_CMN_EXPORT static std::string InstallLibraryPath(const std::string& registered);
 
   // Installs a language library's set, as initialisation does; public for
   // tests. Returns false and changes nothing when `get` does not give one.

@@ -5,7 +5,10 @@ set(BRINDO_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dlg.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dialogs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_setup.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/brindo_signals.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/brindo_signals.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/APropSheet.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/APropIdx1.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/APropIdx2.cpp)
 # The indexer core hides its symbols: the program takes its objects.
 set(BRINDO_LINKS indexer_core_obj tiv_idx dispatcher tivlib tiv_cmn foundry lumora_platform)
 
@@ -32,4 +35,32 @@ if(TARGET brindo_tests)
       add_dependencies(brindo_tests ${dep})
     endif()
   endforeach()
+endif()
+
+# The options sheet: its tests' plug-ins and agents, built as the real ones
+# are and loaded from the install folder.
+if(LUMORA_TESTS)
+  foreach(pages 0 2)
+    lumora_library(options_plugin${pages} OUTPUT TIV_OPTPAGES${pages} PLUGIN NOINSTALL
+      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_plugin.cpp
+      LINKS tiv_cmn lumora_platform)
+    target_compile_definitions(options_plugin${pages}_obj PRIVATE OPTIONS_PLUGIN_PAGES=${pages})
+  endforeach()
+  foreach(agent A B N)
+    lumora_library(options_agent${agent} OUTPUT TIV_OPTAGENT${agent} PLUGIN NOINSTALL
+      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_agent.cpp
+      LINKS tiv_cmn lumora_platform)
+    if(agent STREQUAL "N")
+      target_compile_definitions(options_agent${agent}_obj PRIVATE OPTIONS_AGENT_PAGE=0)
+    else()
+      target_compile_definitions(options_agent${agent}_obj PRIVATE OPTIONS_AGENT_PAGE=1)
+    endif()
+  endforeach()
+endif()
+lumora_test(options_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_sheet_test.cpp
+  LINKS brindo_obj ${BRINDO_LINKS})
+if(TARGET options_tests)
+  add_dependencies(options_tests options_plugin0 options_plugin2 options_agentA options_agentB
+                   options_agentN)
 endif()

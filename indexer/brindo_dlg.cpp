@@ -14,6 +14,7 @@
 #include "dispatcher/AUseDispatcher.h"
 #include "index/AIdxException.h"
 #include "index/idx_api.h"
+#include "indexer/APropSheet.h"
 #include "indexer/converter_client.h"
 #include "indexer/progress.h"
 #include "platform/fs.h"
@@ -241,7 +242,7 @@ LRESULT CBrindoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       OnPassiveIndex(wparam == 1);
       return 0;
     case kBrindoShowOptions:
-      DialogLog("The options sheet is not available");
+      ShowOptions();
       return 0;
     case kBrindoStopResult:
       OnSaveOrContIndex(wparam);
@@ -286,7 +287,7 @@ BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
       OnAdvancedStop();
       return TRUE;
     case kCmdOptions:
-      DialogLog("The options sheet is not available");
+      ShowOptions();
       return TRUE;
     case kCmdUpdate:
       pushBrindoCmd(3);
@@ -757,6 +758,60 @@ void CBrindoDlg::OnEndSession() {
   if (dispatcher_) dispatcher_->Stop();
   DialogLog("Shutting down push.");
   pushBrindoCmd(4);
+}
+
+// --- Options sheet ------------------------------------------------------------
+
+void CBrindoDlg::ShowOptions() {
+  if (options_open_) return;
+  // Single-object runs wait for this lock before they look up their agent,
+  // so none uses an agent that the documents page loads or unloads.
+  std::unique_lock<std::mutex> agents_lock(CIndex::AgentsLock());
+  options_open_ = true;
+  ++options_opened_;
+  DialogLog("Options sheet opened");
+  if (options_.on_options) options_.on_options();
+  {
+    indexer::APropSheet sheet(*this);
+    sheet.DoModal(hwnd());
+  }
+  options_open_ = false;
+  agents_lock.unlock();
+  if (!active_.empty()) {
+    SwitchToRunning();
+    UpdateTray();
+  }
+}
+
+BrindoIFVectors* CBrindoDlg::AgentCallbacks() { return CIndex::Callbacks(); }
+
+void CBrindoDlg::ApplySchedule(const indexer::ScheduleRecord& schedule) {
+  schedule_ = schedule;
+  next_ = indexer::ApplySchedule(schedule_, indexer::OleDate::Now(), stats_.last_finish, next_,
+                                 Logs().index);
+  SetDlgItemText(kIdcNextDate, indexer::ScheduleText(schedule_, next_));
+}
+
+void CBrindoDlg::ApplyNotification(const indexer::Notification& notification) {
+  notification_ = notification;
+  indexer::SaveNotification(notification_);
+}
+
+void CBrindoDlg::ApplyIndexFolder(const std::string& dir) {
+  class LibraryInfo : public indexer::IndexInfo {
+   public:
+    void SetDefaultDirectory(const std::string& d) override { IdxSetDefaultDirectory(d.c_str()); }
+    uint32_t GetIndexSize(const std::string& d) override {
+      uint32_t size = 0;
+      return IdxGetIndexSize(d.c_str(), &size) == IDX_OK ? size : 0;
+    }
+  } info;
+  indexer::SetIndexDirectory(index_folder_, dir, &info, &stats_);
+  index_folder_ = dir;
+}
+
+void CBrindoDlg::UpdateLoadedAgents() {
+  if (dispatcher_) dispatcher_->UpdateLoadedAgents();
 }
 
 void CBrindoDlg::ShowAbout() {

@@ -30,6 +30,7 @@
 #include "indexer/brindo_dialogs.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/ole_date.h"
+#include "indexer/options_host.h"
 #include "indexer/schedule.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
@@ -102,9 +103,11 @@ struct BrindoOptions {
   std::function<void(uint16_t port)> on_serving;
   // Called at every progress refresh (crawl_only) and at the end.
   std::function<void(const CIndex::Progress&, bool done)> on_progress;
+  // Called when the options sheet opens, before it runs.
+  std::function<void()> on_options;
 };
 
-class CBrindoDlg : public lumora::DialogModel {
+class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
  public:
   explicit CBrindoDlg(BrindoOptions options);
   ~CBrindoDlg() override;
@@ -122,6 +125,8 @@ class CBrindoDlg : public lumora::DialogModel {
   const TrayIcon& tray() const { return tray_; }
   const indexer::OleDate& next_index() const { return next_; }
   int low_disk_shown() const { return low_disk_shown_; }
+  // How many times the options sheet has opened.
+  int options_opened() const { return options_opened_; }
   // False when quit had to leave runs behind (their bound passed).
   bool runs_ended_cleanly() const { return runs_ended_cleanly_; }
 
@@ -156,6 +161,21 @@ class CBrindoDlg : public lumora::DialogModel {
   void OnExit();
   void OnEndSession();
   void ShowAbout();
+  // The options sheet, once at a time, with the agent-table lock held.
+  void ShowOptions();
+
+  // OptionsHost.
+  HWND OptionsParent() const override { return hwnd(); }
+  std::string IndexFolder() const override { return index_folder_; }
+  indexer::ScheduleRecord CurrentSchedule() const override { return schedule_; }
+  indexer::Notification CurrentNotification() const override { return notification_; }
+  bool RunsExist() const override { return crawl_ != nullptr || !active_.empty(); }
+  CAgent* AgentTable() override { return agents_.get(); }
+  BrindoIFVectors* AgentCallbacks() override;
+  void ApplySchedule(const indexer::ScheduleRecord& schedule) override;
+  void ApplyNotification(const indexer::Notification& notification) override;
+  void ApplyIndexFolder(const std::string& dir) override;
+  void UpdateLoadedAgents() override;
 
   // Asks before an automatic index; true to start.
   bool AskBeforeIndex();
@@ -197,6 +217,7 @@ class CBrindoDlg : public lumora::DialogModel {
   bool stopping_ = false;
   bool user_stop_ = false;
   bool options_open_ = false;
+  int options_opened_ = 0;
   bool advanced_open_ = false;
   bool about_open_ = false;
   bool shutting_down_ = false;

@@ -68,6 +68,12 @@ int main(int argc, char** argv) {
         std::printf("Search at http://127.0.0.1:%u/?req=d\n", static_cast<unsigned>(port));
         std::fflush(stdout);
       };
+      // Nothing is drawn: the sheet ends at once with Cancel, and its
+      // settings are changed in the store.
+      options.on_options = [] {
+        std::printf("Options sheet opened; it is not shown, its settings stay in the store\n");
+        std::fflush(stdout);
+      };
     } else if (a == "--crawl") {
       options.crawl_only = true;
       options.progress_ms = 1000;

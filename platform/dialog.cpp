@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/message.h"
+#include "platform/message_param.h"
 #include "platform/window.h"
 
 namespace lumora {
@@ -174,6 +175,92 @@ bool DialogModel::SetSelection(UINT id, INT index) {
 
 INT DialogModel::Selection(UINT id) const { return GetListSelection(GetDlgItem(id)); }
 
+void DialogModel::SetRange(UINT id, const RangeState& state) {
+  SetRangeState(GetDlgItem(id), state);
+}
+
+RangeState DialogModel::Range(UINT id) const { return GetRangeState(GetDlgItem(id)); }
+
+bool DialogModel::SetItemCheck(UINT id, INT index, INT check) {
+  return lumora::SetItemCheck(GetDlgItem(id), index, check);
+}
+
+INT DialogModel::ItemCheck(UINT id, INT index) const { return GetItemCheck(GetDlgItem(id), index); }
+
+bool DialogModel::SetItemData(UINT id, INT index, LONG data) {
+  return lumora::SetItemData(GetDlgItem(id), index, data);
+}
+
+LONG DialogModel::ItemData(UINT id, INT index) const { return GetItemData(GetDlgItem(id), index); }
+
+HWND DialogModel::UsableControl(UINT id) const {
+  HWND control = GetDlgItem(id);
+  if (control == 0 || !IsWindowEnabled(control) || !IsWindowVisible(control)) return 0;
+  return control;
+}
+
+LRESULT DialogModel::Notify(UINT id, UINT code) {
+  NMHDR header{GetDlgItem(id), id, code};
+  ScopedParam p(&header);
+  return SendMessage(hwnd_, WM_NOTIFY, id, p.param());
+}
+
+bool DialogModel::SelectLine(UINT id, INT index) {
+  HWND control = UsableControl(id);
+  if (control == 0 || !SetListSelection(control, index)) return false;
+  SendMessage(hwnd_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), LBN_SELCHANGE),
+              static_cast<LPARAM>(control));
+  return true;
+}
+
+bool DialogModel::ToggleLineCheck(UINT id, INT index) {
+  HWND control = UsableControl(id);
+  if (control == 0 || index < 0 || static_cast<size_t>(index) >= GetListItems(control).size()) {
+    return false;
+  }
+  if (GetListSelection(control) != index) SelectLine(id, index);
+  lumora::SetItemCheck(control, index, GetItemCheck(control, index) != 0 ? 0 : 1);
+  SendMessage(hwnd_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CLBN_CHKCHANGE),
+              static_cast<LPARAM>(control));
+  return true;
+}
+
+bool DialogModel::PickTab(UINT id, INT index) {
+  HWND control = UsableControl(id);
+  if (control == 0 || index < 0 || static_cast<size_t>(index) >= GetListItems(control).size()) {
+    return false;
+  }
+  if (Notify(id, TCN_SELCHANGING) != 0) return false;
+  SetListSelection(control, index);
+  Notify(id, TCN_SELCHANGE);
+  return true;
+}
+
+bool DialogModel::TypeAndLeave(UINT id, const std::string& text) {
+  HWND control = UsableControl(id);
+  if (control == 0) return false;
+  SetWindowText(control, text.c_str());
+  SendMessage(hwnd_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_KILLFOCUS),
+              static_cast<LPARAM>(control));
+  return true;
+}
+
+bool DialogModel::PressF1(UINT id) {
+  HWND control = GetDlgItem(id);
+  if (hwnd_ == 0 || control == 0) return false;
+  HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<INT>(id), control, 0, POINT{0, 0}};
+  ScopedParam p(&info);
+  SendMessage(hwnd_, WM_HELP, 0, p.param());
+  return true;
+}
+
+bool DialogModel::RightClick(UINT id) {
+  HWND control = GetDlgItem(id);
+  if (hwnd_ == 0 || control == 0) return false;
+  SendMessage(hwnd_, WM_CONTEXTMENU, control, 0);
+  return true;
+}
+
 bool DialogModel::Click(UINT id) {
   if (hwnd_ == 0) return false;
   HWND control = GetDlgItem(id);
@@ -232,6 +319,10 @@ LRESULT DialogModel::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       OnDestroy();
       return 0;
+    case WM_NOTIFY: {
+      const auto* header = static_cast<const NMHDR*>(ParamToPointer(lparam));
+      return header != nullptr ? OnNotify(static_cast<UINT>(wparam), *header) : 0;
+    }
     default:
       return DefWindowProc(hwnd_, message, wparam, lparam);
   }

@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/export.h"
 #include "platform/win_types.h"
+#include "platform/window.h"
 #include "platform/window_messages.h"
 
 namespace lumora {
@@ -73,12 +75,33 @@ class PLATFORM_EXPORT DialogModel {
   void ResetItems(UINT id);
   bool SetSelection(UINT id, INT index);
   INT Selection(UINT id) const;
+  // Spin, slider and check-list controls (platform/window.h).
+  void SetRange(UINT id, const RangeState& state);
+  RangeState Range(UINT id) const;
+  bool SetItemCheck(UINT id, INT index, INT check);
+  INT ItemCheck(UINT id, INT index) const;
+  bool SetItemData(UINT id, INT index, LONG data);
+  LONG ItemData(UINT id, INT index) const;
 
   // What a person does: presses the control `id` (a WM_COMMAND with
   // BN_CLICKED). IDOK and IDCANCEL can always be pressed (Enter, Escape);
   // any other id only when it is an enabled, visible control. Returns
   // whether the press happened.
   bool Click(UINT id);
+  // Further things a person does to an enabled, visible control; each
+  // returns whether it happened. Selects a list line (LBN_SELCHANGE).
+  bool SelectLine(UINT id, INT index);
+  // Selects a check-list line and flips its check (LBN_SELCHANGE when the
+  // selection moved, then CLBN_CHKCHANGE).
+  bool ToggleLineCheck(UINT id, INT index);
+  // Picks a tab: TCN_SELCHANGING, whose non-zero answer refuses (false);
+  // then the selection moves and TCN_SELCHANGE follows.
+  bool PickTab(UINT id, INT index);
+  // Types `text` into an edit and leaves it (EN_KILLFOCUS).
+  bool TypeAndLeave(UINT id, const std::string& text);
+  // F1 over the control (WM_HELP), or a right click on it (WM_CONTEXTMENU).
+  bool PressF1(UINT id);
+  bool RightClick(UINT id);
 
   // Extra handlers, run before the virtual ones.
   void OnCommandId(UINT id, std::function<void()> handler);
@@ -92,6 +115,8 @@ class PLATFORM_EXPORT DialogModel {
   // OnCancel. TRUE when handled.
   virtual BOOL OnCommand(WPARAM wparam, LPARAM lparam);
   virtual void OnDestroy() {}
+  // WM_NOTIFY from control `id`; the result goes back to the control.
+  virtual LRESULT OnNotify(UINT id, const NMHDR& header) { return 0; }
   // Every message of the dialog's window comes here first.
   virtual LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -107,6 +132,9 @@ class PLATFORM_EXPORT DialogModel {
   };
 
   void MakeControl(const Control& c);
+  // The enabled, visible control `id`, or 0.
+  HWND UsableControl(UINT id) const;
+  LRESULT Notify(UINT id, UINT code);
 
   UINT template_id_;
   std::string title_;

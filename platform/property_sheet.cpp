@@ -33,6 +33,13 @@ bool PropertySheetModel::SetActivePage(int index) {
   return true;
 }
 
+bool PropertySheetModel::PressTab(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= pages_.size()) return false;
+  if (index == active_) return true;
+  if (!OnTabChanging(index)) return false;
+  return SetActivePage(index);
+}
+
 bool PropertySheetModel::PressOK() {
   if (active_ >= 0 && !pages_[active_]->OnKillActive()) return false;
   for (PropertyPageModel* p : pages_) {

@@ -1,5 +1,8 @@
 // Property sheets as headless models: a sheet is a dialog whose pages are
-// child dialogs, made when first shown. Changing pages asks the current
+// child dialogs, made when first shown. Every page has a class name, as a
+// run-time class would give it, by which hosts know it. The sheet's tabs
+// are the pages: a person picks one with PressTab, which the sheet may
+// refuse before the pages are asked. Changing pages asks the current
 // page (OnKillActive) and the new one (OnSetActive); OK asks the current
 // page, then runs OnApply on every page that was made and, when all agree,
 // OnOK on each; Apply does the same without OnOK; Cancel runs OnCancel on
@@ -7,6 +10,7 @@
 // then the default answer, IDCANCEL unless set otherwise).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -17,6 +21,9 @@ namespace lumora {
 class PLATFORM_EXPORT PropertyPageModel : public DialogModel {
  public:
   using DialogModel::DialogModel;
+
+  // The page's class name; every page class gives its own.
+  virtual const char* ClassName() const { return "CPropertyPage"; }
 
   // TRUE: the page may be shown / left / its changes were applied.
   virtual BOOL OnSetActive() { return TRUE; }
@@ -57,6 +64,10 @@ class PLATFORM_EXPORT PropertySheetModel : public DialogModel {
   // the new one to be shown, or there is no such page.
   bool SetActivePage(int index);
 
+  // A person picks the tab of page `index`: false when OnTabChanging or a
+  // page refused.
+  bool PressTab(int index);
+
   // The sheet's buttons; false when the current page refused.
   bool PressOK();
   void PressCancel();
@@ -66,6 +77,8 @@ class PLATFORM_EXPORT PropertySheetModel : public DialogModel {
   BOOL OnInitDialog() override;
   void OnOK() override { PressOK(); }
   void OnCancel() override { PressCancel(); }
+  // Asked before a person's change to page `index`; false refuses it.
+  virtual bool OnTabChanging(int index) { return true; }
 
  private:
   bool MakePage(PropertyPageModel* page);
@@ -75,4 +88,24 @@ class PLATFORM_EXPORT PropertySheetModel : public DialogModel {
   int start_ = 0;
 };
 
+// The list that an options-page plug-in's entry point appends new pages to.
+// Whoever holds the list owns the pages on it; a host that takes them must
+// delete them while the plug-in's library is still loaded.
+class PropertyPageList {
+ public:
+  void AddTail(PropertyPageModel* page) { pages_.emplace_back(page); }
+  size_t GetCount() const { return pages_.size(); }
+  std::vector<std::unique_ptr<PropertyPageModel>> TakeAll() { return std::move(pages_); }
+
+ private:
+  std::vector<std::unique_ptr<PropertyPageModel>> pages_;
+};
+
 }  // namespace lumora
+
+// An options-page plug-in's entry point, exported as "InitPropertyPage":
+// appends its pages and returns non-zero, or returns 0 (its pages, if any,
+// stay with the list). No exception leaves it.
+extern "C" {
+using InitPropertyPageProc = int (*)(lumora::PropertyPageList* pages);
+}

@@ -490,6 +490,8 @@ INT AddListItem(HWND hwnd, const std::string& item) {
   if (!rec) return -1;
   std::lock_guard<std::mutex> l(g_windows_mu);
   rec->items.push_back(item);
+  rec->item_checks.push_back(0);
+  rec->item_data.push_back(0);
   return static_cast<INT>(rec->items.size() - 1);
 }
 
@@ -498,6 +500,8 @@ void ResetList(HWND hwnd) {
   if (!rec) return;
   std::lock_guard<std::mutex> l(g_windows_mu);
   rec->items.clear();
+  rec->item_checks.clear();
+  rec->item_data.clear();
   rec->selection = -1;
 }
 
@@ -517,6 +521,55 @@ bool SetListSelection(HWND hwnd, INT index) {
     return false;
   }
   rec->selection = index;
+  return true;
+}
+
+RangeState GetRangeState(HWND hwnd) {
+  auto rec = FindRecord(hwnd);
+  if (!rec) return RangeState();
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  return rec->range;
+}
+
+void SetRangeState(HWND hwnd, const RangeState& state) {
+  auto rec = FindRecord(hwnd);
+  if (!rec) return;
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  rec->range = state;
+  if (state.min <= state.max) rec->range.pos = std::clamp(state.pos, state.min, state.max);
+}
+
+INT GetItemCheck(HWND hwnd, INT index) {
+  auto rec = FindRecord(hwnd);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  if (index < 0 || static_cast<size_t>(index) >= rec->item_checks.size()) return 0;
+  return rec->item_checks[index];
+}
+
+bool SetItemCheck(HWND hwnd, INT index, INT check) {
+  auto rec = FindRecord(hwnd);
+  if (!rec) return false;
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  if (index < 0 || static_cast<size_t>(index) >= rec->item_checks.size()) return false;
+  rec->item_checks[index] = check;
+  return true;
+}
+
+LONG GetItemData(HWND hwnd, INT index) {
+  auto rec = FindRecord(hwnd);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  if (index < 0 || static_cast<size_t>(index) >= rec->item_data.size()) return 0;
+  return rec->item_data[index];
+}
+
+bool SetItemData(HWND hwnd, INT index, LONG data) {
+  auto rec = FindRecord(hwnd);
+  if (!rec) return false;
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  if (index < 0 || static_cast<size_t>(index) >= rec->item_data.size()) return false;
+  rec->item_data[index] = data;
   return true;
 }
 

@@ -111,6 +111,29 @@ PLATFORM_EXPORT INT GetListSelection(HWND hwnd);  // -1: none
 // An index outside the list clears the selection and returns false.
 PLATFORM_EXPORT bool SetListSelection(HWND hwnd, INT index);
 
+// Spin (up-down) and slider (trackbar) controls: a range, a position kept
+// inside it, a spin's number base and a slider's tick, page and line steps.
+struct RangeState {
+  INT min = 0;
+  INT max = 100;
+  INT pos = 0;
+  INT base = 10;
+  INT tick = 0;
+  INT page = 0;
+  INT line = 1;
+};
+// A default state for a window that is none.
+PLATFORM_EXPORT RangeState GetRangeState(HWND hwnd);
+// Clamps the position into the range (min <= max).
+PLATFORM_EXPORT void SetRangeState(HWND hwnd, const RangeState& state);
+
+// Check lists: every list item also has a check state and a 32-bit datum
+// (0 when added). An index outside the list reads 0 and sets nothing.
+PLATFORM_EXPORT INT GetItemCheck(HWND hwnd, INT index);
+PLATFORM_EXPORT bool SetItemCheck(HWND hwnd, INT index, INT check);
+PLATFORM_EXPORT LONG GetItemData(HWND hwnd, INT index);
+PLATFORM_EXPORT bool SetItemData(HWND hwnd, INT index, LONG data);
+
 // A snapshot of a window of this process, for tests and diagnostics.
 struct WindowInfo {
   HWND hwnd = 0;

@@ -84,6 +84,9 @@ struct WindowRecord {
   INT check = 0;
   std::vector<std::string> items;
   INT selection = -1;
+  std::vector<INT> item_checks;  // one per item
+  std::vector<LONG> item_data;   // one per item
+  RangeState range;
   LONG user_data = 0;
   uint64_t order = 0;  // creation order
   WindowHandler handler;

@@ -12,7 +12,10 @@ list(APPEND PLATFORM_SOURCES
   dialog.cpp
   message_box.cpp
   property_sheet.cpp
-  menu.cpp)
+  menu.cpp
+  help.cpp
+  folder_picker.cpp
+  locale_time.cpp)
 list(APPEND PLATFORM_TESTS
   tests/clock_test.cpp
   tests/message_test.cpp
@@ -21,7 +24,8 @@ list(APPEND PLATFORM_TESTS
   tests/dialog_test.cpp
   tests/message_box_test.cpp
   tests/property_sheet_test.cpp
-  tests/menu_test.cpp)
+  tests/menu_test.cpp
+  tests/controls_test.cpp)
 list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp)
 if(LUMORA_TESTS)
   # The second process of the cross-process tests.

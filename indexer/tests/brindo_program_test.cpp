@@ -188,6 +188,7 @@ class Server {
   // Up, and its start page's form carries a search space.
   bool ready() const { return port_ != 0 && !svc_.empty(); }
   std::string Output() const { return child_.Output(); }
+  std::string Get(const std::string& target) const { return Http(port_, target); }
   // The results page of a search for `query`.
   std::string Search(const std::string& query) const {
     return Http(port_, "/?req=s&pg=q&svc=" + svc_ + "&q=" + query);
@@ -512,6 +513,43 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
   }
   // The seeds must put most kills inside a crawl to mean anything.
   EXPECT_GE(killed_mid_crawl, 5);
+}
+
+// The settings the options sheet could change, as one text.
+std::string OptionsSettings() {
+  std::string text;
+  const std::string key = indexer::IndexerKey();
+  for (const char* name : {"Schedule", "Notification"}) {
+    unsigned char bytes[64];
+    uint32_t size = 0;
+    text += name;
+    if (GetRegValue(key.c_str(), name, bytes, sizeof bytes, &size)) {
+      text.append(reinterpret_cast<const char*>(bytes), size);
+    }
+  }
+  text += "speed" + std::to_string(indexer::GetUpdateSpeed()) + indexer::GetIndexDirectory();
+  for (const CString& agent : EnumAgents(nullptr)) {
+    uint32_t enable = 9;
+    GetRegValue(agent, "Enable", &enable);
+    text += agent.str() + std::to_string(enable);
+  }
+  return text;
+}
+
+// The browser's preferences link reaches the running indexer: no page
+// comes back, the sheet opens (and, with nothing drawn, closes again) and
+// the settings stay as they were.
+TEST_F(BrindoProgramTest, PreferencesRequestOpensTheOptionsSheetAndChangesNothing) {
+  SetUpProgram();
+  const std::string before = OptionsSettings();
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  const std::string reply = server.Get("/?req=p");
+  EXPECT_EQ(reply.rfind("HTTP/1.0 204 No Content\r\n", 0), 0u) << reply;
+  EXPECT_TRUE(Eventually([&] {
+    return server.Output().find("Options sheet opened") != std::string::npos;
+  })) << server.Output();
+  EXPECT_EQ(OptionsSettings(), before);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "common/context_help.h"
+
+#include "common/common_library.h"
+#include "platform/help.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
+
+namespace {
+
+// Answers WM_HELP and WM_CONTEXTMENU from `ids`; false for other messages.
+bool AnswerHelp(UINT message, WPARAM wparam, LPARAM lparam, const DWORD* ids) {
+  if (message == WM_HELP) {
+    const auto* info = static_cast<const HELPINFO*>(lumora::ParamToPointer(lparam));
+    if (info != nullptr) WinHelp(info->hItemHandle, GetHelpFilePath(), HELP_WM_HELP, ids);
+    return true;
+  }
+  if (message == WM_CONTEXTMENU) {
+    WinHelp(static_cast<HWND>(wparam), GetHelpFilePath(), HELP_CONTEXTMENU, ids);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+BOOL CContextHelpDialog::OnInitDialog() {
+  DialogModel::OnInitDialog();
+  return TRUE;
+}
+
+LRESULT CContextHelpDialog::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (AnswerHelp(message, wparam, lparam, GetHelpIDs())) return 0;
+  return DialogModel::WindowProc(message, wparam, lparam);
+}
+
+LRESULT CCSPropertyPage::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (AnswerHelp(message, wparam, lparam, GetHelpIDs())) return 0;
+  return PropertyPageModel::WindowProc(message, wparam, lparam);
+}
+
+CContextHelpPropertySheet::CContextHelpPropertySheet(std::string caption, UINT first_page)
+    : PropertySheetModel(std::move(caption)) {
+  SetStartPage(static_cast<int>(first_page));
+}
+
+LRESULT CContextHelpPropertySheet::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_HELP || message == WM_CONTEXTMENU) {
+    const int active = active_index();
+    if (active >= 0 && page(active)->hwnd() != 0) {
+      SendMessage(page(active)->hwnd(), message, wparam, lparam);
+    }
+    return 0;
+  }
+  return PropertySheetModel::WindowProc(message, wparam, lparam);
+}

@@ -1,0 +1,93 @@
+// Context help: a page answers F1 and a right click from its own table and
+// the common library's help file; a sheet passes both to its active page.
+// The agent probe loads from the install folder only and writes nothing.
+#include "common/context_help.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/CAgent.h"
+#include "common/agent_probe.h"
+#include "common/common_library.h"
+#include "common/tests/test_agent_registry.h"
+#include "platform/help.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
+
+namespace {
+
+class HelpPage : public CCSPropertyPage {
+ public:
+  HelpPage() : CCSPropertyPage(168, "Schedule") {
+    AddControl(1067, "Button");
+    AddControl(1068, "Button");
+  }
+
+ protected:
+  const DWORD* GetHelpIDs() override {
+    static const DWORD kIds[] = {1067, 2002, 0, 0};
+    return kIds;
+  }
+};
+
+TEST(ContextHelpTest, SheetPassesHelpToItsActivePageWhichAnswersFromItsTable) {
+  std::vector<lumora::HelpRequest> seen;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { seen.push_back(r); });
+  HelpPage page;
+  CContextHelpPropertySheet sheet("Options");
+  sheet.AddPage(&page);
+  lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+    if (&d != &sheet) return;
+    // F1 over 1067 as the sheet receives it.
+    HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, 1067, page.GetDlgItem(1067), 0, {0, 0}};
+    lumora::ScopedParam p(&info);
+    SendMessage(sheet.hwnd(), WM_HELP, 0, p.param());
+    SendMessage(sheet.hwnd(), WM_CONTEXTMENU, page.GetDlgItem(1068), 0);
+    page.PressF1(1067);
+  });
+  sheet.DoModal();
+  lumora::SetHelpRecorder(nullptr);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& r : seen) EXPECT_EQ(r.file, GetHelpFilePath());
+  EXPECT_EQ(seen[0].command, HELP_WM_HELP);
+  EXPECT_EQ(seen[0].topic, 2002u);
+  EXPECT_EQ(seen[1].command, HELP_CONTEXTMENU);
+  EXPECT_EQ(seen[1].topic, 0u);
+  EXPECT_EQ(seen[2].topic, 2002u);
+}
+
+// A disabled agent registered with a path: the probe takes the library's
+// name in the install folder, passes no callbacks and leaves "Enable".
+TEST(AgentProbeTest, LoadsFromTheInstallFolderOnlyAndWritesNothing) {
+  namespace fs = std::filesystem;
+  using tiv_cmn::testing::kTestAgentDll;
+  const std::string elsewhere = lumora::testing::TestRoot() + "/elsewhere";
+  fs::create_directories(elsewhere);
+  fs::copy_file(lumora::testing::BinDir() + "/" + kTestAgentDll, elsewhere + "/" + kTestAgentDll);
+  const CString key =
+      tiv_cmn::testing::RegisterAgent("Probe", (elsewhere + "/" + kTestAgentDll).c_str(), 0);
+  CAgent agents;
+  agents.Load(nullptr, TIVClientIndexer);
+  ASSERT_EQ(agents.GetCountTotal(), 1u);
+
+  bool looked = false;
+  EXPECT_TRUE(ProbeAgent(agents[0], [&](AGENT_VECTORS* v) { looked = v != nullptr; }));
+  EXPECT_TRUE(looked);
+  uint32_t enable = 9;
+  ASSERT_TRUE(GetRegValue(key, "Enable", &enable));
+  EXPECT_EQ(enable, 0u);
+
+  // The same path with an install folder that lacks the library: refused,
+  // though the file exists where the store points.
+  const std::string empty_app = lumora::testing::TestRoot() + "/app";
+  fs::create_directories(empty_app);
+  SetRegValue(kProductRoot, "AppPath", CString(empty_app));
+  looked = false;
+  EXPECT_FALSE(ProbeAgent(agents[0], [&](AGENT_VECTORS*) { looked = true; }));
+  EXPECT_FALSE(looked);
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+#include "indexer/APropIdx1.h"
+
+#include <cctype>
+#include <optional>
+#include <vector>
+
+#include "common/messages.h"
+#include "common/reg_helpers.h"
+#include "platform/folder_picker.h"
+#include "platform/fs.h"
+#include "platform/locale_time.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+
+namespace indexer {
+namespace {
+
+// The controls shown for each kind, 0..5.
+const std::vector<UINT>& ControlsOf(int kind) {
+  static const std::vector<UINT> kKinds[6] = {
+      {},
+      {1073, kIdcStartMinutes, kIdcStartSpin, 1076},
+      {1077, kIdcEveryHours, kIdcEveryHoursSpin, 1114, kIdcEveryMinutes, kIdcEveryMinutesSpin,
+       1080},
+      {1081, kIdcDailyTime, 1083, 1084, 1085, 1086, 1087, 1088, 1089, 1090},
+      {1091, kIdcWeeklyTime, 1093, kIdcWeekday},
+      {1095, kIdcMonthlyTime, 1097, kIdcMonthDay, kIdcMonthDaySpin, 1100},
+  };
+  return kKinds[kind];
+}
+
+constexpr const char* kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+
+// A number field: one or two digits, within [lo, hi].
+std::optional<int> NumberField(const std::string& text, int lo, int hi) {
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  for (unsigned char c : text) {
+    if (!std::isdigit(c)) return std::nullopt;
+  }
+  const int v = std::stoi(text);
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+std::string Trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// `folder` is `prefix` or lies inside it, compared as Linux paths.
+bool InsideFolder(const std::string& folder, const std::string& prefix) {
+  if (folder.compare(0, prefix.size(), prefix) != 0) return false;
+  return folder.size() == prefix.size() || folder[prefix.size()] == '/';
+}
+
+std::string Text(uint32_t n) { return std::to_string(n); }
+
+}  // namespace
+
+APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host_(host) {
+  for (UINT id = kIdcKindNever; id <= kIdcKindMonthly; ++id) AddControl(id, "Button");
+  for (int kind = 1; kind <= 5; ++kind) {
+    for (UINT id : ControlsOf(kind)) {
+      const bool spin = id == kIdcStartSpin || id == kIdcEveryHoursSpin ||
+                        id == kIdcEveryMinutesSpin || id == kIdcMonthDaySpin;
+      const bool edit = id == kIdcStartMinutes || id == kIdcEveryHours || id == kIdcEveryMinutes ||
+                        id == kIdcDailyTime || id == kIdcWeeklyTime || id == kIdcMonthlyTime ||
+                        id == kIdcMonthDay;
+      const bool day = id >= kIdcFirstDay && id < kIdcFirstDay + 7;
+      AddControl(id, spin                ? "msctls_updown32"
+                     : edit              ? "Edit"
+                     : day               ? "Button"
+                     : id == kIdcWeekday ? "ComboBox"
+                                         : "Static");
+    }
+  }
+  for (UINT id : {1101u, 1102u, 1105u, 1121u}) AddControl(id, "Static");
+  AddControl(kIdcNotifyShow, "Button");
+  AddControl(kIdcNotifySound, "Button");
+  AddControl(kIdcSpeed, "msctls_trackbar32");
+  AddControl(kIdcIndexFolder, "Edit");
+  AddControl(kIdcBrowse, "Button", "Browse...");
+}
+
+const DWORD* APropIdx1::GetHelpIDs() {
+  static const DWORD kIds[] = {1101, 2001, 1067, 2002, 1068, 2003, 1074, 2004, 1069, 2005, 1078,
+                               2006, 1113, 2006, 1070, 2007, 1082, 2008, 1084, 2009, 1085, 2009,
+                               1086, 2009, 1087, 2009, 1088, 2009, 1089, 2009, 1090, 2009, 1071,
+                               2010, 1092, 2011, 1094, 2011, 1072, 2012, 1096, 2013, 1098, 2013,
+                               1102, 2014, 1103, 2015, 1104, 2016, 1105, 2017, 1106, 2018, 1053,
+                               2019, 1121, 2020, 1122, 2021, 0,    0};
+  return kIds;
+}
+
+BOOL APropIdx1::OnInitDialog() {
+  SetDlgItemText(kIdcIndexFolder, host_.IndexFolder());
+  lumora::RangeState speed;
+  speed.min = 0;
+  speed.max = 100;
+  speed.tick = 10;
+  speed.page = 10;
+  speed.line = 1;
+  speed.pos = static_cast<INT>(GetUpdateSpeed());
+  SetRange(kIdcSpeed, speed);
+
+  SetDlgItemText(kIdcStartMinutes, "5");
+  SetRange(kIdcStartSpin, lumora::RangeState{0, 59, 5});
+  SetDlgItemText(kIdcEveryHours, "0");
+  SetRange(kIdcEveryHoursSpin, lumora::RangeState{0, 23, 0});
+  SetDlgItemText(kIdcEveryMinutes, "15");
+  SetRange(kIdcEveryMinutesSpin, lumora::RangeState{0, 59, 15});
+  const std::string noon = lumora::FormatShortTime({12, 0});
+  for (UINT id : {kIdcDailyTime, kIdcWeeklyTime, kIdcMonthlyTime}) SetDlgItemText(id, noon);
+  for (UINT d = 0; d < 7; ++d) CheckDlgButton(kIdcFirstDay + d, 1);
+  for (const char* day : kWeekdays) AddItem(kIdcWeekday, day);
+  SetSelection(kIdcWeekday, 0);
+  SetDlgItemText(kIdcMonthDay, "1");
+  SetRange(kIdcMonthDaySpin, lumora::RangeState{1, 31, 1});
+
+  const ScheduleRecord r = host_.CurrentSchedule();
+  const auto& w = r.words;
+  auto time_text = [](uint32_t hour, uint32_t minute) {
+    return lumora::FormatShortTime({static_cast<int>(hour), static_cast<int>(minute)});
+  };
+  switch (r.kind()) {
+    case kScheduleAtStart:
+      SetDlgItemText(kIdcStartMinutes, Text(w[1]));
+      break;
+    case kScheduleInterval:
+      SetDlgItemText(kIdcEveryHours, Text(w[1] / 60));
+      SetDlgItemText(kIdcEveryMinutes, Text(w[1] % 60));
+      break;
+    case kScheduleDaily:
+      SetDlgItemText(kIdcDailyTime, time_text(w[8], w[9]));
+      for (UINT d = 0; d < 7; ++d) CheckDlgButton(kIdcFirstDay + d, w[1 + d] != 0 ? 1 : 0);
+      break;
+    case kScheduleWeekly:
+      SetDlgItemText(kIdcWeeklyTime, time_text(w[2], w[3]));
+      SetSelection(kIdcWeekday, static_cast<INT>(w[1]) - 1);
+      break;
+    case kScheduleMonthly:
+      SetDlgItemText(kIdcMonthlyTime, time_text(w[2], w[1]));
+      SetDlgItemText(kIdcMonthDay, Text(w[3]));
+      break;
+    default:
+      break;
+  }
+  // A stored kind without a button (hourly) shows no controls and is kept.
+  ShowKind(r.kind() <= kScheduleMonthly ? static_cast<int>(r.kind()) : -1);
+  const Notification n = host_.CurrentNotification();
+  CheckDlgButton(kIdcNotifyShow, n.show != 0 ? 1 : 0);
+  CheckDlgButton(kIdcNotifySound, n.sound != 0 ? 1 : 0);
+  return TRUE;
+}
+
+void APropIdx1::ShowKind(int kind) {
+  for (int k = 1; k <= 5; ++k) {
+    for (UINT id : ControlsOf(k)) ShowControl(id, false);
+  }
+  for (int k = 0; k <= 5; ++k) CheckDlgButton(kIdcKindNever + k, k == kind ? 1 : 0);
+  if (kind >= 0) {
+    for (UINT id : ControlsOf(kind)) ShowControl(id, true);
+  }
+  kind_ = kind;
+}
+
+BOOL APropIdx1::OnCommand(WPARAM wparam, LPARAM lparam) {
+  const UINT id = LOWORD(wparam);
+  const WORD code = HIWORD(wparam);
+  if (id >= kIdcKindNever && id <= kIdcKindMonthly && code == BN_CLICKED) {
+    ShowKind(static_cast<int>(id - kIdcKindNever));
+    return TRUE;
+  }
+  if (id == kIdcEveryHours && code == EN_KILLFOCUS) {
+    OnHoursLeft();
+    return TRUE;
+  }
+  if (id == kIdcBrowse && code == BN_CLICKED) {
+    OnBrowse();
+    return TRUE;
+  }
+  return CCSPropertyPage::OnCommand(wparam, lparam);
+}
+
+void APropIdx1::OnHoursLeft() {
+  const std::optional<int> hours = NumberField(GetDlgItemText(kIdcEveryHours), 0, 23);
+  if (!hours) return;
+  lumora::RangeState spin = Range(kIdcEveryMinutesSpin);
+  if (*hours > 0) {
+    spin.min = 0;
+    spin.max = 59;
+    SetRange(kIdcEveryMinutesSpin, spin);
+    return;
+  }
+  spin.min = 15;
+  spin.max = 59;
+  SetRange(kIdcEveryMinutesSpin, spin);
+  if (!NumberField(GetDlgItemText(kIdcEveryMinutes), 15, 59)) {
+    SetDlgItemText(kIdcEveryMinutes, "15");
+  }
+}
+
+void APropIdx1::OnBrowse() {
+  if (std::optional<std::string> dir = lumora::BrowseForFolder(hwnd(), kStrBrowseTitle)) {
+    SetDlgItemText(kIdcIndexFolder, *dir);
+  }
+}
+
+void APropIdx1::Refuse(const std::string& text) {
+  MessageBox(hwnd(), text.c_str(), tiv_cmn::kAppName, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool APropIdx1::Validate() {
+  auto time_ok = [this](UINT id) {
+    if (lumora::ParseShortTime(GetDlgItemText(id))) return true;
+    Refuse(kStrBadTime);
+    return false;
+  };
+  switch (kind_) {
+    case kScheduleAtStart:
+      if (!NumberField(GetDlgItemText(kIdcStartMinutes), 0, 59)) {
+        Refuse(kStrStartMinutes);
+        return false;
+      }
+      break;
+    case kScheduleInterval: {
+      const std::optional<int> hours = NumberField(GetDlgItemText(kIdcEveryHours), 0, 23);
+      if (!hours) {
+        Refuse(kStrEveryHours);
+        return false;
+      }
+      const std::optional<int> minutes = NumberField(GetDlgItemText(kIdcEveryMinutes), 0, 59);
+      if (!minutes) {
+        Refuse(InsertArgs(kStrEveryMinutes, {"0", "59"}));
+        return false;
+      }
+      if (*hours * 60 + *minutes <= 14) {
+        Refuse(InsertArgs(kStrShortestInterval, {"15"}));
+        return false;
+      }
+      break;
+    }
+    case kScheduleDaily:
+      if (!time_ok(kIdcDailyTime)) return false;
+      break;
+    case kScheduleWeekly:
+      if (!time_ok(kIdcWeeklyTime)) return false;
+      break;
+    case kScheduleMonthly:
+      if (!time_ok(kIdcMonthlyTime)) return false;
+      if (!NumberField(GetDlgItemText(kIdcMonthDay), 1, 31)) {
+        Refuse(kStrMonthDay);
+        return false;
+      }
+      break;
+    default:
+      break;
+  }
+  return ValidateFolder();
+}
+
+// The folder is checked against the excluded folders before it is made, so
+// that a refused folder is not left behind.
+bool APropIdx1::ValidateFolder() {
+  const std::string folder = Trimmed(GetDlgItemText(kIdcIndexFolder));
+  CString base;
+  if (GetRegValue(kProductRoot, "BasePath", base) && !base.IsEmpty()) {
+    const std::string data = Trimmed(base.str());
+    std::string entry;
+    const std::string list = GetExcludeDirs() + ";";
+    for (char c : list) {
+      if (c != ';' && c != '\n') {
+        entry += c == '\\' ? '/' : c;
+        continue;
+      }
+      while (!entry.empty() && (entry.back() == '/' || entry.back() == '\r')) entry.pop_back();
+      while (!entry.empty() && entry.front() == '/') entry.erase(0, 1);
+      if (!entry.empty() && InsideFolder(folder, data + "/" + entry)) {
+        Refuse(InsertArgs(kStrExcludedFolder, {kProductName}));
+        return false;
+      }
+      entry.clear();
+    }
+  }
+  if (folder.empty() || folder[0] != '/' ||
+      (lumora::StatPath(folder) != lumora::PathKind::kDirectory && !lumora::MakeDirs(folder))) {
+    Refuse(kStrFolderNotMade);
+    return false;
+  }
+  return true;
+}
+
+BOOL APropIdx1::OnKillActive() { return Validate() ? TRUE : FALSE; }
+
+void APropIdx1::OnOK() {
+  ScheduleRecord r;
+  auto& w = r.words;
+  auto number = [this](UINT id) {
+    bool ok = false;
+    const INT v = GetDlgItemInt(id, &ok);
+    return ok && v >= 0 ? static_cast<uint32_t>(v) : 0u;
+  };
+  auto time_of = [this](UINT id) {
+    return lumora::ParseShortTime(GetDlgItemText(id)).value_or(lumora::TimeOfDay{});
+  };
+  if (kind_ < 0) {
+    r = host_.CurrentSchedule();
+  } else {
+    w[0] = static_cast<uint32_t>(kind_);
+  }
+  switch (kind_) {
+    case kScheduleAtStart:
+      w[1] = number(kIdcStartMinutes);
+      break;
+    case kScheduleInterval:
+      w[1] = number(kIdcEveryHours) * 60 + number(kIdcEveryMinutes);
+      break;
+    case kScheduleDaily: {
+      for (UINT d = 0; d < 7; ++d) w[1 + d] = IsDlgButtonChecked(kIdcFirstDay + d) != 0 ? 1 : 0;
+      const lumora::TimeOfDay t = time_of(kIdcDailyTime);
+      w[8] = static_cast<uint32_t>(t.hour);
+      w[9] = static_cast<uint32_t>(t.minute);
+      break;
+    }
+    case kScheduleWeekly: {
+      const lumora::TimeOfDay t = time_of(kIdcWeeklyTime);
+      w[1] = static_cast<uint32_t>(Selection(kIdcWeekday) + 1);
+      w[2] = static_cast<uint32_t>(t.hour);
+      w[3] = static_cast<uint32_t>(t.minute);
+      break;
+    }
+    case kScheduleMonthly: {
+      const lumora::TimeOfDay t = time_of(kIdcMonthlyTime);
+      w[1] = static_cast<uint32_t>(t.minute);
+      w[2] = static_cast<uint32_t>(t.hour);
+      w[3] = number(kIdcMonthDay);
+      break;
+    }
+    default:
+      break;
+  }
+  host_.ApplySchedule(r);
+  Notification n;
+  n.show = IsDlgButtonChecked(kIdcNotifyShow) != 0 ? 1 : 0;
+  n.sound = IsDlgButtonChecked(kIdcNotifySound) != 0 ? 1 : 0;
+  host_.ApplyNotification(n);
+  host_.ApplyIndexFolder(Trimmed(GetDlgItemText(kIdcIndexFolder)));
+  SetUpdateSpeed(static_cast<uint32_t>(Range(kIdcSpeed).pos));
+}
+
+}  // namespace indexer

@@ -1,0 +1,36 @@
+// The help seam. No help viewer exists here: every request is handed, as
+// (file, command, topic), to the process's help recorder, which tests set.
+// For the pop-up commands the topic is the one that the caller's table of
+// (control id, topic) pairs, ended by a pair of zeros, gives the window's
+// control id (0 when the table has none).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/export.h"
+#include "platform/win_types.h"
+
+constexpr UINT HELP_CONTEXTMENU = 0x000A;
+constexpr UINT HELP_FINDER = 0x000B;
+constexpr UINT HELP_WM_HELP = 0x000C;
+
+// `window` is the control the request is about (the pop-up commands) or the
+// caller's window. `help_ids` is read only by the pop-up commands and may
+// be null. Returns FALSE without a file.
+PLATFORM_EXPORT BOOL WinHelp(HWND window, const char* file, UINT command, const DWORD* help_ids);
+
+namespace lumora {
+
+struct HelpRequest {
+  std::string file;
+  UINT command = 0;
+  DWORD topic = 0;
+  HWND window = 0;
+};
+
+// Empty: requests are dropped.
+using HelpRecorder = std::function<void(const HelpRequest&)>;
+PLATFORM_EXPORT void SetHelpRecorder(HelpRecorder recorder);
+
+}  // namespace lumora
