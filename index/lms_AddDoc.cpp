@@ -56,6 +56,8 @@ void KeepModeOne(Qe4Handle* h) {
 template <typename Fn>
 int WalkCopies(Qe4Instance* inst, const void* name, uint32_t length, Fn fn) {
   Reader id(qe4_lookup(inst, IdentityWord(name, length)));
+  // A name never indexed (every new document's case) needs no other reader.
+  if (id->current == kNoLocation) return id.Close() ? kLmsOk : kLmsReaderFailed;
   Reader end(qe4_lookup(inst, kEndDoc));
   Reader del(qe4_lookup(inst, kDeleted));
   bool stop = false;
@@ -155,9 +157,9 @@ int lms_OpenIndex(const std::string& folder, const char* mode, int tiers, LmsCon
     int created = 0;
     ctx->engine = qe4_open(folder, &version, 20, tiers, &created);
     if (ctx->engine == nullptr) return kLmsNotWritable;
-    if (m == "rw+") {
-      // A rebuild always starts from clean files, whether or not an index
-      // was there.
+    if (m == "rw+" && created == 0) {
+      // A rebuild always starts from clean files: an index that was there
+      // goes (one just made has nothing but clean files).
       int r = qe4_remove(ctx->engine);
       ctx->engine = nullptr;
       Env::Current()->RemoveFile(ComponentPath(folder, "dataset.old"));
