@@ -118,6 +118,43 @@ class FileReader : public Isr {
     Step();
   }
 
+  size_t Take(uint32_t* out, size_t max, uint32_t below) override {
+    if (map_ != nullptr) return Isr::Take(out, max, below);
+    size_t n = 0;
+    while (n < max && current < below) {
+      out[n++] = current;
+      const size_t avail = f_->avail();
+      if (avail < static_cast<size_t>(kMaxPostingLength)) {
+        Step();
+        continue;
+      }
+      // As in StepTo: whole postings straight from the buffer.
+      const char* const p = f_->ptr();
+      const char* const limit = p + avail;
+      const char* const whole = limit - kMaxPostingLength;
+      const char* q = p;
+      uint32_t raw = raw_;
+      bool ended = false;
+      for (;;) {
+        uint32_t delta;
+        q = GetPostingPtr(q, limit, &delta);
+        if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());
+        if (delta == 0) {
+          ended = true;
+          break;
+        }
+        if (uint64_t{raw} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
+        raw += delta;
+        if (n == max || q > whole || raw >= below) break;
+        out[n++] = raw;
+      }
+      f_->Consume(static_cast<size_t>(q - p));
+      previous = out[n - 1];
+      raw_ = current = ended ? kNoLocation : raw;
+    }
+    return n;
+  }
+
   std::string Description() const override { return "file(" + word + ")"; }
 
  protected:

@@ -1,6 +1,7 @@
 #include "index/word_file.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "index/AIdxException.h"
 #include "index/isr.h"
@@ -240,19 +241,22 @@ void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const
     if (reader->current == kNoLocation) continue;
     const std::string word = reader->word;
     uint32_t n = 0;
-    for (; reader->current != kNoLocation; reader->Advance()) {
-      uint32_t loc = reader->current;
-      if (n == 0) {
-        base->WriteWord(word, loc);
-        left -= kWordCost;
-      } else {
-        base->WriteValue(loc);
-        left -= 1;
-      }
-      ++n;
-      if (left <= 0) {
-        sub1.WriteCheckpoint(word, loc, base->Tell());
-        left = budget;
+    uint32_t run[256];
+    for (size_t got; (got = reader->Take(run, std::size(run))) > 0;) {
+      for (size_t i = 0; i < got; ++i) {
+        const uint32_t loc = run[i];
+        if (n == 0) {
+          base->WriteWord(word, loc);
+          left -= kWordCost;
+        } else {
+          base->WriteValue(loc);
+          left -= 1;
+        }
+        ++n;
+        if (left <= 0) {
+          sub1.WriteCheckpoint(word, loc, base->Tell());
+          left = budget;
+        }
       }
     }
     counts.WriteWord(word, n);
