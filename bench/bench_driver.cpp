@@ -1,16 +1,20 @@
 // Runs the three engines' programs as child processes, each alone on the
 // machine's attention and single-threaded, and prints their figures side by
-// side: a table, the goals, then one "FIGURE ours=X xapian=Y fts5=Z" line
-// per figure. Each child's peak memory is its own (wait4's ru_maxrss), so
-// the bench starts the children itself instead of going through a shell.
+// side: a table, the goals, then per figure one "<figure> ours=X xapian=Y
+// fts5=Z" line, its spread and its ratios. Each child's peak memory is its
+// own (wait4's ru_maxrss), so the bench starts the children itself instead
+// of going through a shell.
 //
-//   bench_driver <bin folder> <corpus> <queries> <work folder> <index runs>
+//   bench_driver <bin folder> <corpus> <queries> <work folder> <rounds>
 //                <query repeats>
 //
-// Indexing runs <index runs> times per engine, the engines taking turns;
-// the speed is that of the median run, the size that of the last index.
-// A query's latency is the median of its repeats; a class's figure is the
-// mean of its queries' medians.
+// The machine's load moves from second to second, so the engines take
+// turns round by round (ours, Xapian, FTS5, ours again...), first indexing,
+// then querying, and each figure is the median over the rounds, printed
+// with the smallest and largest round. In a query round each engine's
+// program opens its index, runs every query once untimed and then <query
+// repeats> times, and gives each query's median; a class's figure in that
+// round is the mean of its queries' medians.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -99,26 +103,37 @@ uint64_t FolderBytes(const fs::path& folder) {
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? NAN : v[v.size() / 2];
+  if (v.empty()) return NAN;
+  const size_t half = v.size() / 2;
+  return v.size() % 2 == 1 ? v[half] : (v[half - 1] + v[half]) / 2;
 }
 
-struct QueryFigure {
-  double ms = NAN;
-  uint64_t count = 0;
+// A figure over the rounds: the median and the extremes.
+struct Spread {
+  double median = NAN, low = NAN, high = NAN;
 };
+
+Spread SpreadOf(const std::vector<double>& v) {
+  Spread s;
+  if (v.empty()) return s;
+  s.median = Median(v);
+  s.low = *std::min_element(v.begin(), v.end());
+  s.high = *std::max_element(v.begin(), v.end());
+  return s;
+}
 
 struct Side {
   std::string name;
   std::string program;
   bool index_ok = true;
-  bool query_ok = false;
+  bool query_ok = true;
   double docs = 0, text_bytes = 0;
-  std::vector<double> seconds;
-  long index_rss_kib = 0, query_rss_kib = 0;
+  // One entry per round.
+  std::vector<double> seconds, index_rss_mb, query_rss_mb;
   uint64_t index_bytes = 0;
-  std::vector<QueryFigure> queries;
-
-  double Seconds() const { return Median(seconds); }
+  // Per query, its median in each round; and its result count.
+  std::vector<std::vector<double>> query_ms;
+  std::vector<uint64_t> counts;
 };
 
 std::string Num(double v, int decimals) {
@@ -128,17 +143,24 @@ std::string Num(double v, int decimals) {
   return text;
 }
 
+// A figure: per side, its value in each round.
+struct Figure {
+  std::string name;
+  int decimals = 3;
+  std::vector<std::vector<double>> rounds;  // [side][round]
+};
+
 int RunBench(int argc, char** argv) {
   if (argc != 7) {
     std::fprintf(stderr,
-                 "usage: %s <bin folder> <corpus> <queries> <work folder> <index runs> "
+                 "usage: %s <bin folder> <corpus> <queries> <work folder> <rounds> "
                  "<query repeats>\n",
                  argv[0]);
     return 2;
   }
   const fs::path bin = argv[1], work = argv[4];
   const std::string corpus = argv[2], queries_path = argv[3];
-  const int runs = std::max(1, std::atoi(argv[5]));
+  const int rounds = std::max(1, std::atoi(argv[5]));
   const std::string repeats = std::to_string(std::max(1, std::atoi(argv[6])));
   const std::vector<bench::Query> queries = bench::LoadQueries(queries_path);
   fs::create_directories(work);
@@ -149,97 +171,120 @@ int RunBench(int argc, char** argv) {
     Side side;
     side.name = name;
     side.program = (bin / (std::string("bench_") + name)).string();
+    side.query_ms.resize(queries.size());
+    side.counts.assign(queries.size(), 0);
     sides.push_back(std::move(side));
   }
 
-  for (int run = 0; run < runs; ++run) {
+  for (int round = 0; round < rounds; ++round) {
     for (Side& side : sides) {
       if (!side.index_ok) continue;
       const fs::path folder = work / side.name;
       fs::remove_all(folder);
-      std::printf("indexing: %s, run %d of %d\n", side.name.c_str(), run + 1, runs);
+      std::printf("indexing: round %d of %d, %s\n", round + 1, rounds, side.name.c_str());
       std::fflush(stdout);
       const ChildResult r = RunChild({side.program, "index", corpus, folder.string()}, out_path);
       if (!r.ok) {
-        side.index_ok = false;
+        side.index_ok = side.query_ok = false;
         continue;
       }
       auto keys = ParseKeys(r.out);
       side.docs = keys["docs"];
       side.text_bytes = keys["text_bytes"];
       side.seconds.push_back(keys["seconds"]);
-      side.index_rss_kib = std::max(side.index_rss_kib, r.max_rss_kib);
+      side.index_rss_mb.push_back(r.max_rss_kib / 1024.0);
       side.index_bytes = FolderBytes(folder);
     }
   }
-  for (Side& side : sides) {
-    if (!side.index_ok) continue;
-    std::printf("querying: %s\n", side.name.c_str());
-    std::fflush(stdout);
-    const ChildResult r = RunChild(
-        {side.program, "query", (work / side.name).string(), queries_path, repeats}, out_path);
-    side.query_rss_kib = r.max_rss_kib;
-    side.queries.assign(queries.size(), QueryFigure{});
-    std::istringstream in(r.out);
-    std::string word;
-    size_t i;
-    QueryFigure f;
-    while (in >> word >> i >> f.ms >> f.count)
-      if (word == "query" && i < queries.size()) side.queries[i] = f;
-    side.query_ok = r.ok;
+  for (int round = 0; round < rounds; ++round) {
+    for (Side& side : sides) {
+      if (!side.query_ok) continue;
+      std::printf("querying: round %d of %d, %s\n", round + 1, rounds, side.name.c_str());
+      std::fflush(stdout);
+      const ChildResult r = RunChild(
+          {side.program, "query", (work / side.name).string(), queries_path, repeats}, out_path);
+      if (!r.ok) {
+        side.query_ok = false;
+        continue;
+      }
+      side.query_rss_mb.push_back(r.max_rss_kib / 1024.0);
+      std::vector<bool> seen(queries.size(), false);
+      std::istringstream in(r.out);
+      std::string word;
+      size_t i;
+      double ms;
+      uint64_t count;
+      while (in >> word >> i >> ms >> count) {
+        if (word != "query" || i >= queries.size() || seen[i]) continue;
+        seen[i] = true;
+        side.query_ms[i].push_back(ms);
+        side.counts[i] = count;
+      }
+      if (std::find(seen.begin(), seen.end(), false) != seen.end()) side.query_ok = false;
+    }
   }
 
   // Figures, in the order the FIGURE lines print them.
-  std::vector<std::pair<std::string, std::vector<double>>> figures;
-  auto add = [&](const std::string& name, auto value) {
-    std::vector<double> v;
-    for (const Side& s : sides) v.push_back(value(s));
-    figures.emplace_back(name, v);
+  std::vector<Figure> figures;
+  auto add = [&](const std::string& name, int decimals, auto per_round) {
+    Figure f{name, decimals, {}};
+    for (const Side& s : sides) f.rounds.push_back(per_round(s));
+    figures.push_back(std::move(f));
   };
-  add("index_docs_per_s",
-      [](const Side& s) -> double { return s.index_ok ? s.docs / s.Seconds() : NAN; });
-  add("index_mb_per_s", [](const Side& s) -> double {
-    return s.index_ok ? s.text_bytes / 1048576.0 / s.Seconds() : NAN;
+  // Per round, `amount` indexed per second.
+  auto rate = [](const Side& s, double amount) {
+    std::vector<double> v;
+    if (s.index_ok)
+      for (double sec : s.seconds) v.push_back(amount / sec);
+    return v;
+  };
+  add("index_docs_per_s", 3, [&](const Side& s) { return rate(s, s.docs); });
+  add("index_mb_per_s", 3, [&](const Side& s) { return rate(s, s.text_bytes / 1048576.0); });
+  add("index_seconds", 3,
+      [](const Side& s) { return s.index_ok ? s.seconds : std::vector<double>{}; });
+  add("index_bytes", 0, [](const Side& s) {
+    return s.index_ok ? std::vector<double>{static_cast<double>(s.index_bytes)}
+                      : std::vector<double>{};
   });
-  add("index_bytes", [](const Side& s) -> double {
-    return s.index_ok ? static_cast<double>(s.index_bytes) : NAN;
-  });
-  add("peak_rss_mb", [](const Side& s) -> double {
-    return s.index_ok ? std::max(s.index_rss_kib, s.query_rss_kib) / 1024.0 : NAN;
+  add("index_rss_mb", 1,
+      [](const Side& s) { return s.index_ok ? s.index_rss_mb : std::vector<double>{}; });
+  add("peak_rss_mb", 1, [](const Side& s) {
+    if (!s.index_ok || s.index_rss_mb.empty()) return std::vector<double>{};
+    double peak = *std::max_element(s.index_rss_mb.begin(), s.index_rss_mb.end());
+    for (double q : s.query_rss_mb) peak = std::max(peak, q);
+    return std::vector<double>{peak};
   });
   for (const char* cls : kClasses) {
-    add(std::string("query_ms_") + cls, [&](const Side& s) -> double {
-      if (!s.query_ok) return NAN;
-      double sum = 0;
-      int n = 0;
-      for (size_t i = 0; i < queries.size(); ++i)
-        if (queries[i].cls == cls) sum += s.queries[i].ms, ++n;
-      return n > 0 ? sum / n : NAN;
+    add(std::string("query_ms_") + cls, 3, [&](const Side& s) {
+      std::vector<double> v;
+      if (!s.query_ok) return v;
+      for (size_t round = 0; round < s.query_rss_mb.size(); ++round) {
+        double sum = 0;
+        int n = 0;
+        for (size_t i = 0; i < queries.size(); ++i)
+          if (queries[i].cls == cls) sum += s.query_ms[i][round], ++n;
+        if (n > 0) v.push_back(sum / n);
+      }
+      return v;
     });
   }
 
-  std::printf("\n%-34s %14s %14s %14s\n", "", "ours", "xapian", "fts5");
-  auto row = [&](const char* label, auto value, int decimals) {
-    std::printf("%-34s", label);
-    for (const Side& s : sides) std::printf(" %14s", Num(value(s), decimals).c_str());
-    std::printf("\n");
-  };
-  row(
-      "documents", [](const Side& s) -> double { return s.index_ok ? s.docs : NAN; }, 0);
-  row(
-      "text MiB",
-      [](const Side& s) -> double { return s.index_ok ? s.text_bytes / 1048576.0 : NAN; }, 2);
-  row(
-      "index seconds (median run)", [](const Side& s) { return s.Seconds(); }, 3);
-  row(
-      "peak RSS MiB, indexing",
-      [](const Side& s) -> double { return s.index_ok ? s.index_rss_kib / 1024.0 : NAN; }, 1);
-  row(
-      "peak RSS MiB, querying",
-      [](const Side& s) -> double { return s.query_ok ? s.query_rss_kib / 1024.0 : NAN; }, 1);
-  for (const auto& [name, v] : figures) {
-    std::printf("%-34s", name.c_str());
-    for (double x : v) std::printf(" %14s", Num(x, name == "index_bytes" ? 0 : 3).c_str());
+  std::printf("\n%-26s %22s %22s %22s\n", "median [lowest..highest]", "ours", "xapian", "fts5");
+  std::printf("%-26s", "documents");
+  for (const Side& s : sides) std::printf(" %22s", Num(s.index_ok ? s.docs : NAN, 0).c_str());
+  std::printf("\n%-26s", "text MiB");
+  for (const Side& s : sides)
+    std::printf(" %22s", Num(s.index_ok ? s.text_bytes / 1048576.0 : NAN, 2).c_str());
+  std::printf("\n");
+  for (const Figure& f : figures) {
+    std::printf("%-26s", f.name.c_str());
+    for (const auto& v : f.rounds) {
+      const Spread s = SpreadOf(v);
+      std::string cell = Num(s.median, f.decimals);
+      if (v.size() > 1)
+        cell += " [" + Num(s.low, f.decimals) + ".." + Num(s.high, f.decimals) + "]";
+      std::printf(" %22s", cell.c_str());
+    }
     std::printf("\n");
   }
 
@@ -253,39 +298,55 @@ int RunBench(int argc, char** argv) {
         continue;
       }
       const std::string cell =
-          Num(s.queries[i].ms, 3) + " (" + std::to_string(s.queries[i].count) + ")";
+          Num(Median(s.query_ms[i]), 3) + " (" + std::to_string(s.counts[i]) + ")";
       std::printf(" %20s", cell.c_str());
     }
     std::printf("\n");
   }
-
   std::printf(
-      "counts: ours as IdxStartSearch reports them (estimated when ranking stops early), "
-      "xapian's estimate, fts5 exact\n");
+      "per query: the median over the rounds; counts: ours as IdxStartSearch reports them "
+      "(estimated when ranking stops early), xapian's estimate, fts5 exact\n");
 
-  // Goals: indexing at least as fast as Xapian, every query class at or
-  // below its latency, the index within 1.5 times its size.
+  // Goals: indexing at least half as fast as FTS5 and no slower than
+  // Xapian, every query class at or below Xapian's latency, the index
+  // within 1.5 times Xapian's size.
   std::printf("\n");
   bool all_ran = true;
   for (const Side& s : sides) all_ran = all_ran && s.index_ok && s.query_ok;
-  for (const auto& [name, v] : figures) {
-    const double ours = v[0], xapian = v[1];
+  for (const Figure& f : figures) {
+    const double ours = SpreadOf(f.rounds[0]).median, xapian = SpreadOf(f.rounds[1]).median,
+                 fts5 = SpreadOf(f.rounds[2]).median;
     const char* verdict = nullptr;
-    if (name == "index_docs_per_s" || name == "index_mb_per_s")
+    double other = xapian;
+    if (f.name == "index_docs_per_s") {
       verdict = ours >= xapian ? "met" : "MISSED";
-    else if (name == "index_bytes")
+    } else if (f.name == "index_mb_per_s") {
+      other = fts5;
+      verdict = ours >= xapian && ours >= 0.5 * fts5 ? "met" : "MISSED";
+    } else if (f.name == "index_bytes") {
       verdict = ours <= 1.5 * xapian ? "met" : "MISSED";
-    else if (name.rfind("query_ms_", 0) == 0)
+    } else if (f.name.rfind("query_ms_", 0) == 0) {
       verdict = ours <= xapian ? "met" : "MISSED";
+    }
     if (verdict == nullptr) continue;
-    if (std::isnan(ours) || std::isnan(xapian)) verdict = "not measured";
-    std::printf("goal %-20s %s\n", name.c_str(), verdict);
+    if (std::isnan(ours) || std::isnan(other)) verdict = "not measured";
+    std::printf("goal %-20s %s\n", f.name.c_str(), verdict);
   }
   std::printf("\n");
-  for (const auto& [name, v] : figures) {
-    const int decimals = name == "index_bytes" ? 0 : 3;
-    std::printf("%s ours=%s xapian=%s fts5=%s\n", name.c_str(), Num(v[0], decimals).c_str(),
-                Num(v[1], decimals).c_str(), Num(v[2], decimals).c_str());
+  for (const Figure& f : figures) {
+    Spread s[kSideCount];
+    for (int i = 0; i < kSideCount; ++i) s[i] = SpreadOf(f.rounds[i]);
+    std::printf("%s ours=%s xapian=%s fts5=%s\n", f.name.c_str(),
+                Num(s[0].median, f.decimals).c_str(), Num(s[1].median, f.decimals).c_str(),
+                Num(s[2].median, f.decimals).c_str());
+    std::printf("spread %s", f.name.c_str());
+    for (int i = 0; i < kSideCount; ++i)
+      std::printf(" %s=%s..%s", kSides[i], Num(s[i].low, f.decimals).c_str(),
+                  Num(s[i].high, f.decimals).c_str());
+    std::printf(" rounds=%d\n", rounds);
+    std::printf("ratio %s ours/xapian=%s ours/fts5=%s\n", f.name.c_str(),
+                Num(s[0].median / s[1].median, 3).c_str(),
+                Num(s[0].median / s[2].median, 3).c_str());
   }
   return all_ran ? 0 : 1;
 }

@@ -102,6 +102,7 @@ class OurEngine : public bench::Engine {
                                    sizeof data_, &data_length, &time, &score);
       if (failure != IDX_OK) break;
       name_bytes += name_length;
+      if (names != nullptr) names->emplace_back(name_, std::min<size_t>(name_length, sizeof name_));
     }
     const IDXSTATUS end = IdxEndSearch(search);
     Check(failure, "IdxGetSearchResult");

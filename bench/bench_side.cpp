@@ -63,6 +63,21 @@ int QueryMode(const std::string& folder, const std::string& queries, int repeats
   return 0;
 }
 
+int ResultsMode(const std::string& folder, const std::string& queries, Engine* engine) {
+  const std::vector<Query> set = LoadQueries(queries);
+  engine->OpenForQueries(folder);
+  std::vector<std::string> names;
+  engine->names = &names;
+  for (size_t i = 0; i < set.size(); ++i) {
+    names.clear();
+    const uint64_t count = engine->RunQuery(set[i]);
+    std::printf("query %zu %llu\n", i, static_cast<unsigned long long>(count));
+    for (const std::string& name : names) std::printf("  %s\n", name.c_str());
+  }
+  engine->names = nullptr;
+  return 0;
+}
+
 }  // namespace
 
 std::vector<Query> LoadQueries(const std::string& path) {
@@ -99,14 +114,16 @@ int BenchMain(int argc, char** argv, Engine* engine) {
       if (repeats < 1) throw std::runtime_error("repeats must be at least 1");
       return QueryMode(argv[2], argv[3], repeats, engine);
     }
+    if (mode == "results" && argc == 4) return ResultsMode(argv[2], argv[3], engine);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;
   }
   std::fprintf(stderr,
                "usage: %s index <corpus> <folder>\n"
-               "       %s query <folder> <queries> <repeats>\n",
-               argv[0], argv[0]);
+               "       %s query <folder> <queries> <repeats>\n"
+               "       %s results <folder> <queries>\n",
+               argv[0], argv[0], argv[0]);
   return 2;
 }
 

@@ -7,6 +7,10 @@
 //     the corpus and converting its text are not counted)
 //   <program> query <folder> <queries> <repeats>
 //     prints per query: query <i> <median ms> <result count>
+//   <program> results <folder> <queries>
+//     prints per query: query <i> <result count>, then one line per result
+//     read, "  <stored name>" (sides that keep names only), so that two
+//     builds of one engine can be compared result by result
 //
 // Single-threaded on every side; the index stays open for all queries.
 #pragma once
@@ -49,6 +53,10 @@ class Engine {
   // Runs one query and reads its first results (up to 200, each one's
   // stored name); returns the engine's count of matching documents.
   virtual uint64_t RunQuery(const Query& query) = 0;
+
+  // When set, RunQuery appends to it the stored names of the results it
+  // reads.
+  std::vector<std::string>* names = nullptr;
 };
 
 // The program's main: runs the mode the command line names. Exit 0 on

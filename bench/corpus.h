@@ -78,6 +78,25 @@ class CorpusReader {
   std::ifstream in_;
 };
 
+// Writes `copies` copies of the corpus at `in` to `out`, copy by copy in the
+// original's order: the first keeps every name, copy k (from 1) names each
+// document "copy<k>/<name>", so that every document is distinct. Returns the
+// number of documents written.
+inline uint64_t ScaleCorpus(const std::string& in, const std::string& out, int copies) {
+  CorpusWriter writer(out);
+  CorpusDoc doc;
+  uint64_t docs = 0;
+  for (int k = 0; k < copies; ++k) {
+    CorpusReader reader(in);
+    while (reader.Next(&doc)) {
+      writer.Add(k == 0 ? doc.name : "copy" + std::to_string(k) + "/" + doc.name, doc.text);
+      ++docs;
+    }
+  }
+  writer.Close();
+  return docs;
+}
+
 // Windows-1252 to UTF-8 for the engines that take UTF-8; the five unassigned
 // bytes become a blank, as characters the code page cannot hold do.
 inline void Cp1252ToUtf8(const std::string& in, std::string* out) {

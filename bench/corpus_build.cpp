@@ -5,8 +5,11 @@
 // indexer would. Pages in name order; a page without text is left out.
 //
 //   corpus_build <html folder> <corpus file>
+//   corpus_build --scale <copies> <corpus file> <scaled corpus file>
+//     writes the corpus <copies> times over, each copy's names distinct
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +23,26 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--scale") {
+    try {
+      const int copies = std::atoi(argv[2]);
+      if (copies < 1) throw std::runtime_error("copies must be at least 1");
+      const std::string temp = std::string(argv[4]) + ".tmp";
+      const uint64_t docs = bench::ScaleCorpus(argv[3], temp, copies);
+      fs::rename(temp, argv[4]);
+      std::printf("corpus: %d copies, %llu documents\n", copies,
+                  static_cast<unsigned long long>(docs));
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+      return 1;
+    }
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <html folder> <corpus file>\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s <html folder> <corpus file>\n"
+                 "       %s --scale <copies> <corpus file> <scaled corpus file>\n",
+                 argv[0], argv[0]);
     return 2;
   }
   try {

@@ -74,9 +74,15 @@ const DocList::Entry* DocList::Find(const char* word, size_t length) const {
 
 void DocList::AddWord(const char* word, size_t length, uint32_t location) {
   if (length > kMaxWord || length == 0) return;
-  if (location > next_location) next_location = location;
   uint32_t sh, h;
   DocListHash(word, length, &sh, &h);
+  AddWordHashed(word, length, sh, h, location);
+}
+
+void DocList::AddWordHashed(const char* word, size_t length, uint32_t sh, uint32_t h,
+                            uint32_t location) {
+  if (length > kMaxWord || length == 0) return;
+  if (location > next_location) next_location = location;
   Entry** head = &table_[h & (kBuckets - 1)];
   Entry* prev = nullptr;
   Entry* e = *head;

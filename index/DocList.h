@@ -36,6 +36,9 @@ class DocList {
 
   // Stores the word at the location (duplicates at one location once).
   void AddWord(const char* word, size_t length, uint32_t location);
+  // The same with the word's hashes (DocListHash) already known.
+  void AddWordHashed(const char* word, size_t length, uint32_t short_hash, uint32_t hash,
+                     uint32_t location);
   void AddWord(const std::string& word, uint32_t location) {
     AddWord(word.data(), word.size(), location);
   }

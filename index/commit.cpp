@@ -121,22 +121,18 @@ FlushInput Collect(Qe4Instance* inst, const std::vector<Qe4BatchRef>& batches,
   return in;
 }
 
-// Writes one bucket's entries; `s1`, `counts`, `s3` may be null (scratch).
-void WriteBucketWords(const FlushInput& in, int bucket, uint32_t lower, WordWriter* base,
-                      SubWriter* s1, WordWriter* counts, SubWriter* s3) {
+// Writes one bucket's entries, `members` (their indexes in `in.entries`, in
+// order); `s1`, `counts`, `s3` may be null (scratch).
+void WriteBucketWords(const FlushInput& in, const std::vector<size_t>& members, uint32_t lower,
+                      WordWriter* base, SubWriter* s1, WordWriter* counts, SubWriter* s3) {
   int budget = kCheckpointBudget, count_budget = kCheckpointBudget;
   const auto& es = in.entries;
-  for (size_t i = 0; i < es.size();) {
-    if (es[i].bucket != bucket) {
-      ++i;
-      continue;
-    }
-    const std::string& word = es[i].word;
+  for (size_t m = 0; m < members.size();) {
+    const std::string& word = es[members[m]].word;
     uint32_t n = 0;
     uint32_t last = 0;
-    for (; i < es.size() && es[i].word == word; ++i) {
-      if (es[i].bucket != bucket) continue;
-      for (uint32_t l : es[i].locs) {
+    for (; m < members.size() && es[members[m]].word == word; ++m) {
+      for (uint32_t l : es[members[m]].locs) {
         if (l <= lower) QE4_ABORT(kFaultInternal, word.c_str());
         uint32_t v = l - lower;
         if (n == 0) {
@@ -180,6 +176,14 @@ void FlushWords(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
   auto& above = inst->tiers[top + 1];
   auto& tops = inst->tiers[top];
   const int nb = inst->nb;
+  // Each bucket's entries, in word order: one pass over the batch instead
+  // of one per bucket. A word's entries all share its bucket.
+  std::vector<std::vector<size_t>> members(static_cast<size_t>(nb));
+  for (size_t i = 0; i < in.entries.size(); ++i) {
+    const int b = in.entries[i].bucket;
+    if (b < 0 || b >= nb) QE4_ABORT(kFaultInternal, "bucket");
+    members[static_cast<size_t>(b)].push_back(i);
+  }
   for (int b = 0; b < nb; ++b) {
     bool uses_map = inst->map != nullptr && b < inst->propagate && inst->mapped == kNoLocation;
     if (tops[b].locmap != uses_map) QE4_ABORT(kFaultInternal, tops[b].name.c_str());
@@ -190,7 +194,7 @@ void FlushWords(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
       SubWriter s1(CreateOrFault(out.path + ".1"), true);
       WordWriter counts(CreateOrFault(out.path + ".2"), true);
       SubWriter s3(CreateOrFault(out.path + ".3"), true);
-      WriteBucketWords(in, b, lower, &base, &s1, &counts, &s3);
+      WriteBucketWords(in, members[static_cast<size_t>(b)], lower, &base, &s1, &counts, &s3);
       CloseOrFault(&base);
       CloseOrFault(&s1);
       CloseOrFault(&counts);
@@ -204,7 +208,8 @@ void FlushWords(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
     Qe4Slot& scratch = above[nb];
     {
       WordWriter base(CreateOrFault(scratch.path, /*sync=*/false), true);
-      WriteBucketWords(in, b, lower, &base, nullptr, nullptr, nullptr);
+      WriteBucketWords(in, members[static_cast<size_t>(b)], lower, &base, nullptr, nullptr,
+                       nullptr);
       CloseOrFault(&base);
     }
     XFile* a = XFile::Open(scratch.path);

@@ -14,6 +14,7 @@
 //     the end, an empty word); current becomes its first location.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,16 @@ class Isr {
   virtual void NextWord() = 0;
   virtual int Seek(uint32_t target, uint32_t limit) = 0;
   virtual void Advance() = 0;
+  // Stores the current location and those after it in the current word
+  // that lie below `below`, up to `max`, moving past each one stored (as
+  // Advance would); returns how many were stored, 0 when current is not
+  // below `below` (kNoLocation: the end of the word). Readers that can read
+  // a run faster than location by location override it.
+  virtual size_t Take(uint32_t* out, size_t max, uint32_t below = kNoLocation) {
+    size_t n = 0;
+    for (; n < max && current < below; Advance()) out[n++] = current;
+    return n;
+  }
   // By family: the previous location, the highest of its parts, or 0.
   virtual uint32_t Information() const { return previous; }
   // A readable description for tests and logs.

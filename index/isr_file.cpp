@@ -106,7 +106,7 @@ class FileReader : public Isr {
         Show();
       }
     }
-    while (raw_ != kNoLocation && raw_ < raw_target) Step();
+    StepTo(raw_target);
     // A map may show a raw location below the target when the target lies
     // in a run of deleted documents.
     while (current != kNoLocation && current < target) Step();
@@ -116,6 +116,43 @@ class FileReader : public Isr {
   void Advance() override {
     if (current == kNoLocation) return;
     Step();
+  }
+
+  size_t Take(uint32_t* out, size_t max, uint32_t below) override {
+    if (map_ != nullptr) return Isr::Take(out, max, below);
+    size_t n = 0;
+    while (n < max && current < below) {
+      out[n++] = current;
+      const size_t avail = f_->avail();
+      if (avail < static_cast<size_t>(kMaxPostingLength)) {
+        Step();
+        continue;
+      }
+      // As in StepTo: whole postings straight from the buffer.
+      const char* const p = f_->ptr();
+      const char* const limit = p + avail;
+      const char* const whole = limit - kMaxPostingLength;
+      const char* q = p;
+      uint32_t raw = raw_;
+      bool ended = false;
+      for (;;) {
+        uint32_t delta;
+        q = GetPostingPtr(q, limit, &delta);
+        if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());
+        if (delta == 0) {
+          ended = true;
+          break;
+        }
+        if (uint64_t{raw} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
+        raw += delta;
+        if (n == max || q > whole || raw >= below) break;
+        out[n++] = raw;
+      }
+      f_->Consume(static_cast<size_t>(q - p));
+      previous = out[n - 1];
+      raw_ = current = ended ? kNoLocation : raw;
+    }
+    return n;
   }
 
   std::string Description() const override { return "file(" + word + ")"; }
@@ -183,6 +220,40 @@ class FileReader : public Isr {
     if (uint64_t{raw_} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
     raw_ += delta;
     Show();
+  }
+  // Steps until raw_ reaches raw_target or the list ends. Without a map,
+  // postings are decoded straight from the stream's buffer while a whole
+  // one is there; the result is that of Step() repeated.
+  void StepTo(uint32_t raw_target) {
+    while (raw_ != kNoLocation && raw_ < raw_target) {
+      const size_t n = f_->avail();
+      if (map_ != nullptr || n < static_cast<size_t>(kMaxPostingLength)) {
+        Step();
+        continue;
+      }
+      const char* const p = f_->ptr();
+      const char* const limit = p + n;
+      // A posting that starts at or before `whole` lies in the buffer.
+      const char* const whole = limit - kMaxPostingLength;
+      const char* q = p;
+      uint32_t raw = raw_, before = current;
+      bool ended = false;
+      while (q <= whole && raw < raw_target) {
+        uint32_t delta;
+        q = GetPostingPtr(q, limit, &delta);
+        if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());
+        before = raw;
+        if (delta == 0) {
+          ended = true;
+          break;
+        }
+        if (uint64_t{raw} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
+        raw += delta;
+      }
+      f_->Consume(static_cast<size_t>(q - p));
+      previous = before;
+      raw_ = current = ended ? kNoLocation : raw;
+    }
   }
   // Skips to just after the 0 byte that ends the current list.
   void SkipList() {

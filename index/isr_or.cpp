@@ -152,6 +152,33 @@ class WordMerge : public Composite {
       if (p->current == left) p->Advance();
     Recompute();
   }
+  size_t Take(uint32_t* out, size_t max, uint32_t below) override {
+    size_t n = 0;
+    while (n < max) {
+      // The lowest part's run below every other part's current is this
+      // reader's run; a location two parts share goes by Advance.
+      Isr* low = nullptr;
+      uint32_t second = kNoLocation;
+      for (Isr* p : on_word_) {
+        if (low == nullptr || p->current < low->current) {
+          if (low != nullptr) second = std::min(second, low->current);
+          low = p;
+        } else {
+          second = std::min(second, p->current);
+        }
+      }
+      if (low == nullptr || low->current >= below) break;
+      if (low->current == second) {
+        out[n++] = current;
+        Advance();
+        continue;
+      }
+      n += low->Take(out + n, max - n, std::min(second, below));
+      Recompute();
+    }
+    if (n > 0) previous = out[n - 1];
+    return n;
+  }
   uint32_t Information() const override { return previous; }
   std::string Description() const override { return "merge(" + word + ")"; }
 

@@ -56,6 +56,8 @@ void KeepModeOne(Qe4Handle* h) {
 template <typename Fn>
 int WalkCopies(Qe4Instance* inst, const void* name, uint32_t length, Fn fn) {
   Reader id(qe4_lookup(inst, IdentityWord(name, length)));
+  // A name never indexed (every new document's case) needs no other reader.
+  if (id->current == kNoLocation) return id.Close() ? kLmsOk : kLmsReaderFailed;
   Reader end(qe4_lookup(inst, kEndDoc));
   Reader del(qe4_lookup(inst, kDeleted));
   bool stop = false;
@@ -104,25 +106,51 @@ int DeleteIn(Qe4Handle* h, const void* name, uint32_t length, uint32_t* count) {
   return r;
 }
 
-void StoreForms(LmsContext* ctx, const char* word, size_t n, bool eight_bit, bool upper,
-                uint32_t location) {
-  const LmsCharTable& ct = CurrentCharTable();
+// One step of DocListHash.
+inline uint32_t HashStep(uint32_t h, unsigned char c) { return h ^ (c + (h >> 1) + (h << 3)); }
+
+// The current character table copied into arrays for one call: a look-up
+// per byte instead of a call per byte.
+struct ByteTables {
+  explicit ByteTables(const LmsCharTable& ct) : ct(ct) {
+    for (int c = 0; c < 256; ++c) {
+      cls[c] = static_cast<uint8_t>(ct.ctype(c) & (kCharLower | kCharUpper | kCharDigit));
+      lower[c] = static_cast<char>(ct.tolower(c));
+    }
+  }
+  const LmsCharTable& ct;
+  uint8_t cls[256];
+  char lower[256];
+};
+
+// Stores a word cut from the text and its folded forms. `short_hash` and
+// `hash` are the word's DocListHash values.
+void StoreForms(LmsContext* ctx, const ByteTables& t, const char* word, size_t n, bool eight_bit,
+                bool upper, uint32_t short_hash, uint32_t hash, uint32_t location) {
   DocList* b = ctx->batch.get();
-  b->AddWord(word, n, location);
-  char src[kMaxCutWord + 1];
-  char folded[128];
-  std::memcpy(src, word, n);
-  src[n] = 0;
-  if (eight_bit && ct.to_ascii(src, folded, sizeof folded) == 1)
-    b->AddWord(folded, std::strlen(folded), location);
-  if (upper) {
-    for (size_t i = 0; i < n; ++i)
-      src[i] = static_cast<char>(ct.tolower(static_cast<unsigned char>(src[i])));
-    b->AddWord(src, n, location);
-    if (eight_bit && ct.to_ascii(src, folded, sizeof folded) == 1)
+  b->AddWordHashed(word, n, short_hash, hash, location);
+  if (eight_bit || upper) {
+    char src[kMaxCutWord + 1];
+    char folded[128];
+    std::memcpy(src, word, n);
+    src[n] = 0;
+    if (eight_bit && t.ct.to_ascii(src, folded, sizeof folded) == 1)
       b->AddWord(folded, std::strlen(folded), location);
+    if (upper) {
+      for (size_t i = 0; i < n; ++i) src[i] = t.lower[static_cast<unsigned char>(src[i])];
+      b->AddWord(src, n, location);
+      if (eight_bit && t.ct.to_ascii(src, folded, sizeof folded) == 1)
+        b->AddWord(folded, std::strlen(folded), location);
+    }
   }
   if (location + 1 > ctx->words_end) ctx->words_end = location + 1;
+}
+
+void StoreForms(LmsContext* ctx, const ByteTables& t, const char* word, size_t n, bool eight_bit,
+                bool upper, uint32_t location) {
+  uint32_t sh, h;
+  DocListHash(word, n, &sh, &h);
+  StoreForms(ctx, t, word, n, eight_bit, upper, sh, h, location);
 }
 
 bool DocumentOpen(const LmsContext* ctx) { return ctx->current_start != kNoDocument; }
@@ -151,9 +179,9 @@ int lms_OpenIndex(const std::string& folder, const char* mode, int tiers, LmsCon
     int created = 0;
     ctx->engine = qe4_open(folder, &version, 20, tiers, &created);
     if (ctx->engine == nullptr) return kLmsNotWritable;
-    if (m == "rw+") {
-      // A rebuild always starts from clean files, whether or not an index
-      // was there.
+    if (m == "rw+" && created == 0) {
+      // A rebuild always starts from clean files: an index that was there
+      // goes (one just made has nothing but clean files).
       int r = qe4_remove(ctx->engine);
       ctx->engine = nullptr;
       Env::Current()->RemoveFile(ComponentPath(folder, "dataset.old"));
@@ -261,17 +289,26 @@ int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t of
                  uint32_t* count) {
   if (count != nullptr) *count = 0;
   if (!DocumentOpen(ctx)) return kLmsDocState;
-  const LmsCharTable& ct = CurrentCharTable();
+  const ByteTables t(CurrentCharTable());
+  // One pass over the bytes: each word is cut, flagged and hashed as its
+  // bytes go by, in a buffer of its own.
   char word[128];
   size_t n = ctx->pending_length;
   std::memcpy(word, ctx->pending, n);
+  uint32_t h = 0, sh = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == 5) sh = h;
+    h = HashStep(h, static_cast<unsigned char>(word[i]));
+  }
   bool eight_bit = ctx->pending_8bit, upper = ctx->pending_upper;
   uint32_t done = 0;
   for (uint32_t i = 0; i < length; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    int cls = ct.ctype(c);
-    if (cls & (kCharLower | kCharUpper | kCharDigit)) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int cls = t.cls[c];
+    if (cls != 0) {
       if (n < kMaxCutWord) {
+        if (n == 5) sh = h;
+        h = HashStep(h, c);
         word[n++] = static_cast<char>(c);
         if (cls & kCharUpper) upper = true;
         if (c >= 0x80 && (cls & (kCharLower | kCharUpper))) eight_bit = true;
@@ -279,9 +316,11 @@ int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t of
       continue;
     }
     if (n > 0) {
-      StoreForms(ctx, word, n, eight_bit, upper, ctx->current_start + offset + done);
+      StoreForms(ctx, t, word, n, eight_bit, upper, n <= 5 ? h : sh, h,
+                 ctx->current_start + offset + done);
       ++done;
       n = 0;
+      h = sh = 0;
       eight_bit = upper = false;
     }
   }
@@ -328,8 +367,8 @@ int lms_EndDoc(LmsContext* ctx, uint32_t* count) {
   uint32_t start = ctx->current_start;
   DocList* b = ctx->batch.get();
   if (ctx->pending_length > 0) {
-    StoreForms(ctx, ctx->pending, ctx->pending_length, ctx->pending_8bit, ctx->pending_upper,
-               ctx->words_end);
+    StoreForms(ctx, ByteTables(CurrentCharTable()), ctx->pending, ctx->pending_length,
+               ctx->pending_8bit, ctx->pending_upper, ctx->words_end);
     ctx->pending_length = 0;
     if (count != nullptr) *count = 1;
   }

@@ -1,5 +1,8 @@
 #include "index/word_file.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "index/AIdxException.h"
 #include "index/isr.h"
 #include "index/location.h"
@@ -57,18 +60,41 @@ std::unique_ptr<WFile> CreateOrFault(const std::string& path, bool sync) {
   return f;
 }
 
+void WordWriter::Drain() {
+  f_->Write(buf_, used_);
+  used_ = 0;
+}
+
+void WordWriter::Emit(const char* p, size_t n) {
+  if (used_ + n > sizeof buf_) {
+    Drain();
+    if (n > sizeof buf_) {
+      f_->Write(p, n);
+      return;
+    }
+  }
+  std::memcpy(buf_ + used_, p, n);
+  used_ += n;
+}
+
+void WordWriter::EmitPosting(uint32_t v) {
+  if (used_ + kMaxPostingLength > sizeof buf_) Drain();
+  used_ = static_cast<size_t>(EncodePosting(buf_ + used_, v) - buf_);
+}
+
 void WordWriter::WriteWord(const std::string& word, uint32_t first) {
   if (first == 0 || word.size() > kMaxWordLength || word.empty() ||
       (has_entry_ && word_compare(prev_, word) >= 0))
     QE4_ABORT(kFaultInternal, f_->path().c_str());
-  if (has_entry_) f_->Put(0);
+  static constexpr char kZero = 0;
+  if (has_entry_) Emit(&kZero, 1);
   size_t shared = 0;
   if (has_entry_)
     while (shared < prev_.size() && shared < word.size() && prev_[shared] == word[shared]) ++shared;
-  PutPostingTo(f_.get(), static_cast<uint32_t>(shared + 1));
-  f_->Write(word.data() + shared, word.size() - shared);
-  f_->Put(0);
-  PutPostingTo(f_.get(), first);
+  EmitPosting(static_cast<uint32_t>(shared + 1));
+  Emit(word.data() + shared, word.size() - shared);
+  Emit(&kZero, 1);
+  EmitPosting(first);
   prev_ = word;
   last_ = first;
   has_entry_ = true;
@@ -76,13 +102,17 @@ void WordWriter::WriteWord(const std::string& word, uint32_t first) {
 
 void WordWriter::WriteValue(uint32_t value) {
   if (!has_entry_ || value <= last_) QE4_ABORT(kFaultInternal, f_->path().c_str());
-  PutPostingTo(f_.get(), value - last_);
+  EmitPosting(value - last_);
   last_ = value;
 }
 
 int WordWriter::Close() {
-  if (has_entry_) f_->Put(0);
+  if (has_entry_) {
+    static constexpr char kZero = 0;
+    Emit(&kZero, 1);
+  }
   has_entry_ = false;
+  Drain();
   bool ok = f_->Close();
   (void)check_;  // WFile::Close always checks the flush and the sync
   return ok ? 0 : -1;
@@ -211,19 +241,22 @@ void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const
     if (reader->current == kNoLocation) continue;
     const std::string word = reader->word;
     uint32_t n = 0;
-    for (; reader->current != kNoLocation; reader->Advance()) {
-      uint32_t loc = reader->current;
-      if (n == 0) {
-        base->WriteWord(word, loc);
-        left -= kWordCost;
-      } else {
-        base->WriteValue(loc);
-        left -= 1;
-      }
-      ++n;
-      if (left <= 0) {
-        sub1.WriteCheckpoint(word, loc, base->Tell());
-        left = budget;
+    uint32_t run[256];
+    for (size_t got; (got = reader->Take(run, std::size(run))) > 0;) {
+      for (size_t i = 0; i < got; ++i) {
+        const uint32_t loc = run[i];
+        if (n == 0) {
+          base->WriteWord(word, loc);
+          left -= kWordCost;
+        } else {
+          base->WriteValue(loc);
+          left -= 1;
+        }
+        ++n;
+        if (left <= 0) {
+          sub1.WriteCheckpoint(word, loc, base->Tell());
+          left = budget;
+        }
       }
     }
     counts.WriteWord(word, n);

@@ -45,15 +45,23 @@ class WordWriter {
   void WriteValue(uint32_t value);
   // Ends the file; 0, or -1 when writing failed. The file is closed.
   int Close();
-  uint64_t Tell() const { return f_->Tell(); }
+  uint64_t Tell() const { return f_->Tell() + used_; }
   const std::string& path() const { return f_->path(); }
 
  private:
+  // Entries are gathered here and handed to the file in blocks: a posting
+  // is a byte or two, too little for a call of its own.
+  void Emit(const char* p, size_t n);
+  void EmitPosting(uint32_t v);
+  void Drain();
+
   std::unique_ptr<WFile> f_;
   bool check_;
   bool has_entry_ = false;
   uint32_t last_ = 0;
   std::string prev_;
+  size_t used_ = 0;
+  char buf_[4096];
 };
 
 // subiswf: writes a sub-index file.

@@ -69,6 +69,14 @@ std::string Utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
+    // A run of ASCII but NUL goes over as it stands, in one piece.
+    size_t j = i;
+    while (j < utf8.size() && static_cast<uint8_t>(utf8[j]) - 1u < 0x7Fu) ++j;
+    if (j > i) {
+      out.append(utf8.data() + i, j - i);
+      i = j;
+      continue;
+    }
     uint32_t cp = 0;
     const size_t len = DecodeUtf8(utf8, i, &cp);
     if (len == 0) {
@@ -115,6 +123,10 @@ std::string Utf16ToCp1252(std::string_view utf16, bool big_endian) {
 bool LooksLikeUtf8(std::string_view bytes) {
   bool multi = false;
   for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     uint32_t cp = 0;
     const size_t len = DecodeUtf8(bytes, i, &cp);
     if (len == 0) return false;

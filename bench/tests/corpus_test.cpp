@@ -76,6 +76,34 @@ TEST(Corpus, DamagedCacheIsAnErrorNotAShortCorpus) {
   std::remove(path.c_str());
 }
 
+TEST(Corpus, ScaledCorpusRepeatsEveryDocumentUnderADistinctName) {
+  const std::string path = TempPath("corpus_scale_in"), scaled = TempPath("corpus_scale_out");
+  {
+    CorpusWriter out(path);
+    out.Add("a.html", "alpha");
+    out.Add("b/c.html", "beta");
+    out.Close();
+  }
+  EXPECT_EQ(ScaleCorpus(path, scaled, 3), 6u);
+  CorpusReader in(scaled);
+  CorpusDoc doc;
+  const struct {
+    const char* name;
+    const char* text;
+  } expected[] = {{"a.html", "alpha"},       {"b/c.html", "beta"},
+                  {"copy1/a.html", "alpha"}, {"copy1/b/c.html", "beta"},
+                  {"copy2/a.html", "alpha"}, {"copy2/b/c.html", "beta"}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(in.Next(&doc));
+    EXPECT_EQ(doc.name, e.name);
+    EXPECT_EQ(doc.text, e.text);
+  }
+  EXPECT_FALSE(in.Next(&doc));
+  std::remove(path.c_str());
+  std::remove(scaled.c_str());
+}
+
 TEST(Corpus, Cp1252ReachesUtf8AsTheSameCharacters) {
   const struct {
     std::string cp1252;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include "index/AIdxException.h"
 #include "index/batch.h"
@@ -207,6 +209,67 @@ TEST(WordFile, SubIndexSeeksLongListsAndMatchesFullDecoding) {
   EXPECT_EQ(c->word, "mid");
   EXPECT_EQ(c->current, 30000u);
   IsrClose(c);
+}
+
+// Runs read in blocks (Take) give what location-by-location reading gives,
+// through a merge of two word files whose lists interleave and share
+// locations, across the streams' buffer refills and with varied bounds.
+TEST(WordFile, RunsReadInBlocksMatchAdvancing) {
+  std::string dir = NewDir("w");
+  std::vector<uint32_t> a, b;
+  for (uint32_t i = 1, at = 1; i <= 40000; ++i) {
+    at += i % 13 == 0 ? 70000 : 1 + i % 5;  // one- to three-byte postings
+    (i % 3 == 0 ? b : a).push_back(at);
+    if (i % 3 != 0 && i % 17 == 0) b.push_back(at);  // in both: given once
+  }
+  auto write = [&](const std::string& path, const std::vector<uint32_t>& mid) {
+    WordWriter w(CreateOrFault(path), true);
+    w.WriteWord("aaa", 5);
+    w.WriteWord("mid", mid[0]);
+    for (size_t i = 1; i < mid.size(); ++i) w.WriteValue(mid[i]);
+    w.WriteWord("only", 9);
+    w.WriteValue(12);
+    ASSERT_EQ(w.Close(), 0);
+  };
+  write(dir + "/a", a);
+  write(dir + "/b", b);
+  auto open = [&] {
+    return MakeWordMerge({OpenFileReader(XFile::Open(dir + "/a"), nullptr, "", nullptr),
+                          OpenFileReader(XFile::Open(dir + "/b"), nullptr, "", nullptr)});
+  };
+  // The model: word, location and previous location after each step.
+  std::vector<std::tuple<std::string, uint32_t, uint32_t>> want, got;
+  Isr* r = open();
+  for (; !r->word.empty(); r->NextWord())
+    for (; r->current != kNoLocation; r->Advance()) want.emplace_back(r->word, r->current, 0);
+  ASSERT_EQ(IsrClose(r), 0);
+  ASSERT_GT(want.size(), 40000u);
+
+  for (size_t max : {1u, 7u, 256u, 100000u}) {
+    SCOPED_TRACE(max);
+    got.clear();
+    r = open();
+    std::vector<uint32_t> run(max);
+    for (; !r->word.empty(); r->NextWord()) {
+      for (size_t step = 0;; ++step) {
+        // Now and then a bound a little above the current location.
+        const uint32_t below =
+            step % 4 == 1 && r->current < kNoLocation - 3 ? r->current + 3 : kNoLocation;
+        const size_t n = r->Take(run.data(), max, below);
+        if (n == 0 && below == kNoLocation) break;
+        for (size_t i = 0; i < n; ++i) {
+          EXPECT_LT(run[i], below);
+          got.emplace_back(r->word, run[i], 0);
+        }
+        if (n > 0) {
+          EXPECT_EQ(r->previous, run[n - 1]);
+        }
+      }
+      EXPECT_EQ(r->current, kNoLocation);
+    }
+    ASSERT_EQ(IsrClose(r), 0);
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(DataFile, RecordSizes) {

@@ -108,6 +108,12 @@ TEST_F(LmsAddDoc, TextIsCutIntoWordsAndTheirFoldedForms) {
        {"hel", "lo, wor"},
        {{"hello", {0}}, {"wor", {1}}},
        {"hel", "lo"}},
+      // Words longer than the five bytes of the short hash, cut before and
+      // after them, in mixed case: every form must be found again.
+      {"long words across blocks",
+       {"Ab", "cdefgH", "I z Abcdefg", "HI"},
+       {{"AbcdefgHI", {0, 2}}, {"abcdefghi", {0, 2}}, {"z", {1}}},
+       {"Ab", "Abcdefg"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
