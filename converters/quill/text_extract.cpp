@@ -63,8 +63,8 @@ bool LooksLikeHtml(std::string_view text) {
 
 // Drops everything between <name ...> and </name>, the tags included.
 std::string DropElements(std::string_view html, std::string_view name) {
-  const std::string open = "<" + std::string(name);
-  const std::string close = "</" + std::string(name);
+  const std::string open = std::string("<").append(name);
+  const std::string close = std::string("</").append(name);
   std::string out;
   out.reserve(html.size());
   size_t pos = 0;
