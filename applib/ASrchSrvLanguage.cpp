@@ -1,6 +1,8 @@
 #include "applib/ASrchSrvLanguage.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "applib/ARegEdit.h"
 #include "common/reg_helpers.h"
@@ -10,7 +12,12 @@ namespace {
 const CString kDispatcherKey = CString(kProductRoot) + "\\Dispatcher";
 constexpr char kDefaultLanguageValue[] = "DefaultLanguage";
 
-std::once_flag default_loaded;
+// m_DefaultLang is loaded once for the process's root: in the product the
+// root never changes; a process whose root changes (each test of a test
+// program has its own) loads the new root's setting.
+std::mutex default_mu;
+bool default_loaded = false;  // guarded by default_mu
+std::string default_root;     // guarded by default_mu: LUMORA_ROOT when loaded
 
 ASrchSrvLanguage::LANGUAGES ReadDefault() {
   ARegEdit key(kDispatcherKey, HKEY_LOCAL_MACHINE, 1);
@@ -26,11 +33,15 @@ ASrchSrvLanguage::LANGUAGES ReadDefault() {
 }
 
 void EnsureDefaultLoaded() {
-  std::call_once(default_loaded, [] {
-    ARegEdit key(kDispatcherKey, HKEY_LOCAL_MACHINE, 1);
-    key[kDefaultLanguageValue](static_cast<uint32_t>(ASrchSrvLanguage::All));
-    ASrchSrvLanguage::m_DefaultLang = ReadDefault();
-  });
+  const char* env_root = std::getenv("LUMORA_ROOT");
+  const std::string root = env_root != nullptr ? env_root : "";
+  std::lock_guard<std::mutex> lock(default_mu);
+  if (default_loaded && default_root == root) return;
+  ARegEdit key(kDispatcherKey, HKEY_LOCAL_MACHINE, 1);
+  key[kDefaultLanguageValue](static_cast<uint32_t>(ASrchSrvLanguage::All));
+  ASrchSrvLanguage::m_DefaultLang = ReadDefault();
+  default_loaded = true;
+  default_root = root;
 }
 
 bool InRange(int L) { return L >= 0 && L < ASrchSrvLanguage::kCount; }

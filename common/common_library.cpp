@@ -1,6 +1,11 @@
 #include "common/common_library.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "common/loaded_library.h"
 #include "common/reg_helpers.h"
@@ -13,9 +18,32 @@ constexpr char kHelpBase[] = "TIV_BRINDO";
 constexpr char kLanguageLibraryBase[] = "TIV_CMN";
 constexpr int kNoMessageText = 317;  // ERROR_MR_MID_NOT_FOUND
 
+namespace {
+
+// The library read from the settings of one root. In the product the root
+// never changes; a process whose root changes (each test of a test program
+// has its own) reads the new root's settings and logs into its folders.
+struct Current {
+  std::mutex mu;
+  std::string root;                        // guarded by mu
+  std::unique_ptr<CommonLibrary> library;  // guarded by mu
+};
+
+}  // namespace
+
 CommonLibrary& CommonLibrary::Get() {
-  static CommonLibrary library;
-  return library;
+  static Current current;
+  // Libraries left behind by a change of root stay alive, never destroyed:
+  // references handed out stay valid, and their logs' folders may be gone.
+  static auto* left_behind = new std::vector<std::unique_ptr<CommonLibrary>>;
+  const char* env_root = std::getenv("LUMORA_ROOT");
+  const std::string root = env_root != nullptr ? env_root : "";
+  std::lock_guard<std::mutex> lock(current.mu);
+  if (current.library != nullptr && current.root == root) return *current.library;
+  if (current.library != nullptr) left_behind->push_back(std::move(current.library));
+  current.library.reset(new CommonLibrary());
+  current.root = root;
+  return *current.library;
 }
 
 std::string CommonLibrary::AppPath() {

@@ -1,8 +1,9 @@
 // The common library's per-process state and the exported calls that read
 // it: the language code, the help file path, the current character tables
 // and word procedures, the agent loader's debug switch, and the process's
-// log. The state is made on first use (once, thread-safe) and torn down at
-// process exit, when the log writes its footer.
+// log. The state is made on first use (once for the process's root,
+// thread-safe) and torn down at process exit, when the log writes its
+// footer.
 //
 // Initialisation: read ROOT "Language"; open the log (keep flag 1); install
 // the code page 1252 tables and English word procedures; when the language

@@ -21,7 +21,8 @@ namespace {
 std::mutex search_mu;
 LocalSearcher* g_searcher = nullptr;
 AgentFieldLists* g_fields = nullptr;
-std::vector<char> g_buffer(4096);
+constexpr size_t kFirstBufferSize = 4096;
+std::vector<char> g_buffer(kFirstBufferSize);
 
 // The union of the field lists of the agent services of a search space,
 // highest service first.
@@ -65,6 +66,9 @@ std::vector<std::string> Lines(const char* text) {
 
 void SetLocalSearchBackend(LocalSearcher* searcher, AgentFieldLists* fields) {
   std::lock_guard<std::mutex> lock(search_mu);
+  // The buffer grows to what the searcher has asked for; a new searcher
+  // starts from the first size again.
+  if (searcher != g_searcher) g_buffer.assign(kFirstBufferSize, '\0');
   g_searcher = searcher;
   g_fields = fields;
 }

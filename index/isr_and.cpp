@@ -141,7 +141,10 @@ class Conjunction : public Isr {
 
   std::string Description() const override {
     std::string s = "and(";
-    for (size_t i = 0; i < terms_.size(); ++i) s += (i ? "," : "") + terms_[i]->Description();
+    for (size_t i = 0; i < terms_.size(); ++i) {
+      if (i > 0) s += ',';
+      s += terms_[i]->Description();
+    }
     return s + ")";
   }
 

@@ -80,8 +80,12 @@ class Union : public Composite {
     return best;
   }
   std::string Description() const override {
-    std::string s = "or(" + word;
-    for (Isr* p : parts_) s += "," + p->Description();
+    std::string s = "or(";
+    s += word;
+    for (Isr* p : parts_) {
+      s += ',';
+      s += p->Description();
+    }
     return s + ")";
   }
 

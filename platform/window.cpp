@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "platform/coding.h"
 #include "platform/fd.h"
@@ -25,7 +26,9 @@ namespace {
 
 // Handles are handed out in blocks from a counter shared by the user's
 // processes: the file "window-ids" in the runtime folder holds the next free
-// handle as a fixed32. Handles stay in [kFirstHandle, kHandleLimit).
+// handle as a fixed32. Handles stay in [kFirstHandle, kHandleLimit). A block
+// belongs to the process and the counter file that gave it: a child made by
+// fork() or a process whose root changes claims a block of its own.
 constexpr uint32_t kFirstHandle = 0x10000;
 constexpr uint32_t kHandleLimit = 0x1000000;
 constexpr uint32_t kHandleBlock = 64;
@@ -33,13 +36,14 @@ constexpr uint32_t kHandleBlock = 64;
 std::mutex g_handle_mu;
 uint32_t g_next_handle = 0;  // guarded by g_handle_mu
 uint32_t g_block_end = 0;    // guarded by g_handle_mu
+pid_t g_block_pid = 0;       // guarded by g_handle_mu
+std::string g_block_file;    // guarded by g_handle_mu
 uint64_t g_order = 0;        // guarded by g_windows_mu
 
 std::mutex g_class_mu;
 std::map<std::string, WNDPROC>* g_classes = new std::map<std::string, WNDPROC>;  // g_class_mu
 
-uint32_t ClaimBlock() {
-  const std::string path = RuntimeDir() + "/window-ids";
+uint32_t ClaimBlock(const std::string& path) {
   UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd && flock(fd.get(), LOCK_EX) == 0) {
     char buf[4];
@@ -90,9 +94,12 @@ std::shared_ptr<WindowRecord> FindRecord(HWND hwnd) {
 
 HWND AllocateHandle() {
   std::lock_guard<std::mutex> l(g_handle_mu);
-  if (g_next_handle == g_block_end) {
-    g_next_handle = ClaimBlock();
+  const std::string file = RuntimeDir() + "/window-ids";
+  if (g_next_handle == g_block_end || g_block_pid != getpid() || g_block_file != file) {
+    g_next_handle = ClaimBlock(file);
     g_block_end = g_next_handle + kHandleBlock;
+    g_block_pid = getpid();
+    g_block_file = file;
   }
   return g_next_handle++;
 }

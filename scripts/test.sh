@@ -5,9 +5,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# Test programs also run whole, as one process each: their tests must not
-# lean on a process of their own.
-LUMORA_WHOLE_BINARIES=(file_agent_tests)
 filter=()
 [ -n "${LUMORA_TEST_FILTER:-}" ] && filter=(-R "$LUMORA_TEST_FILTER")
 
@@ -22,11 +19,24 @@ lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS
 stage "tests"
 (cd "$LUMORA_SRC/build" && ctest -j "$(nproc)" --output-on-failure --timeout 600 "${filter[@]}")
 
+# Every test program also runs whole, as one process: its tests must not
+# lean on a process of their own. The programs run side by side; each one's
+# output is shown only when it fails.
 if [ -z "${LUMORA_TEST_FILTER:-}" ]; then
   stage "test programs run whole"
-  for b in "${LUMORA_WHOLE_BINARIES[@]}"; do
-    "$LUMORA_SRC/build/bin/$b" --gtest_brief=1 || { echo "$b fails when run whole"; exit 1; }
-  done
+  LUMORA_WHOLE_BINARIES=("$LUMORA_SRC"/build/bin/*_tests)
+  whole_logs=$(mktemp -d)
+  start=$SECONDS
+  if ! printf '%s\0' "${LUMORA_WHOLE_BINARIES[@]}" |
+    xargs -0 -P "$(nproc)" -I{} sh -c \
+      'log="$1/$(basename "$2").log"; "$2" --gtest_brief=1 >"$log" 2>&1 ||
+         { cat "$log"; echo "$(basename "$2") fails when run whole"; exit 1; }' \
+      sh "$whole_logs" {}; then
+    rm -rf "$whole_logs"
+    exit 1
+  fi
+  rm -rf "$whole_logs"
+  echo "${#LUMORA_WHOLE_BINARIES[@]} test programs passed whole in $((SECONDS - start)) s"
 fi
 
 # The same suite built with clang under AddressSanitizer and

@@ -15,10 +15,19 @@ namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// Case-insensitive search of `needle` (lower case) in `hay` from `from`.
-size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0) {
+}  // namespace
+
+size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from) {
   if (needle.empty() || hay.size() < needle.size()) return std::string_view::npos;
+  // A needle that opens with a byte that is not a letter ("<" of a tag)
+  // matches only where that very byte stands: jump from one to the next.
+  const bool exact_first = !std::isalpha(static_cast<unsigned char>(needle[0]));
   for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
+    if (exact_first) {
+      i = hay.find(needle[0], i);
+      if (i == std::string_view::npos || i + needle.size() > hay.size())
+        return std::string_view::npos;
+    }
     size_t k = 0;
     while (k < needle.size() && Lower(hay[i + k]) == needle[k]) ++k;
     if (k == needle.size()) return i;
@@ -26,10 +35,12 @@ size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0
   return std::string_view::npos;
 }
 
+namespace {
+
 // Drops everything between <name ...> and </name>, the tags included.
 std::string DropElements(std::string_view html, std::string_view name) {
-  const std::string open = "<" + std::string(name);
-  const std::string close = "</" + std::string(name);
+  const std::string open = std::string("<").append(name);
+  const std::string close = std::string("</").append(name);
   std::string out;
   out.reserve(html.size());
   size_t pos = 0;

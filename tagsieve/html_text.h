@@ -8,5 +8,9 @@
 
 #include "tagsieve/export.h"
 
+// Where `needle` (lower case) first occurs in `hay` at or after `from`,
+// ignoring case; npos when it does not.
+TAGSIEVE_EXPORT size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0);
+
 // Throws std::bad_alloc when the parser cannot get memory.
 TAGSIEVE_EXPORT std::string HtmlToText(std::string_view html);

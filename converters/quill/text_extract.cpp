@@ -26,27 +26,6 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-// Case-insensitive search of `needle` (lower case) in `hay` from `from`.
-size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0) {
-  if (needle.empty() || hay.size() < needle.size()) return std::string_view::npos;
-  // A needle that opens with a byte that is not a letter ("<" of a tag)
-  // matches only where that very byte stands: jump from one to the next.
-  const bool exact_first = !std::isalpha(static_cast<unsigned char>(needle[0]));
-  for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
-    if (exact_first) {
-      i = hay.find(needle[0], i);
-      if (i == std::string_view::npos || i + needle.size() > hay.size())
-        return std::string_view::npos;
-    }
-    size_t k = 0;
-    while (k < needle.size() && Lower(hay[i + k]) == needle[k]) ++k;
-    if (k == needle.size()) return i;
-  }
-  return std::string_view::npos;
-}
-
 bool LooksBinary(std::string_view bytes) {
   const std::string_view head = bytes.substr(0, kSniffBytes);
   size_t control = 0;

@@ -236,6 +236,7 @@ TEST(IdxInterface, WriterWaitsForTheReadersOfAReadOnlyIndex) {
       EXPECT_EQ(IdxOpen(flags, Folder().c_str(), &h), 0u);
       opened = true;
     });
+    // An open that did not wait for the reader would be done within this time.
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(opened);
     // A search that comes later waits behind the writer.
@@ -251,6 +252,7 @@ TEST(IdxInterface, WriterWaitsForTheReadersOfAReadOnlyIndex) {
         EXPECT_EQ(IdxEndSearch(ls), 0u);
       }
     });
+    // Nor may the late search overtake the waiting writer in this time.
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(late_done);
     EXPECT_EQ(IdxEndSearch(s), 0u);
@@ -310,6 +312,7 @@ TEST(IdxInterface, SearchesRunWhileAWriterAddsAndCommitsWaitForThem) {
     EXPECT_EQ(IdxCommit(h), 0u);
     committed = true;
   });
+  // A commit that did not wait for the search would be done within this time.
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(committed);
   EXPECT_EQ(IdxEndSearch(s), 0u);

@@ -4,20 +4,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "index/AIdxException.h"
 #include "index/tests/test_util.h"
+#include "platform/testing/test_root.h"
 
 namespace lumora::idx {
 namespace {
-
-void WaitUntil(const std::function<bool()>& cond) {
-  for (int i = 0; i < 5000 && !cond(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(cond());
-}
 
 TEST(RwLock, TryLocksReportWhoHoldsIt) {
   RwLock l;
@@ -45,7 +39,7 @@ TEST(RwLock, WaitingWriterGoesBeforeNewReaders) {
     writer_at = ++order;
     l.WriteUnlock();
   });
-  WaitUntil([&] { return l.waiting_writers() == 1; });
+  ASSERT_TRUE(lumora::testing::Eventually([&] { return l.waiting_writers() == 1; }));
   // A reader arriving now waits behind the writer.
   EXPECT_EQ(l.TryReadLock(), -1);
   std::thread reader([&] {
@@ -53,6 +47,7 @@ TEST(RwLock, WaitingWriterGoesBeforeNewReaders) {
     reader_at = ++order;
     l.ReadUnlock();
   });
+  // A reader that jumped the writer would be in within this time.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(order.load(), 0);
   l.ReadUnlock();  // the last reader out wakes the writer, which wakes the reader

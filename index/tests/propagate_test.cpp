@@ -53,7 +53,9 @@ Model Build(const std::string& dir, int count, int commits = 4) {
   for (int i = 0; i < count; ++i) {
     AddDoc(ctx, i);
     model[Name(i)] = "data" + std::to_string(i);
-    if (i % (count / commits) == count / commits - 1) EXPECT_EQ(lms_Commit(ctx, 0), kLmsOk);
+    if (i % (count / commits) == count / commits - 1) {
+      EXPECT_EQ(lms_Commit(ctx, 0), kLmsOk);
+    }
   }
   EXPECT_EQ(lms_Commit(ctx, 0), kLmsOk);
   for (int i = 0; i < count; i += 2) {
@@ -120,7 +122,9 @@ void ExpectHolds(const std::string& dir, const Model& model, int count, bool com
   for (int i = 0; i < count; ++i) {
     auto locs = LookupIn(inst, "w" + std::to_string(i));
     if (!model.count(Name(i))) {
-      if (compacted) EXPECT_TRUE(locs.empty()) << i;
+      if (compacted) {
+        EXPECT_TRUE(locs.empty()) << i;
+      }
       continue;
     }
     ASSERT_EQ(locs.size(), 1u) << i;

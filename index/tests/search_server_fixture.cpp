@@ -22,6 +22,7 @@
 #include "index/search_server.h"
 #include "index/tests/search_walk.h"
 #include "platform/rpc.h"
+#include "platform/testing/test_root.h"
 
 namespace {
 
@@ -86,14 +87,14 @@ bool WaitServing() {
                         0,
                         lumora::idxsearch::kMaxMessage,
                         nullptr};
-  bool up = false;
-  for (int i = 0; i < 1000 && !up; ++i) {
-    lumora::RpcWriter args;
-    args.PutUInt32(0);
-    std::string reply;
-    up = RpcCall(binding, &iface, lumora::idxsearch::kEndSearch, args, &reply) == RPC_S_OK;
-    if (!up) std::this_thread::sleep_for(10ms);
-  }
+  const bool up = lumora::testing::Eventually(
+      [&] {
+        lumora::RpcWriter args;
+        args.PutUInt32(0);
+        std::string reply;
+        return RpcCall(binding, &iface, lumora::idxsearch::kEndSearch, args, &reply) == RPC_S_OK;
+      },
+      10s);
   RpcBindingFree(&binding);
   return up;
 }

@@ -114,6 +114,7 @@ TEST(SearchServer, EndWaitsForCallInProgress) {
     table.End(id);
     done = true;
   });
+  // An end that does not wait for the call would be done within this time.
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(done);
   EXPECT_TRUE(world.ended.empty());
@@ -157,9 +158,8 @@ TEST(SearchServer, ProcessProbeTellsLiveFromGone) {
   EXPECT_EQ(started, table.StartTimeOf(child->pid()));
   ASSERT_EQ(ERROR_SUCCESS, EndProcess(child->pid()));
   // Gone as soon as it has ended, before anyone reaps it.
-  for (int i = 0; i < 500 && table.StartTimeOf(child->pid()).has_value(); ++i)
-    std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(table.StartTimeOf(child->pid()).has_value());
+  EXPECT_TRUE(lumora::testing::Eventually(
+      [&] { return !table.StartTimeOf(child->pid()).has_value(); }, 5s));
   EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), child->Wait(10000));
   EXPECT_FALSE(table.StartTimeOf(-1).has_value());
 }
@@ -219,8 +219,7 @@ class Server {
  public:
   Server() {
     thread_ = std::thread([this] { started_ = StartRPCServer(0); });
-    for (int i = 0; i < 1000 && client_.End(0) != is::kStatusBadArgument; ++i)
-      std::this_thread::sleep_for(10ms);
+    lumora::testing::Eventually([this] { return client_.End(0) == is::kStatusBadArgument; }, 10s);
   }
   ~Server() {
     StopRPCServer(0);

@@ -35,12 +35,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 bool WaitForFile(const fs::path& path, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return lumora::testing::Eventually([&] { return fs::exists(path); }, timeout);
 }
 
 // A program of ours started for the test, killed when the test leaves it
@@ -199,6 +194,7 @@ TEST(IdxSearchClient, KilledClientReleasesItsSearch) {
 
   // The holder's search keeps the reader side: the server's commit waits.
   std::ofstream(server.work() / "commit.req").close();
+  // A commit that does not wait would be done within this time.
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(fs::exists(server.work() / "commit.done"));
 

@@ -495,6 +495,7 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
     {
       Child crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
       ASSERT_TRUE(crawl.started());
+      // The kill lands at a random point of the crawl: the pause is the test.
       std::this_thread::sleep_for(milliseconds(delay_ms));
       crawl.Signal(SIGKILL);
       crawl.Wait(10000);

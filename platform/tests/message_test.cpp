@@ -192,6 +192,9 @@ TEST(MessageTest, TimersFireInDueOrderOnManualClock) {
   }
   EXPECT_EQ(callbacks, (std::vector<UINT>{cb, cb}));
   EXPECT_FALSE(KillTimer(h, 1));
+  // The thread's timer outlives the test otherwise, and its callback holds
+  // this frame's vector.
+  EXPECT_TRUE(KillTimer(0, cb));
   DestroyWindow(h);
   SetClock(nullptr);
 }

@@ -17,6 +17,7 @@
 #include "platform/coding.h"
 #include "platform/rpc.h"
 #include "platform/rpc_wire.h"
+#include "platform/testing/test_root.h"
 #include "platform/unix_socket.h"
 
 namespace lumora {
@@ -208,6 +209,7 @@ TEST_F(RpcRuntimeTest, TwentyCallsRunAtOnceAndTheTwentyFirstWaits) {
     if (CallHold(20) != RPC_S_OK) ++failures;
     last_done = true;
   });
+  // The twenty-first call must not get in: give it time it would take to.
   std::this_thread::sleep_for(200ms);
   {
     std::lock_guard<std::mutex> l(board_.mu);
@@ -293,9 +295,11 @@ TEST_F(RpcRuntimeTest, ServerKilledMidCallGivesTheClientAnError) {
     _exit(1);
   }
   close(fds[1]);
-  // Wait for the child's endpoint to appear.
-  for (int i = 0; i < 500 && access(EndpointFile().c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(10ms);
+  if (!lumora::testing::Eventually([&] { return access(EndpointFile().c_str(), F_OK) == 0; }, 5s)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "the child's endpoint never appeared";
+  }
 
   std::thread killer([&] {
     char c;
@@ -304,11 +308,12 @@ TEST_F(RpcRuntimeTest, ServerKilledMidCallGivesTheClientAnError) {
   });
   RPC_STATUS s = RPC_S_OK;
   // The first calls may come before the child listens.
-  for (int i = 0; i < 500; ++i) {
-    s = CallHold(1);
-    if (s != RPC_S_SERVER_UNAVAILABLE) break;
-    std::this_thread::sleep_for(10ms);
-  }
+  lumora::testing::Eventually(
+      [&] {
+        s = CallHold(1);
+        return s != RPC_S_SERVER_UNAVAILABLE;
+      },
+      5s);
   EXPECT_EQ(RPC_S_CALL_FAILED, s);
   kill(child, SIGKILL);
   killer.join();
@@ -348,7 +353,8 @@ TEST_F(RpcRuntimeTest, ListenBlocksUntilStopped) {
   ASSERT_EQ(RPC_S_OK, rt.ServerUseProtseq("ncalrpc", 20, nullptr));
   std::atomic<RPC_STATUS> result{99};
   std::thread listener([&] { result = rt.ServerListen(1, 20, 0); });
-  while (rt.MgmtStopServerListening() == RPC_S_NOT_LISTENING) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(lumora::testing::Eventually(
+      [&] { return rt.MgmtStopServerListening() != RPC_S_NOT_LISTENING; }));
   listener.join();
   EXPECT_EQ(RPC_S_OK, result);
 }
@@ -368,7 +374,8 @@ TEST_F(RpcRuntimeTest, Win32CallsServeThroughTheProcessRuntime) {
   ASSERT_EQ(RPC_S_OK, CallEcho(6, "x", &y, &back));
   EXPECT_EQ(7, y);
 
-  while (RpcMgmtStopServerListening() == RPC_S_NOT_LISTENING) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(lumora::testing::Eventually(
+      [] { return RpcMgmtStopServerListening() != RPC_S_NOT_LISTENING; }));
   server.join();
   EXPECT_EQ(RPC_S_OK, listened);
   EXPECT_EQ(RPC_S_OK, RpcEpUnregister(&iface_, v));

@@ -175,6 +175,8 @@ TEST(SyncTest, WaitStatesAndTimeouts) {
 TEST(SyncTest, WaiterWakesWhenAnotherThreadSets) {
   HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   HANDLE other = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  // The setters pause so that the set most likely finds the waiter blocked,
+  // the path under test; a set that comes first passes as well.
   std::thread setter([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     SetEvent(ev);

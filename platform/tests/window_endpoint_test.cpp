@@ -76,15 +76,12 @@ class Peer {
 
   // The exit code, or -1 when it has not ended within the time-out.
   int Wait() {
-    for (int i = 0; i < kLineTimeoutMs / 10; ++i) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
+    int status = 0;
+    if (!lumora::testing::Eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; },
+                                     std::chrono::milliseconds(kLineTimeoutMs)))
+      return -1;
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   void Kill() {

@@ -240,19 +240,11 @@ TEST_F(QuillChannelTest, WmQuitEndsTheConverterWhileItWaits) {
   // The converter's main thread id is its process id; it publishes the
   // thread once it is up.
   const DWORD tid = static_cast<DWORD>(*channel.pid());
-  bool posted = false;
-  for (int i = 0; i < 500 && !posted; ++i) {
-    posted = PostThreadMessage(tid, WM_QUIT, 0, 0) != FALSE;
-    if (!posted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(posted);
+  ASSERT_TRUE(lumora::testing::Eventually(
+      [&] { return PostThreadMessage(tid, WM_QUIT, 0, 0) != FALSE; }, std::chrono::seconds(5)));
   // Commands are answered until the quit is taken, then the end is seen.
-  bool ended = false;
-  for (int i = 0; i < 500 && !ended; ++i) {
-    ended = !channel.Exchange(kQuillClose);
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(lumora::testing::Eventually([&] { return !channel.Exchange(kQuillClose); },
+                                          std::chrono::seconds(5)));
   EXPECT_EQ(channel.last_wait(), QuillChannel::Wait::kEnded);
 }
 
