@@ -19,14 +19,14 @@ constexpr int32_t kAttributesTooLarge = -11;
 constexpr uint32_t kAttributeCount = 8;
 
 std::mutex& QueueMu() {
-  static std::mutex* mu = new std::mutex();
-  return *mu;
+  static std::mutex mu;
+  return mu;
 }
 
 // guarded by QueueMu()
 std::list<AZBDocument*>& Queue() {
-  static std::list<AZBDocument*>* queue = new std::list<AZBDocument*>();
-  return *queue;
+  static std::list<AZBDocument*> queue;
+  return queue;
 }
 
 }  // namespace

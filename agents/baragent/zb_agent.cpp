@@ -39,8 +39,8 @@ int32_t FetchThroughLink(const OBJECT_HANDLE* handle, uint8_t* dest, uint32_t ma
 }
 
 const FetchBlockProc& Fetch() {
-  static const FetchBlockProc* fetch = new FetchBlockProc(FetchThroughLink);
-  return *fetch;
+  static const FetchBlockProc fetch(FetchThroughLink);
+  return fetch;
 }
 
 AZBDocument* Page(void* object) {

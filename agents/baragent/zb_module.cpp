@@ -25,9 +25,10 @@ using ResourceStringProc = const char* (*)(int id);
 
 }  // namespace
 
+// Plain statics: the library may be unloaded, and its state goes with it.
 Module& M() {
-  static Module* m = new Module();
-  return *m;
+  static Module m;
+  return m;
 }
 
 const char* String(int id) {
