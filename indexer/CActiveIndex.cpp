@@ -110,7 +110,9 @@ void CActiveIndex::IndexObjectDirect() {
   uint32_t used = 0, count = 0;
   int32_t rc = read->readObjectAttributes(obj, attr.data(), static_cast<uint32_t>(attr.size()),
                                           &used, &count);
-  if (rc == 122 && used > attr.size() && used <= kMaxAttributeRecord) {
+  // Any refusal with a larger size asks again with that size: agents say
+  // "too small" in their own codes (122, or the bar agent's -11).
+  if (rc != 0 && used > attr.size() && used <= kMaxAttributeRecord) {
     attr.assign(used, 0);
     rc = read->readObjectAttributes(obj, attr.data(), used, &used, &count);
   }

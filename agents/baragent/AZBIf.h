@@ -1,0 +1,75 @@
+// AZBIf: the bar agent's RPC link with the toolbar program. It serves
+// ZBAgentIndex (IndexZBDocument queues a page and asks the indexer to index
+// it) and calls ZentaHubIndexCallback (ReadDocument, ObjectIndexStatus,
+// SetHubLogFlag); wire form in common/zb_wire.h.
+//
+// The server runs on a runtime of its own, so that stopping it when the
+// agent is unloaded stops no other server of the process (the indexer's
+// search server listens in the same process).
+//
+// The client starts on the first call that needs it, after the server is
+// up (waited for at most the server wait). A call that raises is retried
+// once on a restarted client; a second failure gives -10.
+//
+// Locking: call_mu_ is held across each client call, including the RPC
+// itself, because a restart frees and replaces the binding that the call
+// uses. The server-ready state is guarded by ready_mu_.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "common/agent_contract.h"
+#include "foundry/ARpcClient.h"
+#include "foundry/ARpcServer.h"
+#include "platform/rpc.h"
+#include "platform/rpc_runtime.h"
+
+namespace zba {
+
+// Results of the link's own.
+constexpr int32_t kLinkUnavailable = 246;
+constexpr int32_t kLinkFailedTwice = -10;
+// IndexZBDocument: the announced text is negative or above the cap.
+constexpr int32_t kPageRefused = 8;
+
+class AZBIf {
+ public:
+  // Starts the server; a failure is logged and shown, and the agent goes on.
+  AZBIf();
+  virtual ~AZBIf();
+  AZBIf(const AZBIf&) = delete;
+  AZBIf& operator=(const AZBIf&) = delete;
+
+  int32_t ReadDocument(const OBJECT_HANDLE* handle, uint8_t* dest, uint32_t maximum,
+                       uint32_t* delivered);
+  int32_t ObjectIndexStatus(const OBJECT_HANDLE* handle, uint32_t status);
+  void SetHubLogFlag(int32_t flag);
+
+  bool ServerStarted() const { return server_->isStarted() != 0; }
+
+  // The wait for the server before a client starts (10,000 ms).
+  static void SetServerWait(unsigned ms);
+
+ private:
+  bool StartServer();
+  bool StartClient();  // REQUIRES: call_mu_ held
+  bool StopClient();   // REQUIRES: call_mu_ held
+  template <typename Call>
+  int32_t Guarded(Call call);
+
+  lumora::LocalRpcRuntime runtime_;
+  RpcInterface iface_;
+  RPC_BINDING_HANDLE binding_ = nullptr;  // guarded by call_mu_
+  std::unique_ptr<ARpcClient> client_;
+  std::unique_ptr<ARpcServer> server_;
+  std::mutex ready_mu_;
+  std::condition_variable ready_cv_;
+  bool server_ready_ = false;  // guarded by ready_mu_
+  std::mutex call_mu_;
+  bool client_started_ = false;  // guarded by call_mu_
+};
+
+}  // namespace zba

@@ -1,0 +1,229 @@
+// The page hand-over through the real programs: the indexer with the bar
+// agent registered, the tree builder, and the fake toolbar program. A page
+// handed over is found within seconds by a search in "My Browsed Pages"
+// through the HTTP server; the toolbar program hears the outcome. Without
+// the agent, that search space stays off.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "agents/baragent/tests/zb_fake_hub.h"
+#include "common/reg_helpers.h"
+#include "platform/paths.h"
+#include "platform/tcp.h"
+#include "platform/testing/test_root.h"
+
+namespace zba {
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::Eventually;
+using lumora::testing::TestRoot;
+using std::chrono::milliseconds;
+
+constexpr char kBarAgentKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Agents\\Zenta Bar";
+constexpr char kDispatcherKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
+constexpr char kIndexerKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
+// Node indexes of the default tree, which the forms carry as "svc": the
+// root, "World Wide Web", "My Browsed Pages", "My Documents and Mail".
+constexpr int kBrowsedPages = 3;
+constexpr int kDocumentsAndMail = 4;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A program of the build with its output in a file; killed if still running
+// at the end.
+class Program {
+ public:
+  Program(const std::vector<std::string>& args, const std::string& out) : out_(out) {
+    const std::string program = lumora::testing::BinDir() + "/" + args[0];
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (size_t i = 1; i < args.size(); ++i) argv.push_back(const_cast<char*>(args[i].c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Program() {
+    if (pid_ > 0 && code_ < 0) {
+      kill(pid_, SIGKILL);
+      Wait(10000);
+    }
+  }
+  void Signal(int sig) { kill(pid_, sig); }
+  // The exit code, 128 + signal, or -1 when it has not ended in time.
+  int Wait(int ms) {
+    Eventually(
+        [this] {
+          int status = 0;
+          if (code_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_)
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          return code_ >= 0;
+        },
+        milliseconds(ms));
+    return code_;
+  }
+  std::string Output() const { return ReadFile(out_); }
+
+ private:
+  std::string out_;
+  pid_t pid_ = -1;
+  int code_ = -1;
+};
+
+int RunToEnd(const std::vector<std::string>& args) {
+  static int n = 0;
+  Program p(args, TestRoot() + "/run" + std::to_string(n++) + ".txt");
+  const int code = p.Wait(180000);
+  if (code != 0) ADD_FAILURE() << args[0] << " said: " << p.Output();
+  return code;
+}
+
+std::string Http(uint16_t port, const std::string& target) {
+  auto conn = lumora::TcpConnection::Connect("127.0.0.1", port, 5000);
+  if (!conn) return "";
+  conn->WriteAll("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                 "\r\n\r\n");
+  std::string reply;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = conn->ReadSome(buf, sizeof buf);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  return reply;
+}
+
+class BarAgentProgramTest : public ::testing::Test {
+ protected:
+  // The indexer's first-run settings on a folder of one plain file, the
+  // test's own install folder, then the search tree.
+  void SetUpPrograms(bool with_agent) {
+    const std::string docs = TestRoot() + "/docs";
+    fs::create_directories(docs);
+    std::ofstream(docs + "/other.txt") << "plain words of a file\n";
+    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}), 0);
+    const std::string app = TestRoot() + "/app";
+    fs::create_directories(app);
+    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
+    for (const char* lib : {"TIV_FILE.so", "TIV_ZBA.so"})
+      fs::create_symlink(lumora::testing::BinDir() + "/" + lib, app + "/" + lib);
+    SetRegValue(kProductRoot, "AppPath", CString(app.c_str()));
+    SetRegValue(kIndexerKey, "EndOtherPrograms", 0u);
+    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(20000 + (getpid() % 20000)));
+    if (with_agent) {
+      // As the toolbar program's setup registers it: pages are read through
+      // the agent itself, which has no roots.
+      SetRegValue(kBarAgentKey, "DLL", CString("TIV_ZBA.so"));
+      SetRegValue(kBarAgentKey, "Type", 8u);
+      SetRegValue(kBarAgentKey, "Enable", 1u);
+      SetRegValue(kBarAgentKey, "SafeMode", 0u);
+      SetRegValue(kBarAgentKey, "Name", CString("Zenta Bar"));
+    }
+    ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  }
+
+  // Starts the resident indexer; its port once it serves.
+  uint16_t Serve() {
+    indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
+    uint16_t port = 0;
+    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+    Eventually([&] {
+      std::smatch m;
+      const std::string out = indexer_->Output();
+      if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
+      return port != 0;
+    });
+    return port;
+  }
+
+  void TearDown() override {
+    if (!indexer_) return;
+    indexer_->Signal(SIGTERM);
+    EXPECT_EQ(indexer_->Wait(60000), 0) << indexer_->Output();
+  }
+
+  std::optional<Program> indexer_;
+};
+
+TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
+  SetUpPrograms(true);
+  const uint16_t port = Serve();
+  ASSERT_NE(port, 0) << indexer_->Output();
+  // The first local space, which the forms carry.
+  const std::string start = Http(port, "/?req=d");
+  EXPECT_NE(start.find("name=\"svc\" value=\"" + std::to_string(kBrowsedPages) + "\""),
+            std::string::npos)
+      << start;
+
+  testing::FakeHub hub;
+  ASSERT_TRUE(hub.ready());
+  const std::string url = "http://pages.example.org/harbour.html";
+  std::string text;
+  for (int i = 0; text.size() < 10000; ++i) {
+    text += i == 700 ? "zephyrquill " : "harbour words " + std::to_string(i) + " ";
+  }
+  text.resize(10000);
+  // Enough links that the attribute record is longer than a first guess.
+  testing::PageSpec page{url, text, "Harbour+Lights+Tonight", 900000000};
+  page.links = 60;
+  // The agent's server comes up while the indexer loads its agents.
+  ASSERT_TRUE(Eventually([&] { return hub.Hand(page) == "result 0"; }, std::chrono::seconds(30)))
+      << indexer_->Output();
+  ASSERT_TRUE(
+      Eventually([&] { return hub.Send("stats " + url).find("statuses 0,") != std::string::npos; },
+                 std::chrono::seconds(30)))
+      << hub.Send("stats " + url) << indexer_->Output();
+  EXPECT_NE(hub.Send("stats " + url).find("listed 0"), std::string::npos);
+
+  const std::string results =
+      Http(port, "/?req=s&pg=q&svc=" + std::to_string(kBrowsedPages) + "&q=zephyrquill");
+  ASSERT_NE(results.find("200 OK"), std::string::npos) << results;
+  EXPECT_NE(results.find("Harbour Lights Tonight"), std::string::npos) << results;
+  EXPECT_NE(results.find(url), std::string::npos) << results;
+  // The documents' space holds no pages.
+  const std::string elsewhere =
+      Http(port, "/?req=s&pg=q&svc=" + std::to_string(kDocumentsAndMail) + "&q=zephyrquill");
+  ASSERT_NE(elsewhere.find("200 OK"), std::string::npos) << elsewhere;
+  EXPECT_EQ(elsewhere.find(url), std::string::npos) << elsewhere;
+
+  // The same page again is already in the index.
+  ASSERT_EQ(hub.Hand(page), "result 0");
+  EXPECT_TRUE(Eventually(
+      [&] { return hub.Send("stats " + url).find("statuses 0,1,") != std::string::npos; },
+      std::chrono::seconds(30)))
+      << hub.Send("stats " + url);
+}
+
+TEST_F(BarAgentProgramTest, WithoutTheAgentMyBrowsedPagesStaysOff) {
+  SetUpPrograms(false);
+  const uint16_t port = Serve();
+  ASSERT_NE(port, 0) << indexer_->Output();
+  const std::string start = Http(port, "/?req=d");
+  ASSERT_NE(start.find("200 OK"), std::string::npos) << start;
+  // The form passes over the switched-off space to the next local one.
+  EXPECT_NE(start.find("name=\"svc\" value=\"" + std::to_string(kDocumentsAndMail) + "\""),
+            std::string::npos)
+      << start;
+}
+
+}  // namespace
+}  // namespace zba

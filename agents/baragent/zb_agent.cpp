@@ -1,0 +1,266 @@
+// The bar agent's entry point initAgent and its 22-slot table. The agent
+// enumerates nothing: pages arrive over RPC (AZBIf), wait in the queue
+// (AZBDocument) and are read through slots 4 to 10; slot 11 reports the
+// outcome to the toolbar program and drops the page.
+//
+// No exception leaves initAgent or a slot.
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "agents/baragent/AZBConfig.h"
+#include "agents/baragent/AZBDocument.h"
+#include "agents/baragent/AZBIf.h"
+#include "agents/baragent/export.h"
+#include "agents/baragent/zb_module.h"
+#include "common/reg_helpers.h"
+#include "platform/coding.h"
+
+namespace zba {
+namespace {
+
+constexpr int32_t kNoMoreItems = 18;  // ERROR_NO_MORE_ITEMS
+constexpr int32_t kBufferTooSmall = 122;
+constexpr int32_t kNotImplemented = -1;
+
+// The attribute names of every page, in this order.
+const char* const kAttributeNames[] = {"subject", "title", "location", "url",
+                                       "image",   "link",  "Host",     "Domain"};
+constexpr uint32_t kAttributeNameCount = 8;
+
+// The text of the page being read; without a link there is none to fetch.
+int32_t FetchThroughLink(const OBJECT_HANDLE* handle, uint8_t* dest, uint32_t maximum,
+                         uint32_t* got) {
+  *got = 0;
+  AZBIf* link = M().link.get();
+  if (link == nullptr) return kLinkUnavailable;
+  return link->ReadDocument(handle, dest, maximum, got);
+}
+
+const FetchBlockProc& Fetch() {
+  static const FetchBlockProc fetch(FetchThroughLink);
+  return fetch;
+}
+
+AZBDocument* Page(void* object) {
+  return AZBDocument::IsQueued(object) ? static_cast<AZBDocument*>(object) : nullptr;
+}
+
+int32_t findFirstObjectHandle(const char*, HANDLE*, OBJECT_HANDLE*, uint32_t*) {
+  ZBA_LOG("findFirstObjectHandle");
+  return kNoMoreItems;
+}
+
+int32_t findNextObjectHandle(HANDLE, OBJECT_HANDLE*, uint32_t*) {
+  ZBA_LOG("findNextObjectHandle!");
+  return kNoMoreItems;
+}
+
+int32_t closeFindObjectHandle(HANDLE) {
+  ZBA_LOG("closeFindObjectHandle");
+  return 0;
+}
+
+int32_t keepObject(OBJECT_HANDLE* handle, uint32_t docTime) {
+  ZBA_LOG("keepObject");
+  if (handle == nullptr) return 1;
+  AZBConfig rule;
+  return rule.Keep(handle, docTime);
+}
+
+int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
+  ZBA_LOG("openObject");
+  AZBDocument* doc = handle != nullptr ? AZBDocument::Find(handle) : nullptr;
+  if (doc == nullptr) {
+    if (object != nullptr) *object = reinterpret_cast<void*>(-1);
+    return ERROR_INVALID_HANDLE;
+  }
+  *object = doc;
+  *docTime = doc->docTime();
+  return 0;
+}
+
+int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
+  ZBA_LOG("readObject");
+  AZBDocument* doc = Page(object);
+  if (doc == nullptr) return kRioBadObject;
+  try {
+    return doc->Read(buffer, length, read, Fetch());
+  } catch (const std::exception&) {
+    return kLinkFailedTwice;
+  }
+}
+
+int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length, uint32_t* used,
+                             uint32_t* count) {
+  ZBA_LOG("readObjectAttributes");
+  AZBDocument* doc = Page(object);
+  if (doc == nullptr) return kRioBadObject;
+  return doc->ReadAttributes(buffer, length, used, count);
+}
+
+int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
+  AZBDocument* doc = Page(object);
+  if (doc == nullptr) return kRioBadObject;
+  try {
+    return doc->Seek(origin, offset, Fetch());
+  } catch (const std::exception&) {
+    return kLinkFailedTwice;
+  }
+}
+
+int32_t tellObject(void* object, uint32_t* position) {
+  AZBDocument* doc = Page(object);
+  if (doc == nullptr) return kRioBadObject;
+  *position = doc->tell();
+  return 0;
+}
+
+int32_t getInfoObject(void*, uint32_t, void*) { return kNotImplemented; }
+
+int32_t closeObject(void*) {
+  ZBA_LOG("closeObject");
+  return 0;
+}
+
+int32_t objectIndexStatus(OBJECT_HANDLE* handle, uint32_t status) {
+  if (handle == nullptr) return ERROR_INVALID_HANDLE;
+  AZBDocument::Remove(handle);
+  AZBIf* link = M().link.get();
+  if (link == nullptr) return kLinkUnavailable;
+  try {
+    return link->ObjectIndexStatus(handle, status);
+  } catch (const std::exception&) {
+    return kLinkFailedTwice;
+  }
+}
+
+int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* icon, int32_t* second) {
+  if (icon != nullptr) *icon = 0;
+  if (second != nullptr) *second = 0;
+  return 0;
+}
+
+int32_t RunObject(OBJECT_HANDLE*) { return 0; }
+
+// The buffer holds eight u32 offsets from its start, then the names.
+int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+  uint32_t need = kAttributeNameCount * 4;
+  for (const char* name : kAttributeNames) need += static_cast<uint32_t>(std::strlen(name)) + 1;
+  *needed = need;
+  if (buffer == nullptr || size < need) return kBufferTooSmall;
+  uint32_t at = kAttributeNameCount * 4;
+  for (uint32_t i = 0; i < kAttributeNameCount; ++i) {
+    lumora::EncodeFixed32(buffer + 4 * i, at);
+    const size_t n = std::strlen(kAttributeNames[i]) + 1;
+    std::memcpy(buffer + at, kAttributeNames[i], n);
+    at += static_cast<uint32_t>(n);
+  }
+  *count = kAttributeNameCount;
+  return 0;
+}
+
+int32_t getDebugFlag() { return M().log_switch.load(); }
+
+void setDebugFlag(int32_t on) {
+  M().log_switch = on;
+  AZBIf* link = M().link.get();
+  if (link == nullptr) return;
+  try {
+    link->SetHubLogFlag(on);
+  } catch (const std::exception&) {
+    // The switch is set here; the toolbar program keeps its own.
+  }
+}
+
+int32_t terminateAgent() {
+  Module& m = M();
+  std::lock_guard<std::mutex> l(m.mu);
+  if (m.init_count == 0) return 0;
+  if (--m.init_count > 0) return 0;
+  m.link.reset();
+  m.config.reset();
+  AZBDocument::DestroyAll();
+  m.language_library.reset();
+  ZBA_LOG("TIV_ZBA terminating.");
+  return 0;
+}
+
+AGENT_VECTORS g_vectors = {
+    findFirstObjectHandle,
+    findNextObjectHandle,
+    closeFindObjectHandle,
+    keepObject,
+    {openObject, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject,
+     closeObject},
+    objectIndexStatus,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    getObjectIcon,
+    RunObject,
+    getAttributeNames,
+    getDebugFlag,
+    setDebugFlag,
+    terminateAgent,
+};
+
+// The language library "TIV_ZBA<code>.so" in the install folder.
+void LoadLanguage(Module& m) {
+  CString app;
+  if (!GetRegValue(kProductRoot, "AppPath", app) || app.IsEmpty()) return;
+  for (char c : m.language) {
+    // A code names a file in the install folder, nothing else.
+    if (!std::isalnum(static_cast<unsigned char>(c))) return;
+  }
+  m.language_library =
+      lumora::SharedLibrary::Open(std::string(app.str()) + "/TIV_ZBA" + m.language + ".so");
+}
+
+void FillOut(AGENT_INIT_OUT* out) {
+  out->vectors = &g_vectors;
+  out->displayName = String(kStrDisplayName);
+  out->agentVersion = 0x10001;
+  out->reserved1 = 1;
+  out->reserved2 = 0;
+}
+
+}  // namespace
+}  // namespace zba
+
+extern "C" TIV_ZBA_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out) {
+  using namespace zba;
+  if (in == nullptr || out == nullptr) return ERROR_INVALID_HANDLE;
+  Module& m = M();
+  try {
+    std::lock_guard<std::mutex> l(m.mu);
+    if (m.init_count++ > 0) {
+      FillOut(out);
+      ZBA_LOG("TIV_ZBA initialising!");
+      ZBA_LOG("TIV_ZBA initialisation complete");
+      return 0;
+    }
+    m.index_object = in->indexObjectProc;
+    m.agent_type = in->agentType;
+    m.log_proc = in->logProc;
+    ZBA_LOG("TIV_ZBA initialising!");
+    m.language = in->language != nullptr ? in->language : "";
+    ZBA_LOG("Language string: %s", m.language.c_str());
+    if (m.language != "EN") LoadLanguage(m);
+    if (in->clientType == TIVClientIndexer || in->clientType == TIVClientReserved) {
+      m.link = std::make_unique<AZBIf>();
+      m.config = std::make_unique<AZBConfig>();
+    }
+    FillOut(out);
+    ZBA_LOG("TIV_ZBA initialisation complete");
+    return 0;
+  } catch (const std::exception&) {
+    std::lock_guard<std::mutex> l(m.mu);
+    m.link.reset();
+    m.config.reset();
+    m.init_count = 0;
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}

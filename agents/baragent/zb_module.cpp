@@ -1,0 +1,58 @@
+#include "agents/baragent/zb_module.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "agents/baragent/AZBConfig.h"
+#include "agents/baragent/AZBIf.h"
+
+namespace zba {
+
+namespace {
+
+// The library's own string table.
+const char* const kStrings[] = {
+    nullptr,
+    "Zenta Bar",
+    "The web document could not be indexed.  Please restart Lumora Trovix if this problem "
+    "persists.",
+    "Lumora Trovix had problems setting up Vizudeva Zedu.  Please restart Lumora Trovix if you "
+    "require that functionality, or report the problem to Lumora support if it persists.",
+};
+
+// What a language library exports for its translated texts.
+using ResourceStringProc = const char* (*)(int id);
+
+}  // namespace
+
+// Plain statics: the library may be unloaded, and its state goes with it.
+Module& M() {
+  static Module m;
+  return m;
+}
+
+const char* String(int id) {
+  if (id < 1 || id > kStrLinkFailed) return "";
+  Module& m = M();
+  if (m.language_library) {
+    auto get = m.language_library->Function<ResourceStringProc>("ZbaResourceString");
+    const char* text = get != nullptr ? get(id) : nullptr;
+    if (text != nullptr) return text;
+  }
+  return kStrings[id];
+}
+
+void Log(bool always, const char* file, int line, const char* format, ...) {
+  Module& m = M();
+  if (!always && m.log_switch.load() == 0) return;
+  TIVLogProc proc = m.log_proc.load();
+  if (proc == nullptr) return;
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  proc(0, file, line, "%s", text);
+}
+
+}  // namespace zba
