@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "agents/mapi/mapi_objects.h"
 #include "agents/mapi/memory_store.h"
@@ -229,6 +231,36 @@ TEST_F(MapiSessionTest, ATableReadRowByRowEqualsTheWhole) {
     EXPECT_EQ(row[1], "IPM.Note");
     EXPECT_TRUE(OpenAs<IMessage>(session.get(), row[0]));
   }
+}
+
+TEST_F(MapiSessionTest, ThreadsShareASessionAndATable) {
+  const std::string a = CopyFixture("a");
+  AddSettingsProfile("Mail", {{"A", a}});
+  MapiRef<IMAPISession> session = Logon("Mail");
+  const std::string uid = StoreUid(session.get());
+  auto inbox = OpenAs<IMAPIFolder>(session.get(), EncodeEntryId({uid, kEntryFolder, "", ""}));
+  ASSERT_TRUE(inbox);
+  const auto whole = Rows(Contents(inbox.get()).get());
+  MapiRef<IMAPITable> shared = Contents(inbox.get());
+  std::mutex mu;
+  std::vector<std::vector<std::string>> seen;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      // Each row goes to exactly one reader; each reader opens what it got.
+      for (auto& row : Rows(shared.get(), 1)) {
+        auto message = OpenAs<IMessage>(session.get(), row[0]);
+        EXPECT_TRUE(message);
+        std::lock_guard<std::mutex> lock(mu);
+        seen.push_back(std::move(row));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::sort(seen.begin(), seen.end());
+  auto expected = whole;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(MapiSessionTest, StreamsReadSeekAndStat) {
