@@ -1,0 +1,277 @@
+// The Maildir provider; the folder and message rules are atop the header.
+#include "agents/mapi/maildir_store.h"
+
+#include <algorithm>
+#include <set>
+
+#include "agents/mapi/entry_id.h"
+#include "agents/mapi/rfc822_message.h"
+#include "platform/cp1252.h"
+#include "platform/dir_walk.h"
+#include "platform/mapped_file.h"
+
+namespace mapi {
+
+namespace {
+
+// Nested folder directories deeper than this are not looked into.
+constexpr int kMaxNesting = 16;
+
+bool IsMailSubdir(std::string_view name) { return name == "cur" || name == "new" || name == "tmp"; }
+
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == ',') return 63;
+  return -1;
+}
+
+std::string Display(std::string_view raw) {
+  return lumora::LooksLikeUtf8(raw) ? lumora::Utf8ToCp1252(raw) : std::string(raw);
+}
+
+// The components of a Maildir++ directory ".A.B": "A", "B"; none when a
+// component is empty.
+std::vector<std::string> DotComponents(std::string_view dir) {
+  std::vector<std::string> out;
+  if (dir.size() < 2 || dir[0] != '.') return out;
+  size_t start = 1;
+  while (true) {
+    const size_t dot = dir.find('.', start);
+    const std::string_view part = dir.substr(start, dot - start);
+    if (part.empty()) return {};
+    out.emplace_back(part);
+    if (dot == std::string_view::npos) return out;
+    start = dot + 1;
+  }
+}
+
+void SortByName(std::vector<FolderRef>* folders) {
+  std::sort(folders->begin(), folders->end(), [](const FolderRef& a, const FolderRef& b) {
+    return a.name != b.name ? a.name < b.name : a.dir < b.dir;
+  });
+}
+
+}  // namespace
+
+std::string DecodeModifiedUtf7(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return Display(name);
+    if (c != '&') {
+      out.push_back(c);
+      continue;
+    }
+    const size_t end = name.find('-', i + 1);
+    if (end == std::string_view::npos) return Display(name);
+    if (end == i + 1) {
+      out.push_back('&');
+      i = end;
+      continue;
+    }
+    std::string utf16;
+    uint32_t bits = 0;
+    int nbits = 0;
+    for (size_t j = i + 1; j < end; ++j) {
+      const int v = Base64Value(name[j]);
+      if (v < 0) return Display(name);
+      bits = (bits << 6) | static_cast<uint32_t>(v);
+      nbits += 6;
+      if (nbits >= 8) {
+        nbits -= 8;
+        utf16.push_back(static_cast<char>((bits >> nbits) & 0xFF));
+      }
+    }
+    // Left-over bits must be zero padding, and the bytes whole characters.
+    if ((bits & ((1u << nbits) - 1)) != 0 || utf16.size() % 2 != 0) return Display(name);
+    out += lumora::Utf16ToCp1252(utf16, /*big_endian=*/true);
+    i = end;
+  }
+  return out;
+}
+
+MaildirStore::MaildirStore(std::string root)
+    : root_(std::move(root)), real_root_(lumora::RealPath(root_)) {}
+
+bool MaildirStore::Inside(const std::string& path) const {
+  if (real_root_.empty()) return false;
+  const std::string real = lumora::RealPath(path);
+  return real == real_root_ ||
+         (real.size() > real_root_.size() && real.compare(0, real_root_.size(), real_root_) == 0 &&
+          real[real_root_.size()] == '/');
+}
+
+bool MaildirStore::IsFolderDir(const std::string& path, int depth) const {
+  if (depth > kMaxNesting) return false;
+  std::vector<lumora::DirEntry> entries;
+  if (lumora::ListDirectory(path, &entries) != 0) return false;
+  for (const auto& e : entries) {
+    if (e.kind != lumora::EntryKind::kDirectory) continue;
+    if (e.name == "cur" || e.name == "new") return true;
+  }
+  for (const auto& e : entries) {
+    if (e.kind == lumora::EntryKind::kDirectory && e.name[0] != '.' && !IsMailSubdir(e.name) &&
+        IsFolderDir(path + "/" + e.name, depth + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> MaildirStore::FolderPath(const std::string& dir) {
+  if (!IsPlainPath(dir)) return std::nullopt;
+  if (dir.empty()) {
+    return Inside(root_) ? std::optional<std::string>(root_) : std::nullopt;
+  }
+  if (dir[0] == '.') {
+    if (dir.find('/') != std::string::npos || DotComponents(dir).empty()) return std::nullopt;
+  } else {
+    int depth = 0;
+    size_t start = 0;
+    while (true) {
+      const size_t slash = dir.find('/', start);
+      const std::string_view part = std::string_view(dir).substr(start, slash - start);
+      if (part[0] == '.' || IsMailSubdir(part) || ++depth > kMaxNesting) return std::nullopt;
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+  }
+  const std::string path = root_ + "/" + dir;
+  // A Maildir++ parent may have no directory of its own.
+  if (lumora::StatFile(path).has_value() && !Inside(path)) return std::nullopt;
+  return path;
+}
+
+std::vector<FolderRef> MaildirStore::DotFolders(const std::string& prefix) {
+  // prefix: "." for the top, ".A." below ".A".
+  std::vector<lumora::DirEntry> entries;
+  lumora::ListDirectory(root_, &entries);
+  std::set<std::string> dirs;
+  for (const auto& e : entries) {
+    if (e.kind != lumora::EntryKind::kDirectory || e.name.size() <= prefix.size() ||
+        e.name.compare(0, prefix.size(), prefix) != 0 || DotComponents(e.name).empty()) {
+      continue;
+    }
+    const size_t dot = e.name.find('.', prefix.size());
+    dirs.insert(e.name.substr(0, dot));
+  }
+  std::vector<FolderRef> out;
+  for (const std::string& d : dirs) {
+    if (!FolderPath(d)) continue;
+    out.push_back({d, DecodeModifiedUtf7(DotComponents(d).back())});
+  }
+  return out;
+}
+
+std::vector<FolderRef> MaildirStore::PlainFolders(const std::string& dir) {
+  std::vector<FolderRef> out;
+  const std::string base = dir.empty() ? root_ : root_ + "/" + dir;
+  std::vector<lumora::DirEntry> entries;
+  if (lumora::ListDirectory(base, &entries) != 0) return out;
+  for (const auto& e : entries) {
+    if (e.kind != lumora::EntryKind::kDirectory || e.name[0] == '.' || IsMailSubdir(e.name)) {
+      continue;
+    }
+    const std::string child = dir.empty() ? e.name : dir + "/" + e.name;
+    std::optional<std::string> path = FolderPath(child);
+    if (path && IsFolderDir(*path, 0)) out.push_back({child, Display(e.name)});
+  }
+  return out;
+}
+
+std::vector<FolderRef> MaildirStore::TopFolders() {
+  std::vector<FolderRef> out = DotFolders(".");
+  std::vector<FolderRef> plain = PlainFolders("");
+  out.insert(out.end(), plain.begin(), plain.end());
+  SortByName(&out);
+  if (FolderPath("")) out.insert(out.begin(), FolderRef{"", "Inbox"});
+  return out;
+}
+
+std::vector<FolderRef> MaildirStore::SubFolders(const std::string& dir) {
+  if (dir.empty() || !FolderName(dir)) return {};
+  std::vector<FolderRef> out = dir[0] == '.' ? DotFolders(dir + ".") : PlainFolders(dir);
+  SortByName(&out);
+  return out;
+}
+
+std::optional<std::string> MaildirStore::FolderName(const std::string& dir) {
+  std::optional<std::string> path = FolderPath(dir);
+  if (!path) return std::nullopt;
+  if (dir.empty()) return std::string("Inbox");
+  if (dir[0] == '.') {
+    const std::string name = DecodeModifiedUtf7(DotComponents(dir).back());
+    if (lumora::StatFile(*path).has_value()) return name;
+    // A parent that only its children's names make.
+    for (const FolderRef& child : DotFolders(dir + ".")) {
+      if (!child.dir.empty()) return name;
+    }
+    return std::nullopt;
+  }
+  if (!IsFolderDir(*path, 0)) return std::nullopt;
+  return Display(dir.substr(dir.rfind('/') + 1));
+}
+
+std::optional<std::string> MaildirStore::ParentDir(const std::string& dir) {
+  const char separator = !dir.empty() && dir[0] == '.' ? '.' : '/';
+  const size_t at = dir.rfind(separator);
+  if (dir.empty() || at == std::string::npos || at == 0) return std::nullopt;
+  return dir.substr(0, at);
+}
+
+std::map<std::string, std::string> MaildirStore::List(const std::string& folder_path) {
+  std::map<std::string, std::string> out;
+  for (const char* sub : {"cur", "new"}) {
+    std::vector<lumora::DirEntry> entries;
+    if (lumora::ListDirectory(folder_path + "/" + sub, &entries) != 0) continue;
+    for (const auto& e : entries) {
+      if (e.kind != lumora::EntryKind::kFile || e.name[0] == '.') continue;
+      const std::string unique = e.name.substr(0, e.name.find(':'));
+      if (IsPlainName(unique)) out.emplace(unique, std::string(sub) + "/" + e.name);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> MaildirStore::Messages(const std::string& dir) {
+  std::optional<std::string> path = FolderPath(dir);
+  if (!path) return {};
+  std::map<std::string, std::string> listing = List(*path);
+  std::vector<std::string> out;
+  for (const auto& [unique, file] : listing) out.push_back(unique);
+  std::lock_guard<std::mutex> lock(mu_);
+  listings_[dir] = std::move(listing);
+  return out;
+}
+
+std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& dir,
+                                                             const std::string& unique) {
+  std::optional<std::string> folder = FolderPath(dir);
+  if (!folder || !IsPlainName(unique)) return nullptr;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string file;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (attempt == 1) listings_[dir] = List(*folder);
+      auto listing = listings_.find(dir);
+      if (listing != listings_.end()) {
+        auto it = listing->second.find(unique);
+        if (it != listing->second.end()) file = *folder + "/" + it->second;
+      }
+    }
+    if (file.empty() || !Inside(file)) continue;
+    std::optional<lumora::FileStatus> status = lumora::StatFile(file);
+    std::optional<lumora::MappedFile> mapped = lumora::MappedFile::Open(file);
+    if (!status || !mapped) continue;
+    const uint64_t size = std::min(mapped->mapped_size(), kMaxMessageBytes);
+    std::string bytes(size, '\0');
+    if (size > 0 && !mapped->Read(0, size, bytes.data())) continue;
+    return ParseRfc822Message(bytes, status->mtime);
+  }
+  return nullptr;
+}
+
+}  // namespace mapi

@@ -1,0 +1,62 @@
+// The Maildir provider: one Maildir as a message store.
+//
+// Folders: the Maildir itself is "Inbox" (directory ""); Maildir++ folders
+// ".A.B" are "A" › "B", their names in IMAP's modified UTF-7 (a parent
+// without a directory of its own is still a folder); a directory below the
+// Maildir that is not cur, new or tmp and holds cur or new (or such
+// directories) is a folder named as it is, its own such directories below
+// it. The top folder holds "Inbox", then the other folders in name order.
+//
+// Messages: the files of a folder's cur and new, by unique name (the file
+// name up to its ":2," flags), so a message keeps its name across a flag
+// change and a move from new to cur. A message's delivery time is its Date,
+// else the file's time.
+//
+// Nothing outside the Maildir opens: a directory or file whose real path
+// leaves it is no folder or message.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "agents/mapi/store_backend.h"
+
+namespace mapi {
+
+// Of a message file, at most this much is read.
+constexpr uint64_t kMaxMessageBytes = 64u << 20;
+
+// A folder name in IMAP's modified UTF-7, in Windows-1252. A name that is
+// not valid modified UTF-7 is taken as it stands.
+std::string DecodeModifiedUtf7(std::string_view name);
+
+class MaildirStore final : public StoreBackend {
+ public:
+  explicit MaildirStore(std::string root);
+  std::vector<FolderRef> TopFolders() override;
+  std::vector<FolderRef> SubFolders(const std::string& dir) override;
+  std::optional<std::string> FolderName(const std::string& dir) override;
+  std::optional<std::string> ParentDir(const std::string& dir) override;
+  std::vector<std::string> Messages(const std::string& dir) override;
+  std::shared_ptr<const MessageData> LoadMessage(const std::string& dir,
+                                                 const std::string& unique) override;
+
+ private:
+  // The folder's path when it is a folder of this Maildir.
+  std::optional<std::string> FolderPath(const std::string& dir);
+  bool Inside(const std::string& path) const;
+  bool IsFolderDir(const std::string& path, int depth) const;
+  std::vector<FolderRef> PlainFolders(const std::string& dir);
+  std::vector<FolderRef> DotFolders(const std::string& prefix);
+  // unique name -> file path below the folder, listed now.
+  std::map<std::string, std::string> List(const std::string& folder_path);
+
+  const std::string root_;
+  const std::string real_root_;
+  std::mutex mu_;
+  std::map<std::string, std::map<std::string, std::string>> listings_;  // guarded by mu_
+};
+
+}  // namespace mapi

@@ -1,0 +1,132 @@
+// The layer's objects over provider data: reference counting, streams over
+// bytes, tables whose rows are made when read, and messages and attachments
+// over an immutable MessageData. Providers make them; callers see only the
+// interfaces of mapi_interfaces.h.
+//
+// Every object starts with one reference, owned by whoever made it. Tables
+// and streams keep their cursor under a mutex of their own; the other
+// objects hold nothing that changes.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "agents/mapi/mapi_interfaces.h"
+#include "agents/mapi/props.h"
+
+namespace mapi {
+
+template <typename Base>
+class RefCounted : public Base {
+ public:
+  ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
+  ULONG Release() override {
+    const ULONG left = refs_.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// A MAPIERROR for hr, from MAPIAllocateBuffer.
+HRESULT MakeMapiError(HRESULT hr, MAPIERROR** error);
+
+// A read-only stream over bytes.
+class MemoryStream final : public RefCounted<IStream> {
+ public:
+  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  HRESULT Read(void* buffer, ULONG count, ULONG* read) override;
+  HRESULT Seek(int64_t move, ULONG origin, uint64_t* new_position) override;
+  HRESULT Stat(STATSTG* stat, ULONG flags) override;
+
+ private:
+  const std::string bytes_;
+  std::mutex mu_;
+  uint64_t position_ = 0;  // guarded by mu_
+};
+
+// A table of `count` rows; row i is made by `row(i)` when it is read.
+class RowTable final : public RefCounted<IMAPITable> {
+ public:
+  using RowSource = std::function<PropList(size_t)>;
+  RowTable(std::vector<ULONG> columns, size_t count, RowSource row)
+      : count_(count), row_(std::move(row)), columns_(std::move(columns)) {}
+  HRESULT SetColumns(const SPropTagArray* columns, ULONG flags) override;
+  HRESULT GetRowCount(ULONG flags, ULONG* count) override;
+  HRESULT QueryRows(LONG count, ULONG flags, SRowSet** rows) override;
+
+ private:
+  const size_t count_;
+  const RowSource row_;
+  std::mutex mu_;
+  std::vector<ULONG> columns_;  // guarded by mu_
+  size_t cursor_ = 0;           // guarded by mu_
+};
+
+// With iid IID_IStream, a PT_STRING8 or PT_BINARY property of `props` as a
+// stream of its bytes.
+HRESULT OpenStreamProperty(const PropList& props, ULONG tag, const IID* iid, IUnknown** out);
+
+// GetProps, GetPropList, GetLastError and OpenProperty over Props(): a
+// PT_STRING8 or PT_BINARY property opens as an IStream of its bytes.
+template <typename Interface>
+class PropObject : public RefCounted<Interface> {
+ public:
+  HRESULT GetProps(const SPropTagArray* tags, ULONG flags, ULONG* count,
+                   SPropValue** props) override {
+    if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+    return CopyProps(Props(), tags, count, props);
+  }
+  HRESULT GetPropList(ULONG flags, SPropTagArray** tags) override {
+    if ((flags & MAPI_UNICODE) != 0) return MAPI_E_BAD_CHARWIDTH;
+    return CopyPropList(Props(), tags);
+  }
+  HRESULT OpenProperty(ULONG tag, const IID* iid, ULONG options, ULONG flags,
+                       IUnknown** out) override {
+    return OpenStreamProperty(Props(), tag, iid, out);
+  }
+  HRESULT GetLastError(HRESULT hr, ULONG flags, MAPIERROR** error) override {
+    return MakeMapiError(hr, error);
+  }
+
+ protected:
+  virtual const PropList& Props() const = 0;
+};
+
+// A message. `identity` (entry ids) comes before the message's own
+// properties.
+class MessageObject final : public PropObject<IMessage> {
+ public:
+  MessageObject(std::shared_ptr<const MessageData> data, PropList identity);
+  HRESULT GetAttachmentTable(ULONG flags, IMAPITable** table) override;
+  HRESULT OpenAttach(ULONG number, const IID* iid, ULONG flags, IAttach** out) override;
+  HRESULT GetRecipientTable(ULONG flags, IMAPITable** table) override;
+  const MessageData& data() const { return *data_; }
+
+ private:
+  const PropList& Props() const override { return props_; }
+  const std::shared_ptr<const MessageData> data_;
+  PropList props_;
+};
+
+class AttachObject final : public PropObject<IAttach> {
+ public:
+  AttachObject(std::shared_ptr<const MessageData> message, size_t index)
+      : message_(std::move(message)), index_(index) {}
+  HRESULT OpenProperty(ULONG tag, const IID* iid, ULONG options, ULONG flags,
+                       IUnknown** out) override;
+
+ private:
+  const AttachmentData& attachment() const { return message_->attachments[index_]; }
+  const PropList& Props() const override { return attachment().props; }
+  const std::shared_ptr<const MessageData> message_;
+  const size_t index_;
+};
+
+}  // namespace mapi

@@ -1,0 +1,218 @@
+// RFC 822 messages as MessageData; the property order is atop the header.
+#include "agents/mapi/rfc822_message.h"
+
+#include <gmime/gmime.h>
+
+#include <climits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "agents/mime/mime_reader.h"
+#include "platform/cp1252.h"
+
+namespace mapi {
+
+namespace {
+
+// As the MIME reader: deeper nesting is not walked.
+constexpr int kMaxDepth = 32;
+
+struct GObjectUnref {
+  void operator()(gpointer p) const {
+    if (p != nullptr) g_object_unref(p);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct OptionsFree {
+  void operator()(GMimeParserOptions* p) const { g_mime_parser_options_free(p); }
+};
+
+struct Address {
+  std::string name;  // the name, else the address
+  std::string address;
+};
+
+struct Leaf {
+  std::string path;
+  std::string media_type;
+  std::string name;
+};
+
+std::string Cp1252(const char* utf8) { return utf8 == nullptr ? "" : lumora::Utf8ToCp1252(utf8); }
+
+void AddAddresses(InternetAddressList* list, std::vector<Address>* out, int depth = 0) {
+  if (list == nullptr || depth > 2) return;
+  const int n = internet_address_list_length(list);
+  for (int i = 0; i < n; ++i) {
+    InternetAddress* a = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_GROUP(a)) {
+      AddAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), out, depth + 1);
+      continue;
+    }
+    Address entry;
+    entry.address = Cp1252(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
+    entry.name = Cp1252(internet_address_get_name(a));
+    if (entry.name.empty()) entry.name = entry.address;
+    out->push_back(std::move(entry));
+  }
+}
+
+std::vector<Address> Addresses(InternetAddressList* list) {
+  std::vector<Address> out;
+  AddAddresses(list, &out);
+  return out;
+}
+
+std::string JoinNames(const std::vector<Address>& list) {
+  std::string out;
+  for (const Address& a : list) {
+    if (!out.empty()) out += "; ";
+    out += a.name;
+  }
+  return out;
+}
+
+std::string MediaType(GMimeObject* object) {
+  GMimeContentType* type = g_mime_object_get_content_type(object);
+  if (type == nullptr) return "text/plain";
+  char* text = g_mime_content_type_get_mime_type(type);
+  if (text == nullptr) return "text/plain";
+  std::string out(text);
+  g_free(text);
+  for (char& c : out) c = static_cast<char>(g_ascii_tolower(c));
+  return out;
+}
+
+// Every leaf in document order with its part path; message parts are
+// leaves. The reader's parts are a subsequence of these.
+void WalkLeaves(GMimeObject* object, const std::string& path, int depth, std::vector<Leaf>* out) {
+  if (object == nullptr || depth > kMaxDepth) return;
+  if (GMIME_IS_MULTIPART(object)) {
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i) {
+      const std::string child =
+          path.empty() ? std::to_string(i + 1) : path + "." + std::to_string(i + 1);
+      WalkLeaves(g_mime_multipart_get_part(multipart, i), child, depth + 1, out);
+    }
+  } else if (GMIME_IS_MESSAGE_PART(object)) {
+    out->push_back({path.empty() ? "1" : path, "message/rfc822", ""});
+  } else if (GMIME_IS_PART(object)) {
+    out->push_back({path.empty() ? "1" : path, MediaType(object),
+                    Cp1252(g_mime_part_get_filename(GMIME_PART(object)))});
+  }
+}
+
+void AddText(PropList* props, ULONG tag, const std::string& value) {
+  props->push_back(TextProp(tag, value));
+}
+
+}  // namespace
+
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, int64_t file_time) {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
+
+  auto data = std::make_shared<MessageData>();
+  data->rfc822.assign(bytes);
+  data->file_time = file_time;
+
+  std::unique_ptr<GMimeParserOptions, OptionsFree> options(g_mime_parser_options_new());
+  static const char* kFallback[] = {"UTF-8", "windows-1252", nullptr};
+  g_mime_parser_options_set_fallback_charsets(options.get(), kFallback);
+  GObjectPtr<GMimeStream> stream(
+      g_mime_stream_mem_new_with_buffer(data->rfc822.data(), data->rfc822.size()));
+  GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
+
+  PropList& props = data->props;
+  AddText(&props, PR_MESSAGE_CLASS, "IPM.Note");
+  int64_t delivery = file_time;
+  std::vector<Leaf> leaves;
+  if (message) {
+    GMimeMessage* m = message.get();
+    if (const char* subject = g_mime_message_get_subject(m)) {
+      AddText(&props, PR_SUBJECT, Cp1252(subject));
+    }
+    if (const char* topic = g_mime_object_get_header(GMIME_OBJECT(m), "Thread-Topic")) {
+      AddText(&props, PR_CONVERSATION_TOPIC, mime::DecodeHeaderText(topic));
+    }
+    const std::vector<Address> from = Addresses(g_mime_message_get_from(m));
+    const std::vector<Address> sender = Addresses(g_mime_message_get_sender(m));
+    if (!from.empty()) AddText(&props, PR_SENT_REPRESENTING_NAME, from[0].name);
+    if (!sender.empty() || !from.empty()) {
+      AddText(&props, PR_SENDER_NAME, (sender.empty() ? from : sender)[0].name);
+    }
+    const std::vector<Address> to =
+        Addresses(g_mime_message_get_addresses(m, GMIME_ADDRESS_TYPE_TO));
+    const std::vector<Address> cc =
+        Addresses(g_mime_message_get_addresses(m, GMIME_ADDRESS_TYPE_CC));
+    if (!to.empty()) AddText(&props, PR_DISPLAY_TO, JoinNames(to));
+    if (!cc.empty()) AddText(&props, PR_DISPLAY_CC, JoinNames(cc));
+    for (const auto& [list, type] : {std::pair(&to, MAPI_TO), std::pair(&cc, MAPI_CC)}) {
+      for (const Address& a : *list) {
+        data->recipients.push_back({TextProp(PR_DISPLAY_NAME, a.name),
+                                    TextProp(PR_EMAIL_ADDRESS, a.address),
+                                    LongProp(PR_RECIPIENT_TYPE, type)});
+      }
+    }
+    if (GDateTime* date = g_mime_message_get_date(m)) delivery = g_date_time_to_unix(date);
+    WalkLeaves(g_mime_message_get_mime_part(m), "", 0, &leaves);
+  }
+  props.push_back(TimeProp(PR_MESSAGE_DELIVERY_TIME, delivery));
+  props.push_back(TimeProp(PR_CREATION_TIME, file_time));
+  props.push_back(TimeProp(PR_LAST_MODIFICATION_TIME, file_time));
+  props.push_back(
+      LongProp(PR_MESSAGE_SIZE, static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX))));
+
+  std::optional<mime::MimeMessage> read = mime::ReadMimeMessage(bytes);
+  std::string body;
+  if (read) {
+    body = std::move(read->text);
+    size_t next_leaf = 0;
+    for (size_t i = 0; i < read->parts.size(); ++i) {
+      mime::MimeLeaf& part = read->parts[i];
+      // The reader's parts come in the same order as the leaves; the first
+      // leaf on from the last match with the same type and name is this one.
+      std::string key = "0." + std::to_string(i + 1);
+      for (size_t j = next_leaf; j < leaves.size(); ++j) {
+        if (leaves[j].media_type == part.media_type && leaves[j].name == part.name) {
+          key = leaves[j].path;
+          next_leaf = j + 1;
+          break;
+        }
+      }
+      AttachmentData a;
+      a.props.push_back(LongProp(PR_ATTACH_NUM, static_cast<int32_t>(i)));
+      a.props.push_back(TextProp(PR_RECORD_KEY, key));
+      const bool embedded = part.media_type == "message/rfc822";
+      a.props.push_back(
+          LongProp(PR_ATTACH_METHOD, embedded ? ATTACH_EMBEDDED_MSG : ATTACH_BY_VALUE));
+      if (!part.name.empty()) {
+        AddText(&a.props, PR_ATTACH_LONG_FILENAME, part.name);
+        const size_t dot = part.name.rfind('.');
+        if (dot != std::string::npos) AddText(&a.props, PR_ATTACH_EXTENSION, part.name.substr(dot));
+      }
+      AddText(&a.props, PR_ATTACH_MIME_TAG, part.media_type);
+      a.props.push_back(LongProp(
+          PR_ATTACH_SIZE, static_cast<int32_t>(std::min<size_t>(part.bytes.size(), INT32_MAX))));
+      if (embedded) {
+        Prop object;
+        object.tag = PR_ATTACH_DATA_OBJ;
+        a.props.push_back(std::move(object));
+        a.embedded_rfc822 = std::move(part.bytes);
+      } else {
+        a.props.push_back(TextProp(PR_ATTACH_DATA_BIN, part.bytes));
+      }
+      data->attachments.push_back(std::move(a));
+    }
+  }
+  props.push_back(BoolProp(PR_HASATTACH, !data->attachments.empty()));
+  if (!body.empty()) AddText(&props, PR_BODY, body);
+  return data;
+}
+
+}  // namespace mapi

@@ -1,0 +1,31 @@
+// A stored RFC 822 message as the layer's MessageData: its header fields
+// read with GMime, its shown text and attachments from the MIME reader
+// (agents/mime/mime_reader.h).
+//
+// Properties, in this order (each only when its source is there):
+//   PR_MESSAGE_CLASS "IPM.Note"; PR_SUBJECT; PR_CONVERSATION_TOPIC
+//   ("Thread-Topic"); PR_SENT_REPRESENTING_NAME (From); PR_SENDER_NAME
+//   (Sender, else From); PR_DISPLAY_TO, PR_DISPLAY_CC (names joined by
+//   "; "); PR_MESSAGE_DELIVERY_TIME (Date, else the file's time);
+//   PR_CREATION_TIME, PR_LAST_MODIFICATION_TIME (the file's time);
+//   PR_MESSAGE_SIZE; PR_HASATTACH; PR_BODY (the text a mail program shows).
+// An address gives its name, else its address. Texts are Windows-1252.
+// Recipient rows: To, then Cc.
+// Attachments: the reader's other leaves in MIME order; a message/rfc822
+// part is method ATTACH_EMBEDDED_MSG, parsed again only when opened, any
+// other ATTACH_BY_VALUE with its decoded bytes. PR_RECORD_KEY is the part's
+// path in the message ("2.1"), PR_ATTACH_NUM its row, PR_ATTACH_EXTENSION
+// "." and what follows the last dot of its name.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "agents/mapi/props.h"
+
+namespace mapi {
+
+// Bytes that hold no message still give one, with the file's times only.
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, int64_t file_time);
+
+}  // namespace mapi

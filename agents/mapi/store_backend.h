@@ -1,0 +1,42 @@
+// What a message store provider offers the layer: its folders, named by
+// their directory below the store ("" is the store's own folder, "Inbox"),
+// and its messages, named by their unique name in a folder.
+//
+// The layer builds the root folder and the top folder itself; the top
+// folder holds TopFolders(). Every name given to a backend has passed
+// entry_id.h's checks; the backend still answers only for folders and
+// messages that are its own. Backends are shared between sessions and
+// threads.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agents/mapi/props.h"
+
+namespace mapi {
+
+struct FolderRef {
+  std::string dir;
+  std::string name;  // display name, Windows-1252
+};
+
+class StoreBackend {
+ public:
+  virtual ~StoreBackend() = default;
+  virtual std::vector<FolderRef> TopFolders() = 0;
+  virtual std::vector<FolderRef> SubFolders(const std::string& dir) = 0;
+  // The folder's display name; nullopt when there is no such folder.
+  virtual std::optional<std::string> FolderName(const std::string& dir) = 0;
+  // The parent folder's directory; nullopt when the top folder is the parent.
+  virtual std::optional<std::string> ParentDir(const std::string& dir) = 0;
+  // Unique names of the folder's messages, in a fixed order.
+  virtual std::vector<std::string> Messages(const std::string& dir) = 0;
+  // Null when the message is not there (any more).
+  virtual std::shared_ptr<const MessageData> LoadMessage(const std::string& dir,
+                                                         const std::string& unique) = 0;
+};
+
+}  // namespace mapi
