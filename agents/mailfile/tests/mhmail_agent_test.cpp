@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "agents/mailfile/CMHAgent.h"
 #include "agents/mailfile/CMailMsg.h"
 #include "agents/mailfile/mail_handle.h"
+#include "agents/mailfile/mail_texts.h"
 #include "common/ACDR.h"
 #include "common/CAgent.h"
 #include "common/reg_helpers.h"
@@ -110,6 +112,15 @@ void Register(const Program& p, const std::string& mail_dir) {
   SetRegValue(key.c_str(), "Enable", 1u);
   SetRegValue(key.c_str(), "MailPath", CString(mail_dir));
   SetRegValue((key + "\\Roots\\0").c_str(), "Path", CString(""));
+}
+
+// The vectors of the one enabled agent.
+const AGENT_VECTORS* Enabled(CAgent& agents) {
+  for (uint32_t i = 0; i < agents.GetCountTotal(); ++i) {
+    if (agents[i].enabled == 1) return agents[i].vectors;
+  }
+  ADD_FAILURE() << "no agent loaded";
+  return nullptr;
 }
 
 struct HandleBuffer {
@@ -549,6 +560,174 @@ TEST_F(MailAgentTest, ViewEmailShowsTheMessageAndFollowsTheWindowSize) {
   // A Pegasus body's lines end in CR LF in the dialog.
   EXPECT_EQ(ShowMessage(by_name["Pegasus Mail"], peg[0].handle).texts[1015], "a\r\nb\r\nc");
   EXPECT_EQ(PegasusDialogText("a\nb\nc\n"), "a\r\nb\r\nc\r\n");
+}
+
+// The settings pages, one table per program: each state's message, the
+// answers, saving.
+TEST_F(MailAgentTest, PagesCheckTheFoldersAndSaveTheSettings) {
+  const struct {
+    const Program* program;
+    const char* program_file;
+    int messages[5];  // states 1, 2, 4, 5, 6
+    const char* caption;
+  } kPages[] = {
+      {&kPrograms[0], "eudora.exe", {31, 34, 30, 69, 70}, "Note on Eudora mail."},
+      {&kPrograms[1], "explorer.exe", {45, 48, 44, 67, 68}, "Note on Internet Mail."},
+      {&kPrograms[2], "netscape.exe", {51, 54, 50, 63, 64}, "Note on Netscape Mail."},
+      {&kPrograms[3], "winpm-32.exe", {57, 60, 56, 65, 66}, "Note on Pegasus Mail."},
+  };
+  EXPECT_STREQ(MailString(31), "The Eudora executable directory specified does not exist.");
+  EXPECT_STREQ(MailString(70),
+               "The Eudora mail directory specified does not exist.\nAdditionally, the Eudora Mail "
+               "executable (eudora.exe)\nis not present in the Eudora Mail executable directory.");
+  const std::string mail = root_ + "/mail";
+  const std::string with_program = root_ + "/bin";
+  const std::string without_program = root_ + "/empty";
+  const std::string missing = root_ + "/missing";
+  fs::create_directories(mail);
+  fs::create_directories(without_program);
+  lumora::DialogModel sheet(1);
+  ASSERT_TRUE(sheet.Create(0, false));
+
+  for (const auto& page_case : kPages) {
+    const Program& p = *page_case.program;
+    SCOPED_TRACE(p.subkey);
+    WriteFile(with_program + "/" + page_case.program_file, "program");
+    Register(p, mail);
+    SetRegValue(AgentKey(p.subkey).c_str(), "ExePath", CString(with_program));
+    CAgent agents;
+    agents.Load(nullptr, TIVClientDefault);
+    ASSERT_EQ(agents.GetCountEnabled(), 1u);
+    const AGENT_VECTORS* v = Enabled(agents);
+    ASSERT_NE(v, nullptr);
+    HWND page = 0;
+    ASSERT_EQ(v->propPageInit(sheet.hwnd(), "", &page), 0);
+    ASSERT_NE(page, 0u);
+    char text[512];
+    GetWindowText(GetDlgItem(page, 1000), text, sizeof text);
+    EXPECT_EQ(std::string(text), mail);
+    GetWindowText(GetDlgItem(page, 1003), text, sizeof text);
+    EXPECT_EQ(std::string(text), with_program);
+    v->propPageActivate();
+
+    const struct {
+      std::string mail_dir, program_dir;
+      int message;  // index into messages; -1: valid
+    } kStates[] = {{mail, with_program, -1},   {mail, missing, 0},
+                   {mail, without_program, 1}, {missing, with_program, 2},
+                   {missing, missing, 3},      {missing, without_program, 4}};
+    for (const auto& state : kStates) {
+      SCOPED_TRACE(state.mail_dir + " " + state.program_dir);
+      SetWindowText(GetDlgItem(page, 1000), state.mail_dir.c_str());
+      SetWindowText(GetDlgItem(page, 1003), state.program_dir.c_str());
+      for (INT answer : {IDRETRY, IDCANCEL}) {
+        Boxes boxes;
+        lumora::SetMessageBoxAnswerer(
+            [answer](const lumora::MessageBoxRecord&) -> std::optional<INT> { return answer; });
+        const int32_t valid = v->propPageValidate(0);
+        lumora::SetMessageBoxAnswerer(nullptr);
+        if (state.message < 0) {
+          EXPECT_EQ(valid, 1);
+          EXPECT_TRUE(boxes.seen.empty());
+          continue;
+        }
+        EXPECT_EQ(valid, answer == IDRETRY ? 0 : 1);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, MailString(page_case.messages[state.message]));
+        EXPECT_EQ(boxes.seen[0].caption, page_case.caption);
+        EXPECT_EQ(boxes.seen[0].type, MB_RETRYCANCEL | MB_ICONQUESTION);
+      }
+      // Saving checks nothing and shows nothing.
+      Boxes boxes;
+      EXPECT_EQ(v->propPageValidate(1), 1);
+      EXPECT_TRUE(boxes.seen.empty());
+    }
+    // The last save stored the fields as they stood.
+    CString stored;
+    GetRegValue(AgentKey(p.subkey).c_str(), "MailPath", stored);
+    EXPECT_EQ(stored.str(), missing);
+    GetRegValue(AgentKey(p.subkey).c_str(), "ExePath", stored);
+    EXPECT_EQ(stored.str(), without_program);
+    v->propPageDestroy();
+    EXPECT_FALSE(IsWindow(page));
+    agents.Unload();
+    fs::remove(with_program + "/" + page_case.program_file);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, AgentKey(p.subkey).c_str());
+  }
+}
+
+TEST_F(MailAgentTest, EudoraPageTakesEitherProgramAndSavesTheAttachmentFolder) {
+  const Program& p = kPrograms[0];
+  const std::string mail = root_ + "/eudora";
+  const std::string bin = root_ + "/bin";
+  WriteFile(bin + "/Weudora.exe", "program");
+  fs::create_directories(mail);
+  Register(p, mail);
+  SetRegValue(AgentKey(p.subkey).c_str(), "ExePath", CString(bin));
+  const std::string file_key = kAgents + "\\File";
+  SetRegValue(file_key.c_str(), "Attachments", 1u);
+  lumora::DialogModel sheet(1);
+  ASSERT_TRUE(sheet.Create(0, false));
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  const AGENT_VECTORS* v = Enabled(agents);
+  ASSERT_NE(v, nullptr);
+  HWND page = 0;
+  ASSERT_EQ(v->propPageInit(sheet.hwnd(), "", &page), 0);
+  EXPECT_EQ(lumora::GetCheck(GetDlgItem(page, 1007)), 1);
+  {
+    Boxes boxes;
+    EXPECT_EQ(v->propPageValidate(0), 1);  // Weudora.exe alone will do
+    EXPECT_TRUE(boxes.seen.empty());
+  }
+
+  const std::string long_folder(258, 'a');
+  const struct {
+    const char* name;
+    std::string ini;  // "" : no eudora.ini
+    int check;
+    std::string folder;
+  } kCases[] = {
+      {"no eudora.ini", "", 0, mail + "/Attach"},
+      {"eudora.ini without the key", "[Settings]\nOther=1\n", 1, mail + "/Attach"},
+      {"the folder eudora.ini names", "[Settings]\nAutoReceiveAttachmentsDirectory=/data/attach\n",
+       1, "/data/attach"},
+      {"257 characters",
+       "[Settings]\nAutoReceiveAttachmentsDirectory=" + long_folder.substr(1) + "\n", 1,
+       long_folder.substr(1)},
+      {"258 characters", "[Settings]\nAutoReceiveAttachmentsDirectory=" + long_folder + "\n", 1,
+       ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(mail + "/eudora.ini");
+    if (!c.ini.empty()) WriteFile(mail + "/eudora.ini", c.ini);
+    lumora::SetCheck(GetDlgItem(page, 1007), c.check);
+    ASSERT_EQ(v->propPageValidate(1), 1);
+    CString folder;
+    uint32_t attach = 99;
+    EXPECT_TRUE(GetRegValue(file_key.c_str(), "EudAttachPath", folder));
+    EXPECT_EQ(folder.str(), c.folder);
+    EXPECT_TRUE(GetRegValue(file_key.c_str(), "Attachments", &attach));
+    EXPECT_EQ(attach, static_cast<uint32_t>(c.check));
+  }
+  v->propPageDestroy();
+
+  // A key with nothing before "MHEudora" has no file agent key: the mail
+  // settings are saved, nothing else.
+  RegDeleteTree(HKEY_LOCAL_MACHINE, file_key.c_str());
+  CEudoraAgent bare("MHEudora", "EN");
+  MailSettings settings;
+  settings.mail_path = mail;
+  settings.exe_path = bin;
+  settings.attach = 1;
+  settings.attach_folder = "/x";
+  EXPECT_EQ(bare.saveSettings(settings), 0);
+  EXPECT_FALSE(RegKeyExists(file_key.c_str()));
+  CString stored;
+  EXPECT_TRUE(GetRegValue("MHEudora", "MailPath", stored));
+  EXPECT_EQ(CEudoraAgent::FileAgentKey("MHEudora"), "");
+  EXPECT_EQ(CEudoraAgent::FileAgentKey(AgentKey("MHEudora")), kAgents + "\\File");
 }
 
 }  // namespace
