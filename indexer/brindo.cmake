@@ -24,13 +24,14 @@ lumora_test(brindo_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dialogs_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dlg_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_program_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_setup_test.cpp
   LINKS brindo_obj ${BRINDO_LINKS})
 if(TARGET brindo_tests)
   target_compile_definitions(brindo_tests PRIVATE
     BRINDO_TEMPLATE="${CMAKE_SOURCE_DIR}/dispatcher/Template.htm"
     PDF_FIXTURE="${CMAKE_SOURCE_DIR}/converters/pdf/tests/data/report.pdf")
   # The program test runs the real programs on a folder.
-  foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_pdf ScopeTree idxcheck)
+  foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_pdf ScopeTree idxcheck)
     if(TARGET ${dep})
       add_dependencies(brindo_tests ${dep})
     endif()

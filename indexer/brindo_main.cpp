@@ -6,8 +6,11 @@
 //                          its search server answers
 //   TIV_BRINDO --crawl     one update crawl at full speed with a progress
 //                          line, then the program ends
-//   TIV_BRINDO --setup [FOLDER...]   writes the settings of a first run
-//                          (the folders to index; default the home folder)
+//   TIV_BRINDO --setup [--mail=FOLDER | --no-mail] [FOLDER...]
+//                          writes the settings of a first run (the folders
+//                          to index, default the home folder; the mail
+//                          folder, default the Thunderbird profile's, or
+//                          no mail)
 //
 // Ctrl-C and SIGTERM quit as the quit message does.
 #include <chrono>
@@ -27,7 +30,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: TIV_BRINDO [-setup|-safull|-sainc] | --serve | --crawl | --setup "
-               "[FOLDER...]\n");
+               "[--mail=FOLDER|--no-mail] [FOLDER...]\n");
   return 64;
 }
 
@@ -44,14 +47,26 @@ int main(int argc, char** argv) {
   brindo::BrindoOptions options;
 
   if (!args.empty() && args[0] == "--setup") {
-    std::vector<std::string> folders(args.begin() + 1, args.end());
+    std::vector<std::string> folders;
+    const char* home = std::getenv("HOME");
+    brindo::MailChoice mail;
+    if (home != nullptr) mail.home = home;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--no-mail") {
+        mail.kind = brindo::MailChoice::kNone;
+      } else if (args[i].compare(0, 7, "--mail=") == 0) {
+        mail.kind = brindo::MailChoice::kFolder;
+        mail.folder = args[i].substr(7);
+      } else {
+        folders.push_back(args[i]);
+      }
+    }
     if (folders.empty()) {
-      const char* home = std::getenv("HOME");
       if (home == nullptr || *home == '\0') return Usage();
       folders.push_back(home);
     }
     std::string error;
-    if (brindo::Setup(folders, ProgramFolder(), &error) != 0) {
+    if (brindo::Setup(folders, ProgramFolder(), mail, &error) != 0) {
       std::fprintf(stderr, "TIV_BRINDO: %s\n", error.c_str());
       return 1;
     }

@@ -1,6 +1,7 @@
 // Setting up a first run (see brindo_setup.h).
 #include "indexer/brindo_setup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
 #include "platform/paths.h"
+#include "platform/profile_ini.h"
 #include "platform/registry.h"
 #include "platform/tempfile.h"
 
@@ -97,7 +99,114 @@ bool InstallConverterPlugins(const std::string& app_path, const std::string& bas
   return ok;
 }
 
+// The mail-file agent's four programs.
+struct MailAgent {
+  const char* subkey;
+  uint32_t type;
+  const char* name;
+};
+const MailAgent kMailAgents[] = {{"MHEudora", 3, "Eudora Mail"},
+                                 {"MHNetscape", 4, "Netscape Mail"},
+                                 {"MHInternet", 5, "Outlook Express/Internet Mail"},
+                                 {"MHPegasus", 6, "Pegasus Mail"}};
+constexpr char kMailAgentLibrary[] = "TIV_MHMAIL.so";
+constexpr char kNetscapeKey[] = "MHNetscape";
+
+std::string ProfileValue(const std::string& file, const std::string& section, const char* key) {
+  char buffer[4096];
+  const DWORD n =
+      GetPrivateProfileString(section.c_str(), key, "", buffer, sizeof buffer, file.c_str());
+  return std::string(buffer, n);
+}
+
+// The folder of an executable `name` on PATH; "" when there is none.
+std::string ProgramFolderOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::string();
+  const std::string dirs = path;
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && dir[0] == '/' &&
+        lumora::StatPath(dir + "/" + name) == lumora::PathKind::kFile) {
+      return lumora::RealPath(dir);
+    }
+    start = end + 1;
+  }
+  return std::string();
+}
+
+// Registers the four mail agents and sets the Netscape kind's store; false
+// when a setting cannot be written.
+bool SetUpMail(const MailChoice& mail, std::string* error) {
+  std::string mail_path;
+  std::string ctrl_ext = ".msf";
+  if (mail.kind == MailChoice::kFolder) {
+    if (lumora::StatPath(mail.folder) != lumora::PathKind::kDirectory) {
+      *error = "not a folder: " + mail.folder;
+      return false;
+    }
+    mail_path = lumora::RealPath(mail.folder);
+    ctrl_ext = "";
+  } else if (mail.kind == MailChoice::kFind && !mail.home.empty()) {
+    mail_path = ThunderbirdMailFolder(mail.home);
+  }
+  bool ok = true;
+  for (const MailAgent& a : kMailAgents) {
+    const std::string key = std::string(kAgentsKey) + "\\" + a.subkey;
+    const bool store = a.subkey == std::string(kNetscapeKey) && !mail_path.empty();
+    ok &= SetRegValue(key.c_str(), "DLL", CString(kMailAgentLibrary)) == 1;
+    ok &= SetRegValue(key.c_str(), "Type", a.type) == 1;
+    ok &= SetRegValue(key.c_str(), "Name", CString(a.name)) == 1;
+    ok &= SetRegValue(key.c_str(), "SafeMode", 1u) == 1;
+    ok &= SetRegValue(key.c_str(), "Enable", store ? 1u : 0u) == 1;
+    ok &= SetRegValue((key + "\\Roots\\0").c_str(), "Path", CString("")) == 1;
+    if (store) {
+      ok &= SetRegValue(key.c_str(), "MailPath", CString(mail_path)) == 1;
+      ok &= SetRegValue(key.c_str(), "CtrlFileExt", CString(ctrl_ext)) == 1;
+      ok &= SetRegValue(key.c_str(), "ExePath", CString(ProgramFolderOnPath("thunderbird"))) == 1;
+    }
+  }
+  if (!ok) *error = "the settings could not be written";
+  return ok;
+}
+
 }  // namespace
+
+std::string ThunderbirdMailFolder(const std::string& home) {
+  const std::string base = home + "/.thunderbird";
+  const std::string ini = base + "/profiles.ini";
+  std::string profile;
+  bool relative = true;
+  const std::vector<std::string> sections = lumora::ProfileSections(ini);
+  // The install's default profile, else Default=1, else the first.
+  for (const std::string& s : sections) {
+    if (profile.empty() && s.compare(0, 7, "Install") == 0) {
+      profile = ProfileValue(ini, s, "Default");
+      relative = profile.empty() || profile[0] != '/';
+    }
+  }
+  if (profile.empty()) {
+    std::string first;
+    for (const std::string& s : sections) {
+      if (s.compare(0, 7, "Profile") != 0) continue;
+      const std::string path = ProfileValue(ini, s, "Path");
+      if (path.empty()) continue;
+      if (first.empty()) first = s;
+      if (profile.empty() && ProfileValue(ini, s, "Default") == "1") profile = s;
+    }
+    if (profile.empty()) profile = first;
+    if (profile.empty()) return std::string();
+    const std::string section = profile;
+    profile = ProfileValue(ini, section, "Path");
+    relative = ProfileValue(ini, section, "IsRelative") == "1" || profile[0] != '/';
+  }
+  if (profile.empty()) return std::string();
+  const std::string mail = (relative ? base + "/" + profile : profile) + "/Mail";
+  if (lumora::StatPath(mail) != lumora::PathKind::kDirectory) return std::string();
+  return lumora::RealPath(mail);
+}
 
 // Plain text, HTML, RTF and office documents: what the converter recognises
 // and extracts. With "IndexAll" on, these only preset the agent's list of
@@ -108,6 +217,11 @@ const std::vector<std::string> kSetupExtensions = {
 
 int Setup(const std::vector<std::string>& folders, const std::string& app_path,
           std::string* error) {
+  return Setup(folders, app_path, MailChoice{}, error);
+}
+
+int Setup(const std::vector<std::string>& folders, const std::string& app_path,
+          const MailChoice& mail, std::string* error) {
   std::vector<std::string> roots;
   for (const std::string& folder : folders) {
     if (lumora::StatPath(folder) != lumora::PathKind::kDirectory) {
@@ -166,7 +280,7 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
     *error = "the settings could not be written";
     return 1;
   }
-  return 0;
+  return SetUpMail(mail, error) ? 0 : 1;
 }
 
 }  // namespace brindo

@@ -8,6 +8,17 @@
 // of this program's folder copied into the file agent's Custom folder
 // (<BasePath>/lmbin/Custom), which their host loads and which enables their
 // extensions itself.
+// Mail: the mail-file agent registered under Agents\MHEudora, MHNetscape,
+// MHInternet and MHPegasus ("DLL" TIV_MHMAIL.so, "Type" 3, 4, 5, 6, one
+// root "0" each). The Netscape kind reads today's mbox folders: its
+// "MailPath" is the Mail folder of the home's Thunderbird profile (the
+// install's default profile, else the one marked Default=1, else the
+// first; a relative Path against ~/.thunderbird) with "CtrlFileExt" ".msf",
+// or a mail folder the user names, with "CtrlFileExt" "" (every file
+// without extension is a mailbox); "ExePath" is the folder of
+// `thunderbird` on PATH. "Enable" is 1 for an agent whose store was found
+// and 0 for the others; with MailChoice::kNone 0 for all. IMAP offline
+// copies (ImapMail) are not read.
 // Running it again keeps the index directory and the agent's type, so the
 // index is reused.
 #pragma once
@@ -20,8 +31,22 @@ namespace brindo {
 // The extensions registered under IndexedExtensions.
 extern const std::vector<std::string> kSetupExtensions;
 
+struct MailChoice {
+  enum Kind { kFind, kFolder, kNone };
+  Kind kind = kFind;
+  std::string folder;  // kFolder: the mail folder
+  std::string home;    // kFind: the home folder whose profile is read
+};
+
+// The Mail folder of the Thunderbird profile in `home`; "" when there is
+// none.
+std::string ThunderbirdMailFolder(const std::string& home);
+
 // 0 on success; 1 with *error set when a folder is not a readable folder or
 // a setting cannot be written.
+int Setup(const std::vector<std::string>& folders, const std::string& app_path,
+          const MailChoice& mail, std::string* error);
+// With MailChoice::kFind and no home: no mail store is found.
 int Setup(const std::vector<std::string>& folders, const std::string& app_path, std::string* error);
 
 }  // namespace brindo

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up the search system for this user and runs it:
-#   scripts/run.sh [FOLDER...]
+#   scripts/run.sh [--mail=FOLDER | --no-mail] [FOLDER...]
 # Installs what is missing, builds, installs the programs and the page
 # template into the per-user root, writes the settings (the folders to
-# index, default the home folder), builds the default search tree, indexes
+# index, default the home folder; the mail of the Thunderbird profile, or
+# the mbox folder --mail names, or none with --no-mail), builds the default
+# search tree, indexes
 # the folders at full speed, then runs the indexer with its search server in
 # the foreground and prints the address to open. Ctrl-C stops it cleanly.
 # Running it again reuses the index and updates it.
@@ -12,7 +14,20 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 root=${LUMORA_ROOT:-$HOME/.local/share/lumora}
 export LUMORA_ROOT=$root
-folders=("$@")
+folders=()
+mail=()
+for arg in "$@"; do
+  case $arg in
+    --mail=*)
+      if [ ! -d "${arg#--mail=}" ]; then
+        echo "Not a folder: ${arg#--mail=}" >&2
+        exit 1
+      fi
+      mail=("$arg") ;;
+    --no-mail) mail=("$arg") ;;
+    *) folders+=("$arg") ;;
+  esac
+done
 [ ${#folders[@]} -gt 0 ] || folders=("$HOME")
 for f in "${folders[@]}"; do
   if [ ! -d "$f" ]; then
@@ -42,7 +57,7 @@ for program in TIV_BRINDO TIV_QUILL ScopeTree; do
 done
 
 # Settings through the indexer itself, then the default search tree.
-"$app/TIV_BRINDO" --setup "${folders[@]}"
+"$app/TIV_BRINDO" --setup ${mail[@]+"${mail[@]}"} "${folders[@]}"
 "$app/ScopeTree"
 
 echo "Indexing ${folders[*]} ..."

@@ -97,7 +97,8 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage() {
     return nullptr;
   }
   auto message = newMessage();
-  if (message->parse(bytes, name_) != 0) return nullptr;
+  const int parsed = keys_ ? message->parse(bytes, name_, *keys_) : message->parse(bytes, name_);
+  if (parsed != 0) return nullptr;
   return message;
 }
 

@@ -50,6 +50,10 @@ class CMailFile {
   // the size read at opening or cannot be read now.
   std::unique_ptr<CMailMsg> getMessageAt(uint32_t offset, uint32_t length);
 
+  // The header keys its messages are parsed with; the process-wide ones
+  // until set.
+  void setHeaderKeys(const HeaderKeys& keys) { keys_ = keys; }
+
   const std::string& name() const { return name_; }
   uint32_t fileSize() const { return file_size_; }
   uint32_t messageOffset() const { return message_offset_; }
@@ -79,6 +83,7 @@ class CMailFile {
   std::optional<lumora::MappedFile> file_;
   std::string name_;
   std::string delimiter_;
+  std::optional<HeaderKeys> keys_;
   bool failed_ = false;  // a read failed: the scan is over
   // A window of the file that the scans read from.
   std::string window_;

@@ -20,6 +20,7 @@ int CMailIndex::initList(const std::string& key, const std::string& value_name,
 
 int CMailIndex::openFirstMailbox(const std::string& path) {
   mail_file_ = newMailFile();
+  if (keys_) mail_file_->setHeaderKeys(*keys_);
   if (mail_file_->openMailbox(path) != 0) {
     mail_file_.reset();
     return -1;

@@ -37,6 +37,8 @@ class CMailIndex {
   std::unique_ptr<CMailMsg> getNextMessage(uint32_t* offset, uint32_t* length);
   // 1 when the list has no entry.
   int empty() const;
+  // The header keys of the mailbox files it opens from now on.
+  void setHeaderKeys(const HeaderKeys& keys) { keys_ = keys; }
 
  protected:
   virtual std::unique_ptr<CMailFile> newMailFile() const = 0;
@@ -44,6 +46,7 @@ class CMailIndex {
  private:
   std::unique_ptr<CMailFilenameList> mailboxes_;
   std::unique_ptr<CMailFile> mail_file_;
+  std::optional<HeaderKeys> keys_;
 };
 
 }  // namespace mailfile

@@ -92,11 +92,14 @@ uint32_t CMailMsg::findHeaderEnd(std::string_view data) const {
 }
 
 int CMailMsg::parse(std::string_view data, const std::string& location) {
+  return parse(data, location, CurrentHeaderKeys());
+}
+
+int CMailMsg::parse(std::string_view data, const std::string& location, const HeaderKeys& keys) {
   try {
     checksum_ = Checksum(data);
     read_position_ = 0;
     const size_t header_end = findHeaderEnd(data);
-    const HeaderKeys keys = CurrentHeaderKeys();
     date_ = HeaderValue(data, header_end, keys.date);
     to_ = HeaderValue(data, header_end, keys.to);
     from_ = HeaderValue(data, header_end, keys.from);

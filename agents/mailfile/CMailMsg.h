@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "agents/mailfile/mail_strings.h"
+
 namespace mailfile {
 
 class CMailMsg {
@@ -35,8 +37,10 @@ class CMailMsg {
   CMailMsg& operator=(const CMailMsg&) = delete;
   virtual ~CMailMsg();
 
-  // 0, or -1 when there is no memory for the text.
+  // 0, or -1 when there is no memory for the text. Without keys, the
+  // process-wide ones (mail_strings.h).
   int parse(std::string_view data, const std::string& location);
+  int parse(std::string_view data, const std::string& location, const HeaderKeys& keys);
 
   // 1 when value is this message's checksum; else logs both and 0.
   int verifyChecksum(uint32_t value) const;

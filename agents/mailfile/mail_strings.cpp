@@ -21,7 +21,7 @@ HeaderKeys CurrentHeaderKeys() {
   return g_keys;
 }
 
-void LoadHeaderKeys(const std::string& agent_key, const std::string& language) {
+HeaderKeys ReadHeaderKeys(const std::string& agent_key, const std::string& language) {
   HeaderKeys keys;
   const std::string key = agent_key + "\\" + language;
   const struct {
@@ -40,8 +40,13 @@ void LoadHeaderKeys(const std::string& agent_key, const std::string& language) {
       MF_LOG("Overriding %s value with: %s", o.log_name, static_cast<const char*>(text));
     }
   }
+  return keys;
+}
+
+void LoadHeaderKeys(const std::string& agent_key, const std::string& language) {
+  HeaderKeys keys = ReadHeaderKeys(agent_key, language);
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_keys = keys;
+  g_keys = std::move(keys);
 }
 
 }  // namespace mailfile

@@ -2,8 +2,9 @@
 // with a line feed, so a header on a message's first line is never found),
 // the English month names of dates and the attribute names.
 //
-// The header keys are one per process; an agent replaces them, when it is
-// made, with the values of its language subkey.
+// Each agent reads its own keys when it is made (ReadHeaderKeys) and hands
+// them to its mailbox files; the process-wide keys serve callers without an
+// agent.
 #pragma once
 
 #include <string>
@@ -21,9 +22,11 @@ struct HeaderKeys {
 // A copy of the keys in force.
 HeaderKeys CurrentHeaderKeys();
 
-// Resets the keys to the defaults, then replaces each one whose value
+// The defaults, each replaced when its value
 // ("Subject", "Date", "To", "From", "Cc") exists under agentKey\language in
 // HKEY_LOCAL_MACHINE with a line feed and that value.
+HeaderKeys ReadHeaderKeys(const std::string& agent_key, const std::string& language);
+// Makes ReadHeaderKeys(agent_key, language) the process-wide keys.
 void LoadHeaderKeys(const std::string& agent_key, const std::string& language);
 
 // "Jan" .. "Dec", in calendar order.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "applib/AFolderTree.h"
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
 #include "index/idx_api.h"
@@ -190,8 +192,10 @@ class Server {
   std::string Output() const { return child_.Output(); }
   std::string Get(const std::string& target) const { return Http(port_, target); }
   // The results page of a search for `query`.
-  std::string Search(const std::string& query) const {
-    return Http(port_, "/?req=s&pg=q&svc=" + svc_ + "&q=" + query);
+  std::string Search(const std::string& query) const { return SearchIn(svc_, query); }
+  // The same in the search space `svc`.
+  std::string SearchIn(const std::string& svc, const std::string& query) const {
+    return Http(port_, "/?req=s&pg=q&svc=" + svc + "&q=" + query);
   }
 
  private:
@@ -228,12 +232,16 @@ class BrindoProgramTest : public ::testing::Test {
   // --setup on the documents, then the install folder as the test's own (the
   // page template, the agent library), the dispatcher on a free port and
   // quitting without touching other programs; then the search tree.
-  void SetUpProgram() {
-    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", docs_}), 0);
+  void SetUpProgram(const std::vector<std::string>& mail_args = {}) {
+    std::vector<std::string> setup = {"TIV_BRINDO", "--setup"};
+    setup.insert(setup.end(), mail_args.begin(), mail_args.end());
+    setup.push_back(docs_);
+    ASSERT_EQ(RunToEnd(setup), 0);
     const std::string app = lumora::testing::TestRoot() + "/app";
     fs::create_directories(app);
     fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
     fs::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so", app + "/TIV_FILE.so");
+    fs::create_symlink(lumora::testing::BinDir() + "/TIV_MHMAIL.so", app + "/TIV_MHMAIL.so");
     SetRegValue(kProductRoot, "AppPath", CString(app));
     SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
     SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher",
@@ -551,6 +559,128 @@ TEST_F(BrindoProgramTest, PreferencesRequestOpensTheOptionsSheetAndChangesNothin
     return server.Output().find("Options sheet opened") != std::string::npos;
   })) << server.Output();
   EXPECT_EQ(OptionsSettings(), before);
+}
+
+}  // namespace
+}  // namespace brindo
+
+namespace brindo {
+namespace {
+
+// The search tree's node index of the space `ident`, as a request's svc.
+std::string SpaceIndex(LINK_IDENT ident) {
+  AFolderTree tree;
+  if (tree.Load("TIVScopeTree") == 0) return "0";
+  ALink* link = tree.FindIdent(ident);
+  return link != nullptr ? std::to_string(link->LINKIndex()) : "0";
+}
+
+// HOME for the programs this test starts.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::string& home) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~ScopedHome() {
+    if (old_.empty()) {
+      unsetenv("HOME");
+    } else {
+      setenv("HOME", old_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string old_;
+};
+
+constexpr char kSeparator[] = "From - Tue Jul 14 10:20:30 1998\n";
+
+std::string MailMessage(const std::string& subject, const std::string& headers,
+                        const std::string& body) {
+  return std::string(kSeparator) +
+         "Return-Path: <ann@example.org>\nFrom: Ann <ann@example.org>\nTo: bob@example.org\n"
+         "Subject: " +
+         subject + "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n" + headers + "\n" + body;
+}
+
+// A home with a Thunderbird profile: Inbox (a base64 body, a ">From " line)
+// and Inbox.sbd/Work, each with its summary file.
+class MailProgramTest : public BrindoProgramTest {
+ protected:
+  void SetUp() override {
+    BrindoProgramTest::SetUp();
+    home_ = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+    WriteFile(home_ + "/.thunderbird/profiles.ini",
+              "[Profile0]\nName=default\nIsRelative=1\nPath=k3x.default\nDefault=1\n\n"
+              "[General]\nStartWithLastProfile=1\n");
+    folder_ = home_ + "/.thunderbird/k3x.default/Mail/Local Folders";
+    // "Meet at the zephyrquill pier" in base64.
+    WriteFile(folder_ + "/Inbox",
+              MailMessage("Harbour meeting",
+                          "MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n"
+                          "Content-Transfer-Encoding: base64\n",
+                          "TWVldCBhdCB0aGUgemVwaHlycXVpbGwgcGllcg==\n") +
+                  MailMessage("Tide tables", "", "The tides.\n>From the harbourmaster.\n"));
+    WriteFile(folder_ + "/Inbox.msf", "// summary\n");
+    WriteFile(folder_ + "/Inbox.sbd/Work", MailMessage("Quarterly figures", "", "lanternfish\n"));
+    WriteFile(folder_ + "/Inbox.sbd/Work.msf", "// summary\n");
+    WriteFile(docs_ + "/notes.txt", "plain notes\n");
+  }
+
+  std::string home_;
+  std::string folder_;
+};
+
+TEST_F(MailProgramTest, MailIsFoundBesideFilesAndAfterItGrows) {
+  ScopedHome home(home_);
+  SetUpProgram();
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_EQ(Matches(IndexDir(), "zephyrquill"), 1) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "lanternfish"), 1) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "harbourmaster"), 1) << crawl_output;
+
+  const std::vector<std::string> subjects = {"Harbour meeting", "Tide tables", "Quarterly figures",
+                                             "Late addition"};
+  {
+    Server server;
+    ASSERT_TRUE(server.ready()) << server.Output();
+    const std::string page = server.Search("zephyrquill");
+    ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+    EXPECT_EQ(Listed(page, subjects), std::set<std::string>{"Harbour meeting"}) << page;
+    // The mail space finds it; the documents space does not.
+    const std::string mail_page = server.SearchIn(SpaceIndex(1023), "zephyrquill");
+    EXPECT_EQ(Listed(mail_page, subjects), std::set<std::string>{"Harbour meeting"}) << mail_page;
+    EXPECT_EQ(Listed(server.SearchIn(SpaceIndex(1017), "zephyrquill"), subjects),
+              std::set<std::string>{});
+  }
+
+  // A message appended to the inbox is found after the next update crawl;
+  // the others still are.
+  std::ofstream(folder_ + "/Inbox", std::ios::binary | std::ios::app)
+      << MailMessage("Late addition", "", "quokkastar\n");
+  fs::last_write_time(folder_ + "/Inbox",
+                      fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  for (const char* word : {"quokkastar", "zephyrquill", "lanternfish"}) {
+    EXPECT_EQ(Matches(IndexDir(), word), 1) << word << crawl_output;
+  }
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  EXPECT_EQ(Listed(server.SearchIn(SpaceIndex(1023), "quokkastar"), subjects),
+            std::set<std::string>{"Late addition"});
+}
+
+TEST_F(MailProgramTest, NoMailIndexesNoMail) {
+  ScopedHome home(home_);
+  SetUpProgram({"--no-mail"});
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_EQ(Matches(IndexDir(), "notes"), 1) << crawl_output;
+  for (const char* word : {"zephyrquill", "lanternfish", "harbourmaster"}) {
+    EXPECT_EQ(Matches(IndexDir(), word), 0) << word;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The settings pages (see CPropPage.h).
+#include "agents/mailfile/CPropPage.h"
+
+#include "platform/fs.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+
+namespace mailfile {
+
+CPropPage::CPropPage(const MailSettings& settings, UINT dialog)
+    : DialogModel(dialog), settings_(settings) {
+  AddControl(IDOK, "Button", "OK");
+  AddControl(IDCANCEL, "Button", "Cancel");
+}
+
+int CPropPage::validate(int) { return 1; }
+
+CMailPropPage::CMailPropPage(MailProgram program, const MailSettings& settings)
+    : CPropPage(settings, static_cast<UINT>(ProgramTexts(program).page_dialog)), program_(program) {
+  AddControl(kMailLabel, "Static", "&Mail Directory");
+  AddControl(kMailDirectory, "Edit");
+  AddControl(kBrowseMail, "Button", "Browse...");
+  AddControl(kProgramLabel, "Static", "&Application Directory");
+  AddControl(kProgramFolder, "Edit");
+  AddControl(kBrowseProgram, "Button", "Browse...");
+  if (program_ == MailProgram::kEudora) AddControl(kAttachments, "Button", "Index Attachments");
+}
+
+BOOL CMailPropPage::OnInitDialog() {
+  ShowControl(IDOK, false);
+  ShowControl(IDCANCEL, false);
+  SetDlgItemText(kMailDirectory, settings_.mail_path);
+  SetDlgItemText(kProgramFolder, settings_.exe_path);
+  if (program_ == MailProgram::kEudora) CheckDlgButton(kAttachments, settings_.attach);
+  return TRUE;
+}
+
+void CMailPropPage::ReadFields() {
+  settings_.mail_path = GetDlgItemText(kMailDirectory);
+  settings_.exe_path = GetDlgItemText(kProgramFolder);
+  if (program_ == MailProgram::kEudora) settings_.attach = IsDlgButtonChecked(kAttachments);
+}
+
+int CMailPropPage::State() const {
+  const MailProgramTexts& texts = ProgramTexts(program_);
+  int state = 0;
+  if (lumora::StatPath(settings_.exe_path) != lumora::PathKind::kDirectory) {
+    state = 1;
+  } else {
+    bool found = false;
+    for (const char* file : texts.program_files) {
+      if (file != nullptr &&
+          lumora::StatPath(settings_.exe_path + "/" + file) == lumora::PathKind::kFile) {
+        found = true;
+      }
+    }
+    if (!found) state = 2;
+  }
+  if (lumora::StatPath(settings_.mail_path) != lumora::PathKind::kDirectory) state += 4;
+  return state;
+}
+
+int CMailPropPage::validate(int save) {
+  ReadFields();
+  if (save != 0) return 1;
+  const int state = State();
+  if (state == 0) return 1;
+  const MailProgramTexts& texts = ProgramTexts(program_);
+  int message = 0;
+  switch (state) {
+    case 1:
+      message = texts.missing_program_folder;
+      break;
+    case 2:
+      message = texts.missing_program_file;
+      break;
+    case 4:
+      message = texts.missing_mail_folder;
+      break;
+    case 5:
+      message = texts.missing_both;
+      break;
+    default:
+      message = texts.missing_mail_and_file;
+      break;
+  }
+  const INT answer = MessageBox(hwnd(), MailString(message), MailString(texts.caption),
+                                MB_RETRYCANCEL | MB_ICONQUESTION);
+  return answer == IDRETRY ? 0 : 1;
+}
+
+void CMailPropPage::activate() {
+  // Headless windows have no keyboard focus to move; the field stays as it is.
+}
+
+}  // namespace mailfile

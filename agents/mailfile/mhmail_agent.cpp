@@ -1,0 +1,273 @@
+// The mail-file agent's entry point initAgent and its 22-slot tables.
+//
+// Slots carry no agent argument, so each agent key a process loads gets a
+// table of its own: kMaxAgents tables of the same procedures, the n-th
+// bound to the n-th agent object. initAgent under a key already loaded
+// hands out that key's table again (keys compare without regard to case,
+// as the settings store's do); terminateAgent of a table deletes its agent
+// when it has balanced every initAgent of that key. A key that names none
+// of the four mail programs, or one more key than there are tables, fails
+// initAgent.
+//
+// Opened messages are CMailMsg objects; every slot that takes one checks
+// that it is a live object of this library with its signature before
+// touching it (-4 otherwise), since the pointer comes from the caller.
+#include <array>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "agents/mailfile/CMHAgent.h"
+#include "agents/mailfile/CMailMsg.h"
+#include "agents/mailfile/export.h"
+#include "agents/mailfile/mail_log.h"
+#include "common/ACDR.h"
+#include "common/agent_contract.h"
+#include "platform/mfc/CString.h"
+
+namespace mailfile {
+namespace {
+
+constexpr int kMaxAgents = 8;
+
+struct AgentSlot {
+  std::string key;
+  int count = 0;
+  std::shared_ptr<CMHAgent> agent;
+};
+
+struct Module {
+  std::mutex mu;
+  std::array<AgentSlot, kMaxAgents> slots;  // guarded by mu
+  std::set<const void*> objects;            // guarded by mu: live opened messages
+  bool log_set = false;                     // guarded by mu
+};
+
+Module& M() {
+  static Module module;
+  return module;
+}
+
+std::shared_ptr<CMHAgent> AgentOf(int n) {
+  std::lock_guard<std::mutex> lock(M().mu);
+  return M().slots[n].agent;
+}
+
+// The opened message `object`, or null (logged) when it is none of ours.
+CMailMsg* Lookup(void* object) {
+  Module& m = M();
+  std::lock_guard<std::mutex> lock(m.mu);
+  if (m.objects.count(object) == 0) {
+    MF_LOG("Bad signature: 0x%X", 0u);
+    return nullptr;
+  }
+  auto* message = static_cast<CMailMsg*>(object);
+  if (message->signature() != CMailMsg::kSignature) {
+    MF_LOG("Bad signature: 0x%X", message->signature());
+    return nullptr;
+  }
+  return message;
+}
+
+int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
+  CMailMsg* message = Lookup(object);
+  return message == nullptr ? kRioBadObject : message->read(buffer, length, read);
+}
+
+int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length, uint32_t* used,
+                             uint32_t* count) {
+  CMailMsg* message = Lookup(object);
+  if (message == nullptr) return kRioBadObject;
+  try {
+    return message->writeAttributes(buffer, length, used, count);
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const ACDR&) {  // the record could not grow
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
+  CMailMsg* message = Lookup(object);
+  return message == nullptr ? kRioBadObject : message->seek(origin, offset);
+}
+
+int32_t tellObject(void* object, uint32_t* position) {
+  CMailMsg* message = Lookup(object);
+  return message == nullptr ? kRioBadObject : message->tell(position);
+}
+
+int32_t getInfoObject(void*, uint32_t, void*) { return -1; }
+
+int32_t closeObject(void* object) {
+  MF_LOG("closeObject");
+  Module& m = M();
+  std::unique_ptr<CMailMsg> message;
+  {
+    std::lock_guard<std::mutex> lock(m.mu);
+    if (m.objects.count(object) == 0) return kRioBadObject;
+    m.objects.erase(object);
+    message.reset(static_cast<CMailMsg*>(object));
+  }
+  return 0;
+}
+
+int32_t objectIndexStatus(OBJECT_HANDLE*, uint32_t) { return 0; }
+
+int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* small_icon, int32_t* large_icon) {
+  MF_LOG("getObjectIcon called");
+  // No shell icons on this platform.
+  if (small_icon != nullptr) *small_icon = 0;
+  if (large_icon != nullptr) *large_icon = 0;
+  return 0;
+}
+
+int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+  return CMHAgent::getAttributeNames(buffer, size, needed, count);
+}
+
+int32_t getDebugFlag() { return Debug() ? 1 : 0; }
+void setDebugFlag(int32_t on) { SetDebug(on != 0); }
+
+// The slots bound to agent object N.
+template <int N>
+struct Table {
+  static int32_t findFirst(const char*, HANDLE* find, OBJECT_HANDLE* buffer, uint32_t* docTime) {
+    auto agent = AgentOf(N);
+    return agent ? agent->findFirst(find, buffer, docTime) : ERROR_NO_MORE_FILES;
+  }
+  static int32_t findNext(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* docTime) {
+    auto agent = AgentOf(N);
+    return agent ? agent->findNext(find, buffer, docTime) : ERROR_INVALID_HANDLE;
+  }
+  static int32_t closeFind(HANDLE find) {
+    auto agent = AgentOf(N);
+    return agent ? agent->closeFind(find) : 0;
+  }
+  static int32_t keep(OBJECT_HANDLE* handle, uint32_t) {
+    auto agent = AgentOf(N);
+    return agent ? agent->keepObject(handle) : 0;
+  }
+  static int32_t open(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
+    auto agent = AgentOf(N);
+    if (!agent) return -1;
+    void* opened = nullptr;
+    const int32_t rc = agent->openObject(&opened, handle, docTime);
+    if (rc == 0) {
+      try {
+        std::lock_guard<std::mutex> lock(M().mu);
+        M().objects.insert(opened);
+      } catch (const std::bad_alloc&) {
+        delete static_cast<CMailMsg*>(opened);
+        return ERROR_NOT_ENOUGH_MEMORY;
+      }
+    }
+    if (rc == 0 || opened != nullptr) *object = opened;
+    return rc;
+  }
+  static int32_t pageInit(HWND parent, const char*, HWND* page) {
+    auto agent = AgentOf(N);
+    return agent ? agent->propPageInit(parent, page) : ERROR_INVALID_HANDLE;
+  }
+  static int32_t pageValidate(int32_t save) {
+    auto agent = AgentOf(N);
+    return agent ? agent->propPageValidate(save) : 1;
+  }
+  static void pageDestroy() {
+    if (auto agent = AgentOf(N)) agent->propPageDestroy();
+  }
+  static void pageActivate() {
+    if (auto agent = AgentOf(N)) agent->propPageActivate();
+  }
+  static int32_t run(OBJECT_HANDLE* handle) {
+    auto agent = AgentOf(N);
+    return agent ? agent->RunObject(handle) : CMHAgent::kNotOpened;
+  }
+  static int32_t terminate() {
+    std::shared_ptr<CMHAgent> dropped;
+    std::lock_guard<std::mutex> lock(M().mu);
+    AgentSlot& slot = M().slots[N];
+    if (slot.count > 0 && --slot.count == 0) {
+      dropped = std::move(slot.agent);
+      slot.key.clear();
+    }
+    return 0;
+  }
+
+  static AGENT_VECTORS vectors;
+};
+
+template <int N>
+AGENT_VECTORS Table<N>::vectors = {
+    findFirst,
+    findNext,
+    closeFind,
+    keep,
+    {open, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject, closeObject},
+    objectIndexStatus,
+    pageInit,
+    pageValidate,
+    pageDestroy,
+    pageActivate,
+    getObjectIcon,
+    run,
+    getAttributeNames,
+    getDebugFlag,
+    setDebugFlag,
+    terminate,
+};
+
+template <int... N>
+constexpr std::array<AGENT_VECTORS*, sizeof...(N)> MakeTables(std::integer_sequence<int, N...>) {
+  return {&Table<N>::vectors...};
+}
+
+const std::array<AGENT_VECTORS*, kMaxAgents> kTables =
+    MakeTables(std::make_integer_sequence<int, kMaxAgents>());
+
+}  // namespace
+}  // namespace mailfile
+
+extern "C" TIV_MHMAIL_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out) {
+  using namespace mailfile;
+  if (in == nullptr || out == nullptr || in->agentKey == nullptr) return 1;
+  Module& m = M();
+  try {
+    const std::string key = in->agentKey;
+    const std::string language = in->language != nullptr ? in->language : "EN";
+    std::lock_guard<std::mutex> lock(m.mu);
+    if (!m.log_set) {
+      SetLogProc(in->logProc);
+      m.log_set = true;
+    }
+    int n = -1;
+    for (int i = 0; i < kMaxAgents && n < 0; ++i) {
+      if (m.slots[i].count > 0 && CString(m.slots[i].key).CompareNoCase(key.c_str()) == 0) n = i;
+    }
+    if (n < 0) {
+      for (int i = 0; i < kMaxAgents && n < 0; ++i) {
+        if (m.slots[i].count == 0) n = i;
+      }
+      if (n < 0) return 1;
+      std::unique_ptr<CMHAgent> agent = AgentForKey(key, language);
+      if (!agent) {
+        MF_LOG("initAgent: %s names no mail program", key.c_str());
+        return 1;
+      }
+      m.slots[n].key = key;
+      m.slots[n].agent = std::move(agent);
+    }
+    ++m.slots[n].count;
+    out->vectors = kTables[n];
+    out->displayName = m.slots[n].agent->init(key);
+    out->agentVersion = 0x10001;
+    out->reserved1 = 1;
+    out->reserved2 = 1;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 8;
+  }
+}

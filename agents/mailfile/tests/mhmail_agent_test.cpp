@@ -1,0 +1,734 @@
+// The mail-file agent as its callers see it: TIV_MHMAIL.so loaded through
+// CAgent under each program's key and driven through its slots, over two
+// mailboxes per program made here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agents/mailfile/CMHAgent.h"
+#include "agents/mailfile/CMailMsg.h"
+#include "agents/mailfile/mail_handle.h"
+#include "agents/mailfile/mail_texts.h"
+#include "common/ACDR.h"
+#include "common/CAgent.h"
+#include "common/reg_helpers.h"
+#include "platform/coding.h"
+#include "platform/dialog.h"
+#include "platform/dir_walk.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+
+namespace mailfile {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kAgents = kAgentsKey;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A mailbox's bytes: its messages with the program's framing, and where
+// each message's bytes lie.
+struct Mailbox {
+  std::string bytes;
+  std::vector<std::pair<uint32_t, uint32_t>> spans;
+};
+
+struct Program {
+  const char* subkey;
+  uint32_t type;
+  const char* display_name;
+  const char* mailbox;  // file name of a mailbox; `control` is its control file
+  const char* control;
+  std::string before_file;     // bytes before the first message
+  std::string before_message;  // framing before every message
+  std::string between;         // framing between messages
+};
+
+const Program kPrograms[] = {
+    {"MHEudora", 3, "Eudora Mail", ".mbx", ".toc", "", "From ???@???", ""},
+    {"MHInternet", 5, "Outlook Express/Internet Mail", "", ".snm", "",
+     std::string("\x00\x7F\x00\x7F", 4), ""},
+    {"MHNetscape", 4, "Netscape Mail", "", ".snm", "", "From - Mon Jul 13 10:20:30 1998\n", ""},
+    {"MHPegasus", 6, "Pegasus Mail", ".pmm", ".pmi", std::string(128, 'h'), "", "\n\n\x1A"},
+};
+
+Mailbox Frame(const Program& p, const std::vector<std::string>& messages) {
+  Mailbox box;
+  box.bytes = p.before_file;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (i > 0) box.bytes += p.between;
+    box.bytes += p.before_message;
+    box.spans.emplace_back(static_cast<uint32_t>(box.bytes.size()),
+                           static_cast<uint32_t>(messages[i].size()));
+    box.bytes += messages[i];
+  }
+  return box;
+}
+
+std::string Message(const std::string& subject, const std::string& body,
+                    const std::string& date = "Tue, 14 Jul 1998 10:20:30 -0400") {
+  std::string m =
+      "Return-Path: <ann@example.org>\nFrom: Ann <ann@example.org>\nTo: bob@example.org\n"
+      "Cc: cy@example.org\nSubject: " +
+      subject + "\n";
+  if (!date.empty()) m += "Date: " + date + "\n";
+  return m + "\n" + body;
+}
+
+// The mailbox `name` of program `p` in `dir` with its control file; the
+// path of the mailbox file.
+std::string WriteMailbox(const Program& p, const std::string& dir, const std::string& name,
+                         const Mailbox& box) {
+  const std::string path = dir + "/" + name + p.mailbox;
+  WriteFile(path, box.bytes);
+  WriteFile(dir + "/" + name + p.control, "control");
+  return path;
+}
+
+void SetAge(const std::string& path, int seconds_ago) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
+}
+
+std::string AgentKey(const char* subkey) { return kAgents + "\\" + subkey; }
+
+void Register(const Program& p, const std::string& mail_dir) {
+  SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
+  const std::string key = AgentKey(p.subkey);
+  SetRegValue(key.c_str(), "DLL", CString("TIV_MHMAIL.so"));
+  SetRegValue(key.c_str(), "Type", p.type);
+  SetRegValue(key.c_str(), "Enable", 1u);
+  SetRegValue(key.c_str(), "MailPath", CString(mail_dir));
+  SetRegValue((key + "\\Roots\\0").c_str(), "Path", CString(""));
+}
+
+// The vectors of the one enabled agent.
+const AGENT_VECTORS* Enabled(CAgent& agents) {
+  for (uint32_t i = 0; i < agents.GetCountTotal(); ++i) {
+    if (agents[i].enabled == 1) return agents[i].vectors;
+  }
+  ADD_FAILURE() << "no agent loaded";
+  return nullptr;
+}
+
+struct HandleBuffer {
+  explicit HandleBuffer(uint32_t capacity) { Resize(capacity); }
+  void Resize(uint32_t capacity) {
+    bytes.assign(4 + capacity, 0);
+    get()->size = capacity;
+  }
+  OBJECT_HANDLE* get() { return reinterpret_cast<OBJECT_HANDLE*>(bytes.data()); }
+  std::vector<unsigned char> Used() { return {bytes.begin(), bytes.begin() + 4 + get()->size}; }
+  std::vector<unsigned char> bytes;
+};
+
+struct Found {
+  std::vector<unsigned char> handle;
+  uint32_t doc_time;
+};
+
+// The indexer's crawl, each call starting with a buffer of 8 bytes: every
+// call first answers 122 with the size, then fills the grown buffer.
+std::vector<Found> Crawl(const AGENT_VECTORS* v) {
+  std::vector<Found> found;
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  HandleBuffer buffer(8);
+  int32_t rc = v->findFirstObjectHandle("", &find, buffer.get(), &doc_time);
+  if (rc == ERROR_NO_MORE_FILES) return found;
+  EXPECT_EQ(rc, ERROR_INSUFFICIENT_BUFFER);
+  buffer.Resize(buffer.get()->size);
+  rc = v->findFirstObjectHandle("", &find, buffer.get(), &doc_time);
+  while (rc == 0) {
+    found.push_back({buffer.Used(), doc_time});
+    buffer.Resize(8);
+    rc = v->findNextObjectHandle(find, buffer.get(), &doc_time);
+    if (rc == ERROR_INSUFFICIENT_BUFFER) {
+      buffer.Resize(buffer.get()->size);
+      rc = v->findNextObjectHandle(find, buffer.get(), &doc_time);
+      EXPECT_NE(rc, ERROR_INSUFFICIENT_BUFFER);
+    }
+  }
+  EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
+  EXPECT_EQ(v->closeFindObjectHandle(find), 0);
+  EXPECT_EQ(v->findNextObjectHandle(find, buffer.get(), &doc_time), ERROR_INVALID_HANDLE);
+  return found;
+}
+
+OBJECT_HANDLE* AsHandle(std::vector<unsigned char>& bytes) {
+  return reinterpret_cast<OBJECT_HANDLE*>(bytes.data());
+}
+
+std::string HandlePath(const std::vector<unsigned char>& h) {
+  return reinterpret_cast<const char*>(h.data() + 20);
+}
+
+// Opens, reads in blocks of 7 bytes, takes the attribute record and closes.
+struct Read {
+  int32_t open_rc = 0;
+  uint32_t doc_time = 0;
+  std::string text;
+  std::map<std::string, std::string> attributes;
+};
+
+Read OpenAndRead(const AGENT_VECTORS* v, std::vector<unsigned char> handle) {
+  Read r;
+  void* object = nullptr;
+  r.open_rc = v->read.openObject(&object, AsHandle(handle), &r.doc_time);
+  if (r.open_rc != 0) return r;
+  char block[7];
+  uint32_t n = 0;
+  while (v->read.readObject(object, reinterpret_cast<uint8_t*>(block), sizeof block, &n) == 0) {
+    r.text.append(block, n);
+  }
+  std::vector<uint8_t> record(4096);
+  uint32_t used = 0, count = 0;
+  EXPECT_EQ(v->read.readObjectAttributes(object, record.data(), 4096, &used, &count), 0);
+  EXPECT_EQ(count, 7u);
+  ACDR in(record.data(), used, 0, 1, 0);
+  int32_t total = 0;
+  in.readLong(total);
+  for (int32_t i = 0; i < total; ++i) {
+    CString name, value;
+    uint32_t kind = 0;
+    in >> name >> value;
+    in.readULong(kind);
+    r.attributes[name.str()] = value.str();
+  }
+  EXPECT_EQ(v->read.closeObject(object), 0);
+  EXPECT_EQ(v->read.readObject(object, reinterpret_cast<uint8_t*>(block), 1, &n), kRioBadObject);
+  return r;
+}
+
+class MailAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    root_ = lumora::RealPath(lumora::testing::TestRoot());
+  }
+  std::string root_;
+};
+
+constexpr uint32_t k14Jul1998 = 900411630;  // 10:20:30 local (UTC)
+constexpr uint32_t k1Feb1971 = 34214400;    // 00:00:00 local (UTC)
+
+TEST_F(MailAgentTest, EveryProgramEnumeratesOpensAndReadsItsMessages) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.subkey);
+    const std::string dir = root_ + "/" + p.subkey;
+    const std::vector<std::string> in = {Message("First note", "alpha words\nsecond line\n"),
+                                         Message("Second note", "beta words\n", "")};
+    const std::vector<std::string> out = {Message("Sent note", "gamma words\n")};
+    const Mailbox in_box = Frame(p, in);
+    const Mailbox out_box = Frame(p, out);
+    const std::string in_path = WriteMailbox(p, dir, "In", in_box);
+    const std::string out_path = WriteMailbox(p, dir + "/sub", "Out", out_box);
+    SetAge(in_path, 100);
+    SetAge(out_path, 100);
+    Register(p, dir);
+
+    CAgent agents;
+    agents.Load(nullptr, TIVClientDefault);
+    ASSERT_EQ(agents.GetCountEnabled(), 1u);
+    EXPECT_EQ(agents[0].displayName, p.display_name);
+    const AGENT_VECTORS* v = agents[0].vectors;
+
+    const std::vector<Found> found = Crawl(v);
+    ASSERT_EQ(found.size(), 3u);
+    const struct {
+      std::string path;
+      std::pair<uint32_t, uint32_t> span;
+      std::string message;
+      uint32_t doc_time;
+      std::string subject;
+      std::string body;
+    } kExpected[] = {
+        {in_path, in_box.spans[0], in[0], k14Jul1998, "First note", "alpha words\nsecond line\n"},
+        {in_path, in_box.spans[1], in[1], k1Feb1971, "Second note", "beta words\n"},
+        {out_path, out_box.spans[0], out[0], k14Jul1998, "Sent note", "gamma words\n"},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+      const auto& e = kExpected[i];
+      SCOPED_TRACE(e.subject);
+      // The handle byte for byte.
+      std::vector<unsigned char> expected(4 + e.path.size() + 18, 0);
+      char* d = reinterpret_cast<char*>(expected.data());
+      lumora::EncodeFixed32(d, static_cast<uint32_t>(e.path.size() + 18));
+      lumora::EncodeFixed32(d + 4, CMailMsg::Checksum(e.message));
+      lumora::EncodeFixed32(d + 8, e.span.first);
+      lumora::EncodeFixed32(d + 12, e.span.second);
+      lumora::EncodeFixed32(d + 16, MailboxTime(e.path));
+      std::copy(e.path.begin(), e.path.end(), expected.begin() + 20);
+      EXPECT_EQ(found[i].handle, expected);
+      EXPECT_EQ(found[i].doc_time, e.doc_time);
+      EXPECT_EQ(
+          v->keepObject(AsHandle(const_cast<std::vector<unsigned char>&>(found[i].handle)), 0), 1);
+
+      Read r = OpenAndRead(v, found[i].handle);
+      ASSERT_EQ(r.open_rc, 0);
+      EXPECT_EQ(r.doc_time, e.doc_time);
+      EXPECT_EQ(r.text, e.body);
+      EXPECT_EQ(r.attributes["subject"], e.subject);
+      EXPECT_EQ(r.attributes["title"], e.subject);
+      EXPECT_EQ(r.attributes["location"], e.path);
+      EXPECT_EQ(r.attributes["from"], "Ann <ann@example.org>");
+      EXPECT_EQ(r.attributes["author"], "Ann <ann@example.org>");
+      EXPECT_EQ(r.attributes["to"], "bob@example.org");
+      EXPECT_EQ(r.attributes["cc"], "cy@example.org");
+    }
+
+    // The attribute names: seven 32-bit offsets and the names, 69 bytes.
+    char names[69];
+    uint32_t needed = 0, count = 0;
+    EXPECT_EQ(v->getAttributeNames(names, 68, &needed, &count), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(needed, 69u);
+    ASSERT_EQ(v->getAttributeNames(names, 69, &needed, &count), 0);
+    EXPECT_EQ(count, 7u);
+    std::vector<std::string> listed;
+    for (uint32_t k = 0; k < count; ++k)
+      listed.push_back(names + lumora::DecodeFixed32(names + 4 * k));
+    EXPECT_EQ(listed, (std::vector<std::string>{"subject", "title", "location", "to", "from", "cc",
+                                                "author"}));
+    int32_t small_icon = -1, large_icon = -1;
+    EXPECT_EQ(v->getObjectIcon(nullptr, &small_icon, &large_icon), 0);
+    EXPECT_EQ(small_icon, 0);
+    EXPECT_EQ(large_icon, 0);
+    agents.Unload();
+    RegDeleteTree(HKEY_LOCAL_MACHINE, AgentKey(p.subkey).c_str());
+  }
+}
+
+TEST_F(MailAgentTest, LongMailboxPathGivesA278ByteHandle) {
+  const Program& p = kPrograms[2];
+  // 260 characters: the folders padded to fit.
+  std::string dir = root_ + "/m";
+  const size_t rest = 260 - dir.size() - 1 - std::string("Inbox").size();
+  ASSERT_GT(rest, 10u);
+  const std::string padding(rest - 1, 'd');
+  dir += "/" + padding.substr(0, padding.size() / 2) + "/" + padding.substr(padding.size() / 2 + 1);
+  dir = root_ + "/m/" + padding.substr(0, padding.size() / 2);
+  dir += "/" + std::string(rest - 2 - padding.size() / 2, 'e');
+  const std::string path = WriteMailbox(p, dir, "Inbox", Frame(p, {Message("s", "b\n")}));
+  ASSERT_EQ(path.size(), 260u);
+  Register(p, root_ + "/m");
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  const std::vector<Found> found = Crawl(agents[0].vectors);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(lumora::DecodeFixed32(reinterpret_cast<const char*>(found[0].handle.data())), 278u);
+  EXPECT_EQ(found[0].handle.size(), 282u);
+  EXPECT_EQ(HandlePath(found[0].handle), path);
+}
+
+// What the message boxes said.
+class Boxes {
+ public:
+  Boxes() {
+    lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { seen.push_back(r); });
+  }
+  ~Boxes() { lumora::SetMessageBoxSink(nullptr); }
+  std::vector<lumora::MessageBoxRecord> seen;
+};
+
+TEST_F(MailAgentTest, ChangedMailboxesAreNotKeptAndStaleHandlesDoNotOpen) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/mail";
+  const std::string in_path =
+      WriteMailbox(p, dir, "Inbox", Frame(p, {Message("one", "1\n"), Message("two", "2\n")}));
+  const std::string out_path = WriteMailbox(p, dir, "Sent", Frame(p, {Message("three", "3\n")}));
+  SetAge(in_path, 100);
+  SetAge(out_path, 100);
+  Register(p, dir);
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  const AGENT_VECTORS* v = agents[0].vectors;
+  std::vector<Found> found = Crawl(v);
+  ASSERT_EQ(found.size(), 3u);
+  ASSERT_EQ(HandlePath(found[2].handle), out_path);
+
+  // A message appended to the inbox.
+  std::ofstream(in_path, std::ios::binary | std::ios::app)
+      << "From - Mon Jul 13 10:20:30 1998\n" + Message("new", "4\n");
+  EXPECT_EQ(v->keepObject(AsHandle(found[0].handle), 0), 0);
+  EXPECT_EQ(v->keepObject(AsHandle(found[1].handle), 0), 0);
+  EXPECT_EQ(v->keepObject(AsHandle(found[2].handle), 0), 1);
+  // Its earlier messages still open: the bytes are where they were.
+  EXPECT_EQ(OpenAndRead(v, found[1].handle).text, "2\n");
+
+  // The other mailbox removed.
+  fs::remove(out_path);
+  EXPECT_EQ(v->keepObject(AsHandle(found[2].handle), 0), 0);
+
+  // The inbox rewritten shorter: the second message's range is gone.
+  WriteFile(in_path, "From - Mon Jul 13 10:20:30 1998\n" + Message("one", "1\n"));
+  void* object = nullptr;
+  uint32_t doc_time = 0;
+  EXPECT_EQ(v->read.openObject(&object, AsHandle(found[1].handle), &doc_time), 110);
+  EXPECT_EQ(object, reinterpret_cast<void*>(-1));
+  {
+    Boxes boxes;
+    EXPECT_EQ(v->RunObject(AsHandle(found[1].handle)), 0);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text,
+              "The mail message could not be found.\nEither the message has been deleted or the "
+              "mailbox has been compacted.\nPlease reindex your mail and issue the search request "
+              "again.");
+    EXPECT_EQ(boxes.seen[0].caption, "Netscape Mail");
+  }
+  // Same bytes elsewhere in the file, another checksum: also gone.
+  WriteFile(in_path, "From - Mon Jul 13 10:20:30 1998\n" + Message("One", "1\n") +
+                         "From - Mon Jul 13 10:20:30 1998\n" + Message("TWO", "2\n"));
+  EXPECT_EQ(v->read.openObject(&object, AsHandle(found[1].handle), &doc_time), 110);
+
+  // Handles from outside that are no handles: a mailbox that does not open.
+  std::vector<unsigned char> short_handle(found[0].handle.begin(), found[0].handle.begin() + 21);
+  AsHandle(short_handle)->size = 17;
+  std::vector<unsigned char> no_nul = found[0].handle;
+  std::fill(no_nul.begin() + 20, no_nul.end(), 'x');
+  for (auto* h : {&short_handle, &no_nul}) {
+    object = nullptr;
+    EXPECT_EQ(v->read.openObject(&object, AsHandle(*h), &doc_time), -1);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(v->RunObject(AsHandle(*h)), 110);
+    EXPECT_EQ(v->keepObject(AsHandle(*h), 0), 0);
+  }
+  // An object pointer that is none of the agent's.
+  int not_an_object = 0;
+  uint32_t n = 0;
+  uint8_t byte;
+  EXPECT_EQ(v->read.readObject(&not_an_object, &byte, 1, &n), kRioBadObject);
+  EXPECT_EQ(v->read.closeObject(&not_an_object), kRioBadObject);
+}
+
+TEST_F(MailAgentTest, TwoProgramsInOneProcessEachFindOnlyTheirOwn) {
+  const Program& netscape = kPrograms[2];
+  const Program& eudora = kPrograms[0];
+  const std::string ns_path =
+      WriteMailbox(netscape, root_ + "/ns", "Inbox", Frame(netscape, {Message("n", "n\n")}));
+  const std::string eu_path =
+      WriteMailbox(eudora, root_ + "/eu", "In", Frame(eudora, {Message("e", "e\n")}));
+  // A file each agent must not take: an Eudora-style pair in the Netscape
+  // folder would only be found by Eudora's rules.
+  WriteMailbox(eudora, root_ + "/ns", "Stray", Frame(eudora, {Message("x", "x\n")}));
+  Register(netscape, root_ + "/ns");
+  Register(eudora, root_ + "/eu");
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  ASSERT_EQ(agents.GetCountEnabled(), 2u);
+  std::map<std::string, std::vector<std::string>> paths;
+  for (uint32_t i = 0; i < agents.GetCountTotal(); ++i) {
+    for (const Found& f : Crawl(agents[i].vectors)) {
+      paths[agents[i].displayName.str()].push_back(HandlePath(f.handle));
+    }
+  }
+  EXPECT_EQ(paths["Netscape Mail"], std::vector<std::string>{ns_path});
+  EXPECT_EQ(paths["Eudora Mail"], std::vector<std::string>{eu_path});
+  EXPECT_NE(agents[0].vectors, agents[1].vectors);
+}
+
+TEST_F(MailAgentTest, AKeyNamingNoProgramFailsToLoad) {
+  for (const char* key : {"MHNothing", "File"}) {
+    SCOPED_TRACE(key);
+    const std::string full = AgentKey(key);
+    SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
+    SetRegValue(full.c_str(), "DLL", CString("TIV_MHMAIL.so"));
+    SetRegValue(full.c_str(), "Type", 12u);
+    SetRegValue(full.c_str(), "Enable", 1u);
+    CAgent agents;
+    agents.Load(nullptr, TIVClientDefault);
+    EXPECT_EQ(agents.GetCountEnabled(), 0u);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, full.c_str());
+  }
+}
+
+// "View Email" as RunObject shows it: what each field holds, and the
+// layout following the window's size.
+struct Shown {
+  std::map<UINT, std::string> texts;
+  std::map<UINT, RECT> opened, grown, shrunk;
+  RECT window_opened{}, window_shrunk{};
+};
+
+std::map<UINT, RECT> Rects(lumora::DialogModel& d) {
+  std::map<UINT, RECT> rects;
+  for (UINT id = 1008; id <= 1015; ++id) GetWindowRect(d.GetDlgItem(id), &rects[id]);
+  return rects;
+}
+
+void SizeTo(lumora::DialogModel& d, LONG width, LONG height) {
+  RECT r;
+  GetWindowRect(d.hwnd(), &r);
+  MoveWindow(d.hwnd(), r.left, r.top, width, height, TRUE);
+  SendMessage(d.hwnd(), WM_SIZE, 0, (height << 16) | width);
+}
+
+Shown ShowMessage(const AGENT_VECTORS* v, std::vector<unsigned char> handle) {
+  Shown shown;
+  lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+    EXPECT_EQ(d.template_id(), 133u);
+    EXPECT_EQ(d.title(), "View Email");
+    for (UINT id = 1009; id <= 1015; ++id) shown.texts[id] = d.GetDlgItemText(id);
+    GetWindowRect(d.hwnd(), &shown.window_opened);
+    const LONG w = shown.window_opened.right - shown.window_opened.left;
+    const LONG h = shown.window_opened.bottom - shown.window_opened.top;
+    shown.opened = Rects(d);
+    SizeTo(d, w + 40, h + 40);
+    shown.grown = Rects(d);
+    SizeTo(d, w - 100, h - 100);
+    shown.shrunk = Rects(d);
+    GetWindowRect(d.hwnd(), &shown.window_shrunk);
+    EXPECT_TRUE(d.Click(1008));
+  });
+  EXPECT_EQ(v->RunObject(AsHandle(handle)), 0);
+  return shown;
+}
+
+TEST_F(MailAgentTest, ViewEmailShowsTheMessageAndFollowsTheWindowSize) {
+  const Program& netscape = kPrograms[2];
+  const Program& pegasus = kPrograms[3];
+  const std::string mime =
+      "Return-Path: <a@b>\nFrom: =?utf-8?q?J=C3=B6rg?= <j@x>\nTo: t@x\nCc: c@x\n"
+      "Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe_aus_Bonn?=\nDate: 14 Jul 98 10:20\n"
+      "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
+      "Content-Transfer-Encoding: base64\n\n" +
+      std::string("U2Now7ZuZSBHcsO8w59lCg==\n");  // "Schöne Grüße\n"
+  const std::string ns_path =
+      WriteMailbox(netscape, root_ + "/ns", "Inbox", Frame(netscape, {mime}));
+  const std::string peg_path =
+      WriteMailbox(pegasus, root_ + "/peg", "In", Frame(pegasus, {Message("p", "a\nb\nc")}));
+  Register(netscape, root_ + "/ns");
+  Register(pegasus, root_ + "/peg");
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  ASSERT_EQ(agents.GetCountEnabled(), 2u);
+
+  std::map<std::string, const AGENT_VECTORS*> by_name;
+  for (uint32_t i = 0; i < 2; ++i) by_name[agents[i].displayName.str()] = agents[i].vectors;
+  const std::vector<Found> ns = Crawl(by_name["Netscape Mail"]);
+  const std::vector<Found> peg = Crawl(by_name["Pegasus Mail"]);
+  ASSERT_EQ(ns.size(), 1u);
+  ASSERT_EQ(peg.size(), 1u);
+
+  const Shown shown = ShowMessage(by_name["Netscape Mail"], ns[0].handle);
+  const std::map<UINT, std::string> expected = {{1009, "t@x"},
+                                                {1010, "c@x"},
+                                                {1011, "J\xF6rg <j@x>"},
+                                                {1012, "14 Jul 98 10:20"},
+                                                {1013, ns_path},
+                                                {1014,
+                                                 "Gr\xFC\xDF"
+                                                 "e aus Bonn"},
+                                                {1015,
+                                                 "Sch\xF6ne Gr\xFC\xDF"
+                                                 "e\n"}};
+  EXPECT_EQ(shown.texts, expected);
+  // Grown by 40 x 40: one-line fields 40 wider, the body 40 wider and
+  // taller, Done 40 to the right.
+  for (const auto& [id, before] : shown.opened) {
+    SCOPED_TRACE(id);
+    const RECT& after = shown.grown.at(id);
+    const bool done = id == 1008;
+    const bool body = id == 1015;
+    EXPECT_EQ(after.left, before.left + (done ? 40 : 0));
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right + 40);
+    EXPECT_EQ(after.bottom, before.bottom + (body ? 40 : 0));
+    // Made smaller than it opened: back to the opening size and layout.
+    const RECT& shrunk = shown.shrunk.at(id);
+    EXPECT_EQ(shrunk.left, before.left);
+    EXPECT_EQ(shrunk.right, before.right);
+    EXPECT_EQ(shrunk.bottom, before.bottom);
+  }
+  EXPECT_EQ(shown.window_shrunk.right - shown.window_shrunk.left,
+            shown.window_opened.right - shown.window_opened.left);
+  EXPECT_EQ(shown.window_shrunk.bottom - shown.window_shrunk.top,
+            shown.window_opened.bottom - shown.window_opened.top);
+
+  // A Pegasus body's lines end in CR LF in the dialog.
+  EXPECT_EQ(ShowMessage(by_name["Pegasus Mail"], peg[0].handle).texts[1015], "a\r\nb\r\nc");
+  EXPECT_EQ(PegasusDialogText("a\nb\nc\n"), "a\r\nb\r\nc\r\n");
+}
+
+// The settings pages, one table per program: each state's message, the
+// answers, saving.
+TEST_F(MailAgentTest, PagesCheckTheFoldersAndSaveTheSettings) {
+  const struct {
+    const Program* program;
+    const char* program_file;
+    int messages[5];  // states 1, 2, 4, 5, 6
+    const char* caption;
+  } kPages[] = {
+      {&kPrograms[0], "eudora.exe", {31, 34, 30, 69, 70}, "Note on Eudora mail."},
+      {&kPrograms[1], "explorer.exe", {45, 48, 44, 67, 68}, "Note on Internet Mail."},
+      {&kPrograms[2], "netscape.exe", {51, 54, 50, 63, 64}, "Note on Netscape Mail."},
+      {&kPrograms[3], "winpm-32.exe", {57, 60, 56, 65, 66}, "Note on Pegasus Mail."},
+  };
+  EXPECT_STREQ(MailString(31), "The Eudora executable directory specified does not exist.");
+  EXPECT_STREQ(MailString(70),
+               "The Eudora mail directory specified does not exist.\nAdditionally, the Eudora Mail "
+               "executable (eudora.exe)\nis not present in the Eudora Mail executable directory.");
+  const std::string mail = root_ + "/mail";
+  const std::string with_program = root_ + "/bin";
+  const std::string without_program = root_ + "/empty";
+  const std::string missing = root_ + "/missing";
+  fs::create_directories(mail);
+  fs::create_directories(without_program);
+  lumora::DialogModel sheet(1);
+  ASSERT_TRUE(sheet.Create(0, false));
+
+  for (const auto& page_case : kPages) {
+    const Program& p = *page_case.program;
+    SCOPED_TRACE(p.subkey);
+    WriteFile(with_program + "/" + page_case.program_file, "program");
+    Register(p, mail);
+    SetRegValue(AgentKey(p.subkey).c_str(), "ExePath", CString(with_program));
+    CAgent agents;
+    agents.Load(nullptr, TIVClientDefault);
+    ASSERT_EQ(agents.GetCountEnabled(), 1u);
+    const AGENT_VECTORS* v = Enabled(agents);
+    ASSERT_NE(v, nullptr);
+    HWND page = 0;
+    ASSERT_EQ(v->propPageInit(sheet.hwnd(), "", &page), 0);
+    ASSERT_NE(page, 0u);
+    char text[512];
+    GetWindowText(GetDlgItem(page, 1000), text, sizeof text);
+    EXPECT_EQ(std::string(text), mail);
+    GetWindowText(GetDlgItem(page, 1003), text, sizeof text);
+    EXPECT_EQ(std::string(text), with_program);
+    v->propPageActivate();
+
+    const struct {
+      std::string mail_dir, program_dir;
+      int message;  // index into messages; -1: valid
+    } kStates[] = {{mail, with_program, -1},   {mail, missing, 0},
+                   {mail, without_program, 1}, {missing, with_program, 2},
+                   {missing, missing, 3},      {missing, without_program, 4}};
+    for (const auto& state : kStates) {
+      SCOPED_TRACE(state.mail_dir + " " + state.program_dir);
+      SetWindowText(GetDlgItem(page, 1000), state.mail_dir.c_str());
+      SetWindowText(GetDlgItem(page, 1003), state.program_dir.c_str());
+      for (INT answer : {IDRETRY, IDCANCEL}) {
+        Boxes boxes;
+        lumora::SetMessageBoxAnswerer(
+            [answer](const lumora::MessageBoxRecord&) -> std::optional<INT> { return answer; });
+        const int32_t valid = v->propPageValidate(0);
+        lumora::SetMessageBoxAnswerer(nullptr);
+        if (state.message < 0) {
+          EXPECT_EQ(valid, 1);
+          EXPECT_TRUE(boxes.seen.empty());
+          continue;
+        }
+        EXPECT_EQ(valid, answer == IDRETRY ? 0 : 1);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, MailString(page_case.messages[state.message]));
+        EXPECT_EQ(boxes.seen[0].caption, page_case.caption);
+        EXPECT_EQ(boxes.seen[0].type, MB_RETRYCANCEL | MB_ICONQUESTION);
+      }
+      // Saving checks nothing and shows nothing.
+      Boxes boxes;
+      EXPECT_EQ(v->propPageValidate(1), 1);
+      EXPECT_TRUE(boxes.seen.empty());
+    }
+    // The last save stored the fields as they stood.
+    CString stored;
+    GetRegValue(AgentKey(p.subkey).c_str(), "MailPath", stored);
+    EXPECT_EQ(stored.str(), missing);
+    GetRegValue(AgentKey(p.subkey).c_str(), "ExePath", stored);
+    EXPECT_EQ(stored.str(), without_program);
+    v->propPageDestroy();
+    EXPECT_FALSE(IsWindow(page));
+    agents.Unload();
+    fs::remove(with_program + "/" + page_case.program_file);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, AgentKey(p.subkey).c_str());
+  }
+}
+
+TEST_F(MailAgentTest, EudoraPageTakesEitherProgramAndSavesTheAttachmentFolder) {
+  const Program& p = kPrograms[0];
+  const std::string mail = root_ + "/eudora";
+  const std::string bin = root_ + "/bin";
+  WriteFile(bin + "/Weudora.exe", "program");
+  fs::create_directories(mail);
+  Register(p, mail);
+  SetRegValue(AgentKey(p.subkey).c_str(), "ExePath", CString(bin));
+  const std::string file_key = kAgents + "\\File";
+  SetRegValue(file_key.c_str(), "Attachments", 1u);
+  lumora::DialogModel sheet(1);
+  ASSERT_TRUE(sheet.Create(0, false));
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  const AGENT_VECTORS* v = Enabled(agents);
+  ASSERT_NE(v, nullptr);
+  HWND page = 0;
+  ASSERT_EQ(v->propPageInit(sheet.hwnd(), "", &page), 0);
+  EXPECT_EQ(lumora::GetCheck(GetDlgItem(page, 1007)), 1);
+  {
+    Boxes boxes;
+    EXPECT_EQ(v->propPageValidate(0), 1);  // Weudora.exe alone will do
+    EXPECT_TRUE(boxes.seen.empty());
+  }
+
+  const std::string long_folder(258, 'a');
+  const struct {
+    const char* name;
+    std::string ini;  // "" : no eudora.ini
+    int check;
+    std::string folder;
+  } kCases[] = {
+      {"no eudora.ini", "", 0, mail + "/Attach"},
+      {"eudora.ini without the key", "[Settings]\nOther=1\n", 1, mail + "/Attach"},
+      {"the folder eudora.ini names", "[Settings]\nAutoReceiveAttachmentsDirectory=/data/attach\n",
+       1, "/data/attach"},
+      {"257 characters",
+       "[Settings]\nAutoReceiveAttachmentsDirectory=" + long_folder.substr(1) + "\n", 1,
+       long_folder.substr(1)},
+      {"258 characters", "[Settings]\nAutoReceiveAttachmentsDirectory=" + long_folder + "\n", 1,
+       ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(mail + "/eudora.ini");
+    if (!c.ini.empty()) WriteFile(mail + "/eudora.ini", c.ini);
+    lumora::SetCheck(GetDlgItem(page, 1007), c.check);
+    ASSERT_EQ(v->propPageValidate(1), 1);
+    CString folder;
+    uint32_t attach = 99;
+    EXPECT_TRUE(GetRegValue(file_key.c_str(), "EudAttachPath", folder));
+    EXPECT_EQ(folder.str(), c.folder);
+    EXPECT_TRUE(GetRegValue(file_key.c_str(), "Attachments", &attach));
+    EXPECT_EQ(attach, static_cast<uint32_t>(c.check));
+  }
+  v->propPageDestroy();
+
+  // A key with nothing before "MHEudora" has no file agent key: the mail
+  // settings are saved, nothing else.
+  RegDeleteTree(HKEY_LOCAL_MACHINE, file_key.c_str());
+  CEudoraAgent bare("MHEudora", "EN");
+  MailSettings settings;
+  settings.mail_path = mail;
+  settings.exe_path = bin;
+  settings.attach = 1;
+  settings.attach_folder = "/x";
+  EXPECT_EQ(bare.saveSettings(settings), 0);
+  EXPECT_FALSE(RegKeyExists(file_key.c_str()));
+  CString stored;
+  EXPECT_TRUE(GetRegValue("MHEudora", "MailPath", stored));
+  EXPECT_EQ(CEudoraAgent::FileAgentKey("MHEudora"), "");
+  EXPECT_EQ(CEudoraAgent::FileAgentKey(AgentKey("MHEudora")), kAgents + "\\File");
+}
+
+}  // namespace
+}  // namespace mailfile

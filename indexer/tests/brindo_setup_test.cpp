@@ -1,0 +1,167 @@
+// First-run settings of mail: which store each kind of home gives the
+// mail-file agent, and which mail agents are switched on.
+#include "indexer/brindo_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "common/reg_helpers.h"
+#include "platform/dir_walk.h"
+#include "platform/testing/test_root.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Agent(const char* subkey) { return std::string(kAgentsKey) + "\\" + subkey; }
+
+std::string Text(const std::string& key, const char* value) {
+  CString text;
+  if (!GetRegValue(key.c_str(), value, text)) return "<none>";
+  return text.str();
+}
+
+uint32_t Number(const std::string& key, const char* value) {
+  uint32_t n = 99;
+  GetRegValue(key.c_str(), value, &n);
+  return n;
+}
+
+// PATH for one test: a folder that holds a `thunderbird` program.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& value) : old_(std::getenv("PATH")) {
+    setenv("PATH", value.c_str(), 1);
+  }
+  ~ScopedPath() {
+    if (old_.has_value()) setenv("PATH", old_->c_str(), 1);
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(BrindoSetupTest, MailStoresOfEachKindOfHome) {
+  const std::string root = lumora::RealPath(lumora::testing::TestRoot());
+  const std::string bin = root + "/bin";
+  WriteFile(bin + "/thunderbird", "#!/bin/sh\n");
+  fs::permissions(bin + "/thunderbird", fs::perms::owner_all);
+  ScopedPath path("/nonexistent:" + bin);
+  const std::string docs = root + "/docs";
+  fs::create_directories(docs);
+
+  const std::string two_profiles =
+      "[Profile1]\nName=other\nIsRelative=1\nPath=xyz.other\n\n"
+      "[Profile0]\nName=default-release\nIsRelative=1\nPath=abc.default-release\nDefault=1\n\n"
+      "[General]\nStartWithLastProfile=1\nVersion=2\n";
+  const struct {
+    const char* name;
+    std::string profiles_ini;            // "" : none
+    std::vector<std::string> mail_dirs;  // made below the home
+    MailChoice::Kind kind;
+    std::string mail;  // expected "MailPath" below the root; "" none
+    std::string ctrl_ext;
+  } kCases[] = {
+      {"two profiles, the install's default",
+       two_profiles + "[Install4F96D1932A9F858E]\nDefault=xyz.other\nLocked=1\n",
+       {".thunderbird/xyz.other/Mail", ".thunderbird/abc.default-release/Mail"},
+       MailChoice::kFind,
+       "/home/.thunderbird/xyz.other/Mail",
+       ".msf"},
+      {"two profiles, Default=1",
+       two_profiles,
+       {".thunderbird/xyz.other/Mail", ".thunderbird/abc.default-release/Mail"},
+       MailChoice::kFind,
+       "/home/.thunderbird/abc.default-release/Mail",
+       ".msf"},
+      {"an absolute Path",
+       "[Profile0]\nName=p\nIsRelative=0\nPath=ROOT/elsewhere/p\n",
+       {"../elsewhere/p/Mail"},
+       MailChoice::kFind,
+       "/elsewhere/p/Mail",
+       ".msf"},
+      {"no profile", "", {}, MailChoice::kFind, "", ""},
+      {"a profile without local mail",
+       "[Profile0]\nPath=q\nIsRelative=1\n",
+       {".thunderbird/q"},
+       MailChoice::kFind,
+       "",
+       ""},
+      {"--mail=FOLDER", "", {"../mbox"}, MailChoice::kFolder, "/mbox", ""},
+      {"--no-mail",
+       two_profiles,
+       {".thunderbird/abc.default-release/Mail"},
+       MailChoice::kNone,
+       "",
+       ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root + "/home");
+    fs::remove_all(root + "/elsewhere");
+    fs::remove_all(root + "/mbox");
+    RegDeleteTree(HKEY_LOCAL_MACHINE, kAgentsKey);
+    const std::string home = root + "/home";
+    fs::create_directories(home);
+    std::string ini = c.profiles_ini;
+    for (size_t at = ini.find("ROOT"); at != std::string::npos; at = ini.find("ROOT")) {
+      ini.replace(at, 4, root);
+    }
+    if (!ini.empty()) WriteFile(home + "/.thunderbird/profiles.ini", ini);
+    for (const std::string& d : c.mail_dirs) fs::create_directories(home + "/" + d);
+
+    MailChoice mail;
+    mail.kind = c.kind;
+    mail.home = home;
+    mail.folder = root + "/mbox";
+    std::string error;
+    ASSERT_EQ(brindo::Setup({docs}, root + "/app", mail, &error), 0) << error;
+
+    const struct {
+      const char* subkey;
+      uint32_t type;
+    } kAgents[] = {{"MHEudora", 3}, {"MHNetscape", 4}, {"MHInternet", 5}, {"MHPegasus", 6}};
+    for (const auto& a : kAgents) {
+      SCOPED_TRACE(a.subkey);
+      const std::string key = Agent(a.subkey);
+      EXPECT_EQ(Text(key, "DLL"), "TIV_MHMAIL.so");
+      EXPECT_EQ(Number(key, "Type"), a.type);
+      EXPECT_TRUE(RegKeyExists((key + "\\Roots\\0").c_str()));
+      const bool store = std::string(a.subkey) == "MHNetscape" && !c.mail.empty();
+      EXPECT_EQ(Number(key, "Enable"), store ? 1u : 0u);
+    }
+    const std::string netscape = Agent("MHNetscape");
+    if (c.mail.empty()) {
+      EXPECT_EQ(Text(netscape, "MailPath"), "<none>");
+    } else {
+      EXPECT_EQ(Text(netscape, "MailPath"), root + c.mail);
+      EXPECT_EQ(Text(netscape, "CtrlFileExt"), c.ctrl_ext);
+      EXPECT_EQ(Text(netscape, "ExePath"), bin);
+    }
+    EXPECT_EQ(Number(Agent("File"), "Enable"), 1u);
+  }
+}
+
+TEST(BrindoSetupTest, MailFolderThatIsNoFolderFails) {
+  MailChoice mail;
+  mail.kind = MailChoice::kFolder;
+  mail.folder = lumora::testing::TestRoot() + "/missing";
+  std::string error;
+  EXPECT_EQ(brindo::Setup({lumora::testing::TestRoot()}, lumora::testing::TestRoot(), mail, &error),
+            1);
+  EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace brindo
