@@ -193,7 +193,11 @@ int CConnection::ProcessRequest() {
   request_ = std::make_unique<CRequestParser>(CString(query));
 
   std::string agent = head_.Header("user-agent");
-  if (head_.Has("user-agent")) Config().SetUserAgent(CString(agent));
+  if (head_.Has("user-agent")) {
+    Config().SetUserAgent(CString(agent));
+    // Engines see the browser that asked.
+    if (!agent.empty()) InternetSession().UpdateUserAgent(CString(agent));
+  }
 
   DispatchRequest();
   return kResultServed;

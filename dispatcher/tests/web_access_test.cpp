@@ -20,6 +20,7 @@
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/test_engine.h"
 #include "platform/clock.h"
+#include "platform/last_error.h"
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
 #include "startup/treebuilder/default_tree.h"
@@ -85,6 +86,7 @@ class WebAccessTest : public ::testing::Test {
     dwords.emplace("ExpandQueries", 0);
     InstallSettings(template_bytes, dwords);
     InstallTree(web_port, news_port ? news_port : web_port);
+    InternetSession().UpdateUserAgent("Lumora Trovix");
     AListener::Options options;
     options.timeout_ms = 10000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
@@ -107,13 +109,13 @@ class WebAccessTest : public ::testing::Test {
       return 0;
     });
   }
-  std::string Get(const std::string& query) {
+  std::string Get(const std::string& query, const std::string& headers = "") {
     auto c = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
     EXPECT_TRUE(c);
     if (!c) return "";
     c->SetTimeouts(60000, 5000);
     c->WriteAll("GET /?" + query + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                "\r\n\r\n");
+                "\r\n" + headers + "\r\n");
     return ReadAll(*c);
   }
   std::string Search(int ident, const std::string& rest = "q=apple") {
@@ -169,11 +171,15 @@ TEST_F(WebAccessTest, EngineGetsScriptEngineKeysAndQuery) {
     Get(cases[i].query);
     EXPECT_EQ(engine.RequestLine(i), "GET " + cases[i].target + " HTTP/1.0");
   }
-  // One GET over HTTP/1.0 with our agent, no referrer and no accept types.
+  // One GET over HTTP/1.0 with our agent, no referrer and no accept types;
+  // once a browser has told its agent, engines see that one.
   std::string head = engine.Requests().at(0);
   EXPECT_NE(head.find("User-Agent: Lumora Trovix\r\n"), std::string::npos) << head;
   EXPECT_EQ(head.find("Accept:"), std::string::npos) << head;
   EXPECT_EQ(head.find("Referer:"), std::string::npos) << head;
+  Get(cases[0].query, "User-Agent: Mozilla/5.0 (X11) Test\r\n");
+  EXPECT_NE(engine.Requests().at(2).find("User-Agent: Mozilla/5.0 (X11) Test\r\n"),
+            std::string::npos);
 }
 
 constexpr char kRecords[] =
@@ -516,6 +522,36 @@ TEST_F(WebAccessTest, FormsCarryAWebSpaceThatHasAHost) {
   AHtml page;
   page.AddSection(16);
   EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(Space(1005)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AInternetSession, FileUrlsOpenTheirFiles) {
+  std::string folder = lumora::testing::TestRoot() + "/pages";
+  WriteFile(folder + "/caf\xc3\xa9 page.htm", "<p>caf\xc3\xa9</p>\n");
+  AInternetSession session;
+  auto file = session.OpenURL(CString("file://" + folder + "/caf%C3%A9%20page.htm"));
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(file->IsHttp());
+  CString line;
+  ASSERT_TRUE(file->ReadString(line));
+  EXPECT_EQ(line.str(), "<p>caf\xe9</p>");
+  EXPECT_FALSE(file->ReadString(line));
+
+  struct Case {
+    std::string url;
+    DWORD error;
+  } cases[] = {{"file://" + folder + "/missing.htm", 2},
+               {"file://" + folder + "/no/such/folder.htm", 3},
+               {"ftp://example/", 12006}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    SetLastError(0);
+    EXPECT_FALSE(session.OpenURL(CString(c.url)));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
 }
 
 }  // namespace
