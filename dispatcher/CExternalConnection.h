@@ -7,8 +7,6 @@
 // writes while the connection thread waits, and Run returns only after the
 // worker has ended. Cancel closes the worker's stream, which ends whatever
 // wait the worker is in (name look-up, connect, read).
-//
-// Worker result codes (0 done, the reply was written):
 #pragma once
 
 #include <condition_variable>
@@ -24,6 +22,7 @@
 class AHttpConnection;
 class CConnection;
 
+// Worker result codes; 0: done, the reply was written.
 inline constexpr int kWorkDone = 0;
 inline constexpr int kWorkException = 8;
 inline constexpr int kWorkOpenFailed = 13;
