@@ -1,6 +1,7 @@
 // The web search; see CExternalSearch.h.
 #include "dispatcher/CExternalSearch.h"
 
+#include <climits>
 #include <mutex>
 
 #include "applib/CCgiText.h"
@@ -142,7 +143,7 @@ int CExternalSearch::Worker() {
       ATagReplacer replacer(*file, &request_);
       WriteText(replacer.Output());
     } else if (attribute == kDecode) {
-      return Decode(*file, page);
+      return Decode(*file);
     } else {
       char piece[kRelayPiece];
       while (size_t n = file->Read(piece, sizeof piece))
@@ -165,7 +166,7 @@ int CExternalSearch::Worker() {
   }
 }
 
-int CExternalSearch::Decode(AInetStream& file, AHtml& page) {
+int CExternalSearch::Decode(AInetStream& file) {
   CResult::Kind kind;
   if (service_->Type() == kServiceWeb) {
     kind = CResult::kWeb;
@@ -175,16 +176,34 @@ int CExternalSearch::Decode(AInetStream& file, AHtml& page) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Invalid Service Type");
     return kWorkNoService;
   }
+  // Writes go to the browser's connection.
+  class ConnectionSink : public PageSink {
+   public:
+    explicit ConnectionSink(CExternalSearch& search) : search_(search) {}
+    void WriteBytes(const char* data, size_t size) override { search_.WriteBytes(data, size); }
+    void WriteText(const CString& text) override { search_.WriteText(text); }
+
+   private:
+    CExternalSearch& search_;
+  } sink(*this);
+  return DecodeReply(file, kind, request_, sink, [this] { return Cancelled(); });
+}
+
+int CExternalSearch::DecodeReply(LineSource& reply, CResult::Kind kind,
+                                 const CRequestParser& request, PageSink& sink,
+                                 const std::function<bool()>& cancelled) {
+  AHtml page(&request);
   CKEMDecoder decoder(kind, false);
   CString line;
-  while (file.ReadString(line) && !line.IsEmpty()) decoder.DecodeHeader(line);
-  if (Cancelled()) return kWorkCancelled;
+  while (reply.ReadString(line) && !line.IsEmpty()) decoder.DecodeHeader(line);
+  if (cancelled()) return kWorkCancelled;
   page.AddResultsHead(decoder);
-  WriteText(page.TakeText());
-  int number = LeadingNumber(request_.GetValue("stq")) + 1;
+  sink.WriteText(page.TakeText());
+  int stq = LeadingNumber(request.GetValue("stq"));
+  int number = stq < INT_MAX ? stq + 1 : INT_MAX;
   decoder.BeginResult(number);
   bool in_record = false;
-  while (file.ReadString(line)) {
+  while (reply.ReadString(line)) {
     if (!line.IsEmpty()) {
       decoder.DecodeRecord(line);
       in_record = true;
@@ -193,12 +212,14 @@ int CExternalSearch::Decode(AInetStream& file, AHtml& page) {
     if (!in_record) continue;  // blank lines between records
     in_record = false;
     page.AddResultEntry(*decoder.Current());
-    WriteText(page.TakeText());
-    decoder.BeginResult(++number);
-    if (Cancelled()) return kWorkCancelled;
+    sink.WriteText(page.TakeText());
+    // Saturates rather than wrapping on a huge `stq`.
+    if (number < INT_MAX) ++number;
+    decoder.BeginResult(number);
+    if (cancelled()) return kWorkCancelled;
   }
   page.AddResultsTail(decoder);
-  WriteText(page.TakeText());
+  sink.WriteText(page.TakeText());
   return kWorkDone;
 }
 

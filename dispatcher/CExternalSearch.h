@@ -15,8 +15,10 @@
 
 #include "applib/ASearchService.h"
 #include "dispatcher/CExternalConnection.h"
+#include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/export.h"
+#include "dispatcher/page_io.h"
 
 class AHtml;
 class AInetStream;
@@ -39,12 +41,20 @@ class DISPATCHER_EXPORT CExternalSearch : public CExternalConnection {
   // What is recorded as the proxy's address: the host of `proxy` (its port
   // cut off) when it is a dotted IPv4 address, else what `resolve` makes of
   // it ("" when it does not resolve).
+  // Decodes an engine's text records (header lines, an empty line, then
+  // records each ended by an empty line) into the results head, one entry
+  // a record numbered from `stq` + 1, and the results tail, writing each
+  // part as it is made. `cancelled` is asked between parts; 15 when it
+  // says so, else 0.
+  static int DecodeReply(LineSource& reply, CResult::Kind kind, const CRequestParser& request,
+                         PageSink& sink, const std::function<bool()>& cancelled);
+
   static CString ProxyAddress(const CString& proxy,
                               const std::function<std::string(const std::string&)>& resolve);
 
  private:
   int Worker();
-  int Decode(AInetStream& file, AHtml& page);
+  int Decode(AInetStream& file);
   // Writes our own header first when nothing has gone out yet.
   void WritePage(const CString& text);
   // Writes ProxyIP after a search that got its page, once for each proxy
