@@ -46,7 +46,6 @@ class DISPATCHER_EXPORT AHttpConnection {
   AInternetSession& session_;
   const std::string host_;
   const uint16_t port_;
-  int cacheWrite_ = 0;
   int useCount_ = 0;            // guarded by session_.mu_
   bool deletePending_ = false;  // guarded by session_.mu_
 };

@@ -294,6 +294,14 @@ TEST_F(WebAccessTest, FailuresGiveTheirPages) {
   point_at(slow.port());
   std::string base = "<BASE HREF=\"http://127.0.0.1:" + std::to_string(slow.port()) + "/\">\n";
   EXPECT_EQ(Search(1005), kFetchedHeader + base + slow_body + kPageEnd);
+
+  // No host in ScopeTree\Hosts: nothing to open.
+  Config().WithTree([](AFolderTree& t) {
+    auto* s = dynamic_cast<ASearchService*>(t.FindIdent(1005));
+    s->HostServer() = "";
+    return s->HostPort(80);
+  });
+  EXPECT_NE(Search(1005).find("<msg>Error opening :80</msg>"), std::string::npos);
 }
 
 TEST_F(WebAccessTest, SilenceBeyondTheWatchTimesOut) {
