@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "common/reg_helpers.h"
@@ -560,6 +561,36 @@ TEST(AInternetSession, FileUrlsOpenTheirFiles) {
     EXPECT_FALSE(session.OpenURL(CString(c.url)));
     EXPECT_EQ(GetLastError(), c.error);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Redirects are followed on the web only: a page's redirect never reaches a
+// file or another kind of service.
+TEST_F(WebAccessTest, RedirectsAreFollowedOnlyToTheWeb) {
+  TestEngine target(Page("<p>moved here</p>"));
+  std::string secret = lumora::testing::TestRoot() + "/secret.txt";
+  WriteFile(secret, "secret bytes");
+  std::mutex mu;
+  std::string location;  // guarded by mu
+  TestEngine engine([&](TestEngine&, const std::string&, lumora::TcpConnection& c) {
+    std::lock_guard<std::mutex> lock(mu);
+    c.WriteAll("HTTP/1.0 302 Found\r\nLocation: " + location + "\r\n\r\n");
+  });
+  auto move_to = [&](const std::string& to) {
+    std::lock_guard<std::mutex> lock(mu);
+    location = to;
+  };
+  Start(engine.port());
+  SetSpace(1005, 0, kServiceWeb);
+  move_to("http://127.0.0.1:" + std::to_string(target.port()) + "/next");
+  EXPECT_NE(Search(1005).find("<p>moved here</p>"), std::string::npos);
+  move_to("file://" + secret);
+  std::string reply = Search(1005);
+  EXPECT_EQ(reply.find("secret bytes"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("<msg>Error opening 127.0.0.1:"), std::string::npos) << reply;
 }
 
 }  // namespace
