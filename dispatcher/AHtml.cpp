@@ -320,16 +320,20 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
   if (request_ && request_->Service() > 0) {
     svc = Number(request_->Service());
   } else {
-    // The selected space, unless it is not a local one: until web search
-    // exists, the forms search the first local space of the tree that is
+    // The selected space, unless it is a web space with no host to ask:
+    // then the forms search the first local space of the tree that is
     // switched on (one whose agent is not installed finds nothing) instead.
     uint32_t selected = Config().WithTree([](AFolderTree& tree) {
       auto local = [](ALink* link) {
         auto* service = dynamic_cast<ASearchService*>(link);
         return service && service->Type() == kServiceLocal && service->LINKActive();
       };
+      auto searchable = [](ALink* link) {
+        auto* service = dynamic_cast<ASearchService*>(link);
+        return service && service->Type() != kServiceLocal && !service->HostServer().IsEmpty();
+      };
       ALink* link = tree.FindSelected();
-      if (link && local(link)) return link->LINKIndex();
+      if (link && (local(link) || searchable(link))) return link->LINKIndex();
       for (uint32_t i = 1; ALink* node = tree.FindIndex(i); ++i)
         if (local(node)) return node->LINKIndex();
       return link ? link->LINKIndex() : 0u;

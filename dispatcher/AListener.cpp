@@ -38,6 +38,7 @@ AListener::~AListener() { Stop(); }
 uint16_t AListener::Start(uint16_t first_port) {
   Stop();
   stopping_ = false;
+  stop_signal_.Reset();
   head_timeout_ms_ = static_cast<int>(std::min<uint32_t>(Config().RequestHeadTimeout(), 3600000));
   for (uint32_t port = first_port; port <= 65535; ++port) {
     std::string error;
@@ -61,6 +62,7 @@ uint16_t AListener::Start(uint16_t first_port) {
 
 void AListener::Stop() {
   stopping_ = true;
+  stop_signal_.Set();
   {
     std::lock_guard<std::mutex> lock(mu_);
     for (auto& w : workers_)
@@ -193,7 +195,7 @@ void AListener::RunConnection(Worker* worker, Waiting first) {
   while (next && !stopping_) {
     try {
       CConnection request(std::move(next->connection), port_, options_.timeout_ms,
-                          std::move(next->head));
+                          std::move(next->head), &stop_signal_);
       {
         std::lock_guard<std::mutex> lock(mu_);
         worker->socket = &request.socket();

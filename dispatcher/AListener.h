@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "dispatcher/export.h"
+#include "dispatcher/stop_signal.h"
 #include "platform/tcp.h"
 
 class DISPATCHER_EXPORT AListener {
@@ -89,6 +90,8 @@ class DISPATCHER_EXPORT AListener {
   std::optional<lumora::TcpListener> listener_;
   uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
+  // Set by Stop: connection threads waiting on outgoing requests give up.
+  StopSignal stop_signal_;
   std::thread thread_;
   uint32_t own_uid_;
   int head_timeout_ms_ = 0;  // set by Start, before the listener thread

@@ -10,6 +10,7 @@
 #include "applib/AParseQuery.h"
 #include "applib/query_status.h"
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CExternalSearch.h"
 #include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/local_searcher.h"
@@ -139,24 +140,29 @@ ALocalSearch::ALocalSearch(const PageWriter& write, int kind, const CRequestPars
 }
 
 DWORD ALocalSearch::ParseQuery(const ASearchService& service) {
+  return ParseSearchQuery(request_, kind_, service, expression_, ranking_);
+}
+
+DWORD ParseSearchQuery(const CRequestParser& request, int kind, const ASearchService& service,
+                       CString& expression, CString& ranking) {
   AgentFieldLists* lists;
   {
     std::lock_guard<std::mutex> lock(search_mu);
     lists = g_fields;
   }
   ServiceFields fields(service.AgentServices(), lists);
-  CString q = request_.GetValue("q", true);
+  CString q = request.GetValue("q", true);
   bool expand = Config().ExpandQueries();
-  if (kind_ == 1) {
-    return expand ? Expander().ExpandSimple(q, expression_, ranking_, fields)
-                  : AParseQuery().ParseSimple(q, expression_, ranking_, fields);
+  if (kind == 1) {
+    return expand ? Expander().ExpandSimple(q, expression, ranking, fields)
+                  : AParseQuery().ParseSimple(q, expression, ranking, fields);
   }
-  if (kind_ == 2) {
-    CString r = request_.GetValue("r", true);
-    CString d0 = request_.GetValue("d0", true);
-    CString d1 = request_.GetValue("d1", true);
-    return expand ? Expander().ExpandComplex(q, r, expression_, ranking_, d0, d1, fields)
-                  : AParseQuery().ParseComplex(q, r, expression_, ranking_, d0, d1, fields);
+  if (kind == 2) {
+    CString r = request.GetValue("r", true);
+    CString d0 = request.GetValue("d0", true);
+    CString d1 = request.GetValue("d1", true);
+    return expand ? Expander().ExpandComplex(q, r, expression, ranking, d0, d1, fields)
+                  : AParseQuery().ParseComplex(q, r, expression, ranking, d0, d1, fields);
   }
   return kQueryFailed;
 }
@@ -319,7 +325,7 @@ CString RangeLine(long long start, long long per, long long total) {
   return CString("I=") + CString(std::to_string(start + 1)) + " - " + CString(std::to_string(last));
 }
 
-void HandleSearch(const PageWriter& write, const CRequestParser& request) {
+void HandleSearch(const PageWriter& write, const CRequestParser& request, CConnection* connection) {
   auto service = Config().FindService(static_cast<uint32_t>(request.Service()), true);
   if (!service) {
     write(AHtml(kStrBadService, true, &request).TakeText());
@@ -332,12 +338,12 @@ void HandleSearch(const PageWriter& write, const CRequestParser& request) {
     write(AHtml(kStrBadPageType, true, &request).TakeText());
     return;
   }
-  if (service->Type() != kServiceLocal) {
-    // Web and news searches are served by the web-access layer.
-    write(AHtml(kStrUnknownError, true, &request).TakeText());
-    return;
-  }
   try {
+    if (service->Type() != kServiceLocal) {
+      CExternalSearch search(connection, kind, request);
+      search.Search(*service);
+      return;
+    }
     ALocalSearch search(write, kind, request);
   } catch (const std::exception& e) {
     DispatcherLog().LogError(__FILE__, __LINE__, e.what());

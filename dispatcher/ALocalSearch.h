@@ -48,8 +48,16 @@ class DISPATCHER_EXPORT ALocalSearch {
   const ASearchService* service_ = nullptr;
 };
 
-// The search entry for request kind 201 ("req=s").
-DISPATCHER_EXPORT void HandleSearch(const PageWriter& write, const CRequestParser& request);
+// The search entry for request kind 201 ("req=s"). A web or news space is
+// searched through `connection` (null: no connection, nothing is written).
+DISPATCHER_EXPORT void HandleSearch(const PageWriter& write, const CRequestParser& request,
+                                    class CConnection* connection = nullptr);
+
+// Parses (or expands, by the settings) the request's query for `service`:
+// kind 1 simple (`q`), 2 advanced (`q`, `r`, `d0`, `d1`). The parser's
+// status; fills expression and ranking.
+DWORD ParseSearchQuery(const CRequestParser& request, int kind, const ASearchService& service,
+                       CString& expression, CString& ranking);
 
 // The range line of a results page: "I=" first " - " last, where the page
 // starts at result `start` (0-based) and ends after `per` results or at the

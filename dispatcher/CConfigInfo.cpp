@@ -2,6 +2,7 @@
 #include "dispatcher/CConfigInfo.h"
 
 #include "common/reg_helpers.h"
+#include "dispatcher/AInternetSession.h"
 #include "dispatcher/CLog.h"
 #include "platform/paths.h"
 
@@ -210,11 +211,23 @@ void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
 }
 
 void CConfigInfo::HandOverProxy() {
-  std::lock_guard<std::mutex> lock(mu_);
-  bool use = manual_proxy_ ? manual_use_proxy_ : use_proxy_;
-  if (!use) return;
-  web_proxy_url_ = manual_proxy_ ? manual_proxy_url_ : proxy_url_;
-  web_no_proxy_ = manual_proxy_ ? manual_no_proxy_ : no_proxy_;
+  CString proxy, bypass;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    bool use = manual_proxy_ ? manual_use_proxy_ : use_proxy_;
+    if (use) {
+      web_proxy_url_ = manual_proxy_ ? manual_proxy_url_ : proxy_url_;
+      web_no_proxy_ = manual_proxy_ ? manual_no_proxy_ : no_proxy_;
+    } else {
+      web_proxy_url_.Empty();
+      web_no_proxy_.Empty();
+    }
+    proxy = web_proxy_url_;
+    bypass = web_no_proxy_;
+  }
+  // An empty name is direct access.
+  if (!InternetSession().SetProxy(proxy, bypass))
+    DispatcherLog().LogError(__FILE__, __LINE__, "The proxy could not be set");
 }
 
 CString CConfigInfo::WebProxyURL() const {

@@ -59,7 +59,7 @@ class DISPATCHER_EXPORT CConfigInfo {
   void SetCurrentBrowser(int kind, const CString& user_agent);
 
   // Hands the proxy in force (the manual record with ManualProxy, else the
-  // browser's) to the web-access layer when it says to use a proxy.
+  // browser's) to the web session; direct access when it says to use none.
   void HandOverProxy();
   // What the web-access layer was given: the proxy address and the hosts
   // without proxy, both empty while none was handed over.

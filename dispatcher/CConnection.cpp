@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dispatcher/AExternalLMPage.h"
 #include "dispatcher/AHtml.h"
+#include "dispatcher/AInternetSession.h"
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
@@ -73,8 +75,12 @@ const char CConnection::kNoContentReply[] =
     "0\r\nContent-Length: 0\r\n\r\n";
 
 CConnection::CConnection(lumora::TcpConnection socket, uint16_t port, int timeout_ms,
-                         std::string head)
-    : socket_(std::move(socket)), port_(port), timeout_ms_(timeout_ms), received_(std::move(head)) {
+                         std::string head, StopSignal* stop)
+    : socket_(std::move(socket)),
+      port_(port),
+      timeout_ms_(timeout_ms),
+      stop_(stop),
+      received_(std::move(head)) {
   socket_.SetTimeouts(timeout_ms_, timeout_ms_);
 }
 
@@ -92,14 +98,16 @@ int CConnection::WriteText(const CString& text) {
   return WriteBytes(text.str().data(), text.str().size());
 }
 
-int CConnection::SendResponseHeader(int status, const char* content_type) {
+int CConnection::SendResponseHeader(int status, const char* content_type, PageKind kind) {
   if (closed_) return kWriteClosed;
   header_sent_ = true;
   std::string header = "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: ";
   header += content_type ? content_type : "text/html; charset=windows-1252";
-  header +=
-      "\r\nContent-Security-Policy: frame-ancestors 'self'\r\nX-Content-Type-Options: "
-      "nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
+  header += kind == kFetchedPage
+                ? "\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
+                  "frame-ancestors 'self'"
+                : "\r\nContent-Security-Policy: frame-ancestors 'self'";
+  header += "\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
   if (int r = WriteBytes(header.data(), header.size())) return r;
   if (status != 200) {
     AHtml page(request_.get());
@@ -185,7 +193,11 @@ int CConnection::ProcessRequest() {
   request_ = std::make_unique<CRequestParser>(CString(query));
 
   std::string agent = head_.Header("user-agent");
-  if (head_.Has("user-agent")) Config().SetUserAgent(CString(agent));
+  if (head_.Has("user-agent")) {
+    Config().SetUserAgent(CString(agent));
+    // Engines see the browser that asked.
+    if (!agent.empty()) InternetSession().UpdateUserAgent(CString(agent));
+  }
 
   DispatchRequest();
   return kResultServed;
@@ -219,7 +231,7 @@ void CConnection::DispatchRequest() {
   };
   switch (kind) {
     case kRequestSearch:
-      HandleSearch(write, *request_);
+      HandleSearch(write, *request_, this);
       break;
     case kRequestPreferences:
       HandlePreferences();
@@ -233,8 +245,10 @@ void CConnection::DispatchRequest() {
     case kRequestPartners:
       WriteSectionPage(17);
       break;
-    case kRequestResult:
     case kRequestConnect:
+      HandleConnect();
+      break;
+    case kRequestResult:
     case kRequestFetch:
       // Served by result display and web access.
       WriteErrorPage(kStrUnknownError);
@@ -257,11 +271,17 @@ void CConnection::HandlePreferences() {
 void CConnection::HandleDefaultPage() {
   auto service = Config().FindService(static_cast<uint32_t>(request_->Service()), true);
   if (service && service->Type() != kServiceLocal) {
-    // An engine's own default page is relayed by web access.
-    WriteErrorPage(kStrUnknownError);
+    AExternalLMPage page(this, *request_);
     return;
   }
   WriteSectionPage(16);
+}
+
+void CConnection::HandleConnect() {
+  AHtml page(request_.get());
+  page.AddConnectPage(InternetSession().AttemptConnect() != 0);
+  SendResponseHeader(200);
+  WriteText(page.TakeText());
 }
 
 void CConnection::WriteSectionPage(int section) {

@@ -16,6 +16,7 @@
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/export.h"
 #include "dispatcher/http_request.h"
+#include "dispatcher/stop_signal.h"
 #include "platform/mfc/CString.h"
 #include "platform/tcp.h"
 
@@ -32,19 +33,27 @@ inline constexpr int kWriteClosed = 12;
 class DISPATCHER_EXPORT CConnection {
  public:
   // `head` is what the peer sent up to the end of its request head;
-  // `timeout_ms` bounds each wait of a write.
-  CConnection(lumora::TcpConnection socket, uint16_t port, int timeout_ms, std::string head);
+  // `timeout_ms` bounds each wait of a write; `stop` (may be null) is the
+  // server's stop, which ends the waits on outgoing requests.
+  CConnection(lumora::TcpConnection socket, uint16_t port, int timeout_ms, std::string head,
+              StopSignal* stop = nullptr);
 
   // Reads and serves the request, writing the error page of a failure.
   // Returns the result code.
   int Serve();
 
-  int SendResponseHeader(int status, const char* content_type = nullptr);
+  // Pages we make ourselves may be framed only by our own pages; a page
+  // fetched from the web (kFetchedPage) runs no script and no plug-in.
+  enum PageKind { kOwnPage, kFetchedPage };
+  int SendResponseHeader(int status, const char* content_type = nullptr, PageKind kind = kOwnPage);
   int SendNoContent();
   int WriteText(const CString& text);
   int WriteBytes(const void* data, size_t n);
 
   lumora::TcpConnection& socket() { return socket_; }
+  StopSignal* stop() const { return stop_; }
+  const CRequestParser* request() const { return request_.get(); }
+  bool HeaderSent() const { return header_sent_; }
 
   static const char kNoContentReply[];
 
@@ -54,12 +63,14 @@ class DISPATCHER_EXPORT CConnection {
   int ServeFile(const std::string& path);
   void HandlePreferences();
   void HandleDefaultPage();
+  void HandleConnect();
   void WriteSectionPage(int section);
   void WriteErrorPage(unsigned string_id);
 
   lumora::TcpConnection socket_;
   uint16_t port_;
   int timeout_ms_;
+  StopSignal* stop_;
   std::string received_;
   bool closed_ = false;
   bool header_sent_ = false;

@@ -109,6 +109,26 @@ int CKEMDecoder::DecodeRecord(const CString& line) {
     case 's':
       if (kind_ != CResult::kNews) r.size = LeadingNumber(value);
       break;
+    case 'f':
+      if (kind_ == CResult::kNews) r.from = value;
+      break;
+    case 'g':
+      if (kind_ == CResult::kNews) {
+        r.groups = value;
+        r.presence |= CResult::kHasGroups;
+      }
+      break;
+    case 'n':
+      if (kind_ == CResult::kNews) {
+        r.articleId = value;
+        r.presence |= CResult::kHasArticleId;
+        auto base = header_.find("N");
+        if (base != header_.end()) {
+          r.articleBase = base->second;
+          r.presence |= CResult::kHasArticleBase;
+        }
+      }
+      break;
     case 'u':
       if (kind_ == CResult::kLocal)
         SetLocalLocation(r, value);

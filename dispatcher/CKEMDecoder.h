@@ -4,7 +4,9 @@
 // Header lines: "K=" starts a keyword, "c=" its count, "u=" whether it was
 // used ("y..."); any other key is stored by name. Result lines: the first
 // character of the key picks the field (T title, a abstract, d date, i
-// object string, r score, s size, u location); other keys are ignored.
+// object string, r score, s size, u location; news: S subject, i article
+// location, f from, g groups, n article id with the header's "N" as its
+// base); other keys are ignored.
 #pragma once
 
 #include <map>
@@ -38,6 +40,15 @@ class DISPATCHER_EXPORT CResult {
   int size = 0;
   CString objectString;    // local
   bool browsable = false;  // local: the browser can show the location itself
+
+  // News: which of the fields below came (kHasArticleBase: the search
+  // header had "N"; kHasArticleId: an "n" line; kHasGroups: a "g" line).
+  enum Presence : unsigned { kHasArticleBase = 1, kHasArticleId = 2, kHasGroups = 4 };
+  unsigned presence = 0;
+  CString articleBase;
+  CString groups;
+  CString from;
+  CString articleId;
 };
 
 class DISPATCHER_EXPORT CKEMDecoder {

@@ -12,6 +12,9 @@ struct Entry {
 constexpr Entry kStrings[] = {
     {101, "Windows sockets initialization failed."},
     {200, "Request to "},
+    {208, "Error opening %1"},
+    {209, "Timeout waiting for response."},
+    {210, "The Dispatcher was unable to create a request to the selected search space."},
     {211, "Error loading HTML templates."},
     {212, "No Title"},
     {300, "There was an error processing the request."},

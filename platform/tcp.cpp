@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -285,6 +286,20 @@ std::optional<uid_t> LoopbackPeerUid(const TcpConnection& connection,
   auto uid = FindSocketOwner(source(v6), connection.remote(), connection.local());
   if (!uid && v6) uid = FindSocketOwner(source(false), connection.remote(), connection.local());
   return uid;
+}
+
+std::string ResolveIPv4(const std::string& name) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (name.empty() || getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
+    return std::string();
+  char text[INET_ADDRSTRLEN] = {};
+  const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  const char* ok = inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+  freeaddrinfo(found);
+  return ok ? std::string(text) : std::string();
 }
 
 }  // namespace lumora

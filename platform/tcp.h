@@ -101,6 +101,10 @@ class PLATFORM_EXPORT TcpListener {
 PLATFORM_EXPORT int WaitReadable(const std::vector<int>& fds, std::vector<bool>* readable,
                                  int timeout_ms);
 
+// The first IPv4 address of host `name` as four decimal numbers joined by
+// "."; "" when the name does not resolve.
+PLATFORM_EXPORT std::string ResolveIPv4(const std::string& name);
+
 // Text of the kernel's table: /proc/net/tcp6 when `v6`, else /proc/net/tcp.
 using TcpTableSource = std::function<std::string(bool v6)>;
 PLATFORM_EXPORT std::string KernelTcpTable(bool v6);

@@ -55,8 +55,8 @@ TEST(AHtml, ServicePlaceholderPicksTheBlockOfTheSearchSpace) {
   }
 }
 
-// Until web search exists, a page's forms search a local space even when
-// the web space is the tree's selected one.
+// A web space with no host to ask is passed over: the page's forms search a
+// local space even when that web space is the tree's selected one.
 TEST(AHtml, FormsCarryALocalSpaceWhenTheSelectedOneIsWeb) {
   InstallSettings(MakeTemplate({{16, "svc=\xae"}}));
   auto tree = BuildTree();

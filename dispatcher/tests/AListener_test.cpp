@@ -243,7 +243,8 @@ TEST_F(AListenerTest, PagesSendNoPlaceholderBytes) {
       {"error: bad space", "/?req=s&pg=q&q=apple&svc=999", "invalid search space"},
       {"error: bad page type", "/?req=s&pg=zz&q=apple&svc=" + local, "search type was invalid"},
       {"error: bad request", "/Images/none.gif", "There was an error processing the request."},
-      {"error: no handler", "/?req=c", "An unknown error has occurred."},
+      {"connection page", "/?req=c", "successfully established"},
+      {"error: no handler", "/?req=r", "An unknown error has occurred."},
   };
   const std::string action = "action=\"http://127.0.0.1:" + std::to_string(port_) + "/?\"";
   for (const Case& c : cases) {

@@ -23,6 +23,7 @@
 #include "dispatcher/kem_searcher.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/index_fixture.h"
+#include "dispatcher/tests/test_engine.h"
 
 extern char** environ;
 
@@ -347,6 +348,99 @@ TEST_F(BrowserPages, SecondSearchFromTheResultsPage) {
   EXPECT_EQ(second.find(">Doc 0</a>"), std::string::npos);
   EXPECT_EQ(browser.Eval("location.href"),
             base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=number1");
+}
+
+// An engine's page whose script would mark the page if it ran, with a form
+// of the engine's own.
+constexpr char kEnginePage[] =
+    "<html><body>\n"
+    "<p id=\"r\">Engine result for the query</p>\n"
+    "<script>document.getElementById('r').textContent = 'script ran';</script>\n"
+    "<FORM action=\"http://engine.invalid/cgi-bin/query\" method=get><input name=\"q\"></FORM>\n"
+    "</body></html>\n";
+
+// Points the tree's web space at `engine` with link attribute `attribute`
+// and selects it.
+void UseEngine(uint32_t web, const TestEngine& engine, int attribute) {
+  Config().WithTree([&](AFolderTree& tree) {
+    auto* s = dynamic_cast<ASearchService*>(tree.FindIndex(web));
+    s->HostServer() = "127.0.0.1";
+    s->HostPort(engine.port());
+    s->HostScript() = "/cgi-bin/query";
+    s->LINKAttribute(attribute);
+    return 0;
+  });
+  ASSERT_TRUE(Config().FindService(web, true));
+}
+
+// The default page's form carries the selected web space; its search shows
+// the engine's page, through the local server, with the engine's script
+// kept from running; the rewritten page's own form searches again through
+// the local server.
+TEST_F(BrowserPages, WebSpaceSearchesTheEngineThroughTheLocalServer) {
+  TestEngine engine([](TestEngine&, const std::string&, lumora::TcpConnection& c) {
+    TestEngine::SendPage(c, kEnginePage);
+  });
+  UseEngine(tree_.web, engine, 1);
+  std::string profile = lumora::testing::TestRoot() + "/chromium-pipe";
+  std::filesystem::create_directories(profile);
+  PipeBrowser browser(profile);
+  ASSERT_TRUE(browser.Open(base_ + "?req=d")) << ReadFile(profile + "/stderr.txt");
+  ASSERT_TRUE(browser.WaitForPage("req=d"));
+  EXPECT_EQ(browser.Eval("document.querySelector('form input[name=q]').focus(); 'ok'"), "ok");
+  browser.Type("apple");
+  browser.Eval("document.querySelector('form input[name=q]').form.requestSubmit(); 'sent'");
+  ASSERT_TRUE(browser.WaitForPage("q=apple"));
+  EXPECT_EQ(browser.Eval("location.href.startsWith(" + std::string("'") + base_ +
+                         "?req=s') ? 'local' : location.href"),
+            "local");
+  EXPECT_EQ(browser.Eval("document.getElementById('r').textContent"),
+            "Engine result for the query");
+  ASSERT_EQ(engine.Requests().size(), 1u);
+  EXPECT_NE(engine.RequestLine().find("r=apple"), std::string::npos) << engine.RequestLine();
+
+  // The rewritten form goes to the local server, which asks the engine.
+  EXPECT_EQ(browser.Eval("const f = document.querySelector('form');"
+                         "f.querySelector('input[name=q]:not([type=hidden])').value = 'pear';"
+                         "f.requestSubmit(); 'sent'"),
+            "sent");
+  ASSERT_TRUE(browser.WaitForPage("q=pear"));
+  EXPECT_EQ(browser.Eval("location.href.startsWith('" + base_ + "') ? 'local' : location.href"),
+            "local");
+  ASSERT_TRUE(lumora::testing::Eventually([&] { return engine.Requests().size() == 2; }));
+  EXPECT_NE(engine.RequestLine(1).find("r=pear"), std::string::npos) << engine.RequestLine(1);
+}
+
+TEST_F(BrowserPages, ScriptsOfFetchedPagesDoNotRun) {
+  TestEngine engine([](TestEngine&, const std::string&, lumora::TcpConnection& c) {
+    TestEngine::SendPage(c, kEnginePage);
+  });
+  for (int attribute : {0, 1}) {  // relayed, rewritten
+    SCOPED_TRACE(attribute);
+    UseEngine(tree_.web, engine, attribute);
+    std::string dom = DumpDom(base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.web) + "&q=apple");
+    // The paragraph the script would have changed is as the engine sent it.
+    EXPECT_NE(dom.find("<p id=\"r\">Engine result for the query</p>"), std::string::npos) << dom;
+  }
+}
+
+// A web space with no host has nothing to ask: the default page's form
+// searches the local documents.
+TEST_F(BrowserPages, WithoutAHostTheFormSearchesLocalDocuments) {
+  ASSERT_TRUE(Config().FindService(tree_.web, true));
+  std::string profile = lumora::testing::TestRoot() + "/chromium-pipe";
+  std::filesystem::create_directories(profile);
+  PipeBrowser browser(profile);
+  ASSERT_TRUE(browser.Open(base_ + "?req=d")) << ReadFile(profile + "/stderr.txt");
+  ASSERT_TRUE(browser.WaitForPage("req=d"));
+  EXPECT_EQ(browser.Eval("document.querySelector('form input[name=q]').focus(); 'ok'"), "ok");
+  browser.Type("pear");
+  browser.Eval("document.querySelector('form input[name=q]').form.requestSubmit(); 'sent'");
+  ASSERT_TRUE(browser.WaitForPage("q=pear"));
+  std::string page = browser.Eval("document.documentElement.outerHTML");
+  EXPECT_NE(page.find("2 matching documents"), std::string::npos) << page;
+  EXPECT_EQ(browser.Eval("location.href"),
+            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=pear");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "startup/treebuilder/default_tree.h"
 
+#include <cstdlib>
 #include <initializer_list>
 
 #include "applib/ASearchService.h"
@@ -167,7 +168,15 @@ void ConfigureWeb(ASearchService& s, const WebService& c) {
   s.Type(c.type);
   s.LINKAttribute(1);
   s.AgentServices().BSET(c.agent_service);
-  s.HostServer() = host;
+  // "name:port" names a port other than 80; the default page keeps both.
+  int colon = host.ReverseFind(':');
+  int port = colon > 0 ? atoi(host.Mid(colon + 1)) : 0;
+  if (port > 0 && port <= 65535) {
+    s.HostServer() = host.Left(colon);
+    s.HostPort(static_cast<uint16_t>(port));
+  } else {
+    s.HostServer() = host;
+  }
   s.HostScript() = "/cgi-bin/query";
   s.CgiSnippet() = c.cgi_snippet;
   s.DefaultPage() = host + c.page_after_host;

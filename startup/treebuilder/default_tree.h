@@ -4,7 +4,8 @@
 // Local services are enabled by their agent's "Enable" value under the
 // product root's Agents key (0 when absent). Web and news services take
 // their search host from our own settings, ROOT\ScopeTree\Hosts, one string
-// value per service identifier ("1005" ...), empty when not set; the two
+// value per service identifier ("1005" ...; "name:port" for a port other
+// than 80), empty when not set; the two
 // sports services take their display names from ROOT\ScopeTree "Sports1" and
 // "Sports2".
 #pragma once

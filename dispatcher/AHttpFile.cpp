@@ -1,0 +1,315 @@
+// Streams of web access; see AHttpFile.h.
+#include "dispatcher/AHttpFile.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/cp1252.h"
+
+namespace {
+
+// The body held between the transfer and the reader before the transfer is
+// paused; the reader takes it in pieces of about 2 KB.
+constexpr size_t kHoldBytes = 256 * 1024;
+// How much of a body is looked at for a meta charset.
+constexpr size_t kSniffBytes = 1024;
+// Largest file a file URL may name.
+constexpr uintmax_t kMaxFileBytes = 64u << 20;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+// True when `text` (lower case) names UTF-8 right after "charset=".
+bool CharsetIsUtf8(const std::string& text) {
+  for (size_t at = text.find("charset="); at != std::string::npos;
+       at = text.find("charset=", at + 1)) {
+    size_t v = at + 8;
+    while (v < text.size() && (text[v] == '"' || text[v] == '\'' || text[v] == ' ')) ++v;
+    if (text.compare(v, 5, "utf-8") == 0 || text.compare(v, 4, "utf8") == 0) return true;
+  }
+  return false;
+}
+
+DWORD InetCode(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return kInetNameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+      return kInetCannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kInetTimeout;
+    default:
+      return kInetConnectionAborted;
+  }
+}
+
+// libcurl's global set-up, once per process before the first handle.
+void GlobalInit() {
+  static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)done;
+}
+
+}  // namespace
+
+std::string Utf8Piecewise::Convert(std::string_view piece, bool last) {
+  std::string bytes = pending_;
+  bytes.append(piece);
+  pending_.clear();
+  if (!last) {
+    // Keep a lead byte whose sequence is not yet whole.
+    size_t n = bytes.size();
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+      unsigned char c = static_cast<unsigned char>(bytes[n - back]);
+      if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (need > back) {
+        pending_ = bytes.substr(n - back);
+        bytes.resize(n - back);
+      }
+      break;
+    }
+  }
+  return lumora::Utf8ToCp1252(bytes);
+}
+
+bool MetaDeclaresUtf8(std::string_view head) {
+  std::string lower = Lower(head);
+  for (size_t meta = lower.find("<meta"); meta != std::string::npos;
+       meta = lower.find("<meta", meta + 1)) {
+    size_t close = lower.find('>', meta);
+    if (CharsetIsUtf8(lower.substr(meta, close == std::string::npos ? close : close - meta)))
+      return true;
+  }
+  return false;
+}
+
+bool AInetStream::ReadString(CString& line) {
+  line.Empty();
+  for (;;) {
+    size_t nl = line_buffer_.find('\n');
+    if (nl != std::string::npos) {
+      size_t end = nl > 0 && line_buffer_[nl - 1] == '\r' ? nl - 1 : nl;
+      line = CString(line_buffer_.substr(0, end));
+      line_buffer_.erase(0, nl + 1);
+      return true;
+    }
+    if (line_end_) {
+      if (line_buffer_.empty()) return false;
+      line = CString(std::move(line_buffer_));
+      line_buffer_.clear();
+      return true;
+    }
+    char piece[2048];
+    size_t n = Read(piece, sizeof piece);
+    if (n == 0)
+      line_end_ = true;
+    else
+      line_buffer_.append(piece, n);
+  }
+}
+
+// The libcurl side of one transfer. Callbacks run on the reading thread,
+// inside curl_multi_perform.
+struct AHttpFileState {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  bool added = false;
+  bool done = false;
+  CURLcode result = CURLE_OK;
+  bool paused = false;
+  bool headers_done = false;
+  std::string body;  // raw body bytes not yet converted
+  char error[CURL_ERROR_SIZE] = {};
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* s = static_cast<AHttpFileState*>(self);
+    if (s->body.size() >= kHoldBytes) {
+      s->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    s->body.append(data, size * count);
+    return size * count;
+  }
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* s = static_cast<AHttpFileState*>(self);
+    size_t n = size * count;
+    if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
+      long code = 0;
+      curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &code);
+      // A redirect's headers are followed by those of the next request.
+      if (code >= 200 && (code < 300 || code >= 400)) s->headers_done = true;
+    }
+    return n;
+  }
+};
+
+AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) {
+  GlobalInit();
+  s_->multi = curl_multi_init();
+  s_->easy = curl_easy_init();
+  if (!s_->multi || !s_->easy) throw CInternetException(kInetConnectionAborted, "Out of memory");
+  CURL* e = s_->easy;
+  curl_easy_setopt(e, CURLOPT_URL, o.url.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s_->error);
+  // Only the web: a page's redirect must not reach files or other services.
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(e, CURLOPT_USERAGENT, o.user_agent.c_str());
+  // An empty proxy means direct access, whatever the environment says.
+  curl_easy_setopt(e, CURLOPT_PROXY, o.proxy.c_str());
+  if (!o.no_proxy.empty()) curl_easy_setopt(e, CURLOPT_NOPROXY, o.no_proxy.c_str());
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connect_timeout_ms);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, o.stall_seconds);
+  // No Accept types and no referrer.
+  s_->headers = curl_slist_append(nullptr, "Accept:");
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, s_->headers);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AHttpFileState::OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, s_.get());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &AHttpFileState::OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, s_.get());
+}
+
+AHttpFile::~AHttpFile() {
+  if (s_->added) curl_multi_remove_handle(s_->multi, s_->easy);
+  if (s_->easy) curl_easy_cleanup(s_->easy);
+  if (s_->multi) curl_multi_cleanup(s_->multi);
+  curl_slist_free_all(s_->headers);
+}
+
+void AHttpFile::Cancel() {
+  cancelled_ = true;
+  // Thread-safe: wakes the reader out of its wait.
+  if (s_->multi) curl_multi_wakeup(s_->multi);
+}
+
+void AHttpFile::Finish() {
+  int left = 0;
+  while (CURLMsg* m = curl_multi_info_read(s_->multi, &left)) {
+    if (m->msg == CURLMSG_DONE) {
+      s_->done = true;
+      s_->result = m->data.result;
+    }
+  }
+}
+
+template <typename Ready>
+void AHttpFile::Pump(Ready ready) {
+  if (!s_->added) {
+    curl_multi_add_handle(s_->multi, s_->easy);
+    s_->added = true;
+  }
+  while (!ready() && !s_->done) {
+    if (cancelled_) throw CInternetException(kInetCancelled, "The operation was cancelled");
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(s_->multi, &running);
+    if (mc != CURLM_OK) throw CInternetException(kInetConnectionAborted, curl_multi_strerror(mc));
+    Finish();
+    if (ready() || s_->done) break;
+    curl_multi_poll(s_->multi, nullptr, 0, 1000, nullptr);
+  }
+  if (cancelled_) throw CInternetException(kInetCancelled, "The operation was cancelled");
+}
+
+bool AHttpFile::StatusKnown() const { return s_->headers_done || !s_->body.empty(); }
+
+bool AHttpFile::SendRequest() {
+  Pump([this] { return StatusKnown(); });
+  if (s_->done && s_->result != CURLE_OK && !StatusKnown()) {
+    last_error_ = InetCode(s_->result);
+    return false;
+  }
+  return true;
+}
+
+bool AHttpFile::QueryInfoStatusCode(DWORD& status) {
+  long code = 0;
+  if (!StatusKnown() || curl_easy_getinfo(s_->easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK ||
+      code <= 0)
+    return false;
+  status = static_cast<DWORD>(code);
+  return true;
+}
+
+void AHttpFile::DecideCharset() {
+  if (charset_decided_) return;
+  const char* type = nullptr;
+  curl_easy_getinfo(s_->easy, CURLINFO_CONTENT_TYPE, &type);
+  if (type && CharsetIsUtf8(Lower(type))) {
+    utf8_ = true;
+    charset_decided_ = true;
+    return;
+  }
+  Pump([this] { return s_->body.size() >= kSniffBytes; });
+  utf8_ = MetaDeclaresUtf8(std::string_view(s_->body).substr(0, kSniffBytes));
+  charset_decided_ = true;
+}
+
+size_t AHttpFile::Read(void* buffer, size_t n) {
+  if (n == 0) return 0;
+  DecideCharset();
+  while (out_.empty()) {
+    Pump([this] { return !s_->body.empty(); });
+    if (s_->body.empty()) {
+      if (s_->done && s_->result != CURLE_OK)
+        throw CInternetException(InetCode(s_->result), s_->error[0] ? s_->error : "Read failed");
+      if (utf8_) out_ = converter_.Convert("", true);
+      if (out_.empty()) return 0;
+      break;
+    }
+    if (utf8_)
+      out_ = converter_.Convert(s_->body, false);
+    else
+      out_.swap(s_->body);
+    s_->body.clear();
+    if (s_->paused) {
+      s_->paused = false;
+      curl_easy_pause(s_->easy, CURLPAUSE_CONT);
+    }
+  }
+  size_t take = std::min(n, out_.size());
+  std::copy(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(take),
+            static_cast<char*>(buffer));
+  out_.erase(0, take);
+  return take;
+}
+
+AStdioFile::AStdioFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto status = fs::status(path, ec);
+  if (!fs::exists(status)) {
+    bool folder = fs::is_directory(fs::path(path).parent_path(), ec);
+    throw CFileException(folder ? CFileException::fileNotFound : CFileException::badPath,
+                         folder ? 2 : 3, CString(path));
+  }
+  if (fs::is_directory(status) || fs::file_size(path, ec) > kMaxFileBytes)
+    throw CFileException(CFileException::accessDenied, 5, CString(path));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CFileException(CFileException::accessDenied, 5, CString(path));
+  text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (lumora::LooksLikeUtf8(text_)) text_ = lumora::Utf8ToCp1252(text_);
+}
+
+size_t AStdioFile::Read(void* buffer, size_t n) {
+  size_t take = std::min(n, text_.size() - pos_);
+  std::copy(text_.begin() + static_cast<std::ptrdiff_t>(pos_),
+            text_.begin() + static_cast<std::ptrdiff_t>(pos_ + take), static_cast<char*>(buffer));
+  pos_ += take;
+  return take;
+}
