@@ -61,6 +61,10 @@ class TIV_CMN_EXPORT CCustomExtension {
   std::optional<std::string> CreateTextVersion(const std::string& extension,
                                                const std::string& path);
 
+  // The private folder of the conversions (<BasePath>/other); "" before
+  // Initialise found the data folder.
+  const std::string& temp_folder() const { return temp_folder_; }
+
   // Test access.
   const std::map<std::string, std::vector<CustomConverter*>>& extensions() const {
     return extensions_;
