@@ -343,6 +343,17 @@ TEST_F(MapiMemoryAgentTest, AttachmentsAreReadRawConvertedOrWholeAfterAFailedCon
   EXPECT_EQ(Attr(embedded, "author"), "Inner Sender");
   EXPECT_EQ(Attr(embedded, "title"), "<none>");
   EXPECT_EQ(Attr(Attachment("k0", "txt"), "title"), "a.txt");
+  // A seek the converted text refuses is reported, not taken as done.
+  Handle converted(HandleData(AttachIdentity("M", Note(), "k1", "tcv")));
+  void* object = nullptr;
+  uint32_t time = 0;
+  ASSERT_EQ(v->read.openObject(&object, converted.get(), &time), 0);
+  EXPECT_EQ(v->read.seekObject(object, 0, -5), -8);
+  EXPECT_EQ(v->read.seekObject(object, 2, -3), 0);
+  uint32_t position = 0;
+  EXPECT_EQ(v->read.tellObject(object, &position), 0);
+  EXPECT_EQ(position, 10u + 1024u - 3u);
+  EXPECT_EQ(v->read.closeObject(object), 0);
   // Every copy and text file went with its object.
   EXPECT_TRUE(fs::is_empty(lumora::testing::TestRoot() + "/data/other"));
 }
