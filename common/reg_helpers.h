@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/export.h"
@@ -70,3 +71,19 @@ TIV_CMN_EXPORT int GetAgentData(const CString& key, uint32_t* type, CString& dll
                                 int* safeMode);
 // A gateway's "DLL", "Type" and "Name"; 1 only when all three exist.
 TIV_CMN_EXPORT int GetGatewayData(const CString& key, uint32_t* type, CString& dll, CString& name);
+
+// One value of a key: its name, type and data.
+struct NamedValue {
+  std::string name;
+  uint32_t type;
+  std::vector<unsigned char> data;
+  // The data as a DWORD when it holds 4 bytes, else 0.
+  TIV_CMN_EXPORT uint32_t Dword() const;
+};
+
+// Every value of `key` (HKEY_LOCAL_MACHINE) in registry order; the key is
+// made when missing. Empty when it cannot be opened.
+TIV_CMN_EXPORT std::vector<NamedValue> ListValues(const std::string& key);
+
+// ASCII upper case, as the registry and the extension lists compare.
+TIV_CMN_EXPORT std::string Upper(std::string text);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "agents/file/CCustomExtension.h"
+#include "common/CCustomExtension.h"
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/summary_info.h"

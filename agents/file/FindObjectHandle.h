@@ -13,11 +13,12 @@
 #include <optional>
 #include <string>
 
+#include "common/CCustomExtension.h"
 #include "platform/mapped_file.h"
 
 namespace file_agent {
 
-class CCustomExtension;
+using ::CCustomExtension;
 
 // Results of the reading slots.
 inline constexpr int kNoMapping = -3;

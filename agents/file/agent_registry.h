@@ -1,5 +1,4 @@
-// The file agent's registry places and the value enumerations the flat
-// helpers of the common library do not offer (names with their DWORD data).
+// The file agent's registry places and its reads of single values.
 #pragma once
 
 #include <cstdint>
@@ -17,24 +16,14 @@ inline const std::string kIndexedExtensionsKey = kFileAgentKey + "\\IndexedExten
 inline const std::string kBrindoKey = std::string(kProductRoot) + "\\Brindo";
 inline const std::string kEudoraAgentKey = std::string(kAgentsKey) + "\\MHEudora";
 
-struct NamedValue {
-  std::string name;
-  uint32_t type;
-  std::vector<unsigned char> data;
-  // The data as a DWORD when it holds 4 bytes, else 0.
-  uint32_t Dword() const;
-};
-
-// Every value of `key` (HKEY_LOCAL_MACHINE) in registry order; the key is
-// made when missing. Empty when it cannot be opened.
-std::vector<NamedValue> ListValues(const std::string& key);
+using ::ListValues;
+using ::NamedValue;
 
 // A string value under HKEY_LOCAL_MACHINE, "" when missing.
 std::string ReadString(const std::string& key, const char* value);
 // A DWORD value, `missing` when it cannot be read.
 uint32_t ReadDword(const std::string& key, const char* value, uint32_t missing);
 
-// ASCII upper case, as the registry and the extension lists compare.
-std::string Upper(std::string text);
+using ::Upper;
 
 }  // namespace file_agent

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "agents/file/CCustomExtension.h"
+#include "common/CCustomExtension.h"
 #include "agents/file/CFileList.h"
 #include "agents/file/FindObjectHandle.h"
 #include "agents/file/agent_log.h"
@@ -374,7 +374,7 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
       SetLogProc(in->logProc);
       m.agent_type = in->agentType;
       FA_LOG("initAgent start");
-      m.host->Initialise(in->agentKey != nullptr ? in->agentKey : kFileAgentKey.c_str());
+      m.host->Initialise(in->agentKey != nullptr ? in->agentKey : kFileAgentKey.c_str(), &Log);
     }
   } catch (const std::bad_alloc&) {
     std::lock_guard<std::mutex> lock(m.mu);

@@ -5,7 +5,7 @@
 #include <exception>
 #include <type_traits>
 
-#include "agents/file/converter_plugin.h"
+#include "common/converter_plugin.h"
 #include "converters/pdf/pdf_convert.h"
 
 extern "C" {

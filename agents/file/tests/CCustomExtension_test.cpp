@@ -1,4 +1,4 @@
-#include "agents/file/CCustomExtension.h"
+#include "common/CCustomExtension.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

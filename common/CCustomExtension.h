@@ -1,4 +1,5 @@
-// CCustomExtension: the host of the converter plug-ins inside an agent.
+// CCustomExtension: the host of the converter plug-ins inside an agent (the
+// file agent and the MAPI agent each keep one).
 //
 // At the agent's first initialisation it loads every plug-in of
 // <BasePath>/lmbin/Custom, in name order, provided the folder and each
@@ -21,10 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "agents/file/converter_plugin.h"
+#include "common/converter_plugin.h"
+#include "common/export.h"
 #include "platform/shared_library.h"
-
-namespace file_agent {
 
 struct CustomConverter {
   std::string name;  // the library's file name, upper case
@@ -33,7 +33,12 @@ struct CustomConverter {
   ConvertToTextProc convertToText;
 };
 
-class CCustomExtension {
+class TIV_CMN_EXPORT CCustomExtension {
+ public:
+  // printf-style diagnostics of the agent that hosts the plug-ins; may be
+  // null.
+  using LogProc = void (*)(const char* file, int line, const char* format, ...);
+
  public:
   // The choice of owner: given the message and the offering libraries'
   // names (sorted), the chosen name, or "" when none was chosen. The default
@@ -48,13 +53,17 @@ class CCustomExtension {
 
   // Loads the plug-ins and settles the conflicts. `agent_key` names the
   // agent (ROOT\Agents\<name>); the owners live under its sibling "File".
-  void Initialise(const std::string& agent_key);
+  void Initialise(const std::string& agent_key, LogProc log = nullptr);
   // True when the extension (any case) has an entry, also an emptied one.
   bool HasConverter(const std::string& extension) const;
   // The path of a new temporary file holding the text version of `path`, or
   // nullopt when no converter wrote one (the source is then served).
   std::optional<std::string> CreateTextVersion(const std::string& extension,
                                                const std::string& path);
+
+  // The private folder of the conversions (<BasePath>/other); "" before
+  // Initialise found the data folder.
+  const std::string& temp_folder() const { return temp_folder_; }
 
   // Test access.
   const std::map<std::string, std::vector<CustomConverter*>>& extensions() const {
@@ -76,6 +85,5 @@ class CCustomExtension {
   std::string custom_folder_;
   std::string temp_folder_;
   std::string owners_key_;
+  LogProc log_ = nullptr;
 };
-
-}  // namespace file_agent

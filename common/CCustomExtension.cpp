@@ -1,19 +1,16 @@
 // The converter plug-in host: loading, extension registration, owner
 // settling and conversion into private temporary files.
-#include "agents/file/CCustomExtension.h"
+#include "common/CCustomExtension.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 
-#include "agents/file/agent_log.h"
-#include "agents/file/agent_registry.h"
+#include "common/reg_helpers.h"
 #include "platform/dir_walk.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/tempfile.h"
-
-namespace file_agent {
 
 namespace {
 
@@ -26,6 +23,7 @@ constexpr char kTextSeveralLibraries[] =
     "More than one DLL has been found with the capability to index files with the extension "
     "'%1'. Please select which DLL you would like to handle this extension from now on.";
 constexpr char kPluginSuffix[] = ".so";
+const std::string kIndexedExtensionsKey = std::string(kAgentsKey) + "\\File\\IndexedExtensions";
 
 std::mutex g_chooser_mu;
 CCustomExtension::OwnerChooser g_chooser;  // guarded by g_chooser_mu
@@ -44,12 +42,18 @@ bool DeleteValue(const std::string& key, const std::string& name) {
 
 }  // namespace
 
+#define HOST_LOG(...)                                           \
+  do {                                                          \
+    if (log_ != nullptr) log_(__FILE__, __LINE__, __VA_ARGS__); \
+  } while (0)
+
 void CCustomExtension::SetOwnerChooser(OwnerChooser chooser) {
   std::lock_guard<std::mutex> lock(g_chooser_mu);
   g_chooser = std::move(chooser);
 }
 
-void CCustomExtension::Initialise(const std::string& agent_key) {
+void CCustomExtension::Initialise(const std::string& agent_key, LogProc log) {
+  log_ = log;
   const size_t slash = agent_key.rfind('\\');
   const std::string parent =
       slash == std::string::npos ? std::string() : agent_key.substr(0, slash + 1);
@@ -69,8 +73,8 @@ bool CCustomExtension::FindConverters() {
   if (!folder || folder->kind != lumora::EntryKind::kDirectory) return false;
   // Code is loaded from here: a folder that others can write is refused.
   if (!lumora::IsPrivateToUser(custom_folder_)) {
-    FA_LOG("CCustomExtension: %s is writable by others; no converter loaded",
-           custom_folder_.c_str());
+    HOST_LOG("CCustomExtension: %s is writable by others; no converter loaded",
+             custom_folder_.c_str());
     return false;
   }
   std::vector<lumora::DirEntry> entries;
@@ -86,13 +90,13 @@ bool CCustomExtension::FindConverters() {
     any = true;
     const std::string path = custom_folder_ + "/" + name;
     if (!lumora::IsPrivateToUser(path)) {
-      FA_LOG("CCustomExtension: %s is writable by others; skipped", path.c_str());
+      HOST_LOG("CCustomExtension: %s is writable by others; skipped", path.c_str());
       continue;
     }
     std::string error;
     auto library = lumora::SharedLibrary::Open(path, &error);
     if (!library) {
-      FA_LOG("CCustomExtension: cannot load %s: %s", path.c_str(), error.c_str());
+      HOST_LOG("CCustomExtension: cannot load %s: %s", path.c_str(), error.c_str());
       continue;
     }
     if (!LoadConverter(std::move(*library), Upper(name))) return false;
@@ -104,7 +108,7 @@ bool CCustomExtension::LoadConverter(lumora::SharedLibrary module, const std::st
   auto supported = module.Function<ExtensionsSupportedProc>("ExtensionsSupported");
   auto convert = module.Function<ConvertToTextProc>("ConvertToText");
   if (supported == nullptr || convert == nullptr) {
-    FA_LOG("CCustomExtension: %s lacks the converter exports", name.c_str());
+    HOST_LOG("CCustomExtension: %s lacks the converter exports", name.c_str());
     return false;
   }
   converters_.push_back(std::make_unique<CustomConverter>(
@@ -138,7 +142,7 @@ bool CCustomExtension::ProcessExtension(const std::string& extension, CustomConv
       if (SameName(value.name, extension)) known = true;
     }
     if (!known && !SetRegValue(kIndexedExtensionsKey.c_str(), extension.c_str(), 1u)) {
-      FA_LOG(
+      HOST_LOG(
           "CCustomExtension::ProcessExtension failed trying to create new IndexedExtensions "
           "entry for %s",
           extension.c_str());
@@ -155,7 +159,7 @@ void CCustomExtension::ResolveConflict(const std::string& extension,
   HKEY handle = nullptr;
   if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                      KEY_ALL_ACCESS, nullptr, &handle, nullptr) != ERROR_SUCCESS) {
-    FA_LOG("Failed to resolve custom dll conflict for %s files", extension.c_str());
+    HOST_LOG("Failed to resolve custom dll conflict for %s files", extension.c_str());
     return;
   }
   RegCloseKey(handle);
@@ -220,13 +224,13 @@ std::optional<std::string> CCustomExtension::CreateTextVersion(const std::string
   const auto it = extensions_.find(Upper(extension));
   if (it == extensions_.end() || it->second.empty()) return std::nullopt;
   if (!lumora::MakeDirs(temp_folder_) || !lumora::IsPrivateToUser(temp_folder_)) {
-    FA_LOG("CreateTextVersion failed to create temp file with error %u", 5u);
+    HOST_LOG("CreateTextVersion failed to create temp file with error %u", 5u);
     return std::nullopt;
   }
   auto temp = lumora::MakeTempFile(temp_folder_, "tivtemp");
   if (!temp) {
-    FA_LOG("CreateTextVersion failed to create temp file with error %u",
-           static_cast<unsigned>(errno));
+    HOST_LOG("CreateTextVersion failed to create temp file with error %u",
+             static_cast<unsigned>(errno));
     return std::nullopt;
   }
   const int converted = it->second.front()->convertToText(path.c_str(), temp->fd.get());
@@ -235,5 +239,3 @@ std::optional<std::string> CCustomExtension::CreateTextVersion(const std::string
   lumora::RemoveOwnFile(temp->path);
   return std::nullopt;
 }
-
-}  // namespace file_agent

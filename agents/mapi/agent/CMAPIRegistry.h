@@ -1,0 +1,65 @@
+// The logged-on profiles (CSessionList) and the agent's settings
+// (CMAPIRegistry): which profiles are indexed, "Public", "IPPS", and the
+// attachment filter borrowed from the file agent's key, which is the agent
+// key with its last four characters replaced by "File".
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agents/mapi/agent/object_identity.h"
+#include "agents/mapi/mapi_interfaces.h"
+
+namespace mapi_agent {
+
+class CFindObjectHandle;
+
+class CSessionList {
+ public:
+  CSessionList() = default;
+  CSessionList(const CSessionList&) = delete;
+  CSessionList& operator=(const CSessionList&) = delete;
+  // Logs every session off.
+  ~CSessionList();
+  // A new reference to the profile's session, logging on once per profile
+  // (the lock keeps two threads from logging on twice); 0 or the error.
+  HRESULT GetSessionInterface(const std::string& profile, IMAPISession** session);
+
+ private:
+  std::mutex mu_;
+  std::vector<std::pair<std::string, MapiRef<IMAPISession>>> sessions_;  // guarded by mu_
+};
+
+class CMAPIRegistry {
+ public:
+  explicit CMAPIRegistry(CFindObjectHandle* worker);
+  void SetKey(const std::string& key_path);
+  const std::string& key_path() const { return key_path_; }
+
+  uint32_t GetPublic();
+  void SetPublic(uint32_t value);
+  uint32_t GetIPPS();
+  // A changed value drops the worker's opened stores.
+  void SetIPPS(uint32_t value);
+  // A profile's "State", 1 written when missing or of the wrong type.
+  uint32_t GetProfileState(const std::string& profile);
+  void SetProfileState(const std::string& profile, uint32_t state);
+
+  bool IsIndexedExtension(const std::string& extension);
+  bool AcceptObject(const ObjectIdentity& identity);
+
+ private:
+  void LoadFilter();
+  CFindObjectHandle* worker_;
+  std::string key_path_;
+  std::string file_key_path_;
+  std::optional<std::vector<std::string>> list_;
+  uint32_t no_extension_ = 0;
+  uint32_t index_all_ = 0;
+};
+
+}  // namespace mapi_agent

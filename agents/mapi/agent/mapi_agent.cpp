@@ -1,0 +1,405 @@
+// TIV_MAPI.so: the MAPI agent's entry table, module state and the slots
+// that read one object.
+//
+// The state (worker, registry object) is made by the first reference and
+// torn down by the last release or a forced one; every holder keeps its own
+// reference to the worker, so an object opened before a forced release
+// still reads. Opened objects are looked up in a set before use, so a
+// stale or foreign pointer is answered -4 and never dereferenced.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "agents/mapi/agent/CFindObjectHandle.h"
+#include "agents/mapi/agent/CMAPIRegistry.h"
+#include "agents/mapi/agent/agent_log.h"
+#include "agents/mapi/agent/object_identity.h"
+#include "agents/mapi/agent/streams.h"
+#include "common/ACDR.h"
+#include "common/CCustomExtension.h"
+#include "common/agent_contract.h"
+#include "common/reg_helpers.h"
+#include "platform/coding.h"
+
+#define TIV_MAPI_EXPORT __attribute__((visibility("default")))
+
+namespace mapi_agent {
+namespace {
+
+constexpr uint32_t kTag = 0xBADC0DE;
+constexpr char kDisplayName[] = "Outlook 98 Mail/Exchange";  // string 1039
+constexpr const char* kAttributeNames[] = {"title",    "to",           "from",   "custom",
+                                           "cc",       "conversation", "topic",  "recipient",
+                                           "location", "author",       "subject"};
+constexpr uint32_t kAttributeNameCount = 11;
+
+struct OpenedObject {
+  MapiRef<IStream> stream;
+  uint32_t tag = kTag;
+  ObjectIdentity identity;
+  std::shared_ptr<CFindObjectHandle> worker;
+};
+
+struct AgentState {
+  std::mutex mu;
+  uint32_t references = 0;                    // guarded by mu
+  int mapi_available = 0;                     // guarded by mu
+  std::shared_ptr<CFindObjectHandle> worker;  // guarded by mu
+  std::shared_ptr<CMAPIRegistry> registry;    // guarded by mu
+  std::string key_path;
+};
+
+struct Module {
+  std::mutex mu;
+  int init_count = 0;                                      // guarded by mu
+  std::unique_ptr<CCustomExtension> host;                  // guarded by mu
+  std::shared_ptr<AgentState> state;                       // guarded by mu
+  std::map<void*, std::shared_ptr<OpenedObject>> objects;  // guarded by mu
+};
+
+Module& M() {
+  static Module module;
+  return module;
+}
+
+std::shared_ptr<AgentState> State() {
+  std::lock_guard<std::mutex> lock(M().mu);
+  return M().state;
+}
+
+void Init(AgentState& s) {
+  MapiRef<IProfAdmin> admin;
+  MapiRef<IMAPITable> table;
+  ULONG count = 0;
+  s.mapi_available = SUCCEEDED(MAPIAdminProfiles(0, admin.put())) &&
+                     SUCCEEDED(admin->GetProfileTable(0, table.put())) &&
+                     SUCCEEDED(table->GetRowCount(0, &count)) && count > 0;
+  if (!s.mapi_available) return;
+  CCustomExtension* host = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    host = M().host.get();
+  }
+  s.worker = std::make_shared<CFindObjectHandle>(host);
+  MA_LOG("Initialising global class.  m_pFindObject: 0x%lx",
+         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s.worker.get())));
+  s.registry = std::make_shared<CMAPIRegistry>(s.worker.get());
+  if (!s.key_path.empty()) s.registry->SetKey(s.key_path);
+}
+
+void Uninit(AgentState& s) {
+  // Sessions go now; holders of the worker log on again when they need to.
+  if (s.worker) {
+    s.worker->LogOff();
+    s.worker->registry = nullptr;
+  }
+  s.worker.reset();
+  s.registry.reset();
+  s.mapi_available = 0;
+}
+
+// Returns the worker when MAPI is available.
+std::shared_ptr<CFindObjectHandle> StateAddRef(AgentState& s) {
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (++s.references == 1) Init(s);
+  return s.worker;
+}
+
+void StateRelease(AgentState& s) {
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (s.references == 0) return;
+  if (--s.references == 0) Uninit(s);
+}
+
+void StateReleaseAll(AgentState& s) {
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (s.references == 0) return;
+  Uninit(s);
+  s.references = 0;
+}
+
+std::shared_ptr<OpenedObject> Lookup(void* object) {
+  std::lock_guard<std::mutex> lock(M().mu);
+  const auto it = M().objects.find(object);
+  if (it == M().objects.end() || it->second->tag != kTag) return nullptr;
+  return it->second;
+}
+
+// The walk of the profiles is not built yet: a find finds nothing, and a
+// find that finds nothing, like every close, forces the state down.
+int32_t findFirstObjectHandle(const char*, HANDLE* find, OBJECT_HANDLE*, uint32_t*) {
+  if (find != nullptr) *find = nullptr;
+  if (auto state = State()) {
+    StateAddRef(*state);
+    StateReleaseAll(*state);
+  }
+  return ERROR_NO_MORE_FILES;
+}
+int32_t findNextObjectHandle(HANDLE, OBJECT_HANDLE*, uint32_t*) { return ERROR_NO_MORE_FILES; }
+int32_t closeFindObjectHandle(HANDLE) {
+  if (auto state = State()) StateReleaseAll(*state);
+  return 0;
+}
+
+int32_t keepObject(OBJECT_HANDLE* handle, uint32_t) {
+  auto state = State();
+  if (!state) return 0;
+  std::shared_ptr<CFindObjectHandle> worker;
+  {
+    std::lock_guard<std::mutex> lock(state->mu);
+    if (state->references == 0) {
+      state->references = 1;  // dropped by the next forced release
+      Init(*state);
+    }
+    worker = state->worker;
+  }
+  const auto identity = ParseHandle(handle);
+  if (!identity || !worker) return 0;
+  uint32_t time = 0;
+  try {
+    return worker->GetMessageDate(*identity, &time) == S_OK ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t openObjectImpl(void** object, OBJECT_HANDLE* handle, uint32_t* doc_time) {
+  *object = reinterpret_cast<void*>(-1);
+  auto identity = ParseHandle(handle);
+  if (!identity) return ERROR_INVALID_HANDLE;
+  auto state = State();
+  if (!state) return ERROR_FILE_NOT_FOUND;
+  auto worker = StateAddRef(*state);
+  if (!worker) {
+    StateRelease(*state);
+    return ERROR_FILE_NOT_FOUND;
+  }
+  try {
+    auto opened = std::make_shared<OpenedObject>();
+    opened->identity = std::move(*identity);
+    opened->worker = worker;
+    IStream* text = nullptr;
+    worker->GetMessageStream(opened->identity, &text);
+    opened->stream = MapiRef<IStream>(text);
+    uint32_t time = 0;
+    if (worker->GetMessageDate(opened->identity, &time) != S_OK) {
+      StateRelease(*state);
+      return ERROR_FILE_NOT_FOUND;
+    }
+    STATSTG stat{};
+    if (!opened->stream || FAILED(opened->stream->Stat(&stat, STATFLAG_NONAME)) ||
+        stat.cbSize == 0) {
+      opened->stream = MapiRef<IStream>(CMyStream::Create(""));
+    }
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      M().objects.emplace(opened.get(), opened);
+    }
+    if (doc_time != nullptr) *doc_time = time;
+    *object = opened.get();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    StateRelease(*state);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* doc_time) {
+  if (object == nullptr) return ERROR_INVALID_PARAMETER;
+  return openObjectImpl(object, handle, doc_time);
+}
+
+int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
+  auto opened = Lookup(object);
+  if (!opened) return kRioBadObject;
+  ULONG n = 0;
+  try {
+    const HRESULT hr = length == 0 ? S_OK : opened->stream->Read(buffer, length, &n);
+    if (hr == E_OUTOFMEMORY) return ERROR_NOT_ENOUGH_MEMORY;
+    if (hr != S_OK) {
+      if (read != nullptr) *read = 0;
+      return hr;
+    }
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (read != nullptr) *read = n;
+  return length > 0 && n == 0 ? kRioEndOfData : 0;
+}
+
+int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length, uint32_t* used,
+                             uint32_t* count) {
+  auto opened = Lookup(object);
+  if (!opened) return kRioBadObject;
+  try {
+    AttributeList set;
+    const HRESULT hr = opened->worker->GetObjectAttributes(opened->identity, &set);
+    if (hr == MAPI_E_NOT_FOUND) return -5;
+    if (hr != S_OK) return hr;
+    ACDR record(buffer, length, 0, 1, 0);
+    record.writeULong(static_cast<uint32_t>(set.size()));
+    for (const auto& [name, value] : set) {
+      record << name.c_str();
+      record << value.c_str();
+      record.writeULong(1);
+    }
+    *count = static_cast<uint32_t>(set.size());
+    *used = record.getUsed();
+    return *used > length ? -11 : 0;
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const ACDR&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
+  auto opened = Lookup(object);
+  if (!opened || origin > STREAM_SEEK_END) return kRioBadObject;
+  // A seek the stream refuses is reported, not taken as done.
+  return FAILED(opened->stream->Seek(offset, origin, nullptr)) ? -8 : 0;
+}
+
+int32_t tellObject(void* object, uint32_t* position) {
+  auto opened = Lookup(object);
+  if (!opened) return kRioBadObject;
+  STATSTG stat{};
+  uint64_t at = 0;
+  if (SUCCEEDED(opened->stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize != 0) {
+    opened->stream->Seek(0, STREAM_SEEK_CUR, &at);
+  }
+  *position = static_cast<uint32_t>(at);
+  return 0;
+}
+
+int32_t getInfoObject(void*, uint32_t, void*) { return 42; }
+
+int32_t closeObject(void* object) {
+  std::shared_ptr<OpenedObject> opened;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    const auto it = M().objects.find(object);
+    if (it == M().objects.end()) return kRioBadObject;
+    opened = std::move(it->second);
+    M().objects.erase(it);
+  }
+  opened->stream.reset();  // a converted copy is removed here
+  opened.reset();
+  if (auto state = State()) StateRelease(*state);
+  return 0;
+}
+
+int32_t getObjectIcon(OBJECT_HANDLE*, int32_t*, int32_t*) { return 1; }
+int32_t RunObject(OBJECT_HANDLE*) { return ERROR_FILE_NOT_FOUND; }
+
+int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+  *count = kAttributeNameCount;
+  uint32_t total = 4 * kAttributeNameCount;
+  for (const char* name : kAttributeNames) total += static_cast<uint32_t>(std::strlen(name) + 1);
+  *needed = total;
+  if (buffer == nullptr || total > size) return ERROR_INSUFFICIENT_BUFFER;
+  uint32_t offset = 4 * kAttributeNameCount;
+  for (uint32_t i = 0; i < kAttributeNameCount; ++i) {
+    lumora::EncodeFixed32(buffer + 4 * i, offset);
+    const size_t length = std::strlen(kAttributeNames[i]) + 1;
+    std::memcpy(buffer + offset, kAttributeNames[i], length);
+    offset += static_cast<uint32_t>(length);
+  }
+  return 0;
+}
+
+int32_t getDebugFlag() { return Debug() ? 1 : 0; }
+void setDebugFlag(int32_t on) { SetDebug(on != 0); }
+
+int32_t terminateAgent() {
+  std::shared_ptr<AgentState> state;
+  std::unique_ptr<CCustomExtension> host;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    if (M().init_count == 0 || --M().init_count > 0) return 0;
+    state = std::move(M().state);
+  }
+  if (state) StateReleaseAll(*state);
+  state.reset();
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    if (M().init_count == 0) host = std::move(M().host);
+  }
+  MAPIUninitialize();
+  return 0;
+}
+
+AGENT_VECTORS g_vectors = {
+    findFirstObjectHandle,
+    findNextObjectHandle,
+    closeFindObjectHandle,
+    keepObject,
+    {openObject, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject,
+     closeObject},
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    getObjectIcon,
+    RunObject,
+    getAttributeNames,
+    getDebugFlag,
+    setDebugFlag,
+    terminateAgent,
+};
+
+bool InConverterProcess() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Upper(line).find("TIV_QUILL") != std::string::npos;
+}
+
+void FillOut(AGENT_INIT_OUT* out) {
+  out->vectors = &g_vectors;
+  out->displayName = kDisplayName;
+  out->agentVersion = 0x10001;
+  out->reserved1 = 1;
+  out->reserved2 = 1;
+}
+
+}  // namespace
+}  // namespace mapi_agent
+
+extern "C" TIV_MAPI_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out) {
+  using namespace mapi_agent;
+  if (in == nullptr || out == nullptr) return 1;
+  Module& m = M();
+  try {
+    std::shared_ptr<AgentState> state;
+    {
+      std::lock_guard<std::mutex> lock(m.mu);
+      if (++m.init_count > 1) {
+        FillOut(out);
+        return 0;
+      }
+      SetLogProc(in->logProc);
+      MA_LOG("initAgent start");
+      const std::string key = in->agentKey != nullptr ? in->agentKey : "";
+      m.host = std::make_unique<CCustomExtension>();
+      m.host->Initialise(key, &Log);
+      FillOut(out);
+      MAPIInitialize(nullptr);
+      m.state = std::make_shared<AgentState>();
+      m.state->key_path = key;
+      state = m.state;
+    }
+    if (InConverterProcess()) StateAddRef(*state);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(m.mu);
+    --m.init_count;
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}

@@ -1,0 +1,185 @@
+#include "agents/mapi/agent/streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "agents/mapi/agent/agent_log.h"
+#include "common/CCustomExtension.h"
+#include "platform/dir_walk.h"
+#include "platform/fd.h"
+#include "platform/paths.h"
+#include "platform/tempfile.h"
+
+namespace mapi_agent {
+
+namespace {
+
+constexpr size_t kCopyPiece = 1024;
+
+FILETIME ToFileTime(const struct timespec& t) {
+  const uint64_t ticks = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
+                         static_cast<uint64_t>(t.tv_nsec) / 100;
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+HRESULT SetName(STATSTG* stat, ULONG flags, const char* name) {
+  stat->pwcsName = nullptr;
+  if (flags == STATFLAG_NONAME) return S_OK;
+  void* text = nullptr;
+  if (FAILED(MAPIAllocateBuffer(static_cast<ULONG>(std::strlen(name) + 1), &text))) {
+    return STG_E_INSUFFICIENTMEMORY;
+  }
+  std::memcpy(text, name, std::strlen(name) + 1);
+  stat->pwcsName = static_cast<char*>(text);
+  return S_OK;
+}
+
+}  // namespace
+
+IStream* CMyStream::Create(std::string bytes) { return new CMyStream(std::move(bytes)); }
+
+ULONG CMyStream::Release() {
+  const ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT CMyStream::Read(void* buffer, ULONG count, ULONG* read) {
+  const size_t size = bytes_.size();
+  const size_t n = position_ >= size ? 0 : std::min<size_t>(count, size - position_);
+  if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
+  position_ += static_cast<uint32_t>(n);
+  if (read != nullptr) *read = static_cast<ULONG>(n);
+  return S_OK;
+}
+
+HRESULT CMyStream::Seek(int64_t move, ULONG origin, uint64_t* new_position) {
+  const uint32_t size = static_cast<uint32_t>(bytes_.size());
+  const uint32_t offset = static_cast<uint32_t>(move);
+  switch (origin) {
+    case STREAM_SEEK_SET:
+      position_ = offset < size ? offset : size;
+      break;
+    case STREAM_SEEK_CUR:
+      if (offset != 0) {
+        position_ += offset;  // wraps at 32 bits
+        if (position_ > size) position_ = size == 0 ? 0 : size - 1;
+      }
+      break;
+    case STREAM_SEEK_END: {
+      const int32_t signed_offset = static_cast<int32_t>(offset);
+      const uint64_t magnitude =
+          signed_offset < 0 ? uint64_t{0} - static_cast<int64_t>(signed_offset) : signed_offset;
+      position_ = magnitude <= size ? size + signed_offset : 0;
+      break;
+    }
+    default:
+      return STG_E_INVALIDFUNCTION;
+  }
+  if (new_position != nullptr) *new_position = position_;
+  return S_OK;
+}
+
+HRESULT CMyStream::Stat(STATSTG* stat, ULONG flags) {
+  if (stat == nullptr) return STG_E_INVALIDPOINTER;
+  *stat = STATSTG{};
+  stat->type = STGTY_STREAM;
+  stat->cbSize = bytes_.size();
+  return SetName(stat, flags, "MemoryStream");
+}
+
+bool CCustomExtIStream::Redirect(IStream** stream, const std::string& extension,
+                                 CCustomExtension* host) {
+  if (host == nullptr || host->temp_folder().empty()) return false;
+  const std::string& folder = host->temp_folder();
+  if (!lumora::MakeDirs(folder) || !lumora::IsPrivateToUser(folder)) return false;
+  auto source = lumora::MakeTempFile(folder, "_");
+  if (!source) {
+    MA_LOG("CCustomExtIStream::Redirect cannot make a temporary file: %d", errno);
+    return false;
+  }
+  MapiRef<CCustomExtIStream> out(new CCustomExtIStream());
+  out->source_path_ = source->path;  // removed with `out` from here on
+  char piece[kCopyPiece];
+  while (true) {
+    ULONG read = 0;
+    if (FAILED((*stream)->Read(piece, sizeof piece, &read))) {
+      MA_LOG("CCustomExtIStream::Redirect read failed");
+      return false;  // a partial copy is never converted
+    }
+    if (read > 0 &&
+        lumora::WriteFull(source->fd.get(), piece, read) != static_cast<ssize_t>(read)) {
+      MA_LOG("CCustomExtIStream::Redirect WriteFile failed: %d", errno);
+      return false;
+    }
+    if (read < sizeof piece) break;
+  }
+  source->fd.reset();
+  const auto text = host->CreateTextVersion(extension, out->source_path_);
+  if (text) out->text_path_ = *text;
+  const std::string& path = text ? *text : out->source_path_;
+  out->text_.reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (out->text_.get() < 0) return false;
+  (*stream)->Release();
+  *stream = out.release();
+  return true;
+}
+
+CCustomExtIStream::~CCustomExtIStream() {
+  text_.reset();
+  if (!source_path_.empty()) lumora::RemoveOwnFile(source_path_);
+  if (!text_path_.empty()) lumora::RemoveOwnFile(text_path_);
+}
+
+ULONG CCustomExtIStream::Release() {
+  const ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT CCustomExtIStream::Read(void* buffer, ULONG count, ULONG* read) {
+  const ssize_t n = lumora::ReadFull(text_.get(), buffer, count);
+  if (n < 0) {
+    MA_LOG("CCustomExtIStream::Read failed with error %d", errno);
+    if (read != nullptr) *read = 0;
+    return S_FALSE;
+  }
+  if (read != nullptr) *read = static_cast<ULONG>(n);
+  return S_OK;
+}
+
+HRESULT CCustomExtIStream::Seek(int64_t move, ULONG origin, uint64_t* new_position) {
+  if (text_.get() < 0) return STG_E_INVALIDHANDLE;
+  const int whence = origin == STREAM_SEEK_SET   ? SEEK_SET
+                     : origin == STREAM_SEEK_CUR ? SEEK_CUR
+                                                 : SEEK_END;
+  if (origin > STREAM_SEEK_END) return STG_E_SEEKERROR;
+  const off_t at = lseek(text_.get(), static_cast<off_t>(move), whence);
+  if (at < 0) {
+    MA_LOG("CCustomExtIStream::Seek SetFilePointer failed with error %d", errno);
+    return STG_E_SEEKERROR;
+  }
+  position_ = static_cast<uint64_t>(at);
+  if (new_position != nullptr) *new_position = position_;
+  return S_OK;
+}
+
+HRESULT CCustomExtIStream::Stat(STATSTG* stat, ULONG flags) {
+  if (stat == nullptr) return STG_E_INVALIDPOINTER;
+  *stat = STATSTG{};
+  struct stat info {};
+  if (text_.get() >= 0 && fstat(text_.get(), &info) == 0) {
+    stat->cbSize = static_cast<uint64_t>(info.st_size);
+    stat->mtime = ToFileTime(info.st_mtim);
+    stat->ctime = ToFileTime(info.st_ctim);
+    stat->atime = ToFileTime(info.st_atim);
+  }
+  stat->type = STGTY_STREAM;
+  return SetName(stat, flags, "CustomExtensionStream");
+}
+
+}  // namespace mapi_agent

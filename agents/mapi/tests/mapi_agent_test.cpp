@@ -1,0 +1,560 @@
+// The MAPI agent: its handles, the text, time and attributes of messages
+// and attachments on the in-memory provider (the agent's code in this
+// process), and TIV_MAPI.so loaded through CAgent over a Maildir profile.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agents/mapi/agent/object_identity.h"
+#include "agents/mapi/entry_id.h"
+#include "agents/mapi/memory_store.h"
+#include "agents/mapi/profiles.h"
+#include "agents/mapi/props.h"
+#include "common/ACDR.h"
+#include "common/CAgent.h"
+#include "common/reg_helpers.h"
+#include "platform/registry.h"
+#include "platform/testing/test_root.h"
+
+extern "C" int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out);
+
+namespace mapi_agent {
+namespace {
+
+namespace fs = std::filesystem;
+using mapi::AttachmentData;
+using mapi::MessageData;
+
+const std::string kAgentKey = std::string(kAgentsKey) + "\\MAPI";
+const std::string kUid(mapi::kUidSize, '\x07');
+
+std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+struct Handle {
+  explicit Handle(const std::string& data) : bytes(4 + data.size()) {
+    get()->size = static_cast<uint32_t>(data.size());
+    std::copy(data.begin(), data.end(), bytes.begin() + 4);
+  }
+  OBJECT_HANDLE* get() { return reinterpret_cast<OBJECT_HANDLE*>(bytes.data()); }
+  std::vector<unsigned char> bytes;
+};
+
+struct Read {
+  int32_t open_rc = -1;
+  uint32_t time = 0;
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<uint8_t> record;
+};
+
+Read OpenAndRead(const AGENT_VECTORS* v, const std::string& data, uint32_t block = 7) {
+  Read r;
+  Handle handle(data);
+  void* object = nullptr;
+  r.open_rc = v->read.openObject(&object, handle.get(), &r.time);
+  if (r.open_rc != 0) {
+    EXPECT_EQ(object, reinterpret_cast<void*>(-1));
+    return r;
+  }
+  std::vector<uint8_t> buffer(block);
+  uint32_t n = 0;
+  int32_t rc;
+  while ((rc = v->read.readObject(object, buffer.data(), block, &n)) == 0) {
+    r.text.append(buffer.begin(), buffer.begin() + n);
+  }
+  EXPECT_EQ(rc, kRioEndOfData);
+  uint32_t used = 0, count = 0;
+  r.record.resize(1);
+  EXPECT_EQ(v->read.readObjectAttributes(object, r.record.data(), 1, &used, &count), -11);
+  r.record.resize(used);
+  EXPECT_EQ(v->read.readObjectAttributes(object, r.record.data(), used, &used, &count), 0);
+  ACDR in(r.record.data(), used, 0, 1, 0);
+  uint32_t total = 0;
+  in.readULong(total);
+  for (uint32_t i = 0; i < total; ++i) {
+    CString name, value;
+    uint32_t kind = 0;
+    in >> name >> value;
+    in.readULong(kind);
+    EXPECT_EQ(kind, 1u);
+    r.attributes.emplace_back(name.str(), value.str());
+  }
+  EXPECT_EQ(v->read.closeObject(object), 0);
+  return r;
+}
+
+std::string Attr(const Read& r, const std::string& name) {
+  for (const auto& [n, v] : r.attributes) {
+    if (n == name) return v;
+  }
+  return "<none>";
+}
+
+ObjectIdentity MessageIdentity(const std::string& profile, const std::string& entry_id) {
+  ObjectIdentity id;
+  id.name = profile;
+  id.entryId = entry_id;
+  return id;
+}
+
+ObjectIdentity AttachIdentity(const std::string& profile, const std::string& entry_id,
+                              const std::string& key, const std::string& extension) {
+  ObjectIdentity id = MessageIdentity(profile, entry_id);
+  id.kind = kKindAttachment;
+  id.extra = key;
+  id.extension = extension;
+  return id;
+}
+
+TEST(MapiHandleTest, HandlesHoldTheirFieldsAndMalformedOnesAreRefused) {
+  const std::string entry("\x01\x02\x03\x04", 4);
+  const std::string message = HandleData(MessageIdentity("P", entry));
+  EXPECT_EQ(Bytes(message), (std::vector<unsigned char>{2, 0, 0, 0, 4, 0,    0, 0, 5, 0, 0,
+                                                        0, 0, 0, 0, 0, 0x50, 0, 1, 2, 3, 4}));
+
+  // "name.word.doc" without PR_ATTACH_EXTENSION: everything after the first
+  // dot is its extension; the handle keeps three characters of it.
+  auto memory = std::make_shared<MessageData>();
+  AttachmentData a;
+  a.props = {mapi::LongProp(PR_ATTACH_NUM, 0), mapi::TextProp(PR_RECORD_KEY, "AB"),
+             mapi::LongProp(PR_ATTACH_METHOD, ATTACH_BY_VALUE),
+             mapi::TextProp(PR_ATTACH_LONG_FILENAME, "name.word.doc"),
+             mapi::TextProp(PR_ATTACH_DATA_BIN, "x")};
+  memory->attachments.push_back(a);
+  memory->props = {mapi::TimeProp(PR_MESSAGE_DELIVERY_TIME, 1)};
+  mapi::MemoryFolder top;
+  top.folders.push_back({"Inbox", {}, {{"m", memory}}});
+  auto store = std::make_shared<mapi::StoreConfig>();
+  store->name = store->display_name = "S";
+  store->uid = kUid;
+  store->backend = std::make_shared<mapi::MemoryStore>(top);
+  mapi::AddMemoryProfile({"H", false, {store}});
+  ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+  {
+    MapiRef<IMAPISession> session;
+    ASSERT_EQ(MAPILogonEx(0, "H", nullptr, MAPI_EXTENDED, session.put()), S_OK);
+    const std::string id = mapi::EncodeEntryId({kUid, mapi::kEntryMessage, "Inbox", "m"});
+    ULONG type = 0;
+    MapiRef<IMessage> m;
+    ASSERT_EQ(
+        session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<const BYTE*>(id.data()),
+                           nullptr, 0, &type, m.put_unknown()),
+        S_OK);
+    MapiRef<IAttach> attach;
+    ASSERT_EQ(m->OpenAttach(0, nullptr, 0, attach.put()), S_OK);
+    const ObjectIdentity identity = AttachmentIdentity("P", entry, "AB", attach.get());
+    EXPECT_EQ(identity.extension, "word.doc");
+    const std::string data = HandleData(identity);
+    ASSERT_EQ(data.size(), 28u);
+    EXPECT_EQ(data.size(), message.size() + 2 + 4);
+    EXPECT_EQ(data[8], 7);
+    EXPECT_EQ(data[12], 2);
+    EXPECT_EQ(data.substr(22), std::string("AB"
+                                           "wor\0",
+                                           6));
+    const auto parsed = ParseHandle(Handle(data).get());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->extension, "wor");
+    EXPECT_EQ(parsed->extra, "AB");
+  }
+  MAPIUninitialize();
+  mapi::RemoveMemoryProfile("H");
+
+  // Each field must agree with the size; nothing past it is read.
+  auto with = [&](size_t at, unsigned char byte) {
+    std::string d = message;
+    d[at] = static_cast<char>(byte);
+    return d;
+  };
+  const std::string bad[] = {
+      "",
+      message.substr(0, 15),
+      message.substr(0, message.size() - 1),  // entry id cut short
+      message + "x",                          // a byte left over
+      with(0, 0x00),                          // nameSize 0
+      with(0, 0xFF),                          // nameSize past the end
+      with(4, 0xFF),                          // idSize past the end
+      with(8, 6),                             // unknown kind
+      with(8, 7),                             // attachment without its tail
+      with(12, 1),                            // extra bytes that are not there
+      with(17, 'x'),                          // name without its NUL
+      with(0, 1).substr(0, 17) + std::string("\0\x01\x02\x03\x04", 5),  // NUL inside the name
+  };
+  for (const std::string& d : bad) {
+    Handle h(d);
+    EXPECT_FALSE(ParseHandle(h.get())) << testing::PrintToString(Bytes(d));
+  }
+}
+
+// The agent's code in this process over an in-memory profile "M".
+class MapiMemoryAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string base = lumora::testing::TestRoot() + "/data";
+    SetRegValue(kProductRoot, "BasePath", CString(base));
+    fs::create_directories(base + "/lmbin/Custom");
+    chmod((base + "/lmbin").c_str(), 0700);
+    chmod((base + "/lmbin/Custom").c_str(), 0700);
+    const std::string plugin = base + "/lmbin/Custom/TESTCONV.so";
+    fs::copy_file(lumora::testing::BinDir() + "/TESTCONV.so", plugin);
+    chmod(plugin.c_str(), 0755);
+
+    auto inner = std::make_shared<MessageData>();
+    inner->props = {mapi::TextProp(PR_SUBJECT, "Inside"),
+                    mapi::TextProp(PR_SENDER_NAME, "Inner Sender"),
+                    mapi::TextProp(PR_BODY, "inner body")};
+    auto note = std::make_shared<MessageData>();
+    note->props = {mapi::TextProp(PR_MESSAGE_CLASS, "IPM.Note"),
+                   mapi::TimeProp(PR_MESSAGE_DELIVERY_TIME, 900000000),
+                   mapi::TextProp(PR_SUBJECT, "Note"),
+                   mapi::TextProp(PR_CREATOR_NAME, "Creator"),
+                   mapi::TextProp(PR_SENT_REPRESENTING_NAME, "Representing"),
+                   mapi::TextProp(PR_SENDER_NAME, "Sender"),
+                   mapi::LongProp(PROP_TAG(PT_LONG, 0x8001), 42),
+                   mapi::TextProp(PR_BODY, "plain body")};
+    auto attach = [](int n, const std::string& key, const std::string& file,
+                     const std::string& data) {
+      AttachmentData a;
+      a.props = {mapi::LongProp(PR_ATTACH_NUM, n), mapi::TextProp(PR_RECORD_KEY, key),
+                 mapi::LongProp(PR_ATTACH_METHOD, ATTACH_BY_VALUE),
+                 mapi::TextProp(PR_ATTACH_LONG_FILENAME, file),
+                 mapi::TextProp(PR_ATTACH_DATA_BIN, data)};
+      return a;
+    };
+    note->attachments = {attach(0, "k0", "a.txt", "text attachment"),
+                         attach(1, "k1", "b.tcv", std::string(1024, 'b')),
+                         attach(2, "k2", "c.tcv", "fail: not converted"),
+                         attach(3, "k3", "d.tcvx", "raw tcvx"),
+                         attach(4, "k4", "e.tcv", "second converted")};
+    AttachmentData embedded;
+    mapi::Prop object;
+    object.tag = PR_ATTACH_DATA_OBJ;
+    embedded.props = {mapi::LongProp(PR_ATTACH_NUM, 5), mapi::TextProp(PR_RECORD_KEY, "k5"),
+                      mapi::LongProp(PR_ATTACH_METHOD, ATTACH_EMBEDDED_MSG), object};
+    embedded.embedded = inner;
+    note->attachments.push_back(embedded);
+
+    auto post = std::make_shared<MessageData>();
+    post->props = {mapi::TextProp(PR_MESSAGE_CLASS, "IPM.Post"),
+                   mapi::TimeProp(PR_CREATION_TIME, 1000),
+                   mapi::MultiProp(PROP_TAG(PT_MV_STRING8, 0x8000), {"red", "blue"}),
+                   mapi::LongProp(PROP_TAG(PT_LONG, 0x8001), 42)};
+    auto classad = std::make_shared<MessageData>();
+    classad->props = {mapi::TextProp(PR_MESSAGE_CLASS, "IPM.Microsoft.Classad"),
+                      mapi::TimeProp(PR_LAST_MODIFICATION_TIME, 2000),
+                      mapi::CurrencyProp(PROP_TAG(PT_CURRENCY, 0x8004), 12345678),
+                      mapi::TextProp(PROP_TAG(PT_STRING8, 0x8005), "555")};
+    auto timeless = std::make_shared<MessageData>();
+    timeless->props = {mapi::TextProp(PR_BODY, "x")};
+
+    mapi::MemoryFolder top;
+    top.folders.push_back({"Inbox",
+                           {{"Projects", {}, {{"classad", classad}}}},
+                           {{"note", note}, {"post", post}, {"timeless", timeless}}});
+    auto store = std::make_shared<mapi::StoreConfig>();
+    store->name = "S";
+    store->display_name = "Mailbox - Ann";
+    store->uid = kUid;
+    store->backend = std::make_shared<mapi::MemoryStore>(top);
+    mapi::AddMemoryProfile({"M", false, {store}});
+
+    AGENT_INIT_IN in{kAgentKey.c_str(), nullptr, "EN", kAgentInterfaceVersion, 1, nullptr, 0};
+    AGENT_INIT_OUT out{};
+    ASSERT_EQ(initAgent(&in, &out), 0);
+    v = out.vectors;
+  }
+  void TearDown() override {
+    v->terminateAgent();
+    mapi::RemoveMemoryProfile("M");
+  }
+
+  static std::string Id(const std::string& folder, const std::string& name) {
+    return mapi::EncodeEntryId({kUid, mapi::kEntryMessage, folder, name});
+  }
+  static std::string Note() { return Id("Inbox", "note"); }
+  Read Attachment(const std::string& key, const std::string& extension) {
+    return OpenAndRead(v, HandleData(AttachIdentity("M", Note(), key, extension)));
+  }
+
+  const AGENT_VECTORS* v = nullptr;
+};
+
+TEST_F(MapiMemoryAgentTest, MessagesGiveTheirTextTimeAndAttributes) {
+  const Read note = OpenAndRead(v, HandleData(MessageIdentity("M", Note())));
+  ASSERT_EQ(note.open_rc, 0);
+  EXPECT_EQ(note.text, "plain body");
+  EXPECT_EQ(note.time, 900000000u);
+  // The highest-ranked author wins, whatever the property order.
+  EXPECT_EQ(Attr(note, "author"), "Representing");
+  EXPECT_EQ(Attr(note, "from"), "Representing");
+  EXPECT_EQ(Attr(note, "custom"), "42");
+  EXPECT_EQ(Attr(note, "recipient"), "<none>");
+  EXPECT_EQ(Attr(note, "location"), "Mailbox - Ann\\\\Inbox");
+
+  const Read post = OpenAndRead(v, HandleData(MessageIdentity("M", Id("Inbox", "post"))));
+  EXPECT_EQ(post.time, 1000u);
+  EXPECT_EQ(Attr(post, "keywords"), "red blue");
+  EXPECT_EQ(Attr(post, "custom"), "<none>");
+
+  const Read ad = OpenAndRead(v, HandleData(MessageIdentity("M", Id("Inbox/Projects", "classad"))));
+  EXPECT_EQ(ad.time, 2000u);
+  EXPECT_EQ(Attr(ad, "Asking Price"), "$1234.57");
+  EXPECT_EQ(Attr(ad, "Phone"), "555");
+  EXPECT_EQ(Attr(ad, "location"), "Mailbox - Ann\\\\Inbox\\Projects");
+
+  // Without any time the message counts as gone.
+  const Read timeless = OpenAndRead(v, HandleData(MessageIdentity("M", Id("Inbox", "timeless"))));
+  EXPECT_EQ(timeless.open_rc, ERROR_FILE_NOT_FOUND);
+  Handle gone(HandleData(MessageIdentity("M", Id("Inbox", "timeless"))));
+  EXPECT_EQ(v->keepObject(gone.get(), 0), 0);
+  Handle kept(HandleData(MessageIdentity("M", Note())));
+  EXPECT_EQ(v->keepObject(kept.get(), 0), 1);
+}
+
+TEST_F(MapiMemoryAgentTest, AttachmentsAreReadRawConvertedOrWholeAfterAFailedConversion) {
+  const struct {
+    const char* key;
+    const char* extension;  // as the handle keeps it
+    std::string text;
+  } cases[] = {
+      {"k0", "txt", "text attachment"},
+      {"k1", "tcv", "converted:" + std::string(1024, 'b')},  // copied in two reads
+      {"k2", "tcv", "fail: not converted"},                  // the converter declines
+      {"k3", "tcv", "raw tcvx"},  // "tcvx" has no converter, though its handle says "tcv"
+      {"k5", "msg", "inner body"},
+  };
+  for (const auto& c : cases) {
+    const Read r = Attachment(c.key, c.extension);
+    ASSERT_EQ(r.open_rc, 0) << c.key;
+    EXPECT_EQ(r.text, c.text) << c.key;
+    EXPECT_EQ(Attr(r, "location"), "Mailbox - Ann\\\\Inbox") << c.key;
+  }
+  const Read embedded = Attachment("k5", "msg");
+  EXPECT_EQ(Attr(embedded, "subject"), "Inside");
+  EXPECT_EQ(Attr(embedded, "author"), "Inner Sender");
+  EXPECT_EQ(Attr(embedded, "title"), "<none>");
+  EXPECT_EQ(Attr(Attachment("k0", "txt"), "title"), "a.txt");
+  // A seek the converted text refuses is reported, not taken as done.
+  Handle converted(HandleData(AttachIdentity("M", Note(), "k1", "tcv")));
+  void* object = nullptr;
+  uint32_t time = 0;
+  ASSERT_EQ(v->read.openObject(&object, converted.get(), &time), 0);
+  EXPECT_EQ(v->read.seekObject(object, 0, -5), -8);
+  EXPECT_EQ(v->read.seekObject(object, 2, -3), 0);
+  uint32_t position = 0;
+  EXPECT_EQ(v->read.tellObject(object, &position), 0);
+  EXPECT_EQ(position, 10u + 1024u - 3u);
+  EXPECT_EQ(v->read.closeObject(object), 0);
+  // Every copy and text file went with its object.
+  EXPECT_TRUE(fs::is_empty(lumora::testing::TestRoot() + "/data/other"));
+}
+
+TEST_F(MapiMemoryAgentTest, TwoThreadsReadingConvertedAttachmentsEachGetTheirOwnText) {
+  std::string texts[2];
+  std::thread threads[2];
+  const char* keys[] = {"k1", "k4"};
+  for (int t = 0; t < 2; ++t) {
+    threads[t] = std::thread([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const Read r = Attachment(keys[t], "tcv");
+        if (r.text != texts[t] && round > 0) texts[t] = "mixed";
+        if (round == 0) texts[t] = r.text;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(texts[0], "converted:" + std::string(1024, 'b'));
+  EXPECT_EQ(texts[1], "converted:second converted");
+}
+
+TEST_F(MapiMemoryAgentTest, AnObjectOpenedBeforeAForcedReleaseStillReads) {
+  Handle handle(HandleData(MessageIdentity("M", Note())));
+  void* object = nullptr;
+  uint32_t time = 0;
+  ASSERT_EQ(v->read.openObject(&object, handle.get(), &time), 0);
+  // A find that finds nothing forces the state down; the opened object
+  // keeps what it reads through.
+  HANDLE find = nullptr;
+  OBJECT_HANDLE none{0};
+  EXPECT_EQ(v->findFirstObjectHandle("", &find, &none, &time), ERROR_NO_MORE_FILES);
+  uint8_t buffer[64];
+  uint32_t n = 0;
+  ASSERT_EQ(v->read.readObject(object, buffer, sizeof buffer, &n), 0);
+  EXPECT_EQ(std::string(buffer, buffer + n), "plain body");
+  uint32_t used = 0, count = 0;
+  std::vector<uint8_t> record(4096);
+  EXPECT_EQ(v->read.readObjectAttributes(object, record.data(), 4096, &used, &count), 0);
+  EXPECT_EQ(count, 6u);  // subject, title, custom, author, from, location
+  EXPECT_EQ(v->read.closeObject(object), 0);
+  EXPECT_EQ(v->read.closeObject(object), kRioBadObject);
+}
+
+// TIV_MAPI.so through CAgent over a Maildir profile "Maildir".
+class MapiAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
+    SetRegValue(kAgentKey.c_str(), "DLL", CString("TIV_MAPI.so"));
+    SetRegValue(kAgentKey.c_str(), "Type", 1u);
+    SetRegValue(kAgentKey.c_str(), "Enable", 1u);
+    SetRegValue((kAgentKey + "\\Roots\\0").c_str(), "Path", CString(""));
+  }
+
+  // A Maildir with one message in its cur; returns the message's entry id.
+  std::string AddMaildir(const std::string& message) {
+    const std::string dir = lumora::testing::TestRoot() + "/maildir";
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(dir + "/" + sub);
+    std::ofstream(dir + "/cur/1.m:2,S", std::ios::binary) << message;
+    std::ofstream(dir + "/cur/2.m:2,S", std::ios::binary)
+        << "From: Ann <a@x>\nSubject: H\nDate: Tue, 14 Jul 1998 10:20:30 -0400\n"
+           "Content-Type: text/html\n\n<p>html <b>only</b></p>\n";
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Maildir\\Stores\\Main", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (auto [name, value] :
+         {std::pair<const char*, std::string>{"Path", dir}, {"DisplayName", "Mail"}}) {
+      RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                    static_cast<DWORD>(value.size() + 1));
+    }
+    RegCloseKey(key);
+    // The store's uid is written at its first logon.
+    MAPIInitialize(nullptr);
+    MapiRef<IMAPISession> session;
+    EXPECT_EQ(MAPILogonEx(0, "Maildir", nullptr, MAPI_EXTENDED, session.put()), S_OK);
+    const auto profile = mapi::LoadProfile("Maildir");
+    session.reset();
+    MAPIUninitialize();
+    return mapi::EncodeEntryId({profile->stores[0]->uid, mapi::kEntryMessage, "", "1.m"});
+  }
+
+  const AGENT_VECTORS* Load(CAgent& agents) {
+    agents.Load(nullptr, TIVClientDefault);
+    for (uint32_t i = 0; i < agents.GetCountTotal(); ++i) {
+      if (agents[i].enabled == 1) return agents[i].vectors;
+    }
+    ADD_FAILURE() << "no agent loaded";
+    return nullptr;
+  }
+};
+
+TEST_F(MapiAgentTest, SlotsAnswerTheirEdgeCases) {
+  const std::string id = AddMaildir(
+      "From: Ann <a@x>\nSubject: Empty\nDate: Tue, 14 Jul 1998 "
+      "10:20:30 -0400\n\n");
+  CAgent agents;
+  const AGENT_VECTORS* v = Load(agents);
+  ASSERT_NE(v, nullptr);
+  EXPECT_STREQ(agents[0].displayName.str().c_str(), "Outlook 98 Mail/Exchange");
+
+  {
+    // A second initAgent in the process hands out the same table and name;
+    // only the last terminateAgent ends the agent.
+    CAgent second;
+    EXPECT_EQ(Load(second), v);
+    EXPECT_STREQ(second[0].displayName.str().c_str(), "Outlook 98 Mail/Exchange");
+    second.Unload();
+  }
+
+  char names[200];
+  uint32_t needed = 0, count = 0;
+  EXPECT_EQ(v->getAttributeNames(names, 0, &needed, &count), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(count, 11u);
+  EXPECT_EQ(needed, 121u);
+  ASSERT_EQ(v->getAttributeNames(names, 121, &needed, &count), 0);
+  std::vector<std::string> listed;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t offset = 0;
+    std::memcpy(&offset, names + 4 * i, 4);
+    listed.emplace_back(names + offset);
+  }
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"title", "to", "from", "custom", "cc", "conversation",
+                                      "topic", "recipient", "location", "author", "subject"}));
+
+  Handle handle(HandleData(MessageIdentity("Maildir", id)));
+  void* object = nullptr;
+  uint32_t time = 0;
+  ASSERT_EQ(v->read.openObject(&object, handle.get(), &time), 0);
+  EXPECT_EQ(time, 900426030u);
+  uint8_t buffer[8];
+  uint32_t n = 99;
+  EXPECT_EQ(v->read.readObject(object, buffer, 0, &n), 0);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(v->read.readObject(object, buffer, sizeof buffer, &n), kRioEndOfData);
+  uint32_t position = 99;
+  EXPECT_EQ(v->read.tellObject(object, &position), 0);
+  EXPECT_EQ(position, 0u);
+  EXPECT_EQ(v->read.seekObject(object, 3, 0), kRioBadObject);
+  EXPECT_EQ(v->read.seekObject(object, 0, 0), 0);
+  EXPECT_EQ(v->read.getInfoObject(object, 0, nullptr), 42);
+  EXPECT_EQ(v->read.closeObject(object), 0);
+  EXPECT_EQ(v->read.readObject(object, buffer, 1, &n), kRioBadObject);
+
+  Handle malformed(HandleData(MessageIdentity("Maildir", id)).substr(0, 20));
+  object = nullptr;
+  EXPECT_EQ(v->read.openObject(&object, malformed.get(), &time), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(object, reinterpret_cast<void*>(-1));
+  EXPECT_EQ(v->keepObject(malformed.get(), 0), 0);
+  EXPECT_EQ(v->keepObject(handle.get(), 0), 1);
+  agents.Unload();
+}
+
+TEST_F(MapiAgentTest, WithoutAProfileNothingOpens) {
+  CAgent agents;
+  const AGENT_VECTORS* v = Load(agents);
+  ASSERT_NE(v, nullptr);
+  Handle handle(HandleData(MessageIdentity("Nobody", "x")));
+  void* object = nullptr;
+  uint32_t time = 0;
+  EXPECT_EQ(v->read.openObject(&object, handle.get(), &time), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(object, reinterpret_cast<void*>(-1));
+  agents.Unload();
+}
+
+TEST_F(MapiAgentTest, AMaildirMessageHasItsAttributesByteForByteAndItsTrueTime) {
+  const std::string id = AddMaildir(
+      "From: Ann <a@x>\nTo: Bob <b@x>, Cy <c@x>\nSubject: Hi\n"
+      "Date: Tue, 14 Jul 1998 10:20:30 -0400\n\nHello there\n");
+  for (const char* tz : {"UTC", "America/New_York"}) {
+    setenv("TZ", tz, 1);
+    tzset();
+    CAgent agents;
+    const AGENT_VECTORS* v = Load(agents);
+    ASSERT_NE(v, nullptr);
+    const Read r = OpenAndRead(v, HandleData(MessageIdentity("Maildir", id)));
+    ASSERT_EQ(r.open_rc, 0);
+    EXPECT_EQ(r.time, 900426030u) << tz;
+    EXPECT_EQ(r.text, "Hello there\n");
+    const std::string html_id = id.substr(0, id.size() - 3) + "2.m";  // the same store and folder
+    const Read html = OpenAndRead(v, HandleData(MessageIdentity("Maildir", html_id)));
+    EXPECT_NE(html.text.find("only"), std::string::npos) << html.text;
+    EXPECT_EQ(html.text.find("<b>"), std::string::npos) << html.text;
+    EXPECT_EQ(r.attributes,
+              (std::vector<std::pair<std::string, std::string>>{{"subject", "Hi"},
+                                                                {"title", "Hi"},
+                                                                {"author", "Ann"},
+                                                                {"from", "Ann"},
+                                                                {"recipient", "Bob Cy"},
+                                                                {"to", "Bob Cy"},
+                                                                {"location", "Mail\\\\Inbox"}}));
+    EXPECT_EQ(r.record.size(), 192u);
+    EXPECT_EQ(std::vector<uint8_t>(r.record.begin(), r.record.begin() + 16),
+              (std::vector<uint8_t>{7, 0, 0, 0, 8, 0, 0, 0, 's', 'u', 'b', 'j', 'e', 'c', 't', 0}));
+    agents.Unload();
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+}  // namespace
+}  // namespace mapi_agent
