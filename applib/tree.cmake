@@ -3,12 +3,14 @@
 include_guard(DIRECTORY)
 list(APPEND TIVLIB_SOURCES
   ADefaultBrowser.cpp
+  AFixHangCause.cpp
   AFieldList.cpp
   AFolder.cpp
   AProcessControl.cpp
   AFolderTree.cpp
   ALink.cpp
   AMsgQueueClean.cpp
+  AOfflineWorkaroundReq.cpp
   ASearchService.cpp
   AServiceFieldListMap.cpp
   ASrchSrvLanguage.cpp
@@ -21,6 +23,8 @@ list(APPEND TIVLIB_SOURCES
   replace_file.cpp
   scope_tree_store.cpp)
 list(APPEND TIVLIB_TESTS
+  tests/AFixHangCause_test.cpp
+  tests/AOfflineWorkaroundReq_test.cpp
   tests/AFolder_test.cpp
   tests/AFolderTree_test.cpp
   tests/AServiceFieldListMap_test.cpp

@@ -15,6 +15,7 @@
 
 #include "common/CCustomExtension.h"
 #include "agents/file/CFileList.h"
+#include "agents/file/CPropPage.h"
 #include "agents/file/FindObjectHandle.h"
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
@@ -56,6 +57,7 @@ struct Module {
   std::unique_ptr<CFileList> walk;         // guarded by mu
   std::set<const void*> finds;             // guarded by mu
   std::set<const void*> objects;           // guarded by mu
+  std::unique_ptr<CPropPage> page;         // guarded by mu; slots 12 to 14
 };
 
 // One per loaded library; destroyed when the library is unloaded.
@@ -260,14 +262,56 @@ int32_t closeObject(void* object) {
   return 0;
 }
 
-// The settings pages are not built yet: no page, nothing to validate.
-int32_t propPageInit(HWND, const char*, HWND* page) {
+// The settings page lives from slot 12 to slot 14, on the hosting program's
+// user-interface thread.
+int32_t propPageInit(HWND parent, const char* rootKey, HWND* page) {
   if (page != nullptr) *page = 0;
-  return 0;
+  try {
+    auto made = std::make_unique<CPropPage>(rootKey != nullptr ? rootKey : "");
+    if (!made->Create(parent, true)) return ERROR_NOT_ENOUGH_MEMORY;
+    if (page != nullptr) *page = made->hwnd();
+    std::unique_ptr<CPropPage> old;
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      old = std::move(M().page);
+      M().page = std::move(made);
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
 }
+
+// Checks nothing and stores nothing: the page stores when it is destroyed.
 int32_t propPageValidate(int32_t) { return 1; }
-void propPageDestroy() {}
-void propPageActivate() {}
+
+void propPageDestroy() {
+  std::unique_ptr<CPropPage> page;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    page = std::move(M().page);
+  }
+  if (page == nullptr) return;
+  try {
+    page->SaveRoot();
+  } catch (const std::bad_alloc&) {
+    FA_LOG("propPageDestroy: out of memory while storing the root");
+  }
+}
+
+void propPageActivate() {
+  CPropPage* page;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    page = M().page.get();
+  }
+  if (page == nullptr) return;
+  try {
+    page->Activate();
+  } catch (const std::bad_alloc&) {
+    FA_LOG("propPageActivate: out of memory while filling the tree");
+  }
+}
 
 // No system image lists on this platform: no icon index.
 int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* icon, int32_t* second) {
@@ -337,6 +381,7 @@ int32_t terminateAgent() {
     m.init_count = 0;
     m.walk.reset();
     m.host.reset();
+    m.page.reset();
   }
   return 0;
 }

@@ -1,0 +1,331 @@
+#include "agents/file/CPropPage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "agents/file/CFileList.h"
+#include "agents/file/tests/fixture.h"
+#include "common/CAgent.h"
+#include "platform/message_box.h"
+
+namespace file_agent {
+namespace {
+
+using testing::HandleBuffer;
+using testing::MakeFolder;
+using testing::WriteFile;
+
+// The computer is a fixture: HOME is its one drive, with
+//   docs/a.txt  docs/sub/b.txt  docs/skip/c.txt  other/d.txt  .hidden/e.txt
+// and a folder outside it, outside/f.txt.
+class CPropPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string root = lumora::testing::TestRoot();
+    home_ = MakeFolder(root + "/home");
+    setenv("HOME", home_.c_str(), 1);
+    for (const char* f : {"docs/a.txt", "docs/sub/b.txt", "docs/skip/c.txt", "other/d.txt",
+                          ".hidden/e.txt", "docs/a.bin"}) {
+      WriteFile(home_ + "/" + f, "words\n");
+    }
+    outside_ = MakeFolder(root + "/outside");
+    WriteFile(outside_ + "/f.txt", "words\n");
+    key_ = testing::SetUpAgentSettings("", {"TXT"});
+    lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { boxes_.push_back(r); });
+    ASSERT_TRUE(sheet_.Create(0, false));
+  }
+  void TearDown() override { lumora::SetMessageBoxSink(nullptr); }
+
+  void StoreRoot(const std::string& path, std::vector<std::string> excluded = {}) {
+    SetRegValue(key_.c_str(), "Path", CString(path));
+    SetRegValue(key_.c_str(), "Partial", excluded.empty() ? 0u : 1u);
+    for (size_t i = 0; i < excluded.size(); ++i) {
+      SetRegValue((key_ + "\\Exclude").c_str(), std::to_string(i).c_str(), CString(excluded[i]));
+    }
+  }
+  std::unique_ptr<CPropPage> Open() {
+    auto page = std::make_unique<CPropPage>(key_);
+    EXPECT_TRUE(page->Create(sheet_.hwnd(), true));
+    page->Activate();
+    EXPECT_TRUE(page->filled());
+    return page;
+  }
+  std::string Path() { return ReadString(key_, "Path"); }
+  std::vector<std::string> Excluded() {
+    std::vector<std::string> out;
+    for (const NamedValue& v : ListValues(key_ + "\\Exclude")) {
+      out.push_back(v.name + "=" + std::string(v.data.begin(), v.data.end() - 1));
+    }
+    return out;
+  }
+  // Every file the walk hands out for the stored root.
+  std::vector<std::string> Walk() {
+    CFileList walk;
+    walk.Prepare(key_);
+    walk.AddRoot(Path());
+    std::vector<std::string> files;
+    HandleBuffer buffer(4096);
+    while (walk.NextFile(buffer.get()) == 0) {
+      files.push_back(buffer.Path().substr(home_.size() + 1));
+      buffer.Reset();
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  // The states of every read item, by path below HOME.
+  std::map<std::string, int> States(const CTreeInfo* item) {
+    std::map<std::string, int> out;
+    for (const auto& child : item->children) {
+      out[child->parse_name] = child->state;
+      for (const auto& [k, v] : States(child.get())) out[k] = v;
+    }
+    for (const CFileInfo& e : item->contents) {
+      if (!e.folder) out[e.parse_name] = e.State();
+    }
+    return out;
+  }
+
+  std::string home_, outside_, key_;
+  lumora::DialogModel sheet_{1};
+  std::vector<lumora::MessageBoxRecord> boxes_;
+};
+
+TEST_F(CPropPageTest, SaveRootStoresTheSelectionTheWalkReads) {
+  const std::string docs = home_ + "/docs";
+  static const struct {
+    const char* what;
+    int stored;                        // 0: nothing, 1: docs, 2: outside
+    std::vector<const char*> toggles;  // below HOME; "~" is HOME itself
+    const char* path;                  // "" nothing, "@" the computer, else below HOME
+    std::vector<const char*> excluded;
+    std::vector<const char*> walked;
+  } kCases[] = {
+      {"one folder only",
+       0,
+       {"docs"},
+       "docs",
+       {},
+       {"docs/a.txt", "docs/skip/c.txt", "docs/sub/b.txt"}},
+      {"a subfolder unchecked",
+       0,
+       {"docs", "docs/skip"},
+       "docs",
+       {"0=docs/skip"},
+       {"docs/a.txt", "docs/sub/b.txt"}},
+      {"a file unchecked",
+       1,
+       {"docs/a.txt"},
+       "docs",
+       {"0=docs/a.txt"},
+       {"docs/skip/c.txt", "docs/sub/b.txt"}},
+      {"two folders under the computer", 2, {"~"}, "@", {}, {}},
+      {"nothing selected", 1, {"docs"}, "", {}, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, key_.c_str());
+    StoreRoot(c.stored == 0 ? "" : c.stored == 1 ? docs : outside_);
+    {
+      auto page = Open();
+      for (const char* t : c.toggles) {
+        const std::string name(t);
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") {
+          CTreeInfo* folder = page->FindItem(home_ + "/" + name.substr(0, name.rfind('/')));
+          ASSERT_NE(folder, nullptr);
+          page->Select(folder);
+          for (size_t i = 0; i < folder->contents.size(); ++i) {
+            if (folder->contents[i].parse_name == home_ + "/" + name) page->ToggleEntry(int(i));
+          }
+          continue;
+        }
+        CTreeInfo* item = page->FindItem(name == "~" ? home_ : home_ + "/" + name);
+        ASSERT_NE(item, nullptr) << name;
+        page->Toggle(item);
+      }
+      ASSERT_TRUE(page->SaveRoot());
+      const std::map<std::string, int> states = States(page->Computer());
+      // Reopened, the page shows the same states.
+      auto again = Open();
+      for (const auto& [path, state] : States(again->Computer())) {
+        if (states.count(path) != 0) {
+          EXPECT_EQ(state, states.at(path)) << path;
+        }
+      }
+      EXPECT_EQ(again->Computer()->state, page->Computer()->state);
+    }
+    const std::string want = std::string(c.path) == "@"    ? CFileList::ComputerName()
+                             : std::string(c.path).empty() ? ""
+                                                           : home_ + "/" + c.path;
+    EXPECT_EQ(Path(), want);
+    std::vector<std::string> excluded;
+    for (const char* e : c.excluded) {
+      std::string s(e);
+      excluded.push_back(s.substr(0, 2) + home_ + "/" + s.substr(2));
+    }
+    EXPECT_EQ(Excluded(), excluded);
+    EXPECT_EQ(ReadDword(key_, "Partial", 9), excluded.empty() ? 0u : 1u);
+    if (want.empty() || std::string(c.path) == "@") continue;
+    std::vector<std::string> walked(c.walked.begin(), c.walked.end());
+    EXPECT_EQ(Walk(), walked);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(CPropPageTest, ItemStateFromPathPartialAndExclusions) {
+  const std::string computer = CFileList::ComputerName();
+  static const struct {
+    const char* what;
+    const char* root;  // "@": the computer
+    std::vector<const char*> excluded;
+    const char* path;  // "@": the computer
+    int parent_state;
+    int state;
+  } kCases[] = {
+      {"the root", "/h/docs", {}, "/h/docs", 2, 1},
+      {"the root with a slash", "/h/docs", {}, "/h/docs/", 2, 1},
+      {"inside the root, any case", "/h/docs", {}, "/H/DOCS/Sub", 2, 1},
+      {"outside the root", "/h/docs", {}, "/h/other", 1, 2},
+      {"a longer name is not inside", "/h/docs", {}, "/h/docs2", 1, 2},
+      {"nothing stored", "", {}, "/h/docs", 1, 2},
+      {"partial root", "/h/docs", {"/h/docs/skip"}, "/h/docs", 1, 3},
+      {"the exclusion", "/h/docs", {"/h/docs/skip"}, "/h/docs/SKIP", 1, 2},
+      {"below the exclusion", "/h/docs", {"/h/docs/skip"}, "/h/docs/skip/x", 1, 2},
+      {"above the exclusion, below the root", "/h/docs", {"/h/docs/a/b"}, "/h/docs/a", 1, 3},
+      {"above the exclusion and the root", "/h/docs", {"/h/docs/skip"}, "/h", 1, 2},
+      {"beside the exclusion", "/h/docs", {"/h/docs/skip"}, "/h/docs/sub", 2, 1},
+      {"the computer", "@", {}, "@", 2, 1},
+      {"the computer, partial", "@", {"/h/docs"}, "@", 2, 3},
+      {"above an exclusion of the computer", "@", {"/h/docs"}, "/h", 1, 3},
+      {"under the computer: partial parent", "@", {"/h/docs"}, "/h/other", 3, 1},
+      {"under the computer: excluded parent", "@", {"/h/docs"}, "/h/other", 2, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, key_.c_str());
+    std::vector<std::string> excluded(c.excluded.begin(), c.excluded.end());
+    StoreRoot(std::string(c.root) == "@" ? computer : c.root, excluded);
+    CPropPage page(key_);
+    ASSERT_TRUE(page.Create(sheet_.hwnd(), true));
+    const std::string path = std::string(c.path) == "@" ? computer : c.path;
+    EXPECT_EQ(page.ItemState(path, c.parent_state), c.state);
+  }
+}
+
+TEST_F(CPropPageTest, TogglesReachBelowAndRecomputeAncestorsButNotTheAttachmentFolder) {
+  const std::string docs = home_ + "/docs", other = home_ + "/other";
+  StoreRoot(home_);
+  SetRegValue(kFileAgentKey.c_str(), "Attachments", 1u);
+  SetRegValue(kFileAgentKey.c_str(), "EudAttachPath", CString(other));
+  auto page = Open();
+  CTreeInfo* home = page->FindItem(home_);
+  CTreeInfo* sub = page->FindItem(docs + "/sub");
+  ASSERT_NE(sub, nullptr);
+  CTreeInfo* attach = page->FindItem(other);
+  EXPECT_EQ(page->FindItem(home_ + "/.hidden"), nullptr);  // hidden folders are not shown
+  static const struct {
+    const char* what;
+    const char* toggle;  // below HOME; "~" HOME
+    int home, docs, sub, a_txt, attach, computer;
+  } kSteps[] = {
+      {"as stored", nullptr, 1, 1, 1, 1, 4, 3},
+      {"a folder", "docs", 3, 2, 2, 2, 4, 3},
+      {"the attachment folder stays", "other", 3, 2, 2, 2, 4, 3},
+      {"the folder back", "docs", 1, 1, 1, 1, 4, 1},
+      {"a partial folder is excluded", "docs/sub", 3, 3, 2, 1, 4, 3},
+      {"the drive from partial", "~", 2, 2, 2, 2, 4, 2},
+      {"the drive back", "~", 1, 1, 1, 1, 4, 1},
+  };
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.what);
+    if (s.toggle != nullptr) {
+      const std::string t(s.toggle);
+      page->Toggle(page->FindItem(t == "~" ? home_ : home_ + "/" + t));
+    }
+    EXPECT_EQ(home->state, s.home);
+    EXPECT_EQ(page->FindItem(docs)->state, s.docs);
+    EXPECT_EQ(sub->state, s.sub);
+    EXPECT_EQ(States(page->Computer())[docs + "/a.txt"], s.a_txt);
+    EXPECT_EQ(attach->state, s.attach);
+    EXPECT_EQ(page->Computer()->state, s.computer);
+  }
+  // The list of HOME shows the folders with their states; a double click on
+  // the attachment folder is refused with message 33.
+  page->Select(home);
+  const std::vector<std::string> lines = page->Items(CPropPage::kList);
+  ASSERT_EQ(lines, (std::vector<std::string>{"docs", "other"}));
+  EXPECT_EQ(page->ItemCheck(CPropPage::kList, 1), 4);
+  page->DoubleClickEntry(1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "The operation is not supported in this version.");
+  EXPECT_EQ(page->Selected(), home);
+  // A double click on another folder opens it.
+  page->DoubleClickEntry(0);
+  EXPECT_EQ(page->Selected(), page->FindItem(docs));
+  EXPECT_EQ(page->Items(CPropPage::kList), (std::vector<std::string>{"skip", "sub", "a.txt"}));
+
+  // Activated again after "Attachments" went to 0: the folder takes its
+  // parent's inclusion and toggles reach it.
+  SetRegValue(kFileAgentKey.c_str(), "Attachments", 0u);
+  page->Select(home);
+  page->Activate();
+  EXPECT_EQ(attach->state, 1);
+  EXPECT_EQ(page->ItemCheck(CPropPage::kList, 1), 1);
+  page->Toggle(attach);
+  EXPECT_EQ(attach->state, 2);
+}
+
+TEST_F(CPropPageTest, AnInaccessibleRootIsReportedAndNothingStored) {
+  StoreRoot(home_ + "/gone");
+  CPropPage page(key_);
+  ASSERT_TRUE(page.Create(sheet_.hwnd(), true));
+  page.Activate();
+  EXPECT_FALSE(page.filled());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "The Root '" + home_ + "/gone' is Inaccessible.\nThis Entry may not be edited.");
+  EXPECT_TRUE(page.SaveRoot());
+  EXPECT_EQ(Path(), home_ + "/gone");
+}
+
+// The slots as the options sheet calls them: 13 answers 1 and stores
+// nothing, 15 fills the tree and later re-reads "Attachments", 14 stores.
+TEST_F(CPropPageTest, SlotsOfTheOptionsSheet) {
+  StoreRoot(home_ + "/docs");
+  SetRegValue(kFileAgentKey.c_str(), "DLL", CString("TIV_FILE.so"));
+  SetRegValue(kFileAgentKey.c_str(), "Type", 7u);
+  SetRegValue(kFileAgentKey.c_str(), "Enable", 1u);
+  SetRegValue(kFileAgentKey.c_str(), "Attachments", 1u);
+  SetRegValue(kFileAgentKey.c_str(), "EudAttachPath", CString(home_));
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  ASSERT_EQ(agents.GetCountEnabled(), 1u);
+  const AGENT_VECTORS* v = agents[0].vectors;
+  HWND page = 0;
+  ASSERT_EQ(v->propPageInit(sheet_.hwnd(), key_.c_str(), &page), 0);
+  ASSERT_TRUE(IsWindow(page));
+  HWND list = GetDlgItem(page, CPropPage::kList);
+  v->propPageActivate();
+  // The computer is selected; its one line, HOME, is the attachment folder.
+  ASSERT_EQ(lumora::GetListItems(list), std::vector<std::string>{home_});
+  EXPECT_EQ(lumora::GetItemCheck(list, 0), 4);
+  SetRegValue(kFileAgentKey.c_str(), "Attachments", 0u);
+  v->propPageActivate();
+  EXPECT_EQ(lumora::GetItemCheck(list, 0), 3);  // it holds the stored root
+
+  SetRegValue(key_.c_str(), "Path", CString("/changed"));
+  EXPECT_EQ(v->propPageValidate(0), 1);
+  EXPECT_EQ(v->propPageValidate(1), 1);
+  EXPECT_EQ(Path(), "/changed");
+  v->propPageDestroy();
+  EXPECT_FALSE(IsWindow(page));
+  EXPECT_EQ(Path(), home_ + "/docs");
+  agents.Unload();
+  EXPECT_TRUE(boxes_.empty());
+}
+
+}  // namespace
+}  // namespace file_agent

@@ -1,0 +1,184 @@
+#include "applib/AOfflineWorkaroundReq.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/reg_helpers.h"
+#include "platform/message_box.h"
+#include "platform/testing/test_root.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << text;
+}
+
+// No browser settings and no probes; every box is recorded and answered.
+class AOfflineWorkaroundReqTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = lumora::testing::TestRoot();
+    setenv("HOME", (root_ + "/home").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root_ + "/home/.cache").c_str(), 1);
+    setenv("PATH", (root_ + "/bin").c_str(), 1);
+    unsetenv("BROWSER");
+    SetOfflineProbes({});
+    AOfflineWorkaroundReq::ResetProcessState();
+    lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { boxes_.push_back(r); });
+    lumora::SetMessageBoxAnswerer(
+        [this](const lumora::MessageBoxRecord&) -> std::optional<INT> { return answer_; });
+  }
+  void TearDown() override {
+    SetOfflineProbes({});
+    AOfflineWorkaroundReq::ResetProcessState();
+    lumora::SetMessageBoxAnswerer(nullptr);
+    lumora::SetMessageBoxSink(nullptr);
+  }
+
+  // Firefox stands in for Navigator 4; its profile starts as `mode` says.
+  void DefaultNavigator(int mode) {
+    Write(root_ + "/bin/firefox", "");
+    Write(root_ + "/home/.mozilla/firefox/abc.default/prefs.js",
+          "user_pref(\"offline.startup_mode\", " + std::to_string(mode) + ");\n");
+    setenv("BROWSER", "firefox", 1);
+  }
+  void DefaultExplorer() { setenv("BROWSER", "chromium", 1); }
+
+  std::string root_;
+  std::vector<lumora::MessageBoxRecord> boxes_;
+  INT answer_ = IDYES;
+};
+
+OfflineProbes NotConnected() {
+  OfflineProbes probes;
+  probes.internet_get_connected_state = [](uint32_t* flags) {
+    *flags = 1;
+    return false;
+  };
+  return probes;
+}
+
+TEST_F(AOfflineWorkaroundReqTest, ConnectionStateFromTheProbes) {
+  static const struct {
+    const char* what;
+    int connected;  // -1: no connected-state call
+    int entries;    // -1: no dial-up probe
+    bool dialed_up;
+    int modem, offline, source;
+  } kCases[] = {
+      {"nothing answers: a network is assumed", -1, -1, false, 0, 0, 2},
+      {"no dial-up entries", -1, 0, false, 0, 0, 2},
+      {"connected-state call alone", 1, -1, false, 1, 0, 1},
+      {"not connected, dial-up entries without a connection", 0, 2, false, 1, 1, 1},
+      {"a dial-up connection is up", 0, 2, true, 1, 0, 2},
+      {"entries, no connection, no other answer", -1, 1, false, 2, 2, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    OfflineProbes probes;
+    if (c.connected >= 0) {
+      const bool connected = c.connected == 1;
+      probes.internet_get_connected_state = [connected](uint32_t* flags) {
+        *flags = 1;
+        return connected;
+      };
+    }
+    if (c.entries >= 0) {
+      const uint32_t entries = static_cast<uint32_t>(c.entries);
+      probes.ras_enum_entries = [entries] { return entries; };
+      const bool up = c.dialed_up;
+      probes.ras_connection_states = [up] {
+        return std::vector<uint32_t>{1, up ? AOfflineWorkaroundReq::kRasConnected : 2u};
+      };
+    }
+    SetOfflineProbes(probes);
+    AOfflineWorkaroundReq req(false);
+    EXPECT_EQ(req.modem(), c.modem);
+    EXPECT_EQ(req.offline(), c.offline);
+    EXPECT_EQ(req.source(), c.source);
+  }
+}
+
+TEST_F(AOfflineWorkaroundReqTest, RequiredByStateBrowserAndForce) {
+  // No dial-up entries and no connected-state call: never required.
+  for (bool force : {false, true}) {
+    DefaultExplorer();
+    AOfflineWorkaroundReq req(force);
+    EXPECT_FALSE(req.IsRequired());
+    EXPECT_EQ(static_cast<const void*>(req), nullptr);
+    EXPECT_EQ(req.offline(), 0);
+    EXPECT_EQ(req.source(), 2);
+  }
+  // Not connected, with force: required whatever the browser.
+  SetOfflineProbes(NotConnected());
+  unsetenv("BROWSER");
+  EXPECT_TRUE(AOfflineWorkaroundReq(true).IsRequired());
+  EXPECT_TRUE(AOfflineWorkaroundReq(false).IsRequired());  // no known browser: as probed
+  DefaultExplorer();
+  EXPECT_TRUE(AOfflineWorkaroundReq(false).IsRequired());
+  // Navigator starting online: its answer is false.
+  DefaultNavigator(0);
+  EXPECT_FALSE(AOfflineWorkaroundReq(false).IsRequired());
+  AOfflineWorkaroundReq::ResetProcessState();
+  DefaultNavigator(1);
+  EXPECT_TRUE(AOfflineWorkaroundReq(false).IsRequired());
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(AOfflineWorkaroundReqTest, ExplorerAutodialDecidesWithoutTheConnectedStateCall) {
+  OfflineProbes probes;
+  probes.ras_enum_entries = [] { return 1u; };  // entries, no connection: unknown
+  SetOfflineProbes(probes);
+  DefaultExplorer();
+  EXPECT_FALSE(AOfflineWorkaroundReq(false).IsRequired());  // not present
+  AOfflineWorkaroundReq::ResetProcessState();
+  SetRegValue("Software\\Microsoft\\Internet Explorer", "IVer", CString("103"));
+  HKEY k;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKey(HKEY_CURRENT_USER,
+                         "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", &k));
+  const BYTE on[4] = {1, 0, 0, 0};
+  RegSetValueEx(k, "EnableAutodial", 0, REG_BINARY, on, 4);
+  RegCloseKey(k);
+  EXPECT_TRUE(AOfflineWorkaroundReq(false).IsRequired());
+}
+
+TEST_F(AOfflineWorkaroundReqTest, NavigatorSetToAskIsAskedOncePerProcess) {
+  SetOfflineProbes(NotConnected());
+  DefaultNavigator(2);
+  answer_ = IDNO;  // not on a network: a modem
+  EXPECT_TRUE(AOfflineWorkaroundReq(false).IsRequired());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, "Lumora Trovix");
+  EXPECT_EQ(boxes_[0].type, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_NE(boxes_[0].text.find("Are you currently on a Local Area Network?"), std::string::npos);
+  // The answer is kept: not asked again; only the first object reports it
+  // unless forced.
+  EXPECT_FALSE(AOfflineWorkaroundReq(false).IsRequired());
+  EXPECT_TRUE(AOfflineWorkaroundReq(true).IsRequired());
+  EXPECT_EQ(boxes_.size(), 1u);
+
+  // The default answer, Yes, is a network.
+  AOfflineWorkaroundReq::ResetProcessState();
+  lumora::SetMessageBoxAnswerer(nullptr);
+  EXPECT_FALSE(AOfflineWorkaroundReq(false).IsRequired());
+  EXPECT_EQ(boxes_.size(), 2u);
+
+  // The offline test, when it exists, answers instead of the person.
+  AOfflineWorkaroundReq::ResetProcessState();
+  OfflineProbes probes = NotConnected();
+  probes.inet_is_offline = [] { return true; };
+  SetOfflineProbes(probes);
+  EXPECT_TRUE(AOfflineWorkaroundReq(false).IsRequired());
+  EXPECT_EQ(boxes_.size(), 2u);
+}
+
+}  // namespace
