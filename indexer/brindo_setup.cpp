@@ -238,6 +238,12 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
   ok &= SetRegValue(kProductRoot, "AppPath", CString(app_path)) == 1;
   ok &= SetRegValue(kProductRoot, "BasePath", CString(base)) == 1;
   ok &= SetRegValue(kProductRoot, "Language", CString("EN")) == 1;
+  // The bar starts with the product unless its settings page turned it off.
+  const std::string bar_key = std::string(kProductRoot) + "\\Zentabar";
+  uint32_t start_bar = 0;
+  if (GetRegValue(bar_key.c_str(), "cStartZentaBar", &start_bar) == 0) {
+    ok &= SetRegValue(bar_key.c_str(), "cStartZentaBar", 1u) == 1;
+  }
 
   std::string index_dir = indexer::GetIndexDirectory();
   if (index_dir.empty()) {

@@ -19,6 +19,7 @@
 // `thunderbird` on PATH. "Enable" is 1 for an agent whose store was found
 // and 0 for the others; with MailChoice::kNone 0 for all. IMAP offline
 // copies (ImapMail) are not read.
+// The bar's "cStartZentaBar" is written 1 when missing, kept otherwise.
 // Running it again keeps the index directory and the agent's type, so the
 // index is reused.
 #pragma once

@@ -294,12 +294,18 @@ using namespace lumora::internal;
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
   if (msg == nullptr) return -1;
   NextMessage(msg, hwnd, filter_min, filter_max, PM_REMOVE, true);
+  RunGetMessageHooks(msg, PM_REMOVE);
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
   if (msg == nullptr) return FALSE;
-  return NextMessage(msg, hwnd, filter_min, filter_max, remove, false) ? TRUE : FALSE;
+  if (!NextMessage(msg, hwnd, filter_min, filter_max, remove, false)) {
+    CheckHooks();
+    return FALSE;
+  }
+  RunGetMessageHooks(msg, remove & PM_REMOVE);
+  return TRUE;
 }
 
 BOOL WaitMessage() {

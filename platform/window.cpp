@@ -39,6 +39,7 @@ uint32_t g_block_end = 0;    // guarded by g_handle_mu
 pid_t g_block_pid = 0;       // guarded by g_handle_mu
 std::string g_block_file;    // guarded by g_handle_mu
 uint64_t g_order = 0;        // guarded by g_windows_mu
+HWND g_focus = 0;            // guarded by g_windows_mu
 
 std::mutex g_class_mu;
 std::map<std::string, WNDPROC>* g_classes = new std::map<std::string, WNDPROC>;  // g_class_mu
@@ -327,25 +328,50 @@ BOOL ShowWindow(HWND hwnd, INT command) {
     BOOL was_visible = FALSE;
     return RemoteShow(hwnd, command, &was_visible) ? was_visible : FALSE;
   }
-  std::lock_guard<std::mutex> l(g_windows_mu);
-  const bool was_visible = rec->visible;
-  switch (command) {
-    case SW_HIDE:
-      rec->visible = false;
-      break;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-      rec->visible = command == SW_SHOWMINIMIZED || rec->visible;
-      rec->style |= WS_MINIMIZE;
-      break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-      rec->visible = true;
-      rec->style &= ~WS_MINIMIZE;
-      break;
-    default:
-      rec->visible = true;
-      break;
+  bool was_visible;
+  bool visible;
+  DWORD old_style;
+  DWORD style;
+  RECT rect;
+  {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    was_visible = rec->visible;
+    old_style = rec->style;
+    switch (command) {
+      case SW_HIDE:
+        rec->visible = false;
+        break;
+      case SW_SHOWMINIMIZED:
+      case SW_MINIMIZE:
+        rec->visible = command == SW_SHOWMINIMIZED || rec->visible;
+        rec->style = (rec->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        break;
+      case SW_SHOWMAXIMIZED:
+        rec->visible = true;
+        rec->style = (rec->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        break;
+      case SW_SHOWNORMAL:
+      case SW_RESTORE:
+        rec->visible = true;
+        rec->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        break;
+      default:
+        rec->visible = true;
+        break;
+    }
+    visible = rec->visible;
+    style = rec->style;
+    rect = rec->rect;
+  }
+  if (visible != was_visible) SendMessage(hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
+  constexpr DWORD kSizeState = WS_MINIMIZE | WS_MAXIMIZE;
+  if ((style & kSizeState) != (old_style & kSizeState)) {
+    const WPARAM kind = (style & WS_MINIMIZE) != 0   ? SIZE_MINIMIZED
+                        : (style & WS_MAXIMIZE) != 0 ? SIZE_MAXIMIZED
+                                                     : SIZE_RESTORED;
+    SendMessage(hwnd, WM_SIZE, kind,
+                MAKELPARAM(static_cast<WORD>(rect.right - rect.left),
+                           static_cast<WORD>(rect.bottom - rect.top)));
   }
   return was_visible ? TRUE : FALSE;
 }
@@ -377,9 +403,56 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL) {
   auto rec = FindRecord(hwnd);
   if (!rec) return FALSE;
-  std::lock_guard<std::mutex> l(g_windows_mu);
-  rec->rect = RECT{x, y, x + width, y + height};
+  RECT old;
+  {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    old = rec->rect;
+    rec->rect = RECT{x, y, x + width, y + height};
+  }
+  if (old.left != x || old.top != y) {
+    SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  }
+  if (old.right - old.left != width || old.bottom - old.top != height) {
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
+                MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+  }
   return TRUE;
+}
+
+HWND SetFocus(HWND hwnd) {
+  if (hwnd != 0 && !FindRecord(hwnd)) return 0;
+  HWND previous;
+  {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    previous = g_focus;
+    g_focus = hwnd;
+  }
+  if (hwnd != 0) SendMessage(hwnd, WM_SETFOCUS, previous, 0);
+  return IsWindow(previous) ? previous : 0;
+}
+
+HWND GetFocus() {
+  HWND focus;
+  {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    focus = g_focus;
+  }
+  return FindRecord(focus) ? focus : 0;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+  auto rec = FindRecord(hwnd);
+  if (!rec) return FALSE;
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  rec->menu = menu;
+  return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) {
+  auto rec = FindRecord(hwnd);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  return rec->menu;
 }
 
 LONG GetWindowLong(HWND hwnd, INT index) {
@@ -460,6 +533,7 @@ WindowHandler SetWindowHandler(HWND hwnd, WindowHandler handler) {
 }
 
 LRESULT CallWindowHandler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  CheckHooks();
   WindowHandler handler;
   {
     std::lock_guard<std::mutex> l(g_windows_mu);
@@ -467,8 +541,10 @@ LRESULT CallWindowHandler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     if (it == g_windows->end()) return 0;
     handler = it->second->handler;
   }
-  if (handler) return handler(hwnd, message, wparam, lparam);
-  return DefWindowProc(hwnd, message, wparam, lparam);
+  const LRESULT result = handler ? handler(hwnd, message, wparam, lparam)
+                                 : DefWindowProc(hwnd, message, wparam, lparam);
+  RunCallWndProcRetHooks(hwnd, message, wparam, lparam, result);
+  return result;
 }
 
 INT GetCheck(HWND hwnd) {

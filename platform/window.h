@@ -79,8 +79,22 @@ PLATFORM_EXPORT BOOL IsWindowEnabled(HWND hwnd);
 PLATFORM_EXPORT BOOL ShowWindow(HWND hwnd, INT command);
 PLATFORM_EXPORT BOOL IsWindowVisible(HWND hwnd);
 PLATFORM_EXPORT BOOL IsIconic(HWND hwnd);
+// Hiding or showing sends WM_SHOWWINDOW (wParam: shown); minimising,
+// maximising and restoring send WM_SIZE with SIZE_MINIMIZED,
+// SIZE_MAXIMIZED or SIZE_RESTORED (lParam: width and height).
 PLATFORM_EXPORT BOOL GetWindowRect(HWND hwnd, RECT* rect);
+// Sends WM_MOVE (lParam: x, y) when the position changed and WM_SIZE
+// (SIZE_RESTORED, lParam: width, height) when the size changed.
 PLATFORM_EXPORT BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint);
+// The process's focus window. SetFocus sends WM_SETFOCUS (wParam: the
+// window that had the focus) to a window of this process and returns that
+// window; 0 takes the focus away. GetFocus gives 0 once the window is gone.
+PLATFORM_EXPORT HWND SetFocus(HWND hwnd);
+PLATFORM_EXPORT HWND GetFocus();
+// A window's menu, a non-zero number the caller chooses; 0: none.
+using HMENU = uint32_t;
+PLATFORM_EXPORT BOOL SetMenu(HWND hwnd, HMENU menu);
+PLATFORM_EXPORT HMENU GetMenu(HWND hwnd);
 PLATFORM_EXPORT LONG GetWindowLong(HWND hwnd, INT index);
 PLATFORM_EXPORT LONG SetWindowLong(HWND hwnd, INT index, LONG value);
 // The thread that owns the window; *process_id (may be null) its process.

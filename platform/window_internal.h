@@ -88,6 +88,7 @@ struct WindowRecord {
   std::vector<LONG> item_data;   // one per item
   RangeState range;
   LONG user_data = 0;
+  HMENU menu = 0;
   uint64_t order = 0;  // creation order
   WindowHandler handler;
   std::shared_ptr<ThreadQueue> queue;  // the owning thread's
@@ -128,6 +129,12 @@ struct RemoteWindow {
   DWORD thread_id = 0;
   DWORD process_id = 0;
 };
+
+// Global hooks (hook.cpp). CheckHooks loads and unloads hook libraries
+// when the hooks changed; it is cheap when they did not.
+void CheckHooks();
+void RunCallWndProcRetHooks(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT result);
+void RunGetMessageHooks(MSG* msg, UINT remove);
 
 // The cross-process side (window_endpoint.cpp). Each returns false when the
 // handle names no reachable published window or thread.

@@ -93,7 +93,12 @@ constexpr INT SW_SHOWMINIMIZED = 2;
 constexpr INT SW_SHOWMAXIMIZED = 3;
 constexpr INT SW_SHOW = 5;
 constexpr INT SW_MINIMIZE = 6;
+constexpr INT SW_MAXIMIZE = 3;
 constexpr INT SW_RESTORE = 9;
+// WM_SIZE's wParam.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
 
 // Window styles kept in the record.
 constexpr DWORD WS_CHILD = 0x40000000;
@@ -101,6 +106,8 @@ constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_MINIMIZE = 0x20000000;
 constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_MAXIMIZE = 0x01000000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
 
 // Dialog and message-box results.
 constexpr INT IDOK = 1;
@@ -113,6 +120,9 @@ constexpr INT IDNO = 7;
 
 constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>(v >> 16); }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+  return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
   return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16);
 }

@@ -163,5 +163,18 @@ TEST(BrindoSetupTest, MailFolderThatIsNoFolderFails) {
   EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
 }
 
+TEST(BrindoSetupTest, BarStartSettingIsWrittenOneWhenMissingAndKeptOtherwise) {
+  const std::string bar = std::string(kProductRoot) + "\\Zentabar";
+  MailChoice none;
+  none.kind = MailChoice::kNone;
+  std::string error;
+  const std::string root = lumora::testing::TestRoot();
+  ASSERT_EQ(brindo::Setup({root}, root, none, &error), 0) << error;
+  EXPECT_EQ(Number(bar, "cStartZentaBar"), 1u);
+  SetRegValue(bar.c_str(), "cStartZentaBar", 0u);
+  ASSERT_EQ(brindo::Setup({root}, root, none, &error), 0) << error;
+  EXPECT_EQ(Number(bar, "cStartZentaBar"), 0u);
+}
+
 }  // namespace
 }  // namespace brindo

@@ -1,0 +1,115 @@
+// A browser stand-in, built as netscape, iexplore, explorer and
+// notabrowser. Arguments: a pattern row (1-10) or "explore" (an IE4 tree in
+// an "ExploreWClass" frame), then optionally an address-box row. It builds
+// the frame and a control window ("FakeBrowserControl"), publishes both,
+// and runs its message loop. A test drives it with WM_COPYDATA: dwData a
+// command below, the data its decimal arguments; the result answers.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "platform/window_endpoint.h"
+#include "toolbar/hook/tests/fake_tree.h"
+
+namespace {
+
+enum Command : DWORD {
+  kMove = 1,  // x y
+  kSize = 2,  // width height
+  kMinimize = 3,
+  kMaximize = 4,
+  kRestore = 5,
+  kShow = 6,
+  kHide = 7,
+  kFocus = 8,
+  kAddress = 9,  // the text
+  kClose = 10,
+  kLoaded = 11,  // 1 when the hook library is mapped
+};
+
+HWND g_frame = 0;
+HWND g_edit = 0;
+
+bool HookLibraryMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libTivHook.so") != std::string::npos) return true;
+  }
+  return false;
+}
+
+LRESULT Control(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (message != WM_COPYDATA) return DefWindowProc(hwnd, message, wparam, lparam);
+  const auto* copy = static_cast<const COPYDATASTRUCT*>(lumora::ParamToPointer(lparam));
+  if (copy == nullptr) return 0;
+  const std::string args(static_cast<const char*>(copy->lpData), copy->cbData);
+  std::istringstream in(args);
+  int a = 0, b = 0;
+  in >> a >> b;
+  RECT r{};
+  GetWindowRect(g_frame, &r);
+  switch (copy->dwData) {
+    case kMove:
+      return MoveWindow(g_frame, a, b, r.right - r.left, r.bottom - r.top, TRUE);
+    case kSize:
+      return MoveWindow(g_frame, r.left, r.top, a, b, TRUE);
+    case kMinimize:
+      ShowWindow(g_frame, SW_MINIMIZE);
+      return 1;
+    case kMaximize:
+      ShowWindow(g_frame, SW_SHOWMAXIMIZED);
+      return 1;
+    case kRestore:
+      ShowWindow(g_frame, SW_RESTORE);
+      return 1;
+    case kShow:
+      ShowWindow(g_frame, SW_SHOW);
+      return 1;
+    case kHide:
+      ShowWindow(g_frame, SW_HIDE);
+      return 1;
+    case kFocus:
+      SetFocus(g_frame);
+      return 1;
+    case kAddress:
+      return g_edit != 0 && SetWindowText(g_edit, args.c_str());
+    case kClose:
+      return PostMessage(g_frame, WM_CLOSE, 0, 0);
+    case kLoaded:
+      return HookLibraryMapped() ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  tivhook::testing::FrameOptions options;
+  int row = 10;
+  if (std::string(argv[1]) == "explore") {
+    options.frame_class = "ExploreWClass";
+  } else {
+    row = std::atoi(argv[1]);
+  }
+  const auto frame = tivhook::testing::BuildPatternFrame(row, options);
+  g_frame = frame.top;
+  if (argc > 2) g_edit = tivhook::testing::BuildAddressBox(g_frame, std::atoi(argv[2]));
+  MoveWindow(g_frame, 10, 10, 400, 300, FALSE);
+  HWND control = lumora::CreateWindowWithHandler("FakeBrowserControl", "", 0, 0, 0, Control);
+  if (!lumora::PublishWindow(g_frame) || !lumora::PublishWindow(control)) return 3;
+  MSG msg;
+  while (!lumora::StarterGone() && GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+  return 0;
+}
