@@ -7,6 +7,13 @@
 #include "hub/contentsource/CPCContentNavIContent.h"
 #include "hub/contentsource/cache_lookup.h"
 #include "hub/contentsource/url_rules.h"
+#include "platform/testing/fuzz_root.h"
+
+// The local server's port is read from the settings: never the user's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  lumora::testing::UseFuzzRoot("hub_cache_headers");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
