@@ -1,0 +1,55 @@
+#include "hub/contentsource/mime_types.h"
+
+#include <cstring>
+
+namespace {
+
+// These rows are the content kinds that bar commands subscribe by; their
+// order must not change.
+constexpr const char* kMimeTypes[kContentKinds] = {
+    "",
+    "text/html",
+    "text/plain",
+    "text/richtext",
+    "image/x-xbitmap",
+    "application/postscript",
+    "audio/aiff",
+    "audio/basic",
+    "audio/wav",
+    "audio/x-wav",
+    "image/gif",
+    "image/pjpeg",
+    "image/jpeg",
+    "image/tiff",
+    "image/x-png",
+    "image/bmp",
+    "image/x-jg",
+    "video/avi",
+    "video/mpeg",
+    "application/fractals",
+    "application/octet-stream",
+    "application/octet-stream",
+    "application/pdf",
+    "audio/x-aiff",
+    "audio/x-pn-realaudio",
+    "image/xbm",
+    "video/quicktime",
+    "video/x-msvideo",
+    "video/x-sgi-movie",
+    "X-trovix/possible-top-level-url",
+    "X-trovix/top-level-url",
+};
+
+}  // namespace
+
+const char* MimeTypeOfKind(LONG kind) {
+  return kind >= 0 && kind < kContentKinds ? kMimeTypes[kind] : "";
+}
+
+LONG ContentKindOfMimeType(const char* mime) {
+  if (mime == nullptr) return 0;
+  for (LONG kind = 0; kind < kContentKinds; ++kind) {
+    if (strcmp(kMimeTypes[kind], mime) == 0) return kind;
+  }
+  return 0;
+}
