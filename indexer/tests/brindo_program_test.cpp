@@ -2,6 +2,8 @@
 // builder, --crawl, then --serve answering a search over HTTP; SIGTERM ends
 // it cleanly. And crawls killed with SIGKILL at seeded moments: the index
 // stays sound, keeps what was committed, and the next crawl completes it.
+// And the file agent's settings, made on its page as a person makes them,
+// deciding what the next crawl finds.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "agents/file/COptionsDlg.h"
+#include "agents/file/CPropPage.h"
+#include "agents/file/agent_registry.h"
 #include "applib/AFolderTree.h"
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
@@ -28,6 +34,7 @@
 #include "index/idxcheck.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"
+#include "platform/dialog.h"
 #include "platform/dir_walk.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -680,6 +687,126 @@ TEST_F(MailProgramTest, NoMailIndexesNoMail) {
   EXPECT_EQ(Matches(IndexDir(), "notes"), 1) << crawl_output;
   for (const char* word : {"zephyrquill", "lanternfish", "harbourmaster"}) {
     EXPECT_EQ(Matches(IndexDir(), word), 0) << word;
+  }
+}
+
+// A home whose documents folder is the one --setup names.
+class FileSettingsProgramTest : public BrindoProgramTest {
+ protected:
+  void SetUp() override {
+    BrindoProgramTest::SetUp();
+    home_ = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+    docs_ = home_ + "/docs";
+    fs::create_directories(docs_);
+  }
+
+  // The line of the page's list that reads `text`, or -1.
+  static INT Line(const file_agent::CPropPage& page, const std::string& text) {
+    const std::vector<std::string> lines = page.Items(file_agent::CPropPage::kList);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == text) return static_cast<INT>(i);
+    }
+    return -1;
+  }
+
+  std::string home_;
+};
+
+// On the file agent's page a subfolder is unchecked and, in "File Types",
+// the row of HTM and HTML is cleared; the settings go through the page's
+// store as the options sheet's OK calls it. The next crawl and the server
+// then find neither that folder's files nor files of that type, by word or
+// by name, and still find the rest.
+TEST_F(FileSettingsProgramTest, UncheckedFolderAndClearedTypeAreNotFound) {
+  ScopedHome home(home_);
+  static const struct {
+    const char* path;
+    const char* body;
+  } kFiles[] = {
+      {"top.txt", "osprealine\n"},
+      {"keep/alpha.txt", "osprealine\n"},
+      {"keep/notes.csv", "osprealine,1\n"},
+      {"keep/beta.htm", "<html><body><p>osprealine</p></body></html>\n"},
+      {"keep/gamma.html", "<html><body><p>osprealine</p></body></html>\n"},
+      {"skip/delta.txt", "osprealine\n"},
+      {"skip/deeper/epsilon.txt", "osprealine\n"},
+  };
+  std::vector<std::string> names;
+  for (const auto& f : kFiles) {
+    WriteFile(docs_ + "/" + f.path, f.body);
+    names.push_back(fs::path(f.path).filename().string());
+  }
+  SetUpProgram();
+
+  const std::string root_key = file_agent::kFileAgentKey + "\\Roots\\r1";
+  {
+    using file_agent::COptionsDlg;
+    using file_agent::CPropPage;
+    lumora::DialogModel sheet(1);
+    ASSERT_TRUE(sheet.Create(0, false));
+    CPropPage page(root_key);
+    ASSERT_TRUE(page.Create(sheet.hwnd(), true));
+    page.Activate();
+    ASSERT_TRUE(page.filled());
+    // From the computer down to the documents, then "skip" unchecked.
+    for (const std::string& line : {home_, std::string("docs")}) {
+      const INT at = Line(page, line);
+      ASSERT_GE(at, 0) << line;
+      page.DoubleClickEntry(at);
+    }
+    ASSERT_EQ(page.Items(CPropPage::kList), (std::vector<std::string>{"keep", "skip", "top.txt"}));
+    ASSERT_TRUE(page.ToggleLineCheck(CPropPage::kList, Line(page, "skip")));
+    EXPECT_EQ(page.ItemCheck(CPropPage::kList, Line(page, "skip")), file_agent::kExcluded);
+    EXPECT_EQ(page.ItemCheck(CPropPage::kList, Line(page, "keep")), file_agent::kIncluded);
+
+    // File Types: the line of HTM's type name cleared, then OK.
+    std::vector<std::string> cleared;
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      if (d.template_id() != COptionsDlg::kDialog) return;
+      auto& types = static_cast<COptionsDlg&>(d);
+      const std::vector<std::string> lines = types.Items(COptionsDlg::kList);
+      const auto it = std::find(lines.begin(), lines.end(), file_agent::FileTypeName("HTM"));
+      ASSERT_NE(it, lines.end());
+      const INT row = static_cast<INT>(it - lines.begin());
+      ASSERT_EQ(types.ItemCheck(COptionsDlg::kList, row), 1);
+      ASSERT_TRUE(types.ToggleLineCheck(COptionsDlg::kList, row));
+      cleared = types.box().Extensions(row);
+      types.Click(IDOK);
+    });
+    ASSERT_TRUE(page.Click(CPropPage::kFileTypes));
+    EXPECT_EQ(cleared, (std::vector<std::string>{"HTM", "HTML"}));
+    // The page no longer shows files of the cleared type.
+    page.DoubleClickEntry(Line(page, "keep"));
+    EXPECT_EQ(page.Items(CPropPage::kList), (std::vector<std::string>{"alpha.txt", "notes.csv"}));
+    ASSERT_TRUE(page.SaveRoot());
+  }
+  EXPECT_EQ(file_agent::ReadString(root_key, "Path"), docs_);
+  EXPECT_EQ(file_agent::ReadDword(root_key, "Partial", 9), 1u);
+  EXPECT_EQ(EnumValuesOfaKey(CString(root_key + "\\Exclude")),
+            std::vector<CString>{CString(docs_ + "/skip")});
+
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_NE(crawl_output.find("Crawl complete: 3 documents"), std::string::npos) << crawl_output;
+
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  static const struct {
+    const char* query;
+    std::set<std::string> found;
+  } kSearches[] = {
+      {"osprealine", {"top.txt", "alpha.txt", "notes.csv"}},
+      {"alpha", {"alpha.txt"}},  // by its name alone
+      {"beta", {}},
+      {"gamma", {}},
+      {"delta", {}},
+      {"epsilon", {}},
+  };
+  for (const auto& search : kSearches) {
+    SCOPED_TRACE(search.query);
+    const std::string page = server.Search(search.query);
+    ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+    EXPECT_EQ(Listed(page, names), search.found) << page;
   }
 }
 
