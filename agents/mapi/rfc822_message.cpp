@@ -4,7 +4,6 @@
 #include <gmime/gmime.h>
 
 #include <climits>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -113,8 +112,7 @@ void AddText(PropList* props, ULONG tag, const std::string& value) {
 }  // namespace
 
 std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, int64_t file_time) {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
+  mime::UseGMime();
 
   auto data = std::make_shared<MessageData>();
   data->rfc822.assign(bytes);

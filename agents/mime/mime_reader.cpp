@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 #include "platform/cp1252.h"
 #include "tagsieve/html_text.h"
@@ -32,11 +31,6 @@ struct GFree {
   void operator()(gpointer p) const { g_free(p); }
 };
 using GString_ = std::unique_ptr<char, GFree>;
-
-void InitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
-}
 
 struct OptionsFree {
   void operator()(GMimeParserOptions* p) const { g_mime_parser_options_free(p); }
@@ -199,13 +193,23 @@ std::string CharsetToCp1252(std::string_view bytes, std::string_view charset) {
 
 std::string DecodeHeaderText(std::string_view raw) {
   if (raw.find("=?") == std::string_view::npos) return Utf8OrRaw(raw);
-  InitOnce();
+  UseGMime();
   auto options = NewOptions();
   // GMime reads a C string: a NUL would end the value there anyway.
   const std::string text(raw.substr(0, raw.find('\0')));
   GString_ decoded(g_mime_utils_header_decode_text(options.get(), text.c_str()));
   if (!decoded) return Utf8OrRaw(raw);
   return lumora::Utf8ToCp1252(decoded.get());
+}
+
+void UseGMime() {
+  // The library counts its users: each load of this code holds one use
+  // and gives it back when its statics are destroyed.
+  struct Use {
+    Use() { g_mime_init(); }
+    ~Use() { g_mime_shutdown(); }
+  };
+  static Use use;
 }
 
 std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
@@ -221,7 +225,7 @@ std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
   if (start >= message.size()) return std::nullopt;
   message.remove_prefix(start);
 
-  InitOnce();
+  UseGMime();
   auto options = NewOptions();
   GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
   GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));

@@ -27,6 +27,22 @@ class RootListener : public ::testing::EmptyTestEventListener {
   }
 };
 
+// Libraries that read their settings when they are loaded (before main)
+// find a root of the process's own, never the user's; each test then gets
+// its own root as it starts.
+// A plain array: this runs before the program's other globals are built.
+char g_load_root[] = "/tmp/lumora-load-XXXXXX";
+
+__attribute__((constructor(101))) void RootForLoading() {
+  if (mkdtemp(g_load_root) == nullptr) abort();
+  setenv("LUMORA_ROOT", g_load_root, 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(g_load_root, ec);
+  });
+}
+
 }  // namespace
 
 const std::string& TestRoot() { return g_root; }

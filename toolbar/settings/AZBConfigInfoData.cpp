@@ -28,8 +28,12 @@ DWORD ReadDword(HKEY key, const char* name) {
 AZBConfigInfoData gZBConfigInfoData(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 
 namespace {
-// Loaded with the library.
-__attribute__((constructor(200))) void LoadSettings() { gZBConfigInfoData.Reload(); }
+// Loaded with the library: defined after the object in this file, so it is
+// initialised after the object is constructed.
+const bool kLoadedWithTheLibrary = [] {
+  gZBConfigInfoData.Reload();
+  return true;
+}();
 }  // namespace
 
 AZBConfigInfoData::AZBConfigInfoData(int location, int indexing, int attached, int display,
