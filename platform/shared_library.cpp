@@ -50,4 +50,12 @@ void* SharedLibrary::Symbol(const char* name, std::string* error) const {
   return p;
 }
 
+bool KeepLoadedForTheProcess(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return false;
+  // RTLD_NOLOAD: only a library that is loaded already; the name comes from
+  // the loader itself, so no search path chooses anything.
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 }  // namespace lumora

@@ -37,4 +37,10 @@ class PLATFORM_EXPORT SharedLibrary {
   void* handle_ = nullptr;
 };
 
+// Keeps the already loaded library that holds `address` loaded until the
+// process ends, whoever unloads it. For system libraries whose global state
+// cannot be torn down and set up again (a plug-in that uses one may be
+// unloaded and loaded again). False when no loaded library holds `address`.
+PLATFORM_EXPORT bool KeepLoadedForTheProcess(const void* address);
+
 }  // namespace lumora

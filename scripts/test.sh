@@ -51,6 +51,7 @@ if [ "${LUMORA_QUICK:-0}" != 1 ]; then
   stage "sanitizer tests"
   (cd "$LUMORA_SRC/build-asan" &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS=suppressions="$LUMORA_SRC/scripts/lsan.supp" \
       ctest -j "$(nproc)" --output-on-failure --timeout 900 "${filter[@]}")
 
   # The index engine and its search server under ThreadSanitizer: only the

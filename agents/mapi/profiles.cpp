@@ -97,10 +97,11 @@ std::optional<std::string> StoreUid(HKEY store) {
 }
 
 std::mutex memory_mu;
-// Guarded by memory_mu.
+// Guarded by memory_mu. An object, not a pointer, so that it goes with the
+// library that holds it when an agent is unloaded.
 std::map<std::string, ProfileConfig>& MemoryProfiles() {
-  static auto* profiles = new std::map<std::string, ProfileConfig>();
-  return *profiles;
+  static std::map<std::string, ProfileConfig> profiles;
+  return profiles;
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {

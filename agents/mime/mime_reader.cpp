@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/cp1252.h"
+#include "platform/shared_library.h"
 #include "tagsieve/html_text.h"
 
 namespace mime {
@@ -203,13 +204,15 @@ std::string DecodeHeaderText(std::string_view raw) {
 }
 
 void UseGMime() {
-  // The library counts its users: each load of this code holds one use
-  // and gives it back when its statics are destroyed.
-  struct Use {
-    Use() { g_mime_init(); }
-    ~Use() { g_mime_shutdown(); }
-  };
-  static Use use;
+  // The library cannot be shut down and set up again without losing memory,
+  // and an agent holding this code may be unloaded and loaded again: it
+  // stays loaded and set up for the life of the process.
+  static const bool ready = [] {
+    lumora::KeepLoadedForTheProcess(reinterpret_cast<const void*>(&g_mime_init));
+    g_mime_init();
+    return true;
+  }();
+  (void)ready;
 }
 
 std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {

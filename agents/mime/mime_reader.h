@@ -32,9 +32,8 @@ struct MimeMessage {
 };
 
 // nullopt when the bytes hold no header field to start a message from.
-// Readies the MIME library for this library's users; the readers below
-// call it themselves. Its state is given back when the library that holds
-// this code is unloaded (an agent is), so nothing it made outlives it.
+// Readies the MIME library for this process (once; it stays loaded); the
+// readers below call it themselves.
 void UseGMime();
 
 std::optional<MimeMessage> ReadMimeMessage(std::string_view message);
