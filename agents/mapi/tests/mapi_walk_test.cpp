@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/profiles.h"
 #include "common/reg_helpers.h"
+#include "platform/dir_walk.h"
 #include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -375,6 +378,176 @@ TEST_F(MapiPageTest, WithoutAProfileThePageIsDisabledAndSaysSo) {
   EXPECT_EQ(v->propPageValidate(1), 1);
   EXPECT_EQ(Value(kAgentKey, "IPPS"), 99u);
   v->propPageDestroy();
+}
+
+std::string Mime(const std::string& subject, const std::string& parts) {
+  return "From: Ann <a@x>\nTo: Bob <b@x>\nSubject: " + subject +
+         "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=\"B\"\n\n--B\nContent-Type: text/plain\n\n"
+         "See attached.\n" +
+         parts + "--B--\n";
+}
+
+std::string Part(const std::string& name, const std::string& type, const std::string& body) {
+  return "--B\nContent-Type: " + type + "\nContent-Disposition: attachment; filename=\"" + name +
+         "\"\n\n" + body + "\n";
+}
+
+// A Maildir profile "Mail"; `xdg-open` on PATH records what it is asked
+// to open, one line each.
+class MapiShowTest : public MapiPageTest {
+ protected:
+  void SetUp() override {
+    MapiPageTest::SetUp();
+    for (const char* p : {"Alpha", "Beta", "Off"}) mapi::RemoveMemoryProfile(p);
+    root_ = lumora::RealPath(lumora::testing::TestRoot());
+    maildir_ = root_ + "/Maildir";
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir_ + "/" + sub);
+    std::ofstream(maildir_ + "/cur/1.m:2,S", std::ios::binary)
+        << Mime("Files", Part("../../x.pdf", "application/pdf", "%PDF-1.4 fake") +
+                             Part("run.desktop", "text/plain", "[Desktop Entry]\nExec=evil"));
+    std::string big(8u << 20, 'z');
+    for (size_t i = 76; i < big.size(); i += 77) big[i] = '\n';
+    std::ofstream(maildir_ + "/cur/2.m:2,S", std::ios::binary)
+        << Mime("Big", Part("big.dat", "text/plain", big));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Mail\\Stores\\Main", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(maildir_.c_str()),
+                  static_cast<DWORD>(maildir_.size() + 1));
+    RegCloseKey(key);
+    SetRegValue(kFileKey.c_str(), "IndexAll", 1u);
+    fs::create_directories(root_ + "/bin");
+    std::ofstream(root_ + "/bin/xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << root_ << "/opened.txt'\n";
+    fs::permissions(root_ + "/bin/xdg-open", fs::perms::owner_all);
+    old_path_ = std::getenv("PATH");
+    setenv("PATH", (root_ + "/bin:" + old_path_).c_str(), 1);
+    Load();
+    for (const std::string& data : WalkHandles(v, 4096)) {
+      Buffer b(static_cast<uint32_t>(data.size()));
+      std::copy(data.begin(), data.end(), b.bytes.begin() + 4);
+      const auto id = ParseHandle(b.get());
+      ASSERT_TRUE(id);
+      const auto entry = mapi::DecodeEntryId(id->entryId);
+      handles_[entry->message + (id->kind == kKindAttachment ? "." + id->extension : "")] = data;
+    }
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    MapiPageTest::TearDown();
+  }
+  int32_t Run(const std::string& name) {
+    const std::string& data = handles_.at(name);
+    Buffer b(static_cast<uint32_t>(data.size()));
+    std::copy(data.begin(), data.end(), b.bytes.begin() + 4);
+    return v->RunObject(b.get());
+  }
+  // The paths xdg-open was given, once `n` have come.
+  std::vector<std::string> Opened(size_t n) {
+    std::vector<std::string> lines;
+    lumora::testing::Eventually([&] {
+      lines.clear();
+      std::istringstream in(ReadFile(root_ + "/opened.txt"));
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      return lines.size() >= n;
+    });
+    return lines;
+  }
+
+  std::string root_, maildir_, old_path_;
+  std::map<std::string, std::string> handles_;
+};
+
+TEST_F(MapiShowTest, MessagesAndAttachmentsOpenInTheUsersProgramsSafely) {
+  ASSERT_EQ(handles_.size(), 5u);  // two messages, three attachments
+  // A message: one .eml, its Maildir file's bytes.
+  ASSERT_EQ(Run("1.m"), 0);
+  auto opened = Opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(fs::path(opened[0]).extension(), ".eml");
+  EXPECT_EQ(ReadFile(opened[0]), ReadFile(maildir_ + "/cur/1.m:2,S"));
+  EXPECT_EQ(fs::status(opened[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(fs::path(opened[0]).parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+
+  // "../../x.pdf" is written as x.pdf in a private folder, after its
+  // message; a second opening does not touch the first file.
+  ASSERT_EQ(Run("1.m.pdf"), 0);
+  opened = Opened(3);
+  ASSERT_EQ(opened.size(), 3u);
+  std::set<std::string> names = {fs::path(opened[1]).filename(), fs::path(opened[2]).filename()};
+  EXPECT_EQ(names, (std::set<std::string>{"message.eml", "x.pdf"}));
+  const std::string pdf = fs::path(opened[1]).filename() == "x.pdf" ? opened[1] : opened[2];
+  EXPECT_EQ(fs::path(pdf).parent_path().parent_path(), fs::path(MailViewFolder()));
+  EXPECT_EQ(ReadFile(pdf), "%PDF-1.4 fake");
+  ASSERT_EQ(Run("1.m.pdf"), 0);
+  opened = Opened(5);
+  std::set<std::string> pdfs;
+  for (const std::string& p : opened) {
+    if (fs::path(p).filename() == "x.pdf") pdfs.insert(p);
+  }
+  EXPECT_EQ(pdfs.size(), 2u);
+  EXPECT_EQ(ReadFile(pdf), "%PDF-1.4 fake");
+
+  // A launcher is written, not opened, and the box says where.
+  boxes.clear();
+  ASSERT_EQ(Run("1.m.des"), 0);
+  opened = Opened(6);
+  ASSERT_EQ(boxes.size(), 1u);
+  const size_t at = boxes[0].find(MailViewFolder());
+  ASSERT_NE(at, std::string::npos) << boxes[0];
+  EXPECT_EQ(ReadFile(boxes[0].substr(at)), "[Desktop Entry]\nExec=evil");
+  EXPECT_EQ(fs::path(boxes[0].substr(at)).filename(), "run.desktop");
+
+  // Cancel: a partial file, nothing opened after the message.
+  const UINT timer = lumora::SetTimerCallback(0, 0, 10, [](HWND, UINT) {
+    const HWND progress = FindWindow(nullptr, "Display Message Attachment");
+    if (progress != 0) SendMessage(progress, WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_EQ(Run("2.m.dat"), 0);
+  KillTimer(0, timer);
+  opened = Opened(7);
+  EXPECT_EQ(fs::path(opened.back()).filename(), "message.eml");
+  std::string partial;
+  for (const auto& entry : fs::recursive_directory_iterator(MailViewFolder())) {
+    if (entry.path().filename() == "big.dat") partial = entry.path();
+  }
+  ASSERT_FALSE(partial.empty());
+  EXPECT_GT(fs::file_size(partial), 0u);
+  EXPECT_LT(fs::file_size(partial), 8u << 20);
+  EXPECT_EQ(fs::file_size(partial) % 256, 0u);
+
+  // A message gone: the box, and 2.
+  boxes.clear();
+  fs::remove(maildir_ + "/cur/1.m:2,S");
+  EXPECT_EQ(Run("1.m"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "Lumora can not activate the selected Exchange object.\n\nCheck it has not "
+                       "been deleted or removed, and examine your network drive connections or "
+                       "restrictions."}));
+  int32_t large = 5, small = 5;
+  Buffer bad(3);
+  EXPECT_EQ(v->getObjectIcon(bad.get(), &large, &small), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(large + small, 0);
+  EXPECT_EQ(Opened(7).size(), 7u);
+}
+
+TEST(MapiShowNames, AttachmentNamesAndRunnableFiles) {
+  const struct {
+    const char* name;
+    const char* safe;
+  } kNames[] = {{"../../x.pdf", "x.pdf"}, {"a\\b\\c.txt", "c.txt"}, {"..", "attachment"},
+                {"dir/", "attachment"},   {"", "attachment"},       {"plain.doc", "plain.doc"}};
+  for (const auto& c : kNames) EXPECT_EQ(SafeAttachmentName(c.name), c.safe) << c.name;
+  EXPECT_TRUE(IsRunnable("a.SH", ""));
+  EXPECT_TRUE(IsRunnable("notes.txt", "#!/bin/sh\n"));
+  EXPECT_TRUE(IsRunnable("x",
+                         "\x7f"
+                         "ELF..."));
+  EXPECT_FALSE(IsRunnable("report.pdf", "%PDF"));
 }
 
 }  // namespace
