@@ -100,9 +100,10 @@ std::optional<std::string> StoreUid(HKEY store) {
 
 std::mutex memory_mu;
 // Guarded by memory_mu.
+// A plain static: the agent's copy of the layer goes with its library.
 std::map<std::string, ProfileConfig>& MemoryProfiles() {
-  static auto* profiles = new std::map<std::string, ProfileConfig>();
-  return *profiles;
+  static std::map<std::string, ProfileConfig> profiles;
+  return profiles;
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {

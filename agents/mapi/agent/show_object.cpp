@@ -239,10 +239,8 @@ bool IsRunnable(const std::string& name, const std::string& head) {
       if (extension == e) return true;
     }
   }
-  static const char* const kMagic[] = {"#!",
-                                       "\x7f"
-                                       "ELF",
-                                       "MZ", "[Desktop Entry]"};
+  static const char kElf[] = {0x7f, 'E', 'L', 'F', 0};
+  static const char* const kMagic[] = {"#!", kElf, "MZ", "[Desktop Entry]"};
   for (const char* magic : kMagic) {
     if (head.compare(0, std::char_traits<char>::length(magic), magic) == 0) return true;
   }
