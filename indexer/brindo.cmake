@@ -29,12 +29,13 @@ lumora_test(brindo_tests
 if(TARGET brindo_tests)
   target_compile_definitions(brindo_tests PRIVATE
     BRINDO_TEMPLATE="${CMAKE_SOURCE_DIR}/dispatcher/Template.htm"
-    PDF_FIXTURE="${CMAKE_SOURCE_DIR}/converters/pdf/tests/data/report.pdf")
+    PDF_FIXTURE="${CMAKE_SOURCE_DIR}/converters/pdf/tests/data/report.pdf"
+    MAILDIR_FIXTURE="${CMAKE_SOURCE_DIR}/agents/mapi/tests/fixtures/maildir")
   # The program test drives the file agent's settings page and File Types
   # dialog before a crawl.
   target_link_libraries(brindo_tests PRIVATE tiv_file_obj)
   # The program test runs the real programs on a folder.
-  foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_pdf ScopeTree idxcheck)
+  foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_pdf ScopeTree idxcheck)
     if(TARGET ${dep})
       add_dependencies(brindo_tests ${dep})
     endif()

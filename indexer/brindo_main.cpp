@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     const char* home = std::getenv("HOME");
     brindo::MailChoice mail;
     if (home != nullptr) mail.home = home;
+    if (const char* maildir = std::getenv("MAILDIR")) mail.maildir = maildir;
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == "--no-mail") {
         mail.kind = brindo::MailChoice::kNone;

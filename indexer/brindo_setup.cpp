@@ -137,20 +137,88 @@ std::string ProgramFolderOnPath(const std::string& name) {
   return std::string();
 }
 
-// Registers the four mail agents and sets the Netscape kind's store; false
-// when a setting cannot be written.
+const std::string kMapiKey = std::string(kAgentsKey) + "\\MAPI";
+constexpr char kMapiLibrary[] = "TIV_MAPI.so";
+constexpr uint32_t kMapiType = 1;
+constexpr char kMailProfilesKey[] = "Software\\Mail Profiles";
+constexpr char kMapiProfile[] = "Default";
+constexpr char kMapiStore[] = "Mail";
+
+bool SetUserText(HKEY key, const char* name, const std::string& value) {
+  return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool SetUserDword(HKEY key, const char* name, DWORD value) {
+  return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value) == ERROR_SUCCESS;
+}
+
+// The Maildir profile of the MAPI layer: "Default" with the one store
+// "Mail" at `maildir`.
+bool WriteMaildirProfile(const std::string& maildir) {
+  const std::string profile = std::string(kMailProfilesKey) + "\\" + kMapiProfile;
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, (profile + "\\Stores\\" + kMapiStore).c_str(), 0, nullptr,
+                     0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool ok = SetUserText(key, "Path", maildir);
+  ok &= SetUserText(key, "DisplayName", kMapiStore);
+  ok &= SetUserDword(key, "Default", 1);
+  RegCloseKey(key);
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, profile.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                     &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  ok &= SetUserDword(key, "Default", 1);
+  RegCloseKey(key);
+  return ok;
+}
+
+// Registers the MAPI agent over `maildir` ("" : none, switched off).
+bool SetUpMapi(const std::string& maildir) {
+  const std::string& key = kMapiKey;
+  bool ok = SetRegValue(key.c_str(), "DLL", CString(kMapiLibrary)) == 1;
+  ok &= SetRegValue(key.c_str(), "Type", kMapiType) == 1;
+  ok &= SetRegValue(key.c_str(), "SafeMode", 1u) == 1;
+  ok &= SetRegValue(key.c_str(), "Enable", maildir.empty() ? 0u : 1u) == 1;
+  ok &= SetRegValue((key + "\\Roots\\MSExchange").c_str(), "Path", CString("")) == 1;
+  uint32_t value = 0;
+  for (const char* option : {"Public", "IPPS"}) {
+    if (!GetRegValue(key.c_str(), option, &value)) ok &= SetRegValue(key.c_str(), option, 0u) == 1;
+  }
+  if (maildir.empty()) return ok;
+  const std::string state_key = key + "\\Profiles\\" + kMapiProfile;
+  if (!GetRegValue(state_key.c_str(), "State", &value)) {
+    ok &= SetRegValue(state_key.c_str(), "State", 1u) == 1;
+  }
+  return ok && WriteMaildirProfile(maildir);
+}
+
+// Registers the four mail agents and sets the Netscape kind's store, and
+// the MAPI agent; false when a setting cannot be written.
 bool SetUpMail(const MailChoice& mail, std::string* error) {
   std::string mail_path;
   std::string ctrl_ext = ".msf";
+  std::string maildir;
   if (mail.kind == MailChoice::kFolder) {
     if (lumora::StatPath(mail.folder) != lumora::PathKind::kDirectory) {
       *error = "not a folder: " + mail.folder;
       return false;
     }
-    mail_path = lumora::RealPath(mail.folder);
-    ctrl_ext = "";
-  } else if (mail.kind == MailChoice::kFind && !mail.home.empty()) {
-    mail_path = ThunderbirdMailFolder(mail.home);
+    if (IsMaildir(mail.folder)) {
+      maildir = lumora::RealPath(mail.folder);
+    } else {
+      mail_path = lumora::RealPath(mail.folder);
+      ctrl_ext = "";
+    }
+  } else if (mail.kind == MailChoice::kFind) {
+    if (!mail.home.empty()) mail_path = ThunderbirdMailFolder(mail.home);
+    const std::string found = !mail.maildir.empty() ? mail.maildir
+                              : !mail.home.empty()  ? mail.home + "/Maildir"
+                                                    : std::string();
+    if (!found.empty() && IsMaildir(found)) maildir = lumora::RealPath(found);
   }
   bool ok = true;
   for (const MailAgent& a : kMailAgents) {
@@ -168,11 +236,19 @@ bool SetUpMail(const MailChoice& mail, std::string* error) {
       ok &= SetRegValue(key.c_str(), "ExePath", CString(ProgramFolderOnPath("thunderbird"))) == 1;
     }
   }
+  ok &= SetUpMapi(maildir);
   if (!ok) *error = "the settings could not be written";
   return ok;
 }
 
 }  // namespace
+
+bool IsMaildir(const std::string& folder) {
+  for (const char* sub : {"cur", "new", "tmp"}) {
+    if (lumora::StatPath(folder + "/" + sub) != lumora::PathKind::kDirectory) return false;
+  }
+  return true;
+}
 
 std::string ThunderbirdMailFolder(const std::string& home) {
   const std::string base = home + "/.thunderbird";

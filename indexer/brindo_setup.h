@@ -19,6 +19,14 @@
 // `thunderbird` on PATH. "Enable" is 1 for an agent whose store was found
 // and 0 for the others; with MailChoice::kNone 0 for all. IMAP offline
 // copies (ImapMail) are not read.
+// Message stores: the MAPI agent under Agents\MAPI ("DLL" TIV_MAPI.so,
+// "Type" 1, one root Roots\MSExchange) over the Maildir that mail programs
+// are told of: $MAILDIR, else ~/Maildir, when it is a Maildir (cur, new and
+// tmp), or the folder of --mail=FOLDER when that is a Maildir (the
+// mail-file agent then has no store). The store is written as profile
+// "Default" with store "Mail" (HKEY_CURRENT_USER\Software\Mail Profiles);
+// a new profile's "State" is 1, "Public" and "IPPS" 0. "Enable" is 1 when
+// a Maildir was found, else (and with MailChoice::kNone) 0.
 // The bar's "cStartZentaBar" is written 1 when missing, kept otherwise.
 // Running it again keeps the index directory and the agent's type, so the
 // index is reused.
@@ -35,9 +43,13 @@ extern const std::vector<std::string> kSetupExtensions;
 struct MailChoice {
   enum Kind { kFind, kFolder, kNone };
   Kind kind = kFind;
-  std::string folder;  // kFolder: the mail folder
-  std::string home;    // kFind: the home folder whose profile is read
+  std::string folder;   // kFolder: the mail folder
+  std::string home;     // kFind: the home folder whose profile is read
+  std::string maildir;  // kFind: $MAILDIR, "" when unset
 };
+
+// True when `folder` is a Maildir: it holds the folders cur, new and tmp.
+bool IsMaildir(const std::string& folder);
 
 // The Mail folder of the Thunderbird profile in `home`; "" when there is
 // none.

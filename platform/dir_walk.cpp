@@ -103,4 +103,10 @@ std::optional<TempFile> MakeTempFile(const std::string& folder, const std::strin
   return TempFile{UniqueFd(fd), templ};
 }
 
+std::string MakeTempDir(const std::string& folder, const std::string& prefix) {
+  std::string templ = folder + "/" + prefix + "XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) return std::string();
+  return templ;
+}
+
 }  // namespace lumora

@@ -73,5 +73,8 @@ struct TempFile {
 };
 PLATFORM_EXPORT std::optional<TempFile> MakeTempFile(const std::string& folder,
                                                      const std::string& prefix);
+// A new folder of mode 0700 made with mkdtemp in `folder`, named `prefix`
+// followed by six random characters; "" when it cannot be made.
+PLATFORM_EXPORT std::string MakeTempDir(const std::string& folder, const std::string& prefix);
 
 }  // namespace lumora

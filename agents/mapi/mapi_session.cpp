@@ -15,6 +15,10 @@ std::atomic<int> init_count{0};
 // Our stores' PR_MDB_PROVIDER: never the public-folder store's value.
 constexpr char kProviderUid[] = "LumoraMaildir\0\0\0";
 
+std::string_view ProviderOf(const StoreConfig& store) {
+  return std::string_view(store.is_public ? kPublicProviderUid : kProviderUid, kUidSize);
+}
+
 using Store = std::shared_ptr<const StoreConfig>;
 
 std::string IdOf(const Store& store, uint8_t kind, const std::string& folder = "",
@@ -113,14 +117,13 @@ class StoreObject final : public PropObject<IMsgStore> {
  public:
   explicit StoreObject(Store store)
       : store_(std::move(store)),
-        props_({TextProp(PR_ENTRYID, IdOf(store_, kEntryStore)),
-                LongProp(PR_OBJECT_TYPE, MAPI_STORE),
-                TextProp(PR_DISPLAY_NAME, store_->display_name),
-                TextProp(PR_IPM_SUBTREE_ENTRYID, IdOf(store_, kEntryTop)),
-                TextProp(PR_MDB_PROVIDER, std::string_view(kProviderUid, kUidSize)),
-                TextProp(PR_RECORD_KEY, store_->uid),
-                TextProp(PR_STORE_ENTRYID, IdOf(store_, kEntryStore)),
-                BoolProp(PR_DEFAULT_STORE, store_->is_default)}) {}
+        props_(
+            {TextProp(PR_ENTRYID, IdOf(store_, kEntryStore)), LongProp(PR_OBJECT_TYPE, MAPI_STORE),
+             TextProp(PR_DISPLAY_NAME, store_->display_name),
+             TextProp(PR_IPM_SUBTREE_ENTRYID, IdOf(store_, kEntryTop)),
+             TextProp(PR_MDB_PROVIDER, ProviderOf(*store_)), TextProp(PR_RECORD_KEY, store_->uid),
+             TextProp(PR_STORE_ENTRYID, IdOf(store_, kEntryStore)),
+             BoolProp(PR_DEFAULT_STORE, store_->is_default)}) {}
 
   HRESULT OpenEntry(ULONG cb, const BYTE* entry_id, const IID* iid, ULONG flags, ULONG* obj_type,
                     IUnknown** out) override {
@@ -198,13 +201,12 @@ class SessionObject final : public RefCounted<IMAPISession> {
     *table = new RowTable({PR_DISPLAY_NAME, PR_ENTRYID, PR_OBJECT_TYPE, PR_DEFAULT_STORE},
                           stores->size(), [stores](size_t i) {
                             const Store& s = (*stores)[i];
-                            return PropList{
-                                TextProp(PR_DISPLAY_NAME, s->display_name),
-                                TextProp(PR_ENTRYID, IdOf(s, kEntryStore)),
-                                LongProp(PR_OBJECT_TYPE, MAPI_STORE),
-                                BoolProp(PR_DEFAULT_STORE, s->is_default),
-                                TextProp(PR_MDB_PROVIDER, std::string_view(kProviderUid, kUidSize)),
-                                TextProp(PR_RECORD_KEY, s->uid)};
+                            return PropList{TextProp(PR_DISPLAY_NAME, s->display_name),
+                                            TextProp(PR_ENTRYID, IdOf(s, kEntryStore)),
+                                            LongProp(PR_OBJECT_TYPE, MAPI_STORE),
+                                            BoolProp(PR_DEFAULT_STORE, s->is_default),
+                                            TextProp(PR_MDB_PROVIDER, ProviderOf(*s)),
+                                            TextProp(PR_RECORD_KEY, s->uid)};
                           });
     return S_OK;
   }

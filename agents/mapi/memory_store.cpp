@@ -45,7 +45,7 @@ std::vector<FolderRef> MemoryStore::SubFolders(const std::string& dir) {
 
 std::optional<std::string> MemoryStore::FolderName(const std::string& dir) {
   const MemoryFolder* folder = Find(dir);
-  if (folder == nullptr) return std::nullopt;
+  if (folder == nullptr || folder->broken) return std::nullopt;
   return folder->name;
 }
 

@@ -20,6 +20,8 @@ struct MemoryFolder {
   std::vector<MemoryFolder> folders;
   // (unique name, message)
   std::vector<std::pair<std::string, std::shared_ptr<const MessageData>>> messages;
+  // Listed by its parent but never opens (a folder gone or refused).
+  bool broken = false;
 };
 
 class MemoryStore final : public StoreBackend {

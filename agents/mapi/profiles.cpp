@@ -17,6 +17,8 @@
 namespace mapi {
 
 const char kProfilesKey[] = "Software\\Mail Profiles";
+const char kPublicProviderUid[] =
+    "\x78\xB2\xFA\x70\xAF\xF7\x11\xCD\x9B\xC8\x00\xAA\x00\x2F\xC4\x5A";
 
 namespace {
 

@@ -28,6 +28,9 @@ struct StoreConfig {
   std::string display_name;
   std::string uid;  // kUidSize bytes
   bool is_default = false;
+  // A public-folder store (in-memory profiles only): its PR_MDB_PROVIDER
+  // is kPublicProviderUid.
+  bool is_public = false;
   std::shared_ptr<StoreBackend> backend;
 };
 
@@ -37,7 +40,9 @@ struct ProfileConfig {
   std::vector<std::shared_ptr<const StoreConfig>> stores;
 };
 
-extern const char kProfilesKey[];  // "Software\\Mail Profiles"
+extern const char kProfilesKey[];
+// PR_MDB_PROVIDER of a public-folder store (kUidSize bytes).
+extern const char kPublicProviderUid[];  // "Software\\Mail Profiles"
 
 // (name, default) of every profile, in name order (without regard to case).
 std::vector<std::pair<std::string, bool>> ListProfiles();

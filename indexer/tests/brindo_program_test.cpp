@@ -249,6 +249,7 @@ class BrindoProgramTest : public ::testing::Test {
     fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
     fs::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so", app + "/TIV_FILE.so");
     fs::create_symlink(lumora::testing::BinDir() + "/TIV_MHMAIL.so", app + "/TIV_MHMAIL.so");
+    fs::create_symlink(lumora::testing::BinDir() + "/TIV_MAPI.so", app + "/TIV_MAPI.so");
     SetRegValue(kProductRoot, "AppPath", CString(app));
     SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
     SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher",
@@ -808,6 +809,86 @@ TEST_F(FileSettingsProgramTest, UncheckedFolderAndClearedTypeAreNotFound) {
     ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
     EXPECT_EQ(Listed(page, names), search.found) << page;
   }
+}
+
+// $MAILDIR for the programs this test starts.
+class ScopedMaildir {
+ public:
+  explicit ScopedMaildir(const std::string& maildir) {
+    if (const char* old = std::getenv("MAILDIR")) old_ = old;
+    setenv("MAILDIR", maildir.c_str(), 1);
+  }
+  ~ScopedMaildir() {
+    if (old_.empty()) {
+      unsetenv("MAILDIR");
+    } else {
+      setenv("MAILDIR", old_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string old_;
+};
+
+std::string MaildirMessage(const std::string& subject, const std::string& body,
+                           const std::string& attachment) {
+  return "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: " + subject +
+         "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=\"B\"\n\n--B\nContent-Type: text/plain\n\n" +
+         body +
+         "\n--B\nContent-Type: text/plain\nContent-Disposition: attachment; "
+         "filename=\"field.txt\"\n\n" +
+         attachment + "\n--B--\n";
+}
+
+// The committed Maildir fixture as $MAILDIR, with two messages that carry
+// .txt attachments.
+TEST_F(BrindoProgramTest, MaildirMailIsFoundByBodyAndAttachmentAndFollowsTheMaildir) {
+  const std::string maildir = lumora::RealPath(lumora::testing::TestRoot()) + "/Maildir";
+  fs::copy(MAILDIR_FIXTURE, maildir, fs::copy_options::recursive);
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  WriteFile(maildir + "/cur/quarry:2,S",
+            MaildirMessage("Quarry notes", "basaltwhisper at dawn", "obsidianfern ledger"));
+  WriteFile(maildir + "/cur/kiln:2,S",
+            MaildirMessage("Kiln report", "emberlattice glaze", "cinderquill batch"));
+  WriteFile(docs_ + "/notes.txt", "basaltwhisper in a file\n");
+  ScopedMaildir env(maildir);
+  ScopedHome home(lumora::testing::TestRoot());
+  SetUpProgram();
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_EQ(Matches(IndexDir(), "basaltwhisper"), 2) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "obsidianfern"), 1) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "emberlattice"), 1) << crawl_output;
+  // tiva:xx1 (the MAPI agent's type) restricts to mail.
+  EXPECT_EQ(Matches(IndexDir(), "basaltwhisper&tiva:xx1"), 1) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "basaltwhisper&tiva:xx0"), 1) << crawl_output;
+  {
+    Server server;
+    ASSERT_TRUE(server.ready()) << server.Output();
+    const std::vector<std::string> names = {"Quarry notes", "Kiln report", "notes.txt",
+                                            "field.txt"};
+    const std::string body = server.Search("basaltwhisper");
+    EXPECT_EQ(Listed(body, names), (std::set<std::string>{"Quarry notes", "notes.txt"})) << body;
+    EXPECT_NE(body.find("Mail\\"), std::string::npos) << body;
+    const std::string attached = server.Search("obsidianfern");
+    EXPECT_EQ(Listed(attached, names), std::set<std::string>{"field.txt"}) << attached;
+    EXPECT_NE(attached.find("Inbox"), std::string::npos) << attached;
+    // The Exchange Mail space keeps the mail and drops the file.
+    const std::string mail_only = server.SearchIn(SpaceIndex(1022), "basaltwhisper");
+    EXPECT_EQ(Listed(mail_only, names), std::set<std::string>{"Quarry notes"}) << mail_only;
+  }
+
+  // The next update crawl purges a deleted message; a message whose flags
+  // changed is neither purged nor read again.
+  fs::remove(maildir + "/cur/kiln:2,S");
+  fs::rename(maildir + "/cur/quarry:2,S", maildir + "/cur/quarry:2,RS");
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_NE(crawl_output.find("Crawl complete: 0 documents"), std::string::npos) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "emberlattice"), 0) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "cinderquill"), 0) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "basaltwhisper"), 2) << crawl_output;
+  EXPECT_EQ(Matches(IndexDir(), "obsidianfern"), 1) << crawl_output;
 }
 
 }  // namespace

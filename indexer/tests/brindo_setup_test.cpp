@@ -12,6 +12,7 @@
 
 #include "common/reg_helpers.h"
 #include "platform/dir_walk.h"
+#include "platform/registry.h"
 #include "platform/testing/test_root.h"
 
 namespace brindo {
@@ -150,6 +151,77 @@ TEST(BrindoSetupTest, MailStoresOfEachKindOfHome) {
       EXPECT_EQ(Text(netscape, "ExePath"), bin);
     }
     EXPECT_EQ(Number(Agent("File"), "Enable"), 1u);
+  }
+}
+
+std::string UserText(const std::string& key, const char* value) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    return "<none>";
+  }
+  char text[1024];
+  DWORD type = 0, size = sizeof text;
+  const LONG rc =
+      RegQueryValueEx(handle, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(handle);
+  return rc == ERROR_SUCCESS && type == REG_SZ ? std::string(text) : "<none>";
+}
+
+TEST(BrindoSetupTest, MaildirStoreOfEachKindOfHome) {
+  const std::string root = lumora::RealPath(lumora::testing::TestRoot());
+  const std::string docs = root + "/docs";
+  fs::create_directories(docs);
+  const std::string store = "Software\\Mail Profiles\\Default\\Stores\\Mail";
+  const struct {
+    const char* name;
+    std::vector<std::string> maildirs;  // made below the root
+    std::string env;                    // $MAILDIR below the root; "" unset
+    MailChoice::Kind kind;
+    std::string folder;    // --mail=FOLDER below the root
+    std::string expected;  // the store's Path below the root; "" none
+  } kCases[] = {
+      {"MAILDIR", {"/home/Maildir", "/env"}, "/env", MailChoice::kFind, "", "/env"},
+      {"~/Maildir only", {"/home/Maildir"}, "", MailChoice::kFind, "", "/home/Maildir"},
+      {"MAILDIR not a Maildir", {"/home/Maildir"}, "/nowhere", MailChoice::kFind, "", ""},
+      {"neither", {}, "", MailChoice::kFind, "", ""},
+      {"--mail=FOLDER",
+       {"/home/Maildir", "/chosen"},
+       "",
+       MailChoice::kFolder,
+       "/chosen",
+       "/chosen"},
+      {"--no-mail", {"/home/Maildir"}, "", MailChoice::kNone, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const char* d : {"/home", "/env", "/chosen"}) fs::remove_all(root + d);
+    fs::create_directories(root + "/home");
+    RegDeleteTree(HKEY_LOCAL_MACHINE, kAgentsKey);
+    RegDeleteTree(HKEY_CURRENT_USER, "Software\\Mail Profiles");
+    for (const std::string& d : c.maildirs) {
+      for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + d + "/" + sub);
+    }
+    MailChoice mail;
+    mail.kind = c.kind;
+    mail.home = root + "/home";
+    mail.maildir = c.env.empty() ? "" : root + c.env;
+    mail.folder = root + c.folder;
+    std::string error;
+    ASSERT_EQ(brindo::Setup({docs}, root + "/app", mail, &error), 0) << error;
+    const std::string key = Agent("MAPI");
+    EXPECT_EQ(Text(key, "DLL"), "TIV_MAPI.so");
+    EXPECT_EQ(Number(key, "Type"), 1u);
+    EXPECT_TRUE(RegKeyExists((key + "\\Roots\\MSExchange").c_str()));
+    EXPECT_EQ(Number(key, "Public"), 0u);
+    EXPECT_EQ(Number(key, "IPPS"), 0u);
+    EXPECT_EQ(Number(key, "Enable"), c.expected.empty() ? 0u : 1u);
+    EXPECT_EQ(UserText(store, "Path"), c.expected.empty() ? "<none>" : root + c.expected);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(Number(key + "\\Profiles\\Default", "State"), 1u);
+      EXPECT_EQ(UserText(store, "DisplayName"), "Mail");
+    }
+    // A Maildir named by --mail is the message store's, not a mailbox folder.
+    EXPECT_EQ(Number(Agent("MHNetscape"), "Enable"), 0u);
   }
 }
 

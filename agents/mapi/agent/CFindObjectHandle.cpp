@@ -137,6 +137,11 @@ void CFindObjectHandle::ReleaseOpenedStores() {
   stores_made_ = false;
 }
 
+bool CFindObjectHandle::HasOpenedStores() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return stores_made_;
+}
+
 void CFindObjectHandle::LogOff() {
   std::shared_ptr<CSessionList> sessions;
   std::vector<Keyed> stores;

@@ -46,6 +46,8 @@ class CFindObjectHandle {
   HRESULT GetSession(const std::string& profile, IMAPISession** session);
 
   void ReleaseOpenedStores();
+  // True once OpenAllMessageStores ran and until the stores are released.
+  bool HasOpenedStores();
   // Logs the sessions off and drops what they opened; a later call logs on
   // again.
   void LogOff();

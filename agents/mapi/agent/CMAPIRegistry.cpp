@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "agents/mapi/agent/CEnumNode.h"
 #include "agents/mapi/agent/CFindObjectHandle.h"
 #include "agents/mapi/agent/agent_log.h"
 #include "common/reg_helpers.h"
@@ -111,6 +112,63 @@ uint32_t CMAPIRegistry::GetProfileState(const std::string& profile) {
 
 void CMAPIRegistry::SetProfileState(const std::string& profile, uint32_t state) {
   SetRegValue((key_path_ + "\\Profiles\\" + profile).c_str(), "State", state);
+}
+
+HRESULT CMAPIRegistry::LoadProfiles() {
+  profiles_.clear();
+  position_ = 0;
+  MapiRef<IProfAdmin> admin;
+  MapiRef<IMAPITable> table;
+  SizedSPropTagArray<2> columns;
+  columns.aulPropTag[0] = PR_DISPLAY_NAME;
+  columns.aulPropTag[1] = PR_DEFAULT_PROFILE;
+  ULONG count = 0;
+  SRowSet* rows = nullptr;
+  HRESULT hr;
+  if (FAILED(hr = MAPIAdminProfiles(0, admin.put())) ||
+      FAILED(hr = admin->GetProfileTable(0, table.put())) ||
+      FAILED(hr = table->SetColumns(columns.get(), 0)) ||
+      FAILED(hr = table->GetRowCount(0, &count)) ||
+      FAILED(hr = table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
+    return hr;
+  }
+  const ULONG got = rows == nullptr ? 0 : rows->cRows;
+  if (got < count) {
+    FreeProws(rows);
+    return E_FAIL;
+  }
+  for (ULONG i = 0; i < got; ++i) {
+    const SRow& row = (&rows->aRow[0])[i];
+    if (row.cValues < 1 || PROP_TYPE(row.lpProps[0].ulPropTag) != PT_STRING8) continue;
+    const std::string name = row.lpProps[0].Value.lpszA;
+    if (GetProfileState(name) == 1) profiles_.insert(profiles_.begin(), name);
+  }
+  FreeProws(rows);
+  return S_OK;
+}
+
+HRESULT CMAPIRegistry::FirstRoot(std::unique_ptr<CSessionNode>* node) {
+  const HRESULT hr = LoadProfiles();
+  if (FAILED(hr)) return hr;
+  if (profiles_.empty()) return 18;
+  position_ = 1;
+  return MakeRoot(profiles_[0], false, node);
+}
+
+HRESULT CMAPIRegistry::NextRoot(std::unique_ptr<CSessionNode>* node) {
+  if (position_ >= profiles_.size()) return 18;
+  return MakeRoot(profiles_[position_++], true, node);
+}
+
+HRESULT CMAPIRegistry::MakeRoot(const std::string& profile, bool next,
+                                std::unique_ptr<CSessionNode>* node) {
+  if (worker_ == nullptr) return E_FAIL;
+  MapiRef<IMAPISession> session;
+  const HRESULT hr = worker_->GetSession(profile, session.put());
+  if (FAILED(hr)) return hr;
+  if (next) worker_->OpenAllMessageStores(session.get());
+  *node = std::make_unique<CSessionNode>(session.get(), GetIPPS() == 1, GetPublic() == 1, profile);
+  return S_OK;
 }
 
 void CMAPIRegistry::LoadFilter() {

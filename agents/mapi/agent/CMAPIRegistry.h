@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 namespace mapi_agent {
 
 class CFindObjectHandle;
+class CSessionNode;
 
 class CSessionList {
  public:
@@ -49,15 +51,26 @@ class CMAPIRegistry {
   uint32_t GetProfileState(const std::string& profile);
   void SetProfileState(const std::string& profile, uint32_t state);
 
+  // Rebuilds the profiles to walk: those whose "State" is 1, in the
+  // reverse of the profile table's order.
+  HRESULT LoadProfiles();
+  // The first or next profile to walk as a session node (logged on through
+  // the worker); 18 when none is left, or the logon's error.
+  HRESULT FirstRoot(std::unique_ptr<CSessionNode>* node);
+  HRESULT NextRoot(std::unique_ptr<CSessionNode>* node);
+
   bool IsIndexedExtension(const std::string& extension);
   bool AcceptObject(const ObjectIdentity& identity);
 
  private:
   void LoadFilter();
+  HRESULT MakeRoot(const std::string& profile, bool next, std::unique_ptr<CSessionNode>* node);
   CFindObjectHandle* worker_;
   std::string key_path_;
   std::string file_key_path_;
   std::optional<std::vector<std::string>> list_;
+  std::vector<std::string> profiles_;
+  size_t position_ = 0;
   uint32_t no_extension_ = 0;
   uint32_t index_all_ = 0;
 };

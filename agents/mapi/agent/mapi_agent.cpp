@@ -1,11 +1,13 @@
-// TIV_MAPI.so: the MAPI agent's entry table, module state and the slots
-// that read one object.
+// TIV_MAPI.so: the MAPI agent's entry table, module state, the walk of
+// every indexed profile, the slots that read one object, the settings page
+// and showing.
 //
 // The state (worker, registry object) is made by the first reference and
 // torn down by the last release or a forced one; every holder keeps its own
 // reference to the worker, so an object opened before a forced release
-// still reads. Opened objects are looked up in a set before use, so a
-// stale or foreign pointer is answered -4 and never dereferenced.
+// still reads. Opened objects and finds are looked up in a set before use,
+// so a stale or foreign pointer is answered -4 (a find: 6) and never
+// dereferenced.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,16 +18,20 @@
 #include <new>
 #include <string>
 
+#include "agents/mapi/agent/CEnumNode.h"
 #include "agents/mapi/agent/CFindObjectHandle.h"
 #include "agents/mapi/agent/CMAPIRegistry.h"
+#include "agents/mapi/agent/CPropPage.h"
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/agent/object_identity.h"
+#include "agents/mapi/agent/show_object.h"
 #include "agents/mapi/agent/streams.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
 #include "common/agent_contract.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
+#include "platform/message_box.h"
 
 #define TIV_MAPI_EXPORT __attribute__((visibility("default")))
 
@@ -46,6 +52,17 @@ struct OpenedObject {
   std::shared_ptr<CFindObjectHandle> worker;
 };
 
+// One find: the worker and settings it walks with, the current profile's
+// node tree, and an object refused for a small buffer, handed out again by
+// the next call.
+struct FindContext {
+  std::shared_ptr<CFindObjectHandle> worker;
+  std::shared_ptr<CMAPIRegistry> registry;
+  std::string root;  // kept, not used: every find walks all profiles
+  std::unique_ptr<CSessionNode> node;
+  Item held;
+};
+
 struct AgentState {
   std::mutex mu;
   uint32_t references = 0;                    // guarded by mu
@@ -61,6 +78,9 @@ struct Module {
   std::unique_ptr<CCustomExtension> host;                  // guarded by mu
   std::shared_ptr<AgentState> state;                       // guarded by mu
   std::map<void*, std::shared_ptr<OpenedObject>> objects;  // guarded by mu
+  std::map<void*, std::unique_ptr<FindContext>> finds;     // guarded by mu
+  // The settings page, from slot 12 to slot 14; used on the UI thread only.
+  std::unique_ptr<CPropPage> page;
 };
 
 Module& M() {
@@ -131,18 +151,136 @@ std::shared_ptr<OpenedObject> Lookup(void* object) {
   return it->second;
 }
 
-// The walk of the profiles is not built yet: a find finds nothing, and a
-// find that finds nothing, like every close, forces the state down.
-int32_t findFirstObjectHandle(const char*, HANDLE* find, OBJECT_HANDLE*, uint32_t*) {
-  if (find != nullptr) *find = nullptr;
-  if (auto state = State()) {
-    StateAddRef(*state);
-    StateReleaseAll(*state);
+constexpr int32_t kNoMore = ERROR_NO_MORE_FILES;
+
+// The next accepted object of the walk, moving on to the next profile when
+// one is done.
+HRESULT NextObject(FindContext& find, Item* item) {
+  if (find.held) {
+    *item = std::move(find.held);
+    return S_OK;
   }
-  return ERROR_NO_MORE_FILES;
+  for (;;) {
+    while (!find.node || find.node->IsDone()) {
+      find.node.reset();
+      const HRESULT hr = find.registry->NextRoot(&find.node);
+      if (hr != S_OK) return hr;
+    }
+    Item next;
+    const HRESULT hr = find.node->GetNext(&next);
+    if (hr != S_OK) return hr;
+    if (find.registry->AcceptObject(*next)) {
+      *item = std::move(next);
+      return S_OK;
+    }
+  }
 }
-int32_t findNextObjectHandle(HANDLE, OBJECT_HANDLE*, uint32_t*) { return ERROR_NO_MORE_FILES; }
-int32_t closeFindObjectHandle(HANDLE) {
+
+// Hands `item` out into `buffer`: 0, or 122 with the size needed, the item
+// then kept for the next call.
+int32_t HandOut(FindContext& find, Item item, OBJECT_HANDLE* buffer, uint32_t* doc_time) {
+  const int32_t rc = WriteHandle(*item, buffer);
+  if (rc != 0) {
+    find.held = std::move(item);
+    return rc;
+  }
+  uint32_t time = 0;
+  find.worker->GetMessageDate(*item, &time);
+  if (doc_time != nullptr) *doc_time = time;
+  return 0;
+}
+
+std::unique_ptr<FindContext> TakeFind(HANDLE find) {
+  std::lock_guard<std::mutex> lock(M().mu);
+  const auto it = M().finds.find(find);
+  if (it == M().finds.end()) return nullptr;
+  auto context = std::move(it->second);
+  M().finds.erase(it);
+  return context;
+}
+
+FindContext* LookupFind(HANDLE find) {
+  std::lock_guard<std::mutex> lock(M().mu);
+  const auto it = M().finds.find(find);
+  return it == M().finds.end() ? nullptr : it->second.get();
+}
+
+int32_t findFirstObjectHandle(const char* root, HANDLE* find, OBJECT_HANDLE* buffer,
+                              uint32_t* doc_time) {
+  if (find == nullptr || buffer == nullptr) return ERROR_INVALID_PARAMETER;
+  *find = reinterpret_cast<HANDLE>(-1);
+  auto state = State();
+  if (!state) return kNoMore;
+  auto context = std::make_unique<FindContext>();
+  {
+    auto worker = StateAddRef(*state);
+    std::lock_guard<std::mutex> lock(state->mu);
+    context->worker = worker;
+    context->registry = state->registry;
+  }
+  if (!context->worker || !context->registry) {
+    StateReleaseAll(*state);
+    return kNoMore;
+  }
+  try {
+    context->root = root != nullptr ? root : "";
+    MA_LOG("Retrieving the first MAPI object");
+    HRESULT hr = context->registry->FirstRoot(&context->node);
+    Item item;
+    if (hr == S_OK) hr = NextObject(*context, &item);
+    if (hr != S_OK) {
+      context.reset();
+      // Nothing is held past a failed start.
+      if (hr == kNoMore) {
+        StateReleaseAll(*state);
+      } else {
+        StateRelease(*state);
+      }
+      return hr;
+    }
+    const int32_t rc = HandOut(*context, std::move(item), buffer, doc_time);
+    if (rc != 0) {
+      // The caller grows its buffer and starts the find again: this one
+      // ends here, so that it holds nothing.
+      context.reset();
+      StateRelease(*state);
+      return rc;
+    }
+    std::lock_guard<std::mutex> lock(M().mu);
+    *find = context.get();
+    M().finds.emplace(context.get(), std::move(context));
+    return 0;
+  } catch (const std::bad_alloc&) {
+    context.reset();
+    StateRelease(*state);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t findNextObjectHandle(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* doc_time) {
+  FindContext* context = LookupFind(find);
+  if (context == nullptr) return ERROR_INVALID_HANDLE;
+  if (buffer == nullptr) return ERROR_INVALID_PARAMETER;
+  auto state = State();
+  if (!state) return kNoMore;
+  if (!StateAddRef(*state)) {
+    StateRelease(*state);
+    return kNoMore;
+  }
+  try {
+    Item item;
+    HRESULT hr = NextObject(*context, &item);
+    if (hr == S_OK) hr = HandOut(*context, std::move(item), buffer, doc_time);
+    StateRelease(*state);
+    return hr;
+  } catch (const std::bad_alloc&) {
+    StateRelease(*state);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+int32_t closeFindObjectHandle(HANDLE find) {
+  TakeFind(find).reset();
   if (auto state = State()) StateReleaseAll(*state);
   return 0;
 }
@@ -295,8 +433,115 @@ int32_t closeObject(void* object) {
   return 0;
 }
 
-int32_t getObjectIcon(OBJECT_HANDLE*, int32_t*, int32_t*) { return 1; }
-int32_t RunObject(OBJECT_HANDLE*) { return ERROR_FILE_NOT_FOUND; }
+// No system image lists here: no icon index, and no probe file is made.
+int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* large, int32_t* small) {
+  if (large != nullptr) *large = 0;
+  if (small != nullptr) *small = 0;
+  return handle != nullptr && ParseHandle(handle) ? 0 : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+constexpr char kNoMapiText[] = "Unable to detect an Exchange Service on this machine";  // 1034
+constexpr char kDisplayObjectCaption[] = "Display Exchange Object";                     // 1035
+
+int32_t RunObject(OBJECT_HANDLE* handle) {
+  auto state = State();
+  if (!state) return ERROR_FILE_NOT_FOUND;
+  auto worker = StateAddRef(*state);
+  if (!worker) {
+    MessageBox(0, kNoMapiText, kDisplayObjectCaption, MB_OK);
+    StateRelease(*state);
+    return ERROR_FILE_NOT_FOUND;
+  }
+  int32_t result = 13;  // not an object of ours
+  try {
+    const auto identity = handle != nullptr ? ParseHandle(handle) : std::nullopt;
+    if (identity) result = ShowIdentity(worker.get(), *identity);
+  } catch (const std::bad_alloc&) {
+    result = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (result == ERROR_FILE_NOT_FOUND) {
+    const std::string text =
+        "Lumora can not activate the selected Exchange object.\n\nCheck it has not been deleted "
+        "or removed, and examine your network drive connections or restrictions.";
+    MessageBox(0, text.c_str(), kDisplayObjectCaption, MB_OK | MB_ICONEXCLAMATION);
+  }
+  StateRelease(*state);
+  return result;
+}
+
+// The settings page holds a state reference from slot 12 to slot 14.
+int32_t propPageInit(HWND parent, const char*, HWND* page) {
+  if (page != nullptr) *page = 0;
+  auto state = State();
+  if (!state) return ERROR_INVALID_HANDLE;
+  try {
+    StateAddRef(*state);
+    std::shared_ptr<CMAPIRegistry> registry;
+    {
+      std::lock_guard<std::mutex> lock(state->mu);
+      if (state->mapi_available) registry = state->registry;
+    }
+    auto made = std::make_unique<CPropPage>(registry);
+    made->Create(parent, true);
+    if (page != nullptr) *page = made->hwnd();
+    std::unique_ptr<CPropPage> old;
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      old = std::move(M().page);
+      M().page = std::move(made);
+    }
+    if (old) StateRelease(*state);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    StateRelease(*state);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+CPropPage* Page() {
+  std::lock_guard<std::mutex> lock(M().mu);
+  return M().page.get();
+}
+
+int32_t propPageValidate(int32_t save) {
+  CPropPage* page = Page();
+  if (page == nullptr) return 0;
+  try {
+    return page->Validate(save != 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+void propPageDestroy() {
+  std::unique_ptr<CPropPage> page;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    page = std::move(M().page);
+  }
+  if (!page) return;
+  page.reset();
+  if (auto state = State()) StateRelease(*state);
+}
+
+void propPageActivate() {
+  CPropPage* page = Page();
+  auto state = State();
+  bool available = false;
+  if (state) {
+    std::lock_guard<std::mutex> lock(state->mu);
+    available = state->mapi_available != 0;
+  }
+  if (!available) {
+    MessageBox(0, kNoMapiText, "Configure Exchange Indexing", MB_OK);  // 1034, 1036
+  }
+  if (page == nullptr) return;
+  try {
+    page->Refresh();
+  } catch (const std::bad_alloc&) {
+    MA_LOG("propPageActivate: out of memory");
+  }
+}
 
 int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
   *count = kAttributeNameCount;
@@ -343,10 +588,10 @@ AGENT_VECTORS g_vectors = {
     {openObject, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject,
      closeObject},
     nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    propPageInit,
+    propPageValidate,
+    propPageDestroy,
+    propPageActivate,
     getObjectIcon,
     RunObject,
     getAttributeNames,

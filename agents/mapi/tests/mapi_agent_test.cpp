@@ -381,11 +381,12 @@ TEST_F(MapiMemoryAgentTest, AnObjectOpenedBeforeAForcedReleaseStillReads) {
   void* object = nullptr;
   uint32_t time = 0;
   ASSERT_EQ(v->read.openObject(&object, handle.get(), &time), 0);
-  // A find that finds nothing forces the state down; the opened object
-  // keeps what it reads through.
+  // Closing a find forces the state down; the opened object keeps what it
+  // reads through.
   HANDLE find = nullptr;
-  OBJECT_HANDLE none{0};
-  EXPECT_EQ(v->findFirstObjectHandle("", &find, &none, &time), ERROR_NO_MORE_FILES);
+  Handle find_buffer(std::string(512, '\0'));
+  EXPECT_EQ(v->findFirstObjectHandle("", &find, find_buffer.get(), &time), 0);
+  EXPECT_EQ(v->closeFindObjectHandle(find), 0);
   uint8_t buffer[64];
   uint32_t n = 0;
   ASSERT_EQ(v->read.readObject(object, buffer, sizeof buffer, &n), 0);

@@ -1,0 +1,95 @@
+// The MAPI agent's settings page (see CPropPage.h).
+#include "agents/mapi/agent/CPropPage.h"
+
+#include "common/common_library.h"
+#include "platform/help.h"
+#include "platform/message_param.h"
+
+namespace mapi_agent {
+
+namespace {
+
+const DWORD kHelpIds[] = {
+    CPropPage::kProfiles, 1525, CPropPage::kIpps, 1526, CPropPage::kPublic, 1527, 0, 0};
+
+}  // namespace
+
+CPropPage::CPropPage(std::shared_ptr<CMAPIRegistry> registry)
+    : PropertyPageModel(kTemplate), registry_(std::move(registry)), enabled_(registry_ != nullptr) {
+  AddControl(kProfiles, "CheckListBox");
+  AddControl(kIpps, "Button", "Index Password Protected Message Stores");
+  AddControl(kPublic, "Button", "Index Exchange Public Folders");
+  AddControl(kLabel, "Static", "Check which exchange profiles are to be indexed");
+  AddControl(IDOK, "Button", "OK");
+  AddControl(IDCANCEL, "Button", "Cancel");
+}
+
+BOOL CPropPage::OnInitDialog() {
+  PropertyPageModel::OnInitDialog();
+  ShowControl(IDOK, false);
+  ShowControl(IDCANCEL, false);
+  if (!enabled_) {
+    for (UINT id : {kIpps, kPublic, kProfiles}) EnableControl(id, false);
+  }
+  return TRUE;
+}
+
+LRESULT CPropPage::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_HELP) {
+    const auto* info = static_cast<const HELPINFO*>(lumora::ParamToPointer(lparam));
+    if (info != nullptr) WinHelp(info->hItemHandle, GetHelpFilePath(), HELP_WM_HELP, kHelpIds);
+    return TRUE;
+  }
+  return PropertyPageModel::WindowProc(message, wparam, lparam);
+}
+
+HRESULT CPropPage::Refresh() {
+  if (!enabled_) return E_FAIL;
+  CheckDlgButton(kIpps, registry_->GetIPPS() == 1 ? 1 : 0);
+  CheckDlgButton(kPublic, registry_->GetPublic() == 1 ? 1 : 0);
+  MapiRef<IProfAdmin> admin;
+  MapiRef<IMAPITable> table;
+  SizedSPropTagArray<2> columns;
+  columns.aulPropTag[0] = PR_DISPLAY_NAME;
+  columns.aulPropTag[1] = PR_DEFAULT_PROFILE;
+  ULONG count = 0;
+  SRowSet* rows = nullptr;
+  HRESULT hr;
+  if (FAILED(hr = MAPIAdminProfiles(0, admin.put())) ||
+      FAILED(hr = admin->GetProfileTable(0, table.put())) ||
+      FAILED(hr = table->SetColumns(columns.get(), 0)) ||
+      FAILED(hr = table->GetRowCount(0, &count)) ||
+      FAILED(hr = table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
+    return hr;
+  }
+  const ULONG got = rows == nullptr ? 0 : rows->cRows;
+  if (got < count) {
+    FreeProws(rows);
+    return E_FAIL;
+  }
+  ResetItems(kProfiles);
+  for (ULONG i = 0; i < got; ++i) {
+    const SRow& row = (&rows->aRow[0])[i];
+    if (row.cValues < 1 || PROP_TYPE(row.lpProps[0].ulPropTag) != PT_STRING8) continue;
+    const std::string name = row.lpProps[0].Value.lpszA;
+    const INT index = AddItem(kProfiles, name);
+    SetItemCheck(kProfiles, index, registry_->GetProfileState(name) == 1 ? 1 : 0);
+  }
+  FreeProws(rows);
+  return S_OK;
+}
+
+int32_t CPropPage::Validate(bool save) {
+  if (!enabled_) return 1;
+  const std::vector<std::string> names = Items(kProfiles);
+  for (size_t i = 0; i < names.size(); ++i) {
+    registry_->SetProfileState(names[i], ItemCheck(kProfiles, static_cast<INT>(i)) != 0 ? 1u : 0u);
+  }
+  if (save) {
+    registry_->SetIPPS(IsDlgButtonChecked(kIpps) != 0 ? 1u : 0u);
+    registry_->SetPublic(IsDlgButtonChecked(kPublic) != 0 ? 1u : 0u);
+  }
+  return 1;
+}
+
+}  // namespace mapi_agent

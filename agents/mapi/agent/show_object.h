@@ -1,0 +1,57 @@
+// Showing a found message or attachment in the user's own programs.
+//
+// A message is written, as its RFC 822 bytes, to a new ".eml" file in a
+// private folder of its own under <runtime>/mail-view (folders 0700, files
+// 0600) and opened with `xdg-open`; the mail program shows it and does
+// Reply and Forward. An attachment shows its message first; an embedded
+// message then opens the same way, and an attachment by value is written
+// under its base name (never over a file) through the progress dialog
+// (Cdlfile: 256-byte pieces, Cancel) and opened, unless it is a program,
+// script or launcher, which is written and not opened. Failures are told
+// in message boxes; nothing else is started.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "agents/mapi/agent/object_identity.h"
+#include "platform/dialog.h"
+
+namespace mapi_agent {
+
+class CFindObjectHandle;
+
+// The progress dialog while an attachment is written (resource 140).
+class Cdlfile final : public lumora::DialogModel {
+ public:
+  static constexpr UINT kProgress = 1009;
+  explicit Cdlfile(uint32_t total);
+  // Written `bytes` more; the bar goes to written * 100 / total.
+  void Advance(uint32_t bytes);
+  bool cancelled() const { return cancelled_; }
+
+ protected:
+  void OnCancel() override { cancelled_ = true; }
+
+ private:
+  uint32_t written_ = 0;
+  uint32_t total_;
+  bool cancelled_ = false;
+};
+
+// The folder under which showings are written.
+std::string MailViewFolder();
+
+// An attachment's file name as it is written: its base name, "attachment"
+// when that is empty, "." or "..".
+std::string SafeAttachmentName(const std::string& name);
+
+// True for a file that must not be opened: an executable, script or
+// launcher by its extension or its first bytes.
+bool IsRunnable(const std::string& name, const std::string& head);
+
+// RunObject for a parsed handle: 0 shown, 2 gone, 13 another kind, or an
+// error; boxes as above.
+int32_t ShowIdentity(CFindObjectHandle* worker, const ObjectIdentity& identity);
+
+}  // namespace mapi_agent
