@@ -176,22 +176,26 @@ Qe4Instance* BuildInstance(const std::string& dir, std::unique_ptr<Dataset> ds, 
   // Files of the generation: made when the index was just created, then all
   // opened, so that later generations cannot change what this one reads.
   static const char* kExt[] = {"", ".1", ".2", ".3"};
+  if (created) {
+    // All made before any is opened, so that their syncs go together.
+    SyncGroup group;
+    for (int t = 0; t < inst->nonempty; ++t)
+      for (int b = 0; b < inst->nb; ++b)
+        for (int i = 0; i < 4; ++i) CreateEmpty(inst->tiers[t][b].path + kExt[i]);
+    for (int i = 0; i < inst->used_data; ++i)
+      for (int j = 0; j < 3; ++j) CreateEmpty(inst->data[i].path + kExt[j]);
+    if (!group.Finish()) QE4_ABORT(kFaultCreate, d.path.c_str());
+  }
   for (int t = 0; t < inst->nonempty; ++t) {
     for (int b = 0; b < inst->nb; ++b) {
       Qe4Slot& s = inst->tiers[t][b];
-      for (int i = 0; i < 4; ++i) {
-        if (created) CreateEmpty(s.path + kExt[i]);
-        s.files[i] = OpenOrFault(s.path + kExt[i]);
-      }
+      for (int i = 0; i < 4; ++i) s.files[i] = OpenOrFault(s.path + kExt[i]);
     }
   }
   uint32_t cp = 0;
   for (int i = 0; i < inst->used_data; ++i) {
     Qe4DataFile& f = inst->data[i];
-    for (int j = 0; j < 3; ++j) {
-      if (created) CreateEmpty(f.path + kExt[j]);
-      f.files[j] = OpenOrFault(f.path + kExt[j]);
-    }
+    for (int j = 0; j < 3; ++j) f.files[j] = OpenOrFault(f.path + kExt[j]);
     f.units = static_cast<uint32_t>(f.files[0]->size() / kUnit);
     f.entries = static_cast<uint32_t>(f.files[1]->size() / kStepEntrySize);
     f.cps = static_cast<uint32_t>(f.files[2]->size() / kCheckpointSize);
