@@ -330,7 +330,13 @@ std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
     for (size_t i = 0; i < words.size(); ++i) {
       while (!walker->word.empty() && word_compare(walker->word, words[i]) < 0) walker->NextWord();
       if (walker->word.empty()) break;
-      if (walker->word == words[i]) out[i] = walker->Fork();
+      if (walker->word != words[i]) continue;
+      if (i + 1 == words.size()) {
+        // The last word takes the walker itself.
+        out[i] = walker;
+        return out;
+      }
+      out[i] = walker->Fork();
     }
   } catch (AIdxException*) {
     for (Isr* r : out) CloseQuietly(r);

@@ -455,7 +455,7 @@ class DocumentReader : public Isr {
   size_t next_ = 0;
 };
 
-// An OR of plain words, as a wildcard expands to: its words are opened
+// An OR of three plain words or more, as a wildcard expands to: its words are opened
 // together, each leaf taking its reader the first time it opens and
 // looking its word up again only when it starts over.
 std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n) {
@@ -545,7 +545,7 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
       children();
       return std::make_unique<AndMatcher>(inst, "AND", std::move(parts));
     case kQOr:
-      if (n->children.size() > 1 &&
+      if (n->children.size() > 2 &&
           std::all_of(n->children.begin(), n->children.end(),
                       [](const auto& c) { return c->kind == kQKeyword && c->has_text; }))
         return OrOfWords(inst, n);
