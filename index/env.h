@@ -129,6 +129,9 @@ class SyncGroup {
   // not yet renamed are removed).
   bool Finish();
 
+  // Files held open at most; past it the group syncs and places them.
+  static constexpr size_t kMaxHeld = 256;
+
  private:
   friend class WFile;
   struct Entry {
@@ -137,6 +140,8 @@ class SyncGroup {
   };
   static SyncGroup* Current();
   bool Holds(const std::string& tmp) const;
+  // Syncs, then closes and renames every file held so far.
+  bool Place();
   void Discard(size_t from);
 
   std::vector<Entry> entries_;

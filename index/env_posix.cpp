@@ -154,6 +154,10 @@ void SyncGroup::Discard(size_t from) {
 bool SyncGroup::Finish() {
   if (open_) t_group = outer_;
   open_ = false;
+  return Place();
+}
+
+bool SyncGroup::Place() {
   // Every sync first: the first one's journal commit takes the others'
   // block allocations along, their bytes being on their way already.
   for (Entry& e : entries_) {
@@ -226,7 +230,8 @@ bool WFile::Close() {
   if (atomic_ && sync_ && !error_ && group != nullptr) {
     file_->StartWriteback();
     group->entries_.push_back({std::move(file_), tmp_, path_});
-    return true;
+    // Held files keep their descriptors: a large step places them in parts.
+    return group->entries_.size() < SyncGroup::kMaxHeld || group->Place();
   }
   if (atomic_) {
     // The folder is synced by the caller, once for all files of a step,

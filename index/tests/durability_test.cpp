@@ -319,6 +319,30 @@ TEST(Durability, SyncGroupPlacesFilesOnlyAfterEverySync) {
   }
 }
 
+// A group holds a bounded number of open files: a larger step is synced
+// and placed in parts, and every file ends in place.
+TEST(Durability, SyncGroupPlacesALargeStepInParts) {
+  const std::string dir = NewDir("large_group");
+  const size_t n = SyncGroup::kMaxHeld + 44;
+  auto in_place = [&] {
+    size_t placed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      placed += entry.path().extension() != ".tmp";
+    return placed;
+  };
+  SyncGroup group;
+  for (size_t i = 0; i < n; ++i) {
+    auto f = WFile::Create(dir + "/f" + std::to_string(i));
+    ASSERT_NE(f, nullptr);
+    f->Write(std::to_string(i));
+    ASSERT_TRUE(f->Close());
+  }
+  EXPECT_EQ(in_place(), SyncGroup::kMaxHeld);
+  ASSERT_TRUE(group.Finish());
+  EXPECT_EQ(in_place(), n);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), static_cast<long>(n));
+}
+
 TEST(Corruption, FlippedAndTruncatedFilesAreFaultsNeverCrashes) {
   std::string dir = NewDir("idx");
   uint32_t v;
