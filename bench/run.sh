@@ -59,7 +59,7 @@ quietly() {
 }
 
 lumora_install_packages cmake ninja-build g++ pkg-config libsqlite3-dev libxapian-dev \
-  libgtest-dev python3.11-doc
+  libgtest-dev libgsf-1-dev libxml2-dev python3.11-doc
 
 echo "Building the index library ..."
 quietly cmake -S "$LUMORA_SRC" -B "$build/lumora" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -306,6 +306,8 @@ int qe4_commit(Qe4Handle* h, uint32_t* version) {
     batches = inst->batches;
     deleted = inst->deleted;
   }
+  // The new slot and data files are synced together before the folder.
+  SyncGroup group;
   if (!batches.empty() || !deleted.empty()) {
     FlushInput in = Collect(inst, batches, std::move(deleted));
     FlushWords(inst, in, nds.get());
@@ -319,6 +321,7 @@ int qe4_commit(Qe4Handle* h, uint32_t* version) {
   if (inst->mode != inst->mode_open) SetParameter(nds.get(), "mode", std::to_string(inst->mode));
   uint32_t v = inst->version + 1;
   SetParameter(nds.get(), "version", std::to_string(v));
+  if (!group.Finish()) QE4_ABORT(kFaultWrite, h->dir.c_str());
   if (!env->SyncDir(h->dir)) QE4_ABORT(kFaultWrite, h->dir.c_str());
   if (WriteDatasetFile(*nds) != 0) QE4_ABORT(kFaultInternal, path.c_str());
   {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lumora::idx {
 
@@ -24,6 +25,9 @@ class WritableFile {
   // fails.
   virtual bool AppendFileContents(const std::string& source, uint64_t size) = 0;
   virtual bool Sync() = 0;
+  // Starts writing the file's bytes to the disk without waiting, so that a
+  // later Sync finds them written; only a hint (nothing is promised).
+  virtual void StartWriteback() {}
   virtual bool Close() = 0;
 };
 
@@ -104,6 +108,45 @@ class WFile {
   std::string buf_;
   uint64_t pos_ = 0;
   bool atomic_ = true, sync_ = true, error_ = false, closed_ = false;
+};
+
+// Gathers the syncs of the files that one writer step replaces, so that the
+// disk writes them together instead of one journal commit per file. While a
+// group is open on this thread, a WFile's atomic, synced Close of an
+// unfailed file only starts its write-back and hands the temporary file
+// over; Finish syncs every one of them, then closes and renames each into
+// place. Each file is still synced before its rename, and the caller still
+// syncs the folder before the files become visible.
+class SyncGroup {
+ public:
+  SyncGroup();
+  // An unfinished group (a fault) removes the temporary files it holds.
+  ~SyncGroup();
+  SyncGroup(const SyncGroup&) = delete;
+  SyncGroup& operator=(const SyncGroup&) = delete;
+
+  // Ends the group; false when a sync, close or rename failed (the files
+  // not yet renamed are removed).
+  bool Finish();
+
+  // Files held open at most; past it the group syncs and places them.
+  static constexpr size_t kMaxHeld = 256;
+
+ private:
+  friend class WFile;
+  struct Entry {
+    std::unique_ptr<WritableFile> file;
+    std::string tmp, path;
+  };
+  static SyncGroup* Current();
+  bool Holds(const std::string& tmp) const;
+  // Syncs, then closes and renames every file held so far.
+  bool Place();
+  void Discard(size_t from);
+
+  std::vector<Entry> entries_;
+  SyncGroup* outer_;
+  bool open_ = true;
 };
 
 // The folder part of a path ("." when there is none).

@@ -31,6 +31,9 @@ class PosixWritableFile : public WritableFile {
     return in && CopyFull(in.get(), fd_.get(), size) == size;
   }
   bool Sync() override { return ::fdatasync(fd_.get()) == 0; }
+  void StartWriteback() override {
+    (void)::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   bool Close() override { return fd_.Close(); }
 
  private:
@@ -107,6 +110,7 @@ class EnvReplaceSteps : public ReplaceSteps {
 };
 
 std::atomic<Env*> g_env{nullptr};
+thread_local SyncGroup* t_group = nullptr;
 
 }  // namespace
 
@@ -124,10 +128,65 @@ void Env::SetCurrent(Env* env) { g_env.store(env); }
 
 std::string DirName(const std::string& path) { return FolderOf(path); }
 
+SyncGroup::SyncGroup() : outer_(t_group) { t_group = this; }
+
+SyncGroup::~SyncGroup() {
+  if (open_) t_group = outer_;
+  Discard(0);
+}
+
+SyncGroup* SyncGroup::Current() { return t_group; }
+
+bool SyncGroup::Holds(const std::string& tmp) const {
+  for (const Entry& e : entries_)
+    if (e.tmp == tmp) return true;
+  return false;
+}
+
+void SyncGroup::Discard(size_t from) {
+  for (size_t i = from; i < entries_.size(); ++i) {
+    entries_[i].file->Close();
+    Env::Current()->RemoveFile(entries_[i].tmp);
+  }
+  entries_.clear();
+}
+
+bool SyncGroup::Finish() {
+  if (open_) t_group = outer_;
+  open_ = false;
+  return Place();
+}
+
+bool SyncGroup::Place() {
+  // Every sync first: the first one's journal commit takes the others'
+  // block allocations along, their bytes being on their way already.
+  for (Entry& e : entries_) {
+    if (!e.file->Sync()) {
+      Discard(0);
+      return false;
+    }
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = entries_[i];
+    const bool closed = e.file->Close();
+    if (!closed || !Env::Current()->RenameFile(e.tmp, e.path)) {
+      Env::Current()->RemoveFile(e.tmp);
+      Discard(i + 1);
+      return false;
+    }
+  }
+  entries_.clear();
+  return true;
+}
+
 std::unique_ptr<WFile> WFile::Create(const std::string& path, bool atomic, bool sync) {
   std::unique_ptr<WFile> f(new WFile);
   f->path_ = path;
   f->tmp_ = atomic ? path + ".tmp" : path;
+  // A second writer of a file whose first version still waits in the group
+  // would truncate it under the group.
+  SyncGroup* group = SyncGroup::Current();
+  if (group != nullptr && group->Holds(f->tmp_)) return nullptr;
   f->atomic_ = atomic;
   f->sync_ = sync;
   f->file_ = Env::Current()->NewWritableFile(f->tmp_);
@@ -167,6 +226,13 @@ void WFile::CopyFrom(const std::string& source, uint64_t size) {
 bool WFile::Close() {
   Drain();
   closed_ = true;
+  SyncGroup* group = SyncGroup::Current();
+  if (atomic_ && sync_ && !error_ && group != nullptr) {
+    file_->StartWriteback();
+    group->entries_.push_back({std::move(file_), tmp_, path_});
+    // Held files keep their descriptors: a large step places them in parts.
+    return group->entries_.size() < SyncGroup::kMaxHeld || group->Place();
+  }
   if (atomic_) {
     // The folder is synced by the caller, once for all files of a step,
     // before the dataset switch makes them visible.

@@ -176,22 +176,26 @@ Qe4Instance* BuildInstance(const std::string& dir, std::unique_ptr<Dataset> ds, 
   // Files of the generation: made when the index was just created, then all
   // opened, so that later generations cannot change what this one reads.
   static const char* kExt[] = {"", ".1", ".2", ".3"};
+  if (created) {
+    // All made before any is opened, so that their syncs go together.
+    SyncGroup group;
+    for (int t = 0; t < inst->nonempty; ++t)
+      for (int b = 0; b < inst->nb; ++b)
+        for (int i = 0; i < 4; ++i) CreateEmpty(inst->tiers[t][b].path + kExt[i]);
+    for (int i = 0; i < inst->used_data; ++i)
+      for (int j = 0; j < 3; ++j) CreateEmpty(inst->data[i].path + kExt[j]);
+    if (!group.Finish()) QE4_ABORT(kFaultCreate, d.path.c_str());
+  }
   for (int t = 0; t < inst->nonempty; ++t) {
     for (int b = 0; b < inst->nb; ++b) {
       Qe4Slot& s = inst->tiers[t][b];
-      for (int i = 0; i < 4; ++i) {
-        if (created) CreateEmpty(s.path + kExt[i]);
-        s.files[i] = OpenOrFault(s.path + kExt[i]);
-      }
+      for (int i = 0; i < 4; ++i) s.files[i] = OpenOrFault(s.path + kExt[i]);
     }
   }
   uint32_t cp = 0;
   for (int i = 0; i < inst->used_data; ++i) {
     Qe4DataFile& f = inst->data[i];
-    for (int j = 0; j < 3; ++j) {
-      if (created) CreateEmpty(f.path + kExt[j]);
-      f.files[j] = OpenOrFault(f.path + kExt[j]);
-    }
+    for (int j = 0; j < 3; ++j) f.files[j] = OpenOrFault(f.path + kExt[j]);
     f.units = static_cast<uint32_t>(f.files[0]->size() / kUnit);
     f.entries = static_cast<uint32_t>(f.files[1]->size() / kStepEntrySize);
     f.cps = static_cast<uint32_t>(f.files[2]->size() / kCheckpointSize);
@@ -425,6 +429,57 @@ Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact)
 
 Isr* qe4_lookup(Qe4Instance* inst, const std::string& word) {
   return Lookup(inst, word, false, true);
+}
+
+std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::string>& words) {
+  // Each bucket's words in word order, so that one walk per slot finds them.
+  std::vector<std::vector<size_t>> by_bucket(static_cast<size_t>(inst->nb));
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const int b = IsSpecialWord(w)
+                      ? inst->nb - 1
+                      : static_cast<int>(word_hash5(w) % static_cast<uint32_t>(inst->nb));
+    by_bucket[static_cast<size_t>(b)].push_back(i);
+  }
+  for (auto& members : by_bucket)
+    std::sort(members.begin(), members.end(),
+              [&](size_t a, size_t b) { return word_compare(words[a], words[b]) < 0; });
+  std::vector<std::vector<Isr*>> found(words.size());
+  auto close_all = [&] {
+    for (auto& readers : found)
+      for (Isr* x : readers) {
+        try {
+          IsrClose(x);
+        } catch (AIdxException*) {
+          // The first fault is the one reported.
+        }
+      }
+  };
+  try {
+    for (int t = 0; t < inst->nonempty; ++t) {
+      for (size_t b = 0; b < by_bucket.size(); ++b) {
+        const std::vector<size_t>& members = by_bucket[b];
+        if (members.empty()) continue;
+        Qe4Slot& s = inst->tiers[t][b];
+        if (s.locmap && inst->map == nullptr) QE4_ABORT(kFaultInternal, s.name.c_str());
+        std::vector<std::string> sorted;
+        sorted.reserve(members.size());
+        for (size_t i : members) sorted.push_back(words[i]);
+        auto* sub = new SubReader(s.files[1]->Dup());
+        LocMap* map = s.locmap ? inst->map->add_reference() : nullptr;
+        std::vector<Isr*> readers = OpenFileReaders(s.files[0]->Dup(), sub, sorted, map);
+        for (size_t k = 0; k < members.size(); ++k)
+          if (readers[k] != nullptr) found[members[k]].push_back(readers[k]);
+      }
+    }
+  } catch (AIdxException*) {
+    close_all();
+    throw;
+  }
+  std::vector<Isr*> out;
+  out.reserve(words.size());
+  for (size_t i = 0; i < words.size(); ++i) out.push_back(MakeUnion(words[i], std::move(found[i])));
+  return out;
 }
 
 Isr* qe4_lookup_counts(Qe4Instance* inst, const std::string& prefix) {

@@ -157,6 +157,31 @@ class FileReader : public Isr {
 
   std::string Description() const override { return "file(" + word + ")"; }
 
+  // A second reader of the current word from where this one stands: the
+  // stream and the sub-index are duplicated, the map shared.
+  FileReader* Fork() const {
+    XFile* f = f_->Dup();
+    if (f->Seek(f_->Tell(), 0) != 0) {
+      f->Close();
+      QE4_ABORT(kFaultSeek, f_->path().c_str());
+    }
+    SubReader* sub = nullptr;
+    try {
+      if (sub_ != nullptr) sub = sub_->Fork();
+    } catch (AIdxException*) {
+      f->Close();
+      throw;
+    }
+    auto* r = new FileReader(f, sub, map_ != nullptr ? map_->add_reference() : nullptr);
+    r->word = word;
+    r->current = current;
+    r->previous = previous;
+    r->raw_ = raw_;
+    r->ended_ = ended_;
+    r->started_ = started_;
+    return r;
+  }
+
  protected:
   int CloseOwn() override {
     int r = 0;
@@ -281,7 +306,49 @@ class FileReader : public Isr {
   bool ended_ = false, started_ = false;
 };
 
+// Closes a reader while another fault is under way.
+void CloseQuietly(Isr* r) {
+  try {
+    IsrClose(r);
+  } catch (AIdxException*) {
+    // The first fault is the one reported.
+  }
+}
+
 }  // namespace
+
+std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
+                                  const std::vector<std::string>& words, LocMap* map) {
+  std::vector<Isr*> out(words.size(), nullptr);
+  if (words.empty()) {
+    // Nothing to read: give back what was handed over.
+    CloseQuietly(new FileReader(stream, sub, map));
+    return out;
+  }
+  auto* walker = static_cast<FileReader*>(OpenFileReader(stream, sub, words[0], map));
+  try {
+    for (size_t i = 0; i < words.size(); ++i) {
+      while (!walker->word.empty() && word_compare(walker->word, words[i]) < 0) walker->NextWord();
+      if (walker->word.empty()) break;
+      if (walker->word != words[i]) continue;
+      if (i + 1 == words.size()) {
+        // The last word takes the walker itself.
+        out[i] = walker;
+        return out;
+      }
+      out[i] = walker->Fork();
+    }
+  } catch (AIdxException*) {
+    for (Isr* r : out) CloseQuietly(r);
+    CloseQuietly(walker);
+    throw;
+  }
+  if (IsrClose(walker) != 0) {
+    for (Isr* r : out) CloseQuietly(r);
+    QE4_ABORT(kFaultRead, words[0].c_str());
+  }
+  return out;
+}
 
 Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocMap* map) {
   auto* r = new FileReader(stream, sub, map);

@@ -564,9 +564,10 @@ Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uin
   if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, prefix.c_str());
   *count = static_cast<int64_t>(std::min<uint64_t>(sum, INT64_MAX));
   if (over || sum == 0) return nullptr;
-  std::vector<Isr*> readers;
-  for (const auto& k : kept) readers.push_back(qe4_lookup(inst, k.first));
-  return MakeUnion(w, std::move(readers));
+  std::vector<std::string> words;
+  words.reserve(kept.size());
+  for (auto& k : kept) words.push_back(std::move(k.first));
+  return MakeUnion(w, qe4_lookup_words(inst, words));
 }
 
 int64_t EstimateCount(Isr* r, uint32_t n, bool* exact) {

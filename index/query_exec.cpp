@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "index/AIdxException.h"
+#include "index/cleanup.h"
 #include "index/doc_words.h"
 #include "index/index_core.h"
 #include "index/query_chars.h"
@@ -454,6 +455,37 @@ class DocumentReader : public Isr {
   size_t next_ = 0;
 };
 
+// An OR of three plain words or more, as a wildcard expands to: its words are opened
+// together, each leaf taking its reader the first time it opens and
+// looking its word up again only when it starts over.
+std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n) {
+  std::vector<std::string> words;
+  for (const auto& c : n->children) words.push_back(c->text);
+  std::vector<std::shared_ptr<Isr*>> opened;
+  for (Isr* r : qe4_lookup_words(inst, words)) opened.push_back(std::make_shared<Isr*>(r));
+  // Readers that no leaf took (a fault on the way) are closed.
+  Cleanup close_rest([&] {
+    for (const auto& o : opened) {
+      try {
+        IsrClose(*o);
+      } catch (AIdxException*) {
+        // The first fault is the one reported.
+      }
+      *o = nullptr;
+    }
+  });
+  std::vector<std::unique_ptr<Matcher>> parts;
+  for (size_t i = 0; i < words.size(); ++i) {
+    parts.push_back(MakeReaderLeaf(inst, words[i], [inst, w = words[i], o = opened[i]] {
+      Isr* r = *o;
+      *o = nullptr;
+      return r != nullptr ? r : qe4_lookup(inst, w);
+    }));
+  }
+  close_rest.Dismiss();
+  return std::make_unique<OrMatcher>(inst, "OR", std::move(parts));
+}
+
 Isr* OpenWords(Qe4Instance* inst, const std::vector<std::string>& words, const std::string& name) {
   std::vector<Isr*> readers;
   for (const auto& w : words) readers.push_back(qe4_lookup(inst, w));
@@ -513,6 +545,10 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
       children();
       return std::make_unique<AndMatcher>(inst, "AND", std::move(parts));
     case kQOr:
+      if (n->children.size() > 2 &&
+          std::all_of(n->children.begin(), n->children.end(),
+                      [](const auto& c) { return c->kind == kQKeyword && c->has_text; }))
+        return OrOfWords(inst, n);
       children();
       return std::make_unique<OrMatcher>(inst, "OR", std::move(parts));
     case kQNear:

@@ -18,6 +18,12 @@ class XFile;
 // reference on the map (may be null). With a sub-index it stands on the
 // first word not below `word`; without, on the first word of the file.
 Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocMap* map);
+// The readers OpenFileReader would give for each of `words` (in word order,
+// REQUIRES: sub not null) that the file holds, null for the others, from
+// one walk over the file instead of one search per word. Takes the stream,
+// the sub-index reader and the map reference as OpenFileReader does.
+std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
+                                  const std::vector<std::string>& words, LocMap* map);
 
 // isrp_or: one word over several readers; 0 readers give an empty reader,
 // 1 is returned itself.

@@ -141,6 +141,20 @@ SubReader::SubReader(XFile* stream) : f_(stream) {
   }
 }
 
+SubReader* SubReader::Fork() const {
+  XFile* f = f_->Dup();
+  if (f->Seek(f_->Tell(), 0) != 0) {
+    f->Close();
+    QE4_ABORT(kFaultSeek, f_->path().c_str());
+  }
+  auto* s = new SubReader(f, Unread{});
+  s->word = word;
+  s->value = value;
+  s->offset = offset;
+  s->read_error_ = read_error_;
+  return s;
+}
+
 SubReader::~SubReader() {
   if (f_ != nullptr) f_->Close();
 }

@@ -90,12 +90,17 @@ class SubReader {
   void Next();
   // Closes the stream (fault 4 when that fails); -1 on a read error.
   int Close();
+  // A second reader standing where this one stands, on a duplicate of its
+  // stream.
+  SubReader* Fork() const;
 
   std::string word;
   uint32_t value = kNoLocation;
   uint64_t offset = 0;
 
  private:
+  struct Unread {};
+  SubReader(XFile* stream, Unread) : f_(stream) {}
   // Reads the checkpoint at the stream position; false at the end.
   bool ReadAt(std::string* w, uint32_t* v, uint64_t* off);
   XFile* f_;

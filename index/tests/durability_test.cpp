@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "index/AIdxException.h"
+#include "index/env.h"
 #include "index/idxcheck.h"
 #include "index/index_core.h"
 #include "index/readers.h"
@@ -253,6 +256,91 @@ namespace {
 void Replace(const std::string& path, const std::string& bytes) {
   testing::WriteBytes(path + ".new", bytes);
   ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
+// Files written in a sync group: none is in place before every one is
+// synced, and a failure at any step or an abandoned group leaves no
+// temporary file and the former files as they were.
+TEST(Durability, SyncGroupPlacesFilesOnlyAfterEverySync) {
+  auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string("(none)");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<std::string> names = {"a", "b", "c"};
+  FaultEnv env;
+  for (int at = 0;; ++at) {
+    SCOPED_TRACE(at);
+    ASSERT_LT(at, 100);
+    const std::string dir = NewDir("group" + std::to_string(at));
+    std::ofstream(dir + "/b") << "old";
+    env.Arm(FaultEnv::kFail, at == 0 ? 1 << 30 : at);  // 0: a clean run that counts
+    Env::SetCurrent(&env);
+    bool finished = false, abandoned = false;
+    {
+      SyncGroup group;
+      bool written = true;
+      for (const auto& n : names) {
+        auto f = WFile::Create(dir + "/" + n);
+        if (!f) {
+          written = false;
+          break;
+        }
+        f->Write("new " + n);
+        if (!f->Close()) written = false;
+      }
+      for (const auto& n : names) EXPECT_EQ(contents(dir + "/" + n), n == "b" ? "old" : "(none)");
+      abandoned = !written;
+      if (written) finished = group.Finish();
+    }
+    Env::SetCurrent(nullptr);
+    const int ops = env.count();
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ(entry.path().extension(), "") << entry.path();
+    // Three creations, three writes and three syncs come before the first
+    // rename; after it each file is either wholly new or as it was.
+    for (const auto& n : names) {
+      const std::string now = contents(dir + "/" + n), before = n == "b" ? "old" : "(none)";
+      if (finished) {
+        EXPECT_EQ(now, "new " + n);
+      } else if (abandoned || at <= 9) {
+        EXPECT_EQ(now, before);
+      } else {
+        EXPECT_TRUE(now == before || now == "new " + n) << now;
+      }
+    }
+    if (at == 0) {
+      ASSERT_TRUE(finished);
+      ASSERT_EQ(ops, 15);
+    } else if (at > ops) {
+      EXPECT_TRUE(finished);
+      break;  // the group ran past its last operation
+    }
+  }
+}
+
+// A group holds a bounded number of open files: a larger step is synced
+// and placed in parts, and every file ends in place.
+TEST(Durability, SyncGroupPlacesALargeStepInParts) {
+  const std::string dir = NewDir("large_group");
+  const size_t n = SyncGroup::kMaxHeld + 44;
+  auto in_place = [&] {
+    size_t placed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      placed += entry.path().extension() != ".tmp";
+    return placed;
+  };
+  SyncGroup group;
+  for (size_t i = 0; i < n; ++i) {
+    auto f = WFile::Create(dir + "/f" + std::to_string(i));
+    ASSERT_NE(f, nullptr);
+    f->Write(std::to_string(i));
+    ASSERT_TRUE(f->Close());
+  }
+  EXPECT_EQ(in_place(), SyncGroup::kMaxHeld);
+  ASSERT_TRUE(group.Finish());
+  EXPECT_EQ(in_place(), n);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), static_cast<long>(n));
 }
 
 TEST(Corruption, FlippedAndTruncatedFilesAreFaultsNeverCrashes) {

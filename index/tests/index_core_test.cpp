@@ -231,6 +231,48 @@ TEST_F(IndexCore, PrefixLookupsSearchAllBucketsOnlyBelowFiveCharacters) {
   qe4_read_unlock(inst);
 }
 
+// Words opened together give the readers each lookup alone would: same
+// locations, same seeks through the sub-index, in every tier and bucket,
+// for words missing, repeated or out of order.
+TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
+  qe4_set_tierswanted(h_, 4);
+  for (uint32_t k = 0; k < 3; ++k) {
+    std::map<std::string, std::vector<uint32_t>> words;
+    uint32_t loc = 1;
+    for (int i = 0; i < 300; ++i) {
+      // Long lists, so that the sub-index has checkpoints inside them.
+      for (int j = 0; j <= (i % 7 == 0 ? 400 : 2); ++j) {
+        words["w" + std::to_string(1000 + i)].push_back(loc);
+        loc += 2;
+      }
+    }
+    words[kEndDoc].push_back(loc++);
+    qe4_add_batch(h_, MakeBatch(words, loc));
+    Commit();
+  }
+  ASSERT_GE(h_->current->nonempty, 3);
+  const std::vector<std::string> words = {"w1070", "w1000", "w1001", "none", "w1299",
+                                          kEndDoc, "w1000", "w1150", "w0",   "w1300"};
+  Qe4Instance* inst = qe4_read_lock(h_);
+  std::vector<Isr*> together = qe4_lookup_words(inst, words);
+  ASSERT_EQ(together.size(), words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(words[i]);
+    Isr* alone = qe4_lookup(inst, words[i]);
+    EXPECT_EQ(together[i]->word, alone->word);
+    const uint32_t max = qe4_maxloc(inst);
+    for (uint32_t target : {max / 3, max / 2, max - 10}) {
+      together[i]->Seek(target, kNoLocation);
+      alone->Seek(target, kNoLocation);
+      EXPECT_EQ(together[i]->current, alone->current);
+    }
+    EXPECT_EQ(Drain(together[i]), Drain(alone));
+    EXPECT_EQ(IsrClose(together[i]), 0);
+    EXPECT_EQ(IsrClose(alone), 0);
+  }
+  qe4_read_unlock(inst);
+}
+
 TEST_F(IndexCore, SpecialWordsGoToTheLastBucket) {
   qe4_add_batch(h_, MakeBatch({{kEndDoc, {1}}, {kBigEnd16, {2}}}, 3));
   qe4_add_deleted(h_, 1);
