@@ -25,6 +25,7 @@
 #include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/index_fixture.h"
+#include "dispatcher/tests/launch_recorder.h"
 #include "dispatcher/tests/result_agent.h"
 #include "dispatcher/tests/test_engine.h"
 #include "platform/dir_walk.h"
@@ -51,13 +52,6 @@ uint16_t FreePort() {
   return l ? l->port() : 0;
 }
 
-// An object handle's bytes (size word, data) as the index names documents.
-std::string HandleName(const std::string& data) {
-  std::string name(4, '\0');
-  for (int b = 0; b < 4; ++b) name[b] = static_cast<char>(data.size() >> (8 * b));
-  return name + data;
-}
-
 std::string ObjectString(uint32_t type, const std::string& data) {
   std::string name = HandleName(data);
   CString text;
@@ -65,34 +59,7 @@ std::string ObjectString(uint32_t type, const std::string& data) {
   return text.str();
 }
 
-// A script that appends "--call", `first` (when given) and its arguments in
-// brackets one a line, and "--end", to `log` in one write, so that a reader
-// never sees half a call.
-void WriteRecordingScript(const std::string& path, const std::string& log, bool name_first) {
-  std::string first = name_first ? "\n[$(basename \"$0\")]" : "";
-  WriteFile(path, "#!/bin/sh\nr=\"--call" + first +
-                      "\"\nfor a in \"$@\"; do r=\"$r\n[$a]\"; done\n" +
-                      "printf '%s\\n--end\\n' \"$r\" >> '" + log + "'\n");
-  fs::permissions(path, fs::perms::owner_all);
-}
-
-// The complete calls of a recording script: each one's lines.
-std::vector<std::vector<std::string>> Calls(const std::string& log) {
-  std::vector<std::vector<std::string>> calls;
-  std::vector<std::string> current;
-  std::ifstream in(log, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line == "--call") {
-      current.clear();
-    } else if (line == "--end") {
-      calls.push_back(current);
-    } else if (line.size() >= 2) {
-      current.push_back(line.substr(1, line.size() - 2));
-    }
-  }
-  return calls;
-}
+std::vector<std::vector<std::string>> Calls(const std::string& log) { return RecordedCalls(log); }
 
 class ResultDisplayTest : public ::testing::Test {
  protected:
