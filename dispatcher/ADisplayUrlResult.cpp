@@ -190,7 +190,10 @@ CString ADisplayUrlResult::RewriteInPageAnchors(const CString& page, const CStri
     out.append(in, copied, v - copied);
     out += AHtml::ServerUrl().str();
     // Escaped for the attribute; the browser reads back the same link.
-    out += AHtml::HtmlEscape(query).str();
+    // The value may be in single quotes: they are escaped as well.
+    CString escaped = AHtml::HtmlEscape(query);
+    escaped.Replace("'", "&#39;");
+    out += escaped.str();
     out.append(in, v, gt - v);
     copied = gt;
     pos = gt;

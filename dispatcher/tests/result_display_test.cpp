@@ -383,6 +383,9 @@ TEST(RewriteInPageAnchors, PointsInPageAnchorsAtTheLocalServer) {
     SCOPED_TRACE(c.page);
     EXPECT_EQ(ADisplayUrlResult::RewriteInPageAnchors(CString(c.page), "q=a").str(), c.expected);
   }
+  // A query cannot end the attribute it is put in, whatever its quotes.
+  EXPECT_EQ(ADisplayUrlResult::RewriteInPageAnchors("x<a href='#t'>", "q='\"<").str(),
+            "x<a href='" + AHtml::ServerUrl().str() + "q=&#39;&quot;&lt;#t'>");
 }
 
 }  // namespace

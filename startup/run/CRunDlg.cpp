@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "applib/request_file_codec.h"
 #include "common/CAgent.h"
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr DWORD kMutexWaitMs = 2000;
-
-// The process's agent loader, made on first use.
-CAgent& Agents() {
-  static CAgent agents;
-  return agents;
-}
 
 bool AfterPort(const std::string& s, size_t pos) {
   size_t digits = 0;
@@ -149,19 +144,19 @@ void CRunDlg::OpenObject(const CString& object_string) {
   if (ObjectStringToObject(object_string, &type, &handle)) {
     owner.reset(handle);
     try {
-      loaded = Agents().Load(type, nullptr, TIVClientDefault);
+      loaded = agents_.Load(type, nullptr, TIVClientDefault);
     } catch (const std::exception& e) {
       TIVLog(0, __FILE__, __LINE__, "Agents not read: %s", e.what());
     }
   }
   uint32_t index = 0;
-  if (!loaded || !Agents().GetIndexEnabled(type, &index) || !Agents()[index].vectors ||
-      !Agents()[index].vectors->RunObject) {
+  if (!loaded || !agents_.GetIndexEnabled(type, &index) || !agents_[index].vectors ||
+      !agents_[index].vectors->RunObject) {
     MessageBox(hwnd(), RunString(4), RunString(2), MB_OK);
     return;
   }
   SetDlgItemText(kRunStatusControl, RunString(6).str());
-  int32_t rc = Agents()[index].vectors->RunObject(handle);
+  int32_t rc = agents_[index].vectors->RunObject(handle);
   if (rc == 0) return;
   CString text;
   GetSystemErrorString(rc, &text);

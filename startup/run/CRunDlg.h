@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "common/CAgent.h"
 #include "platform/dialog.h"
 #include "platform/mfc/CString.h"
 
@@ -48,4 +49,7 @@ class CRunDlg : public lumora::DialogModel {
   void SendToBar(HWND bar, uint32_t type, const CString& text);
 
   std::string argument_;
+  // The agent loader; the launcher runs one dialog, so it lives as long as
+  // the process's work.
+  CAgent agents_;
 };
