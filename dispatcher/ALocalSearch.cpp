@@ -1,6 +1,7 @@
 // Local search and the search entry; see ALocalSearch.h.
 #include "dispatcher/ALocalSearch.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "applib/AExpandQuery.h"
 #include "applib/AParseQuery.h"
 #include "applib/query_status.h"
+#include "common/agent_contract.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CExternalSearch.h"
 #include "dispatcher/CKEMDecoder.h"
@@ -82,6 +84,21 @@ void InstallDefaultFieldLists(AgentFieldLists* fields) {
 void RemoveFieldLists(AgentFieldLists* fields) {
   std::lock_guard<std::mutex> lock(search_mu);
   if (g_fields == fields) g_fields = nullptr;
+}
+
+bool IndexHoldsObject(const OBJECT_HANDLE* handle) {
+  if (!handle) return false;
+  LocalSearcher* searcher;
+  {
+    std::lock_guard<std::mutex> lock(search_mu);
+    searcher = g_searcher;
+  }
+  // The searcher outlives the server; the look-up needs no search lock.
+  if (!searcher) return false;
+  std::string name(4 + static_cast<size_t>(handle->size), '\0');
+  for (int b = 0; b < 4; ++b) name[b] = static_cast<char>(handle->size >> (8 * b));
+  std::copy(handle->data, handle->data + handle->size, name.begin() + 4);
+  return searcher->HasDocument(name.data(), static_cast<uint32_t>(name.size()));
 }
 
 void InstallDefaultSearcher(LocalSearcher* searcher) {

@@ -135,6 +135,7 @@ void CDispatcherApp::PrepareServices() {
     case ADefaultBrowser::Other:
       break;
   }
+  std::lock_guard<std::mutex> agents_lock(agents_mu_);
   agents_.Load(nullptr, TIVClientDefault);
   InitialiseFieldLists(agents_);
   InstallIndexSearcher();
@@ -145,6 +146,7 @@ int CDispatcherApp::UpdateLoadedAgents() {
   Config().LoadTree(AFolderTree::kValueName);
   {
     std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::mutex> agents_lock(agents_mu_);
     agents_.Reload();
     RefreshFieldLists(agents_);
   }
@@ -190,7 +192,10 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
     DispatcherLog().LogError(__FILE__, __LINE__, e.what());
     if (listener_) listener_->Stop();
     listener_.reset();
-    agents_.Unload();
+    {
+      std::lock_guard<std::mutex> agents_lock(agents_mu_);
+      agents_.Unload();
+    }
     if (window_) SetWindowText(window_, kStoppedTitle);
     started_ = false;
     return 3;
@@ -208,7 +213,10 @@ unsigned CDispatcherApp::StopServer() {
       if (window_) SetWindowText(window_, kStoppedTitle);
       Config().Save(false, true);
       Config().SaveTree(AFolderTree::kValueName);
-      agents_.Unload();
+      {
+        std::lock_guard<std::mutex> agents_lock(agents_mu_);
+        agents_.Unload();
+      }
       DeleteTempCopies();
     } catch (const std::exception& e) {
       DispatcherLog().LogError(__FILE__, __LINE__, "Exception while stopping Dispatcher");

@@ -5,11 +5,13 @@
 #include <fstream>
 
 #include "dispatcher/AExternalLMPage.h"
+#include "dispatcher/AFetchTaggedUrl.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/result_request.h"
 #include "dispatcher/strings.h"
 #include "platform/message.h"
 #include "platform/window.h"
@@ -249,10 +251,12 @@ void CConnection::DispatchRequest() {
       HandleConnect();
       break;
     case kRequestResult:
-    case kRequestFetch:
-      // Served by result display and web access.
-      WriteErrorPage(kStrUnknownError);
+      HandleResult(this, *request_);
       break;
+    case kRequestFetch: {
+      AFetchTaggedUrl fetch(*request_, this);
+      break;
+    }
     case kRequestNone:
       closed_ = true;
       break;

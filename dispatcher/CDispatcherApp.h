@@ -36,6 +36,15 @@ class DISPATCHER_EXPORT CDispatcherApp {
   LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   HWND ControlWindow() const;
 
+  // Runs `fn` with the loaded agents under agents_mu_ (connection threads
+  // open results through them). The server's threads are stopped before the
+  // agents are unloaded.
+  template <typename F>
+  auto WithAgents(F&& fn) {
+    std::lock_guard<std::mutex> lock(agents_mu_);
+    return fn(agents_);
+  }
+
   bool server_host = false;
 
  private:
@@ -52,8 +61,10 @@ class DISPATCHER_EXPORT CDispatcherApp {
   bool started_ = false;                 // guarded by lock_
   std::unique_ptr<AListener> listener_;  // guarded by lock_
   HWND window_ = 0;                      // guarded by lock_
-  // The agents, loaded while the server runs; used from the thread that
-  // starts and stops the server. Guarded by lock_.
+  // The agents, loaded while the server runs. Guarded by agents_mu_, which
+  // is taken after lock_ and never the other way round, so that a
+  // connection thread never waits on lock_ while the stop waits for it.
+  std::mutex agents_mu_;
   CAgent agents_;
 };
 

@@ -43,6 +43,19 @@ DWORD KemSearcher::EndSearch(void* search) {
   return Guarded([&] { return KEMEndSearch(static_cast<IdxSearchHandle>(search)); });
 }
 
+bool KemSearcher::HasDocument(const void* name, uint32_t length) {
+  try {
+    IdxHandle index = nullptr;
+    if (IdxOpen(kIdxOpenExisting, nullptr, &index) != IDX_OK) return false;
+    // Mode 2: stored with any time.
+    bool found = IdxFindDoc(index, 2, 0, name, length) == IDX_OK;
+    IdxClose(index, nullptr);
+    return found;
+  } catch (AIdxException*) {
+    return false;
+  }
+}
+
 void InstallIndexSearcher() {
   static KemSearcher searcher;
   InstallDefaultSearcher(&searcher);

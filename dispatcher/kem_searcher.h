@@ -12,6 +12,7 @@ class KemSearcher : public LocalSearcher {
   DWORD GetSearchResult(void* search, uint32_t first, char* buffer, uint32_t size,
                         uint32_t* needed) override;
   DWORD EndSearch(void* search) override;
+  bool HasDocument(const void* name, uint32_t length) override;
 };
 
 // Installs the index library's searcher unless a searcher is installed.

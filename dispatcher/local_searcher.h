@@ -15,6 +15,8 @@
 #include "dispatcher/export.h"
 #include "platform/win_types.h"
 
+struct OBJECT_HANDLE;
+
 inline constexpr DWORD kKemBufferTooSmall = 0xE0040229;
 inline constexpr DWORD kKemNoMoreResults = 0xE004022B;
 inline constexpr DWORD kKemNothingIndexed = 0xE0040205;
@@ -32,6 +34,13 @@ class DISPATCHER_EXPORT LocalSearcher {
   virtual DWORD GetSearchResult(void* search, uint32_t first, char* buffer, uint32_t size,
                                 uint32_t* needed) = 0;
   virtual DWORD EndSearch(void* search) = 0;
+  // Whether the index holds a document named `name`: an object handle's
+  // size word and data, as the indexer names documents.
+  virtual bool HasDocument(const void* name, uint32_t length) {
+    (void)name;
+    (void)length;
+    return false;
+  }
 };
 
 // What the local search needs of the map from agent services to agents and
@@ -55,3 +64,6 @@ DISPATCHER_EXPORT void InstallDefaultFieldLists(AgentFieldLists* fields);
 DISPATCHER_EXPORT void InstallDefaultSearcher(LocalSearcher* searcher);
 // Takes `fields` out of later searches when they are the installed ones.
 DISPATCHER_EXPORT void RemoveFieldLists(AgentFieldLists* fields);
+// Whether the installed searcher's index holds the document of `handle`;
+// false with no searcher. Result requests name only such documents.
+DISPATCHER_EXPORT bool IndexHoldsObject(const OBJECT_HANDLE* handle);

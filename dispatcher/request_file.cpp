@@ -7,7 +7,6 @@
 
 #include "applib/ATempFileNamer.h"
 #include "common/reg_helpers.h"
-#include "platform/coding.h"
 
 namespace {
 
@@ -33,13 +32,6 @@ ATempFileNamer& Namer() {
 }
 
 }  // namespace
-
-std::string EncodeRequestFile(uint32_t kind, const CString& text) {
-  std::string bytes;
-  lumora::PutFixed32(&bytes, kind);
-  bytes += text.str();
-  return bytes;
-}
 
 CString WriteRequestFile(uint32_t kind, const CString& text) {
   CString path;

@@ -65,6 +65,18 @@ constexpr Entry kStrings[] = {
     {317,
      "The parameter passed by the browser specifying the search type was invalid.<BR>If "
      "this error continues, please contact Lumora support."},
+    {318,
+     "The search result was added to the index by an agent which is no longer enabled.<BR>To "
+     "view the document, re-enable the agent from the Preferences dialog."},
+    {319,
+     "Lumora Trovix was unable to launch the application associated with the file type of "
+     "this result."},
+    {320,
+     "The object that the search result refers to could not be found.<BR>It may have been "
+     "deleted or moved since it was added to the index."},
+    {321,
+     "Lumora Trovix could not create a temporary file from the search result, so that the "
+     "result could be viewed using QuickView."},
     {323,
      "No documents matched your query.<BR>Documents are currently being added to the index "
      "and a document matching your query may be amongst these."},

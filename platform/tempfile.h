@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/fd.h"
 
 namespace lumora {
 
@@ -20,6 +21,12 @@ enum class CreateResult { kCreated, kExists, kFailed };
 // Creates `path` as a new empty file of mode 0600 and closes it; kExists
 // when something of that name exists already (a link included).
 PLATFORM_EXPORT CreateResult CreateNewFile(const std::string& path);
+
+// A new file of mode 0600 in `folder` named `prefix`, six random
+// characters and `suffix` (mkstemps), open for writing; *path gets its path.
+// Invalid (errno kept) when none can be made.
+PLATFORM_EXPORT UniqueFd CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                                          const std::string& suffix, std::string* path);
 
 // The names (not paths) of the entries of a folder; empty when unreadable.
 PLATFORM_EXPORT std::vector<std::string> ListFolder(const std::string& path);

@@ -1,7 +1,7 @@
 # libFuzzer targets over the page template and the search records as the
 # dispatcher reads them, over engines' replies and over the rewriters of
-# fetched pages (clang, LUMORA_FUZZ=ON). Seed corpora: fuzz/corpus/<name>.
-foreach(name template result_records highlight tag_replacer engine_reply)
+# fetched pages and request files (clang, LUMORA_FUZZ=ON). Seed corpora: fuzz/corpus/<name>.
+foreach(name template result_records highlight tag_replacer engine_reply result_display)
   lumora_fuzz(${name}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_fuzz.cpp LINKS dispatcher_obj)
   if(TARGET ${name}_fuzz)
     target_compile_definitions(${name}_fuzz PRIVATE

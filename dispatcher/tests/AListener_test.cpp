@@ -244,7 +244,7 @@ TEST_F(AListenerTest, PagesSendNoPlaceholderBytes) {
       {"error: bad page type", "/?req=s&pg=zz&q=apple&svc=" + local, "search type was invalid"},
       {"error: bad request", "/Images/none.gif", "There was an error processing the request."},
       {"connection page", "/?req=c", "successfully established"},
-      {"error: no handler", "/?req=r", "An unknown error has occurred."},
+      {"error: malformed result", "/?req=r&oid=zz", "There was an error processing the request."},
   };
   const std::string action = "action=\"http://127.0.0.1:" + std::to_string(port_) + "/?\"";
   for (const Case& c : cases) {

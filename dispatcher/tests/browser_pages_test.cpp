@@ -15,15 +15,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <thread>
 
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/kem_searcher.h"
+#include "dispatcher/local_searcher.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/index_fixture.h"
+#include "dispatcher/tests/launch_recorder.h"
 #include "dispatcher/tests/test_engine.h"
+#include "platform/dir_walk.h"
 
 extern char** environ;
 
@@ -441,6 +445,93 @@ TEST_F(BrowserPages, WithoutAHostTheFormSearchesLocalDocuments) {
   EXPECT_NE(page.find("2 matching documents"), std::string::npos) << page;
   EXPECT_EQ(browser.Eval("location.href"),
             base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=pear");
+}
+
+// The file agent's documents in a result page: service 1 is agent 0.
+class FileAgentFields : public AgentFieldLists {
+ public:
+  int32_t GetAgentId(unsigned s) const override { return s == 1 ? 0 : -1; }
+  bool Available(unsigned) const override { return true; }
+  int32_t FieldCode(unsigned, std::string_view name) const override {
+    return name == "title" ? 1 : 0;
+  }
+};
+
+// Clicks on local results: a file opens through the (recording) xdg-open
+// while the page stays; an HTML file is shown with the word marked.
+TEST(BrowserResults, OpenLinkLeavesThePageAndViewShowsTheWordMarked) {
+  ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
+  const std::string root = lumora::testing::TestRoot();
+  const std::string log = root + "/opener.log";
+  WriteRecordingScript(root + "/fakebin/xdg-open", log, false);
+  FileAgentFields fields;
+  // Whatever happens, the server stops and PATH is as it was.
+  struct Restore {
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ~Restore() {
+      DispatcherApp().StopServer();
+      SetLocalSearchBackend(nullptr, nullptr);
+      setenv("PATH", path.c_str(), 1);
+    }
+  } restore;
+  setenv("PATH", (root + "/fakebin:" + restore.path).c_str(), 1);
+
+  InstallSettings(ShippedTemplate(), {{"Port", FreePort()}, {"ExpandQueries", 0}});
+  Tree tree = BuildTree();
+  std::filesystem::create_directories(root + "/docs");
+  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string text = docs + "/orchard notes.txt";
+  const std::string html = docs + "/orchard.htm";
+  WriteFile(text, "apple trees");
+  WriteFile(html,
+            "<html><head><title>Orchard</title></head><body><p>An apple a day</p></body></html>");
+  std::filesystem::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so",
+                                  AppDir() + "/TIV_FILE.so");
+  const std::string key = std::string(kAgentsKey) + "\\File";
+  SetRegValue(key.c_str(), "DLL", CString("TIV_FILE.so"));
+  SetRegValue(key.c_str(), "Type", 0u);
+  SetRegValue(key.c_str(), "Enable", 1u);
+  SetRegValue((key + "\\Roots\\r1").c_str(), "Path", CString(docs));
+  std::vector<IndexedDoc> indexed;
+  for (const std::string& path : {text, html}) {
+    IndexedDoc d;
+    d.name = HandleName(path + std::string(1, '\0'));
+    d.title = std::filesystem::path(path).filename().string();
+    d.location = path;
+    d.text = "apple";
+    d.agent = 0;
+    indexed.push_back(d);
+  }
+  BuildIndex(indexed);
+  SetLocalSearchBackend(nullptr, &fields);
+  InstallIndexSearcher();
+  AListener::Options options;
+  options.timeout_ms = 10000;
+  ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
+  const std::string base = "http://127.0.0.1:" + std::to_string(DispatcherApp().Port()) + "/";
+
+  {
+    std::string profile = root + "/chromium-pipe";
+    std::filesystem::create_directories(profile);
+    PipeBrowser browser(profile);
+    const std::string results = base + "?req=s&pg=q&svc=" + std::to_string(tree.local) + "&q=apple";
+    ASSERT_TRUE(browser.Open(results)) << ReadFile(profile + "/stderr.txt");
+    ASSERT_TRUE(browser.WaitForPage("q=apple"));
+    EXPECT_EQ(browser.Eval("document.querySelectorAll('a[href*=\"launch=app\"]').length + ''"),
+              "1");
+    // 204: the browser stays on the results page.
+    browser.Eval("document.querySelector('a[href*=\"launch=app\"]').click(); 'sent'");
+    ASSERT_TRUE(lumora::testing::Eventually([&] { return RecordedCalls(log).size() == 1; }));
+    EXPECT_EQ(RecordedCalls(log)[0], std::vector<std::string>{text});
+    EXPECT_EQ(browser.Eval("location.href"), results);
+
+    browser.Eval("document.querySelector('a[href*=\"url=file\"]').click(); 'sent'");
+    ASSERT_TRUE(browser.WaitForPage("url=file"));
+    EXPECT_EQ(browser.Eval("document.querySelector('p em') ? "
+                           "document.querySelector('p em').textContent : 'none'"),
+              "apple");
+    EXPECT_EQ(browser.Eval("document.querySelector('p').textContent"), "An apple a day");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+// Results shown through the local server; see ADisplayUrlResult.h.
+#include "dispatcher/ADisplayUrlResult.h"
+
+#include <string>
+
+#include "applib/CCgiText.h"
+#include "common/TIVLog.h"
+#include "common/agent_contract.h"
+#include "common/common_library.h"
+#include "dispatcher/AFetchTaggedUrl.h"
+#include "dispatcher/AHitHighlighter.h"
+#include "dispatcher/AHtml.h"
+#include "dispatcher/AInternetSession.h"
+#include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CConnection.h"
+#include "dispatcher/CLog.h"
+#include "dispatcher/CRequestParser.h"
+#include "dispatcher/local_searcher.h"
+#include "dispatcher/strings.h"
+#include "platform/last_error.h"
+
+namespace {
+
+constexpr size_t kPieceSize = 4095;
+
+bool StartsNoCase(const CString& text, const char* prefix) {
+  CString lower = text.Left(static_cast<int>(std::char_traits<char>::length(prefix)));
+  lower.MakeLower();
+  return lower == prefix;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Writes go to the browser's connection.
+class ConnectionSink : public PageSink {
+ public:
+  explicit ConnectionSink(CExternalConnection& c) : c_(c) {}
+  void WriteBytes(const char* data, size_t size) override { c_.WriteBytes(data, size); }
+  void WriteText(const CString& text) override { c_.WriteText(text); }
+
+ private:
+  CExternalConnection& c_;
+};
+
+}  // namespace
+
+bool ADisplayUrlResult::MayShow(const CString& url) {
+  if (StartsNoCase(url, "http://") || StartsNoCase(url, "https://")) return true;
+  if (!StartsNoCase(url, "file://")) return false;
+  // The path exactly as the session will open it; the file agent names its
+  // documents by the path and a NUL.
+  std::string path = CCgiText::GetDecodedText(url.Mid(7)).str();
+  std::string name(4, '\0');
+  uint32_t size = static_cast<uint32_t>(path.size() + 1);
+  for (int b = 0; b < 4; ++b) name[b] = static_cast<char>(size >> (8 * b));
+  name += path;
+  name += '\0';
+  return IndexHoldsObject(reinterpret_cast<const OBJECT_HANDLE*>(name.data()));
+}
+
+ADisplayUrlResult::ADisplayUrlResult(const CRequestParser& request, CConnection* connection)
+    : CExternalConnection(connection), request_(request) {
+  result_ = Run([this] { return Worker(); });
+  WriteWorkerFailure(connection_, result_, errorText_);
+}
+
+int ADisplayUrlResult::Worker() {
+  AttachSocket();
+  CString url = request_.GetValue("url", true);
+  int result = kWorkDone;
+  try {
+    if (!MayShow(url)) {
+      errorText_ = kMissingFileText;
+      LogErrorf(__FILE__, __LINE__, "Not a result address: %s", url.str().c_str());
+      DetachSocket();
+      return kWorkOpenFailed;
+    }
+    std::shared_ptr<AInetStream> file =
+        InternetSession().OpenURL(url, [this](std::shared_ptr<AInetStream> f) { SetFile(f); });
+    if (!file) {
+      DWORD error = GetLastError();
+      if (error == 2 || error == 3) {
+        errorText_ = kMissingFileText;
+      } else if (error == kInetDisconnected) {
+        AHtml page(&request_);
+        page.AddOfflinePage();
+        connection_->SendResponseHeader(200);
+        WriteText(page.TakeText());
+        DetachSocket();
+        return kWorkDone;
+      } else {
+        if (error != 0) {
+          CString text;
+          if (GetSystemErrorString(static_cast<int>(error), &text) == 0)
+            DispatcherLog().LogError(__FILE__, __LINE__, text);
+        }
+        errorText_ = LoadDispatcherString(208);
+        errorText_.Replace("%1", AHtml::HtmlEscape(url));
+      }
+      DispatcherLog().LogError(__FILE__, __LINE__, "OpenURL failed");
+      DetachSocket();
+      return kWorkOpenFailed;
+    }
+    SetFile(file);
+    if (Cancelled()) {
+      DetachSocket();
+      return kWorkCancelled;
+    }
+    DWORD status = 200;
+    if (file->IsHttp() && !file->QueryInfoStatusCode(status)) {
+      errorText_ = LoadDispatcherString(208);
+      errorText_.Replace("%1", AHtml::HtmlEscape(url));
+      LogErrorf(__FILE__, __LINE__, "Could not retrieve status: %u", static_cast<unsigned>(status));
+      DetachSocket();
+      return kWorkOpenFailed;
+    }
+    SendResponseHeader(static_cast<int>(status));
+    if (status != 200) {
+      DetachSocket();
+      return kWorkBadStatus;
+    }
+    if (Cancelled()) {
+      DetachSocket();
+      return kWorkCancelled;
+    }
+    try {
+      WriteText(MakeBaseTag(url));
+      std::string page;
+      char piece[kPieceSize];
+      while (size_t n = file->Read(piece, sizeof piece)) page.append(piece, n);
+      CString text = RewriteInPageAnchors(CString(std::move(page)), request_.Query());
+      if (Config().HitHighlight()) {
+        ConnectionSink sink(*this);
+        bool simple_page = request_.GetValue("pg") == "q";
+        CString simple = request_.GetValue(simple_page ? "q" : "r", true);
+        CString boolean = simple_page ? CString() : request_.GetValue("q", true);
+        AHitHighlighter(sink, request_.Service(), simple, boolean, text);
+      } else {
+        WriteText(text);
+      }
+    } catch (const CException& e) {
+      // The header has gone out: the page ends where the failure came.
+      DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+      result = kWorkOpenFailed;
+    }
+  } catch (const CException& e) {
+    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    result = kWorkException;
+  }
+  DetachSocket();
+  return result;
+}
+
+CString ADisplayUrlResult::RewriteInPageAnchors(const CString& page, const CString& query) {
+  const std::string& in = page.str();
+  std::string out;
+  size_t copied = 0;
+  size_t pos = 1;  // from the second character
+  while (pos < in.size()) {
+    size_t lt = in.find('<', pos);
+    if (lt == std::string::npos || lt + 2 >= in.size()) break;
+    pos = lt + 1;
+    if ((in[lt + 1] != 'A' && in[lt + 1] != 'a') || in[lt + 2] != ' ') continue;
+    size_t gt = in.find('>', lt);
+    if (gt == std::string::npos) break;
+    // Find "href" outside quoted values.
+    size_t at = std::string::npos;
+    char quote = 0;
+    for (size_t i = lt + 3; i < gt; ++i) {
+      char c = in[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        quote = c;
+        continue;
+      }
+      if (i + 4 <= gt && CString(in.substr(i, 4)).CompareNoCase("href") == 0) {
+        at = i + 4;
+        break;
+      }
+    }
+    if (at == std::string::npos) continue;
+    size_t eq = in.find('=', at);
+    if (eq == std::string::npos || eq >= gt) continue;
+    size_t v = eq + 1;
+    while (v < gt && (in[v] == '"' || in[v] == '\'' || IsSpace(in[v]))) ++v;
+    if (v >= gt || in[v] != '#') continue;
+    out.append(in, copied, v - copied);
+    out += AHtml::ServerUrl().str();
+    // Escaped for the attribute; the browser reads back the same link.
+    // The value may be in single quotes: they are escaped as well.
+    CString escaped = AHtml::HtmlEscape(query);
+    escaped.Replace("'", "&#39;");
+    out += escaped.str();
+    out.append(in, v, gt - v);
+    copied = gt;
+    pos = gt;
+  }
+  out.append(in, copied, std::string::npos);
+  return CString(std::move(out));
+}

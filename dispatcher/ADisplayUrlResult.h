@@ -1,0 +1,41 @@
+// ADisplayUrlResult: a result with an address, fetched and shown in the
+// browser through the local server, with the query words highlighted.
+//
+// Only addresses that a result of ours can carry are fetched: http and
+// https, and file URLs whose path is a document of the file agent in the
+// index; anything else is answered as a file that cannot be found. The page
+// goes out under the fetched-page policy (no script, no plug-in), after a
+// base tag so that its relative links resolve at its source, with its
+// in-page anchors pointed at the local server.
+#pragma once
+
+#include "dispatcher/CExternalConnection.h"
+#include "dispatcher/export.h"
+#include "platform/mfc/CString.h"
+
+class CRequestParser;
+
+// The error text of an address that cannot be found or may not be shown.
+inline constexpr char kMissingFileText[] = "Trovix was unable to find the requested file";
+
+class DISPATCHER_EXPORT ADisplayUrlResult : public CExternalConnection {
+ public:
+  // Shows the result at the request's `url`; the reply is complete on return.
+  ADisplayUrlResult(const CRequestParser& request, CConnection* connection);
+
+  // `page` with every in-page anchor ("#..." href of an <A> tag) turned
+  // into ServerUrl + `query` + the "#" part, so it jumps within the page as
+  // shown here rather than at the source that the base tag names.
+  static CString RewriteInPageAnchors(const CString& page, const CString& query);
+  // Whether `url` may be fetched for the browser: http or https, or a file
+  // URL of an indexed document of the file agent.
+  static bool MayShow(const CString& url);
+
+  int result() const { return result_; }
+
+ private:
+  int Worker();
+
+  const CRequestParser& request_;
+  int result_ = 0;
+};

@@ -1,0 +1,218 @@
+// Local results opened from their object strings; see ALaunchLocalResult.h.
+#include "dispatcher/ALaunchLocalResult.h"
+
+#include <chrono>
+#include <vector>
+
+#include "common/ACDR.h"
+#include "common/agent_contract.h"
+#include "common/common_library.h"
+#include "common/object_string.h"
+#include "common/redirected_io.h"
+#include "dispatcher/AHtml.h"
+#include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CConnection.h"
+#include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/CLog.h"
+#include "dispatcher/local_searcher.h"
+#include "dispatcher/strings.h"
+#include "dispatcher/temp_copies.h"
+#include "platform/fd.h"
+#include "platform/fs.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/tempfile.h"
+
+namespace {
+
+constexpr uint32_t kFileAgentType = 0;
+constexpr uint32_t kCopyBlock = 1000;
+// The indexer's name of the location attribute.
+constexpr char kLocationAttribute[] = "location";
+
+// The value of the location attribute of an opened object; "" when it has
+// none or the record cannot be read.
+std::string LocationOf(void* reading) {
+  uint32_t needed = 0, count = 0;
+  rIoReadObjectAttributes(reading, nullptr, 0, &needed, &count);
+  if (needed == 0 || needed > (1u << 24)) return std::string();
+  std::vector<unsigned char> record(needed);
+  if (rIoReadObjectAttributes(reading, record.data(), needed, &needed, &count) != 0)
+    return std::string();
+  try {
+    ACDR rec(record.data(), static_cast<uint32_t>(record.size()));
+    uint32_t own_count = 0;
+    rec.readULong(own_count);
+    for (uint32_t i = 0; i < own_count; ++i) {
+      CString name, value;
+      uint32_t type = 0;
+      rec >> name >> value;
+      rec.readULong(type);
+      if (name == kLocationAttribute) return value.str();
+    }
+  } catch (const ACDR&) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Bad attribute record");
+  }
+  return std::string();
+}
+
+bool StartViewer(const std::string& path) {
+  std::string error;
+  auto viewer = lumora::Process::Start({"xdg-open", path}, "", &error);
+  if (!viewer) LogErrorf(__FILE__, __LINE__, "Quick viewer not started: %s", error.c_str());
+  return viewer.has_value();
+}
+
+}  // namespace
+
+ALaunchLocalResult::ALaunchLocalResult(CConnection* connection, const CString& object_string,
+                                       bool in_application)
+    : connection_(connection), objectString_(object_string) {
+  if (objectString_.IsEmpty()) {
+    MessageBox(0, LoadDispatcherString(kStrProcessingError), "Lumora Trovix", MB_OK);
+    DispatcherLog().LogError(__FILE__, __LINE__, "No object ID");
+    return;
+  }
+  DispatcherLog().LogMessage(__FILE__, __LINE__, objectString_);
+  const auto started = std::chrono::steady_clock::now();
+
+  // Only a document of the index is opened: a link can name nothing else.
+  if (!ObjectStringToObject(objectString_, &agentType_, &handle_)) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Malformed object ID");
+    connection_->SendResponseHeader(200);
+    connection_->WriteText(AHtml(kStrProcessingError, true, connection_->request()).TakeText());
+    return;
+  }
+  if (!IndexHoldsObject(handle_)) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Object ID not in the index");
+    connection_->SendResponseHeader(200);
+    connection_->WriteText(AHtml(kStrObjectNotFound, true, connection_->request()).TakeText());
+    return;
+  }
+
+  bool shown = DispatcherApp().WithAgents([&](CAgent& agents) {
+    if (!agents.GetIndexEnabled(agentType_, &agentIndex_)) return false;
+    AGENT_VECTORS* vectors = agents[agentIndex_].vectors;
+    if (!in_application)
+      QuickView(vectors);
+    else if (agentType_ == kFileAgentType)
+      RunNative(vectors);
+    else
+      StartLauncher();
+    return true;
+  });
+  if (!shown) {
+    connection_->SendResponseHeader(200);
+    connection_->WriteText(AHtml(kStrAgentDisabled, true, connection_->request()).TakeText());
+    return;
+  }
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+          .count();
+  LogMessagef(__FILE__, __LINE__, "Total Launch time: %u seconds", static_cast<unsigned>(seconds));
+}
+
+ALaunchLocalResult::~ALaunchLocalResult() {
+  if (handle_) FreeObjectHandle(handle_);
+}
+
+void ALaunchLocalResult::RunNative(AGENT_VECTORS* vectors) {
+  DispatcherLog().LogMessage(__FILE__, __LINE__, "Launching native app");
+  int32_t rc =
+      vectors && vectors->RunObject ? vectors->RunObject(handle_) : 1;  // ERROR_INVALID_FUNCTION
+  if (rc == 0) {
+    connection_->SendNoContent();
+  } else {
+    CString text;
+    GetSystemErrorString(rc, &text);
+    LogErrorf(__FILE__, __LINE__, "RunObject failed (%d): %s", rc, text.str().c_str());
+    connection_->SendResponseHeader(200);
+    unsigned id = rc == 2 || rc == 3 ? kStrObjectNotFound : kStrCannotLaunch;
+    connection_->WriteText(AHtml(id, true, connection_->request()).TakeText());
+  }
+  DispatcherLog().LogMessage(__FILE__, __LINE__, "Done");
+}
+
+void ALaunchLocalResult::StartLauncher() {
+  // The launcher of the install folder, never one found on PATH.
+  std::string launcher = Config().AppPath();
+  if (!launcher.empty() && launcher.back() != '/') launcher += '/';
+  launcher += "TIV_RUN";
+  std::string error;
+  if (!lumora::Process::Start({launcher, objectString_.str()}, "", &error))
+    LogErrorf(__FILE__, __LINE__, "TIV_RUN not started: %s", error.c_str());
+  connection_->SendNoContent();
+}
+
+unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* vectors,
+                                        std::string* path) {
+  uint32_t doc_time = 0;
+  void* reading = rIoConnect(handle, &vectors->read, &doc_time);
+  if (reading == RIO_CONNECT_FAILED) return kStrObjectNotFound;
+  DispatcherLog().LogMessage(__FILE__, __LINE__, "Got object");
+  std::string folder = TempCopiesFolder();
+  folder.pop_back();
+  lumora::UniqueFd out;
+  if (lumora::MakeDirs(lumora::FolderOf(folder)) && lumora::MakeTempFolder(folder))
+    out = lumora::CreateUniqueFile(folder, "TIV", ".tmp", path);
+  if (!out) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "No temporary file for the quick viewer");
+    rIoCloseObject(reading);
+    return kStrNoTempCopy;
+  }
+  uint8_t block[kCopyBlock];
+  bool first = true, written = true;
+  for (;;) {
+    uint32_t n = 0;
+    int32_t rc = rIoReadObject(reading, block, sizeof block, &n);
+    if (first) LogMessagef(__FILE__, __LINE__, "Initial rIoReadObject returned %d", rc);
+    first = false;
+    // An agent may hand its last bytes over with the end (-9): they count.
+    if (n > sizeof block) n = 0;
+    if (n > 0 && lumora::WriteFull(out.get(), block, n) != static_cast<ssize_t>(n)) {
+      written = false;
+      break;
+    }
+    if (rc != 0) break;
+  }
+  rIoCloseObject(reading);
+  if (!out.Close() || !written) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Writing the temporary copy failed");
+    lumora::RemoveOwnFile(*path);
+    path->clear();
+    return kStrNoTempCopy;
+  }
+  return 0;
+}
+
+void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
+  DispatcherLog().LogMessage(__FILE__, __LINE__, "LaunchQuickView");
+  std::string path;
+  unsigned failure = 0;
+  if (agentType_ == kFileAgentType) {
+    uint32_t doc_time = 0;
+    void* reading = rIoConnect(handle_, &vectors->read, &doc_time);
+    if (reading == RIO_CONNECT_FAILED) {
+      failure = kStrObjectNotFound;
+    } else {
+      DispatcherLog().LogMessage(__FILE__, __LINE__, "Got object");
+      path = LocationOf(reading);
+      rIoCloseObject(reading);
+      // xdg-open is given absolute paths only, never an option.
+      if (path.empty() || path[0] != '/') failure = kStrObjectNotFound;
+    }
+  } else {
+    failure = CopyObject(handle_, vectors, &path);
+  }
+  if (failure) {
+    connection_->SendResponseHeader(200);
+    connection_->WriteText(AHtml(failure, true, connection_->request()).TakeText());
+    return;
+  }
+  DispatcherLog().LogMessage(__FILE__, __LINE__, "Got temp file");
+  // xdg-open returns at once; the browser gets its reply as the viewer starts.
+  StartViewer(path);
+  connection_->SendNoContent();
+  DispatcherLog().LogMessage(__FILE__, __LINE__, "Quickview thread started - exiting");
+}

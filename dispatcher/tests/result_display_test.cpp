@@ -1,0 +1,391 @@
+// Result clicks end to end on a real socket: the server runs in the test
+// over a real index of the file agent's documents and the result test
+// agent's objects. The shell and quick viewer (xdg-open) and the launcher
+// (TIV_RUN of the install folder) are recording scripts, so the tests see
+// exactly what would have started.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "agents/file/agent_registry.h"
+#include "common/object_string.h"
+#include "dispatcher/ADisplayUrlResult.h"
+#include "dispatcher/AHitHighlighter.h"
+#include "dispatcher/AHtml.h"
+#include "dispatcher/ATagReplacer.h"
+#include "dispatcher/CConnection.h"
+#include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/CExternalConnection.h"
+#include "dispatcher/CRequestParser.h"
+#include "dispatcher/local_searcher.h"
+#include "dispatcher/page_io.h"
+#include "dispatcher/strings.h"
+#include "dispatcher/temp_copies.h"
+#include "dispatcher/tests/dispatcher_fixture.h"
+#include "dispatcher/tests/index_fixture.h"
+#include "dispatcher/tests/launch_recorder.h"
+#include "dispatcher/tests/result_agent.h"
+#include "dispatcher/tests/test_engine.h"
+#include "platform/dir_walk.h"
+#include "platform/tcp.h"
+#include "platform/tempfile.h"
+#include "platform/testing/test_root.h"
+
+namespace {
+
+using namespace dispatcher_test;
+using file_agent::kFileAgentKey;
+using file_agent::kIndexedExtensionsKey;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kResultAgentType = 5;
+
+std::string SmallTemplate() {
+  return MakeTemplate(
+      {{1, "<head1>"}, {7, "<footer7>"}, {14, "<offline>"}, {15, "<msg>\xc0</msg>"}});
+}
+
+uint16_t FreePort() {
+  auto l = lumora::TcpListener::Listen("127.0.0.1", 0);
+  return l ? l->port() : 0;
+}
+
+std::string ObjectString(uint32_t type, const std::string& data) {
+  std::string name = HandleName(data);
+  CString text;
+  ObjectToObjectString(type, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), text);
+  return text.str();
+}
+
+std::vector<std::vector<std::string>> Calls(const std::string& log) { return RecordedCalls(log); }
+
+class ResultDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    docs_ = lumora::RealPath(MakeDocs());
+    path_ = docs_ + "/my \"odd\" file.txt";
+    WriteFile(path_, "plain text of a document");
+    html_ = docs_ + "/page.htm";
+    WriteFile(html_,
+              "<html><head><title>t</title></head><body>An apple a day <a href='#end'>"
+              "end</a></body></html>");
+    // Recording opener first on PATH, recording launcher in the install folder.
+    const std::string bin = lumora::testing::TestRoot() + "/fakebin";
+    WriteRecordingScript(bin + "/xdg-open", OpenerLog(), false);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    DispatcherApp().StopServer();
+    SetLocalSearchBackend(nullptr, nullptr);
+    setenv("PATH", old_path_.c_str(), 1);
+  }
+
+  static std::string MakeDocs() {
+    std::string d = lumora::testing::TestRoot() + "/docs";
+    fs::create_directories(d);
+    return d;
+  }
+  static std::string OpenerLog() { return lumora::testing::TestRoot() + "/opener.log"; }
+  static std::string LauncherLog() { return lumora::testing::TestRoot() + "/launcher.log"; }
+
+  // Settings, agents, the index of `docs` and the running server.
+  void Start(std::vector<IndexedDoc> docs, bool result_agent_enabled = true,
+             uint32_t highlight = 1) {
+    InstallSettings(SmallTemplate(),
+                    {{"Port", FreePort()}, {"Log", 1}, {"HitHighlight", highlight}});
+    for (const char* lib : {"TIV_FILE.so", kResultAgentLibrary})
+      fs::create_symlink(lumora::testing::BinDir() + "/" + lib, AppDir() + "/" + lib);
+    WriteRecordingScript(AppDir() + "/TIV_RUN", LauncherLog(), true);
+    SetRegValue(kFileAgentKey.c_str(), "DLL", CString("TIV_FILE.so"));
+    SetRegValue(kFileAgentKey.c_str(), "Type", 0u);
+    SetRegValue(kFileAgentKey.c_str(), "Enable", 1u);
+    SetRegValue((kFileAgentKey + "\\Roots\\r1").c_str(), "Path", CString(docs_));
+    SetRegValue(kIndexedExtensionsKey.c_str(), "txt", 1u);
+    SetRegValue(kIndexedExtensionsKey.c_str(), "htm", 1u);
+    RegisterResultAgent(kResultAgentType, kResultAgentLibrary, result_agent_enabled);
+    BuildIndex(docs);
+    SetLocalSearchBackend(nullptr, nullptr);
+    AListener::Options options;
+    options.timeout_ms = 10000;
+    ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
+    port_ = DispatcherApp().Port();
+  }
+  static IndexedDoc FileDoc(const std::string& path) {
+    IndexedDoc d;
+    d.name = HandleName(path + std::string(1, '\0'));
+    d.title = path;
+    d.location = path;
+    d.text = "apple";
+    d.agent = 0;
+    return d;
+  }
+  static IndexedDoc AgentDoc(const std::string& name) {
+    IndexedDoc d;
+    d.name = HandleName(name);
+    d.title = name;
+    d.location = name;
+    d.text = "apple";
+    d.agent = kResultAgentType;
+    return d;
+  }
+  static std::string FileOid(const std::string& path) {
+    return ObjectString(0, path + std::string(1, '\0'));
+  }
+
+  std::string Get(const std::string& query, const std::string& headers = "") {
+    auto c = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
+    EXPECT_TRUE(c);
+    if (!c) return "";
+    c->SetTimeouts(60000, 5000);
+    c->WriteAll("GET /?" + query + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                "\r\n" + headers + "\r\n");
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = c->ReadSome(buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+  static std::string Message(unsigned id) { return LoadDispatcherString(id).str(); }
+
+  std::string docs_, path_, html_, old_path_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(ResultDisplayTest, IndexedFileOpensInItsApplicationAndQuickViewerAsOneArgument) {
+  Start({FileDoc(path_)});
+  EXPECT_EQ(Get("req=r&svc=1&launch=app&oid=" + FileOid(path_)), CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
+  EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{path_});
+
+  // Quick view of the file agent's document opens the file itself.
+  EXPECT_EQ(Get("req=r&svc=1&launch=quick&oid=" + FileOid(path_)), CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 2; }));
+  EXPECT_EQ(Calls(OpenerLog())[1], std::vector<std::string>{path_});
+}
+
+TEST_F(ResultDisplayTest, ObjectsNotInTheIndexMalformedOrCrossSiteStartNothing) {
+  const std::string other = docs_ + "/other.txt";
+  WriteFile(other, "not indexed");
+  Start({FileDoc(path_), AgentDoc("tail")});
+  struct Case {
+    const char* what;
+    std::string query;
+    std::string headers;
+    unsigned page;
+  } cases[] = {
+      {"file not indexed", "launch=app&oid=" + FileOid(other), "", kStrObjectNotFound},
+      {"agent object not indexed", "launch=app&oid=" + ObjectString(kResultAgentType, "noapp"), "",
+       kStrObjectNotFound},
+      {"quick view, not indexed", "launch=quick&oid=" + FileOid(other), "", kStrObjectNotFound},
+      {"short object string", "launch=app&oid=0000000010000000ABCD", "", kStrProcessingError},
+      {"not hexadecimal", "launch=app&oid=zz", "", kStrProcessingError},
+      {"cross-site", "launch=app&oid=" + FileOid(path_), "Sec-Fetch-Site: cross-site\r\n",
+       kStrProcessingError},
+      {"foreign origin", "launch=quick&oid=" + ObjectString(kResultAgentType, "tail"),
+       "Origin: http://evil.example\r\n", kStrProcessingError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string reply = Get("req=r&svc=1&" + c.query, c.headers);
+    EXPECT_NE(reply.find(Message(c.page)), std::string::npos) << reply;
+  }
+  // A last, valid request: its call is the only one that arrives.
+  EXPECT_EQ(Get("req=r&launch=app&oid=" + FileOid(path_)), CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
+  EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{path_});
+  EXPECT_FALSE(fs::exists(LauncherLog()));
+  EXPECT_TRUE(lumora::ListFolder(TempCopiesFolder()).empty());
+}
+
+TEST_F(ResultDisplayTest, FailuresGiveTheirPages) {
+  const std::string gone = docs_ + "/gone.txt";
+  const std::string outside = lumora::testing::TestRoot() + "/outside.txt";
+  WriteFile(outside, "outside the agent's roots");
+  Start({FileDoc(gone), FileDoc(outside), AgentDoc("tail")}, /*result_agent_enabled=*/false);
+  struct Case {
+    const char* what;
+    std::string oid;
+    unsigned page;
+  } cases[] = {
+      {"disabled agent", ObjectString(kResultAgentType, "tail"), kStrAgentDisabled},
+      {"deleted file", FileOid(gone), kStrObjectNotFound},
+      {"file outside the roots", FileOid(outside), kStrCannotLaunch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string reply = Get("req=r&launch=app&oid=" + c.oid);
+    EXPECT_NE(reply.find("<msg>" + Message(c.page) + "</msg>"), std::string::npos) << reply;
+  }
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+  EXPECT_FALSE(fs::exists(LauncherLog()));
+}
+
+TEST_F(ResultDisplayTest, OtherAgentsResultInApplicationStartsTheLauncher) {
+  Start({AgentDoc("tail")});
+  const std::string oid = ObjectString(kResultAgentType, "tail");
+  EXPECT_EQ(Get("req=r&launch=app&oid=" + oid), CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(LauncherLog()).size() == 1; }));
+  EXPECT_EQ(Calls(LauncherLog())[0], (std::vector<std::string>{"TIV_RUN", oid}));
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+}
+
+TEST_F(ResultDisplayTest, QuickViewCopyKeepsBytesThatComeWithTheEndUntilTheServerStops) {
+  Start({AgentDoc("tail")});
+  EXPECT_EQ(Get("req=r&launch=quick&oid=" + ObjectString(kResultAgentType, "tail")),
+            CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
+  ASSERT_EQ(Calls(OpenerLog())[0].size(), 1u);
+  const std::string copy = Calls(OpenerLog())[0][0];
+  EXPECT_EQ(fs::path(copy).parent_path().string() + "/", TempCopiesFolder());
+  const std::string name = fs::path(copy).filename().string();
+  EXPECT_EQ(name.substr(0, 3), "TIV");
+  EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
+  EXPECT_EQ(ReadFile(copy), TailObjectText());
+  EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  DispatcherApp().StopServer();
+  EXPECT_FALSE(fs::exists(copy));
+}
+
+class ShowUrlTest : public ResultDisplayTest {
+ protected:
+  std::string Show(const std::string& url) {
+    return Get("req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url));
+  }
+  static std::string CCgiTextEncode(const std::string& url) {
+    std::string out;
+    const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : url) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  }
+  // What the server writes for a page shown at `url`, the query "apple".
+  static std::string Expected(const std::string& url, const std::string& page, bool highlight,
+                              const std::string& query) {
+    std::string rewritten = ADisplayUrlResult::RewriteInPageAnchors(CString(page), query).str();
+    std::string body = CExternalConnection::MakeBaseTag(CString(url)).str();
+    if (!highlight) return body + rewritten;
+    StringSink sink;
+    AHitHighlighter(sink, 1, "apple", "", CString(rewritten));
+    return body + sink.text;
+  }
+};
+
+constexpr char kFetchedHeader[] =
+    "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
+    "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
+    "frame-ancestors 'self'\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: "
+    "0\r\n\r\n";
+
+TEST_F(ShowUrlTest, OnlyWebAddressesAndIndexedFilesAreShown) {
+  const std::string unindexed = docs_ + "/unindexed.htm";
+  WriteFile(unindexed, "<html><body>apple</body></html>");
+  Start({FileDoc(html_), FileDoc(docs_ + "/missing.htm")});
+  for (const std::string& url : std::vector<std::string>{
+           "file://" + docs_ + "/missing.htm", "file://" + docs_ + "/nowhere.htm",
+           "file://" + unindexed, "ftp://127.0.0.1/x", "gopher://x", "javascript:alert(1)"}) {
+    SCOPED_TRACE(url);
+    std::string reply = Show(url);
+    EXPECT_NE(reply.find(std::string("<msg>") + kMissingFileText + "</msg>"), std::string::npos)
+        << reply;
+  }
+}
+
+TEST_F(ShowUrlTest, IndexedHtmlFileIsShownHighlightedUnderTheFetchedPagePolicy) {
+  Start({FileDoc(html_)});
+  const std::string url = "file://" + html_;
+  const std::string page = ReadFile(html_);
+  const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
+  std::string reply = Show(url);
+  EXPECT_EQ(reply, kFetchedHeader + Expected(url, page, true, query));
+  EXPECT_NE(reply.find(AHtml::ServerUrl().str() + AHtml::HtmlEscape(query).str() + "#end'"),
+            std::string::npos);
+  EXPECT_NE(reply.find("apple</"), std::string::npos);
+}
+
+TEST_F(ShowUrlTest, WithHighlightOffThePageComesUnchangedAfterTheBaseTag) {
+  Start({FileDoc(html_)}, true, /*highlight=*/0);
+  const std::string url = "file://" + html_;
+  const std::string page = "<p>An apple</p>";  // no anchors: byte for byte
+  WriteFile(html_, page);
+  EXPECT_EQ(Show(url),
+            kFetchedHeader + CExternalConnection::MakeBaseTag(CString(url)).str() + page);
+}
+
+TEST_F(ShowUrlTest, LoopbackEnginePageIsHighlightedAndA404GivesTheStatusMessageOnly) {
+  const std::string page =
+      "<html><head><title>apple</title></head><body><script>var apple;</script>apple pie "
+      "<a title=\"href=#no\" href = \"#yes\">x</a></body></html>";
+  TestEngine engine([&](TestEngine&, const std::string& head, lumora::TcpConnection& c) {
+    if (head.find("GET /missing") == 0)
+      TestEngine::SendPage(c, "gone", "text/html", 404);
+    else
+      TestEngine::SendPage(c, page);
+  });
+  Start({});
+  const std::string url = "http://127.0.0.1:" + std::to_string(engine.port()) + "/page.htm";
+  const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
+  EXPECT_EQ(Show(url), kFetchedHeader + Expected(url, page, true, query));
+
+  std::string missing = "http://127.0.0.1:" + std::to_string(engine.port()) + "/missing";
+  std::string reply = Show(missing);
+  AHtml status;
+  status.AddMessage(kStrStatusCode, "404");
+  EXPECT_EQ(reply, kFetchedHeader + status.TakeText().str());
+}
+
+TEST_F(ShowUrlTest, FetchOfATaggedPageGivesTheTagReplacersOutput) {
+  const std::string page =
+      "<html><body>\n<!-- TIV begincut -->secret<!-- TIV endcut -->\nkept line\n\n"
+      "<!-- TIV 1 --><a href=\"x\">r</a><!-- TIV end -->\n</body></html>\n";
+  TestEngine engine([&](TestEngine&, const std::string&, lumora::TcpConnection& c) {
+    TestEngine::SendPage(c, page);
+  });
+  Start({});
+  const std::string url = "http://127.0.0.1:" + std::to_string(engine.port()) + "/t.htm";
+  StringLineSource lines(page);
+  ATagReplacer replacer(lines, nullptr);
+  EXPECT_EQ(Get("req=o&url=" + CCgiTextEncode(url)),
+            kFetchedHeader + CExternalConnection::MakeBaseTag(CString(url)).str() +
+                replacer.Output().str());
+  // A file is never fetched this way.
+  std::string reply = Get("req=o&url=" + CCgiTextEncode("file://" + html_));
+  EXPECT_EQ(reply.find("<html><head><title>t"), std::string::npos);
+}
+
+TEST(RewriteInPageAnchors, PointsInPageAnchorsAtTheLocalServer) {
+  InstallSettings(SmallTemplate(), {{"Port", 7654}});
+  const std::string s = AHtml::ServerUrl().str() + "q=a";
+  struct Case {
+    std::string page, expected;
+  } cases[] = {
+      {"x<A HREF=\"#top\">", "x<A HREF=\"" + s + "#top\">"},
+      {"x<a href='#top' >", "x<a href='" + s + "#top' >"},
+      {"x<a href = # >", "x<a href = " + s + "# >"},
+      {"x<a title=\"href=#no\" href=\"#yes\">", "x<a title=\"href=#no\" href=\"" + s + "#yes\">"},
+      {"x<a href=\"page.htm#top\">", "x<a href=\"page.htm#top\">"},
+      {"x<abbr href=\"#top\">", "x<abbr href=\"#top\">"},
+      {"<a href=\"#first\">", "<a href=\"#first\">"},  // from the second character
+      {"x<a href=\"#open", "x<a href=\"#open"},        // no end of tag
+      {"x<a name=\"n\">y<a href=#b>z", "x<a name=\"n\">y<a href=" + s + "#b>z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(ADisplayUrlResult::RewriteInPageAnchors(CString(c.page), "q=a").str(), c.expected);
+  }
+  // A query cannot end the attribute it is put in, whatever its quotes.
+  EXPECT_EQ(ADisplayUrlResult::RewriteInPageAnchors("x<a href='#t'>", "q='\"<").str(),
+            "x<a href='" + AHtml::ServerUrl().str() + "q=&#39;&quot;&lt;#t'>");
+}
+
+}  // namespace

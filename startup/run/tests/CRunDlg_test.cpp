@@ -1,0 +1,281 @@
+// The launcher over a table of request files and object strings: what it
+// opens (a recording xdg-open first on PATH), what a stand-in bar window on
+// a thread of its own receives, what the result test agent runs, and which
+// message boxes it shows.
+#include "startup/run/CRunDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "applib/request_file_codec.h"
+#include "common/common_library.h"
+#include "common/object_string.h"
+#include "common/reg_helpers.h"
+#include "dispatcher/tests/result_agent.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+#include "startup/run/CRunApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::Eventually;
+using lumora::testing::TestRoot;
+
+constexpr uint32_t kAgentType = 5;
+const std::string kLink = "http://127.0.0.1:7654/?req=r&svc=1&launch=quick&offline=";
+
+std::string ObjectString(const std::string& data) {
+  std::string name(4, '\0');
+  for (int b = 0; b < 4; ++b) name[b] = static_cast<char>(data.size() >> (8 * b));
+  name += data;
+  CString text;
+  ObjectToObjectString(kAgentType, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), text);
+  return text.str();
+}
+
+std::string OpenerLog() { return TestRoot() + "/opener.log"; }
+
+// A script that appends "--call", its arguments in brackets one a line and
+// "--end" to `log` in one write, so that a reader never sees half a call.
+std::string RecordingScript(const std::string& log) {
+  return "#!/bin/sh\nr='--call'\nfor a in \"$@\"; do r=\"$r\n[$a]\"; done\n"
+         "printf '%s\\n--end\\n' \"$r\" >> '" +
+         log + "'\n";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the bar stand-in saw of one WM_APP+22.
+struct BarCall {
+  WPARAM type = 0;
+  std::string request;
+  bool mutex_held = false;
+  bool dialog_visible = false;
+  std::string status;
+};
+
+// A window titled "Lumora Trovix" on a thread of its own.
+class BarStandIn {
+ public:
+  explicit BarStandIn(const CRunDlg* const* dialog) : dialog_(dialog) {
+    thread_ = std::thread([this] {
+      hwnd_ = lumora::CreateWindowWithHandler("BarStandIn", kBarWindowTitle, 0, 0, 0,
+                                              [this](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+                                                if (m == kBarRunRequest) Record(w);
+                                                if (m == kQuit) PostQuitMessage(0);
+                                                return 0;
+                                              });
+      ready_ = true;
+      MSG msg;
+      while (GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+    });
+    Eventually([this] { return ready_.load(); });
+  }
+  ~BarStandIn() {
+    PostMessage(hwnd_, kQuit, 0, 0);
+    thread_.join();
+  }
+  std::vector<BarCall> Calls() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return calls_;
+  }
+
+ private:
+  void Record(WPARAM w) {
+    BarCall call;
+    call.type = w;
+    CString text;
+    GetRegValue(kZentabarKey, "TIVRunRequest", text);
+    call.request = text.str();
+    // The launcher holds the mutex while it waits for this reply.
+    HANDLE m = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kRunMutexName);
+    call.mutex_held = m && WaitForSingleObject(m, 0) == WAIT_TIMEOUT;
+    if (m) CloseHandle(m);
+    if (*dialog_) {
+      call.dialog_visible = IsWindowVisible((*dialog_)->hwnd());
+      call.status = (*dialog_)->GetDlgItemText(kRunStatusControl);
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    calls_.push_back(call);
+  }
+
+  const CRunDlg* const* dialog_;
+  std::thread thread_;
+  static constexpr UINT kQuit = WM_USER + 1;
+  std::atomic<HWND> hwnd_{0};
+  std::atomic<bool> ready_{false};
+  std::mutex mu_;
+  std::vector<BarCall> calls_;
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string app = TestRoot() + "/app";
+    fs::create_directories(app);
+    SetRegValue(kProductRoot, "AppPath", CString(app));
+    SetRegValue(kProductRoot, "Language", CString("EN"));
+    fs::create_symlink(lumora::testing::BinDir() + "/" + kResultAgentLibrary,
+                       app + "/" + kResultAgentLibrary);
+    RegisterResultAgent(kAgentType, kResultAgentLibrary, true);
+    const std::string bin = TestRoot() + "/fakebin";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << RecordingScript(OpenerLog());
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + old_path_).c_str(), 1);
+    lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) {
+      std::lock_guard<std::mutex> lock(mu_);
+      boxes_.push_back(r.text);
+    });
+  }
+  void TearDown() override {
+    lumora::SetMessageBoxSink(nullptr);
+    setenv("PATH", old_path_.c_str(), 1);
+  }
+
+  std::string RequestFile(const std::string& bytes) {
+    std::string path = TestRoot() + "/r" + std::to_string(++files_) + ".trovix";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // Runs the launcher's dialog on this thread for `argument`.
+  void Launch(const std::string& argument) {
+    CRunDlg dialog(argument);
+    dialog_ = &dialog;
+    dialog.DoModal();
+    dialog_ = nullptr;
+  }
+  std::vector<std::string> Boxes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return boxes_;
+  }
+  static uint32_t Runs() {
+    uint32_t runs = 0;
+    GetRegValue(kResultAgentKey, "Runs", &runs);
+    return runs;
+  }
+
+  const CRunDlg* dialog_ = nullptr;
+  std::string old_path_;
+  int files_ = 0;
+  std::mutex mu_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(RunTest, WithoutABarALocalLinkOpensThroughTheShellAndNothingIsStored) {
+  Launch(RequestFile(EncodeRequestFile(kRequestShow, kLink)));
+  ASSERT_TRUE(Eventually([] { return fs::exists(OpenerLog()); }));
+  EXPECT_EQ(ReadAll(OpenerLog()), "--call\n[" + kLink + "]\n--end\n");
+  CString stored;
+  EXPECT_FALSE(GetRegValue(kZentabarKey, "TIVRunRequest", stored));
+}
+
+TEST_F(RunTest, TheBarGetsTheRequestUnderTheMutex) {
+  BarStandIn bar(&dialog_);
+  Launch(RequestFile(EncodeRequestFile(kRequestShow, kLink)));
+  Launch(RequestFile(EncodeRequestFile(kRequestQuickView, kLink + "1")));
+  auto calls = bar.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].type, 0u);
+  EXPECT_EQ(calls[0].request, kLink);
+  EXPECT_TRUE(calls[0].mutex_held);
+  EXPECT_TRUE(calls[0].dialog_visible);
+  EXPECT_EQ(calls[0].status, RunString(5).str());
+  EXPECT_EQ(calls[1].type, 1u);
+  EXPECT_EQ(calls[1].request, kLink + "1");
+  EXPECT_TRUE(calls[1].mutex_held);
+  EXPECT_FALSE(calls[1].dialog_visible);
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+}
+
+TEST_F(RunTest, RequestsThatOpenNothing) {
+  BarStandIn* bar = nullptr;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"four bytes: empty text", std::string("\0\0\0\0", 4)},
+      {"type byte only", std::string("\1", 1)},
+      {"unknown type", EncodeRequestFile(7, kLink)},
+      {"foreign link", EncodeRequestFile(kRequestShow, "http://evil.example/?x")},
+      {"a command, not a link", EncodeRequestFile(kRequestShow, "/bin/sh")},
+      {"local host, no port", EncodeRequestFile(kRequestShow, "http://127.0.0.1/?req=s")},
+      {"look-alike host", EncodeRequestFile(kRequestQuickView, "http://127.0.0.1:80.evil/?x")},
+      {"over 64 KB", EncodeRequestFile(kRequestShow, kLink + std::string(kMaxRequestFile, 'a'))},
+  };
+  for (int with_bar = 0; with_bar < 2; ++with_bar) {
+    std::unique_ptr<BarStandIn> stand_in;
+    if (with_bar) stand_in = std::make_unique<BarStandIn>(&dialog_);
+    bar = stand_in.get();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (with_bar ? ", bar running" : ""));
+      Launch(RequestFile(c.bytes));
+      if (bar) {
+        EXPECT_TRUE(bar->Calls().empty());
+      }
+    }
+    Launch(TestRoot() + "/missing.trovix");
+  }
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+  EXPECT_EQ(Runs(), 0u);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(RunTest, ObjectStringsAndTypeTwoFilesRunTheirAgent) {
+  Launch(ObjectString("tail"));
+  EXPECT_EQ(Runs(), 1u);
+  Launch(RequestFile(EncodeRequestFile(kRequestLaunch, ObjectString("tail"))));
+  EXPECT_EQ(Runs(), 2u);
+  EXPECT_TRUE(Boxes().empty());
+
+  // A failing run shows the system's text of its error.
+  Launch(ObjectString("noapp"));
+  EXPECT_EQ(Runs(), 3u);
+  CString text;
+  GetSystemErrorString(ERROR_ACCESS_DENIED, &text);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], text.str());
+  EXPECT_FALSE(text.IsEmpty());
+}
+
+TEST_F(RunTest, AgentsThatDoNotLoadAndAnEmptyCommandLineGiveTheirTexts) {
+  std::string unknown_type = ObjectString("tail");
+  unknown_type.replace(0, 8, "09000000");  // no agent of type 9
+  Launch(unknown_type);
+  Launch("0500000010000000AB");  // shorter than its size word says
+  RegisterResultAgent(kAgentType, kResultAgentLibrary, false);
+  Launch(ObjectString("tail"));
+  EXPECT_EQ(Boxes(), std::vector<std::string>(3, RunString(4).str()));
+  EXPECT_EQ(Runs(), 0u);
+
+  RunLauncher("");
+  ASSERT_EQ(Boxes().size(), 4u);
+  EXPECT_EQ(Boxes()[3], RunString(3).str());
+}
+
+TEST_F(RunTest, TheProgramCarriesOutARequestFile) {
+  auto run = lumora::Process::Start(
+      {lumora::testing::BinDir() + "/TIV_RUN",
+       RequestFile(EncodeRequestFile(kRequestLaunch, ObjectString("tail")))});
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->Wait(60000), WAIT_OBJECT_0);
+  EXPECT_EQ(run->ExitCode(), 0);
+  EXPECT_EQ(Runs(), 1u);
+}
+
+}  // namespace
