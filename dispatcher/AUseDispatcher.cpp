@@ -95,6 +95,7 @@ bool CDispatcherApp::TakeRunMutex() {
     DWORD r = WaitForSingleObject(run_mutex_, 100);
     mutex_held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
   }
+  if (mutex_held_) Config().SetMayWrite(true);
   return mutex_held_;
 }
 
@@ -217,6 +218,7 @@ unsigned CDispatcherApp::StopServer() {
   }
   ReleaseMutex(run_mutex_);
   mutex_held_ = false;
+  Config().SetMayWrite(false);
   started_ = false;
   return result;
 }

@@ -15,6 +15,7 @@ list(APPEND PLATFORM_SOURCES
   menu.cpp
   help.cpp
   folder_picker.cpp
+  tree_control.cpp
   locale_time.cpp)
 list(APPEND PLATFORM_TESTS
   tests/clock_test.cpp
