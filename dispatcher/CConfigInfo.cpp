@@ -36,6 +36,10 @@ void CConfigInfo::Load() {
   port_ = static_cast<uint16_t>(ReadDword("Port", 7654));
   web_proxy_url_.Empty();
   web_no_proxy_.Empty();
+  // The browsers' settings are read again on first use after a load.
+  current_browser_ = 3;
+  netscape_.reset();
+  ie_.reset();
   CString app;
   if (GetRegValue(kProductRoot, "AppPath", app) && !app.IsEmpty())
     app_path_ = app.str();

@@ -1,6 +1,7 @@
 // Tree control models; see tree_control.h. Every tree lives in one map by
-// window handle under g_trees_mu; the trees of windows that are gone are
-// dropped when the next tree is made (handles are never reused).
+// window handle under g_trees_mu, with the window's record it was made for:
+// a handle whose window is gone, or now names another window, has no tree.
+// Lock order: g_trees_mu, then the windows' lock.
 #include "platform/tree_control.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "platform/window_internal.h"
 
 namespace lumora {
 namespace {
@@ -24,6 +26,7 @@ struct Node {
 };
 
 struct Tree {
+  std::weak_ptr<internal::WindowRecord> window;
   std::map<HTREEITEM, Node> nodes;
   std::vector<HTREEITEM> roots;
   HTREEITEM next = 1;
@@ -36,16 +39,23 @@ struct Tree {
 std::mutex g_trees_mu;
 std::map<HWND, Tree>* g_trees = new std::map<HWND, Tree>;  // guarded by g_trees_mu
 
-// The tree of `hwnd`, made on first use; null when hwnd is no window.
-// REQUIRES: g_trees_mu held.
+// The tree of `hwnd`, made on first use; null when hwnd is no window of
+// this process. REQUIRES: g_trees_mu held.
 Tree* Find(HWND hwnd, bool make) {
+  const std::shared_ptr<internal::WindowRecord> record = internal::FindRecord(hwnd);
   auto it = g_trees->find(hwnd);
-  if (it != g_trees->end()) return &it->second;
-  if (!make || !IsWindow(hwnd)) return nullptr;
-  for (auto i = g_trees->begin(); i != g_trees->end();) {
-    i = IsWindow(i->first) ? std::next(i) : g_trees->erase(i);
+  if (it != g_trees->end() && (record == nullptr || it->second.window.lock() != record)) {
+    g_trees->erase(it);
+    it = g_trees->end();
   }
-  return &(*g_trees)[hwnd];
+  if (it != g_trees->end()) return &it->second;
+  if (!make || record == nullptr) return nullptr;
+  for (auto i = g_trees->begin(); i != g_trees->end();) {
+    i = i->second.window.expired() ? g_trees->erase(i) : std::next(i);
+  }
+  Tree& t = (*g_trees)[hwnd];
+  t.window = record;
+  return &t;
 }
 
 Node* FindNode(Tree* t, HTREEITEM item) {
