@@ -8,7 +8,7 @@
 
 #include "applib/AExpandQuery.h"
 #include "applib/AParseQuery.h"
-#include "applib/query_status.h"
+#include "common/query_status.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CExternalSearch.h"
 #include "dispatcher/CKEMDecoder.h"
