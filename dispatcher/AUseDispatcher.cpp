@@ -64,8 +64,9 @@ void CDispatcherApp::EnsureControlWindow() {
 }
 
 LRESULT CDispatcherApp::ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  static const UINT tree_update = RegisterWindowMessage(kTreeUpdateMessage);
-  if (message == tree_update) {
+  // Looked up each time: registered numbers belong to the runtime folder,
+  // which a process's tests change.
+  if (message >= 0xC000 && message == RegisterWindowMessage(kTreeUpdateMessage)) {
     ASrchSrvLanguage::DefaultLanguage(true);
     Config().LoadTree(AFolderTree::kValueName);
     return 1;

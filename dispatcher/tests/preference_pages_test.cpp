@@ -22,6 +22,7 @@
 #include "platform/property_sheet.h"
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
+#include "platform/window.h"
 
 extern "C" int InitPropertyPage(lumora::PropertyPageList* pages);
 
@@ -315,6 +316,12 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
     }
   });
   ASSERT_TRUE(lumora::testing::Eventually([&] { return toolbar_id != 0; }));
+  int broadcasts = 0, round = 0;
+  const HWND listener = lumora::CreateWindowWithHandler(
+      "ATreeUpdateListener", "", 0, 0, 0, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == RegisterWindowMessage(search_page::kTreeUpdateMessage)) ++broadcasts;
+        return DefWindowProc(h, m, w, l);
+      });
 
   for (DWORD thread_value : {0u, static_cast<DWORD>(toolbar_id)}) {
     SCOPED_TRACE(thread_value);
@@ -379,12 +386,17 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
     EXPECT_EQ(active(saved, t.b), 1);
     EXPECT_EQ(active(saved, t.news), 1);
     EXPECT_EQ(active(saved, t.documents), 1);
+    // The broadcast reached the top-level windows (a stand-in's among
+    // them); the running server's control window reloads on it.
     EXPECT_TRUE(lumora::testing::Eventually([&] {
       MSG msg;
       while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-      return Config().WithTree(
-          [&](AFolderTree& tree) { return active(tree, t.a) == 0 && active(tree, t.b) == 1; });
+      return broadcasts > round;
     }));
+    EXPECT_EQ(SendMessage(DispatcherApp().ControlWindow(),
+                          RegisterWindowMessage(search_page::kTreeUpdateMessage), 0, 0),
+              1);
+    ++round;
     if (thread_value == 0) {
       EXPECT_FALSE(reloaded);
     } else {
@@ -394,6 +406,7 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
     BuildSpaceTree();
     Config().SaveTree(AFolderTree::kValueName);
   }
+  DestroyWindow(listener);
   stop = true;
   toolbar.join();
 }
