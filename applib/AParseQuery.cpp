@@ -1,233 +1,28 @@
-// The term scanner of both syntaxes. A term is read in two passes: a
-// look-ahead that decides its kind (plain, field term, phrase) without
-// consuming, then the writing pass that copies its runs of word characters
-// (and "*", and in expressions the operators) to the results that take it.
+// AParseQuery over the common library's syntax core, with the classes of
+// the application library's current character table set.
 #include "applib/AParseQuery.h"
 
-#include <cassert>
-#include <cstdio>
-
 #include "applib/char_tables.h"
-#include "applib/query_date.h"
 
 namespace {
 
-enum class Mark { kNone, kAnd, kNot };
+int CurrentClass(const void*, unsigned char c) { return __ctype8(c); }
 
-class TermScanner {
- public:
-  TermScanner(std::string_view text, bool expression) : t_(text), expression_(expression) {}
-
-  bool AtEnd(size_t p) const { return p >= t_.size(); }
-  // REQUIRES: !AtEnd(p). The text need not be followed by a terminator.
-  char At(size_t p) const {
-    assert(!AtEnd(p));
-    return t_[p];
-  }
-  bool Space(size_t p) const { return !AtEnd(p) && lumora::IsSpaceChar(t_[p]); }
-  bool Word(size_t p) const { return !AtEnd(p) && lumora::IsWordChar(t_[p]); }
-  bool Operator(size_t p) const {
-    if (!expression_ || AtEnd(p)) return false;
-    const char c = t_[p];
-    return c == AParseQuery::kAndOp || c == AParseQuery::kOrOp || c == AParseQuery::kNear ||
-           c == AParseQuery::kOpen || c == AParseQuery::kClose || c == AParseQuery::kNot;
-  }
-  // A byte that belongs to a run: word character or "*".
-  bool RunChar(size_t p) const { return Word(p) || (!AtEnd(p) && t_[p] == AParseQuery::kWildcard); }
-  // A byte that starts or continues a term's body.
-  bool BodyChar(size_t p) const { return RunChar(p) || Operator(p); }
-  bool Quote(size_t p) const { return !AtEnd(p) && t_[p] == AParseQuery::kQuote; }
-
-  size_t SkipSpace(size_t p) const {
-    while (Space(p)) ++p;
-    return p;
-  }
-  size_t SkipRun(size_t p) const {
-    while (RunChar(p)) ++p;
-    return p;
-  }
-  // Skips to the end, a body byte, or (quoted) a quote.
-  size_t SkipToBody(size_t p, bool quoted) const {
-    while (!AtEnd(p) && !BodyChar(p) && !(quoted && Quote(p))) ++p;
-    return p;
-  }
-
- private:
-  std::string_view t_;
-  bool expression_;
-};
-
-// Where a term's bytes go.
-struct Targets {
-  std::string* expression = nullptr;
-  std::string* ranking = nullptr;
-
-  void Append(std::string_view s) const {
-    if (expression) expression->append(s);
-    if (ranking) ranking->append(s);
-  }
-  void Append(char c) const { Append(std::string_view(&c, 1)); }
-};
-
-// One pass over the text in either syntax. In the simple syntax terms go to
-// the expression, the ranking words or both by their mark; in the advanced
-// syntax every term goes to the expression.
-DWORD ParseTerms(std::string_view t, std::string& expression, std::string* ranking,
-                 const AFieldLookup& fields, bool advanced,
-                 std::vector<AParseQuery::StemSpan>* stems) {
-  const TermScanner s(t, advanced);
-  size_t p = 0;
-  for (;;) {
-    // The mark: "+" requires the term, "-" excludes it.
-    Mark mark = Mark::kNone;
-    bool to_ranking = !advanced;
-    bool quoted = false;
-    p = s.SkipSpace(p);
-    if (!advanced && !s.AtEnd(p) &&
-        (s.At(p) == AParseQuery::kPlus || s.At(p) == AParseQuery::kMinus)) {
-      if (s.At(p) == AParseQuery::kPlus) {
-        mark = Mark::kAnd;
-      } else {
-        mark = Mark::kNot;
-        to_ranking = false;
-      }
-      p = s.SkipSpace(p + 1);
-    }
-    // The start of the body; a term without one ends the text.
-    if (s.Quote(p)) {
-      quoted = true;
-      ++p;
-    }
-    p = s.SkipToBody(p, quoted);
-    if (s.AtEnd(p)) return kQueryOk;
-    if (!s.BodyChar(p)) continue;  // an empty phrase: this quote opens the next term
-
-    // Look ahead for the kind of term: a field term, a phrase (quoted, or a
-    // compound such as "e-mail"), or a plain one.
-    bool field = false;
-    bool phrase = quoted;
-    size_t run_end = p;
-    if (!quoted) {
-      run_end = s.SkipRun(p);
-      if (run_end > p && !s.AtEnd(run_end) && s.At(run_end) == AParseQuery::kFieldSeparator) {
-        const int32_t code = fields.FieldCode(t.substr(p, run_end - p));
-        if (code != 0) {
-          size_t v = s.SkipSpace(run_end + 1);
-          bool value_quoted = false;
-          if (s.Quote(v)) {
-            value_quoted = true;
-            ++v;
-          }
-          v = s.SkipToBody(v, value_quoted);
-          if (s.RunChar(v) || s.Operator(v)) {
-            field = true;
-            quoted = value_quoted;
-            phrase = value_quoted;
-            run_end = s.SkipRun(v);
-            if (code < 0 && mark != Mark::kNot && !advanced) {
-              mark = Mark::kAnd;
-              to_ranking = false;
-            }
-          }
-        }
-      }
-      if (!quoted && !s.AtEnd(run_end) && !s.Space(run_end)) {
-        size_t q = run_end;
-        while (!s.AtEnd(q) && !s.Space(q) && !s.RunChar(q) && !s.Operator(q)) ++q;
-        if (s.RunChar(q)) phrase = true;
-      }
-    }
-
-    // Separators in the results that take the term.
-    Targets out;
-    if (advanced) {
-      out.expression = &expression;
-      if (!expression.empty()) expression += AParseQuery::kBlank;
-    } else {
-      if (mark != Mark::kNone) {
-        out.expression = &expression;
-        if (!expression.empty()) expression += AParseQuery::kAnd;
-        if (mark == Mark::kNot) expression += AParseQuery::kNot;
-      }
-      if (to_ranking) {
-        out.ranking = ranking;
-        if (!ranking->empty()) *ranking += AParseQuery::kBlank;
-      }
-    }
-    // The result that records stem positions.
-    std::string* stem_target = advanced ? &expression : out.ranking;
-
-    // The field name and its separator.
-    if (field) {
-      const size_t name_start = p;
-      while (s.Word(p)) ++p;
-      out.Append(t.substr(name_start, p - name_start));
-      if (s.AtEnd(p) || s.At(p) != AParseQuery::kFieldSeparator) return kQueryFieldSeparator;
-      out.Append(AParseQuery::kFieldSeparator);
-      p = s.SkipSpace(p + 1);
-      if (s.Quote(p) != quoted) return kQueryPhraseNotClosed;
-      if (quoted) ++p;
-      p = s.SkipToBody(p, quoted);
-    }
-    // The body: runs are copied, other bytes inside the term become one blank
-    // between runs.
-    if (phrase) out.Append(AParseQuery::kQuote);
-    bool pending_blank = false;
-    bool first_run = true;
-    auto inside = [&](size_t i) { return !s.AtEnd(i) && (quoted ? !s.Quote(i) : !s.Space(i)); };
-    while (inside(p)) {
-      if (!s.BodyChar(p)) {
-        ++p;
-        pending_blank = true;
-        continue;
-      }
-      if (pending_blank) {
-        out.Append(AParseQuery::kBlank);
-        pending_blank = false;
-      }
-      // A maximal body run; in expressions operators are copied within it.
-      while (s.BodyChar(p)) {
-        if (!s.RunChar(p)) {
-          out.Append(s.At(p));
-          ++p;
-          continue;
-        }
-        const size_t start = p;
-        const size_t end = s.SkipRun(p);
-        const size_t written_at = stem_target ? stem_target->size() : 0;
-        out.Append(t.substr(start, end - start));
-        p = end;
-        if (stems && stem_target && !s.AtEnd(end) && s.At(end) == '$') {
-          bool marked;
-          if (advanced) {
-            marked = !phrase && (s.AtEnd(end + 1) || s.Space(end + 1) || s.Operator(end + 1) ||
-                                 s.Quote(end + 1));
-          } else {
-            marked = !quoted && first_run && (s.AtEnd(end + 1) || s.Space(end + 1));
-          }
-          if (marked) stems->push_back({written_at, end - start});
-        }
-        first_run = false;
-      }
-    }
-    if (phrase) out.Append(AParseQuery::kQuote);
-    if (quoted && s.Quote(p)) ++p;
-  }
+const lumora::QuerySyntax& Core() {
+  static const lumora::QuerySyntax core(CurrentClass, nullptr, lumora::QuerySyntaxRules{});
+  return core;
 }
 
 }  // namespace
 
 DWORD AParseQuery::Parse(std::string_view text, std::string& expression, std::string& ranking,
                          const AFieldLookup& fields, std::vector<StemSpan>* stems) const {
-  expression.clear();
-  ranking.clear();
-  return ParseTerms(text, expression, &ranking, fields, false, stems);
+  return Core().Parse(text, expression, ranking, fields, stems);
 }
 
 DWORD AParseQuery::ParseExpression(std::string_view text, std::string& expression,
                                    const AFieldLookup& fields, std::vector<StemSpan>* stems) const {
-  expression.clear();
-  return ParseTerms(text, expression, nullptr, fields, true, stems);
+  return Core().ParseExpression(text, expression, fields, stems);
 }
 
 DWORD AParseQuery::ParseSimple(const CString& query, CString& expression, CString& ranking,
@@ -252,70 +47,18 @@ int32_t AParseQuery::FindField(const char* name, size_t length, const AFieldLook
   return fields.FieldCode(std::string_view(name, length));
 }
 
-DWORD AParseQuery::CheckDate(std::string& date) const {
-  if (date.empty()) return kQueryOk;
-  lumora::QueryDate d;
-  if (!lumora::ReadQueryDate(date, lumora::UserDateOrder(), &d)) return kQuerySyntax;
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day, d.month, d.year);
-  date = buffer;
-  return kQueryOk;
-}
+DWORD AParseQuery::CheckDate(std::string& date) const { return Core().CheckDate(date); }
 
 void AParseQuery::AddDateToQuery(std::string& expression, const std::string& start_date,
                                  const std::string& end_date) const {
-  if (start_date.empty() && end_date.empty()) return;
-  std::string range;
-  range += kRangeOpen;
-  range += start_date;
-  range += '-';
-  range += end_date;
-  range += kRangeClose;
-  if (expression.empty()) {
-    expression = range;
-  } else {
-    expression = std::string(1, kOpen) + expression + kClose + kAnd + range;
-  }
+  Core().AddDateToQuery(expression, start_date, end_date);
 }
 
-DWORD AParseQuery::SearchOnlyOneSource(std::string& expression, const std::string&,
+DWORD AParseQuery::SearchOnlyOneSource(std::string& expression, const std::string& unused,
                                        DWORD agent_id) const {
-  if (agent_id >= kAnyAgent) return kQueryOk;
-  char restriction[32];
-  std::snprintf(restriction, sizeof restriction, "tiva:xx%x", static_cast<unsigned>(agent_id));
-  if (expression.empty()) {
-    expression = restriction;
-  } else {
-    expression = std::string(1, kOpen) + expression + kClose + kAnd + restriction;
-  }
-  return kQueryOk;
+  return Core().SearchOnlyOneSource(expression, unused, agent_id);
 }
 
 void AParseQuery::AddAnd(std::string& list, bool parenthesise) const {
-  std::vector<std::string_view> items;
-  const std::string_view s = list;
-  size_t p = 0;
-  while (p < s.size()) {
-    if (s[p] == kBlank) {
-      ++p;
-      continue;
-    }
-    const size_t start = p;
-    if (s[p] == kQuote) {
-      const size_t close = s.find(kQuote, p + 1);
-      p = close == std::string_view::npos ? s.size() : close + 1;
-    } else {
-      while (p < s.size() && s[p] != kBlank && s[p] != kQuote) ++p;
-    }
-    items.push_back(s.substr(start, p - start));
-  }
-  if (items.empty()) return;
-  std::string joined;
-  if (parenthesise) joined += kOpen;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) joined += kAnd;
-    joined += items[i];
-  }
-  if (parenthesise) joined += kClose;
-  list = joined;
+  Core().AddAnd(list, parenthesise);
 }

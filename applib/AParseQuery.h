@@ -8,7 +8,8 @@
 // term punctuation becomes one blank, so only letters, digits, "*" (and, in
 // expressions, the operators & | ~ ( ) !) reach the results; a compound such
 // as "e-mail" becomes the phrase "e mail". Character classes come from the
-// current character table set.
+// current character table set. The syntax itself is the common library's
+// (common/query_syntax.h).
 //
 // The parser holds no mutable state: one object may serve several threads.
 #pragma once
@@ -19,8 +20,9 @@
 #include <vector>
 
 #include "applib/export.h"
-#include "applib/field_lookup.h"
-#include "applib/query_status.h"
+#include "common/field_lookup.h"
+#include "common/query_status.h"
+#include "common/query_syntax.h"
 #include "platform/mfc/CString.h"
 
 class TIVLIB_EXPORT AParseQuery {
@@ -31,7 +33,7 @@ class TIVLIB_EXPORT AParseQuery {
   virtual ~AParseQuery() = default;
 
   // The simple search form: `query` into the boolean expression and the
-  // ranking words. Returns 0 or a status of applib/query_status.h.
+  // ranking words. Returns 0 or a status of common/query_status.h.
   DWORD ParseSimple(const CString& query, CString& expression, CString& ranking,
                     const AFieldLookup& fields) const;
   // The advanced form: the ranking text decides which words rank, the
@@ -42,8 +44,8 @@ class TIVLIB_EXPORT AParseQuery {
                      const AFieldLookup& fields) const;
 
   // The joiners and operator characters of the engine's query language.
-  static constexpr const char* kAnd = " & ";
-  static constexpr const char* kOr = " | ";
+  static constexpr const char* kAnd = lumora::query_chars::kAnd;
+  static constexpr const char* kOr = lumora::query_chars::kOr;
   static constexpr char kPlus = '+';
   static constexpr char kMinus = '-';
   static constexpr char kAndOp = '&';
@@ -60,14 +62,11 @@ class TIVLIB_EXPORT AParseQuery {
   static constexpr char kRangeOpen = '[';
 
   // Agent ids at or above this mean "no restriction" to SearchOnlyOneSource.
-  static constexpr DWORD kAnyAgent = 9999;
+  static constexpr DWORD kAnyAgent = lumora::QuerySyntax::kAnyAgent;
 
   // A word of a result marked for stemming with "$": its start and length
   // in the result as written.
-  struct StemSpan {
-    size_t start;
-    size_t length;
-  };
+  using StemSpan = lumora::QueryStemSpan;
 
  protected:
   // The simple syntax. Both results are emptied first. With `stems`, each

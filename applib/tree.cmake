@@ -16,6 +16,7 @@ list(APPEND TIVLIB_SOURCES
   ASrchSrvLanguage.cpp
   AThreadWaiter.cpp
   bar_options.cpp
+  CChkBoxTreeCtrl.cpp
   browser_places.cpp
   CBrowser.cpp
   CIEBrowser.cpp
@@ -30,7 +31,8 @@ list(APPEND TIVLIB_TESTS
   tests/AServiceFieldListMap_test.cpp
   tests/AThreadWaiter_test.cpp
   tests/bar_options_test.cpp
-  tests/CBrowser_test.cpp)
+  tests/CBrowser_test.cpp
+  tests/CChkBoxTreeCtrl_test.cpp)
 
 # The stand-in for the product's programs in the process-control tests,
 # linked statically to the platform so that copies of it run anywhere.

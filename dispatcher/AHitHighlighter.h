@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "applib/field_lookup.h"
+#include "common/field_lookup.h"
 #include "dispatcher/ATermEntry.h"
 #include "dispatcher/export.h"
 #include "dispatcher/page_io.h"

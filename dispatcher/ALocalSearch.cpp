@@ -9,8 +9,8 @@
 
 #include "applib/AExpandQuery.h"
 #include "applib/AParseQuery.h"
-#include "applib/query_status.h"
 #include "common/agent_contract.h"
+#include "common/query_status.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CExternalSearch.h"
 #include "dispatcher/CKEMDecoder.h"

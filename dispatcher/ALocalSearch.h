@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "applib/ASearchService.h"
-#include "applib/field_lookup.h"
+#include "common/field_lookup.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/export.h"

@@ -64,8 +64,9 @@ void CDispatcherApp::EnsureControlWindow() {
 }
 
 LRESULT CDispatcherApp::ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  static const UINT tree_update = RegisterWindowMessage(kTreeUpdateMessage);
-  if (message == tree_update) {
+  // Looked up each time: registered numbers belong to the runtime folder,
+  // which a process's tests change.
+  if (message >= 0xC000 && message == RegisterWindowMessage(kTreeUpdateMessage)) {
     ASrchSrvLanguage::DefaultLanguage(true);
     Config().LoadTree(AFolderTree::kValueName);
     return 1;
@@ -95,6 +96,7 @@ bool CDispatcherApp::TakeRunMutex() {
     DWORD r = WaitForSingleObject(run_mutex_, 100);
     mutex_held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
   }
+  if (mutex_held_) Config().SetMayWrite(true);
   return mutex_held_;
 }
 
@@ -225,6 +227,7 @@ unsigned CDispatcherApp::StopServer() {
   }
   ReleaseMutex(run_mutex_);
   mutex_held_ = false;
+  Config().SetMayWrite(false);
   started_ = false;
   return result;
 }

@@ -36,6 +36,10 @@ void CConfigInfo::Load() {
   port_ = static_cast<uint16_t>(ReadDword("Port", 7654));
   web_proxy_url_.Empty();
   web_no_proxy_.Empty();
+  // The browsers' settings are read again on first use after a load.
+  current_browser_ = 3;
+  netscape_.reset();
+  ie_.reset();
   CString app;
   if (GetRegValue(kProductRoot, "AppPath", app) && !app.IsEmpty())
     app_path_ = app.str();
@@ -80,11 +84,32 @@ void CConfigInfo::Load() {
   // A short total deadline: a client that trickles its head would otherwise
   // keep a connection open for as long as it likes.
   head_timeout_ms_ = ReadDword("RequestHeadTimeout", 5000);
+
+  const CString ads = CString(kDispatcherKey) + "\\Ads";
+  if (!GetRegValue(ads, "BannerHost", banner_host_)) banner_host_.Empty();
+  if (!GetRegValue(ads, "BannerPort", &banner_port_)) banner_port_ = 80;
+  if (!GetRegValue(ads, "BannerFile", banner_file_)) banner_file_.Empty();
+  if (!GetRegValue(ads, "JumpURL", jump_url_)) jump_url_.Empty();
+  if (!GetRegValue(ads, "Text", banner_text_)) banner_text_.Empty();
 }
 
 int CConfigInfo::Save(bool all, bool may_write) {
   if (!may_write) return 0;
   std::lock_guard<std::mutex> lock(mu_);
+  return SaveLocked(all);
+}
+
+int CConfigInfo::Save(bool all) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return may_write_ ? SaveLocked(all) : 0;
+}
+
+void CConfigInfo::SetMayWrite(bool may_write) {
+  std::lock_guard<std::mutex> lock(mu_);
+  may_write_ = may_write;
+}
+
+int CConfigInfo::SaveLocked(bool all) {
   SetRegValue(kDispatcherKey, "UseProxy", static_cast<uint32_t>(use_proxy_));
   SetRegValue(kDispatcherKey, "ProxyURL", proxy_url_);
   SetRegValue(kDispatcherKey, "NoProxyList", no_proxy_);
@@ -203,31 +228,162 @@ void CConfigInfo::SetUserAgent(const CString& user_agent) {
 void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
   if (kind == 0) return;
   std::lock_guard<std::mutex> lock(mu_);
-  if (manual_proxy_) kind = 3;
-  if (kind == current_browser_) return;
-  // The browsers' own proxy settings are read by the web-access layer;
-  // until it is present the proxy in force stays as stored.
-  current_browser_ = kind;
+  try {
+    if (manual_proxy_) kind = 3;
+    if (kind == current_browser_) return;
+    bool use = false;
+    CString address, list;
+    if (kind == 1 || kind == 2) {
+      CBrowser* browser = nullptr;
+      if (kind == 1) {
+        if (!netscape_) {
+          netscape_ = std::make_unique<CNetscapeBrowser>();
+          if (!netscape_->Initialize())
+            DispatcherLog().LogError(__FILE__, __LINE__, netscape_->GetLastError());
+        }
+        browser = netscape_.get();
+      } else {
+        if (!ie_) {
+          ie_ = std::make_unique<CIEBrowser>();
+          if (!ie_->Initialize()) DispatcherLog().LogError(__FILE__, __LINE__, ie_->GetLastError());
+        }
+        browser = ie_.get();
+      }
+      use = browser->GetUseProxy() != 0;
+      address = browser->GetProxyURL();
+      list = browser->GetNoProxyList();
+      LogMessagef(__FILE__, __LINE__, "SetCurrentBrowser(%i): %i, %s, %s", kind, use ? 1 : 0,
+                  static_cast<const char*>(address), static_cast<const char*>(list));
+    } else if (kind == 3) {
+      use = manual_use_proxy_;
+      address = manual_proxy_url_;
+      list = manual_no_proxy_;
+    } else {
+      return;
+    }
+    if (use != use_proxy_ || address != proxy_url_ || list != no_proxy_) {
+      if (!manual_proxy_) {
+        use_proxy_ = use;
+        proxy_url_ = address;
+        no_proxy_ = list;
+      }
+      HandToSession(use, address, list);
+    }
+    current_browser_ = kind;
+    if (may_write_) SaveLocked(false);
+    InternetSession().UpdateUserAgent(user_agent + " via " + "Lumora Trovix" + "CurrentVersion");
+  } catch (const std::exception&) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Exception setting new current browser");
+  }
+}
+
+BOOL CConfigInfo::HandToSession(bool use, const CString& address, const CString& list) {
+  if (use) {
+    web_proxy_url_ = address;
+    web_no_proxy_ = list;
+  } else {
+    web_proxy_url_.Empty();
+    web_no_proxy_.Empty();
+  }
+  // An empty name is direct access.
+  BOOL ok = InternetSession().SetProxy(web_proxy_url_, web_no_proxy_);
+  if (!ok) DispatcherLog().LogError(__FILE__, __LINE__, "The proxy could not be set");
+  return ok;
+}
+
+int CConfigInfo::UseProxyFor(int kind) {
+  if (kind != CurrentBrowser()) SetCurrentBrowser(kind, CString());
+  std::lock_guard<std::mutex> lock(mu_);
+  return manual_proxy_ ? manual_use_proxy_ : use_proxy_;
+}
+
+CString CConfigInfo::ProxyURLFor(int kind) {
+  if (kind != CurrentBrowser()) SetCurrentBrowser(kind, CString());
+  std::lock_guard<std::mutex> lock(mu_);
+  if (manual_proxy_) return manual_use_proxy_ ? manual_proxy_url_ : CString();
+  return use_proxy_ ? proxy_url_ : CString();
+}
+
+CString CConfigInfo::NoProxyListFor(int kind) {
+  if (kind != CurrentBrowser()) SetCurrentBrowser(kind, CString());
+  std::lock_guard<std::mutex> lock(mu_);
+  return manual_proxy_ ? manual_no_proxy_ : no_proxy_;
+}
+
+int CConfigInfo::UpdateProxySettings(bool manual, bool use, const CString& address,
+                                     const CString& list) {
+  LogMessagef(__FILE__, __LINE__, "UpdateProxySettings: %i, %i, %s, %s", manual ? 1 : 0,
+              use ? 1 : 0, static_cast<const char*>(address), static_cast<const char*>(list));
+  std::lock_guard<std::mutex> lock(mu_);
+  int result = 1;
+  if (manual) {
+    manual_use_proxy_ = use;
+    manual_proxy_url_ = use ? address : CString();
+    manual_no_proxy_ = use ? list : CString();
+    result = HandToSession(use, manual_proxy_url_, manual_no_proxy_) ? 1 : 0;
+  } else if (manual_proxy_) {
+    HandToSession(use_proxy_, proxy_url_, no_proxy_);
+  }
+  manual_proxy_ = manual;
+  if (may_write_) SaveLocked(true);
+  return result;
+}
+
+CConfigInfo::ProxyPage CConfigInfo::ProxyPageData() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  ProxyPage p;
+  p.manual_proxy = manual_proxy_;
+  p.manual_use = manual_use_proxy_;
+  p.manual_url = manual_proxy_url_;
+  p.manual_list = manual_no_proxy_;
+  p.use_proxy = use_proxy_;
+  p.proxy_url = proxy_url_;
+  p.no_proxy = no_proxy_;
+  return p;
+}
+
+void CConfigInfo::SetHitHighlight(bool on) {
+  std::lock_guard<std::mutex> lock(mu_);
+  highlight_ = on;
+}
+
+void CConfigInfo::SetColours(const CString& foreground, const CString& background) {
+  std::lock_guard<std::mutex> lock(mu_);
+  foreground_ = foreground;
+  background_ = background;
+}
+
+void CConfigInfo::SetNumResults(uint32_t n) {
+  std::lock_guard<std::mutex> lock(mu_);
+  num_results_ = n;
+}
+
+void CConfigInfo::SetExpandQueries(bool on) {
+  std::lock_guard<std::mutex> lock(mu_);
+  expand_queries_ = on;
+}
+
+CString CConfigInfo::BannerHost() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return banner_host_;
+}
+
+uint32_t CConfigInfo::BannerPort() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return banner_port_;
+}
+
+CString CConfigInfo::BannerFile() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return banner_file_;
 }
 
 void CConfigInfo::HandOverProxy() {
-  CString proxy, bypass;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    bool use = manual_proxy_ ? manual_use_proxy_ : use_proxy_;
-    if (use) {
-      web_proxy_url_ = manual_proxy_ ? manual_proxy_url_ : proxy_url_;
-      web_no_proxy_ = manual_proxy_ ? manual_no_proxy_ : no_proxy_;
-    } else {
-      web_proxy_url_.Empty();
-      web_no_proxy_.Empty();
-    }
-    proxy = web_proxy_url_;
-    bypass = web_no_proxy_;
-  }
-  // An empty name is direct access.
-  if (!InternetSession().SetProxy(proxy, bypass))
-    DispatcherLog().LogError(__FILE__, __LINE__, "The proxy could not be set");
+  std::lock_guard<std::mutex> lock(mu_);
+  if (manual_proxy_)
+    HandToSession(manual_use_proxy_, manual_proxy_url_, manual_no_proxy_);
+  else
+    HandToSession(use_proxy_, proxy_url_, no_proxy_);
 }
 
 CString CConfigInfo::WebProxyURL() const {

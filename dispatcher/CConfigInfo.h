@@ -15,6 +15,8 @@
 
 #include "applib/AFolderTree.h"
 #include "applib/ASearchService.h"
+#include "applib/CIEBrowser.h"
+#include "applib/CNetscapeBrowser.h"
 #include "dispatcher/export.h"
 #include "platform/mfc/CString.h"
 
@@ -30,6 +32,10 @@ class DISPATCHER_EXPORT CConfigInfo {
   // Writes the proxy state, and with `all` the user's settings too. Only
   // when `may_write` (this process holds the run mutex); 0 otherwise.
   int Save(bool all, bool may_write);
+  // Save for the settings' own changes: writes only once SetMayWrite(true)
+  // said that this process holds the run mutex.
+  int Save(bool all);
+  void SetMayWrite(bool may_write);
 
   uint16_t Port() const;
   void SetPort(uint16_t port);
@@ -56,7 +62,44 @@ class DISPATCHER_EXPORT CConfigInfo {
   // The browser kind from a user-agent text: 1 Navigator, 2 Internet
   // Explorer, 3 manual proxy; nothing for others.
   void SetUserAgent(const CString& user_agent);
+  // Takes the proxy of browser kind 1 (Navigator's settings), 2 (Internet
+  // Explorer's) or 3 (the manual record), each read on first use; a change
+  // of the proxy in force goes to the web session and is saved.
   void SetCurrentBrowser(int kind, const CString& user_agent);
+
+  // The proxy in force once `kind` is current (SetCurrentBrowser first when
+  // it is not): the manual record with ManualProxy, else the browser's. The
+  // address is empty when no proxy is used.
+  int UseProxyFor(int kind);
+  CString ProxyURLFor(int kind);
+  CString NoProxyListFor(int kind);
+  // The proxy page's OK: manual replaces the manual record (address and
+  // list emptied when `use` is 0) and hands it to the web session; not
+  // manual returns to the browser's proxy. Saves everything. The result is
+  // the web session's answer, 1 when nothing was handed over.
+  int UpdateProxySettings(bool manual, bool use, const CString& address, const CString& list);
+  // What the proxy page shows.
+  struct ProxyPage {
+    bool manual_proxy = false;
+    bool manual_use = false;
+    CString manual_url;
+    CString manual_list;
+    bool use_proxy = false;
+    CString proxy_url;
+    CString no_proxy;
+  };
+  ProxyPage ProxyPageData() const;
+
+  // The preference page's settings.
+  void SetHitHighlight(bool on);
+  void SetColours(const CString& foreground, const CString& background);
+  void SetNumResults(uint32_t n);
+  void SetExpandQueries(bool on);
+
+  // The banner values under Dispatcher\Ads; read, used by no path.
+  CString BannerHost() const;
+  uint32_t BannerPort() const;
+  CString BannerFile() const;
 
   // Hands the proxy in force (the manual record with ManualProxy, else the
   // browser's) to the web session; direct access when it says to use none.
@@ -104,6 +147,21 @@ class DISPATCHER_EXPORT CConfigInfo {
   int current_browser_ = 3;            // guarded by mu_
   CString web_proxy_url_;              // guarded by mu_
   CString web_no_proxy_;               // guarded by mu_
+  bool may_write_ = false;             // guarded by mu_
+  // Each read on first use.
+  std::unique_ptr<CNetscapeBrowser> netscape_;  // guarded by mu_
+  std::unique_ptr<CIEBrowser> ie_;              // guarded by mu_
+  CString banner_host_;                         // guarded by mu_
+  uint32_t banner_port_ = 80;                   // guarded by mu_
+  CString banner_file_;                         // guarded by mu_
+  CString jump_url_;                            // guarded by mu_
+  CString banner_text_;                         // guarded by mu_
+
+  // REQUIRES: mu_ held.
+  int SaveLocked(bool all);
+  // Hands (address, list) to the web session, or direct access when not
+  // `use`. REQUIRES: mu_ held.
+  BOOL HandToSession(bool use, const CString& address, const CString& list);
 
   mutable std::shared_mutex tree_mu_;
   AFolderTree tree_;  // guarded by tree_mu_

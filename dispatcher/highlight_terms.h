@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "applib/field_lookup.h"
+#include "common/field_lookup.h"
 #include "dispatcher/export.h"
 
 DISPATCHER_EXPORT std::string SimpleQueryTerms(const std::string& text, const AFieldLookup& fields);

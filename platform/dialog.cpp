@@ -6,6 +6,7 @@
 
 #include "platform/message.h"
 #include "platform/message_param.h"
+#include "platform/tree_control.h"
 #include "platform/window.h"
 
 namespace lumora {
@@ -233,6 +234,14 @@ bool DialogModel::PickTab(UINT id, INT index) {
   if (Notify(id, TCN_SELCHANGING) != 0) return false;
   SetListSelection(control, index);
   Notify(id, TCN_SELCHANGE);
+  return true;
+}
+
+bool DialogModel::ClickTreeItem(UINT id, uint32_t item, UINT where) {
+  HWND control = UsableControl(id);
+  if (control == 0) return false;
+  TreeSetPointer(control, item, where);
+  Notify(id, NM_CLICK);
   return true;
 }
 

@@ -97,6 +97,10 @@ class PLATFORM_EXPORT DialogModel {
   // Picks a tab: TCN_SELCHANGING, whose non-zero answer refuses (false);
   // then the selection moves and TCN_SELCHANGE follows.
   bool PickTab(UINT id, INT index);
+  // Clicks item `item` of tree control `id` on the part `where` (a TVHT_
+  // value, platform/tree_control.h): the tree's pointer moves there, then
+  // NM_CLICK. The tree's owner changes what the click changes.
+  bool ClickTreeItem(UINT id, uint32_t item, UINT where);
   // Types `text` into an edit and leaves it (EN_KILLFOCUS).
   bool TypeAndLeave(UINT id, const std::string& text);
   // F1 over the control (WM_HELP), or a right click on it (WM_CONTEXTMENU).

@@ -136,6 +136,9 @@ HWND MakeWindow(DWORD ex_style, const char* class_name, const char* window_name,
   {
     std::lock_guard<std::mutex> l(g_windows_mu);
     if (parent != 0 && g_windows->count(parent) == 0) return 0;
+    // A handle still in use here, claimed under another runtime folder, is
+    // skipped: one handle names one window of the process.
+    while (g_windows->count(rec->hwnd) != 0) rec->hwnd = AllocateHandle();
     rec->order = ++g_order;
     (*g_windows)[rec->hwnd] = rec;
   }

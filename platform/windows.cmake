@@ -16,6 +16,7 @@ list(APPEND PLATFORM_SOURCES
   help.cpp
   folder_picker.cpp
   hook.cpp
+  tree_control.cpp
   locale_time.cpp)
 list(APPEND PLATFORM_TESTS
   tests/clock_test.cpp

@@ -13,7 +13,7 @@
 #include "applib/AParseQuery.h"
 #include "applib/CCgiText.h"
 #include "applib/char_tables.h"
-#include "applib/query_date.h"
+#include "common/query_date.h"
 
 namespace {
 

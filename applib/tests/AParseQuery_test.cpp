@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "applib/query_date.h"
+#include "common/query_date.h"
 
 namespace {
 

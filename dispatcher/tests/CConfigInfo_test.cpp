@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "common/reg_helpers.h"
+#include "dispatcher/AInternetSession.h"
+#include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -66,6 +73,71 @@ TEST(CConfigInfo, SaveWritesOnlyForTheRunMutexHolder) {
   uint32_t per = 0;
   EXPECT_TRUE(GetRegValue(kDispatcherKey, "NumResults", &per));
   EXPECT_EQ(per, 10u);
+}
+
+void Set(HKEY hive, const char* key, const char* value, DWORD type, const std::string& bytes) {
+  HKEY k;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKey(hive, key, &k));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueEx(k, value, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                          static_cast<DWORD>(bytes.size())));
+  RegCloseKey(k);
+}
+
+// Each browser's own proxy comes into force with its first request: a
+// Navigator profile's prefs, Internet Explorer's settings; a second request
+// from the same browser changes nothing; with the user's own proxy the
+// browsers no longer count.
+TEST(CConfigInfo, UserAgentsOfEachKindSwitchTheProxy) {
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+  InstallSettings(MakeTemplate({}));
+  ASSERT_TRUE(DispatcherApp().TakeRunMutex());
+  const std::string profile = lumora::testing::TestRoot() + "/profile";
+  std::filesystem::create_directories(profile);
+  std::ofstream(profile + "/prefs.js")
+      << "user_pref(\"network.proxy.type\", 1);\n"
+         "user_pref(\"network.proxy.http\", \"navproxy.example\");\n"
+         "user_pref(\"network.proxy.http_port\", 8081);\n";
+  const char* nav = "Software\\Netscape\\Netscape Navigator";
+  Set(HKEY_CURRENT_USER, (std::string(nav) + "\\Main").c_str(), "Install Directory", REG_SZ,
+      std::string("/opt/nav") + '\0');
+  Set(HKEY_LOCAL_MACHINE, nav, "CurrentVersion", REG_SZ, std::string("4.7 (en)") + '\0');
+  Set(HKEY_LOCAL_MACHINE, (std::string(nav) + "\\Users\\me").c_str(), "DirRoot", REG_SZ,
+      profile + '\0');
+  Set(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE",
+      "Path", REG_SZ, std::string("/opt/ie") + '\0');
+  const char* ie = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  Set(HKEY_CURRENT_USER, ie, "ProxyEnable", REG_BINARY, std::string("\x01\0\0\0", 4));
+  Set(HKEY_CURRENT_USER, ie, "ProxyServer", REG_SZ, std::string("ieproxy.example:3128") + '\0');
+  Config().Load();
+
+  CConfigInfo& c = Config();
+  c.SetUserAgent("Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)");
+  EXPECT_EQ(c.CurrentBrowser(), 2);
+  EXPECT_EQ(InternetSession().ProxyName().str(), "ieproxy.example:3128");
+  EXPECT_EQ(c.ProxyURLFor(2).str(), "ieproxy.example:3128");
+  c.SetUserAgent("Mozilla/4.7 [en] (X11; U; Linux)");
+  EXPECT_EQ(c.CurrentBrowser(), 1);
+  EXPECT_EQ(InternetSession().ProxyName().str(), "navproxy.example:8081");
+  uint32_t use = 0;
+  CString saved;
+  EXPECT_TRUE(GetRegValue(kDispatcherKey, "UseProxy", &use) && use == 1);
+  EXPECT_TRUE(GetRegValue(kDispatcherKey, "ProxyURL", saved) &&
+              saved.str() == "navproxy.example:8081");
+  // The kind asked for becomes current first.
+  EXPECT_EQ(c.UseProxyFor(2), 1);
+  EXPECT_EQ(c.CurrentBrowser(), 2);
+  EXPECT_EQ(InternetSession().ProxyName().str(), "ieproxy.example:3128");
+  c.SetUserAgent("Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)");
+  EXPECT_EQ(c.CurrentBrowser(), 2);
+
+  EXPECT_EQ(c.UpdateProxySettings(true, false, "", ""), 1);
+  c.SetUserAgent("Mozilla/4.7 [en] (X11; U; Linux)");
+  EXPECT_EQ(c.CurrentBrowser(), 3);
+  EXPECT_EQ(InternetSession().AccessType(), AInternetSession::kAccessDirect);
+  DispatcherApp().StopServer();
+  InternetSession().SetProxy("", "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/AInternetSession.h"
+#include "dispatcher/AProxyPropertyPage.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CExternalConnection.h"
@@ -22,6 +23,7 @@
 #include "dispatcher/tests/test_engine.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
+#include "platform/property_sheet.h"
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
 #include "startup/treebuilder/default_tree.h"
@@ -453,6 +455,37 @@ TEST_F(WebAccessTest, RequestsGoThroughTheProxyInForce) {
   EXPECT_EQ(recorded.str(), "127.0.0.1");
 
   InternetSession().SetProxy("", "");
+  EXPECT_NE(Search(1005).find("<p>direct</p>"), std::string::npos);
+}
+
+// The proxy page's choices reach the next web search: the user's own proxy,
+// then none, then the browser's (none here).
+TEST_F(WebAccessTest, ProxyPageChoiceReachesTheNextSearch) {
+  TestEngine engine(Page("<p>direct</p>"));
+  TestEngine proxy(Page("<p>via proxy</p>"));
+  Start(engine.port());
+  SetSpace(1005, 0, kServiceWeb);
+  auto choose = [&](UINT radio) {
+    AProxyPropertyPage page;
+    lumora::PropertySheetModel sheet("Options");
+    sheet.AddPage(&page);
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      auto& s = static_cast<lumora::PropertySheetModel&>(d);
+      EXPECT_TRUE(page.Click(radio));
+      page.SetDlgItemText(proxy_page::kManualAddress, "127.0.0.1:" + std::to_string(proxy.port()));
+      page.SetDlgItemText(proxy_page::kManualList, "example.org");
+      EXPECT_TRUE(s.PressOK());
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+  };
+  choose(proxy_page::kManualProxy);
+  EXPECT_NE(Search(1005).find("<p>via proxy</p>"), std::string::npos);
+  EXPECT_TRUE(engine.Requests().empty());
+  choose(proxy_page::kNoProxy);
+  EXPECT_NE(Search(1005).find("<p>direct</p>"), std::string::npos);
+  choose(proxy_page::kManualProxy);
+  choose(proxy_page::kBrowserProxy);
+  EXPECT_EQ(InternetSession().AccessType(), AInternetSession::kAccessDirect);
   EXPECT_NE(Search(1005).find("<p>direct</p>"), std::string::npos);
 }
 

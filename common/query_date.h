@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "common/export.h"
+
 namespace lumora {
 
 enum class DateOrder { kDayMonthYear, kMonthDayYear, kYearMonthDay };
@@ -22,9 +24,9 @@ struct QueryDate {
 };
 
 // The order of the user's locale (LC_TIME of the environment), read once.
-DateOrder UserDateOrder();
+TIV_CMN_EXPORT DateOrder UserDateOrder();
 
 // Reads `text`; false when it is no date in the given order.
-bool ReadQueryDate(std::string_view text, DateOrder order, QueryDate* date);
+TIV_CMN_EXPORT bool ReadQueryDate(std::string_view text, DateOrder order, QueryDate* date);
 
 }  // namespace lumora

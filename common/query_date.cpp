@@ -1,4 +1,4 @@
-#include "applib/query_date.h"
+#include "common/query_date.h"
 
 #include <chrono>
 #include <cstdint>

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "applib/export.h"
+#include "common/export.h"
 
-class TIVLIB_EXPORT AFieldLookup {
+class TIV_CMN_EXPORT AFieldLookup {
  public:
   virtual ~AFieldLookup() = default;
   // Exact, case-sensitive match.
@@ -18,7 +18,7 @@ class TIVLIB_EXPORT AFieldLookup {
 };
 
 // A lookup that knows no fields.
-class TIVLIB_EXPORT ANoFields : public AFieldLookup {
+class TIV_CMN_EXPORT ANoFields : public AFieldLookup {
  public:
   int32_t FieldCode(std::string_view) const override { return 0; }
 };

@@ -1,0 +1,84 @@
+// The proxy page; see AProxyPropertyPage.h.
+#include "dispatcher/AProxyPropertyPage.h"
+
+#include "dispatcher/CConfigInfo.h"
+
+using namespace proxy_page;
+
+namespace {
+
+constexpr UINT kRadios[] = {kNoProxy, kBrowserProxy, kManualProxy};
+constexpr UINT kBrowserControls[] = {kBrowserGroup, kBrowserState,   1008,
+                                     1009,          kBrowserAddress, kBrowserList};
+constexpr UINT kManualControls[] = {kManualGroup, 1013, 1014, kManualAddress, kManualList};
+
+}  // namespace
+
+AProxyPropertyPage::AProxyPropertyPage() : CCSPropertyPage(131, "Connection") {
+  AddControl(kNoProxy, "Button", "Do not access the internet using a proxy");
+  AddControl(kBrowserProxy, "Button", "&Use Internet Proxy information defined in web browser:");
+  AddControl(kManualProxy, "Button", "&Manual proxy configuration:");
+  AddControl(kBrowserGroup, "Button", "Proxy Information found in web browser");
+  AddControl(kBrowserState, "Static");
+  AddControl(1008, "Static", "HTTP Proxy:");
+  AddControl(1009, "Static");
+  AddControl(kBrowserAddress, "Static", "No proxy is specified");
+  AddControl(kBrowserList, "Edit");
+  AddControl(kManualGroup, "Button", "Proxy information specified by user");
+  AddControl(1013, "Static");
+  AddControl(1014, "Static");
+  AddControl(kManualAddress, "Edit");
+  AddControl(kManualList, "Edit", "use semicolons to separate entries");
+}
+
+const DWORD* AProxyPropertyPage::GetHelpIDs() {
+  static const DWORD kIds[] = {1027, 2301, 1004, 2303, 1007, 2302, 1006, 2305, 1012, 2304,
+                               1013, 2306, 1015, 2306, 1014, 2307, 1017, 2307, 0,    0};
+  return kIds;
+}
+
+BOOL AProxyPropertyPage::OnInitDialog() {
+  const CConfigInfo::ProxyPage data = Config().ProxyPageData();
+  SetDlgItemText(kBrowserState, data.use_proxy ? kStrBrowserProxy : kStrBrowserNoProxy);
+  SetDlgItemText(kManualAddress, data.manual_url.str());
+  SetDlgItemText(kManualList, data.manual_list.str());
+  SetDlgItemText(kBrowserAddress, data.proxy_url.str());
+  SetDlgItemText(kBrowserList, data.no_proxy.str());
+  ChooseRadio(!data.manual_proxy ? 1 : data.manual_use ? 2 : 0);
+  return TRUE;
+}
+
+void AProxyPropertyPage::ChooseRadio(int radio) {
+  radio_ = radio;
+  for (int i = 0; i < 3; ++i) CheckDlgButton(kRadios[i], i == radio ? 1 : 0);
+  for (UINT id : kBrowserControls) EnableControl(id, radio == 1);
+  for (UINT id : kManualControls) EnableControl(id, radio == 2);
+}
+
+BOOL AProxyPropertyPage::OnCommand(WPARAM wparam, LPARAM lparam) {
+  const UINT id = LOWORD(wparam);
+  for (int i = 0; i < 3; ++i) {
+    if (id == kRadios[i]) {
+      ChooseRadio(i);
+      return TRUE;
+    }
+  }
+  return CCSPropertyPage::OnCommand(wparam, lparam);
+}
+
+void AProxyPropertyPage::OnOK() {
+  switch (radio_) {
+    case 0:
+      Config().UpdateProxySettings(true, false, CString(), CString());
+      break;
+    case 1:
+      Config().UpdateProxySettings(false, false, CString(), CString());
+      break;
+    case 2:
+      Config().UpdateProxySettings(true, true, CString(GetDlgItemText(kManualAddress)),
+                                   CString(GetDlgItemText(kManualList)));
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,47 @@
+// AProxyPropertyPage: the options sheet's "Connection" page (dialog 131):
+// no proxy, the web browser's proxy, or the user's own. Opening shows the
+// settings' proxy state; OK hands the choice to
+// CConfigInfo::UpdateProxySettings, which takes it into force and saves it.
+#pragma once
+
+#include "common/context_help.h"
+#include "dispatcher/export.h"
+
+namespace proxy_page {
+// Controls of dialog 131.
+inline constexpr UINT kNoProxy = 1027;       // radio 0
+inline constexpr UINT kBrowserProxy = 1004;  // radio 1
+inline constexpr UINT kManualProxy = 1006;   // radio 2
+inline constexpr UINT kBrowserGroup = 1007;
+inline constexpr UINT kBrowserState = 1028;
+inline constexpr UINT kBrowserAddress = 1010;
+inline constexpr UINT kBrowserList = 1022;
+inline constexpr UINT kManualGroup = 1012;
+inline constexpr UINT kManualAddress = 1015;
+inline constexpr UINT kManualList = 1017;
+
+inline constexpr char kStrBrowserNoProxy[] =  // 412
+    "Web browser is currently NOT using a proxy for internet access";
+inline constexpr char kStrBrowserProxy[] =  // 413
+    "Web browser uses a proxy for internet access";
+}  // namespace proxy_page
+
+class DISPATCHER_EXPORT AProxyPropertyPage : public CCSPropertyPage {
+ public:
+  AProxyPropertyPage();
+  const char* ClassName() const override { return "AProxyPropertyPage"; }
+
+  // The chosen radio, 0 to 2; -1 before the page was opened.
+  int radio() const { return radio_; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
+  void OnOK() override;
+  const DWORD* GetHelpIDs() override;
+
+ private:
+  void ChooseRadio(int radio);
+
+  int radio_ = -1;
+};

@@ -1,0 +1,94 @@
+// ASearchPropertyPage: the options sheet's "Configure" page (dialog 132):
+// which search spaces are offered (a check-box tree over the page's own
+// copy of the search tree), the default query type, date range and
+// language, the result formats, local results per page and the colours of
+// hit highlighting. OK writes the settings, saves the tree under
+// "TIVScopeTree" and tells the running server and the toolbar.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "applib/AFolderTree.h"
+#include "applib/CChkBoxTreeCtrl.h"
+#include "common/context_help.h"
+#include "dispatcher/export.h"
+
+namespace search_page {
+// Controls of dialog 132.
+inline constexpr UINT kTree = 1029;
+inline constexpr UINT kSimple = 1056;
+inline constexpr UINT kAdvanced = 1057;
+inline constexpr UINT kNaturalLanguage = 1053;
+inline constexpr UINT kDate = 1058;
+inline constexpr UINT kLanguage = 1060;
+inline constexpr UINT kCompactLocal = 1033;
+inline constexpr UINT kCompactWeb = 1034;
+inline constexpr UINT kCompactNews = 1035;
+inline constexpr UINT kPerPage = 1037;
+inline constexpr UINT kPerPageSpin = 1052;
+inline constexpr UINT kHighlight = 1038;
+inline constexpr UINT kForeground = 1042;
+inline constexpr UINT kBackground = 1044;
+inline constexpr UINT kExample = 1045;
+inline constexpr UINT kRestoreDefaults = 1051;
+
+inline constexpr char kStrNoSpace[] = "You must select at least one search space.";  // 414
+inline constexpr char kStrSameColours[] =                                            // 470
+    "The foreground and background highlighting colors can not be the same.";
+inline constexpr char kExampleText[] = "Lumora Trovix";
+
+// The colour list: name and red, green, blue as 0xRRGGBB.
+struct Colour {
+  const char* name;
+  uint32_t rgb;
+};
+inline constexpr Colour kColours[] = {
+    {"Blue", 0x0000ff},   {"Fuchsia", 0xff00ff}, {"Green", 0x008000}, {"Yellow", 0xffff00},
+    {"Black", 0x000000},  {"Lime", 0x00ff00},    {"Olive", 0x808000}, {"Purple", 0x800080},
+    {"Teal", 0x008080},   {"White", 0xffffff},   {"Aqua", 0x00ffff},  {"Grey", 0x808080},
+    {"Maroon", 0x800000}, {"Navy", 0x000080},    {"Red", 0xff0000},   {"Silver", 0xc0c0c0}};
+inline constexpr int kBlack = 4;
+inline constexpr int kYellow = 3;
+
+// The bar key's thread id of the toolbar and its reload message.
+inline constexpr char kThreadIdValue[] = "ZBThreadID";
+inline constexpr UINT kToolbarReload = WM_USER + 300;
+inline constexpr char kTreeUpdateMessage[] = "DispatcherScopeTreeUpdateMsg";
+}  // namespace search_page
+
+class DISPATCHER_EXPORT ASearchPropertyPage : public CCSPropertyPage {
+ public:
+  ASearchPropertyPage();
+  const char* ClassName() const override { return "ASearchPropertyPage"; }
+
+  // The page's copy of the search tree.
+  AFolderTree& tree() { return tree_; }
+  CChkBoxTreeCtrl& tree_control() { return tree_ctrl_; }
+  // The example's text and background colours (0xRRGGBB) as painted;
+  // none while highlighting is off.
+  std::optional<std::pair<uint32_t, uint32_t>> ExampleColours() const;
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
+  LRESULT OnNotify(UINT id, const NMHDR& header) override;
+  BOOL OnKillActive() override;
+  void OnOK() override;
+  const DWORD* GetHelpIDs() override;
+
+ private:
+  void FillTree(AFolder& folder, HTREEITEM parent);
+  void EnableColours(bool on);
+  bool Validate();
+
+  AFolderTree tree_;
+  CChkBoxTreeCtrl tree_ctrl_;
+  HTREEITEM root_item_ = 0;
+  int query_type_ = -1;
+  size_t per_page_digits_ = 3;
+  // The images of the last link item inserted, for links of other kinds.
+  int last_image_ = 0;
+  int last_selected_image_ = 0;
+};
