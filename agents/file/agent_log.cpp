@@ -1,30 +1,25 @@
-// The agent's log switch and procedure.
+// The agent's log switch and procedure: one log for the whole library.
 #include "agents/file/agent_log.h"
 
-#include <atomic>
 #include <cstdarg>
-#include <cstdio>
+
+#include "common/agent_log.h"
 
 namespace file_agent {
 
 namespace {
-std::atomic<TIVLogProc> g_proc{nullptr};
-std::atomic<bool> g_debug{false};
+AgentLog g_log;
 }  // namespace
 
-void SetLogProc(TIVLogProc proc) { g_proc = proc; }
-void SetDebug(bool on) { g_debug = on; }
-bool Debug() { return g_debug; }
+void SetLogProc(TIVLogProc proc) { g_log.SetProc(proc); }
+void SetDebug(bool on) { g_log.SetDebug(on); }
+bool Debug() { return g_log.Debug(); }
 
 void Log(const char* file, int line, const char* format, ...) {
-  TIVLogProc proc = g_proc;
-  if (!g_debug || proc == nullptr) return;
-  char text[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  g_log.LogV(file, line, format, args);
   va_end(args);
-  proc(0, file, line, "%s", text);
 }
 
 }  // namespace file_agent

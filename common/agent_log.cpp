@@ -1,0 +1,12 @@
+// An agent's log switch and procedure.
+#include "common/agent_log.h"
+
+#include <cstdio>
+
+void AgentLog::LogV(const char* file, int line, const char* format, va_list args) const {
+  TIVLogProc proc = proc_;
+  if (!debug_ || proc == nullptr) return;
+  char text[1024];
+  vsnprintf(text, sizeof text, format, args);
+  proc(0, file, line, "%s", text);
+}
