@@ -3,6 +3,7 @@
 #include "index/query_exec.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "index/AIdxException.h"
 #include "index/cleanup.h"
@@ -65,7 +66,11 @@ class ReaderLeaf : public Matcher {
     }
     if (r_->current < lo) r_->Seek(lo, kNoLocation);
     if (pos == nullptr) return r_->current <= hi;
-    for (; r_->current <= hi; r_->Advance()) pos->push_back(r_->current);
+    // The document's locations in runs, as Advance would give them one by one.
+    const uint32_t below = hi == kNoLocation ? kNoLocation : hi + 1;
+    uint32_t run[256];
+    for (size_t got; (got = r_->Take(run, std::size(run), below)) > 0;)
+      pos->insert(pos->end(), run, run + got);
     consumed_ = hi;
     return !pos->empty();
   }
