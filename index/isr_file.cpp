@@ -263,7 +263,32 @@ class FileReader : public Isr {
       const char* q = p;
       uint32_t raw = raw_, before = current;
       bool ended = false;
+      // Below such a target a delta under 2^14 cannot carry past
+      // kNoLocation, so postings of one or two bytes skip the general
+      // decoder and its checks; a 0 byte, a 0 second byte and longer
+      // postings take it.
+      const bool short_safe = raw_target <= kNoLocation - (1u << 14);
       while (q <= whole && raw < raw_target) {
+        if (short_safe) {
+          for (;;) {
+            const auto b = static_cast<uint8_t>(q[0]);
+            uint32_t delta;
+            if ((b & 1) == 0) {
+              if (b == 0) break;
+              delta = b >> 1;
+              q += 1;
+            } else {
+              const auto c = static_cast<uint8_t>(q[1]);
+              if (c == 0 || c >= 128) break;
+              delta = (b >> 1) | (uint32_t{c} << 7);
+              q += 2;
+            }
+            before = raw;
+            raw += delta;
+            if (q > whole || raw >= raw_target) break;
+          }
+          if (q > whole || raw >= raw_target) break;
+        }
         uint32_t delta;
         q = GetPostingPtr(q, limit, &delta);
         if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());

@@ -157,17 +157,19 @@ bool DecodeDocRecord(const std::string& raw, LmsDocRecord* out) {
 }
 
 int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out) {
-  std::string buf(kMaxRecord, '\0');
-  int32_t n = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, buf.data(),
-                           static_cast<uint32_t>(buf.size()));
+  // Read into the stack first: only the record's own bytes are copied.
+  char first[kMaxRecord];
+  int32_t n = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, first, kMaxRecord);
   if (n < 0) return kLmsBadRecord;
-  if (static_cast<uint32_t>(n) > buf.size()) {
+  std::string buf;
+  if (static_cast<uint32_t>(n) <= kMaxRecord) {
+    buf.assign(first, static_cast<size_t>(n));
+  } else {
     buf.assign(static_cast<size_t>(n), '\0');
     int32_t m = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, buf.data(),
                              static_cast<uint32_t>(buf.size()));
     if (m != n) return kLmsBadRecord;
   }
-  buf.resize(static_cast<size_t>(n));
   return DecodeDocRecord(buf, out) ? kLmsOk : kLmsBadRecord;
 }
 

@@ -101,7 +101,7 @@ class Driver {
     if (e.find_first_not_of(" \t\r\n") != std::string::npos) {
       std::string messages;
       int32_t ignored_limit;
-      e_tree_ = qe4_parse(inst_, e, &messages, kErrorSize, &ignored_limit);
+      e_tree_ = qe4_parse(inst_, e, &messages, kErrorSize, &ignored_limit, &listings_);
       if (e_tree_ == nullptr) return Fail(ParseFailure(messages), messages);
     }
     n_ = qe4_maxloc(inst_);
@@ -258,11 +258,11 @@ class Driver {
         t.flags |= kTermUnused;
       } else {
         int64_t ignored = 0;
-        t.reader = WordTermReader(inst_, word, &ignored, kNoLimit);
+        t.reader = WordTermReader(inst_, word, &ignored, kNoLimit, &listings_);
         if (t.reader == nullptr) t.flags |= kTermUnused;
       }
     } else {
-      t.reader = WordTermReader(inst_, word, &t.count, n_);
+      t.reader = WordTermReader(inst_, word, &t.count, n_, &listings_);
       t.flags |= kTermExact;
       if (t.reader == nullptr) t.flags |= kTermUnused | kTermExact;
     }
@@ -273,7 +273,7 @@ class Driver {
     if (quoted) return PhraseReader(inst_, inner);
     std::string messages;
     int32_t ignored_limit;
-    QTree tree = qe4_parse(inst_, inner, &messages, kErrorSize, &ignored_limit);
+    QTree tree = qe4_parse(inst_, inner, &messages, kErrorSize, &ignored_limit, &listings_);
     if (tree == nullptr) {
       *rc = Fail(ParseFailure(messages), messages);
       return nullptr;
@@ -358,6 +358,7 @@ class Driver {
   Isr* deleted_ = nullptr;
   uint32_t n_ = 1;
   std::vector<Term> terms_;
+  PrefixListings listings_;  // the query's wildcard prefixes, listed once
 };
 
 // The best results: a min-heap on (score, location); among equal scores
@@ -530,7 +531,8 @@ void Driver::Rank() {
 
 }  // namespace
 
-Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uint64_t limit) {
+Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uint64_t limit,
+                    const PrefixListings* listings) {
   size_t star = w.find('*');
   if (star == std::string::npos || star < 3) {
     uint32_t c = qe4_word_count(inst, w);
@@ -542,26 +544,35 @@ Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uin
   bool any_case = HasUpper1252(w);
   std::vector<std::pair<std::string, uint32_t>> kept;
   uint64_t sum = 0;
-  Isr* r = qe4_lookup_counts(inst, prefix);
   bool over = false;
-  for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord()) {
-    if (!any_case && HasUpper1252(r->word)) continue;
-    if (!word_match(r->word, w, kNoWildcard, kNoWildcard, '*')) continue;
-    uint32_t c = r->current == kNoLocation ? 0 : r->current;
+  // Takes the next listed word; false when the listing must stop.
+  auto take = [&](const std::string& word, uint32_t c) {
+    if (!any_case && HasUpper1252(word)) return true;
+    if (!word_match(word, w, kNoWildcard, kNoWildcard, '*')) return true;
     sum += c;
     if (sum > limit) {
       over = true;
-      break;
+      return false;
     }
     if (kept.size() < kMaxWildcardWords) {
-      kept.emplace_back(r->word, c);
-      continue;
+      kept.emplace_back(word, c);
+      return true;
     }
     auto low = std::min_element(kept.begin(), kept.end(),
                                 [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (c > low->second) *low = {r->word, c};
+    if (c > low->second) *low = {word, c};
+    return true;
+  };
+  if (const PrefixListings::List* list = listings != nullptr ? listings->Find(prefix) : nullptr) {
+    for (const auto& [word, c] : *list)
+      if (!take(word, c)) break;
+  } else {
+    // Read as far as needed: past the limit the rest is not listed.
+    Isr* r = qe4_lookup_counts(inst, prefix);
+    for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord())
+      if (!take(r->word, r->current == kNoLocation ? 0 : r->current)) break;
+    if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, prefix.c_str());
   }
-  if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, prefix.c_str());
   *count = static_cast<int64_t>(std::min<uint64_t>(sum, INT64_MAX));
   if (over || sum == 0) return nullptr;
   std::vector<std::string> words;

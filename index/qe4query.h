@@ -26,6 +26,7 @@
 namespace lumora::idx {
 
 class Isr;
+class PrefixListings;
 struct Qe4Instance;
 
 // Term flags; they are reported to callers and must not change.
@@ -80,8 +81,10 @@ TIV_IDX_EXPORT int32_t qe4_shown_score(int32_t score, int32_t normaliser);
 // A word term's reader: the word, or the union of up to 50 words a
 // wildcard ("*", three bytes of prefix at least) stands for. Null when
 // the count is 0 or reaches `limit` (whole words) or exceeds it
-// (wildcards); *count gets the count.
-Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uint64_t limit);
+// (wildcards); *count gets the count. A wildcard's prefix is taken from
+// `listings` when it has been listed there.
+Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uint64_t limit,
+                    const PrefixListings* listings = nullptr);
 
 // Estimates the locations of a reader from three windows of [0, N]; sets
 // *exact when the whole range was read.

@@ -3,6 +3,7 @@
 #include "index/query_exec.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "index/AIdxException.h"
 #include "index/cleanup.h"
@@ -65,7 +66,11 @@ class ReaderLeaf : public Matcher {
     }
     if (r_->current < lo) r_->Seek(lo, kNoLocation);
     if (pos == nullptr) return r_->current <= hi;
-    for (; r_->current <= hi; r_->Advance()) pos->push_back(r_->current);
+    // The document's locations in runs, as Advance would give them one by one.
+    const uint32_t below = hi == kNoLocation ? kNoLocation : hi + 1;
+    uint32_t run[256];
+    for (size_t got; (got = r_->Take(run, std::size(run), below)) > 0;)
+      pos->insert(pos->end(), run, run + got);
     consumed_ = hi;
     return !pos->empty();
   }
@@ -397,7 +402,7 @@ class DocumentReader : public Isr {
       }
     }
     DocRange d;
-    Find(FindDocRange(inst_, target, &d) ? std::max(d.start, doc_end_ + 1) : target);
+    Find(Range(target, &d) ? std::max(d.start, doc_end_ + 1) : target);
     if (positions_) Seek(target, kNoLocation);
     return 1;
   }
@@ -427,7 +432,7 @@ class DocumentReader : public Isr {
       uint32_t e = m_->NextDoc(from);
       if (e == kNoLocation) break;
       DocRange d;
-      if (!FindDocRange(inst_, e, &d)) d = {from, e};
+      if (!Range(e, &d)) d = {from, e};
       d.start = std::max(d.start, from);
       doc_end_ = d.last;
       pos_.clear();
@@ -441,6 +446,19 @@ class DocumentReader : public Isr {
     }
     current = kNoLocation;
   }
+  // The document holding `loc`; a seek mostly lands in the document that
+  // the next match is then looked up in, so the last one found is kept
+  // (documents do not move while the snapshot is read).
+  bool Range(uint32_t loc, DocRange* d) {
+    if (known_ && loc >= known_range_.start && loc <= known_range_.last) {
+      *d = known_range_;
+      return true;
+    }
+    if (!FindDocRange(inst_, loc, d)) return false;
+    known_range_ = *d;
+    known_ = true;
+    return true;
+  }
   bool Deleted(uint32_t last) {
     if (deleted_->current < last) deleted_->Seek(last, kNoLocation);
     return deleted_->current == last;
@@ -451,6 +469,8 @@ class DocumentReader : public Isr {
   bool positions_;
   Isr* deleted_;
   uint32_t doc_end_ = 0;
+  bool known_ = false;
+  DocRange known_range_;
   Positions pos_;
   size_t next_ = 0;
 };

@@ -159,7 +159,8 @@ struct ParseFailed {};
 
 class Parser {
  public:
-  Parser(Qe4Instance* inst, std::string_view text) : inst_(inst), lexer_(text) {}
+  Parser(Qe4Instance* inst, std::string_view text, PrefixListings* listings)
+      : inst_(inst), listings_(listings), lexer_(text) {}
 
   QTree Run(int32_t* limit) {
     auto e = Expr();
@@ -335,7 +336,7 @@ class Parser {
     if (w.find_first_of("*?") == std::string::npos) return MakeKeyword(std::move(w));
     std::unique_ptr<QNode> n;
     std::string error;
-    if (!ExpandWildcard(inst_, w, &n, &error)) Fail(error.c_str());
+    if (!ExpandWildcard(inst_, w, &n, &error, listings_)) Fail(error.c_str());
     return n;
   }
 
@@ -409,6 +410,7 @@ class Parser {
   }
 
   Qe4Instance* inst_;
+  PrefixListings* listings_;
   QueryLexer lexer_;
   std::deque<std::pair<int, std::string>> tokens_;
   bool ended_ = false;
@@ -443,8 +445,33 @@ int MonthOfWord(std::string_view word) {
   return -1;
 }
 
+const PrefixListings::List& PrefixListings::Get(Qe4Instance* inst, const std::string& prefix) {
+  auto [at, added] = lists_.try_emplace(prefix);
+  if (!added) return at->second;
+  List& list = at->second;
+  try {
+    // A fault while enumerating closes the reader, so that its files do not
+    // stay open.
+    Isr* r = qe4_lookup_counts(inst, prefix);
+    Cleanup close_reader([r] { IsrClose(r); });
+    for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord())
+      list.emplace_back(r->word, r->current == kNoLocation ? 0 : r->current);
+    close_reader.Dismiss();
+    if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, prefix.c_str());
+  } catch (AIdxException*) {
+    lists_.erase(at);
+    throw;
+  }
+  return list;
+}
+
+const PrefixListings::List* PrefixListings::Find(const std::string& prefix) const {
+  auto at = lists_.find(prefix);
+  return at == lists_.end() ? nullptr : &at->second;
+}
+
 bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<QNode>* out,
-                    std::string* error) {
+                    std::string* error, PrefixListings* listings) {
   if (word.find_first_not_of('*') == std::string::npos) {
     *out = MakeLeaf(kQAny);
     return true;
@@ -457,24 +484,18 @@ bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<
   bool lower_only = !HasUpper1252(word);
   std::vector<std::pair<std::string, uint32_t>> kept;
   if (inst != nullptr) {
-    // A fault while enumerating closes the reader, so that its files do not
-    // stay open.
-    Isr* r = qe4_lookup_counts(inst, prefix);
-    Cleanup close_reader([r] { IsrClose(r); });
-    for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord()) {
-      if (lower_only && HasUpper1252(r->word)) continue;
-      if (!word_match(r->word, word, kNoWildcard, '?', '*')) continue;
-      uint32_t count = r->current == kNoLocation ? 0 : r->current;
+    PrefixListings own;
+    for (const auto& [w, count] : (listings != nullptr ? listings : &own)->Get(inst, prefix)) {
+      if (lower_only && HasUpper1252(w)) continue;
+      if (!word_match(w, word, kNoWildcard, '?', '*')) continue;
       if (kept.size() < kMaxWildcardWords) {
-        kept.emplace_back(r->word, count);
+        kept.emplace_back(w, count);
         continue;
       }
       auto low = std::min_element(kept.begin(), kept.end(),
                                   [](const auto& a, const auto& b) { return a.second < b.second; });
-      if (count > low->second) *low = {r->word, count};
+      if (count > low->second) *low = {w, count};
     }
-    close_reader.Dismiss();
-    if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, prefix.c_str());
   }
   if (kept.empty()) {
     *out = MakeLeaf(kQKeyword);
@@ -493,10 +514,10 @@ bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<
 }
 
 QTree qe4_parse(Qe4Instance* inst, std::string_view text, std::string* error, size_t error_size,
-                int32_t* limit) {
+                int32_t* limit, PrefixListings* listings) {
   error->clear();
   *limit = 0;
-  Parser p(inst, text);
+  Parser p(inst, text, listings);
   QTree tree;
   try {
     tree = p.Run(limit);

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "index/query_tree.h"
 
@@ -34,8 +37,24 @@ constexpr const char* kExpressionTooLong = "Expression too long";
 // the words that wildcards expand to. On failure returns null and sets
 // `*error` to the messages cut to error_size - 1 bytes. `*limit` is the
 // "#" result-count limit, 0 when none.
+// The words under a prefix with their posting counts, in word order, each
+// prefix listed from the index once per query: a wildcard of the
+// expression and the ranking word that repeats it share one listing.
+class PrefixListings {
+ public:
+  using List = std::vector<std::pair<std::string, uint32_t>>;
+  // The listing of `prefix`, read from the index the first time.
+  const List& Get(Qe4Instance* inst, const std::string& prefix);
+  // The listing when it has been read, else null.
+  const List* Find(const std::string& prefix) const;
+
+ private:
+  std::unordered_map<std::string, List> lists_;
+};
+
+// `listings` (may be null) keeps the prefixes that wildcards list.
 QTree qe4_parse(Qe4Instance* inst, std::string_view text, std::string* error, size_t error_size,
-                int32_t* limit);
+                int32_t* limit, PrefixListings* listings = nullptr);
 
 // The month (0 = January) that a month word names, or -1: a number 1 to 12,
 // or a name in one of the supported languages, matched by the shortest
@@ -46,6 +65,6 @@ int MonthOfWord(std::string_view word);
 // empty keyword, a keyword or an OR of keywords. False with `*error` when
 // the prefix is shorter than three bytes.
 bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<QNode>* out,
-                    std::string* error);
+                    std::string* error, PrefixListings* listings = nullptr);
 
 }  // namespace lumora::idx

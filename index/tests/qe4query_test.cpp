@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 
 #include "index/index_core.h"
 #include "index/query_parser.h"
@@ -290,6 +291,36 @@ TEST_F(Qe4Query, LowerCaseWordsMatchEveryCapitalisation) {
     SCOPED_TRACE(c.e);
     ASSERT_EQ(Query("", c.e), 0);
     EXPECT_EQ(result_.results.size(), c.found);
+  }
+}
+
+// A wildcard in the expression and the same one as a ranking word share
+// the prefix's listing; each keeps its own rules over it ("?" is a wildcard
+// only in the expression, case as the word asks), so the ranking term counts
+// and the expression finds what each finds alone.
+TEST_F(Qe4Query, WildcardInExpressionAndRankingCountsAsAlone) {
+  // More words under the prefix than a wildcard keeps: the ranking term
+  // still counts them all.
+  std::vector<std::string> many;
+  for (size_t i = 0; i < kMaxWildcardWords + 10; ++i)
+    many.push_back("catm" + std::string(1, static_cast<char>('a' + i % 26)) +
+                   static_cast<char>('a' + i / 26));
+  Add({{"cat", "cat"}, {"cats"}, {"catfish", "Catnip"}, {"catalog"}, {"dog"}, {"Category"}, many});
+  for (const char* w : {"cat*", "Cat*", "cat?*", "cats*", "catz*"}) {
+    SCOPED_TRACE(w);
+    ASSERT_EQ(Query(w, ""), 0);
+    ASSERT_EQ(result_.term_list.size(), 1u);
+    const Qe4ResultTerm alone = result_.term_list[0];
+    ASSERT_EQ(Query("", w), 0);
+    const auto found = result_.results;
+    ASSERT_EQ(Query(w, w), 0);
+    ASSERT_EQ(result_.term_list.size(), 1u);
+    EXPECT_EQ(result_.term_list[0].count, alone.count);
+    EXPECT_EQ(result_.term_list[0].flags, alone.flags);
+    std::set<uint32_t> both, expression;
+    for (const auto& r : result_.results) both.insert(r.second);
+    for (const auto& r : found) expression.insert(r.second);
+    EXPECT_EQ(both, expression);
   }
 }
 
