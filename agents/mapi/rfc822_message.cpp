@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/mime/gmime_owners.h"
 #include "agents/mime/mime_reader.h"
 #include "platform/cp1252.h"
 
@@ -14,20 +15,8 @@ namespace mapi {
 
 namespace {
 
-// As the MIME reader: deeper nesting is not walked.
-constexpr int kMaxDepth = 32;
-
-struct GObjectUnref {
-  void operator()(gpointer p) const {
-    if (p != nullptr) g_object_unref(p);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct OptionsFree {
-  void operator()(GMimeParserOptions* p) const { g_mime_parser_options_free(p); }
-};
+using mime::GObjectPtr;
+using mime::kMaxDepth;
 
 struct Address {
   std::string name;  // the name, else the address
@@ -112,19 +101,11 @@ void AddText(PropList* props, ULONG tag, const std::string& value) {
 }  // namespace
 
 std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, int64_t file_time) {
-  mime::UseGMime();
-
   auto data = std::make_shared<MessageData>();
   data->rfc822.assign(bytes);
   data->file_time = file_time;
 
-  std::unique_ptr<GMimeParserOptions, OptionsFree> options(g_mime_parser_options_new());
-  static const char* kFallback[] = {"UTF-8", "windows-1252", nullptr};
-  g_mime_parser_options_set_fallback_charsets(options.get(), kFallback);
-  GObjectPtr<GMimeStream> stream(
-      g_mime_stream_mem_new_with_buffer(data->rfc822.data(), data->rfc822.size()));
-  GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
+  GObjectPtr<GMimeMessage> message = mime::ParseMessage(data->rfc822);
 
   PropList& props = data->props;
   AddText(&props, PR_MESSAGE_CLASS, "IPM.Note");

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <memory>
 
+#include "agents/mime/gmime_owners.h"
 #include "platform/cp1252.h"
 #include "platform/shared_library.h"
 #include "tagsieve/html_text.h"
@@ -15,35 +16,6 @@
 namespace mime {
 
 namespace {
-
-// Nesting beyond this is not walked: no mail program nests that deep, and
-// the walk must not run out of stack on a hostile message.
-constexpr int kMaxDepth = 32;
-
-struct GObjectUnref {
-  void operator()(gpointer p) const {
-    if (p != nullptr) g_object_unref(p);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-using GString_ = std::unique_ptr<char, GFree>;
-
-struct OptionsFree {
-  void operator()(GMimeParserOptions* p) const { g_mime_parser_options_free(p); }
-};
-
-// Raw 8-bit header text is tried as UTF-8 first, then as Windows-1252.
-std::unique_ptr<GMimeParserOptions, OptionsFree> NewOptions() {
-  std::unique_ptr<GMimeParserOptions, OptionsFree> options(g_mime_parser_options_new());
-  static const char* kFallback[] = {"UTF-8", "windows-1252", nullptr};
-  g_mime_parser_options_set_fallback_charsets(options.get(), kFallback);
-  return options;
-}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -203,6 +175,21 @@ std::string DecodeHeaderText(std::string_view raw) {
   return lumora::Utf8ToCp1252(decoded.get());
 }
 
+ParserOptions NewOptions() {
+  ParserOptions options(g_mime_parser_options_new());
+  static const char* kFallback[] = {"UTF-8", "windows-1252", nullptr};
+  g_mime_parser_options_set_fallback_charsets(options.get(), kFallback);
+  return options;
+}
+
+GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes) {
+  UseGMime();
+  ParserOptions options = NewOptions();
+  GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.get()));
+}
+
 void UseGMime() {
   // The library cannot be shut down and set up again without losing memory,
   // and an agent holding this code may be unloaded and loaded again: it
@@ -228,11 +215,7 @@ std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
   if (start >= message.size()) return std::nullopt;
   message.remove_prefix(start);
 
-  UseGMime();
-  auto options = NewOptions();
-  GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
-  GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  GObjectPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), options.get()));
+  GObjectPtr<GMimeMessage> parsed = ParseMessage(message);
   if (!parsed) return std::nullopt;
   MimeMessage out;
   Walker(&out).Walk(g_mime_message_get_mime_part(parsed.get()), 0);

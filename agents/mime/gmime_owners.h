@@ -1,0 +1,42 @@
+// Owners of GMime's objects, and the message parser that both mail readers
+// (the MIME reader and the message-store layer) share.
+#pragma once
+
+#include <gmime/gmime.h>
+
+#include <memory>
+#include <string_view>
+
+namespace mime {
+
+// Nesting beyond this is not walked: no mail program nests that deep, and
+// the walk must not run out of stack on a hostile message.
+constexpr int kMaxDepth = 32;
+
+struct GObjectUnref {
+  void operator()(gpointer p) const {
+    if (p != nullptr) g_object_unref(p);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFree>;
+
+struct OptionsFree {
+  void operator()(GMimeParserOptions* p) const { g_mime_parser_options_free(p); }
+};
+using ParserOptions = std::unique_ptr<GMimeParserOptions, OptionsFree>;
+
+// Parser options under which raw 8-bit header text is tried as UTF-8
+// first, then as Windows-1252.
+ParserOptions NewOptions();
+
+// The message in `bytes` (copied), parsed under NewOptions(); null when
+// nothing parses. Readies GMime first.
+GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes);
+
+}  // namespace mime
