@@ -1,7 +1,7 @@
 # Windows and messages: window records, per-thread queues, timers, the
 # process's clock, endpoints of published windows, and the headless models
 # of dialogs, property sheets, menus and message boxes.
-list(APPEND PLATFORM_SOURCES
+list(APPEND PLATFORM_SOURCES dde.cpp
   clock.cpp
   message.cpp
   message_names.cpp
