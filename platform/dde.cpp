@@ -63,6 +63,7 @@ struct Conversation {
   HSZ topic = nullptr;
   bool busy = false;    // a client exchange is under way (owner thread only)
   bool broken = false;  // an exchange was abandoned; the stream is out of step
+  bool closed = false;  // disconnected during its exchange; deleted when it ends
 };
 
 struct Service {
@@ -604,7 +605,7 @@ HCONV DdeConnect(DWORD id, HSZ service, HSZ topic, void* /*context*/) {
 
 BOOL DdeDisconnect(HCONV hconv) {
   auto* c = reinterpret_cast<Conversation*>(hconv);
-  if (c == nullptr || !LiveConversation(c)) return FALSE;
+  if (c == nullptr || !LiveConversation(c) || c->closed) return FALSE;
   ShutdownSocket(c->socket);
   // A server conversation is deleted by its serving thread once the peer is
   // gone; a client one here.
@@ -615,6 +616,12 @@ BOOL DdeDisconnect(HCONV hconv) {
       list.erase(it);
       break;
     }
+  }
+  // Disconnected from a message run inside its own exchange: the exchange
+  // fails and deletes it.
+  if (c->busy) {
+    c->closed = true;
+    return TRUE;
   }
   DeleteConversation(c);
   return TRUE;
@@ -663,6 +670,11 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV hconv, HSZ ite
       },
       &reply, &ok);
   c->busy = false;
+  if (c->closed) {
+    DeleteConversation(c);
+    inst->last_error = DMLERR_SERVER_DIED;
+    return nullptr;
+  }
   if (!finished) {
     c->broken = true;
     ShutdownSocket(socket);
