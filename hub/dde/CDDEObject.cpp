@@ -43,8 +43,6 @@ constexpr const char* kTopicNames[kTopicCount] = {"WWW_Activate",
                                                   "WWW_ViewDocFile",
                                                   "WWW_WindowChange"};
 
-constexpr uint32_t kReplyTimeoutMs = 5000;
-
 // Process-wide, on the DDE thread only.
 std::vector<CDDEObject*> g_objects;
 HSZ g_topics[kTopicCount] = {};

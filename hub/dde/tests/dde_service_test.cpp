@@ -3,9 +3,12 @@
 // window as page contents, and the bus refusing peers of another user.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hub/CZentaHubApp.h"
@@ -17,6 +20,7 @@
 #include "hub/dde/dde_args.h"
 #include "hub/testing/fake_dde_browser.h"
 #include "platform/automation.h"
+#include "platform/clock.h"
 #include "platform/com.h"
 #include "platform/dde.h"
 #include "platform/message.h"
@@ -349,6 +353,54 @@ TEST_F(DdeServiceTest, ServerVerbsAnswer) {
   }
   DdeFreeStringHandle(inst, service);
   DdeUninitialize(inst);
+}
+
+// A browser that takes the conversation but does not answer in time: the
+// wait ends on the process's clock and the driver names the time-out.
+TEST_F(DdeServiceTest, TransactionTimesOutOnTheClock) {
+  lumora::ManualClock clock;
+  lumora::SetClock(&clock);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<DWORD> ready;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> finished{false};
+  std::thread browser_thread([&] {
+    FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
+    browser.on_call = [&](const hub::testing::FakeBrowserCall&) {
+      entered = true;
+      released.wait();
+    };
+    ready.set_value(browser.ok() ? lumora::CurrentThreadId() : 0);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+  });
+  const DWORD browser_tid = ready.get_future().get();
+  ASSERT_NE(0u, browser_tid);
+  std::thread ticker([&] {
+    lumora::testing::Eventually([&] {
+      if (entered) clock.Advance(1000);
+      return finished.load();
+    });
+  });
+
+  CPCSpyglassDriver driver(2);
+  std::string error;
+  try {
+    delete driver.ListWindows();
+  } catch (const CPCException& e) {
+    error = Message(e);
+  }
+  finished = true;
+  ticker.join();
+  EXPECT_EQ("DATAACKTIMEOUT", error);
+  EXPECT_GE(clock.NowMs(), 1000u + 5000u);
+
+  release.set_value();
+  PostThreadMessage(browser_tid, WM_QUIT, 0, 0);
+  browser_thread.join();
+  driver.Shutdown();
+  lumora::SetClock(nullptr);
 }
 
 TEST_F(DdeServiceTest, EchoFromAnotherUserIsRefused) {
