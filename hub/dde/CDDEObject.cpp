@@ -238,8 +238,9 @@ void CDDEObject::DeliverURLEcho(const std::string& url, const std::string& mime_
     return;
   }
   const HWND bar = app_ != nullptr ? app_->GetBarWindow() : 0;
+  // Window 0 would post to this thread instead, where nobody takes it.
   const LPARAM token = lumora::PointerToParam(content);
-  if (!PostMessage(bar, WM_DDE_URL_ECHO, 0, token)) {
+  if (bar == 0 || !PostMessage(bar, WM_DDE_URL_ECHO, 0, token)) {
     lumora::ReleaseParam(token);
     content->Release();
   }

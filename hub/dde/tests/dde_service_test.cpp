@@ -157,6 +157,29 @@ TEST_F(DdeServiceTest, NavigatorEchoWithoutNetworkObjectIsDropped) {
   EXPECT_TRUE(pages_.empty());
 }
 
+// Each echoed content holds one stand-in network object while it lives; an
+// echo that cannot be posted releases its content.
+TEST_F(DdeServiceTest, EchoThatCannotBePostedReleasesItsContent) {
+  lumora::InstallFakeNavigatorNetwork({});
+  FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
+  CPCSpyglassDriver driver(2);
+  driver.RegisterURLEcho();
+  const int live = lumora::FakeNavigatorNetworkStats().live_objects;
+  const HWND gone = lumora::CreateWindowWithHandler("Gone", "", 0, 0, 0, nullptr);
+  DestroyWindow(gone);
+  for (HWND bar : {HWND{0}, gone}) {
+    SCOPED_TRACE(bar);
+    ZentaHubApp().SetBarWindow(bar);
+    EXPECT_EQ(1, browser.ShowPage(1, "http://a/", "text/html"));
+    EXPECT_EQ(live, lumora::FakeNavigatorNetworkStats().live_objects);
+  }
+  ZentaHubApp().SetBarWindow(bar_);
+  EXPECT_EQ(1, browser.ShowPage(1, "http://b/", "text/html"));
+  Pump();
+  EXPECT_EQ(1u, pages_.size());
+  EXPECT_EQ(live, lumora::FakeNavigatorNetworkStats().live_objects);
+}
+
 TEST_F(DdeServiceTest, ListInfoAndOpenRoundTrips) {
   FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
   browser.AddWindow(3, "http://a/", "A");
