@@ -18,7 +18,7 @@
 //   transact  fixed8 kind (0 nothing, 1 flags, 2 data), fixed32 flags,
 //             lp data (only for kind 2)
 //
-// where lp is a fixed32 length and that many bytes. Items, texts and data
+// where lp is a varint32 length and that many bytes. Items, texts and data
 // are capped at kDdeMaxBytes before anything is allocated. Closing the
 // connection ends the conversation (XTYP_DISCONNECT on the server).
 //

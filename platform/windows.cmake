@@ -27,7 +27,7 @@ list(APPEND PLATFORM_TESTS
   tests/property_sheet_test.cpp
   tests/menu_test.cpp
   tests/controls_test.cpp)
-list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp)
+list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp tests/dde_test.cpp)
 if(LUMORA_TESTS)
   # The second process of the cross-process tests.
   add_executable(window_peer tests/window_peer.cpp)
