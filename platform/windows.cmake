@@ -1,7 +1,7 @@
 # Windows and messages: window records, per-thread queues, timers, the
 # process's clock, endpoints of published windows, and the headless models
 # of dialogs, property sheets, menus and message boxes.
-list(APPEND PLATFORM_SOURCES
+list(APPEND PLATFORM_SOURCES dde.cpp
   clock.cpp
   message.cpp
   message_names.cpp
@@ -28,7 +28,7 @@ list(APPEND PLATFORM_TESTS
   tests/property_sheet_test.cpp
   tests/menu_test.cpp
   tests/controls_test.cpp)
-list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp)
+list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp tests/dde_test.cpp)
 if(LUMORA_TESTS)
   # The second process of the cross-process tests.
   add_executable(window_peer tests/window_peer.cpp)

@@ -4,11 +4,13 @@
 // the frame and a control window ("FakeBrowserControl"), publishes both,
 // and runs its message loop. A test drives it with WM_COPYDATA: dwData a
 // command below, the data its decimal arguments; the result answers.
+// With "dde" alone it is a browser's remote-control side on the DDE bus.
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "hub/testing/fake_dde_browser.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
@@ -92,10 +94,26 @@ LRESULT Control(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+// "dde": the browser's remote-control side, with window 1 showing
+// about:blank; it serves until its starter ends or it is ended.
+int ServeDde(const std::string& program) {
+  using hub::testing::FakeBrowserKind;
+  const FakeBrowserKind kind = program.find("iexplore") != std::string::npos
+                                   ? FakeBrowserKind::kExplorer
+                                   : FakeBrowserKind::kNavigator;
+  hub::testing::FakeDdeBrowser browser(kind);
+  if (!browser.ok()) return 3;
+  browser.AddWindow(1, "about:blank", "Blank");
+  MSG msg;
+  while (!lumora::StarterGone() && GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  if (std::string(argv[1]) == "dde") return ServeDde(argv[0]);
   tivhook::testing::FrameOptions options;
   int row = 10;
   if (std::string(argv[1]) == "explore") {

@@ -1,0 +1,105 @@
+// CDDEObject: one per remote-control driver. It registers the program's own
+// service name "NSTEST" + n (n counts every object made in the process),
+// holds the browser's service name for its kind and the conversations, runs
+// the client verbs (each one whole conversation) and turns the URL echoes
+// its server conversations receive into page contents for the bar.
+//
+// A failed operation leaves the last DDE error set and gives its empty
+// result; the drivers turn the error into an exception.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hub/contentsource/interfaces.h"
+#include "hub/dde/dde_args.h"
+#include "platform/dde.h"
+#include "platform/mfc/CString.h"
+
+class CZentaHubApp;
+class CDDEConversation;
+
+// Message to the bar: wParam 0, lParam a pointer token of an IContent whose
+// reference passes to the receiver.
+constexpr UINT WM_DDE_URL_ECHO = 0x0400 + 17490;
+
+// The topics, by index in the process's topic table.
+enum DdeTopic : int {
+  kTopicActivate = 0,
+  kTopicAlert = 1,
+  kTopicBeginProgress = 2,
+  kTopicEndProgress = 4,
+  kTopicGetWindowInfo = 7,
+  kTopicListWindows = 9,
+  kTopicMakingProgress = 10,
+  kTopicOpenURL = 11,
+  kTopicQueryViewer = 14,
+  kTopicRegisterURLEcho = 16,
+  kTopicSetProgressRange = 19,
+  kTopicUnRegisterURLEcho = 22,
+  kTopicURLEcho = 25,
+  kTopicViewDocFile = 27,
+  kTopicWindowChange = 28,
+  kTopicCount = 29,
+};
+
+struct DdeWindowInfo {
+  CString url;
+  CString title;
+  CString extra;
+};
+
+class CDDEObject {
+ public:
+  CDDEObject(CZentaHubApp* app, LONG browser_kind);
+  CDDEObject(const CDDEObject&) = delete;
+  CDDEObject& operator=(const CDDEObject&) = delete;
+  virtual ~CDDEObject();
+  virtual void Serialize() {}
+
+  CString GetServiceName() const { return CString(service_name_.c_str()); }
+  UINT last_error() const { return last_error_; }
+  void set_last_error(UINT e) { last_error_ = e; }
+  CZentaHubApp* app() const { return app_; }
+  LONG browser_kind() const { return kind_; }
+
+  // Client verbs.
+  std::vector<uint32_t>* ListWindows();
+  void GetWindowInfo(uint32_t window, DdeWindowInfo* info);
+  uint32_t OpenURL(const char* url, const char* file, uint32_t window, uint32_t flags,
+                   const char* form_data, const char* mime_type, const char* progress_server);
+  void RegisterURLEcho(const char* name);
+  void UnRegisterURLEcho(const char* name);
+
+  // Ends every conversation; `release` also drops each one's reference.
+  void DisconnectAll(BOOL release);
+
+  // Turns an echoed URL into a page content posted to the bar; dropped
+  // when the content cannot be made or set.
+  void DeliverURLEcho(const std::string& url, const std::string& mime_type);
+
+  void AddConversation(CDDEConversation* c) { conversations_.push_back(c); }
+  void RemoveConversation(CDDEConversation* c);
+
+  // The object whose own service name equals (case included) the text of
+  // `name`; null when none.
+  static CDDEObject* FindByServiceName(HSZ name);
+  static HSZ Topic(int index);
+  // The index of the topic handle; -1 when it is none.
+  static int TopicIndex(HSZ topic);
+
+ private:
+  CDDEConversation* Connect(int topic);
+  HSZ MakeItem(const char* format, const std::vector<DdeArg>& values);
+  void Echo(int topic, const char* name);
+
+  UINT last_error_ = 0;
+  std::string service_name_;
+  HSZ service_hsz_ = nullptr;
+  CZentaHubApp* app_;
+  std::vector<CDDEConversation*> conversations_;
+  HSZ browser_hsz_ = nullptr;
+  LONG kind_;
+  IClassFactory* factory_ = nullptr;
+};
