@@ -1,6 +1,7 @@
 // The settings pages (see CPropPage.h).
 #include "agents/mailfile/CPropPage.h"
 
+#include "platform/folder_picker.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -32,6 +33,17 @@ BOOL CMailPropPage::OnInitDialog() {
   SetDlgItemText(kMailDirectory, settings_.mail_path);
   SetDlgItemText(kProgramFolder, settings_.exe_path);
   if (program_ == MailProgram::kEudora) CheckDlgButton(kAttachments, settings_.attach);
+  return TRUE;
+}
+
+BOOL CMailPropPage::OnCommand(WPARAM wparam, LPARAM lparam) {
+  const UINT id = LOWORD(wparam);
+  if (id != kBrowseMail && id != kBrowseProgram) return CPropPage::OnCommand(wparam, lparam);
+  const MailProgramTexts& texts = ProgramTexts(program_);
+  const int title = id == kBrowseMail ? texts.picker_mail : texts.picker_program;
+  if (std::optional<std::string> folder = lumora::BrowseForFolder(hwnd(), MailString(title))) {
+    SetDlgItemText(id == kBrowseMail ? kMailDirectory : kProgramFolder, *folder);
+  }
   return TRUE;
 }
 

@@ -60,6 +60,9 @@ class CMailPropPage : public CPropPage {
 
  protected:
   BOOL OnInitDialog() override;
+  // Browse (1001, 1004): the folder picker with the program's title; a
+  // chosen folder replaces the field beside the button.
+  BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
 
  private:
   void ReadFields();

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "agents/mailfile/CMHAgent.h"
@@ -22,6 +23,7 @@
 #include "platform/coding.h"
 #include "platform/dialog.h"
 #include "platform/dir_walk.h"
+#include "platform/folder_picker.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/testing/test_root.h"
@@ -570,11 +572,12 @@ TEST_F(MailAgentTest, PagesCheckTheFoldersAndSaveTheSettings) {
     const char* program_file;
     int messages[5];  // states 1, 2, 4, 5, 6
     const char* caption;
+    int pickers[2];  // the folder picker's titles: mail, program
   } kPages[] = {
-      {&kPrograms[0], "eudora.exe", {31, 34, 30, 69, 70}, "Note on Eudora mail."},
-      {&kPrograms[1], "explorer.exe", {45, 48, 44, 67, 68}, "Note on Internet Mail."},
-      {&kPrograms[2], "netscape.exe", {51, 54, 50, 63, 64}, "Note on Netscape Mail."},
-      {&kPrograms[3], "winpm-32.exe", {57, 60, 56, 65, 66}, "Note on Pegasus Mail."},
+      {&kPrograms[0], "eudora.exe", {31, 34, 30, 69, 70}, "Note on Eudora mail.", {32, 33}},
+      {&kPrograms[1], "explorer.exe", {45, 48, 44, 67, 68}, "Note on Internet Mail.", {46, 47}},
+      {&kPrograms[2], "netscape.exe", {51, 54, 50, 63, 64}, "Note on Netscape Mail.", {52, 53}},
+      {&kPrograms[3], "winpm-32.exe", {57, 60, 56, 65, 66}, "Note on Pegasus Mail.", {58, 59}},
   };
   EXPECT_STREQ(MailString(31), "The Eudora executable directory specified does not exist.");
   EXPECT_STREQ(MailString(70),
@@ -609,6 +612,28 @@ TEST_F(MailAgentTest, PagesCheckTheFoldersAndSaveTheSettings) {
     GetWindowText(GetDlgItem(page, 1003), text, sizeof text);
     EXPECT_EQ(std::string(text), with_program);
     v->propPageActivate();
+
+    // Browse: the picker, titled for the field, replaces the field with the
+    // chosen folder; choosing nothing leaves it.
+    for (const auto& [button, field, title] : {std::tuple{1001, 1000, page_case.pickers[0]},
+                                               std::tuple{1004, 1003, page_case.pickers[1]}}) {
+      std::string asked;
+      std::optional<std::string> choice = root_ + "/chosen";
+      lumora::SetFolderPickerAnswerer([&](const lumora::FolderPickerRequest& request) {
+        asked = request.title;
+        return choice;
+      });
+      SendMessage(page, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+      EXPECT_EQ(asked, MailString(title));
+      GetWindowText(GetDlgItem(page, field), text, sizeof text);
+      EXPECT_EQ(std::string(text), root_ + "/chosen");
+      choice.reset();
+      SetWindowText(GetDlgItem(page, field), "kept");
+      SendMessage(page, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+      GetWindowText(GetDlgItem(page, field), text, sizeof text);
+      EXPECT_EQ(std::string(text), "kept");
+      lumora::SetFolderPickerAnswerer(nullptr);
+    }
 
     const struct {
       std::string mail_dir, program_dir;
