@@ -53,10 +53,12 @@ TEST_F(ProxyTest, AddsLoopbackToListsAndPrefs) {
       {"empty lists", "", "", "user_pref(\"network.proxy.no_proxies_on\", \"\");\n", false,
        "127.0.0.1", "127.0.0.1", "user_pref(\"network.proxy.no_proxies_on\", \"127.0.0.1\");\n"},
       {"lists with hosts", "a.b;c", "a.b,c",
-       "// x\r\nuser_pref(\"Network.Proxy.No_Proxies_On\", \"a.b\");\r\nuser_pref(\"y\", 1);\r\n",
+       // CRLF lines: the file is rewritten shorter than it was.
+       "// x\r\nuser_pref(\"Network.Proxy.No_Proxies_On\", \"a.b\");\r\nuser_pref(\"y\", "
+       "1);\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n0\r\n1\r\n2\r\n",
        false, "127.0.0.1;a.b;c", "127.0.0.1,a.b,c",
        "// x\nuser_pref(\"Network.Proxy.No_Proxies_On\", \"a.b,127.0.0.1\");\nuser_pref(\"y\", "
-       "1);\n"},
+       "1);\n1\n2\n3\n4\n5\n6\n7\n8\n9\n0\n1\n2\n"},
       {"already there", "x;127.0.0.1", "127.0.0.1:80",
        "user_pref(\"network.proxy.no_proxies_on\", \"127.0.0.1\");\r\n", false, "x;127.0.0.1",
        "127.0.0.1:80", "user_pref(\"network.proxy.no_proxies_on\", \"127.0.0.1\");\r\n"},
