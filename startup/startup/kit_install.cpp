@@ -49,16 +49,16 @@ int KitInstaller::RunProgram(const std::string& path, const std::vector<std::str
   return process->ExitCode().value_or(-1);
 }
 
-bool KitInstaller::CheckKit(std::string* failed_file) {
+std::optional<lumora::KitManifest> KitInstaller::CheckKit(std::string* failed_file) {
   *failed_file = kKitManifestName;
   const auto text =
       lumora::ReadRegularFile(Join(env->kit, kKitManifestName), lumora::kKitManifestMax);
-  if (!text) return false;
-  const auto manifest = lumora::ParseKitManifest(*text);
-  if (!manifest) return false;
+  if (!text) return std::nullopt;
+  auto manifest = lumora::ParseKitManifest(*text);
+  if (!manifest) return std::nullopt;
   for (const lumora::KitFile& file : manifest->files) {
     *failed_file = file.path;
-    if (!lumora::VerifyKitFile(env->kit, file)) return false;
+    if (!lumora::VerifyKitFile(env->kit, file)) return std::nullopt;
   }
   // Every file the installation acts on must be listed.
   std::vector<const char*> acted{kPreInstall, kTreeBuilder, kPostInstall, kHelpFile};
@@ -66,9 +66,9 @@ bool KitInstaller::CheckKit(std::string* failed_file) {
   for (const char* name : kPushFiles) acted.push_back(name);
   for (const char* name : acted) {
     *failed_file = name;
-    if (Present(env->kit, name) && manifest->Find(name) == nullptr) return false;
+    if (Present(env->kit, name) && manifest->Find(name) == nullptr) return std::nullopt;
   }
-  return true;
+  return manifest;
 }
 
 KitOutcome KitInstaller::Install() {

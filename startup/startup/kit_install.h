@@ -12,9 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/diskspace.h"
+#include "platform/kit.h"
 #include "startup/startup/install_env.h"
 
 inline constexpr char kKitManifestName[] = "kdt.txt";
@@ -31,7 +34,8 @@ struct KitInstaller {
   const INSTALL_ENV* env = nullptr;
   bool install_switch = false;  // this start-up was started with "-install"
   // Bytes free on the kit folder's file system; false when unknown.
-  std::function<bool(const std::string& path, uint64_t* bytes)> free_space;
+  std::function<bool(const std::string& path, uint64_t* bytes)> free_space =
+      lumora::FreeBytesAvailable;
   // Wait between locked-file passes.
   uint32_t locked_pass_ms = 100;
 
@@ -42,5 +46,7 @@ struct KitInstaller {
  private:
   // Runs a program to its end; its exit code, -1 when it did not start.
   int RunProgram(const std::string& path, const std::vector<std::string>& args) const;
-  bool CheckKit(std::string* failed_file);
+  // The manifest when the kit passes its checks; else nullopt and the file
+  // that failed.
+  std::optional<lumora::KitManifest> CheckKit(std::string* failed_file);
 };
