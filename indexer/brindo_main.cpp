@@ -73,13 +73,19 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (args.size() > 1) return Usage();
   const auto start = std::chrono::steady_clock::now();
-  if (args.size() == 1) {
+  // Any other command line (the start-up program hands on its own, switches
+  // and all) starts the resident indexer with it; the indexer reads the
+  // switches it knows from it.
+  const bool mode = args.size() == 1 && (args[0] == "--serve" || args[0] == "--crawl");
+  if (!mode) {
+    for (const std::string& a : args) {
+      if (!options.command_line.empty()) options.command_line += ' ';
+      options.command_line += a;
+    }
+  } else {
     const std::string& a = args[0];
-    if (a == "-setup" || a == "-safull" || a == "-sainc") {
-      options.command_line = a;
-    } else if (a == "--serve") {
+    if (a == "--serve") {
       options.on_serving = [](uint16_t port) {
         std::printf("Search at http://127.0.0.1:%u/?req=d\n", static_cast<unsigned>(port));
         std::fflush(stdout);
@@ -105,8 +111,6 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
       };
-    } else {
-      return Usage();
     }
   }
 

@@ -284,6 +284,31 @@ std::string ThunderbirdMailFolder(const std::string& home) {
   return lumora::RealPath(mail);
 }
 
+namespace {
+
+// The file browser's Find menu offers the product through libShellmate.so:
+// its class id, library and menu text.
+bool RegisterFindExtension(const std::string& app_path) {
+  constexpr char kClsid[] = "{07830D31-A95E-11cf-A12A-AA000400F8ED}";
+  constexpr char kEntry[] =
+      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FindExtensions\\Static\\"
+      "LumoraSearch SoloEdition";
+  const auto set = [](HKEY root, const std::string& key, const std::string& text) {
+    HKEY h = nullptr;
+    if (RegCreateKey(root, key.c_str(), &h) != ERROR_SUCCESS) return false;
+    const bool ok = RegSetValueEx(h, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                  static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return ok;
+  };
+  return set(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClsid + "\\InprocServer32",
+             app_path + "/libShellmate.so") &&
+         set(HKEY_LOCAL_MACHINE, kEntry, kClsid) &&
+         set(HKEY_LOCAL_MACHINE, std::string(kEntry) + "\\0", "Lumora Trovix");
+}
+
+}  // namespace
+
 // Plain text, HTML, RTF and office documents: what the converter recognises
 // and extracts. With "IndexAll" on, these only preset the agent's list of
 // file types.
@@ -320,6 +345,8 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
   if (GetRegValue(bar_key.c_str(), "cStartZentaBar", &start_bar) == 0) {
     ok &= SetRegValue(bar_key.c_str(), "cStartZentaBar", 1u) == 1;
   }
+
+  ok &= RegisterFindExtension(app_path);
 
   std::string index_dir = indexer::GetIndexDirectory();
   if (index_dir.empty()) {

@@ -4,6 +4,7 @@
 LUMORA_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LUMORA_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev zlib1g-dev
                  libcurl4-openssl-dev libgsf-1-dev libxml2-dev libpoppler-cpp-dev libgmime-3.0-dev
+                 libssl-dev
                  shared-mime-info libgtest-dev libgmock-dev libbenchmark-dev)
 # What the tests need beyond the build: a real HTML tree to parse.
 # The sanitizer and fuzz build uses clang and its runtimes.

@@ -432,6 +432,18 @@ TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
   EXPECT_EQ(first.Wait(60000), 0) << first.Output();
 }
 
+// The start-up program hands on its own command line: switches the indexer
+// does not know still start the resident indexer.
+TEST_F(BrindoProgramTest, StartsOnACommandLineItDoesNotKnow) {
+  SetUpProgram();
+  Child indexer({"TIV_BRINDO", "-install", "two words"},
+                lumora::testing::TestRoot() + "/indexer.txt");
+  ASSERT_TRUE(indexer.started());
+  ASSERT_TRUE(Eventually([] { return FindWindow(nullptr, kAppName) != 0; })) << indexer.Output();
+  indexer.Signal(SIGINT);
+  EXPECT_EQ(indexer.Wait(60000), 0) << indexer.Output();
+}
+
 // Ctrl-C or SIGTERM during a crawl is the quit message: the crawl stops,
 // what it added is committed, the program ends with 0; the next crawl
 // completes the index.

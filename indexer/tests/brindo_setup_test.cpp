@@ -13,6 +13,7 @@
 #include "common/reg_helpers.h"
 #include "platform/dir_walk.h"
 #include "platform/registry.h"
+#include "platform/shell_host.h"
 #include "platform/testing/test_root.h"
 
 namespace brindo {
@@ -246,6 +247,20 @@ TEST(BrindoSetupTest, BarStartSettingIsWrittenOneWhenMissingAndKeptOtherwise) {
   SetRegValue(bar.c_str(), "cStartZentaBar", 0u);
   ASSERT_EQ(brindo::Setup({root}, root, none, &error), 0) << error;
   EXPECT_EQ(Number(bar, "cStartZentaBar"), 0u);
+}
+
+TEST(BrindoSetupTest, RegistersTheFindExtension) {
+  MailChoice none;
+  none.kind = MailChoice::kNone;
+  std::string error;
+  const std::string root = lumora::testing::TestRoot();
+  ASSERT_EQ(brindo::Setup({root}, root + "/app", none, &error), 0) << error;
+  const auto entries = lumora::FindMenuEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "LumoraSearch SoloEdition");
+  EXPECT_EQ(entries[0].menu_text, "Lumora Trovix");
+  EXPECT_EQ(entries[0].library, root + "/app/libShellmate.so");
+  EXPECT_EQ(entries[0].clsid, lumora::ParseGuid("{07830D31-A95E-11cf-A12A-AA000400F8ED}").value());
 }
 
 }  // namespace

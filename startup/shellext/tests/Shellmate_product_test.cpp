@@ -1,0 +1,101 @@
+// The Find entry through the file browser with the built application
+// library and indexer, and a stand-in bar program (window "Lumora Trovix",
+// logging every WM_APP message to <root>/ZentaHub.log).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/message.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/shell_host.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::BinDir;
+using lumora::testing::Eventually;
+using lumora::testing::TestRoot;
+
+constexpr char kRoot[] = "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion";
+
+void SetText(HKEY root, const std::string& key, const char* name, const std::string& text) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKey(root, key.c_str(), &h), ERROR_SUCCESS);
+  RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(h);
+}
+
+void SetNumber(const std::string& key, const char* name, DWORD value) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, key.c_str(), &h), ERROR_SUCCESS);
+  RegSetValueEx(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RegCloseKey(h);
+}
+
+int RunToEnd(const std::vector<std::string>& argv) {
+  auto process = lumora::Process::Start(argv);
+  if (!process || process->Wait(180000) != WAIT_OBJECT_0) return -1;
+  return process->ExitCode().value_or(-1);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(ShellmateProductTest, FindEntryStartsBothProgramsThenOnlyShowsTheBar) {
+  const std::string root = TestRoot(), app = root + "/app", docs = root + "/docs";
+  fs::create_directories(app);
+  fs::create_directories(docs);
+  ASSERT_EQ(RunToEnd({BinDir() + "/TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
+  for (const char* lib : {"libShellmate.so", "libTivLib.so"}) {
+    fs::copy_file(BinDir() + "/" + lib, app + "/" + lib);
+  }
+  fs::copy_file(BinDir() + "/proc_peer", app + "/ZentaHub");
+  fs::permissions(app + "/ZentaHub", fs::perms::owner_all);
+  fs::create_symlink(BinDir() + "/TIV_BRINDO", app + "/TIV_BRINDO");
+  fs::copy_file(fs::path(BinDir()).parent_path().parent_path() / "dispatcher/Template.htm",
+                app + "/Template.htm");
+  SetText(HKEY_LOCAL_MACHINE, kRoot, "AppPath", app);
+  SetText(HKEY_CLASSES_ROOT, "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}\\InprocServer32", "",
+          app + "/libShellmate.so");
+  SetNumber(std::string(kRoot) + "\\Brindo", "EndOtherPrograms", 0);
+  SetNumber(std::string(kRoot) + "\\Dispatcher", "Port", 20000 + (getpid() % 20000));
+  ASSERT_EQ(RunToEnd({BinDir() + "/ScopeTree"}), 0);
+
+  ASSERT_EQ(lumora::ChooseFindEntry(app, "Lumora Trovix", {docs}), S_OK);
+  EXPECT_TRUE(Eventually([] { return FindWindow(nullptr, "Lumora Trovix Indexer") != 0; }));
+  EXPECT_TRUE(Eventually([] { return FindWindow(nullptr, "Lumora Trovix") != 0; }));
+  const std::string hub_log = root + "/ZentaHub.log";
+  ASSERT_TRUE(Eventually([&] { return Count(ReadText(hub_log), "ready") >= 1; }));
+
+  // With the bar running, the entry shows it. (The stand-in bar is not
+  // single-instance, so further starts are not counted here.)
+  ASSERT_EQ(lumora::ChooseFindEntry(app, "Lumora Trovix", {docs}), S_OK);
+  EXPECT_TRUE(Eventually([&] { return Count(ReadText(hub_log), "msg 16 0 0") >= 1; }));
+
+  // The quit messages end the indexer and every stand-in bar.
+  EXPECT_TRUE(Eventually([] {
+    const HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer");
+    if (indexer != 0) PostMessage(indexer, 0x8001, 0xC0001, 0xC0001);
+    const HWND bar = FindWindow(nullptr, "Lumora Trovix");
+    if (bar != 0) PostMessage(bar, 0x800E, 0xC000E, 0xC000E);
+    return indexer == 0 && bar == 0;
+  }));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// TIV_STARTUP: the start-up program. One pass at a time: a second start-up
+// waits on the mutex "Lumora Trovix Startup" until the first has finished,
+// then does its own pass.
+#include <string>
+#include <vector>
+
+#include "platform/message.h"
+#include "platform/sync.h"
+#include "startup/startup/AStartupDlg.h"
+#include "startup/startup/startup_texts.h"
+
+int main(int argc, char** argv) {
+  RegisterWindowMessage("TIV STARTUP.EXE DIE");
+  HANDLE mutex = CreateMutex(nullptr, FALSE, kStartupAppName);
+  if (mutex == nullptr) return 1;
+  const DWORD wait = WaitForSingleObject(mutex, INFINITE);
+  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return 1;
+  }
+  AStartupDlg(std::vector<std::string>(argv + 1, argv + argc)).Work();
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return 0;
+}

@@ -1,0 +1,12 @@
+// The request-file type ".trovix" of the launcher: its keys in the store
+// and the browser's trusted-application and viewer values. Only store keys
+// are written; nothing is placed on the desktop.
+#pragma once
+
+#include <string>
+
+inline constexpr char kRequestMimeType[] = "application/x-trovix";
+
+// Writes the keys for the launcher `launcher_path` (<AppPath>/TIV_RUN).
+// A second call leaves the store as the first left it.
+void RegisterRequestFileType(const std::string& launcher_path);

@@ -1,0 +1,269 @@
+// The start-up pass's preparations: proxy exceptions and prefs files, the
+// request-file type, the pending reboot, and the install-environment reader.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/kit.h"
+#include "platform/window_messages.h"
+#include "startup/startup/ANoProxyUpdate.h"
+#include "startup/startup/AReboot.h"
+#include "startup/startup/AStartupDlg.h"
+#include "startup/startup/request_file_type.h"
+#include "startup/startup/startup_texts.h"
+#include "startup/startup/tests/startup_fixture.h"
+
+namespace startup_test {
+namespace {
+
+constexpr char kExplorer[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr char kNavProxy[] = "Software\\Netscape\\Netscape Navigator\\Proxy Information";
+constexpr char kNavUsers[] = "Software\\Netscape\\Netscape Navigator\\Users";
+
+// Records the library calls; rules as told.
+class FakeControl : public ProductControl {
+ public:
+  std::optional<int> IsRunning() override { return 0; }
+  std::optional<int> Terminate() override {
+    calls.push_back("terminate");
+    return 1;
+  }
+  std::optional<int> StartProcs(const std::string& line) override {
+    calls.push_back("start " + line);
+    return 1;
+  }
+  std::optional<int> FixNortonHang(const std::string&, int) override { return rules_added; }
+  std::optional<int> rules_added;
+  std::vector<std::string> calls;
+};
+
+using ProxyTest = StartupTest;
+
+TEST_F(ProxyTest, AddsLoopbackToListsAndPrefs) {
+  struct Case {
+    const char* name;
+    const char* explorer;  // nullptr: no key
+    const char* navigator;
+    const char* prefs;  // nullptr: no file
+    bool link;
+    const char* want_explorer;
+    const char* want_navigator;
+    const char* want_prefs;
+  } cases[] = {
+      {"empty lists", "", "", "user_pref(\"network.proxy.no_proxies_on\", \"\");\n", false,
+       "127.0.0.1", "127.0.0.1", "user_pref(\"network.proxy.no_proxies_on\", \"127.0.0.1\");\n"},
+      {"lists with hosts", "a.b;c", "a.b,c",
+       // CRLF lines: the file is rewritten shorter than it was.
+       "// x\r\nuser_pref(\"Network.Proxy.No_Proxies_On\", \"a.b\");\r\nuser_pref(\"y\", "
+       "1);\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n0\r\n1\r\n2\r\n",
+       false, "127.0.0.1;a.b;c", "127.0.0.1,a.b,c",
+       "// x\nuser_pref(\"Network.Proxy.No_Proxies_On\", \"a.b,127.0.0.1\");\nuser_pref(\"y\", "
+       "1);\n1\n2\n3\n4\n5\n6\n7\n8\n9\n0\n1\n2\n"},
+      {"already there", "x;127.0.0.1", "127.0.0.1:80",
+       "user_pref(\"network.proxy.no_proxies_on\", \"127.0.0.1\");\r\n", false, "x;127.0.0.1",
+       "127.0.0.1:80", "user_pref(\"network.proxy.no_proxies_on\", \"127.0.0.1\");\r\n"},
+      {"no keys, no matching line", nullptr, nullptr, "user_pref(\"other\", \"\");\r\n", false,
+       "<none>", "<none>", "user_pref(\"other\", \"\");\r\n"},
+      {"link skipped", "", "", "user_pref(\"network.proxy.no_proxies_on\", \"\");\n", true,
+       "127.0.0.1", "127.0.0.1", "user_pref(\"network.proxy.no_proxies_on\", \"\");\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegDeleteTree(HKEY_CURRENT_USER, "Software");
+    RegDeleteTree(HKEY_LOCAL_MACHINE, kNavUsers);
+    if (c.explorer) SetString(HKEY_CURRENT_USER, kExplorer, "ProxyOverride", c.explorer);
+    if (c.navigator) SetString(HKEY_CURRENT_USER, kNavProxy, "No_Proxy", c.navigator);
+    const std::string dir = root_ + "/nav" + std::to_string(n++);
+    lumora::MakeDirs(dir);
+    std::string prefs = dir + "/prefs.js";
+    if (c.link) {
+      WriteFile(dir + "/real.js", c.prefs);
+      ASSERT_EQ(symlink((dir + "/real.js").c_str(), prefs.c_str()), 0);
+      prefs = dir + "/real.js";
+    } else {
+      WriteFile(prefs, c.prefs);
+    }
+    SetString(HKEY_LOCAL_MACHINE, std::string(kNavUsers) + "\\someone", "DirRoot", dir);
+    SetString(HKEY_LOCAL_MACHINE, std::string(kNavUsers) + "\\nobody", "DirRoot", "");
+
+    ANoProxyUpdate();
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, kExplorer, "ProxyOverride"), c.want_explorer);
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, kNavProxy, "No_Proxy"), c.want_navigator);
+    EXPECT_EQ(ReadFile(prefs), c.want_prefs);
+  }
+}
+
+using FileTypeTest = StartupTest;
+
+// Every value of a key as "name=type:bytes-in-hex", in creation order.
+std::vector<std::string> Dump(HKEY root, const std::string& key) {
+  std::vector<std::string> out;
+  HKEY h = nullptr;
+  if (RegOpenKey(root, key.c_str(), &h) != ERROR_SUCCESS) return {"<none>"};
+  for (DWORD i = 0;; ++i) {
+    char name[512];
+    BYTE data[1024];
+    DWORD name_size = sizeof(name), type = 0, size = sizeof(data);
+    if (RegEnumValue(h, i, name, &name_size, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    std::string line = std::string(name, name_size) + "=" + std::to_string(type) + ":";
+    for (DWORD j = 0; j < size; ++j) {
+      char hex[3];
+      snprintf(hex, sizeof(hex), "%02x", data[j]);
+      line += hex;
+    }
+    out.push_back(line);
+  }
+  RegCloseKey(h);
+  return out;
+}
+
+std::string Hex(const std::string& text, bool nul = true) {
+  std::string out;
+  for (unsigned char ch : text) {
+    char hex[3];
+    snprintf(hex, sizeof(hex), "%02x", ch);
+    out += hex;
+  }
+  return nul ? out + "00" : out;
+}
+
+TEST_F(FileTypeTest, WritesTheKeysBytewiseAndOnlyOnce) {
+  const std::string run = app_ + "/TIV_RUN";
+  RegisterRequestFileType(run);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> want = {
+      {".trovix",
+       {"=1:" + Hex("Trovix_auto_file"), "Content Type=1:" + Hex("application/x-trovix")}},
+      {"Trovix_auto_file", {"=1:" + Hex("Lumora Trovix"), "EditFlags=3:00000100"}},
+      {"Trovix_auto_file\\DefaultIcon", {"=1:" + Hex(run + ",0")}},
+      {"Trovix_auto_file\\shell\\open", {"EditFlags=3:01000000"}},
+      {"Trovix_auto_file\\shell\\open\\command", {"=1:" + Hex("\"" + run + "\" %1")}},
+      {"MIME\\Database\\Content Type\\application/x-trovix", {"Extension=1:" + Hex(".trovix")}},
+  };
+  for (const auto& [key, values] : want) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(Dump(HKEY_CLASSES_ROOT, key), values);
+  }
+  const std::string nav = "Software\\Netscape\\Netscape Navigator";
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, nav + "\\User Trusted External Applications"),
+            std::vector<std::string>{run + "=1:" + Hex("Yes")});
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, nav + "\\Viewers"),
+            std::vector<std::string>{"TYPE0=1:" + Hex("application/x-trovix")});
+
+  // A second pass leaves the store as it was.
+  const auto first = Dump(HKEY_CURRENT_USER, nav + "\\Viewers");
+  RegisterRequestFileType(run);
+  EXPECT_EQ(Dump(HKEY_CURRENT_USER, nav + "\\Viewers"), first);
+  for (const auto& [key, values] : want) EXPECT_EQ(Dump(HKEY_CLASSES_ROOT, key), values);
+
+  // Viewers numbered 0 and 3 holding other types: the new one is TYPE4.
+  RegDeleteTree(HKEY_CURRENT_USER, (nav + "\\Viewers").c_str());
+  SetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE0", "text/x-a");
+  SetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE3", "text/x-b");
+  RegisterRequestFileType(run);
+  EXPECT_EQ(GetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE4"), "application/x-trovix");
+}
+
+using RebootTest = StartupTest;
+
+TEST_F(RebootTest, RebootSwitchOnlyClearsThePendingReboot) {
+  SetDword(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
+  FakeControl control;
+  AStartupDlg({"-REBOOT"}, &control).Work();
+  EXPECT_EQ(AReboot("", "").Needed(), 0u);
+  EXPECT_TRUE(control.calls.empty());
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, ".trovix", ""), "<none>");
+  EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue), "<none>");
+}
+
+TEST_F(RebootTest, PendingRebootAsksAndStartsNothing) {
+  struct Case {
+    const char* name;
+    std::optional<int> rules_added;
+    std::optional<INT> answer;
+    std::vector<std::string> texts;
+    int restarts;
+  } cases[] = {
+      {"pending, No", std::nullopt, IDNO, {StartupString(4)}, 0},
+      {"pending, Yes", std::nullopt, IDYES, {StartupString(4), StartupString(3)}, 1},
+      {"new rules, No", 1, IDNO, {StartupString(2)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    restarts_ = 0;
+    RegDeleteTree(HKEY_LOCAL_MACHINE, kRunOnceKey);
+    SetDword(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", c.rules_added ? 0 : 1);
+    FakeControl control;
+    control.rules_added = c.rules_added;
+    answer_ = c.answer;
+    AStartupDlg({}, &control).Work();
+    EXPECT_TRUE(control.calls.empty());
+    EXPECT_EQ(BoxTexts(), c.texts);
+    EXPECT_EQ(restarts_, c.restarts);
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue),
+              app_ + "/TIV_STARTUP -reboot");
+    EXPECT_EQ(AReboot("", "").Needed(), 1u);
+  }
+}
+
+TEST_F(RebootTest, NoRebootStartsTheProductWithTheArgumentsAsGiven) {
+  FakeControl control;
+  AStartupDlg({"-Install", "a b", ""}, &control).Work();
+  EXPECT_EQ(control.calls, std::vector<std::string>{"start -Install \"a b\" \"\""});
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(AReboot("", "").Needed(), 0u);
+}
+
+using InstallEnvTest = StartupTest;
+
+TEST_F(InstallEnvTest, ReadsFoldersFlagsAndPushBlock) {
+  const std::string push = std::string(kProductRootKey) + "\\Push";
+  SetDword(HKEY_LOCAL_MACHINE, push, "rInstallMethod", 0);
+  SetDword(HKEY_LOCAL_MACHINE, push, "cUploadProfile", 0);
+  SetString(HKEY_LOCAL_MACHINE, push, "LmtTx", "push.example:80");
+  SetString(HKEY_LOCAL_MACHINE, push, "LmtCh", std::string(16, 'c'));  // too long
+  unsigned char block[kPushBlockSize];
+  memset(block, 0xAA, sizeof(block));
+  INSTALL_ENV env;
+  env.push = block;
+  ASSERT_EQ(ReadInstallEnv(&env), kInstallEnvOk);
+  EXPECT_STREQ(env.program, app_.c_str());
+  EXPECT_EQ(std::string(env.kit), base_ + "/cd");
+  EXPECT_EQ(std::string(env.log), base_ + "/logs");
+  EXPECT_EQ(std::string(env.system), base_ + "/sys");
+  EXPECT_EQ(env.flags, kFlagAutoUpgrades);  // rAutoUpgrades unreadable
+  std::string want(kPushBlockSize, '\0');
+  want.replace(256, 15, "push.example:80");
+  want.replace(280, 7, "TIV_REL");
+  want.replace(296, 6, "TSTTIV");
+  want.replace(304, 16, "<GUID not Found>");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), sizeof(block)), want);
+}
+
+TEST_F(InstallEnvTest, FailsWithoutBasePathOrIndexerAndMakesNoKey) {
+  INSTALL_ENV env;
+  unlink((app_ + "/TIV_BRINDO").c_str());
+  EXPECT_EQ(ReadInstallEnv(&env), kInstallEnvNoIndexer);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, (std::string(kProductRootKey) + "\\Push").c_str(), &key),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lumora\\Trovix", &key), ERROR_FILE_NOT_FOUND);
+
+  // Through the pass: the code in the message, the product not started.
+  FakeControl control;
+  AStartupDlg({}, &control).Work();
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"Initialise Error    2 \nPlease Contact your Program Vendor"});
+  EXPECT_TRUE(control.calls.empty());
+
+  HKEY root = nullptr;
+  ASSERT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, kProductRootKey, &root), ERROR_SUCCESS);
+  RegDeleteValue(root, "BasePath");
+  RegCloseKey(root);
+  EXPECT_EQ(ReadInstallEnv(&env), kInstallEnvNoBasePath);
+}
+
+}  // namespace
+}  // namespace startup_test
