@@ -83,7 +83,7 @@ struct TrayIcon {
 };
 
 struct BrindoOptions {
-  // The Part's switch: "-setup", "-safull", "-sainc" or "".
+  // The program's own switch: "-setup", "-safull", "-sainc" or "".
   std::string command_line;
   // One update crawl at full speed at once, then the program ends; no
   // dispatcher and no search server.
