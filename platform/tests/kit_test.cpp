@@ -25,6 +25,8 @@ TEST(KitManifest, ParsesOrRefuses) {
       {"LUMORA-KIT 2\nversion 2\n\n", false},
       {"LUMORA-KIT 1\nversion 2\n" + line + "a\n", false},  // no empty line
       {"LUMORA-KIT 1\nversion 2\n" + line + "../x\n\n", false},
+      {"LUMORA-KIT 1\nversion 2\n" + line + "a/..\n\n", false},
+      {"LUMORA-KIT 1\nversion 2\n" + line + "...a/..b\n\n", true},  // dots in names
       {"LUMORA-KIT 1\nversion 2\n" + line + "/etc/x\n\n", false},
       {"LUMORA-KIT 1\nversion 2\n" + line + "a//b\n\n", false},
       {"LUMORA-KIT 1\nversion 2\n" + line + "a/./b\n\n", false},
