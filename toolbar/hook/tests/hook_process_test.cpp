@@ -3,6 +3,8 @@
 // the fake browsers run as their own programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -140,6 +142,9 @@ TEST(HookProcessTest, BrowserEventsReachTheTargetAndTheLibraryLeavesAfterUnhooki
   ASSERT_TRUE(Eventually([&] { return receiver.Count() >= 2; }));
   EXPECT_EQ(receiver.Take(),
             (std::vector<Event>{{WM_MOVE, 0, frame}, {WM_SIZE, SIZE_RESTORED, frame}}));
+  // The events one step causes. A step that causes several (maximising:
+  // WM_SHOWWINDOW and WM_SIZE) reports some by posting and some by sending,
+  // and the two paths may reach the target in either order.
   auto step = [&](DWORD command, const std::string& args, std::vector<Event> want) {
     SCOPED_TRACE(command);
     ie.Command(command, args);
@@ -148,7 +153,9 @@ TEST(HookProcessTest, BrowserEventsReachTheTargetAndTheLibraryLeavesAfterUnhooki
       for (auto& e : receiver.Take()) got.push_back(e);
       return got.size() >= want.size();
     });
-    EXPECT_EQ(got, want);
+    EXPECT_TRUE(got.size() == want.size() &&
+                std::is_permutation(got.begin(), got.end(), want.begin()))
+        << ::testing::PrintToString(got);
   };
   step(1, "50 60", {{WM_MOVE, 0, frame}});
   step(2, "640 480", {{WM_SIZE, SIZE_RESTORED, frame}});
