@@ -41,6 +41,7 @@
 #include "platform/shared_memory.h"
 #include "platform/sync.h"
 #include "platform/tcp.h"
+#include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 
@@ -51,94 +52,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using lumora::testing::Eventually;
+using lumora::testing::Program;
+using lumora::testing::RunToEnd;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A child program with its stdout and stderr in a file.
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const std::string& out_path) : out_(out_path) {
-    std::vector<char*> argv;
-    const std::string program = lumora::testing::BinDir() + "/" + args[0];
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (size_t i = 1; i < args.size(); ++i) argv.push_back(const_cast<char*>(args[i].c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      Wait(10000);
-    }
-  }
-
-  bool started() const { return pid_ > 0; }
-  void Signal(int sig) { kill(pid_, sig); }
-  // The exit code, or -1 when it has not ended in time, or 128 + signal.
-  int Wait(int timeout_ms) {
-    Eventually(
-        [this] {
-          int status = 0;
-          if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-          }
-          return exited_;
-        },
-        milliseconds(timeout_ms));
-    return exited_ ? code_ : -1;
-  }
-  std::string Output() const { return ReadFile(out_); }
-
- private:
-  std::string out_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int code_ = -1;
-};
-
-int RunToEnd(const std::vector<std::string>& args, std::string* output = nullptr) {
-  static int n = 0;
-  const std::string out = lumora::testing::TestRoot() + "/out" + std::to_string(n++) + ".txt";
-  Child child(args, out);
-  if (!child.started()) return -2;
-  const int code = child.Wait(180000);
-  if (output != nullptr) *output = child.Output();
-  if (code != 0) ADD_FAILURE() << args[0] << " said: " << child.Output();
-  return code;
-}
-
-std::string Http(uint16_t port, const std::string& target) {
-  auto conn = lumora::TcpConnection::Connect("127.0.0.1", port, 5000);
-  if (!conn) return "";
-  conn->WriteAll("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                 "\r\n\r\n");
-  std::string reply;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = conn->ReadSome(buf, sizeof buf);
-    if (n <= 0) break;
-    reply.append(buf, static_cast<size_t>(n));
-  }
-  return reply;
 }
 
 // Matches of a word in the index, through the index library.
@@ -182,7 +103,7 @@ class Server {
       return port_ != 0;
     });
     if (port_ == 0) return;
-    const std::string start = Http(port_, "/?req=d");
+    const std::string start = lumora::testing::HttpGet(port_, "/?req=d");
     std::smatch svc;
     if (std::regex_search(start, svc, std::regex("name=\"svc\" value=\"([0-9]+)\""))) {
       svc_ = svc[1].str();
@@ -197,16 +118,18 @@ class Server {
   // Up, and its start page's form carries a search space.
   bool ready() const { return port_ != 0 && !svc_.empty(); }
   std::string Output() const { return child_.Output(); }
-  std::string Get(const std::string& target) const { return Http(port_, target); }
+  std::string Get(const std::string& target) const {
+    return lumora::testing::HttpGet(port_, target);
+  }
   // The results page of a search for `query`.
   std::string Search(const std::string& query) const { return SearchIn(svc_, query); }
   // The same in the search space `svc`.
   std::string SearchIn(const std::string& svc, const std::string& query) const {
-    return Http(port_, "/?req=s&pg=q&svc=" + svc + "&q=" + query);
+    return lumora::testing::HttpGet(port_, "/?req=s&pg=q&svc=" + svc + "&q=" + query);
   }
 
  private:
-  Child child_;
+  Program child_;
   uint16_t port_ = 0;
   std::string svc_;
 };
@@ -297,7 +220,8 @@ TEST_F(BrindoProgramTest, CrawlsThenServesASearchThatFindsExactlyTheFilesWithThe
       found.insert(it->str());
     }
     EXPECT_EQ(found, with_word) << page
-                                << ReadFile(lumora::DefaultDataDir() + "/logs/Dispatcher.log");
+                                << lumora::testing::ReadWholeFile(lumora::DefaultDataDir() +
+                                                                  "/logs/Dispatcher.log");
     EXPECT_EQ(page.find("skipped.txt"), std::string::npos);
   }
   EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
@@ -314,7 +238,8 @@ TEST_F(BrindoProgramTest, PdfIsFoundByAWordOfItsSecondPage) {
   EXPECT_EQ(fs::status(custom).permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(custom + "/TIV_PDF.so").permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadFile(custom + "/TIV_PDF.so"), ReadFile(lumora::testing::BinDir() + "/TIV_PDF.so"));
+  EXPECT_EQ(lumora::testing::ReadWholeFile(custom + "/TIV_PDF.so"),
+            lumora::testing::ReadWholeFile(lumora::testing::BinDir() + "/TIV_PDF.so"));
 
   std::string crawl_output;
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
@@ -421,12 +346,12 @@ TEST_F(BrindoProgramTest, OfficeDocumentsAreFoundByTheirWords) {
 
 TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
   SetUpProgram();
-  Child first({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/first.txt");
+  Program first({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/first.txt");
   ASSERT_TRUE(first.started());
   // The first holds the mutex before its window is published.
   ASSERT_TRUE(Eventually([] { return FindWindow(nullptr, kAppName) != 0; })) << first.Output();
   std::string out;
-  Child second({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/second.txt");
+  Program second({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/second.txt");
   EXPECT_EQ(second.Wait(30000), 1) << second.Output();
   first.Signal(SIGINT);
   EXPECT_EQ(first.Wait(60000), 0) << first.Output();
@@ -436,8 +361,8 @@ TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
 // does not know still start the resident indexer.
 TEST_F(BrindoProgramTest, StartsOnACommandLineItDoesNotKnow) {
   SetUpProgram();
-  Child indexer({"TIV_BRINDO", "-install", "two words"},
-                lumora::testing::TestRoot() + "/indexer.txt");
+  Program indexer({"TIV_BRINDO", "-install", "two words"},
+                  lumora::testing::TestRoot() + "/indexer.txt");
   ASSERT_TRUE(indexer.started());
   ASSERT_TRUE(Eventually([] { return FindWindow(nullptr, kAppName) != 0; })) << indexer.Output();
   indexer.Signal(SIGINT);
@@ -454,7 +379,7 @@ TEST_F(BrindoProgramTest, TermDuringACrawlCommitsAndEndsCleanly) {
               "stopping words termword " + std::to_string(i) + "\n");
   }
   SetUpProgram();
-  Child indexer({"TIV_BRINDO", "-sainc"}, lumora::testing::TestRoot() + "/sainc.txt");
+  Program indexer({"TIV_BRINDO", "-sainc"}, lumora::testing::TestRoot() + "/sainc.txt");
   ASSERT_TRUE(indexer.started());
   // The crawl starts its converter first; some documents go in soon after,
   // however slow the machine.
@@ -521,7 +446,7 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
     const int delay_ms = std::uniform_int_distribution<int>(20, 400)(rng);
     std::string killed_output;
     {
-      Child crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
+      Program crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
       ASSERT_TRUE(crawl.started());
       // The kill lands at a random point of the crawl: the pause is the test.
       std::this_thread::sleep_for(milliseconds(delay_ms));

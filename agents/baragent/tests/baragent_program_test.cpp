@@ -19,6 +19,7 @@
 #include "common/reg_helpers.h"
 #include "platform/paths.h"
 #include "platform/tcp.h"
+#include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 
 namespace zba {
@@ -26,6 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using lumora::testing::Eventually;
+using lumora::testing::HttpGet;
+using lumora::testing::Program;
+using lumora::testing::ReadWholeFile;
+using lumora::testing::RunToEnd;
 using lumora::testing::TestRoot;
 using std::chrono::milliseconds;
 
@@ -39,78 +44,6 @@ constexpr char kIndexerKey[] =
 // root, "World Wide Web", "My Browsed Pages", "My Documents and Mail".
 constexpr int kBrowsedPages = 3;
 constexpr int kDocumentsAndMail = 4;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A program of the build with its output in a file; killed if still running
-// at the end.
-class Program {
- public:
-  Program(const std::vector<std::string>& args, const std::string& out) : out_(out) {
-    const std::string program = lumora::testing::BinDir() + "/" + args[0];
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (size_t i = 1; i < args.size(); ++i) argv.push_back(const_cast<char*>(args[i].c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid_ > 0 && code_ < 0) {
-      kill(pid_, SIGKILL);
-      Wait(10000);
-    }
-  }
-  void Signal(int sig) { kill(pid_, sig); }
-  // The exit code, 128 + signal, or -1 when it has not ended in time.
-  int Wait(int ms) {
-    Eventually(
-        [this] {
-          int status = 0;
-          if (code_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_)
-            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-          return code_ >= 0;
-        },
-        milliseconds(ms));
-    return code_;
-  }
-  std::string Output() const { return ReadFile(out_); }
-
- private:
-  std::string out_;
-  pid_t pid_ = -1;
-  int code_ = -1;
-};
-
-int RunToEnd(const std::vector<std::string>& args) {
-  static int n = 0;
-  Program p(args, TestRoot() + "/run" + std::to_string(n++) + ".txt");
-  const int code = p.Wait(180000);
-  if (code != 0) ADD_FAILURE() << args[0] << " said: " << p.Output();
-  return code;
-}
-
-std::string Http(uint16_t port, const std::string& target) {
-  auto conn = lumora::TcpConnection::Connect("127.0.0.1", port, 5000);
-  if (!conn) return "";
-  conn->WriteAll("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                 "\r\n\r\n");
-  std::string reply;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = conn->ReadSome(buf, sizeof buf);
-    if (n <= 0) break;
-    reply.append(buf, static_cast<size_t>(n));
-  }
-  return reply;
-}
 
 class BarAgentProgramTest : public ::testing::Test {
  protected:
@@ -169,7 +102,7 @@ TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
   const uint16_t port = Serve();
   ASSERT_NE(port, 0) << indexer_->Output();
   // The first local space, which the forms carry.
-  const std::string start = Http(port, "/?req=d");
+  const std::string start = HttpGet(port, "/?req=d");
   EXPECT_NE(start.find("name=\"svc\" value=\"" + std::to_string(kBrowsedPages) + "\""),
             std::string::npos)
       << start;
@@ -195,13 +128,13 @@ TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
   EXPECT_NE(hub.Send("stats " + url).find("listed 0"), std::string::npos);
 
   const std::string results =
-      Http(port, "/?req=s&pg=q&svc=" + std::to_string(kBrowsedPages) + "&q=zephyrquill");
+      HttpGet(port, "/?req=s&pg=q&svc=" + std::to_string(kBrowsedPages) + "&q=zephyrquill");
   ASSERT_NE(results.find("200 OK"), std::string::npos) << results;
   EXPECT_NE(results.find("Harbour Lights Tonight"), std::string::npos) << results;
   EXPECT_NE(results.find(url), std::string::npos) << results;
   // The documents' space holds no pages.
   const std::string elsewhere =
-      Http(port, "/?req=s&pg=q&svc=" + std::to_string(kDocumentsAndMail) + "&q=zephyrquill");
+      HttpGet(port, "/?req=s&pg=q&svc=" + std::to_string(kDocumentsAndMail) + "&q=zephyrquill");
   ASSERT_NE(elsewhere.find("200 OK"), std::string::npos) << elsewhere;
   EXPECT_EQ(elsewhere.find(url), std::string::npos) << elsewhere;
 
@@ -217,7 +150,7 @@ TEST_F(BarAgentProgramTest, WithoutTheAgentMyBrowsedPagesStaysOff) {
   SetUpPrograms(false);
   const uint16_t port = Serve();
   ASSERT_NE(port, 0) << indexer_->Output();
-  const std::string start = Http(port, "/?req=d");
+  const std::string start = HttpGet(port, "/?req=d");
   ASSERT_NE(start.find("200 OK"), std::string::npos) << start;
   // The form passes over the switched-off space to the next local one.
   EXPECT_NE(start.find("name=\"svc\" value=\"" + std::to_string(kDocumentsAndMail) + "\""),
