@@ -14,6 +14,7 @@
 #include "agents/baragent/AZBIf.h"
 #include "agents/baragent/export.h"
 #include "agents/baragent/zb_module.h"
+#include "common/agent_attributes.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
 
@@ -146,19 +147,9 @@ int32_t RunObject(OBJECT_HANDLE*) { return 0; }
 
 // The buffer holds eight u32 offsets from its start, then the names.
 int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-  uint32_t need = kAttributeNameCount * 4;
-  for (const char* name : kAttributeNames) need += static_cast<uint32_t>(std::strlen(name)) + 1;
-  *needed = need;
-  if (buffer == nullptr || size < need) return kBufferTooSmall;
-  uint32_t at = kAttributeNameCount * 4;
-  for (uint32_t i = 0; i < kAttributeNameCount; ++i) {
-    lumora::EncodeFixed32(buffer + 4 * i, at);
-    const size_t n = std::strlen(kAttributeNames[i]) + 1;
-    std::memcpy(buffer + at, kAttributeNames[i], n);
-    at += static_cast<uint32_t>(n);
-  }
-  *count = kAttributeNameCount;
-  return 0;
+  return WriteAttributeNames(kAttributeNames, kAttributeNameCount, buffer, size, needed, count)
+             ? 0
+             : kBufferTooSmall;
 }
 
 int32_t getDebugFlag() { return M().log_switch.load(); }

@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-#include "common/CCustomExtension.h"
 #include "agents/file/CFileList.h"
 #include "agents/file/CPropPage.h"
 #include "agents/file/FindObjectHandle.h"
@@ -21,6 +20,8 @@
 #include "agents/file/agent_registry.h"
 #include "agents/file/export.h"
 #include "common/ACDR.h"
+#include "common/CCustomExtension.h"
+#include "common/agent_attributes.h"
 #include "common/agent_contract.h"
 #include "platform/coding.h"
 #include "platform/dir_walk.h"
@@ -352,22 +353,11 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
 }
 
 int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-  constexpr uint32_t kNames = sizeof kAttributeNames / sizeof kAttributeNames[0];
-  uint32_t total = 4 * kNames;
-  for (const char* name : kAttributeNames) total += static_cast<uint32_t>(std::strlen(name) + 1);
-  *needed = total;
-  if (buffer == nullptr || size < total) {
+  if (!WriteAttributeNames(kAttributeNames, static_cast<uint32_t>(std::size(kAttributeNames)),
+                           buffer, size, needed, count)) {
     FA_LOG("Returning ERROR_INSUFFICIENT_BUFFER");
     return ERROR_INSUFFICIENT_BUFFER;
   }
-  uint32_t offset = 4 * kNames;
-  for (uint32_t i = 0; i < kNames; ++i) {
-    lumora::EncodeFixed32(buffer + 4 * i, offset);
-    const size_t length = std::strlen(kAttributeNames[i]) + 1;
-    std::memcpy(buffer + offset, kAttributeNames[i], length);
-    offset += static_cast<uint32_t>(length);
-  }
-  *count = kNames;
   return 0;
 }
 

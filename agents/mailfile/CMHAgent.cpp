@@ -12,6 +12,7 @@
 #include "agents/mailfile/CMailDialog.h"
 #include "agents/mailfile/CPropPage.h"
 #include "agents/mailfile/mail_log.h"
+#include "common/agent_attributes.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
 #include "platform/message_box.h"
@@ -289,19 +290,9 @@ int32_t CMHAgent::RunObject(const OBJECT_HANDLE* handle) {
 
 int32_t CMHAgent::getAttributeNames(char* buffer, uint32_t size, uint32_t* needed,
                                     uint32_t* count) {
-  uint32_t total = 4 * kAttributeNameCount;
-  for (const char* name : kAttributeNames) total += static_cast<uint32_t>(std::strlen(name) + 1);
-  *needed = total;
-  if (buffer == nullptr || size < total) return ERROR_INSUFFICIENT_BUFFER;
-  uint32_t offset = 4 * kAttributeNameCount;
-  for (uint32_t i = 0; i < kAttributeNameCount; ++i) {
-    lumora::EncodeFixed32(buffer + 4 * i, offset);
-    const size_t length = std::strlen(kAttributeNames[i]) + 1;
-    std::memcpy(buffer + offset, kAttributeNames[i], length);
-    offset += static_cast<uint32_t>(length);
-  }
-  *count = kAttributeNameCount;
-  return 0;
+  return WriteAttributeNames(kAttributeNames, kAttributeNameCount, buffer, size, needed, count)
+             ? 0
+             : ERROR_INSUFFICIENT_BUFFER;
 }
 
 MailSettings CMHAgent::readSettings() const {

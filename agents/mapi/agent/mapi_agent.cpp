@@ -28,6 +28,7 @@
 #include "agents/mapi/agent/streams.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
+#include "common/agent_attributes.h"
 #include "common/agent_contract.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
@@ -545,18 +546,9 @@ void propPageActivate() {
 
 int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
   *count = kAttributeNameCount;
-  uint32_t total = 4 * kAttributeNameCount;
-  for (const char* name : kAttributeNames) total += static_cast<uint32_t>(std::strlen(name) + 1);
-  *needed = total;
-  if (buffer == nullptr || total > size) return ERROR_INSUFFICIENT_BUFFER;
-  uint32_t offset = 4 * kAttributeNameCount;
-  for (uint32_t i = 0; i < kAttributeNameCount; ++i) {
-    lumora::EncodeFixed32(buffer + 4 * i, offset);
-    const size_t length = std::strlen(kAttributeNames[i]) + 1;
-    std::memcpy(buffer + offset, kAttributeNames[i], length);
-    offset += static_cast<uint32_t>(length);
-  }
-  return 0;
+  return WriteAttributeNames(kAttributeNames, kAttributeNameCount, buffer, size, needed, count)
+             ? 0
+             : ERROR_INSUFFICIENT_BUFFER;
 }
 
 int32_t getDebugFlag() { return Debug() ? 1 : 0; }
