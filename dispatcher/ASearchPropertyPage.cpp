@@ -298,7 +298,9 @@ void ASearchPropertyPage::OnOK() {
     if (ALink* link = tree_.FindIndex(index)) link->LINKEnable(1);
   }
   if (selected != nullptr && selected->LINKActive()) tree_.NodeSelect(selected);
-  tree_.Save(AFolderTree::kValueName);
+  // The server's copy follows at once; the broadcast tells the other
+  // programs.
+  config.SaveTreeFrom(tree_, AFolderTree::kValueName);
 
   PostMessage(HWND_BROADCAST, RegisterWindowMessage(kTreeUpdateMessage), 0, 0);
   uint32_t thread = 0;

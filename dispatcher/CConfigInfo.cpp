@@ -425,6 +425,17 @@ int CConfigInfo::SaveTree(const char* value_name) {
   return tree_.Save(value_name);
 }
 
+int CConfigInfo::SaveTreeFrom(AFolderTree& from, const char* value_name) {
+  std::unique_lock<std::shared_mutex> lock(tree_mu_);
+  if (!from.Save(value_name)) return 0;
+  try {
+    tree_.Load(value_name);
+  } catch (const std::exception& e) {
+    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+  }
+  return 1;
+}
+
 CConfigInfo& Config() {
   static CConfigInfo config;
   return config;

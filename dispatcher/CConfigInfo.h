@@ -116,6 +116,11 @@ class DISPATCHER_EXPORT CConfigInfo {
   // unchanged) when that fails.
   bool LoadTree(const char* value_name);
   int SaveTree(const char* value_name);
+  // Saves `from` under `value_name` and makes this tree what was stored, in
+  // one step under the tree lock: a save of this tree (a save request to
+  // the running server) then never puts the older tree back over `from`.
+  // Returns Save's result; this tree is unchanged when it is 0.
+  int SaveTreeFrom(AFolderTree& from, const char* value_name);
   // Runs fn over the tree under the exclusive lock.
   template <typename Fn>
   auto WithTree(Fn fn) {

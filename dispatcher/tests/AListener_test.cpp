@@ -22,6 +22,7 @@
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
+#include "platform/message.h"
 #include "platform/window.h"
 
 namespace {
@@ -313,13 +314,20 @@ TEST_F(AListenerTest, ControlWindowFollowsTheServer) {
   Start();
   HWND running = FindWindow(nullptr, "Running Dispatcher Update Window");
   ASSERT_NE(running, 0u);
-  EXPECT_EQ(AUseDispatcher().SaveScopeTree(), 1);
+  AUseDispatcher use;  // kept to the end: its destructor stops the server
   Config().WithTree([&](AFolderTree& tree) {
     static_cast<ASearchService*>(tree.FindIndex(tree_.web))
         ->Languages()
         .Set(ASrchSrvLanguage::French);
     return 0;
   });
+  auto current = [] { return Config().WithTree([](AFolderTree& tree) { return Archive(tree); }); };
+  ASSERT_NE(StoredArchive(), current());
+  EXPECT_EQ(use.SaveScopeTree(), 1);
+  // The save request is carried out on the window's thread, this one.
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(StoredArchive(), current());
   auto language = [&] {
     return Config().FindService(tree_.web, false)->Languages().CurrentLanguage();
   };

@@ -14,6 +14,7 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/local_searcher.h"
+#include "platform/mfc/CMemFile.h"
 #include "platform/testing/test_root.h"
 
 namespace dispatcher_test {
@@ -84,6 +85,20 @@ inline Tree BuildTree() {
     tree.AutoActivate();
     return Tree{local->LINKIndex(), all->LINKIndex(), web->LINKIndex()};
   });
+}
+
+// The tree's archive: two trees are equal when their archives are.
+inline std::string Archive(AFolderTree& tree) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  ar << tree;
+  ar.Close();
+  return file.Detach();
+}
+
+inline std::string StoredArchive() {
+  AFolderTree stored;
+  return stored.Load(AFolderTree::kValueName) ? Archive(stored) : std::string();
 }
 
 // Agent services 1 and 2 belong to agents 3 and 7, both available unless

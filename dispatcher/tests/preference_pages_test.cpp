@@ -14,6 +14,7 @@
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/AProxyPropertyPage.h"
 #include "dispatcher/ASearchPropertyPage.h"
+#include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
@@ -354,6 +355,9 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
       EXPECT_TRUE(page.Click(search_page::kHighlight));
       EXPECT_TRUE(page.Click(search_page::kHighlight));
       EXPECT_EQ(page.ExampleColours(), std::make_pair(0x000080u, 0xc0c0c0u));
+      // A save request (the toolbar's) waits in the server's queue and is
+      // handled after OK: it must not put the older tree back.
+      EXPECT_TRUE(PostMessage(DispatcherApp().ControlWindow(), WM_DISPATCHER_SAVE_TREE, 0, 0));
       EXPECT_TRUE(s.PressOK());
     });
 
@@ -375,8 +379,15 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
     EXPECT_TRUE(GetRegValue(kDispatcherKey, "BackgroundColour", colour) &&
                 colour.str() == "#c0c0c0");
 
+    // The broadcast reached the top-level windows (a stand-in's among
+    // them); the running server's control window reloads on it.
+    EXPECT_TRUE(lumora::testing::Eventually([&] {
+      MSG msg;
+      while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      return broadcasts > round;
+    }));
     // Exactly the checked web services are active in the saved tree, and
-    // the running server's tree follows it.
+    // the running server's tree equals it.
     AFolderTree saved;
     ASSERT_TRUE(saved.Load(AFolderTree::kValueName));
     auto active = [](AFolderTree& tree, uint32_t index) {
@@ -386,16 +397,11 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
     EXPECT_EQ(active(saved, t.b), 1);
     EXPECT_EQ(active(saved, t.news), 1);
     EXPECT_EQ(active(saved, t.documents), 1);
-    // The broadcast reached the top-level windows (a stand-in's among
-    // them); the running server's control window reloads on it.
-    EXPECT_TRUE(lumora::testing::Eventually([&] {
-      MSG msg;
-      while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-      return broadcasts > round;
-    }));
+    EXPECT_EQ(Config().WithTree([](AFolderTree& tree) { return Archive(tree); }), Archive(saved));
     EXPECT_EQ(SendMessage(DispatcherApp().ControlWindow(),
                           RegisterWindowMessage(search_page::kTreeUpdateMessage), 0, 0),
               1);
+    EXPECT_EQ(Config().WithTree([](AFolderTree& tree) { return Archive(tree); }), Archive(saved));
     ++round;
     if (thread_value == 0) {
       EXPECT_FALSE(reloaded);

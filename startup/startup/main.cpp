@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     CloseHandle(mutex);
     return 1;
   }
-  AStartupDlg(std::vector<std::string>(argv + 1, argv + argc)).Work();
+  AStartupDlg(std::vector<std::string>(argv + 1, argv + argc)).DoModal();
   ReleaseMutex(mutex);
   CloseHandle(mutex);
   return 0;

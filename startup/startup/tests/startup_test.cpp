@@ -1,10 +1,13 @@
 // The start-up pass's preparations: proxy exceptions and prefs files, the
-// request-file type, the pending reboot, and the install-environment reader.
+// request-file type, the pending reboot, and the install-environment reader;
+// the dialog that runs the pass.
 #include <unistd.h>
 
 #include <cstring>
 
+#include "platform/dialog.h"
 #include "platform/kit.h"
+#include "platform/message.h"
 #include "platform/window_messages.h"
 #include "startup/startup/ANoProxyUpdate.h"
 #include "startup/startup/AReboot.h"
@@ -214,6 +217,70 @@ TEST_F(RebootTest, NoRebootStartsTheProductWithTheArgumentsAsGiven) {
   EXPECT_EQ(control.calls, std::vector<std::string>{"start -Install \"a b\" \"\""});
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(AReboot("", "").Needed(), 0u);
+}
+
+using StartupDlgTest = StartupTest;
+
+// Opening posts the work message with both check values; only that message
+// runs the pass (closing the dialog), and only once. Each case sends one
+// message before the posted one is handled.
+TEST_F(StartupDlgTest, TheWorkMessageRunsThePassOnceWithBothCheckValues) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    bool runs_at_once;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"the work message", {"x"}, kStartupWork, 0xD03F9, 0xD03F9, true, {"start x"}},
+      {"wParam off by one", {"x"}, kStartupWork, 0xD03F8, 0xD03F9, false, {"start x"}},
+      {"lParam zero", {"x"}, kStartupWork, 0xD03F9, 0, false, {"start x"}},
+      {"no check values", {"x"}, kStartupWork, 0, 0, false, {"start x"}},
+      {"WM_USER+1016", {"x"}, WM_USER + 1016, 0xD03F9, 0xD03F9, false, {"start x"}},
+      {"WM_USER+1018", {"x"}, WM_USER + 1018, 0xD03F9, 0xD03F9, false, {"start x"}},
+      {"-reboot ends the pass", {"-reboot"}, kStartupWork, 0xD03F9, 0xD03F9, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeControl control;
+    AStartupDlg dialog(c.args, &control);
+    bool driven = false;
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      driven = true;
+      EXPECT_EQ(d.template_id(), 102u);
+      EXPECT_EQ(d.title(), "Lumora Trovix Startup");
+      EXPECT_EQ(d.GetDlgItemText(kStartupTextControl),
+                "Performs the startup phase for Lumora Trovix.");
+      EXPECT_NE(d.GetDlgItem(IDOK), 0u);
+      EXPECT_NE(d.GetDlgItem(IDCANCEL), 0u);
+      EXPECT_EQ(dialog.icon(), 128u);
+      MSG posted;
+      ASSERT_TRUE(PeekMessage(&posted, d.hwnd(), 0, 0, PM_NOREMOVE));
+      EXPECT_EQ(posted.message, 2041u);
+      EXPECT_EQ(posted.wParam, 0xD03F9u);
+      EXPECT_EQ(static_cast<WPARAM>(posted.lParam), 0xD03F9u);
+      EXPECT_TRUE(control.calls.empty());
+
+      SendMessage(d.hwnd(), c.message, c.wparam, c.lparam);
+      EXPECT_EQ(d.ended(), c.runs_at_once);
+      if (c.runs_at_once) {
+        EXPECT_EQ(control.calls, c.calls);
+        SendMessage(d.hwnd(), kStartupWork, kStartupWorkCheck, kStartupWorkCheck);
+      } else {
+        EXPECT_TRUE(control.calls.empty());
+      }
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(control.calls, c.calls);
+    EXPECT_TRUE(boxes_.empty());
+    // The posted message, left when the pass ran at once, goes nowhere.
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_EQ(control.calls, c.calls);
+  }
 }
 
 using InstallEnvTest = StartupTest;
