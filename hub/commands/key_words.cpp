@@ -75,7 +75,7 @@ int GetKeyWords(const AWordCountTable* common, const char* path, int wanted, CSt
   if (!source.Open(path)) return -1;
   AWordCountTable counts;
   if (!CountWords(source, common, counts)) return -1;
-  const int n = wanted < 1 ? 1 : wanted;
+  const int n = wanted < 1 ? 1 : (wanted > kMaxKeyWords ? kMaxKeyWords : wanted);
   if (words.GetSize() < n) words.SetSize(n);
   int placed = 0;
   int repeated_mark = 0;

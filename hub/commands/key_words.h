@@ -21,7 +21,11 @@ bool LoadCommonWords(AWordCountTable& table, const char* path, bool reset);
 // digit, not in `common`, which may be null) to `counts`.
 bool CountWords(CSource& source, const AWordCountTable* common, AWordCountTable& counts);
 
-// Up to `wanted` (at least 1) words into `words`: every repeated word in
+// Most key words asked for at once: the number comes from the settings
+// and sizes the output.
+inline constexpr int kMaxKeyWords = 1000;
+
+// Up to `wanted` (at least 1, at most kMaxKeyWords) words into `words`: every repeated word in
 // count order, and words met once while fewer than half the wanted number
 // of repeated words were found. The number placed, or -1 when the file
 // cannot be read. When the words run out first `words` keeps the wanted

@@ -187,6 +187,9 @@ TEST(KeyWordsTest, RanksRepeatedWordsAndFillsWithSinglesUpToHalf) {
     EXPECT_EQ(c.size, out.GetSize());
   }
   CStringArray out;
+  // A wanted number from the settings is bounded before it sizes the list.
+  EXPECT_EQ(2, GetKeyWords(&common, WriteFile("w.htm", "alpha bravo\n").c_str(), 0x7fffffff, out));
+  EXPECT_EQ(kMaxKeyWords, out.GetSize());
   EXPECT_EQ(-1, GetKeyWords(&common, (lumora::testing::TestRoot() + "/absent").c_str(), 5, out));
 }
 
