@@ -50,9 +50,14 @@ std::string Body() {
 class SummarizerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = lumora::testing::TestRoot() + "/app";
-    fs::copy(LUMORA_SUMMARY_DATA, app_);
-    fs::copy(LUMORA_SUMMARY_IMAGES, app_ + "/Images");
+    // LUMORA_SUMMARY_ARTIFACT names a folder that keeps the install folder
+    // and a sample summary page, for a look in a browser.
+    const char* keep = getenv("LUMORA_SUMMARY_ARTIFACT");
+    app_ = keep != nullptr ? keep : lumora::testing::TestRoot() + "/app";
+    const auto overwrite = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
+    fs::create_directories(app_ + "/Images");
+    fs::copy(LUMORA_SUMMARY_DATA, app_, overwrite);
+    fs::copy(LUMORA_SUMMARY_IMAGES, app_ + "/Images", overwrite);
     SetRegValue(kProductRoot, "AppPath", CString(app_));
     SetRegValue(kProductRoot, "BasePath", CString(lumora::testing::TestRoot() + "/base"));
     lumora::SetMessageBoxSink(
@@ -218,10 +223,6 @@ TEST_F(SummarizerTest, WritesThePageBytes) {
       "teragram_sml.gif\" BORDER=0 ALT=\"\"></TD>"
       "</TR></TABLE></CENTER>\n\n</BODY>\n</HTML>\n";
   EXPECT_EQ(want, Read(out_path));
-
-  // For a look at the page in a browser.
-  if (const char* dir = getenv("LUMORA_SUMMARY_ARTIFACT"))
-    fs::copy_file(out_path, dir, fs::copy_options::overwrite_existing);
 }
 
 std::string Heading(const char* title, const char* url) {
@@ -305,6 +306,21 @@ TEST_F(SummarizerTest, SummarizesAPageFile) {
             Read(out).find("<H3><P>The summarizer did not detect any sentences.  This could not be "
                            "summarized.</P></H3>"));
   EXPECT_TRUE(shown_.empty());
+
+  if (getenv("LUMORA_SUMMARY_ARTIFACT") != nullptr) {
+    const std::string sample =
+        Write("sample.htm",
+              "<html><head><title>Wind power in the valley</title></head><body>\n"
+              "<h1>Wind power</h1><p>The valley's new wind farm opened in <b>May</b>. Its forty "
+              "turbines make power for twelve thousand homes.\n<p>Wind power costs less each year. "
+              "Farmers lease their fields to the wind farm and keep grazing sheep under the "
+              "turbines.\n<p>Some neighbours worry about noise.   The company measured the noise "
+              "at every house!\n<p>A second wind farm is planned for the hills. Wind power now "
+              "gives the valley a third of its power.\n<script>var x = 'not text.';</script>"
+              "</body></html>\n");
+    summarizer.SetPageURL("http://news.example/valley/wind.html");
+    ASSERT_TRUE(summarizer.Summarize(sample.c_str(), 4, 0, (app_ + "/summary-page.htm").c_str()));
+  }
 }
 
 TEST_F(SummarizerTest, FailuresShow501) {
