@@ -190,6 +190,7 @@ void FindSentences(const std::string& doc, const xlt_tokenizer& tok, std::vector
   bool in_title = false;
   bool title_done = false;
   size_t title_start = 0;
+  size_t next_close = 0;
   auto end_sentence = [&](size_t end) {
     if (start != std::string::npos && end > start) {
       Range r{start, end - start};
@@ -207,8 +208,13 @@ void FindSentences(const std::string& doc, const xlt_tokenizer& tok, std::vector
         i = e == std::string::npos ? n : e + 3;
         continue;
       }
-      const size_t e = doc.find('>', i + 1);
-      const size_t after = e == std::string::npos ? n : e + 1;
+      // The next ">" is found once per stretch, so a page of many "<"
+      // without ">" stays linear.
+      if (next_close != n && next_close <= i) {
+        next_close = doc.find('>', i + 1);
+        if (next_close == std::string::npos) next_close = n;
+      }
+      const size_t after = next_close == n ? n : next_close + 1;
       bool closing = false;
       const std::string name = TagName(doc, i, closing);
       if (!closing && (name == "script" || name == "style")) {
