@@ -146,6 +146,19 @@ std::vector<std::string> RangeWords(const std::string& doc, Range r) {
 
 bool HasWord(const std::string& doc, Range r) { return !RangeWords(doc, r).empty(); }
 
+// Whether the range holds a byte outside tags.
+bool HasText(const std::string& doc, Range r) {
+  bool in_tag = false;
+  for (size_t i = r.offset; i < r.offset + r.length; ++i) {
+    if (in_tag || doc[i] == '<') {
+      in_tag = doc[i] != '>';
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
 Range Trim(const std::string& doc, size_t begin, size_t end) {
   while (begin < end && IsBlank(doc[begin])) ++begin;
   while (end > begin && IsBlank(doc[end - 1])) --end;
@@ -162,8 +175,10 @@ std::string TagName(const std::string& doc, size_t i, bool& closing) {
   return name;
 }
 
-size_t FindNoCase(const std::string& doc, const std::string& lower_needle, size_t from) {
-  for (size_t i = from; i + lower_needle.size() <= doc.size(); ++i) {
+// The first place of `lower_needle` in doc[from, end), any case.
+size_t FindNoCase(const std::string& doc, const std::string& lower_needle, size_t from,
+                  size_t end) {
+  for (size_t i = from; i + lower_needle.size() <= end; ++i) {
     size_t k = 0;
     while (k < lower_needle.size() && Lower(doc[i + k]) == lower_needle[k]) ++k;
     if (k == lower_needle.size()) return i;
@@ -180,7 +195,8 @@ bool EndsAbbreviation(const std::string& doc, size_t start, size_t dot,
   return abbreviations.count(Lower(doc.substr(p, dot + 1 - p))) != 0;
 }
 
-// Sentences in document order; the title range, when closed, apart.
+// Sentences in document order; the title range apart (an unclosed title
+// runs to the end).
 void FindSentences(const std::string& doc, const xlt_tokenizer& tok, std::vector<Range>& body,
                    Range& title, bool& has_title) {
   has_title = false;
@@ -191,6 +207,14 @@ void FindSentences(const std::string& doc, const xlt_tokenizer& tok, std::vector
   bool title_done = false;
   size_t title_start = 0;
   size_t next_close = 0;
+  // Any text at all makes the title sentence, so that it is there exactly
+  // when the title reader gives a title.
+  auto set_title = [&](size_t end) {
+    const Range whole{title_start, end - title_start};
+    has_title = HasText(doc, whole);
+    title = Trim(doc, title_start, end);
+    if (title.length == 0) title = whole;
+  };
   auto end_sentence = [&](size_t end) {
     if (start != std::string::npos && end > start) {
       Range r{start, end - start};
@@ -219,22 +243,24 @@ void FindSentences(const std::string& doc, const xlt_tokenizer& tok, std::vector
       const std::string name = TagName(doc, i, closing);
       if (!closing && (name == "script" || name == "style")) {
         end_sentence(last_end);
-        const size_t close = FindNoCase(doc, "</" + name, after);
+        const size_t close = FindNoCase(doc, "</" + name, after, n);
         const size_t close_end = close == std::string::npos ? n : doc.find('>', close);
         i = close_end == std::string::npos || close_end >= n ? n : close_end + 1;
         continue;
       }
-      if (name == "title") {
-        if (!closing && !in_title && !title_done) {
-          end_sentence(last_end);
-          in_title = true;
-          title_start = after;
-        } else if (closing && in_title) {
-          in_title = false;
-          title_done = true;
-          title = Trim(doc, title_start, i);
-          has_title = HasWord(doc, title);
-        }
+      // The title is found as the page's title reader finds it: the first
+      // tag whose name begins with "title", up to a tag holding "/title".
+      if (!closing && !in_title && !title_done && name.compare(0, 5, "title") == 0) {
+        end_sentence(last_end);
+        in_title = true;
+        title_start = after;
+        i = after;
+        continue;
+      }
+      if (in_title && FindNoCase(doc, "/title", i, after) != std::string::npos) {
+        in_title = false;
+        title_done = true;
+        set_title(i);
         i = after;
         continue;
       }
@@ -257,6 +283,7 @@ void FindSentences(const std::string& doc, const xlt_tokenizer& tok, std::vector
     ++i;
   }
   end_sentence(last_end);
+  if (in_title) set_title(n);
 }
 
 void Score(xlt_summarizer& s) {

@@ -151,6 +151,17 @@ TEST(SummaryKitTest, FindsSentencesOverTheRawBytes) {
   // Without a title nothing is sentence 0 but the first sentence.
   EXPECT_EQ(std::vector<std::string>{"One."}, Sentences(*engine, "<p>One.", 5, &total));
   EXPECT_EQ(1, total);
+  // The title sentence is there whenever the title reader finds a title:
+  // text without words, a title not closed, a tag name that begins with
+  // "title".
+  EXPECT_EQ((std::vector<std::string>{"--", "First one.", "Second one."}),
+            Sentences(*engine, "<title> -- </title><p>First one. Second one.", 5));
+  EXPECT_EQ((std::vector<std::string>{"Late", "Hello world."}),
+            Sentences(*engine, "<p>Hello world. <title>Late\n", 5));
+  EXPECT_EQ((std::vector<std::string>{"Bar", "Text."}),
+            Sentences(*engine, "<titlebar>Bar<x/title>Text.", 5));
+  EXPECT_EQ((std::vector<std::string>{"Text."}),
+            Sentences(*engine, "<title><b></b></title>Text.", 5));
   EXPECT_TRUE(Sentences(*engine, "<script>x. y.</script>", 5, &total).empty());
   EXPECT_EQ(0, total);
 }
