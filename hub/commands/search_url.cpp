@@ -11,10 +11,9 @@ constexpr char kLocalServer[] = "127.0.0.1";  // string 150
 
 }  // namespace
 
-CString WebSearchEngine() {
+CString WebEngineURL() {
   CString engine;
-  GetRegValue(kZentabarKey, "WebSearchEngine", engine);
-  if (engine.IsEmpty()) engine = "http://search.example";
+  GetRegValue(kZentabarKey, "WebEngineURL", engine);
   return engine;
 }
 
@@ -26,7 +25,9 @@ SearchURLResult BuildSearchURL(const SearchURLRequest& r, const OfflineURLFuncti
     return SearchURLResult::kOpen;
   }
   if (r.server_port < 0) {
-    url = WebSearchEngine() + "/cgi-bin/query?pg=q&what=web&kl=XX&q=" + r.query;
+    const CString engine = WebEngineURL();
+    if (engine.IsEmpty()) return SearchURLResult::kNoEngine;
+    url = engine + "/cgi-bin/query?pg=q&what=web&kl=XX&q=" + r.query;
   } else if (r.offline) {
     url = offline(r.query);
     if (!r.search && url.Find("http") != 0) return SearchURLResult::kNothing;

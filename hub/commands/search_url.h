@@ -30,9 +30,10 @@ struct SearchURLRequest {
 };
 
 enum class SearchURLResult {
-  kOpen,     // open `url`
-  kNothing,  // the call succeeds, nothing is opened
-  kTooLong,  // refused: the call fails
+  kOpen,      // open `url`
+  kNothing,   // the call succeeds, nothing is opened
+  kTooLong,   // refused: the call fails
+  kNoEngine,  // a web search with no engine set: the call fails, nothing is opened
 };
 
 // The offline handling of a local server URL; an empty result drops the
@@ -45,8 +46,8 @@ SearchURLResult BuildSearchURL(const SearchURLRequest& request,
                                const OfflineURLFunction& offline_url, CString& url);
 
 // The web search engine's address before "/cgi-bin/query": the bar's
-// setting "WebSearchEngine", by default "http://search.example".
-CString WebSearchEngine();
+// setting "WebEngineURL", empty (no engine) unless the user sets one.
+CString WebEngineURL();
 
 // "link:" with the server and the object part, the query part cut. False
 // for an empty URL.

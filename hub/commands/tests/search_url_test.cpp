@@ -46,9 +46,8 @@ TEST(SearchURLTest, BuildsLocalAndWebSearches) {
 
   SearchURLRequest web;
   web.query = "foo";
-  EXPECT_EQ("http://search.example/cgi-bin/query?pg=q&what=web&kl=XX&q=foo",
-            Url(web, SearchURLResult::kOpen));
-  SetRegValue(kZentabarKey, "WebSearchEngine", CString("https://engine.test"));
+  Url(web, SearchURLResult::kNoEngine);
+  SetRegValue(kZentabarKey, "WebEngineURL", CString("https://engine.test"));
   EXPECT_EQ("https://engine.test/cgi-bin/query?pg=q&what=web&kl=XX&q=foo",
             Url(web, SearchURLResult::kOpen));
 }
