@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "common/reg_helpers.h"
 #include "indexer/indexer_settings.h"
@@ -344,6 +345,16 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
   uint32_t start_bar = 0;
   if (GetRegValue(bar_key.c_str(), "cStartZentaBar", &start_bar) == 0) {
     ok &= SetRegValue(bar_key.c_str(), "cStartZentaBar", 1u) == 1;
+  }
+  // Find-similar asks for this many key words and phrases; nothing else
+  // writes them, and without them it finds nothing.
+  const std::pair<const char*, uint32_t> find_similar[] = {{"FindSimWords", 5u},
+                                                           {"FindSimPhrases", 1u}};
+  for (const auto& [name, number] : find_similar) {
+    uint32_t present = 0;
+    if (GetRegValue(bar_key.c_str(), name, &present) == 0) {
+      ok &= SetRegValue(bar_key.c_str(), name, number) == 1;
+    }
   }
 
   ok &= RegisterFindExtension(app_path);

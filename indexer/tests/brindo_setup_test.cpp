@@ -244,9 +244,13 @@ TEST(BrindoSetupTest, BarStartSettingIsWrittenOneWhenMissingAndKeptOtherwise) {
   const std::string root = lumora::testing::TestRoot();
   ASSERT_EQ(brindo::Setup({root}, root, none, &error), 0) << error;
   EXPECT_EQ(Number(bar, "cStartZentaBar"), 1u);
+  EXPECT_EQ(Number(bar, "FindSimWords"), 5u);
+  EXPECT_EQ(Number(bar, "FindSimPhrases"), 1u);
   SetRegValue(bar.c_str(), "cStartZentaBar", 0u);
+  SetRegValue(bar.c_str(), "FindSimWords", 8u);
   ASSERT_EQ(brindo::Setup({root}, root, none, &error), 0) << error;
   EXPECT_EQ(Number(bar, "cStartZentaBar"), 0u);
+  EXPECT_EQ(Number(bar, "FindSimWords"), 8u);
 }
 
 TEST(BrindoSetupTest, RegistersTheFindExtension) {
