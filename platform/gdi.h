@@ -173,3 +173,32 @@ class PLATFORM_EXPORT ImageList {
 };
 
 }  // namespace lumora
+
+// Owner drawing: the records of WM_MEASUREITEM and WM_DRAWITEM travel as
+// pointer tokens in lParam.
+constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT WM_MEASUREITEM = 0x002C;
+// WM_DRAWITEM as the parent reflects it to the control.
+constexpr UINT OCM_DRAWITEM = 0x2000 + WM_DRAWITEM;
+
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  uintptr_t itemData;
+};
+
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  lumora::DeviceContext* hDC;
+  RECT rcItem;
+  uintptr_t itemData;
+};

@@ -10,7 +10,8 @@ namespace lumora {
 namespace {
 
 constexpr UINT kNoItem = 0xFFFFFFFF;
-constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT;
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT | MF_HILITE;
+constexpr UINT kTypeBits = MF_OWNERDRAW | MFT_RADIOCHECK;
 
 std::mutex g_mu;
 MenuDriver* g_driver = new MenuDriver;  // guarded by g_mu
@@ -91,7 +92,8 @@ UINT Menu::CheckMenuItem(UINT item, UINT flags) {
 UINT Menu::GetMenuState(UINT item, UINT flags) const {
   const Item* it = Find(item, flags);
   if (it == nullptr) return kNoItem;
-  return (it->state & kStateBits) | (it->separator ? MF_SEPARATOR : 0) | (it->popup ? MF_POPUP : 0);
+  return (it->state & kStateBits) | it->type | (it->separator ? MF_SEPARATOR : 0) |
+         (it->popup ? MF_POPUP : 0);
 }
 
 BOOL Menu::SetDefaultItem(UINT item, BOOL by_position) {
@@ -125,6 +127,33 @@ BOOL Menu::TrackPopupMenu(UINT flags, INT, INT, HWND owner) const {
     PostMessage(owner, WM_COMMAND, chosen, 0);
   }
   return chosen != 0 ? TRUE : FALSE;
+}
+
+UINT Menu::GetMenuItemType(int pos) const {
+  const Item* it = Find(static_cast<UINT>(pos), MF_BYPOSITION);
+  if (pos < 0 || it == nullptr) return kNoItem;
+  return it->type | (it->separator ? MF_SEPARATOR : 0) | (it->popup ? MF_POPUP : 0);
+}
+
+BOOL Menu::SetMenuItemType(int pos, UINT type, const char* text, uintptr_t data) {
+  Item* it = Find(static_cast<UINT>(pos), MF_BYPOSITION);
+  if (pos < 0 || it == nullptr) return FALSE;
+  it->type = type & kTypeBits;
+  it->text = text != nullptr ? text : "";
+  it->data = data;
+  return TRUE;
+}
+
+uintptr_t Menu::GetMenuItemData(int pos) const {
+  const Item* it = Find(static_cast<UINT>(pos), MF_BYPOSITION);
+  return pos < 0 || it == nullptr ? 0 : it->data;
+}
+
+BOOL Menu::HiliteMenuItem(UINT item, UINT flags) {
+  Item* it = Find(item, flags);
+  if (it == nullptr) return FALSE;
+  it->state = (it->state & ~MF_HILITE) | (flags & MF_HILITE);
+  return TRUE;
 }
 
 }  // namespace lumora
