@@ -67,8 +67,11 @@ std::optional<DibLayout> CheckPackedDib(const uint8_t* data, size_t size, size_t
   }
 
   const uint64_t stride = DibStride(static_cast<uint64_t>(h.biWidth), bits);
+  // Compared by division, so the check itself cannot overflow.
+  if (stride > kMaxDibBits || static_cast<uint64_t>(l.rows) > kMaxDibBits / stride) {
+    return std::nullopt;
+  }
   const uint64_t plain_size = stride * static_cast<uint64_t>(l.rows);
-  if (plain_size > kMaxDibBits) return std::nullopt;
   l.stride = static_cast<size_t>(stride);
 
   l.color_entries = h.biClrUsed != 0 ? h.biClrUsed : (bits <= 8 ? (size_t{1} << bits) : 0);

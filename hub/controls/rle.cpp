@@ -117,7 +117,8 @@ std::optional<std::string> DecodeRle(const uint8_t* stream, size_t size, size_t 
       continue;
     }
     switch (v) {
-      case 0:  // end of row
+      case 0:  // end of row; one may follow the last row
+        if (y >= rows) return std::nullopt;
         x = 0;
         ++y;
         break;

@@ -111,6 +111,8 @@ TEST_F(CDibTest, RefusesEmptyForeignAndCorruptFilesWithoutReadingPastThem) {
       {"height zero", with(8, 0), "Invalid bitmap file"},
       {"height most negative", with(8, 0x80000000u), "Invalid bitmap file"},
       {"huge width", with(4, 0x7FFFFFFF), "Invalid bitmap file"},
+      {"largest 32-bit bitmap", DibFile(PackedDib(0x7FFFFFFF, 0x7FFFFFFF, 32, 0, "")),
+       "Invalid bitmap file"},
       {"bit count 3",
        [&] {
          std::string p = good;
@@ -235,6 +237,12 @@ TEST(RleFormat, DecoderFollowsDeltasAndRefusesStreamsThatOverrun) {
       {"delta past the rows", std::string("\x00\x02\x00\x03", 4), false, {}},
       {"delta cut short", std::string("\x00\x02\x01", 3), false, {}},
       {"rows past the bitmap", std::string("\x00\x00\x00\x00\x01\x01", 6), false, {}},
+      {"end of row after the last", std::string("\x00\x00\x00\x00\x00\x01", 6), true,
+       std::string(8, '\0')},
+      {"end of row past the last",
+       std::string("\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00", 10),
+       false,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
