@@ -35,6 +35,11 @@ lumora::Palette HalftonePalette() {
 CDib::CDib() = default;
 
 CDib::CDib(SIZE size, int bit_count) {
+  if (size.cx <= 0 || size.cy <= 0) return;
+  if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 16 && bit_count != 24 &&
+      bit_count != 32) {
+    return;
+  }
   std::string packed = MakePackedDib(size.cx, size.cy, static_cast<WORD>(bit_count));
   // Blank: a zero colour table and zero bits behind the header.
   std::fill(packed.begin() + kInfoHeaderSize, packed.end(), '\0');

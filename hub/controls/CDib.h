@@ -28,7 +28,8 @@ class CDib : public CObject {
   enum Alloc { noAlloc, crtAlloc };
 
   CDib();
-  // A blank bitmap of `size` at `bit_count` bits, colour table and bits 0.
+  // A blank bitmap of `size` at `bit_count` bits, colour table and bits 0;
+  // empty for a size or bit count that makes no bitmap.
   CDib(SIZE size, int bit_count);
   ~CDib() override;
   CDib(const CDib&) = delete;

@@ -76,10 +76,10 @@ std::string MakePackedDib(LONG width, LONG height, WORD bit_count) {
     for (LONG x = 0; x < width; ++x) {
       const unsigned v = static_cast<unsigned>((x / (1 + y % 5)) % 3 + (y % 2));
       const size_t bit = static_cast<size_t>(x) * bit_count;
-      if (bit_count == 24) {
-        row[bit / 8] = static_cast<char>(v * 60);
-        row[bit / 8 + 1] = static_cast<char>(y * 2);
-        row[bit / 8 + 2] = static_cast<char>(x * 3);
+      if (bit_count > 8) {
+        for (size_t k = 0; k < bit_count / 8u; ++k) {
+          row[bit / 8 + k] = static_cast<char>(v * 60 + k * (k % 2 == 0 ? x : y));
+        }
       } else {
         const unsigned value = v & ((1u << bit_count) - 1);
         const unsigned shift = 8 - bit_count - static_cast<unsigned>(bit % 8);

@@ -33,8 +33,9 @@ class KitResources {
   std::map<std::pair<UINT, UINT>, std::string> items_;
 };
 
-// A packed DIB of width x height at bit_count (1, 4, 8 or 24) with a full
-// colour table for <= 8 bits and a pattern of stripes in its bits.
+// A packed DIB of width x height at bit_count (1, 4, 8, 16, 24 or 32) with
+// a full colour table for <= 8 bits and a pattern of stripes in its bits.
+// REQUIRES: width, height > 0.
 std::string MakePackedDib(LONG width, LONG height, WORD bit_count);
 
 struct ToolBarResource {

@@ -329,6 +329,14 @@ TEST_F(CDibTest, DrawsStretchedWithItsPaletteAndMakesBitmaps) {
   EXPECT_EQ(dib.CreateSection().bit_count, 8);
   EXPECT_EQ(dib.CreateBitmap(&dc).bit_count, 32);
 
+  for (const int bits : {1, 4, 8, 16, 24, 32}) {
+    CDib blank(SIZE{5, 3}, bits);
+    EXPECT_EQ(blank.GetBitCount(), bits);
+    EXPECT_EQ(blank.Bits(), std::string(blank.Bits().size(), '\0'));
+  }
+  EXPECT_TRUE(CDib(SIZE{0, 3}, 8).IsEmpty());
+  EXPECT_TRUE(CDib(SIZE{3, 3}, 7).IsEmpty());
+
   CDib rgb(SIZE{3, 2}, 24);
   EXPECT_FALSE(rgb.MakePalette());
   EXPECT_TRUE(rgb.SetSystemPalette(&dc));
