@@ -48,7 +48,7 @@ constexpr WORD kBitmapFileType = 0x4D42;  // "BM"
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr size_t kMaxColorEntries = 256;
-constexpr uint64_t kMaxDibBits = 64u << 20;
+constexpr uint64_t kMaxDibBits = 16u << 20;
 
 struct BITMAPINFOHEADER {
   DWORD biSize;

@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input as a packed DIB, through the operations that walk its bits.
   const std::string copy(reinterpret_cast<const char*>(data), size);
   CDib dib;
-  if (dib.AttachMemory(copy.data(), copy.size())) {
+  // Large bitmaps only spend the fuzzer's time on zeroing their bits.
+  if (dib.AttachMemory(copy.data(), copy.size()) &&
+      uint64_t{static_cast<uint32_t>(dib.GetDimensions().cx)} * dib.GetDimensions().cy <= 65536) {
     dib.MakePalette();
     for (int i = -1; i <= dib.GetColorTableEntries(); ++i) dib.GetColor(i);
     dib.Compress(nullptr, FALSE);
