@@ -1,7 +1,6 @@
 // The tool bar of a rebar band; see CCoolToolBar.h.
 #include "hub/controls/CCoolToolBar.h"
 
-#include "platform/message.h"
 #include "platform/window.h"
 
 CCoolToolBar::CCoolToolBar() = default;
@@ -14,14 +13,6 @@ BOOL CCoolToolBar::Create(HWND parent, DWORD style, UINT id, CCoolBar* bar) {
   m_hWnd = CreateWindowEx(0, "ToolbarWindow32", "", style, 0, 0, 0, 0, parent, id);
   bar_ = bar;
   if (m_hWnd == 0) return FALSE;
-  // The rebar draws the band; idle updates go to the frame instead of here.
-  lumora::SetWindowHandler(m_hWnd, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-    if (m == WM_IDLEUPDATECMDUI) {
-      const HWND target = GetUpdateTarget();
-      return target != 0 ? SendMessage(target, m, w, l) : 0;
-    }
-    return DefWindowProc(h, m, w, l);
-  });
   return TRUE;
 }
 

@@ -13,7 +13,6 @@
 
 constexpr UINT ID_SEPARATOR = 0;
 constexpr DWORD TBSTYLE_FLAT = 0x0800;
-constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 // A separator's width in a horizontal layout.
 constexpr LONG kSeparatorWidth = 8;
 
@@ -38,9 +37,10 @@ class CCoolToolBar {
 
   // The width of the visible buttons side by side.
   LONG HorizontalWidth() const;
-  // Where idle command updates go: while the tool bar is visible, the
-  // rebar's parent when it sits in a CCoolBar, else its parent; 0 while
-  // hidden.
+  // The frame whose commands the buttons' state follows in idle updates:
+  // while the tool bar is visible, the rebar's parent when it sits in a
+  // CCoolBar, else its parent; 0 while hidden. (The rebar draws the band;
+  // the tool bar draws nothing of its own.)
   HWND GetUpdateTarget() const;
 
   HWND GetSafeHwnd() const { return m_hWnd; }

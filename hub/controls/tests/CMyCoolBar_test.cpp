@@ -81,6 +81,8 @@ TEST(CMyCoolBar, WindowsAndStylesOfBarAndToolBar) {
   EXPECT_EQ(tb->parent, bar.GetSafeHwnd());
   // Idle updates of the visible tool bar go to the rebar's parent.
   EXPECT_EQ(bar.GetToolBar().GetUpdateTarget(), parent.hwnd);
+  ShowWindow(bar.GetToolBar().GetSafeHwnd(), SW_HIDE);
+  EXPECT_EQ(bar.GetToolBar().GetUpdateTarget(), 0u);
 
   CMyCoolBar other_id;
   ASSERT_TRUE(other_id.Create(parent.hwnd, WS_CHILD, CBRS_BORDER_ANY, 100));
