@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/window.h"
 
 namespace lumora {
 
@@ -117,7 +119,16 @@ BOOL Menu::TrackPopupMenu(UINT flags, INT, INT, HWND owner) const {
     std::lock_guard<std::mutex> l(g_mu);
     driver = *g_driver;
   }
+  // Menu tokens mean nothing in another process, so only an owner of ours
+  // hears the loop.
+  const bool notify = (flags & TPM_NONOTIFY) == 0 && DescribeWindow(owner).has_value();
+  if (notify) {
+    // The owner may make the items owner-drawn while the menu is open.
+    ScopedParam menu(const_cast<Menu*>(this));
+    SendMessage(owner, WM_INITMENUPOPUP, menu.wparam(), 0);
+  }
   UINT chosen = driver ? driver(*this) : 0;
+  if (notify) SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   if (chosen != 0) {
     const Item* it = Find(chosen, MF_BYCOMMAND);
     if (it == nullptr || (it->state & (MF_GRAYED | MF_DISABLED)) != 0) chosen = 0;

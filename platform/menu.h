@@ -82,7 +82,10 @@ class PLATFORM_EXPORT Menu {
 
   // With TPM_RETURNCMD returns the chosen id (0 for none); otherwise posts
   // WM_COMMAND with the id to `owner` and returns whether an item was
-  // chosen.
+  // chosen. Unless TPM_NONOTIFY is given, an owner of this process hears
+  // the menu loop around the choice: WM_INITMENUPOPUP (wParam: this menu)
+  // before it and WM_MENUSELECT with flags 0xFFFF and no menu after it, and
+  // may change the menu's items meanwhile.
   BOOL TrackPopupMenu(UINT flags, INT x, INT y, HWND owner) const;
 
   // Owner drawing. An item's type: MF_STRING, MF_SEPARATOR or MF_POPUP,

@@ -161,7 +161,9 @@ void CCoolMenuManager::ConvertMenu(lumora::Menu* menu, BOOL system_menu, bool sh
       r->text = text.c_str();
       r->fType = type;
       r->iButton = (type & (MF_SEPARATOR | MF_POPUP)) ? -1 : GetButtonIndex(id);
-      menu->SetMenuItemType(pos, type | MF_OWNERDRAW, "", reinterpret_cast<uintptr_t>(r.get()));
+      // The item keeps its text in the model, so menu drivers still find it.
+      menu->SetMenuItemType(pos, type | MF_OWNERDRAW, r->original,
+                            reinterpret_cast<uintptr_t>(r.get()));
       records_.insert(r.get());
       owned_records_.push_back(std::move(r));
     } else if (!show && record != nullptr) {

@@ -111,6 +111,29 @@ TEST_F(CoolMenuTest, OpeningConvertsItemsToRecordsAndClosingRestoresThem) {
   }
 }
 
+TEST_F(CoolMenuTest, TheMenuLoopOfTrackPopupMenuConvertsWhileTheMenuIsOpen) {
+  lumora::Menu menu;
+  menu.AppendMenu(MF_STRING, 32786, "&Find Similar");
+  menu.AppendMenu(MF_STRING, 32799, "&Help");
+  std::vector<std::string> seen;
+  lumora::SetMenuDriver([&](const lumora::Menu& m) -> UINT {
+    for (int pos = 0; pos < m.GetMenuItemCount(); ++pos) {
+      const CMenuItemData* r = manager_->GetRecord(m, pos);
+      seen.push_back(r != nullptr ? std::string(r->text) : "-");
+    }
+    return 32786;
+  });
+  EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, frame_), 32786);
+  EXPECT_EQ(seen, (std::vector<std::string>{"&Find Similar\tCtrl+F", "&Help"}));
+  EXPECT_EQ(manager_->converted_menus(), 0u);
+  EXPECT_EQ(menu.GetMenuItemType(0), MF_STRING);
+  // Without notifications the owner hears nothing.
+  seen.clear();
+  menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY, 0, 0, frame_);
+  EXPECT_EQ(seen, (std::vector<std::string>{"-", "-"}));
+  lumora::SetMenuDriver(nullptr);
+}
+
 TEST_F(CoolMenuTest, ASystemMenuKeepsItsSystemCommands) {
   lumora::Menu menu;
   menu.AppendMenu(MF_STRING, 32786, "&Find Similar");
