@@ -9,6 +9,8 @@
 // Item data is only ever taken for a record when it is one of this
 // manager's live records: data that other code put on an item is never
 // read as one.
+// REQUIRES: a converted menu outlives the end of its menu loop (or the
+// manager, which gives back what is still converted).
 #pragma once
 
 #include <map>
