@@ -4,13 +4,16 @@
 #include <mutex>
 
 #include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/window.h"
 
 namespace lumora {
 
 namespace {
 
 constexpr UINT kNoItem = 0xFFFFFFFF;
-constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT;
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT | MF_HILITE;
+constexpr UINT kTypeBits = MF_OWNERDRAW | MFT_RADIOCHECK;
 
 std::mutex g_mu;
 MenuDriver* g_driver = new MenuDriver;  // guarded by g_mu
@@ -91,7 +94,8 @@ UINT Menu::CheckMenuItem(UINT item, UINT flags) {
 UINT Menu::GetMenuState(UINT item, UINT flags) const {
   const Item* it = Find(item, flags);
   if (it == nullptr) return kNoItem;
-  return (it->state & kStateBits) | (it->separator ? MF_SEPARATOR : 0) | (it->popup ? MF_POPUP : 0);
+  return (it->state & kStateBits) | it->type | (it->separator ? MF_SEPARATOR : 0) |
+         (it->popup ? MF_POPUP : 0);
 }
 
 BOOL Menu::SetDefaultItem(UINT item, BOOL by_position) {
@@ -115,7 +119,16 @@ BOOL Menu::TrackPopupMenu(UINT flags, INT, INT, HWND owner) const {
     std::lock_guard<std::mutex> l(g_mu);
     driver = *g_driver;
   }
+  // Menu tokens mean nothing in another process, so only an owner of ours
+  // hears the loop.
+  const bool notify = (flags & TPM_NONOTIFY) == 0 && DescribeWindow(owner).has_value();
+  if (notify) {
+    // The owner may make the items owner-drawn while the menu is open.
+    ScopedParam menu(const_cast<Menu*>(this));
+    SendMessage(owner, WM_INITMENUPOPUP, menu.wparam(), 0);
+  }
   UINT chosen = driver ? driver(*this) : 0;
+  if (notify) SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   if (chosen != 0) {
     const Item* it = Find(chosen, MF_BYCOMMAND);
     if (it == nullptr || (it->state & (MF_GRAYED | MF_DISABLED)) != 0) chosen = 0;
@@ -125,6 +138,33 @@ BOOL Menu::TrackPopupMenu(UINT flags, INT, INT, HWND owner) const {
     PostMessage(owner, WM_COMMAND, chosen, 0);
   }
   return chosen != 0 ? TRUE : FALSE;
+}
+
+UINT Menu::GetMenuItemType(int pos) const {
+  const Item* it = Find(static_cast<UINT>(pos), MF_BYPOSITION);
+  if (pos < 0 || it == nullptr) return kNoItem;
+  return it->type | (it->separator ? MF_SEPARATOR : 0) | (it->popup ? MF_POPUP : 0);
+}
+
+BOOL Menu::SetMenuItemType(int pos, UINT type, const char* text, uintptr_t data) {
+  Item* it = Find(static_cast<UINT>(pos), MF_BYPOSITION);
+  if (pos < 0 || it == nullptr) return FALSE;
+  it->type = type & kTypeBits;
+  it->text = text != nullptr ? text : "";
+  it->data = data;
+  return TRUE;
+}
+
+uintptr_t Menu::GetMenuItemData(int pos) const {
+  const Item* it = Find(static_cast<UINT>(pos), MF_BYPOSITION);
+  return pos < 0 || it == nullptr ? 0 : it->data;
+}
+
+BOOL Menu::HiliteMenuItem(UINT item, UINT flags) {
+  Item* it = Find(item, flags);
+  if (it == nullptr) return FALSE;
+  it->state = (it->state & ~MF_HILITE) | (flags & MF_HILITE);
+  return TRUE;
 }
 
 }  // namespace lumora

@@ -6,6 +6,7 @@
 // unknown) counts as none.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,22 @@ constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_DEFAULT = 0x1000;
+constexpr UINT MF_HILITE = 0x0080;
+constexpr UINT MF_UNHILITE = 0x0000;
+constexpr UINT MF_OWNERDRAW = 0x0100;
+constexpr UINT MF_SYSMENU = 0x2000;
+constexpr UINT MFT_RADIOCHECK = 0x0200;
+
+// The menu loop's messages to the menu's owner. A menu travels as a pointer
+// token (platform/message_param.h) of its lumora::Menu; so does it in
+// WM_INITMENUPOPUP's wParam (lParam: MAKELPARAM(index, system menu)).
+constexpr UINT WM_MENUSELECT = 0x011F;  // wParam: MAKEWPARAM(item, flags); lParam: menu
+constexpr UINT WM_MENUCHAR = 0x0120;    // wParam: MAKEWPARAM(char, flags); lParam: menu
+// WM_MENUCHAR answers, in the result's high word; the low word is a position.
+constexpr WORD MNC_IGNORE = 0;
+constexpr WORD MNC_CLOSE = 1;
+constexpr WORD MNC_EXECUTE = 2;
+constexpr WORD MNC_SELECT = 3;
 
 constexpr UINT TPM_LEFTBUTTON = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
@@ -65,14 +82,31 @@ class PLATFORM_EXPORT Menu {
 
   // With TPM_RETURNCMD returns the chosen id (0 for none); otherwise posts
   // WM_COMMAND with the id to `owner` and returns whether an item was
-  // chosen.
+  // chosen. Unless TPM_NONOTIFY is given, an owner of this process hears
+  // the menu loop around the choice: WM_INITMENUPOPUP (wParam: this menu)
+  // before it and WM_MENUSELECT with flags 0xFFFF and no menu after it, and
+  // may change the menu's items meanwhile.
   BOOL TrackPopupMenu(UINT flags, INT x, INT y, HWND owner) const;
+
+  // Owner drawing. An item's type: MF_STRING, MF_SEPARATOR or MF_POPUP,
+  // with MF_OWNERDRAW and MFT_RADIOCHECK; 0xFFFFFFFF for no item.
+  UINT GetMenuItemType(int pos) const;
+  // Sets MF_OWNERDRAW and MFT_RADIOCHECK from `type`, the text and the
+  // item's datum; separators and sub-menus stay what they are.
+  BOOL SetMenuItemType(int pos, UINT type, const char* text, uintptr_t data);
+  // The datum of an item, 0 when none was set.
+  uintptr_t GetMenuItemData(int pos) const;
+  // The item the menu loop has highlighted: MF_HILITE or MF_UNHILITE, which
+  // GetMenuState reports.
+  BOOL HiliteMenuItem(UINT item, UINT flags);
 
  private:
   struct Item {
     UINT id = 0;
     std::string text;
-    UINT state = 0;  // MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT
+    UINT state = 0;  // MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT | MF_HILITE
+    UINT type = 0;   // MF_OWNERDRAW | MFT_RADIOCHECK
+    uintptr_t data = 0;
     bool separator = false;
     std::unique_ptr<Menu> popup;
   };

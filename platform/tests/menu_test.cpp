@@ -36,6 +36,30 @@ TEST(MenuTest, StateChangesReturnThePreviousState) {
   EXPECT_EQ(menu.GetDefaultItem(FALSE), 32782u);
 }
 
+TEST(MenuTest, OwnerDrawTypeDataAndHighlightKeepStructureAndState) {
+  Menu menu;
+  BuildTrayMenu(&menu);
+  menu.CheckMenuItem(32779, MF_CHECKED);
+  for (int pos : {2, 3, 4}) {
+    SCOPED_TRACE(pos);
+    const UINT before = menu.GetMenuItemType(pos);
+    ASSERT_TRUE(menu.SetMenuItemType(pos, before | MF_OWNERDRAW | MF_POPUP, "", 0x77));
+    // Separators and sub-menus stay what they were; only the draw bits change.
+    EXPECT_EQ(menu.GetMenuItemType(pos), before | MF_OWNERDRAW);
+    EXPECT_EQ(menu.GetMenuItemData(pos), 0x77u);
+  }
+  EXPECT_EQ(menu.GetMenuItemType(3) & MF_POPUP, MF_POPUP);
+  EXPECT_NE(menu.GetSubMenu(3), nullptr);
+  EXPECT_TRUE(menu.GetMenuState(32779, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_EQ(menu.GetMenuItemType(9), 0xFFFFFFFFu);
+  EXPECT_FALSE(menu.SetMenuItemType(-1, 0, "", 0));
+
+  EXPECT_TRUE(menu.HiliteMenuItem(1, MF_BYPOSITION | MF_HILITE));
+  EXPECT_TRUE(menu.GetMenuState(32771, MF_BYCOMMAND) & MF_HILITE);
+  EXPECT_TRUE(menu.HiliteMenuItem(32771, MF_BYCOMMAND | MF_UNHILITE));
+  EXPECT_FALSE(menu.GetMenuState(1, MF_BYPOSITION) & MF_HILITE);
+}
+
 TEST(MenuTest, TrackPopupGivesOnlyWhatAPersonCouldChoose) {
   Menu menu;
   BuildTrayMenu(&menu);
