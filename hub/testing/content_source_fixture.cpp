@@ -44,8 +44,8 @@ void Pump() {
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
 
-ContentSourceFixture::ContentSourceFixture() {
-  lumora::SetClock(&clock_);
+ContentSourceFixture::ContentSourceFixture(bool manual_clock) : manual_clock_(manual_clock) {
+  if (manual_clock_) lumora::SetClock(&clock_);
   void* factory = nullptr;
   GetClassObject(CLSID_CPCContentSourceMgr, 7, nullptr, IID_IClassFactory, &factory);
   void* made = nullptr;
@@ -89,7 +89,7 @@ ContentSourceFixture::~ContentSourceFixture() {
   mgr_->Release();
   hook_->Release();
   unknown_->Release();
-  lumora::SetClock(nullptr);
+  if (manual_clock_) lumora::SetClock(nullptr);
 }
 
 CPCCSMgrIContentSourceMgr* ContentSourceFixture::mgr_impl() const {

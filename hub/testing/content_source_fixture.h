@@ -45,7 +45,8 @@ void Pump();
 
 class ContentSourceFixture {
  public:
-  ContentSourceFixture();
+  // `manual_clock`: timers and waits run on clock(), moved by hand.
+  explicit ContentSourceFixture(bool manual_clock = true);
   ~ContentSourceFixture();
 
   IHook* hook() const { return hook_; }
@@ -62,6 +63,7 @@ class ContentSourceFixture {
 
  private:
   lumora::ManualClock clock_;
+  const bool manual_clock_;
   IUnknown* unknown_ = nullptr;
   IHook* hook_ = nullptr;
   IContentSourceMgr* mgr_ = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hub/CZentaHubApp.h"
+#include "hub/contentsource/CPCCSCtlrNavIContentSourceCtlr.h"
 #include "hub/hooks/CPCHookManager.h"
 #include "hub/testing/content_source_fixture.h"
 #include "hub/testing/recording_bar.h"
@@ -336,6 +337,39 @@ TEST_F(HookManagerTest, AddressTextsBecomePagesWhileSubscribed) {
       EXPECT_EQ(c.delivered, c.receiver->pages.back().url) << c.what;
     }
   }
+}
+
+// The whole road of a Navigator 4 frame, its events injected as the hook
+// library posts them.
+TEST_F(HookManagerTest, NavigatorFrameFromFocusToClose) {
+  lumora::InstallFakeNavigatorNetwork({{"http://nav.example/", {"text/html", ""}}});
+  RecordingPlugIn pages;
+  cs_.mgr()->Subscribe(1, &pages);
+  const auto frame = BuildPatternFrame(7);
+  const HWND edit = BuildAddressBox(frame.top, 4);
+
+  PostEvent(frame.top, WM_SETFOCUS, 0);
+  Pump();
+  IContentSourceCtlr* ctlr = nullptr;
+  ASSERT_EQ(S_OK, cs_.hook()->ResolveContentSourceCtlr(frame.top, &ctlr));
+  EXPECT_NE(nullptr, dynamic_cast<CPCCSCtlrNav4IContentSourceCtlr*>(ctlr));
+  ctlr->Release();
+  EXPECT_EQ((std::vector<BarCall>{{"attach", frame.top}}), bar_.Take());
+  EXPECT_TRUE(hooks_->browser_subscription());
+
+  SetWindowText(edit, "http://nav.example/");
+  PostEvent(edit, WM_SETTEXT, 0);
+  Pump();
+  ASSERT_EQ(1u, pages.pages.size());
+  EXPECT_EQ("http://nav.example/", pages.pages[0].url);
+  EXPECT_EQ(1, pages.pages[0].kind);
+
+  PostEvent(frame.top, WM_CLOSE, 0);
+  Pump();
+  EXPECT_FALSE(HasController(frame.top));
+  EXPECT_EQ((std::vector<BarCall>{{"closed", frame.top}}), bar_.Take());
+  EXPECT_TRUE(hooks_->Uninstall());
+  EXPECT_EQ(0u, tivhook::CRegistryModuleIDs::GetHookTargetWindow());
 }
 
 TEST_F(HookManagerTest, EventBlocksAreCheckedBeforeUse) {
