@@ -73,6 +73,26 @@ class IDispatch : public IUnknown {
   ~IDispatch() = default;
 };
 
+// Internet Explorer's application object, reached by its class id with
+// CoCreateInstance (no program id is needed); tests register a fake under
+// CLSID_InternetExplorer.
+constexpr CLSID CLSID_InternetExplorer = GuidFromText("0002DF01-0000-0000-C000-000000000046");
+constexpr IID IID_IWebBrowserApp = GuidFromText("0002DF05-0000-0000-C000-000000000046");
+
+class IWebBrowserApp : public IUnknown {
+ public:
+  // A new BSTR of the page the window shows.
+  virtual HRESULT get_LocationURL(BSTR* url) = 0;
+  // The browser's top-level window.
+  virtual HRESULT get_HWND(LONG* hwnd) = 0;
+  virtual HRESULT Navigate(BSTR url, VARIANT* flags, VARIANT* target_frame, VARIANT* post_data,
+                           VARIANT* headers) = 0;
+  virtual HRESULT put_Visible(VARIANT_BOOL visible) = 0;
+
+ protected:
+  ~IWebBrowserApp() = default;
+};
+
 PLATFORM_EXPORT void VariantInit(VARIANT* v);
 // Frees an owned text and empties the value.
 PLATFORM_EXPORT HRESULT VariantClear(VARIANT* v);

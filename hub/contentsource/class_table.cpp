@@ -4,6 +4,9 @@
 #include <new>
 
 #include "hub/contentsource/CPCContentFactory.h"
+#include "hub/contentsource/CPCContentSourceApp.h"
+#include "hub/contentsource/CPCContentSourceCtlr.h"
+#include "hub/contentsource/CPCContentSourceMgr.h"
 
 namespace {
 
@@ -21,9 +24,18 @@ struct ClassRow {
   MakeFactory make;
 };
 
-// Searched in this order. The manager, controller and application rows
-// join with their classes.
+// Searched in this order.
 const ClassRow kClasses[] = {
+    {CLSID_CPCContentSourceMgr, Make<CPCContentSourceMgrFactory>},
+    {CLSID_CPCContentSourceCtlrNav3, Make<CPCContentSourceCtlrNav3Factory>},
+    {CLSID_CPCContentSourceCtlrNav4, Make<CPCContentSourceCtlrNav4Factory>},
+    {CLSID_CPCContentSourceCtlrIE3, Make<CPCContentSourceCtlrIE3Factory>},
+    {CLSID_CPCContentSourceCtlrIE4, Make<CPCContentSourceCtlrIE4Factory>},
+    {CLSID_CPCContentSourceCtlrTest, Make<CPCContentSourceCtlrTestFactory>},
+    {CLSID_CPCContentSourceAppNav, Make<CPCContentSourceAppNavFactory>},
+    {CLSID_CPCContentSourceAppIE3, Make<CPCContentSourceAppIE3Factory>},
+    {CLSID_CPCContentSourceAppIE4, Make<CPCContentSourceAppIE4Factory>},
+    {CLSID_CPCContentSourceAppTest, Make<CPCContentSourceAppTestFactory>},
     {CLSID_CPCContentTest, Make<CPCContentTestFactory>},
     {CLSID_CPCContentNav, Make<CPCContentNavFactory>},
     {CLSID_CPCContentIE, Make<CPCContentIEFactory>},

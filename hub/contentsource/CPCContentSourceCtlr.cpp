@@ -1,0 +1,51 @@
+#include "hub/contentsource/CPCContentSourceCtlr.h"
+
+#include <new>
+
+#include "hub/contentsource/CPCCSCtlrIEIContentSourceCtlr.h"
+#include "hub/contentsource/CPCCSCtlrNavIContentSourceCtlr.h"
+#include "hub/contentsource/class_table.h"
+
+CPCContentSourceCtlr::CPCContentSourceCtlr(IUnknown* outer, LONG browser_kind)
+    : CPCContainer(outer) {
+  LockModule();
+  switch (browser_kind) {
+    case 2:
+      controller_ = new CPCCSCtlrNav3IContentSourceCtlr(outer_);
+      break;
+    case 3:
+      controller_ = new CPCCSCtlrNav4IContentSourceCtlr(outer_);
+      break;
+    case 4:
+      controller_ = new CPCCSCtlrIE3IContentSourceCtlr(outer_);
+      break;
+    case 5:
+      controller_ = new CPCCSCtlrIE4IContentSourceCtlr(outer_);
+      break;
+    case 6:
+      controller_ = new CPCCSCtlrTestIContentSourceCtlr(outer_);
+      break;
+    default:
+      break;
+  }
+}
+
+CPCContentSourceCtlr::~CPCContentSourceCtlr() {
+  delete controller_;
+  UnlockModule();
+}
+
+IUnknown* CPCContentSourceCtlr::FindInterface(REFIID iid) {
+  return iid == IID_IContentSourceCtlr ? controller_ : nullptr;
+}
+
+HRESULT CPCContentSourceCtlrFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (outer != nullptr && !(iid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+  auto* ctlr = new (std::nothrow) CPCContentSourceCtlr(outer, kind_);
+  if (ctlr == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = ctlr->CPCContainer::QueryInterface(iid, object);
+  if (FAILED(hr)) delete ctlr;
+  return hr;
+}

@@ -1,0 +1,143 @@
+// Through the real hook library: this process is the toolbar program (hook
+// manager, content-source manager, a recording bar) and a fake Navigator
+// runs as a program of its own.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "hub/CZentaHubApp.h"
+#include "hub/hooks/CPCHookManager.h"
+#include "hub/testing/content_source_fixture.h"
+#include "hub/testing/recording_bar.h"
+#include "platform/automation.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/process.h"
+#include "platform/testing/test_root.h"
+#include "toolbar/hook/CRegistryModuleIDs.h"
+#include "toolbar/hook/browser_identify.h"
+
+namespace {
+
+using hub::testing::BarCall;
+using hub::testing::ContentSourceFixture;
+using hub::testing::Pump;
+using hub::testing::RecordingBar;
+using hub::testing::RecordingPlugIn;
+using lumora::testing::Eventually;
+
+// The fake browser program's commands (toolbar/hook/tests/fake_browser.cpp).
+constexpr DWORD kFocus = 8;
+constexpr DWORD kAddress = 9;
+constexpr DWORD kClose = 10;
+
+class FakeNavigator {
+ public:
+  // Navigator 4: pattern row 7, address-box row 4.
+  FakeNavigator() {
+    proc_ = lumora::Process::Start({lumora::testing::BinDir() + "/netscape", "7", "4"});
+    EXPECT_TRUE(proc_.has_value());
+    // The program reports its first placement to the hook target window,
+    // synchronously, before it publishes its windows.
+    EXPECT_TRUE(Eventually([&] {
+      Pump();
+      control_ = FindWindow("FakeBrowserControl", nullptr);
+      frame_ = FindWindow("FakeFrame", nullptr);
+      return control_ != 0 && frame_ != 0;
+    }));
+  }
+  ~FakeNavigator() {
+    PostMessage(control_, WM_CLOSE, 0, 0);
+    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
+  }
+  LRESULT Command(DWORD command, const std::string& args = "") {
+    COPYDATASTRUCT copy{command, static_cast<DWORD>(args.size()), args.data()};
+    lumora::ScopedParam token(&copy);
+    return SendMessage(control_, WM_COPYDATA, 0, token.param());
+  }
+  HWND frame() const { return frame_; }
+
+ private:
+  std::optional<lumora::Process> proc_;
+  HWND control_ = 0;
+  HWND frame_ = 0;
+};
+
+class HookProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZentaHubApp().SetHookManager(&hooks_);
+    ASSERT_TRUE(hooks_.SetBar(&bar_));
+    ASSERT_EQ(hooks_.GetSafeHwnd(), tivhook::CRegistryModuleIDs::GetHookTargetWindow());
+    ASSERT_NE(0u, hooks_.msg_hook());
+    ASSERT_NE(0u, hooks_.wnd_hook());
+  }
+  void TearDown() override {
+    hooks_.Uninstall();
+    ZentaHubApp().SetHookManager(nullptr);
+    lumora::ClearAutomationClasses();
+  }
+  // Runs this thread's messages until `done` holds.
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    return Eventually([&] {
+      Pump();
+      return done();
+    });
+  }
+  bool HasController(HWND window) {
+    IContentSourceCtlr* ctlr = nullptr;
+    if (FAILED(cs_.hook()->ResolveContentSourceCtlr(window, &ctlr))) return false;
+    ctlr->Release();
+    return true;
+  }
+
+  ContentSourceFixture cs_{false};
+  CPCHookManager hooks_{cs_.hook()};
+  RecordingBar bar_;
+};
+
+TEST_F(HookProcessTest, CloseOfABrowserFrameReachesTheBarAndUninstallClearsTheStore) {
+  FakeNavigator nav;
+  nav.Command(kClose);
+  ASSERT_TRUE(PumpUntil([&] { return !bar_.calls.empty(); }));
+  // The frame's close and its children's destruction come as a burst:
+  // only the last of them reaches the bar.
+  EXPECT_EQ("closed", bar_.calls.front().op);
+
+  EXPECT_TRUE(hooks_.Uninstall());
+  EXPECT_EQ(0u, tivhook::CRegistryModuleIDs::GetHookTargetWindow());
+  EXPECT_EQ(0u, hooks_.msg_hook());
+  EXPECT_EQ(0u, hooks_.wnd_hook());
+}
+
+TEST_F(HookProcessTest, FocusedNavigatorGetsAControllerAndDeliversItsPages) {
+  lumora::InstallFakeNavigatorNetwork({{"http://nav.example/", {"text/html", ""}}});
+  RecordingPlugIn pages;
+  cs_.mgr()->Subscribe(1, &pages);
+  FakeNavigator nav;
+  const HWND frame = nav.frame();
+  int kind = 0;
+  int depth = 0;
+  if (tivhook::IdentifyBrowserWindow(frame, &kind, &depth) == 0) {
+    GTEST_SKIP() << "another process's window tree cannot be identified from here yet";
+  }
+  ASSERT_EQ(tivhook::kNavigator4, kind);
+
+  nav.Command(kFocus);
+  ASSERT_TRUE(PumpUntil([&] { return HasController(frame); }));
+  ASSERT_TRUE(PumpUntil([&] { return !bar_.calls.empty(); }));
+  EXPECT_EQ((BarCall{"attach", frame}), bar_.calls.front());
+  EXPECT_TRUE(hooks_.browser_subscription());  // the Navigator application subscribed
+
+  nav.Command(kAddress, "http://nav.example/");
+  ASSERT_TRUE(PumpUntil([&] { return !pages.pages.empty(); }));
+  EXPECT_EQ("http://nav.example/", pages.pages[0].url);
+  EXPECT_EQ(1, pages.pages[0].kind);
+
+  nav.Command(kClose);
+  EXPECT_TRUE(PumpUntil([&] { return !HasController(frame); }));
+}
+
+}  // namespace

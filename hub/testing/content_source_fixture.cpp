@@ -1,0 +1,115 @@
+#include "hub/testing/content_source_fixture.h"
+
+#include "hub/CZentaHubApp.h"
+#include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
+#include "hub/contentsource/class_table.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/window.h"
+
+namespace hub::testing {
+
+namespace {
+constexpr UINT kDdeUrlEcho = WM_USER + 17490;
+}  // namespace
+
+RecordingPlugIn::~RecordingPlugIn() {
+  // The base destructor would reach only the base Detach.
+  DetachFromManager();
+  for (IContent* c : kept_) c->Release();
+}
+
+ULONG RecordingPlugIn::OnContent(LONG kind, IContent* content) {
+  BSTR url = nullptr;
+  if (content != nullptr) content->GetContentURL(&url);
+  pages.push_back({kind, url != nullptr ? std::string(url, SysStringLen(url)) : ""});
+  SysFreeString(url);
+  if (on_content) on_content();
+  if (keep_) {
+    kept_.push_back(content);
+    return 1;
+  }
+  return content != nullptr ? content->Release() : 0;
+}
+
+void RecordingPlugIn::Attach(IContentSourceMgr* manager) { manager->Subscribe(attach_kind, this); }
+
+void RecordingPlugIn::Detach(IContentSourceMgr* manager) {
+  manager->Unsubscribe(attach_kind, this);
+}
+
+void Pump() {
+  lumora::WaitForQueueInput(0);
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+ContentSourceFixture::ContentSourceFixture(bool manual_clock) : manual_clock_(manual_clock) {
+  if (manual_clock_) lumora::SetClock(&clock_);
+  void* factory = nullptr;
+  GetClassObject(CLSID_CPCContentSourceMgr, 7, nullptr, IID_IClassFactory, &factory);
+  void* made = nullptr;
+  static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IUnknown, &made);
+  static_cast<IClassFactory*>(factory)->Release();
+  unknown_ = static_cast<IUnknown*>(made);
+  void* p = nullptr;
+  unknown_->QueryInterface(IID_IHook, &p);
+  hook_ = static_cast<IHook*>(p);
+  unknown_->QueryInterface(IID_IContentSourceMgr, &p);
+  mgr_ = static_cast<IContentSourceMgr*>(p);
+  ZentaHubApp().SetContentSourceMgr(hook_, mgr_);
+
+  // The bar dialog's part: the retry tick subscribes a plain command to
+  // kind 0; a posted page is delivered under its own kind.
+  bar_ = lumora::CreateWindowWithHandler(
+      "TestBarDialog", "", 0, 0, 0, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_TIMER && w == CPCCSMgrIContentSourceMgr::kRetryTimerId) {
+          ++ticks_;
+          CPCPlugIn temporary;
+          mgr_->AddRef();
+          mgr_->Subscribe(0, &temporary);
+          mgr_->Release();
+          return 0;
+        }
+        if (m == kDdeUrlEcho) {
+          auto* content = static_cast<IContent*>(lumora::TakeParam(l));
+          LONG kind = static_cast<LONG>(w);
+          content->GetContentType(&kind);
+          return mgr_->DeliverContent(kind, content);
+        }
+        return DefWindowProc(h, m, w, l);
+      });
+  ZentaHubApp().SetBarWindow(bar_);
+}
+
+ContentSourceFixture::~ContentSourceFixture() {
+  ZentaHubApp().SetBarWindow(0);
+  DestroyWindow(bar_);
+  ZentaHubApp().ReleaseContentSourceMgr();
+  mgr_->Release();
+  hook_->Release();
+  unknown_->Release();
+  if (manual_clock_) lumora::SetClock(nullptr);
+}
+
+CPCCSMgrIContentSourceMgr* ContentSourceFixture::mgr_impl() const {
+  return dynamic_cast<CPCCSMgrIContentSourceMgr*>(mgr_);
+}
+
+CPCCSMgrIHook* ContentSourceFixture::hook_impl() const {
+  return dynamic_cast<CPCCSMgrIHook*>(hook_);
+}
+
+CPCCSAppIContentSourceAdmin* ContentSourceFixture::Admin(LONG browser_kind) {
+  IUnknown* app = nullptr;
+  if (FAILED(mgr_->GetContentSourceApp(browser_kind, &app)) || app == nullptr) return nullptr;
+  void* admin = nullptr;
+  app->QueryInterface(IID_IContentSourceAdmin, &admin);
+  app->Release();
+  if (admin == nullptr) return nullptr;
+  auto* a = static_cast<IContentSourceAdmin*>(admin);
+  a->Release();  // the manager's map keeps the application
+  return dynamic_cast<CPCCSAppIContentSourceAdmin*>(a);
+}
+
+}  // namespace hub::testing
