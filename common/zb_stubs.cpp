@@ -50,7 +50,8 @@ class Handle {
     std::string_view array;
     int32_t size = 0;
     if (!in.GetBytes(&array, kMaxHandleArray) || !in.GetInt32(&size)) return false;
-    if (size < 0 || static_cast<uint32_t>(size) > kMaxHandleSize) return false;
+    // A key is at least its terminating zero.
+    if (size < 1 || static_cast<uint32_t>(size) > kMaxHandleSize) return false;
     const uint32_t record = static_cast<uint32_t>(size) + 4;
     if (array.size() != kHandleElement * record) return false;
     if (DecodeFixed32(array.data()) != static_cast<uint32_t>(size)) return false;

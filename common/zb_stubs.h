@@ -8,7 +8,7 @@
 //
 // Server stubs decode and check a request before the manager procedure
 // sees it: the handle array is 5 x (size + 4) bytes, the record's size word
-// equals the size argument (at most kMaxHandleSize), byte arrays are as
+// equals the size argument (1 to kMaxHandleSize), byte arrays are as
 // long as their size arguments, no size is negative and no out array is
 // longer than its cap. A request that fails these gets RPC_X_BAD_STUB_DATA
 // and reaches no manager procedure.
