@@ -11,11 +11,15 @@ namespace lumora::internal {
 
 namespace {
 
-// given:fixed8 name:lp; a name not given is empty, so that a frame decodes
-// to one request only.
+// given:fixed8 name:lp. A name not given is empty and every length is in
+// its shortest form, so that a request has one frame only.
 bool GetName(Decoder* d, bool* given, std::string_view* name) {
   uint8_t flag;
-  if (!d->GetFixed8(&flag) || flag > 1 || !d->GetLengthPrefixed(name, kMaxWireText)) return false;
+  if (!d->GetFixed8(&flag) || flag > 1) return false;
+  const char* start = d->position();
+  if (!d->GetLengthPrefixed(name, kMaxWireText)) return false;
+  const size_t used = static_cast<size_t>(d->position() - start);
+  if (used != VarintLength(name->size()) + name->size()) return false;
   *given = flag == 1;
   return *given || name->empty();
 }

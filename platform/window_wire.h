@@ -20,7 +20,8 @@
 //                 dwData cbData bytes[cbData]   (cbData <= kMaxCopyData)
 //     names       present exactly for kind 6:
 //                 class_given:fixed8 class:lp text_given:fixed8 text:lp
-//                 (given 0: any, with an empty string; 1: must equal)
+//                 (given 0: any, with an empty string; 1: must equal;
+//                 lengths in their shortest varint form)
 //   reply    := status:fixed8 result describe?
 //     status      0 done, 1 no such window or thread, 2 not handled in time,
 //                 3 refused (malformed, or a message that carries a pointer)

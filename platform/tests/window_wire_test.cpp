@@ -60,6 +60,7 @@ TEST(WindowWireTest, MalformedRequestsAreRejected) {
   unknown_kind[0] = 7;
   const std::string find = FindChild();
   std::string text_not_given_but_present = find.substr(0, find.size() - 1) + Bytes({1, 'x'});
+  std::string long_length = find.substr(0, find.size() - 1) + Bytes({0x80, 0});
   std::string flag_two = find;
   flag_two[21] = 2;
   struct {
@@ -77,6 +78,7 @@ TEST(WindowWireTest, MalformedRequestsAreRejected) {
       {"find child cut in a name", find.substr(0, 25)},
       {"name not given yet present", text_not_given_but_present},
       {"name flag neither 0 nor 1", flag_two},
+      {"name length not in its shortest form", long_length},
       {"find child with a trailing byte", find + "x"},
   };
   for (const auto& c : cases) {
