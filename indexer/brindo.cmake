@@ -67,5 +67,5 @@ lumora_test(options_tests
   LINKS brindo_obj ${BRINDO_LINKS})
 if(TARGET options_tests)
   add_dependencies(options_tests options_plugin0 options_plugin2 options_agentA options_agentB
-                   options_agentN)
+                   options_agentN tiv_zb zb_reload_peer)
 endif()

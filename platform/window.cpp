@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/coding.h"
@@ -38,8 +39,10 @@ uint32_t g_next_handle = 0;  // guarded by g_handle_mu
 uint32_t g_block_end = 0;    // guarded by g_handle_mu
 pid_t g_block_pid = 0;       // guarded by g_handle_mu
 std::string g_block_file;    // guarded by g_handle_mu
-uint64_t g_order = 0;        // guarded by g_windows_mu
-HWND g_focus = 0;            // guarded by g_windows_mu
+// Starts of the blocks claimed by this process from g_block_file.
+std::set<uint32_t>* g_claimed = new std::set<uint32_t>;  // guarded by g_handle_mu
+uint64_t g_order = 0;                                    // guarded by g_windows_mu
+HWND g_focus = 0;                                        // guarded by g_windows_mu
 
 std::mutex g_class_mu;
 std::map<std::string, WNDPROC>* g_classes = new std::map<std::string, WNDPROC>;  // g_class_mu
@@ -76,6 +79,24 @@ INT CopyOut(const std::string& s, char* buffer, INT max_count) {
   return static_cast<INT>(n);
 }
 
+// This process's children of `parent` in the order they were made; those
+// being destroyed only when asked for.
+std::vector<HWND> Windows(HWND parent, bool with_destroying) {
+  std::vector<std::pair<uint64_t, HWND>> found;
+  {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    for (const auto& [h, rec] : *g_windows) {
+      if (rec->parent == parent && (with_destroying || !rec->destroying)) {
+        found.emplace_back(rec->order, h);
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<HWND> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
 void CollectSubtree(HWND root, std::vector<HWND>* out) {
   for (const auto& [h, rec] : *g_windows) {
     if (rec->parent == root) {
@@ -97,12 +118,21 @@ HWND AllocateHandle() {
   std::lock_guard<std::mutex> l(g_handle_mu);
   const std::string file = RuntimeDir() + "/window-ids";
   if (g_next_handle == g_block_end || g_block_pid != getpid() || g_block_file != file) {
+    if (g_block_pid != getpid() || g_block_file != file) g_claimed->clear();
     g_next_handle = ClaimBlock(file);
+    g_claimed->insert(g_next_handle);
     g_block_end = g_next_handle + kHandleBlock;
     g_block_pid = getpid();
     g_block_file = file;
   }
   return g_next_handle++;
+}
+
+bool HandleClaimedHere(HWND hwnd) {
+  std::lock_guard<std::mutex> l(g_handle_mu);
+  if (g_block_pid != getpid() || g_block_file != RuntimeDir() + "/window-ids") return false;
+  auto it = g_claimed->upper_bound(hwnd);
+  return it != g_claimed->begin() && hwnd - *std::prev(it) < kHandleBlock;
 }
 
 }  // namespace lumora::internal
@@ -207,8 +237,13 @@ HWND FindWindow(const char* class_name, const char* window_name) {
 }
 
 HWND FindWindowEx(HWND parent, HWND child_after, const char* class_name, const char* window_name) {
+  if (parent != 0 && !FindRecord(parent)) {
+    return RemoteFindChild(parent, child_after, class_name, window_name);
+  }
   bool passed = child_after == 0;
-  for (HWND h : lumora::ListWindows(parent)) {
+  // Children stay children until they are gone: a window being destroyed
+  // still finds its children, as its handlers and hooks expect.
+  for (HWND h : Windows(parent, parent != 0)) {
     if (!passed) {
       passed = h == child_after;
       continue;
@@ -232,10 +267,12 @@ HWND FindWindowEx(HWND parent, HWND child_after, const char* class_name, const c
 }
 
 HWND GetParent(HWND hwnd) {
-  auto rec = FindRecord(hwnd);
-  if (!rec) return 0;
-  std::lock_guard<std::mutex> l(g_windows_mu);
-  return rec->parent;
+  if (auto rec = FindRecord(hwnd)) {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    return rec->parent;
+  }
+  if (auto w = DescribeRemoteWindow(hwnd)) return w->parent;
+  return 0;
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
@@ -251,6 +288,7 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 }
 
 HWND GetDlgItem(HWND dialog, INT id) {
+  if (dialog != 0 && !FindRecord(dialog)) return RemoteChild(dialog, id);
   std::lock_guard<std::mutex> l(g_windows_mu);
   HWND found = 0;
   uint64_t order = UINT64_MAX;
@@ -264,10 +302,12 @@ HWND GetDlgItem(HWND dialog, INT id) {
 }
 
 INT GetDlgCtrlID(HWND hwnd) {
-  auto rec = FindRecord(hwnd);
-  if (!rec) return 0;
-  std::lock_guard<std::mutex> l(g_windows_mu);
-  return static_cast<INT>(rec->id);
+  if (auto rec = FindRecord(hwnd)) {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    return static_cast<INT>(rec->id);
+  }
+  if (auto w = DescribeRemoteWindow(hwnd)) return static_cast<INT>(w->id);
+  return 0;
 }
 
 INT GetClassName(HWND hwnd, char* buffer, INT max_count) {
@@ -452,15 +492,22 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
 }
 
 HMENU GetMenu(HWND hwnd) {
-  auto rec = FindRecord(hwnd);
-  if (!rec) return 0;
-  std::lock_guard<std::mutex> l(g_windows_mu);
-  return rec->menu;
+  if (auto rec = FindRecord(hwnd)) {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    return rec->menu;
+  }
+  if (auto w = DescribeRemoteWindow(hwnd)) return w->menu;
+  return 0;
 }
 
 LONG GetWindowLong(HWND hwnd, INT index) {
   auto rec = FindRecord(hwnd);
-  if (!rec) return 0;
+  if (!rec) {
+    if (index != GWL_STYLE && index != GWL_ID) return 0;
+    auto w = DescribeRemoteWindow(hwnd);
+    if (!w) return 0;
+    return static_cast<LONG>(index == GWL_STYLE ? w->style : w->id);
+  }
   std::lock_guard<std::mutex> l(g_windows_mu);
   switch (index) {
     case GWL_STYLE:
@@ -680,18 +727,6 @@ std::optional<WindowInfo> DescribeWindow(HWND hwnd) {
   return info;
 }
 
-std::vector<HWND> ListWindows(HWND parent) {
-  std::vector<std::pair<uint64_t, HWND>> found;
-  {
-    std::lock_guard<std::mutex> l(g_windows_mu);
-    for (const auto& [h, rec] : *g_windows) {
-      if (rec->parent == parent && !rec->destroying) found.emplace_back(rec->order, h);
-    }
-  }
-  std::sort(found.begin(), found.end());
-  std::vector<HWND> out;
-  for (const auto& f : found) out.push_back(f.second);
-  return out;
-}
+std::vector<HWND> ListWindows(HWND parent) { return Windows(parent, false); }
 
 }  // namespace lumora

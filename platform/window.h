@@ -12,7 +12,10 @@
 // A window of another process is reached only when that process published
 // it (lumora::PublishWindow): FindWindow, IsWindow, GetWindowText,
 // GetClassName, GetWindowThreadProcessId, IsIconic and ShowWindow then
-// answer for it, and messages cross over (platform/message.h).
+// answer for it, and messages cross over (platform/message.h). Its children
+// and theirs answer too, whatever way their handles came: IsWindow,
+// GetParent, GetDlgItem, GetDlgCtrlID, FindWindowEx under them,
+// GetClassName, GetWindowText, GetMenu and GetWindowLong's style and id.
 #pragma once
 
 #include <functional>

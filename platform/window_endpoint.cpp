@@ -54,6 +54,11 @@ std::map<std::string, std::shared_ptr<Endpoint>>* g_endpoints =
     new std::map<std::string, std::shared_ptr<Endpoint>>;  // guarded by g_mu
 CredentialSource* g_credentials = new CredentialSource;    // guarded by g_mu
 std::atomic<uint32_t> g_timeout_ms{5000};
+// Windows inside the published trees of other processes, each with the
+// published window whose endpoint answered for it last. Only a hint: an
+// endpoint that no longer answers for a window drops its entry.
+std::map<HWND, HWND>* g_tree_owner = new std::map<HWND, HWND>;  // guarded by g_mu
+constexpr size_t kMaxTreeOwners = 4096;
 
 std::string WindowEndpointName(HWND hwnd) {
   char buf[32];
@@ -108,18 +113,45 @@ void Reply(UnixSocket& sock, uint8_t status, LRESULT result = 0) {
   sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
 }
 
-void ServeDescribe(const Endpoint& ep, UnixSocket& sock) {
-  auto info = ep.hwnd != 0 ? DescribeWindow(ep.hwnd) : std::nullopt;
+// A window endpoint answers questions about every window of its tree.
+bool InTree(const Endpoint& ep, HWND target) {
+  return ep.hwnd != 0 && (target == ep.hwnd || IsChild(ep.hwnd, target));
+}
+
+void ServeDescribe(HWND target, UnixSocket& sock) {
+  auto info = DescribeWindow(target);
   if (!info) return Reply(sock, internal::kWireNoTarget);
   internal::WindowReply r;
   r.status = internal::kWireDone;
   r.has_window = true;
   r.window.class_name = info->class_name;
   r.window.text = info->text;
-  r.window.style = info->style | (info->visible ? WS_VISIBLE : 0);
+  r.window.style = static_cast<DWORD>(GetWindowLong(target, GWL_STYLE));
   r.window.thread_id = info->thread_id;
   r.window.process_id = static_cast<DWORD>(getpid());
+  r.window.parent = info->parent;
+  r.window.id = info->id;
+  r.window.menu = GetMenu(target);
   sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
+}
+
+void ServeTreeQuery(const Endpoint& ep, const internal::WindowRequest& req, UnixSocket& sock) {
+  if (!InTree(ep, req.target)) return Reply(sock, internal::kWireNoTarget);
+  switch (req.kind) {
+    case internal::kWireDescribe:
+      return ServeDescribe(req.target, sock);
+    case internal::kWireChild:
+      return Reply(sock, internal::kWireDone,
+                   static_cast<LRESULT>(GetDlgItem(req.target, static_cast<INT>(req.wparam))));
+    default: {
+      const std::string klass(req.class_name);
+      const std::string text(req.text);
+      return Reply(sock, internal::kWireDone,
+                   static_cast<LRESULT>(FindWindowEx(req.target, static_cast<HWND>(req.wparam),
+                                                     req.class_given ? klass.c_str() : nullptr,
+                                                     req.text_given ? text.c_str() : nullptr)));
+    }
+  }
 }
 
 void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
@@ -130,11 +162,14 @@ void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
   }
   internal::WindowRequest req;
   if (!internal::DecodeWindowRequest(frame, &req)) return Reply(sock, internal::kWireRefused);
-  // An endpoint answers only for its own window or thread.
+  if (req.kind == internal::kWireDescribe || req.kind == internal::kWireChild ||
+      req.kind == internal::kWireFindChild) {
+    return ServeTreeQuery(*ep, req, sock);
+  }
+  // Messages go only to the endpoint's own window or thread.
   if (req.target != (ep->hwnd != 0 ? ep->hwnd : ep->tid)) {
     return Reply(sock, internal::kWireNoTarget);
   }
-  if (req.kind == internal::kWireDescribe) return ServeDescribe(*ep, sock);
   if (req.kind == internal::kWireShow) {
     if (ep->hwnd == 0 || !internal::FindRecord(ep->hwnd)) {
       return Reply(sock, internal::kWireNoTarget);
@@ -299,6 +334,55 @@ std::optional<RemoteWindow> Describe(HWND hwnd, bool remove_stale) {
   return reply.window;
 }
 
+void NoteOwner(HWND hwnd, HWND owner) {
+  if (hwnd == 0 || hwnd == owner) return;
+  std::lock_guard<std::mutex> l(g_mu);
+  if (g_tree_owner->size() >= kMaxTreeOwners) g_tree_owner->clear();
+  (*g_tree_owner)[hwnd] = owner;
+}
+
+HWND CachedOwner(HWND hwnd) {
+  std::lock_guard<std::mutex> l(g_mu);
+  auto it = g_tree_owner->find(hwnd);
+  return it == g_tree_owner->end() ? 0 : it->second;
+}
+
+void ForgetOwner(HWND hwnd) {
+  std::lock_guard<std::mutex> l(g_mu);
+  g_tree_owner->erase(hwnd);
+}
+
+std::vector<HWND> PublishedElsewhere();
+
+// Puts a tree query about request.target to the endpoint that answers for
+// it: the window's own, the one that answered last, else each published
+// window of the user's other processes in turn (handles are unique among
+// them, so at most one tree holds it). Returns the published window that
+// answered, or 0 when none did.
+HWND TreeExchange(const internal::WindowRequest& request, internal::WindowReply* reply) {
+  const HWND hwnd = request.target;
+  if (hwnd == 0 || hwnd >= 0x1000000 || internal::HandleClaimedHere(hwnd)) return 0;
+  auto ask = [&](HWND owner) {
+    return Exchange(WindowEndpointName(owner), request, DeadlineAfter(g_timeout_ms.load()),
+                    reply) &&
+           reply->status == internal::kWireDone;
+  };
+  if (ask(hwnd)) return hwnd;
+  const HWND cached = CachedOwner(hwnd);
+  if (cached != 0) {
+    if (ask(cached)) return cached;
+    ForgetOwner(hwnd);
+  }
+  for (HWND owner : PublishedElsewhere()) {
+    if (owner == hwnd || owner == cached) continue;
+    if (ask(owner)) {
+      NoteOwner(hwnd, owner);
+      return owner;
+    }
+  }
+  return 0;
+}
+
 bool ParseWindowName(const char* name, HWND* hwnd) {
   unsigned value = 0;
   int used = 0;
@@ -306,6 +390,20 @@ bool ParseWindowName(const char* name, HWND* hwnd) {
   if (sscanf(name + 7, "%6x%n", &value, &used) != 1 || used != 6) return false;
   *hwnd = value;
   return true;
+}
+
+// Published windows of the user's other processes, in handle order.
+std::vector<HWND> PublishedElsewhere() {
+  std::vector<HWND> handles;
+  DIR* dir = opendir(RuntimeDir().c_str());
+  if (dir == nullptr) return {};
+  while (dirent* e = readdir(dir)) {
+    HWND h;
+    if (ParseWindowName(e->d_name, &h) && !internal::FindRecord(h)) handles.push_back(h);
+  }
+  closedir(dir);
+  std::sort(handles.begin(), handles.end());
+  return handles;
 }
 
 }  // namespace
@@ -342,25 +440,50 @@ void UnpublishWindowEndpoint(HWND hwnd) { Unpublish(WindowEndpointName(hwnd)); }
 void UnpublishThreadEndpoint(DWORD tid) { Unpublish(ThreadEndpointName(tid)); }
 
 std::vector<RemoteWindow> ListRemoteWindows() {
-  std::vector<HWND> handles;
-  DIR* dir = opendir(RuntimeDir().c_str());
-  if (dir == nullptr) return {};
-  while (dirent* e = readdir(dir)) {
-    HWND h;
-    if (ParseWindowName(e->d_name, &h) && !FindRecord(h)) handles.push_back(h);
-  }
-  closedir(dir);
-  std::sort(handles.begin(), handles.end());
   std::vector<RemoteWindow> out;
-  for (HWND h : handles) {
+  for (HWND h : PublishedElsewhere()) {
     if (auto w = Describe(h, true)) out.push_back(std::move(*w));
   }
   return out;
 }
 
 std::optional<RemoteWindow> DescribeRemoteWindow(HWND hwnd) {
-  if (hwnd == 0 || hwnd >= 0x1000000) return std::nullopt;
-  return Describe(hwnd, false);
+  WindowReply reply;
+  const HWND owner = TreeExchange(Request(kWireDescribe, hwnd), &reply);
+  if (owner == 0 || !reply.has_window) return std::nullopt;
+  reply.window.hwnd = hwnd;
+  NoteOwner(reply.window.parent, owner);
+  return reply.window;
+}
+
+HWND RemoteChild(HWND parent, INT id) {
+  WindowReply reply;
+  const HWND owner = TreeExchange(Request(kWireChild, parent, 0, static_cast<WPARAM>(id)), &reply);
+  if (owner == 0) return 0;
+  const HWND child = static_cast<HWND>(reply.result);
+  NoteOwner(child, owner);
+  return child;
+}
+
+HWND RemoteFindChild(HWND parent, HWND child_after, const char* class_name,
+                     const char* window_name) {
+  WindowRequest request = Request(kWireFindChild, parent, 0, child_after);
+  // Names are bounded on the wire; a longer one is not looked for.
+  auto name = [](const char* given, bool* flag, std::string_view* out) {
+    *flag = given != nullptr;
+    if (given != nullptr) *out = given;
+    return out->size() <= kMaxWireText;
+  };
+  if (!name(class_name, &request.class_given, &request.class_name) ||
+      !name(window_name, &request.text_given, &request.text)) {
+    return 0;
+  }
+  WindowReply reply;
+  const HWND owner = TreeExchange(request, &reply);
+  if (owner == 0) return 0;
+  const HWND child = static_cast<HWND>(reply.result);
+  NoteOwner(child, owner);
+  return child;
 }
 
 bool RemotePost(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

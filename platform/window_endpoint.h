@@ -3,6 +3,11 @@
 // "window-XXXXXX" (the handle in hex) or "thread-N" (the thread id), so that
 // a handle or thread id read from anywhere leads to its endpoint.
 //
+// A window's endpoint answers questions about every window of its tree;
+// messages it takes only for the window itself. A handle of a child leads
+// to its tree's endpoint through the answers that named it, else through
+// asking each published window in turn.
+//
 // Only peers of this user are served (the listener checks the peer's
 // credentials). An endpoint whose process died is removed by the first
 // FindWindow or broadcast that finds nobody answering on it.

@@ -128,6 +128,9 @@ struct RemoteWindow {
   DWORD style = 0;
   DWORD thread_id = 0;
   DWORD process_id = 0;
+  HWND parent = 0;  // 0 for the published window itself
+  UINT id = 0;
+  HMENU menu = 0;
 };
 
 // Global hooks (hook.cpp). CheckHooks loads and unloads hook libraries
@@ -139,7 +142,13 @@ void RunGetMessageHooks(MSG* msg, UINT remove);
 // The cross-process side (window_endpoint.cpp). Each returns false when the
 // handle names no reachable published window or thread.
 std::vector<RemoteWindow> ListRemoteWindows();
+// Any window of a published tree: the published window or one inside it.
 std::optional<RemoteWindow> DescribeRemoteWindow(HWND hwnd);
+// GetDlgItem and FindWindowEx under a window of a published tree; 0 when
+// there is no such child or no such tree.
+HWND RemoteChild(HWND parent, INT id);
+HWND RemoteFindChild(HWND parent, HWND child_after, const char* class_name,
+                     const char* window_name);
 bool RemotePost(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 bool RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t deadline_ms,
                 LRESULT* result);
@@ -155,5 +164,8 @@ uint32_t CrossProcessTimeoutMs();
 
 // A new window handle, unique among this user's processes.
 HWND AllocateHandle();
+// True when the handle lies in a block this process claimed from the
+// current counter: no other process has a window by that handle.
+bool HandleClaimedHere(HWND hwnd);
 
 }  // namespace lumora::internal

@@ -9,6 +9,23 @@
 
 namespace lumora::internal {
 
+namespace {
+
+// given:fixed8 name:lp. A name not given is empty and every length is in
+// its shortest form, so that a request has one frame only.
+bool GetName(Decoder* d, bool* given, std::string_view* name) {
+  uint8_t flag;
+  if (!d->GetFixed8(&flag) || flag > 1) return false;
+  const char* start = d->position();
+  if (!d->GetLengthPrefixed(name, kMaxWireText)) return false;
+  const size_t used = static_cast<size_t>(d->position() - start);
+  if (used != VarintLength(name->size()) + name->size()) return false;
+  *given = flag == 1;
+  return *given || name->empty();
+}
+
+}  // namespace
+
 std::string EncodeWindowRequest(const WindowRequest& r) {
   assert(r.copy_data.size() <= kMaxWireCopyData);
   std::string out;
@@ -23,6 +40,13 @@ std::string EncodeWindowRequest(const WindowRequest& r) {
     PutFixed32(&out, static_cast<uint32_t>(r.copy_data.size()));
     out.append(r.copy_data);
   }
+  if (r.kind == kWireFindChild) {
+    assert(r.class_name.size() <= kMaxWireText && r.text.size() <= kMaxWireText);
+    out.push_back(r.class_given ? 1 : 0);
+    PutLengthPrefixed(&out, r.class_name);
+    out.push_back(r.text_given ? 1 : 0);
+    PutLengthPrefixed(&out, r.text);
+  }
   return out;
 }
 
@@ -34,7 +58,7 @@ bool DecodeWindowRequest(std::string_view frame, WindowRequest* r) {
       !d.GetFixed32(&out.wparam) || !d.GetFixed32(&lparam) || !d.GetFixed32(&out.timeout_ms)) {
     return false;
   }
-  if (out.kind < kWirePost || out.kind > kWireShow) return false;
+  if (out.kind < kWirePost || out.kind > kWireFindChild) return false;
   out.lparam = static_cast<LPARAM>(lparam);
   if (out.message == WM_COPYDATA) {
     uint32_t size;
@@ -42,6 +66,10 @@ bool DecodeWindowRequest(std::string_view frame, WindowRequest* r) {
         !d.GetBytes(size, &out.copy_data)) {
       return false;
     }
+  }
+  if (out.kind == kWireFindChild && (!GetName(&d, &out.class_given, &out.class_name) ||
+                                     !GetName(&d, &out.text_given, &out.text))) {
+    return false;
   }
   if (!d.empty()) return false;
   *r = out;
@@ -58,6 +86,9 @@ std::string EncodeWindowReply(const WindowReply& r) {
     PutFixed32(&out, r.window.style);
     PutFixed32(&out, r.window.thread_id);
     PutFixed32(&out, r.window.process_id);
+    PutFixed32(&out, r.window.parent);
+    PutFixed32(&out, r.window.id);
+    PutFixed32(&out, r.window.menu);
   }
   return out;
 }
@@ -73,7 +104,8 @@ bool DecodeWindowReply(std::string_view frame, WindowReply* r) {
     std::string_view cls, text;
     if (!d.GetLengthPrefixed(&cls, kMaxWireText) || !d.GetLengthPrefixed(&text, kMaxWireText) ||
         !d.GetFixed32(&out.window.style) || !d.GetFixed32(&out.window.thread_id) ||
-        !d.GetFixed32(&out.window.process_id) || !d.empty()) {
+        !d.GetFixed32(&out.window.process_id) || !d.GetFixed32(&out.window.parent) ||
+        !d.GetFixed32(&out.window.id) || !d.GetFixed32(&out.window.menu) || !d.empty()) {
       return false;
     }
     out.has_window = true;

@@ -6,18 +6,29 @@
 // connection.
 //
 //   request  := kind:fixed8 target message wparam lparam timeout_ms copydata?
+//               names?
 //     kind        1 post, 2 send, 3 describe, 4 show (wparam: the
-//                 ShowWindow command; result: whether it was visible)
-//     target      the window handle, or the thread id at a thread endpoint
+//                 ShowWindow command; result: whether it was visible),
+//                 5 child (wparam: a control id; result: the first child
+//                 of target with that id, or 0), 6 find child (wparam: the
+//                 child to start after, 0 for the first; result: the next
+//                 child of target whose class and text match, or 0)
+//     target      the window handle, or the thread id at a thread endpoint;
+//                 kinds 3, 5 and 6 take any window of the published tree
 //     timeout_ms  how long the sender waits (send only; else 0)
 //     copydata    present exactly when message is WM_COPYDATA:
 //                 dwData cbData bytes[cbData]   (cbData <= kMaxCopyData)
+//     names       present exactly for kind 6:
+//                 class_given:fixed8 class:lp text_given:fixed8 text:lp
+//                 (given 0: any, with an empty string; 1: must equal;
+//                 lengths in their shortest varint form)
 //   reply    := status:fixed8 result describe?
 //     status      0 done, 1 no such window or thread, 2 not handled in time,
 //                 3 refused (malformed, or a message that carries a pointer)
 //     result      the handler's result (send), else 0
 //     describe    present exactly for a done describe:
-//                 class:lp text:lp style thread_id process_id
+//                 class:lp text:lp style thread_id process_id parent id
+//                 menu   (parent 0 for the published window itself)
 //                 (lp: varint32 length <= kMaxWireText, then the bytes)
 // Nothing may follow the last field.
 #pragma once
@@ -31,7 +42,14 @@
 
 namespace lumora::internal {
 
-enum WireKind : uint8_t { kWirePost = 1, kWireSend = 2, kWireDescribe = 3, kWireShow = 4 };
+enum WireKind : uint8_t {
+  kWirePost = 1,
+  kWireSend = 2,
+  kWireDescribe = 3,
+  kWireShow = 4,
+  kWireChild = 5,
+  kWireFindChild = 6,
+};
 enum WireStatus : uint8_t {
   kWireDone = 0,
   kWireNoTarget = 1,
@@ -53,6 +71,11 @@ struct WindowRequest {
   uint32_t timeout_ms = 0;
   DWORD copy_kind = 0;         // dwData of a WM_COPYDATA
   std::string_view copy_data;  // its bytes; a view into the frame decoded
+  // A find child's names; views into the frame decoded.
+  bool class_given = false;
+  std::string_view class_name;
+  bool text_given = false;
+  std::string_view text;
 };
 
 struct WindowReply {
@@ -62,10 +85,11 @@ struct WindowReply {
   RemoteWindow window;  // all but hwnd, which the caller knows
 };
 
-// REQUIRES: copy_data.size() <= kMaxWireCopyData.
+// REQUIRES: copy_data.size() <= kMaxWireCopyData; class_name and text at
+// most kMaxWireText bytes, empty when not given.
 std::string EncodeWindowRequest(const WindowRequest& r);
 // False for a malformed frame (short, overlong, an unknown kind, a
-// WM_COPYDATA with no data block or too much data).
+// WM_COPYDATA with no data block or too much data, names out of bounds).
 bool DecodeWindowRequest(std::string_view frame, WindowRequest* r);
 
 std::string EncodeWindowReply(const WindowReply& r);

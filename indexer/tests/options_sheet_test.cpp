@@ -27,6 +27,7 @@
 #include "platform/message_box.h"
 #include "platform/message_param.h"
 #include "platform/testing/test_root.h"
+#include "toolbar/settings/tests/reload_peer.h"
 
 namespace indexer {
 namespace {
@@ -132,6 +133,27 @@ TEST_F(OptionsSheetTest, PluginPagesShowInTabOrderAndGoBeforeTheirLibraries) {
   RunSheet([&](APropSheet& sheet) {
     EXPECT_EQ(ShownClasses(sheet), std::vector<std::string>{"APropIdx1"});
   });
+}
+
+// The bar's settings library as the plug-in it is installed as: its page
+// shows as "Trovix", and its OK writes the settings and tells the running
+// bar, a process of its own, to reload them.
+TEST_F(OptionsSheetTest, BarSettingsPageShowsAsTrovixAndItsOkReachesTheRunningBar) {
+  SetRegValue(kPagesKey, "TIV_ZB", CString("libTIV_ZB.so"));
+  SetTabOrder("APropIdx1;AZBPropertyPage");
+  tiv_zb::testing::ReloadPeer bar;
+  RunSheet([&](APropSheet& sheet) {
+    ASSERT_EQ(ShownClasses(sheet), (std::vector<std::string>{"APropIdx1", "AZBPropertyPage"}));
+    lumora::PropertyPageModel* page = sheet.page(1);
+    EXPECT_EQ(page->title(), "Trovix");
+    EXPECT_TRUE(sheet.PressTab(1));
+    page->CheckDlgButton(1006, 1);  // auto-hide
+    sheet.PressOK();
+  });
+  uint32_t auto_hide = 0;
+  EXPECT_TRUE(GetRegValue(kZentabarKey, "cAutoHide", &auto_hide));
+  EXPECT_EQ(auto_hide, 1u);
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return bar.Notices() == 1; }));
 }
 
 TEST_F(OptionsSheetTest, DuringACrawlTheSheetStartsOnAPluginPageAndRefusesTheIndexerPages) {

@@ -49,7 +49,7 @@ class Peer {
     close(fds[1]);
     out_ = fds[0];
     std::istringstream first(ReadLine());
-    first >> hwnd_ >> tid_;
+    first >> hwnd_ >> tid_ >> edit_ >> button_;
   }
   ~Peer() {
     if (pid_ > 0) Kill();
@@ -92,6 +92,8 @@ class Peer {
 
   HWND hwnd() const { return hwnd_; }
   DWORD tid() const { return tid_; }
+  HWND edit() const { return edit_; }
+  HWND button() const { return button_; }
   pid_t pid() const { return pid_; }
 
  private:
@@ -100,6 +102,8 @@ class Peer {
   std::string buffer_;
   HWND hwnd_ = 0;
   DWORD tid_ = 0;
+  HWND edit_ = 0;    // child 1001 of hwnd_
+  HWND button_ = 0;  // child 7 of edit_
 };
 
 std::string EndpointOf(HWND h) {
@@ -179,6 +183,48 @@ TEST(WindowEndpointTest, PeerProcessAnswersPostedAndSentMessages) {
   EXPECT_FALSE(PostMessage(peer.hwnd(), WM_APP + 1, 0xC0001, 0xC0001));
   struct stat st;
   EXPECT_NE(lstat(EndpointOf(peer.hwnd()).c_str(), &st), 0);
+}
+
+// The published window's endpoint answers for its children too, whether
+// their handles came from its answers or from elsewhere.
+TEST(WindowEndpointTest, PeerAnswersForEveryWindowOfItsTree) {
+  SetCrossProcessTimeout(2000);
+  Peer peer;
+  ASSERT_NE(peer.hwnd(), 0u);
+  // Handed over from outside first: no answer has named them yet.
+  EXPECT_TRUE(IsWindow(peer.button()));
+  EXPECT_EQ(GetParent(peer.button()), peer.edit());
+  EXPECT_EQ(GetParent(peer.edit()), peer.hwnd());
+  EXPECT_EQ(GetParent(peer.hwnd()), 0u);
+
+  EXPECT_EQ(GetDlgItem(peer.hwnd(), 1001), peer.edit());
+  EXPECT_EQ(GetDlgItem(peer.hwnd(), 7), 0u);  // a grandchild is no item
+  EXPECT_EQ(GetDlgItem(peer.edit(), 7), peer.button());
+  EXPECT_EQ(GetDlgCtrlID(peer.edit()), 1001);
+  EXPECT_EQ(FindWindowEx(peer.hwnd(), 0, "EDIT", nullptr), peer.edit());
+  EXPECT_EQ(FindWindowEx(peer.hwnd(), 0, nullptr, "address"), peer.edit());
+  EXPECT_EQ(FindWindowEx(peer.hwnd(), peer.edit(), nullptr, nullptr), 0u);
+  EXPECT_EQ(FindWindowEx(peer.hwnd(), 0, "Button", nullptr), 0u);
+  EXPECT_EQ(FindWindowEx(peer.edit(), 0, "Button", "go"), peer.button());
+  char text[64];
+  EXPECT_EQ(GetClassName(peer.button(), text, sizeof text), 6);
+  EXPECT_STREQ(text, "Button");
+  GetWindowText(peer.edit(), text, sizeof text);
+  EXPECT_STREQ(text, "address");
+  EXPECT_EQ(GetMenu(peer.hwnd()), 5u);
+  EXPECT_EQ(GetMenu(peer.edit()), 0u);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLong(peer.edit(), GWL_STYLE)), WS_CHILD | WS_VISIBLE);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLong(peer.button(), GWL_STYLE)), WS_CHILD);
+  EXPECT_EQ(GetWindowLong(peer.button(), GWL_ID), 7);
+  // Messages still go only to the published window itself.
+  EXPECT_FALSE(PostMessage(peer.edit(), WM_APP + 21, 0, 0));
+
+  // A handle that is nobody's, and the tree once its process is gone.
+  EXPECT_FALSE(IsWindow(peer.button() + 1000));
+  peer.Kill();
+  EXPECT_FALSE(IsWindow(peer.edit()));
+  EXPECT_EQ(GetDlgItem(peer.hwnd(), 1001), 0u);
+  EXPECT_EQ(GetParent(peer.button()), 0u);
 }
 
 TEST(WindowEndpointTest, PeerOfAnotherUserIsRefused) {

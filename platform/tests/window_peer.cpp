@@ -1,7 +1,9 @@
 // A second process for the cross-process window tests. It publishes a
-// window titled "Lumora Trovix Indexer" and its main thread, prints
-// "<hwnd> <tid>" and then one line per message it receives, and ends when
-// WM_APP+1 arrives with the check value 0xC0001 in both parameters.
+// window titled "Lumora Trovix Indexer" (menu 5) with a child "Edit" 1001
+// "address" holding a "Button" 7 "go", and its main thread, prints
+// "<hwnd> <tid> <edit> <button>" and then one line per message it receives,
+// and ends when WM_APP+1 arrives with the check value 0xC0001 in both
+// parameters.
 //
 //   window_peer            serve this user
 //   window_peer other-uid  present every peer as another user
@@ -73,7 +75,10 @@ int main(int argc, char** argv) {
   }
   HWND h = lumora::CreateWindowWithHandler("#32770", "Lumora Trovix Indexer", 0, 0, 0, Handler);
   if (h == 0 || !lumora::PublishWindow(h) || !lumora::PublishThread()) return 2;
-  printf("%u %u\n", h, lumora::CurrentThreadId());
+  SetMenu(h, 5);
+  HWND edit = CreateWindowEx(0, "Edit", "address", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, 1001);
+  HWND button = CreateWindowEx(0, "Button", "go", WS_CHILD, 0, 0, 0, 0, edit, 7);
+  printf("%u %u %u %u\n", h, lumora::CurrentThreadId(), edit, button);
   fflush(stdout);
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) {

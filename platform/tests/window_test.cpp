@@ -98,11 +98,15 @@ TEST(WindowTest, FindWindowMatchesClassAndTitle) {
 
 TEST(WindowTest, DestroyReachesWindowThenChildrenAndForgetsThem) {
   std::vector<std::pair<HWND, UINT>> seen;
+  std::vector<HWND> found;  // the child as each WM_DESTROY finds it
+  HWND top = 0;
   auto record = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_DESTROY || m == WM_NCDESTROY) seen.emplace_back(h, m);
+    // The tree stays whole while WM_DESTROY goes round.
+    if (m == WM_DESTROY) found.push_back(FindWindowEx(top, 0, "Kid", nullptr));
     return DefWindowProc(h, m, w, l);
   };
-  HWND top = CreateWindowWithHandler("Top", "top", 0, 0, 0, record);
+  top = CreateWindowWithHandler("Top", "top", 0, 0, 0, record);
   HWND kid = CreateWindowWithHandler("Kid", "kid", WS_CHILD, top, 1, record);
   SetTimer(top, 1, 10, nullptr);
   // WM_CLOSE reaches DefWindowProc, which destroys.
@@ -110,6 +114,7 @@ TEST(WindowTest, DestroyReachesWindowThenChildrenAndForgetsThem) {
   EXPECT_EQ(seen,
             (std::vector<std::pair<HWND, UINT>>{
                 {top, WM_DESTROY}, {kid, WM_DESTROY}, {kid, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
+  EXPECT_EQ(found, (std::vector<HWND>{kid, kid}));
   EXPECT_FALSE(IsWindow(top));
   EXPECT_FALSE(IsWindow(kid));
   EXPECT_FALSE(KillTimer(top, 1));

@@ -13,6 +13,11 @@ std::string Bytes(std::initializer_list<int> b) {
   return s;
 }
 
+std::string FindChild() {
+  return Bytes({6, 0x45, 0x23, 0x01, 0, 0, 0, 0, 0,   0x46, 0x23, 0x01, 0, 0, 0,
+                0, 0,    0,    0,    0, 0, 1, 4, 'E', 'd',  'i',  't',  0, 0});
+}
+
 TEST(WindowWireTest, WorkedRequestsDecode) {
   // post WM_APP+1 (0xC0001, 0xC0001) to window 0x012345
   const std::string post = Bytes(
@@ -35,6 +40,16 @@ TEST(WindowWireTest, WorkedRequestsDecode) {
   EXPECT_EQ(r.copy_kind, 9u);
   EXPECT_EQ(r.copy_data, "hi");
   EXPECT_EQ(EncodeWindowRequest(r), copy);
+
+  // find the child of 0x012345 after 0x012346 of class "Edit", any text
+  const std::string find = FindChild();
+  ASSERT_TRUE(DecodeWindowRequest(find, &r));
+  EXPECT_EQ(r.kind, kWireFindChild);
+  EXPECT_EQ(r.wparam, 0x012346u);
+  EXPECT_TRUE(r.class_given);
+  EXPECT_EQ(r.class_name, "Edit");
+  EXPECT_FALSE(r.text_given);
+  EXPECT_EQ(EncodeWindowRequest(r), find);
 }
 
 TEST(WindowWireTest, MalformedRequestsAreRejected) {
@@ -42,7 +57,12 @@ TEST(WindowWireTest, MalformedRequestsAreRejected) {
                                   0, 0xD0, 0x07, 0,    0, 9,    0, 0, 0, 2, 0, 0, 0, 'h', 'i'});
   std::string huge = copy.substr(0, 25) + Bytes({0xFF, 0xFF, 0xFF, 0x7F}) + "hi";
   std::string unknown_kind = copy;
-  unknown_kind[0] = 5;
+  unknown_kind[0] = 7;
+  const std::string find = FindChild();
+  std::string text_not_given_but_present = find.substr(0, find.size() - 1) + Bytes({1, 'x'});
+  std::string long_length = find.substr(0, find.size() - 1) + Bytes({0x80, 0});
+  std::string flag_two = find;
+  flag_two[21] = 2;
   struct {
     const char* name;
     std::string frame;
@@ -54,6 +74,12 @@ TEST(WindowWireTest, MalformedRequestsAreRejected) {
       {"copydata size over the cap", huge},
       {"trailing byte", copy + "x"},
       {"unknown kind", unknown_kind},
+      {"find child without its names", find.substr(0, 21)},
+      {"find child cut in a name", find.substr(0, 25)},
+      {"name not given yet present", text_not_given_but_present},
+      {"name flag neither 0 nor 1", flag_two},
+      {"name length not in its shortest form", long_length},
+      {"find child with a trailing byte", find + "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,6 +99,9 @@ TEST(WindowWireTest, RepliesRoundTripAndRejectBadBytes) {
   describe.window.style = WS_VISIBLE;
   describe.window.thread_id = 4321;
   describe.window.process_id = 1234;
+  describe.window.parent = 0x012345;
+  describe.window.id = 41477;
+  describe.window.menu = 1;
   const std::string bytes = EncodeWindowReply(describe);
   EXPECT_EQ(bytes.substr(0, 6), Bytes({0, 0, 0, 0, 0, 6}));
   WindowReply back;
@@ -81,6 +110,9 @@ TEST(WindowWireTest, RepliesRoundTripAndRejectBadBytes) {
   EXPECT_EQ(back.window.text, "Lumora Trovix Indexer");
   EXPECT_EQ(back.window.thread_id, 4321u);
   EXPECT_EQ(back.window.process_id, 1234u);
+  EXPECT_EQ(back.window.parent, 0x012345u);
+  EXPECT_EQ(back.window.id, 41477u);
+  EXPECT_EQ(back.window.menu, 1u);
 
   // A send's reply: status done, result -1.
   ASSERT_TRUE(DecodeWindowReply(Bytes({0, 0xFF, 0xFF, 0xFF, 0xFF}), &back));

@@ -1,6 +1,7 @@
 // Across processes: this process plays the toolbar program (hook target
-// window on a thread of its own, hooks installed from libTivHook.so) and
-// the fake browsers run as their own programs.
+// window on a thread of its own, hooks installed from libTivHook.so, the
+// identification functions run over other processes' windows) and the fake
+// browsers run as their own programs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
+#include "toolbar/hook/browser_identify.h"
+#include "toolbar/hook/tests/fake_tree.h"
 
 namespace {
 
@@ -32,6 +35,10 @@ struct Event {
   HWND window;
   bool operator==(const Event&) const = default;
 };
+
+void PrintTo(const Event& e, std::ostream* os) {
+  *os << "{message " << e.message << ", value " << e.value << ", window " << e.window << "}";
+}
 
 class Receiver {
  public:
@@ -81,13 +88,16 @@ class Receiver {
 
 class FakeBrowser {
  public:
-  FakeBrowser(const std::string& program, const std::string& row, const std::string& address) {
-    // Found by its published windows.
-    proc_ = lumora::Process::Start({lumora::testing::BinDir() + "/" + program, row, address});
+  // REQUIRES: no frame titled "Fake browser" in this process.
+  FakeBrowser(const std::string& program, const std::string& row, const std::string& address = "") {
+    std::vector<std::string> argv{lumora::testing::BinDir() + "/" + program, row};
+    if (!address.empty()) argv.push_back(address);
+    proc_ = lumora::Process::Start(argv);
     EXPECT_TRUE(proc_.has_value());
+    // Found by its published windows.
     EXPECT_TRUE(Eventually([&] {
       control_ = FindWindow("FakeBrowserControl", nullptr);
-      frame_ = FindWindow("FakeFrame", nullptr);
+      frame_ = FindWindow(nullptr, "Fake browser");
       return control_ != 0 && frame_ != 0;
     }));
   }
@@ -170,20 +180,94 @@ TEST(HookProcessTest, BrowserEventsReachTheTargetAndTheLibraryLeavesAfterUnhooki
   EXPECT_EQ(got[0].message, static_cast<UINT>(WM_SETTEXT));
   EXPECT_NE(got[0].window, frame);  // the address box itself
 
-  // Close: the queued WM_CLOSE. (While the tree is being destroyed its
-  // children are no longer found, so no WM_DESTROY identifies as a browser.)
+  // The address box, reached across processes from the handle the event
+  // gave: the toolbar program's own identification agrees.
+  const HWND edit = got[0].window;
+  EXPECT_EQ(GetDlgCtrlID(edit), 41477);
+  int depth = 0;
+  EXPECT_TRUE(tivhook::IsBrowserEventWindow(edit, &depth, WM_SETTEXT));
+  EXPECT_EQ(depth, 6);
+  EXPECT_EQ(tivhook::GetTopLevelAncestor(edit), frame);
+
+  // Close: the queued WM_CLOSE, then WM_DESTROY for the frame (depth 1) and
+  // each of its direct children (depth 2), in the order they go; deeper
+  // windows, such as the address box, are not reported.
+  const HWND status = GetDlgItem(frame, 40961);
+  const HWND worker = GetDlgItem(frame, 40965);
+  const HWND inner_worker = GetDlgItem(frame, 9999);
+  const HWND view = FindWindowEx(frame, 0, "Shell DocObject View", nullptr);
+  ASSERT_TRUE(status != 0 && worker != 0 && inner_worker != 0 && view != 0);
+  const std::vector<Event> closed = {{WM_CLOSE, 0, frame},          {WM_DESTROY, 0, frame},
+                                     {WM_DESTROY, 0, status},       {WM_DESTROY, 0, worker},
+                                     {WM_DESTROY, 0, inner_worker}, {WM_DESTROY, 0, view}};
   ie.Command(10);
-  ASSERT_TRUE(Eventually([&] { return receiver.Count() >= 1; }));
-  got = receiver.Take();
-  ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got[0], (Event{WM_CLOSE, 0, frame}));
-  for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i].message, static_cast<UINT>(WM_DESTROY));
+  got.clear();
+  Eventually([&] {
+    for (auto& e : receiver.Take()) got.push_back(e);
+    return got.size() >= closed.size();
+  });
+  EXPECT_EQ(got, closed);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_FALSE(IsWindow(edit));
 
   // Unhooked and a WM_NULL broadcast: the library leaves the browser.
   EXPECT_TRUE(UnhookWindowsHookEx(wnd_hook));
   EXPECT_TRUE(UnhookWindowsHookEx(msg_hook));
   SendMessage(HWND_BROADCAST, WM_NULL, 0, 0);
   EXPECT_EQ(ie.Command(11), 0);
+}
+
+// The identification functions give the same answers over a fake browser
+// in its own process as over the same tree in this one, from the frame, its
+// first child and a grandchild.
+TEST(HookProcessTest, IdentificationAcrossProcessesMatchesInProcess) {
+  struct Case {
+    const char* program;
+    const char* row;  // a pattern row, or "explore"
+    int kind;         // of the frame itself
+  };
+  const Case cases[] = {
+      {"netscape", "1", tivhook::kNavigator2},  {"netscape", "2", tivhook::kNavigator3},
+      {"netscape", "3", tivhook::kNavigator3},  {"netscape", "4", tivhook::kNotABrowser},
+      {"netscape", "5", tivhook::kNotABrowser}, {"netscape", "6", tivhook::kNotABrowser},
+      {"netscape", "7", tivhook::kNavigator4},  // rejected: no child 0xE801
+      {"iexplore", "8", tivhook::kIE3},         {"iexplore", "9", tivhook::kIE3},
+      {"iexplore", "10", tivhook::kIE4},        {"iexplore", "explore", tivhook::kIE4},
+  };
+  struct Answer {
+    bool is_top;  // the result was the frame
+    bool found;
+    int kind;
+    int depth;
+    bool operator==(const Answer&) const = default;
+  };
+  auto identify = [](HWND frame, HWND window) {
+    int kind = -1, depth = -1;
+    const HWND top = tivhook::IdentifyBrowserWindow(window, &kind, &depth);
+    return Answer{top == frame, top != 0, kind, depth};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.row);
+    FakeBrowser browser(c.program, c.row);
+    const HWND frame = browser.frame();
+    ASSERT_NE(frame, 0u);
+    const HWND first = FindWindowEx(frame, 0, nullptr, nullptr);
+    const HWND grandchild = FindWindowEx(first, 0, "Static", nullptr);
+    ASSERT_NE(grandchild, 0u);
+    EXPECT_EQ(GetParent(grandchild), first);
+
+    tivhook::testing::FrameOptions options;
+    const bool explore = std::string(c.row) == "explore";
+    if (explore) options.frame_class = "ExploreWClass";
+    const auto local = tivhook::testing::BuildPatternFrame(explore ? 10 : atoi(c.row), options);
+    for (auto [remote, here] : {std::pair{frame, local.top}, std::pair{first, local.first_child},
+                                std::pair{grandchild, local.grandchild}}) {
+      EXPECT_EQ(identify(frame, remote), identify(local.top, here));
+    }
+    EXPECT_EQ(identify(frame, frame).kind, c.kind);
+    EXPECT_EQ(identify(frame, grandchild).depth, 3);
+    DestroyWindow(local.top);
+  }
 }
 
 }  // namespace

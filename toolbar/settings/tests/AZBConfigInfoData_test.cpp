@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/testing/test_root.h"
 #include "platform/window_endpoint.h"
+#include "toolbar/settings/tests/reload_peer.h"
 
 namespace {
 
@@ -123,6 +124,25 @@ TEST(AZBConfigInfoDataTest, EachSetterPostsTheReloadNoticeUnlessNoThreadIsStored
   // Nothing else arrives; the wait only proves the absence.
   EXPECT_FALSE(
       lumora::testing::Eventually([&] { return bar.seen() > 10; }, std::chrono::milliseconds(200)));
+}
+
+// The toolbar program runs as a process of its own: the notice crosses to
+// the thread it published, and only to a thread that was published.
+TEST(AZBConfigInfoDataTest, ReloadNoticeReachesTheToolbarThreadOfAnotherProcess) {
+  tiv_zb::testing::ReloadPeer bar;
+  AZBConfigInfoData d(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  d.SetAutoHide(1);
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return bar.Notices() == 1; }));
+  d.SetAllConfigData(1, 0, 0, 0, 0, 5, 20, 0, 1, 1);
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return bar.Notices() == 2; }));
+
+  // A thread id that nobody published: written, posted nowhere.
+  SetDword(kZBThreadIDValue, bar.tid() + 1);
+  d.SetLocation(3);
+  AZBConfigInfoData read(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  read.Reload();
+  EXPECT_EQ(read.GetLocation(), 3);
+  EXPECT_EQ(bar.Notices(), 2);
 }
 
 }  // namespace
