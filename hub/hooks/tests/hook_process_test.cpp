@@ -120,9 +120,7 @@ TEST_F(HookProcessTest, FocusedNavigatorGetsAControllerAndDeliversItsPages) {
   const HWND frame = nav.frame();
   int kind = 0;
   int depth = 0;
-  if (tivhook::IdentifyBrowserWindow(frame, &kind, &depth) == 0) {
-    GTEST_SKIP() << "another process's window tree cannot be identified from here yet";
-  }
+  ASSERT_NE(0, tivhook::IdentifyBrowserWindow(frame, &kind, &depth));
   ASSERT_EQ(tivhook::kNavigator4, kind);
 
   nav.Command(kFocus);
