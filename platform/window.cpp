@@ -396,6 +396,7 @@ BOOL IsIconic(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  if (rect != nullptr && DesktopRect(hwnd, rect)) return TRUE;
   auto rec = FindRecord(hwnd);
   if (!rec || rect == nullptr) return FALSE;
   std::lock_guard<std::mutex> l(g_windows_mu);

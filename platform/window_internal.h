@@ -156,4 +156,8 @@ uint32_t CrossProcessTimeoutMs();
 // A new window handle, unique among this user's processes.
 HWND AllocateHandle();
 
+// The screen as the desktop window's rectangle (desktop.cpp); false for any
+// other handle.
+bool DesktopRect(HWND hwnd, RECT* rect);
+
 }  // namespace lumora::internal
