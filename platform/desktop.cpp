@@ -9,6 +9,7 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -62,23 +63,19 @@ bool IsTopLevel(HWND hwnd) {
 // the top of the normal layer, in the order they were made. REQUIRES: mu.
 void SyncLocked() {
   const std::vector<HWND> live = lumora::ListWindows(0);
-  std::erase_if(desk->zorder, [&](const ZEntry& e) {
-    return std::find(live.begin(), live.end(), e.hwnd) == live.end();
-  });
-  const auto first_normal = [] {
-    return std::find_if(desk->zorder.begin(), desk->zorder.end(),
-                        [](const ZEntry& e) { return !e.topmost; });
-  };
+  const std::unordered_set<HWND> alive(live.begin(), live.end());
+  std::erase_if(desk->zorder, [&](const ZEntry& e) { return alive.count(e.hwnd) == 0; });
+  std::unordered_set<HWND> known;
+  for (const ZEntry& e : desk->zorder) known.insert(e.hwnd);
+  auto first_normal = std::find_if(desk->zorder.begin(), desk->zorder.end(),
+                                   [](const ZEntry& e) { return !e.topmost; });
   for (HWND h : live) {
-    const bool known = std::any_of(desk->zorder.begin(), desk->zorder.end(),
-                                   [h](const ZEntry& e) { return e.hwnd == h; });
-    if (!known) desk->zorder.insert(first_normal(), ZEntry{h, false});
+    if (known.count(h) != 0) continue;
+    first_normal = desk->zorder.insert(first_normal, ZEntry{h, false});
   }
-  std::erase_if(desk->bars, [&](const AppBar& b) {
-    return std::find(live.begin(), live.end(), b.hwnd) == live.end();
-  });
+  std::erase_if(desk->bars, [&](const AppBar& b) { return alive.count(b.hwnd) == 0; });
   for (AutoHideBar& a : desk->auto_hide) {
-    if (a.hwnd != 0 && std::find(live.begin(), live.end(), a.hwnd) == live.end()) a = {};
+    if (a.hwnd != 0 && alive.count(a.hwnd) == 0) a = {};
   }
 }
 

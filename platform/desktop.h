@@ -36,6 +36,11 @@ constexpr INT GET_X_LPARAM(LPARAM lp) {
 }
 constexpr INT GET_Y_LPARAM(LPARAM lp) { return static_cast<int16_t>(static_cast<DWORD>(lp) >> 16); }
 
+constexpr DWORD WS_CAPTION = 0x00C00000;
+// WM_SYSCOMMAND's wParam.
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_RESTORE = 0xF120;
+
 // Hit codes.
 constexpr LRESULT HTNOWHERE = 0;
 constexpr LRESULT HTCLIENT = 1;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/coding.h"
+#include "platform/desktop.h"
 #include "platform/fd.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -375,6 +376,14 @@ BOOL ShowWindow(HWND hwnd, INT command) {
     SendMessage(hwnd, WM_SIZE, kind,
                 MAKELPARAM(static_cast<WORD>(rect.right - rect.left),
                            static_cast<WORD>(rect.bottom - rect.top)));
+  }
+  if (visible != was_visible || (style & kSizeState) != (old_style & kSizeState)) {
+    UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    if (visible != was_visible) flags |= visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    WINDOWPOS pos{hwnd, 0, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                  flags};
+    lumora::ScopedParam p(&pos);
+    SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, p.param());
   }
   return was_visible ? TRUE : FALSE;
 }
