@@ -430,6 +430,61 @@ TEST_F(BarTest, DragsMoveTheBarBetweenPlacements) {
   }
 }
 
+TEST_F(BarTest, HitTestingMakesTheBarDraggableAndSizesOnlyAFloatingBarSideways) {
+  bar_->Allow(TRUE, TRUE, TRUE);
+  ASSERT_TRUE(bar_->SetMode(CPCWndZentaBar::kFloating));
+  ShowWindow(hbar_, SW_SHOW);
+  ASSERT_EQ(Str(Rect(hbar_)), "(300,300)-(700,324)");
+  struct Case {
+    POINT at;
+    LRESULT hit;
+  };
+  const Case cases[] = {
+      {{500, 312}, HTCAPTION},  // client
+      {{500, 301}, HTCAPTION},  // top border
+      {{301, 312}, HTLEFT},     // left border
+      {{698, 312}, HTRIGHT},    // right border
+      {{300, 300}, HTLEFT},     // corner at the left edge
+      {{302, 301}, HTCAPTION},  // corner off the edge
+      {{699, 323}, HTRIGHT},    // corner at the right edge
+      {{800, 312}, HTNOWHERE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+    EXPECT_EQ(SendMessage(hbar_, WM_NCHITTEST, 0,
+                          MAKELPARAM(static_cast<WORD>(c.at.x), static_cast<WORD>(c.at.y))),
+              c.hit);
+  }
+  // Sizing the floating bar by its right border keeps the new size for
+  // later floating.
+  ASSERT_TRUE(lumora::DragWindow(hbar_, {{698, 312}, {798, 312}}));
+  EXPECT_EQ(Str(Rect(hbar_)), "(300,300)-(800,324)");
+  // Docked, every part of the bar drags it.
+  ASSERT_TRUE(bar_->SetMode(CPCWndZentaBar::kDocked));
+  ASSERT_EQ(Str(Rect(hbar_)), "(0,0)-(1024,24)");
+  for (POINT p : {POINT{1, 12}, POINT{0, 0}, POINT{1022, 12}, POINT{500, 1}, POINT{500, 12}}) {
+    EXPECT_EQ(SendMessage(hbar_, WM_NCHITTEST, 0,
+                          MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y))),
+              HTCAPTION);
+  }
+  ASSERT_TRUE(bar_->SetMode(CPCWndZentaBar::kFloating));
+  EXPECT_EQ(Str(Rect(hbar_)), "(300,300)-(800,324)");
+}
+
+TEST_F(BarTest, ClosingTheAttachedBrowserMovesTheBarToAnother) {
+  HWND first = Browser({100, 100, 900, 700});
+  HWND second = Browser({200, 200, 800, 600});
+  ASSERT_TRUE(bar_->AttachToBrowser(second));
+  // Events of a window other than the attached one change nothing.
+  bar_->OnBrowserClosed(first);
+  EXPECT_EQ(bar_->browser(), second);
+  HWND child = GetWindow(second, GW_CHILD);
+  DestroyWindow(second);
+  bar_->OnBrowserClosed(child);
+  EXPECT_EQ(bar_->browser(), first);
+  EXPECT_EQ(Str(Rect(hbar_)), "(100,76)-(900,100)");
+}
+
 TEST_F(BarTest, ShellStateDecidesTheDockedBarsLayer) {
   Plain();
   ASSERT_TRUE(bar_->SetMode(CPCWndZentaBar::kDocked));
