@@ -1,16 +1,20 @@
 // The desktop: screen, work area, cursor, z-order, foreground window and the
 // shell's toolbar registry, with the positioning calls on window records.
 //
-// Locking: mu guards the desktop state. It is taken before g_windows_mu
-// (through the window calls) and never held while a message is sent.
+// Locking: a DesktopHold guards the desktop state. It is taken before
+// g_windows_mu (through the window calls) and never held while a message is
+// sent.
 #include "platform/desktop.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <array>
-#include <mutex>
-#include <optional>
+#include <cerrno>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "platform/desktop_state.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/window_internal.h"
@@ -18,39 +22,17 @@
 namespace {
 
 constexpr HWND kDesktopHandle = 0xFFFF;  // below the range of window handles
-constexpr RECT kDefaultScreen{0, 0, 1024, 768};
+using lumora::internal::AppBar;
+using lumora::internal::AutoHideBar;
+using lumora::internal::DesktopHold;
+using lumora::internal::DesktopState;
+using lumora::internal::ZEntry;
 
-struct ZEntry {
-  HWND hwnd;
-  bool topmost;
-};
+uint32_t OwnPid() { return static_cast<uint32_t>(getpid()); }
 
-struct AppBar {
-  HWND hwnd = 0;
-  UINT callback = 0;
-  UINT edge = ABE_TOP;
-  bool has_strip = false;
-  RECT strip{};
-};
-
-struct AutoHideBar {
-  HWND hwnd = 0;
-  UINT callback = 0;
-};
-
-struct Desktop {
-  RECT screen = kDefaultScreen;
-  RECT base_work = kDefaultScreen;
-  POINT cursor{0, 0};
-  HWND foreground = 0;
-  bool taskbar_on_top = true;
-  std::vector<ZEntry> zorder;  // top first, topmost layer above the rest
-  std::vector<AppBar> bars;
-  std::array<AutoHideBar, 4> auto_hide{};
-};
-
-std::mutex mu;
-Desktop* desk = new Desktop();  // guarded by mu; never destroyed
+bool ProcessAlive(uint32_t pid) {
+  return pid == OwnPid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 bool IsTopLevel(HWND hwnd) {
   auto rec = lumora::internal::FindRecord(hwnd);
@@ -59,28 +41,39 @@ bool IsTopLevel(HWND hwnd) {
   return rec->parent == 0 && !rec->destroying;
 }
 
-// Drops windows that are gone and adds the top-level windows not met yet at
-// the top of the normal layer, in the order they were made. REQUIRES: mu.
-void SyncLocked() {
+// Drops this process's windows that are gone and every entry of a process
+// that is gone, and adds this process's top-level windows not met yet at
+// the top of the normal layer, in the order they were made.
+void SyncLocked(DesktopState* desk) {
   const std::vector<HWND> live = lumora::ListWindows(0);
   const std::unordered_set<HWND> alive(live.begin(), live.end());
-  std::erase_if(desk->zorder, [&](const ZEntry& e) { return alive.count(e.hwnd) == 0; });
+  const uint32_t me = OwnPid();
+  std::unordered_map<uint32_t, bool> others;
+  const auto gone = [&](HWND h, uint32_t pid) {
+    if (pid == me) return alive.count(h) == 0;
+    auto it = others.find(pid);
+    if (it == others.end()) it = others.emplace(pid, ProcessAlive(pid)).first;
+    return !it->second;
+  };
+  std::erase_if(desk->zorder, [&](const ZEntry& e) { return gone(e.hwnd, e.pid); });
   std::unordered_set<HWND> known;
-  for (const ZEntry& e : desk->zorder) known.insert(e.hwnd);
+  for (const ZEntry& e : desk->zorder) {
+    if (e.pid == me) known.insert(e.hwnd);
+  }
   auto first_normal = std::find_if(desk->zorder.begin(), desk->zorder.end(),
                                    [](const ZEntry& e) { return !e.topmost; });
   for (HWND h : live) {
     if (known.count(h) != 0) continue;
-    first_normal = desk->zorder.insert(first_normal, ZEntry{h, false});
+    first_normal = desk->zorder.insert(first_normal, ZEntry{h, me, false});
   }
-  std::erase_if(desk->bars, [&](const AppBar& b) { return alive.count(b.hwnd) == 0; });
+  std::erase_if(desk->bars, [&](const AppBar& b) { return gone(b.hwnd, b.pid); });
   for (AutoHideBar& a : desk->auto_hide) {
-    if (a.hwnd != 0 && alive.count(a.hwnd) == 0) a = {};
+    if (a.hwnd != 0 && gone(a.hwnd, a.pid)) a = {};
   }
 }
 
-// Places `hwnd` per `after` in its layer. REQUIRES: mu, `hwnd` in zorder.
-void PlaceLocked(HWND hwnd, HWND after) {
+// Places `hwnd` per `after` in its layer. REQUIRES: `hwnd` in zorder.
+void PlaceLocked(DesktopState* desk, HWND hwnd, HWND after) {
   auto& z = desk->zorder;
   auto it = std::find_if(z.begin(), z.end(), [hwnd](const ZEntry& e) { return e.hwnd == hwnd; });
   if (it == z.end()) return;
@@ -113,7 +106,7 @@ void PlaceLocked(HWND hwnd, HWND after) {
   }
 }
 
-RECT WorkAreaLocked(HWND except) {
+RECT WorkAreaLocked(const DesktopState* desk, HWND except) {
   RECT wa = desk->base_work;
   for (const AppBar& b : desk->bars) {
     if (!b.has_strip || b.hwnd == except) continue;
@@ -135,7 +128,7 @@ RECT WorkAreaLocked(HWND except) {
   return wa;
 }
 
-bool RegisteredLocked(HWND hwnd) {
+bool RegisteredLocked(const DesktopState* desk, HWND hwnd) {
   if (std::any_of(desk->bars.begin(), desk->bars.end(),
                   [hwnd](const AppBar& b) { return b.hwnd == hwnd; })) {
     return true;
@@ -145,8 +138,8 @@ bool RegisteredLocked(HWND hwnd) {
 }
 
 // Moves rc off the strips of the other toolbars at its edge, keeping its size.
-void QueryPosLocked(APPBARDATA* d) {
-  const RECT wa = WorkAreaLocked(d->hWnd);
+void QueryPosLocked(const DesktopState* desk, APPBARDATA* d) {
+  const RECT wa = WorkAreaLocked(desk, d->hWnd);
   RECT& rc = d->rc;
   LONG shift_x = 0;
   LONG shift_y = 0;
@@ -175,7 +168,7 @@ struct Notice {
   UINT message;
 };
 
-std::vector<Notice> ListenersLocked(HWND except) {
+std::vector<Notice> ListenersLocked(const DesktopState* desk, HWND except) {
   std::vector<Notice> out;
   for (const AppBar& b : desk->bars) {
     if (b.hwnd != except && b.callback != 0) out.push_back({b.hwnd, b.callback});
@@ -211,7 +204,7 @@ namespace lumora::internal {
 // The screen, for GetWindowRect of the desktop window.
 bool DesktopRect(HWND hwnd, RECT* rect) {
   if (hwnd != kDesktopHandle) return false;
-  std::lock_guard<std::mutex> l(mu);
+  DesktopHold desk;
   *rect = desk->screen;
   return true;
 }
@@ -244,9 +237,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, INT x, INT y, INT cx, INT cy, UI
   }
   const bool top_level = IsTopLevel(hwnd);
   if ((wp.flags & SWP_NOZORDER) == 0 && top_level) {
-    std::lock_guard<std::mutex> l(mu);
-    SyncLocked();
-    PlaceLocked(hwnd, wp.hwndInsertAfter);
+    DesktopHold desk;
+    SyncLocked(&desk.state());
+    PlaceLocked(&desk.state(), hwnd, wp.hwndInsertAfter);
   }
   if ((wp.flags & SWP_SHOWWINDOW) != 0) ShowWindow(hwnd, SW_SHOW);
   if ((wp.flags & SWP_HIDEWINDOW) != 0) ShowWindow(hwnd, SW_HIDE);
@@ -299,7 +292,7 @@ HWND GetDesktopWindow() { return kDesktopHandle; }
 HWND GetForegroundWindow() {
   HWND fg;
   {
-    std::lock_guard<std::mutex> l(mu);
+    DesktopHold desk;
     fg = desk->foreground;
   }
   return IsWindow(fg) ? fg : 0;
@@ -311,11 +304,11 @@ BOOL SetForegroundWindow(HWND hwnd) {
   if (!IsWindowVisible(top)) return FALSE;
   HWND old;
   {
-    std::lock_guard<std::mutex> l(mu);
-    SyncLocked();
+    DesktopHold desk;
+    SyncLocked(&desk.state());
     old = desk->foreground;
     desk->foreground = top;
-    PlaceLocked(top, HWND_TOP);
+    PlaceLocked(&desk.state(), top, HWND_TOP);
   }
   if (old != top) {
     SendActivate(old, WA_INACTIVE, top);
@@ -334,33 +327,33 @@ BOOL IsZoomed(HWND hwnd) {
 
 BOOL GetCursorPos(POINT* point) {
   if (point == nullptr) return FALSE;
-  std::lock_guard<std::mutex> l(mu);
+  DesktopHold desk;
   *point = desk->cursor;
   return TRUE;
 }
 
 BOOL SetCursorPos(INT x, INT y) {
-  std::lock_guard<std::mutex> l(mu);
+  DesktopHold desk;
   desk->cursor = POINT{x, y};
   return TRUE;
 }
 
 BOOL SystemParametersInfo(UINT action, UINT, void* param, UINT) {
   if (action != SPI_GETWORKAREA || param == nullptr) return FALSE;
-  std::lock_guard<std::mutex> l(mu);
-  SyncLocked();
-  *static_cast<RECT*>(param) = WorkAreaLocked(0);
+  DesktopHold desk;
+  SyncLocked(&desk.state());
+  *static_cast<RECT*>(param) = WorkAreaLocked(&desk.state(), 0);
   return TRUE;
 }
 
 INT GetSystemMetrics(INT index) {
   switch (index) {
     case SM_CXSCREEN: {
-      std::lock_guard<std::mutex> l(mu);
+      DesktopHold desk;
       return desk->screen.right - desk->screen.left;
     }
     case SM_CYSCREEN: {
-      std::lock_guard<std::mutex> l(mu);
+      DesktopHold desk;
       return desk->screen.bottom - desk->screen.top;
     }
     case SM_CYCAPTION:
@@ -381,36 +374,36 @@ UINT SHAppBarMessage(DWORD message, APPBARDATA* data) {
   std::vector<Notice> tell;
   UINT result = FALSE;
   {
-    std::lock_guard<std::mutex> l(mu);
-    SyncLocked();
+    DesktopHold desk;
+    SyncLocked(&desk.state());
     const HWND h = data->hWnd;
     auto bar = std::find_if(desk->bars.begin(), desk->bars.end(),
                             [h](const AppBar& b) { return b.hwnd == h; });
     switch (message) {
       case ABM_NEW:
         if (!IsWindow(h) || bar != desk->bars.end()) break;
-        desk->bars.push_back(AppBar{h, data->uCallbackMessage, ABE_TOP, false, {}});
+        desk->bars.push_back(AppBar{h, OwnPid(), data->uCallbackMessage, ABE_TOP, false, {}});
         result = TRUE;
         break;
       case ABM_REMOVE:
         if (bar == desk->bars.end()) break;
-        if (bar->has_strip) tell = ListenersLocked(h);
+        if (bar->has_strip) tell = ListenersLocked(&desk.state(), h);
         desk->bars.erase(bar);
         result = TRUE;
         break;
       case ABM_QUERYPOS:
-        if (data->uEdge > ABE_BOTTOM || !RegisteredLocked(h)) break;
-        QueryPosLocked(data);
+        if (data->uEdge > ABE_BOTTOM || !RegisteredLocked(&desk.state(), h)) break;
+        QueryPosLocked(&desk.state(), data);
         result = TRUE;
         break;
       case ABM_SETPOS:
-        if (data->uEdge > ABE_BOTTOM || !RegisteredLocked(h)) break;
-        QueryPosLocked(data);
+        if (data->uEdge > ABE_BOTTOM || !RegisteredLocked(&desk.state(), h)) break;
+        QueryPosLocked(&desk.state(), data);
         if (bar != desk->bars.end()) {
           bar->edge = data->uEdge;
           bar->strip = data->rc;
           bar->has_strip = true;
-          tell = ListenersLocked(h);
+          tell = ListenersLocked(&desk.state(), h);
         }
         result = TRUE;
         break;
@@ -419,7 +412,7 @@ UINT SHAppBarMessage(DWORD message, APPBARDATA* data) {
         break;
       case ABM_ACTIVATE:
       case ABM_WINDOWPOSCHANGED:
-        result = RegisteredLocked(h) ? TRUE : FALSE;
+        result = RegisteredLocked(&desk.state(), h) ? TRUE : FALSE;
         break;
       case ABM_GETAUTOHIDEBAR:
         if (data->uEdge <= ABE_BOTTOM) result = desk->auto_hide[data->uEdge].hwnd;
@@ -429,7 +422,7 @@ UINT SHAppBarMessage(DWORD message, APPBARDATA* data) {
         AutoHideBar& slot = desk->auto_hide[data->uEdge];
         if (data->lParam != 0) {
           if (slot.hwnd != 0 && slot.hwnd != h) break;
-          slot = AutoHideBar{h, data->uCallbackMessage};
+          slot = AutoHideBar{h, OwnPid(), data->uCallbackMessage};
           result = TRUE;
         } else if (slot.hwnd == h) {
           slot = {};
@@ -448,18 +441,18 @@ UINT SHAppBarMessage(DWORD message, APPBARDATA* data) {
 namespace lumora {
 
 void ResetDesktop() {
-  std::lock_guard<std::mutex> l(mu);
-  *desk = Desktop();
+  DesktopHold desk;
+  desk.state() = DesktopState();
 }
 
 void SetDesktopGeometry(const RECT& screen, const RECT& work_area) {
   std::vector<Notice> tell;
   {
-    std::lock_guard<std::mutex> l(mu);
-    SyncLocked();
+    DesktopHold desk;
+    SyncLocked(&desk.state());
     desk->screen = screen;
     desk->base_work = work_area;
-    tell = ListenersLocked(0);
+    tell = ListenersLocked(&desk.state(), 0);
   }
   Tell(tell, ABN_POSCHANGED, 0);
 }
@@ -467,10 +460,10 @@ void SetDesktopGeometry(const RECT& screen, const RECT& work_area) {
 void SetTaskbarOnTop(bool on_top) {
   std::vector<Notice> tell;
   {
-    std::lock_guard<std::mutex> l(mu);
-    SyncLocked();
+    DesktopHold desk;
+    SyncLocked(&desk.state());
     desk->taskbar_on_top = on_top;
-    tell = ListenersLocked(0);
+    tell = ListenersLocked(&desk.state(), 0);
   }
   Tell(tell, ABN_STATECHANGE, 0);
 }
@@ -478,16 +471,16 @@ void SetTaskbarOnTop(bool on_top) {
 void NotifyFullScreenApp(bool opening) {
   std::vector<Notice> tell;
   {
-    std::lock_guard<std::mutex> l(mu);
-    SyncLocked();
-    tell = ListenersLocked(0);
+    DesktopHold desk;
+    SyncLocked(&desk.state());
+    tell = ListenersLocked(&desk.state(), 0);
   }
   Tell(tell, ABN_FULLSCREENAPP, opening ? TRUE : FALSE);
 }
 
 std::vector<HWND> ZOrder() {
-  std::lock_guard<std::mutex> l(mu);
-  SyncLocked();
+  DesktopHold desk;
+  SyncLocked(&desk.state());
   std::vector<HWND> out;
   out.reserve(desk->zorder.size());
   for (const ZEntry& e : desk->zorder) out.push_back(e.hwnd);
@@ -495,8 +488,8 @@ std::vector<HWND> ZOrder() {
 }
 
 bool IsTopmost(HWND hwnd) {
-  std::lock_guard<std::mutex> l(mu);
-  SyncLocked();
+  DesktopHold desk;
+  SyncLocked(&desk.state());
   return std::any_of(desk->zorder.begin(), desk->zorder.end(),
                      [hwnd](const ZEntry& e) { return e.hwnd == hwnd && e.topmost; });
 }

@@ -2,10 +2,13 @@
 // z-order of top-level windows (a topmost layer above the normal one), the
 // foreground window, and the shell's registry of desktop toolbars.
 //
-// The desktop covers this process's windows; a top-level window joins the
-// z-order at the top of the normal layer when the desktop first meets it, so
-// later windows sit above earlier ones. Nothing is drawn: placing, ordering
-// and activating are the records and the messages they send.
+// One desktop per user, shared by the user's processes: each process's
+// top-level windows join the z-order at the top of the normal layer when the
+// desktop first meets them, so later windows sit above earlier ones, and
+// leave it with their process. Positioning and activating work on this
+// process's windows; other processes' windows show in the z-order and the
+// toolbar registry. Nothing is drawn: placing, ordering and activating are
+// the records and the messages they send.
 //
 // Tests set the screen, the work area and the cursor (SetDesktopGeometry,
 // SetCursorPos) and flip the taskbar's on-top state; ResetDesktop gives the

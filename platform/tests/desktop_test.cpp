@@ -1,11 +1,14 @@
 #include "platform/desktop.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/desktop_state.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 
@@ -207,6 +210,91 @@ TEST_F(DesktopTest, DragMovesByCaptionOrSizesByBorder) {
   seen.clear();
   EXPECT_FALSE(DragWindow(h, {{200, 90}, {0, 0}}));
   EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(DesktopTest, OneDesktopForTheUsersProcesses) {
+  int up[2];
+  int down[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetDesktopGeometry({0, 0, 800, 600}, {0, 0, 800, 570});
+    SetCursorPos(7, 9);
+    HWND w = CreateWindowEx(0, "Peer", "", WS_VISIBLE, 0, 0, 10, 10, 0, 0);
+    SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    APPBARDATA d{sizeof(APPBARDATA), w, 0, ABE_TOP, {0, 0, 800, 30}, 0};
+    const bool ok = SHAppBarMessage(ABM_NEW, &d) && SHAppBarMessage(ABM_SETPOS, &d);
+    if (!ok || write(up[1], &w, sizeof w) != sizeof w) _exit(1);
+    char c;
+    _exit(read(down[0], &c, 1) == 1 ? 0 : 2);  // until the parent has looked
+  }
+  HWND theirs = 0;
+  ASSERT_EQ(read(up[0], &theirs, sizeof theirs), static_cast<ssize_t>(sizeof theirs));
+  HWND mine = Make("mine");
+  const std::vector<HWND> order = ZOrder();
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order.front(), theirs);  // their topmost window above mine
+  EXPECT_TRUE(IsTopmost(theirs));
+  EXPECT_NE(std::find(order.begin(), order.end(), mine), order.end());
+  EXPECT_TRUE(Same(WorkArea(), RECT{0, 30, 800, 570}));
+  POINT c{};
+  GetCursorPos(&c);
+  EXPECT_EQ(c.x, 7);
+  EXPECT_EQ(c.y, 9);
+
+  ASSERT_EQ(write(down[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {up[0], up[1], down[0], down[1]}) close(fd);
+  // A process that is gone leaves neither windows nor a strip behind.
+  const std::vector<HWND> after = ZOrder();
+  EXPECT_EQ(std::find(after.begin(), after.end(), theirs), after.end());
+  EXPECT_TRUE(Same(WorkArea(), RECT{0, 0, 800, 570}));
+}
+
+TEST(DesktopStateTest, BlockRoundTripsAndBadBlocksReadAsNothing) {
+  using internal::DesktopState;
+  DesktopState s;
+  s.screen = RECT{-10, 0, 1280, 1024};
+  s.cursor = POINT{-3, 4};
+  s.foreground = 0x10001;
+  s.taskbar_on_top = false;
+  for (HWND h = 0x10000; h < 0x10010; ++h) s.zorder.push_back({h, 42, h < 0x10002});
+  s.bars.push_back({0x10003, 42, 0xC001, ABE_BOTTOM, true, {0, 994, 1280, 1024}});
+  s.auto_hide[ABE_TOP] = {0x10004, 43, 0xC002};
+  const std::string bytes = internal::EncodeDesktop(s, 1 << 16);
+
+  DesktopState back;
+  ASSERT_TRUE(internal::DecodeDesktop(bytes.data(), bytes.data() + bytes.size(), &back));
+  EXPECT_EQ(internal::EncodeDesktop(back, 1 << 16), bytes);
+  EXPECT_EQ(back.cursor.x, -3);
+  EXPECT_EQ(back.zorder.size(), 16u);
+  EXPECT_TRUE(back.zorder[1].topmost);
+  EXPECT_EQ(back.auto_hide[ABE_TOP].callback, 0xC002u);
+
+  // Every cut is refused, as are a zeroed block and a wrong magic.
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    DesktopState cut;
+    cut.cursor = POINT{1, 1};
+    EXPECT_FALSE(internal::DecodeDesktop(bytes.data(), bytes.data() + n, &cut)) << n;
+    EXPECT_EQ(cut.cursor.x, 1);
+  }
+  const std::string zeros(64, '\0');
+  EXPECT_FALSE(internal::DecodeDesktop(zeros.data(), zeros.data() + zeros.size(), &back));
+  // A count past the block's end is refused before anything is sized by it.
+  std::string huge = bytes;
+  huge[56] = '\xFF';  // the high byte of z_count, after 53 bytes of header
+  EXPECT_FALSE(internal::DecodeDesktop(huge.data(), huge.data() + huge.size(), &back));
+
+  // Too small a block keeps the top of the z-order and all else.
+  const std::string small = internal::EncodeDesktop(s, bytes.size() - 9 * 10);
+  ASSERT_TRUE(internal::DecodeDesktop(small.data(), small.data() + small.size(), &back));
+  EXPECT_EQ(back.zorder.size(), 6u);
+  EXPECT_EQ(back.zorder.front().hwnd, 0x10000u);
+  EXPECT_EQ(back.bars.size(), 1u);
 }
 
 TEST(SteppingClockTest, SleepsAdvanceTheClock) {
