@@ -442,11 +442,11 @@ void CPCWndZentaBar::OnBrowserMinimized(HWND window) {
   PlaceElsewhereImpl(window, TRUE, TRUE, attached);
 }
 
-void CPCWndZentaBar::OnBrowserMoved(HWND window) {
-  if (m_nMode != kAttached) return;
+BOOL CPCWndZentaBar::OnBrowserMoved(HWND window) {
+  if (m_nMode != kAttached) return TRUE;
   const HWND top = TopLevelOf(window);
-  if (!IsWindow(top) || top != m_hBrowser || IsFullScreen(top)) return;
-  PlaceAttached();
+  if (!IsWindow(top) || top != m_hBrowser || IsFullScreen(top)) return TRUE;
+  return PlaceAttached();
 }
 
 void CPCWndZentaBar::OnBrowserRestored(HWND window) {

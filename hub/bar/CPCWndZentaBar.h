@@ -60,9 +60,17 @@ class CPCWndZentaBar {
   virtual void OnBrowserMinimized(HWND window);
   virtual int GetBarWidth(BOOL docked);
   virtual int GetBarHeight(BOOL docked);
-  void OnBrowserMoved(HWND window);
+  // Non-zero unless placing the attached bar failed.
+  BOOL OnBrowserMoved(HWND window);
   void OnBrowserRestored(HWND window);
+  void OnBrowserMaximized(HWND /*window*/) {}  // the move that follows places the bar
   void OnBrowserShown(HWND window, BOOL shown);
+
+  // What the hook manager reads: the attached browser window, the mode and
+  // the current edge.
+  HWND GetAttachedBrowser() const { return m_hBrowser; }
+  int GetMode() const { return m_nMode; }
+  int GetEdge() const { return m_nEdge; }
 
   // From the bar dialog.
   BOOL SetMode(int mode);

@@ -100,9 +100,10 @@ class BarTest : public ::testing::Test {
     ShowWindow(top, SW_SHOW);
     if (hooked) {
       lumora::SetWindowHandler(top, [this](HWND w, UINT m, WPARAM wp, LPARAM lp) {
-        if (m == WM_WINDOWPOSCHANGED) bar_->OnBrowserMoved(w);
+        if (m == WM_MOVE) bar_->OnBrowserMoved(w);
         if (m == WM_SIZE && wp == SIZE_MINIMIZED) bar_->OnBrowserMinimized(w);
-        if (m == WM_SIZE && wp == SIZE_RESTORED && !IsIconic(w)) bar_->OnBrowserRestored(w);
+        if (m == WM_SIZE && wp == SIZE_RESTORED) bar_->OnBrowserRestored(w);
+        if (m == WM_SIZE && wp == SIZE_MAXIMIZED) bar_->OnBrowserMaximized(w);
         return DefWindowProc(w, m, wp, lp);
       });
     }
@@ -181,6 +182,35 @@ TEST_F(BarTest, AttachedBarSitsBehindTheBrowserAndFollowsIt) {
   SetWindowPos(browser, 0, 200, 150, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_EQ(Str(Rect(hbar_)), "(200,126)-(900,150)");
   EXPECT_EQ(GetWindow(browser, GW_HWNDNEXT), hbar_);
+
+  // Activating the bar brings the browser along, directly behind it.
+  Plain();
+  ASSERT_TRUE(SetForegroundWindow(hbar_));
+  EXPECT_EQ(GetWindow(hbar_, GW_HWNDNEXT), browser);
+}
+
+TEST_F(BarTest, MinimisedByTheUserStaysSoUntilRestored) {
+  HWND browser = Browser({100, 100, 900, 700});
+  ASSERT_TRUE(bar_->AttachToBrowser(browser));
+  SendMessage(hbar_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(hbar_));
+  SetWindowPos(browser, 0, 200, 200, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  bar_->AttachToBrowser(browser);
+  EXPECT_TRUE(IsIconic(hbar_));
+  SendMessage(hbar_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsIconic(hbar_));
+  EXPECT_EQ(Str(Rect(hbar_)), "(200,176)-(800,200)");
+}
+
+TEST_F(BarTest, ClosingEndsTheToolbarRegistrationAndTheProgram) {
+  ASSERT_TRUE(bar_->SetMode(CPCWndZentaBar::kDocked));
+  ASSERT_EQ(Str(WorkArea()), "(0,24)-(1024,768)");
+  SendMessage(hbar_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(Str(WorkArea()), Str(kScreen));
+  MSG msg;
+  bool quit = false;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+  EXPECT_TRUE(quit);
 }
 
 TEST_F(BarTest, NoBarForFullScreenBorderlessOrOffWorkAreaBrowsers) {
@@ -399,6 +429,12 @@ TEST_F(BarTest, DragsMoveTheBarBetweenPlacements) {
        {200, 300},
        CPCWndZentaBar::kAttached,
        "(100,276)-(900,300)"},
+      // The drag's edge stands, whatever the browser edge setting says.
+      {"across the browser's bottom edge",
+       TRUE,
+       {200, 500},
+       CPCWndZentaBar::kAttached,
+       "(100,500)-(900,524)"},
       {"into the top band", FALSE, {200, 10}, CPCWndZentaBar::kDocked, "(0,0)-(1024,24)"},
       {"elsewhere, floating allowed",
        TRUE,
