@@ -1,6 +1,7 @@
 // The real and the manual clock, and the process's choice between them.
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -66,6 +67,26 @@ void ManualClock::Advance(uint64_t ms) {
   // Notifying under mu_ keeps each cv alive: its waiter must take mu_ to
   // leave WaitUntil.
   for (std::condition_variable* cv : waiters_) cv->notify_all();
+}
+
+uint64_t SteppingClock::NowMs() {
+  std::lock_guard<std::mutex> l(mu_);
+  return now_;
+}
+
+void SteppingClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                              uint64_t deadline_ms) {
+  if (deadline_ms == UINT64_MAX) {
+    cv.wait_for(lock, kManualRecheck);
+    return;
+  }
+  std::lock_guard<std::mutex> l(mu_);
+  now_ = std::max(now_, deadline_ms);
+}
+
+void SteppingClock::Advance(uint64_t ms) {
+  std::lock_guard<std::mutex> l(mu_);
+  now_ += ms;
 }
 
 Clock* GetClock() {

@@ -57,6 +57,25 @@ class PLATFORM_EXPORT ManualClock final : public Clock {
   std::multiset<std::condition_variable*> waiters_;  // guarded by mu_
 };
 
+// Time moves through Advance and through every bounded wait, which ends at
+// once with the clock at its deadline: a loop that sleeps between steps runs
+// through at full speed and sees its time pass. Unbounded waits look again
+// after a few real milliseconds.
+class PLATFORM_EXPORT SteppingClock final : public Clock {
+ public:
+  explicit SteppingClock(uint64_t start_ms = 1000) : now_(start_ms) {}
+
+  uint64_t NowMs() override;
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 uint64_t deadline_ms) override;
+
+  void Advance(uint64_t ms);
+
+ private:
+  std::mutex mu_;
+  uint64_t now_;  // guarded by mu_
+};
+
 // The process's clock: the real one unless a test has set another. The clock
 // set must outlive every use; SetClock(nullptr) restores the real clock.
 PLATFORM_EXPORT Clock* GetClock();

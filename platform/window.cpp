@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/coding.h"
+#include "platform/desktop.h"
 #include "platform/fd.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -416,6 +417,14 @@ BOOL ShowWindow(HWND hwnd, INT command) {
                 MAKELPARAM(static_cast<WORD>(rect.right - rect.left),
                            static_cast<WORD>(rect.bottom - rect.top)));
   }
+  if (visible != was_visible || (style & kSizeState) != (old_style & kSizeState)) {
+    UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    if (visible != was_visible) flags |= visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    WINDOWPOS pos{hwnd, 0, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                  flags};
+    lumora::ScopedParam p(&pos);
+    SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, p.param());
+  }
   return was_visible ? TRUE : FALSE;
 }
 
@@ -436,6 +445,7 @@ BOOL IsIconic(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  if (rect != nullptr && DesktopRect(hwnd, rect)) return TRUE;
   auto rec = FindRecord(hwnd);
   if (!rec || rect == nullptr) return FALSE;
   std::lock_guard<std::mutex> l(g_windows_mu);

@@ -168,4 +168,8 @@ HWND AllocateHandle();
 // current counter: no other process has a window by that handle.
 bool HandleClaimedHere(HWND hwnd);
 
+// The screen as the desktop window's rectangle (desktop.cpp); false for any
+// other handle.
+bool DesktopRect(HWND hwnd, RECT* rect);
+
 }  // namespace lumora::internal
