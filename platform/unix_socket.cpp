@@ -8,8 +8,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -296,16 +298,37 @@ SocketStatus UnixListener::Listen(const std::string& path, int backlog) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return SocketStatus::kError;
   }
 
+  // The socket is bound under a temporary name beside `path` and renamed to
+  // it only once it listens: a peer that sees the name can connect at once
+  // (a file bound but not yet listening refuses connections).
+  const size_t slash = path.rfind('/');
+  static std::atomic<uint32_t> counter{0};
+  const std::string temp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".l" +
+                           std::to_string(getpid()) + "-" + std::to_string(counter++);
+  struct sockaddr_un temp_addr;
+  if (!FillAddress(temp, &temp_addr)) return SocketStatus::kBadName;
   UnixSocket s(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.valid()) return SocketStatus::kError;
   // The runtime folder is private already; the socket itself is too. Linux
   // binds with the socket's own mode (less the umask), so no process-wide
   // umask change is needed.
   if (fchmod(s.fd(), 0600) != 0) return SocketStatus::kError;
-  if (bind(s.fd(), reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)) != 0)
-    return errno == EADDRINUSE ? SocketStatus::kInUse : SocketStatus::kError;
-  if (chmod(path.c_str(), 0600) != 0 || listen(s.fd(), backlog) != 0 ||
-      lstat(path.c_str(), &st) != 0) {
+  unlink(temp.c_str());  // left by a dead process of the same id
+  if (bind(s.fd(), reinterpret_cast<struct sockaddr*>(&temp_addr), sizeof(temp_addr)) != 0)
+    return SocketStatus::kError;
+  if (chmod(temp.c_str(), 0600) != 0 || listen(s.fd(), backlog) != 0) {
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return SocketStatus::kError;
+  }
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return saved == EEXIST ? SocketStatus::kInUse : SocketStatus::kError;
+  }
+  if (lstat(path.c_str(), &st) != 0) {
     int saved = errno;
     unlink(path.c_str());
     errno = saved;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -163,6 +165,34 @@ TEST(UnixSocketTest, ListenReplacesStaleSocketsOnly) {
   UnixListener other;
   EXPECT_EQ(SocketStatus::kError, other.Listen(plain));
   EXPECT_EQ(0, access(plain.c_str(), F_OK));
+}
+
+// Peers wait for an endpoint's file and connect as soon as it is there: the
+// file must not appear before the socket listens.
+TEST(UnixSocketTest, AnEndpointThatExistsAcceptsConnections) {
+  for (int round = 0; round < 2000; ++round) {
+    const std::string path = EndpointPath("race-" + std::to_string(round));
+    std::atomic<bool> stop{false};
+    SocketStatus connected = SocketStatus::kError;
+    std::thread peer([&] {
+      struct stat st;
+      while (!stop && lstat(path.c_str(), &st) != 0) {
+      }
+      UnixSocket client;
+      connected = UnixSocket::Connect(path, 0, &client);
+    });
+    UnixListener listener;
+    const SocketStatus listened = listener.Listen(path);
+    if (listened != SocketStatus::kOk) stop = true;
+    peer.join();
+    ASSERT_EQ(SocketStatus::kOk, listened);
+    ASSERT_EQ(SocketStatus::kOk, connected) << "round " << round;
+  }
+  // Nothing is left beside the endpoints.
+  for (const auto& e : std::filesystem::directory_iterator(
+           std::filesystem::path(EndpointPath("x")).parent_path())) {
+    EXPECT_NE('.', e.path().filename().string()[0]) << e.path();
+  }
 }
 
 TEST(UnixSocketTest, AcceptRefusesAnotherUser) {

@@ -448,6 +448,15 @@ TEST_F(DdeServiceTest, NavigatorInItsOwnProcess) {
   lumora::InstallFakeNavigatorNetwork({});
   auto child = lumora::Process::Start({lumora::testing::BinDir() + "/netscape", "dde"});
   ASSERT_TRUE(child.has_value());
+  // A failing step leaves no browser behind to hold the test's output open.
+  struct EndOnExit {
+    lumora::Process& p;
+    ~EndOnExit() {
+      if (p.Wait(0) != WAIT_TIMEOUT) return;
+      lumora::EndProcess(p.pid());
+      p.Wait(10000);
+    }
+  } end_child{*child};
   ASSERT_TRUE(lumora::testing::Eventually([] { return EndpointExists("NETSCAPE"); }));
 
   CPCSpyglassDriver driver(2);
