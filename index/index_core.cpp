@@ -116,6 +116,12 @@ void qe4_set_writer_wait(int attempts, int retry_ms) {
 
 void qe4_init() {}
 
+namespace {
+std::atomic<uint64_t> g_next_serial{1};
+}  // namespace
+
+Qe4Instance::Qe4Instance() : serial(g_next_serial.fetch_add(1, std::memory_order_relaxed)) {}
+
 Qe4Instance::~Qe4Instance() {
   for (auto& tier : tiers)
     for (auto& s : tier) CloseFiles(s.files, 4);
@@ -578,10 +584,47 @@ const Qe4StepRun& StepRun(Qe4Instance* inst, uint32_t n) {
   return *expected;  // another thread decoded it first
 }
 
+// The last documents this thread found: a query's matchers, its ranking and
+// its document reader look one document up several times in a row, and an
+// instance's documents never move. Entries belong to the instance whose
+// serial they carry.
+struct RecentPlaces {
+  static constexpr int kSize = 4;
+  uint64_t serial = 0;
+  int filled = 0;
+  int next = 0;
+  Qe4DocPlace places[kSize];
+};
+thread_local RecentPlaces t_recent;
+
+bool FindRecent(const Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
+  if (t_recent.serial != inst->serial) return false;
+  for (int i = 0; i < t_recent.filled; ++i) {
+    const Qe4DocPlace& p = t_recent.places[i];
+    if (loc >= p.first && loc < p.end) {
+      *place = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+void KeepRecent(const Qe4Instance* inst, const Qe4DocPlace& place) {
+  if (t_recent.serial != inst->serial) {
+    t_recent.serial = inst->serial;
+    t_recent.filled = 0;
+    t_recent.next = 0;
+  }
+  t_recent.places[t_recent.next] = place;
+  t_recent.next = (t_recent.next + 1) % RecentPlaces::kSize;
+  if (t_recent.filled < RecentPlaces::kSize) ++t_recent.filled;
+}
+
 }  // namespace
 
 bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   if (loc == 0 || loc == kNoLocation) return false;
+  if (FindRecent(inst, loc, place)) return true;
   const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst);
   const uint32_t total = static_cast<uint32_t>(cps.size());
   if (total == 0) return false;
@@ -659,6 +702,7 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   place->entry = entry;
   place->first = start;
   place->end = next;
+  KeepRecent(inst, *place);
   return true;
 }
 
