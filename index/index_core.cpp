@@ -584,7 +584,7 @@ const Qe4StepRun& StepRun(Qe4Instance* inst, uint32_t n) {
   return *expected;  // another thread decoded it first
 }
 
-// The last documents this thread found: a query's matchers, its ranking and
+// The last four documents this thread found: a query's matchers, its ranking and
 // its document reader look one document up several times in a row, and an
 // instance's documents never move. Entries belong to the instance whose
 // serial they carry.
@@ -597,10 +597,11 @@ struct RecentPlaces {
 };
 thread_local RecentPlaces t_recent;
 
-bool FindRecent(const Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
-  if (t_recent.serial != inst->serial) return false;
-  for (int i = 0; i < t_recent.filled; ++i) {
-    const Qe4DocPlace& p = t_recent.places[i];
+bool FindRecent(const RecentPlaces& recent, const Qe4Instance* inst, uint32_t loc,
+                Qe4DocPlace* place) {
+  if (recent.serial != inst->serial) return false;
+  for (int i = 0; i < recent.filled; ++i) {
+    const Qe4DocPlace& p = recent.places[i];
     if (loc >= p.first && loc < p.end) {
       *place = p;
       return true;
@@ -609,22 +610,23 @@ bool FindRecent(const Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   return false;
 }
 
-void KeepRecent(const Qe4Instance* inst, const Qe4DocPlace& place) {
-  if (t_recent.serial != inst->serial) {
-    t_recent.serial = inst->serial;
-    t_recent.filled = 0;
-    t_recent.next = 0;
+void KeepRecent(RecentPlaces* recent, const Qe4Instance* inst, const Qe4DocPlace& place) {
+  if (recent->serial != inst->serial) {
+    recent->serial = inst->serial;
+    recent->filled = 0;
+    recent->next = 0;
   }
-  t_recent.places[t_recent.next] = place;
-  t_recent.next = (t_recent.next + 1) % RecentPlaces::kSize;
-  if (t_recent.filled < RecentPlaces::kSize) ++t_recent.filled;
+  recent->places[recent->next] = place;
+  recent->next = (recent->next + 1) % RecentPlaces::kSize;
+  if (recent->filled < RecentPlaces::kSize) ++recent->filled;
 }
 
 }  // namespace
 
 bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   if (loc == 0 || loc == kNoLocation) return false;
-  if (FindRecent(inst, loc, place)) return true;
+  RecentPlaces& recent = t_recent;
+  if (FindRecent(recent, inst, loc, place)) return true;
   const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst);
   const uint32_t total = static_cast<uint32_t>(cps.size());
   if (total == 0) return false;
@@ -702,7 +704,7 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   place->entry = entry;
   place->first = start;
   place->end = next;
-  KeepRecent(inst, *place);
+  KeepRecent(&recent, inst, *place);
   return true;
 }
 

@@ -26,10 +26,6 @@ void Merge(Positions* into, const Positions& more) {
   into->swap(out);
 }
 
-bool Contains(const Positions& p, uint64_t x) {
-  return x <= kNoLocation && std::binary_search(p.begin(), p.end(), static_cast<uint32_t>(x));
-}
-
 // The end of the document holding `from`, or kNoLocation.
 uint32_t DocEnd(Qe4Instance* inst, uint32_t from) {
   DocRange r;
@@ -219,10 +215,20 @@ class PhraseMatcher : public GroupMatcher {
     }
     if (n == 0) return false;
     const std::vector<Positions>& got = got_;
+    // Positions ascend, and so do the targets first + k: one cursor per
+    // part walks its list once.
+    at_.assign(n, 0);
     bool found = false;
     for (uint32_t first : got[0]) {
       bool all = true;
-      for (size_t k = 1; k < n && all; ++k) all = Contains(got[k], uint64_t{first} + k);
+      for (size_t k = 1; k < n && all; ++k) {
+        const Positions& mine = got[k];
+        const uint64_t target = uint64_t{first} + k;
+        size_t& i = at_[k];
+        while (i < mine.size() && mine[i] < target) ++i;
+        if (i == mine.size()) return found;  // no later first can match
+        all = mine[i] == target;
+      }
       if (!all) continue;
       found = true;
       if (pos == nullptr) return true;
@@ -233,6 +239,7 @@ class PhraseMatcher : public GroupMatcher {
 
  private:
   std::vector<Positions> got_;
+  std::vector<size_t> at_;  // the cursors, kept for their capacity
 };
 
 // NEAR and BEFORE: two children, positions related by distance.
