@@ -180,10 +180,22 @@ class AndMatcher : public GroupMatcher {
 
 class OrMatcher : public GroupMatcher {
  public:
-  using GroupMatcher::GroupMatcher;
+  OrMatcher(Qe4Instance* inst, std::string head, std::vector<std::unique_ptr<Matcher>> parts)
+      : GroupMatcher(inst, std::move(head), std::move(parts)),
+        asked_(parts_.size(), kNoLocation),
+        ends_(parts_.size(), 0) {}
   uint32_t NextDoc(uint32_t from) override {
+    // A part's answer depends on `from` alone: it stays the answer for every
+    // later start up to it, so only the parts that answered below `from`
+    // are asked again (an OR of many words steps one word at a time).
     uint32_t low = kNoLocation;
-    for (auto& p : parts_) low = std::min(low, p->NextDoc(from));
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (asked_[i] > from || ends_[i] < from) {
+        ends_[i] = parts_[i]->NextDoc(from);
+        asked_[i] = from;
+      }
+      low = std::min(low, ends_[i]);
+    }
     return low;
   }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
@@ -198,6 +210,12 @@ class OrMatcher : public GroupMatcher {
     }
     return any;
   }
+
+ private:
+  // Per part: the start it was last asked from (kNoLocation: never) and
+  // its answer.
+  std::vector<uint32_t> asked_;
+  std::vector<uint32_t> ends_;
 };
 
 class PhraseMatcher : public GroupMatcher {
