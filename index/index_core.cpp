@@ -116,6 +116,12 @@ void qe4_set_writer_wait(int attempts, int retry_ms) {
 
 void qe4_init() {}
 
+namespace {
+std::atomic<uint64_t> g_next_serial{1};
+}  // namespace
+
+Qe4Instance::Qe4Instance() : serial(g_next_serial.fetch_add(1, std::memory_order_relaxed)) {}
+
 Qe4Instance::~Qe4Instance() {
   for (auto& tier : tiers)
     for (auto& s : tier) CloseFiles(s.files, 4);
@@ -578,10 +584,49 @@ const Qe4StepRun& StepRun(Qe4Instance* inst, uint32_t n) {
   return *expected;  // another thread decoded it first
 }
 
+// The last four documents this thread found: a query's matchers, its ranking and
+// its document reader look one document up several times in a row, and an
+// instance's documents never move. Entries belong to the instance whose
+// serial they carry.
+struct RecentPlaces {
+  static constexpr int kSize = 4;
+  uint64_t serial = 0;
+  int filled = 0;
+  int next = 0;
+  Qe4DocPlace places[kSize];
+};
+thread_local RecentPlaces t_recent;
+
+bool FindRecent(const RecentPlaces& recent, const Qe4Instance* inst, uint32_t loc,
+                Qe4DocPlace* place) {
+  if (recent.serial != inst->serial) return false;
+  for (int i = 0; i < recent.filled; ++i) {
+    const Qe4DocPlace& p = recent.places[i];
+    if (loc >= p.first && loc < p.end) {
+      *place = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+void KeepRecent(RecentPlaces* recent, const Qe4Instance* inst, const Qe4DocPlace& place) {
+  if (recent->serial != inst->serial) {
+    recent->serial = inst->serial;
+    recent->filled = 0;
+    recent->next = 0;
+  }
+  recent->places[recent->next] = place;
+  recent->next = (recent->next + 1) % RecentPlaces::kSize;
+  if (recent->filled < RecentPlaces::kSize) ++recent->filled;
+}
+
 }  // namespace
 
 bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   if (loc == 0 || loc == kNoLocation) return false;
+  RecentPlaces& recent = t_recent;
+  if (FindRecent(recent, inst, loc, place)) return true;
   const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst);
   const uint32_t total = static_cast<uint32_t>(cps.size());
   if (total == 0) return false;
@@ -659,6 +704,7 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   place->entry = entry;
   place->first = start;
   place->end = next;
+  KeepRecent(&recent, inst, *place);
   return true;
 }
 

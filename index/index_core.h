@@ -75,7 +75,12 @@ struct Qe4StepRun {
 };
 
 struct Qe4Instance {
+  Qe4Instance();
   ~Qe4Instance();
+
+  // Unique over the process's life (never reused as an address may be):
+  // names this generation's view in per-thread caches.
+  const uint64_t serial;
 
   RwLock lock;
   std::string dir;

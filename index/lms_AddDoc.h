@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "index/export.h"
 
@@ -138,7 +139,7 @@ TIV_IDX_EXPORT void lms_FindClose(LmsFind* find);
 // Reads and decodes the stored record of the document holding `location`.
 TIV_IDX_EXPORT int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out);
 // Decodes a stored record; false when it is malformed.
-bool DecodeDocRecord(const std::string& raw, LmsDocRecord* out);
+bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out);
 
 // Writes the location-map file of the instance from its deletion marks: 1
 // written, 0 nothing deleted, -1 failure.

@@ -139,7 +139,7 @@ void lms_FindClose(LmsFind* f) {
   delete f;
 }
 
-bool DecodeDocRecord(const std::string& raw, LmsDocRecord* out) {
+bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out) {
   const char* p = raw.data();
   size_t size = raw.size();
   if (size < 8) return false;
@@ -152,24 +152,23 @@ bool DecodeDocRecord(const std::string& raw, LmsDocRecord* out) {
   out->time = static_cast<int32_t>(DecodeFixed32(p));
   out->name.assign(p + 8, n);
   out->data.assign(p + at + 4, d);
-  out->raw = raw;
+  out->raw.assign(raw.data(), raw.size());
   return true;
 }
 
 int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out) {
-  // Read into the stack first: only the record's own bytes are copied.
+  // Read into the stack first and decoded from there: only the fields'
+  // own bytes are copied.
   char first[kMaxRecord];
   int32_t n = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, first, kMaxRecord);
   if (n < 0) return kLmsBadRecord;
-  std::string buf;
-  if (static_cast<uint32_t>(n) <= kMaxRecord) {
-    buf.assign(first, static_cast<size_t>(n));
-  } else {
-    buf.assign(static_cast<size_t>(n), '\0');
-    int32_t m = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, buf.data(),
-                             static_cast<uint32_t>(buf.size()));
-    if (m != n) return kLmsBadRecord;
-  }
+  if (static_cast<uint32_t>(n) <= kMaxRecord)
+    return DecodeDocRecord(std::string_view(first, static_cast<size_t>(n)), out) ? kLmsOk
+                                                                                 : kLmsBadRecord;
+  std::string buf(static_cast<size_t>(n), '\0');
+  int32_t m = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, buf.data(),
+                           static_cast<uint32_t>(buf.size()));
+  if (m != n) return kLmsBadRecord;
   return DecodeDocRecord(buf, out) ? kLmsOk : kLmsBadRecord;
 }
 

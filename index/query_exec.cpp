@@ -26,10 +26,6 @@ void Merge(Positions* into, const Positions& more) {
   into->swap(out);
 }
 
-bool Contains(const Positions& p, uint64_t x) {
-  return x <= kNoLocation && std::binary_search(p.begin(), p.end(), static_cast<uint32_t>(x));
-}
-
 // The end of the document holding `from`, or kNoLocation.
 uint32_t DocEnd(Qe4Instance* inst, uint32_t from) {
   DocRange r;
@@ -184,10 +180,22 @@ class AndMatcher : public GroupMatcher {
 
 class OrMatcher : public GroupMatcher {
  public:
-  using GroupMatcher::GroupMatcher;
+  OrMatcher(Qe4Instance* inst, std::string head, std::vector<std::unique_ptr<Matcher>> parts)
+      : GroupMatcher(inst, std::move(head), std::move(parts)),
+        asked_(parts_.size(), kNoLocation),
+        ends_(parts_.size(), 0) {}
   uint32_t NextDoc(uint32_t from) override {
+    // A part's answer depends on `from` alone: it stays the answer for every
+    // later start up to it, so only the parts that answered below `from`
+    // are asked again (an OR of many words steps one word at a time).
     uint32_t low = kNoLocation;
-    for (auto& p : parts_) low = std::min(low, p->NextDoc(from));
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (asked_[i] > from || ends_[i] < from) {
+        ends_[i] = parts_[i]->NextDoc(from);
+        asked_[i] = from;
+      }
+      low = std::min(low, ends_[i]);
+    }
     return low;
   }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
@@ -202,6 +210,12 @@ class OrMatcher : public GroupMatcher {
     }
     return any;
   }
+
+ private:
+  // Per part: the start it was last asked from (kNoLocation: never) and
+  // its answer.
+  std::vector<uint32_t> asked_;
+  std::vector<uint32_t> ends_;
 };
 
 class PhraseMatcher : public GroupMatcher {
@@ -219,10 +233,20 @@ class PhraseMatcher : public GroupMatcher {
     }
     if (n == 0) return false;
     const std::vector<Positions>& got = got_;
+    // Positions ascend, and so do the targets first + k: one cursor per
+    // part walks its list once.
+    at_.assign(n, 0);
     bool found = false;
     for (uint32_t first : got[0]) {
       bool all = true;
-      for (size_t k = 1; k < n && all; ++k) all = Contains(got[k], uint64_t{first} + k);
+      for (size_t k = 1; k < n && all; ++k) {
+        const Positions& mine = got[k];
+        const uint64_t target = uint64_t{first} + k;
+        size_t& i = at_[k];
+        while (i < mine.size() && mine[i] < target) ++i;
+        if (i == mine.size()) return found;  // no later first can match
+        all = mine[i] == target;
+      }
       if (!all) continue;
       found = true;
       if (pos == nullptr) return true;
@@ -233,6 +257,7 @@ class PhraseMatcher : public GroupMatcher {
 
  private:
   std::vector<Positions> got_;
+  std::vector<size_t> at_;  // the cursors, kept for their capacity
 };
 
 // NEAR and BEFORE: two children, positions related by distance.

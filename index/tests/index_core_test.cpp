@@ -414,6 +414,55 @@ TEST_F(IndexCore, EveryLocationFindsItsDocumentAcrossStepsCheckpointsAndFiles) {
   }
 }
 
+TEST_F(IndexCore, DocumentsOfTwoInstancesStayApartWhenLookedUpInTurn) {
+  // The same locations hold other documents in another index and in this
+  // index's next generation: looked up in turn from one thread, each
+  // instance gives its own.
+  qe4_add_batch(h_, MakeBatch({{"a", {1}}}, 31, {Doc(1, 10, 1, "x"), Doc(11, 30, 1, "y")}));
+  Commit();
+  const std::string other_dir = NewDir("other");
+  uint32_t other_version = 0;
+  Qe4Handle* other = qe4_open(other_dir, &other_version, 4, 6);
+  ASSERT_NE(other, nullptr);
+  qe4_add_batch(other, MakeBatch({{"a", {1}}}, 31, {Doc(1, 5, 1, "p"), Doc(6, 30, 1, "q")}));
+  ASSERT_EQ(qe4_commit(other, &other_version), 0);
+  ASSERT_EQ(qe4_reopen(other), 0);
+  Qe4Instance* mine = qe4_read_lock(h_);
+  Qe4Instance* theirs = qe4_read_lock(other);
+  struct Case {
+    Qe4Instance* inst;
+    uint32_t loc, first, end;
+  };
+  const Case cases[] = {{mine, 3, 1, 11},   {theirs, 3, 1, 6},  {mine, 7, 1, 11},
+                        {theirs, 7, 6, 31}, {mine, 12, 11, 31}, {theirs, 4, 1, 6},
+                        {mine, 31, 0, 0},   {theirs, 30, 6, 31}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.inst == mine ? "mine " : "theirs ") + std::to_string(c.loc));
+    Qe4DocPlace p;
+    ASSERT_EQ(FindDocument(c.inst, c.loc, &p), c.end != 0);
+    if (c.end == 0) continue;
+    EXPECT_EQ(p.first, c.first);
+    EXPECT_EQ(p.end, c.end);
+  }
+  qe4_read_unlock(theirs);
+  qe4_close(other);
+  // The next generation holds a document past the end of this one.
+  qe4_add_batch(h_, MakeBatch({{"b", {1}}}, 6, {Doc(1, 5, 2, "z")}));
+  ASSERT_EQ(qe4_commit(h_, &version_), 0);
+  ASSERT_EQ(qe4_reopen(h_), 0);
+  Qe4Instance* next = qe4_read_lock(h_);
+  ASSERT_NE(next, mine);
+  Qe4DocPlace p;
+  ASSERT_TRUE(FindDocument(next, 33, &p));
+  EXPECT_EQ(p.first, 31u);
+  EXPECT_EQ(p.day, 2);
+  EXPECT_FALSE(FindDocument(mine, 33, &p));
+  ASSERT_TRUE(FindDocument(mine, 5, &p));
+  EXPECT_EQ(p.end, 11u);
+  qe4_read_unlock(next);
+  qe4_read_unlock(mine);
+}
+
 TEST_F(IndexCore, LocationBeforeTheFirstDocumentIsNotFound) {
   qe4_add_batch(h_, MakeBatch({{"a", {1}}}, 20, {Doc(10, 19, 1, "late")}));
   Commit();

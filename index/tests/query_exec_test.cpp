@@ -95,6 +95,21 @@ TEST_F(QueryExec, BooleanQueriesMatchAScanOfTheDocuments) {
       {"cat AND fish", [](const CorpusDoc& d) { return d.Has("cat") && d.Has("fish"); }},
       {"pear OR fz", [](const CorpusDoc& d) { return d.Has("pear") || d.Has("fz"); }},
       {"NOT cat", [](const CorpusDoc& d) { return !d.Has("cat"); }},
+      // ORs under other nodes: their parts are asked again only when passed.
+      {"(cat OR fish OR pear) AND dog",
+       [](const CorpusDoc& d) {
+         return (d.Has("cat") || d.Has("fish") || d.Has("pear")) && d.Has("dog");
+       }},
+      {"NOT (cat OR fish OR pear)",
+       [](const CorpusDoc& d) { return !d.Has("cat") && !d.Has("fish") && !d.Has("pear"); }},
+      {"(cat OR apple) NEAR fish",
+       [](const CorpusDoc& d) {
+         return d.Near("cat", "fish", 10, false) || d.Near("apple", "fish", 10, false);
+       }},
+      {"title:(cat OR pear OR apple)",
+       [](const CorpusDoc& d) {
+         return InTitle(d, "cat") || InTitle(d, "pear") || InTitle(d, "apple");
+       }},
       {"dog AND NOT (cat OR apple)",
        [](const CorpusDoc& d) { return d.Has("dog") && !d.Has("cat") && !d.Has("apple"); }},
       {"cat dog",
@@ -199,6 +214,21 @@ TEST_F(QueryExec, DeletedDocumentsNeverMatch) {
   const std::vector<std::pair<std::string, Pred>> cases = {
       {"cat", [](const CorpusDoc& d) { return d.Has("cat"); }},
       {"NOT cat", [](const CorpusDoc& d) { return !d.Has("cat"); }},
+      // ORs under other nodes: their parts are asked again only when passed.
+      {"(cat OR fish OR pear) AND dog",
+       [](const CorpusDoc& d) {
+         return (d.Has("cat") || d.Has("fish") || d.Has("pear")) && d.Has("dog");
+       }},
+      {"NOT (cat OR fish OR pear)",
+       [](const CorpusDoc& d) { return !d.Has("cat") && !d.Has("fish") && !d.Has("pear"); }},
+      {"(cat OR apple) NEAR fish",
+       [](const CorpusDoc& d) {
+         return d.Near("cat", "fish", 10, false) || d.Near("apple", "fish", 10, false);
+       }},
+      {"title:(cat OR pear OR apple)",
+       [](const CorpusDoc& d) {
+         return InTitle(d, "cat") || InTitle(d, "pear") || InTitle(d, "apple");
+       }},
       {"cat NEAR dog", [](const CorpusDoc& d) { return d.Near("cat", "dog", 10, false); }},
       {"title:cat", [](const CorpusDoc& d) { return InTitle(d, "cat"); }},
       {"*", [](const CorpusDoc&) { return true; }},
