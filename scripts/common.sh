@@ -38,7 +38,7 @@ lumora_build() {
 # SHA-256 in "kdt.txt" (platform/kit.h). Version: the project's version
 # (1.0 when it has none) "." the number of commits.
 lumora_make_kit() {
-  local build=$1 kit=$2 version count path
+  local build=$1 kit=${2%/} version count path
   mkdir -p "$kit"
   find "$kit" -mindepth 1 -delete
   cmake --install "$build" --prefix "$kit" >/dev/null
@@ -57,8 +57,8 @@ lumora_make_kit() {
       done)
     echo
     echo "Built from $(git -C "$LUMORA_SRC" rev-parse --short HEAD 2>/dev/null || echo a source tree)."
-  } >"$kit/kdt.txt.new"
-  mv "$kit/kdt.txt.new" "$kit/kdt.txt"
+  } >"$kit.kdt"
+  mv "$kit.kdt" "$kit/kdt.txt"
 }
 
 # lumora_run_fuzzers <bin-dir> <seconds>: runs every *_fuzz program for a
