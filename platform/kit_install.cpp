@@ -343,11 +343,16 @@ int InstallKit(const std::string& kit_folder, const std::string& program_folder,
   }
   fsync(app.get());
 
-  // Installed: what is left over goes; the kit's marker first.
+  // Installed: what is left over goes, the kit's marker first. A failure
+  // or crash from here on keeps the new release (the hook's answers are
+  // only points to stop at).
   backup.reset();
   stage.reset();
+  steps.Next();
   RemoveLeftovers(app.get());
+  steps.Next();
   unlink((kit_folder + "/" + kKitNotesName).c_str());
+  steps.Next();
   std::vector<std::string> kit_files;
   for (const KitFile& file : kit->files) kit_files.push_back(file.path);
   RemoveListedFiles(kit_folder, kit_files);

@@ -115,25 +115,19 @@ TEST_F(PushEngineTest, NextCallUndoesAnUnfinishedInstallation) {
   ASSERT_EQ(pushApiStaticInstall(), 0);
   const auto old_release = Snapshot(app_);
   WriteKit(kit_, "2.2.0", {{"TIV_BRINDO", "indexer 2", 0755}, {"libX.so", "x"}});
-  // Interrupted after its last move, before the commit: a journal remains.
-  int steps = 0;
-  {
-    std::string failed;
-    lumora::InstallKit(kit_, app_, &failed, [&](int) { return ++steps, true; });
-  }
-  fs::remove_all(app_);
-  fs::create_directories(app_);
-  WriteKit(kit_, "2.1.0", {{"TIV_BRINDO", "indexer 1", 0755}});
-  ASSERT_EQ(pushApiStaticInstall(), 0);
-  WriteKit(kit_, "2.2.0", {{"TIV_BRINDO", "indexer 2", 0755}, {"libX.so", "x"}});
+  // Interrupted after its last move (the new notes are in), before the
+  // commit: a journal remains.
   struct Interrupted {};
   std::string failed;
-  EXPECT_THROW(lumora::InstallKit(kit_, app_, &failed,
-                                  [&](int step) {
-                                    if (step == steps - 1) throw Interrupted();
-                                    return true;
-                                  }),
-               Interrupted);
+  EXPECT_THROW(
+      lumora::InstallKit(kit_, app_, &failed,
+                         [&](int) {
+                           if (ReadBytes(app_ + "/kdt.txt").find("2.2.0") != std::string::npos) {
+                             throw Interrupted();
+                           }
+                           return true;
+                         }),
+      Interrupted);
   EXPECT_TRUE(fs::exists(app_ + "/" + lumora::kKitJournalName));
   EXPECT_EQ(ReadBytes(app_ + "/TIV_BRINDO"), "indexer 2");
   EXPECT_EQ(Version(app_ + "/kdt.txt"), "2.1.0");
