@@ -262,7 +262,8 @@ TEST_F(UninstallTest, IndexOutsideTheRootLosesOnlyItsOwnFiles) {
                "#name:index|data|locmap|param:value:tier(int):bucket(int):locmap\n"
                "ind_Aa:index::0:0:\ndat_A:data::0:-1:\nlocmap:locmap::0:-1:locmap\n"
                "../escape:data::0:-1:\n");
-    for (const char* f : {"ind_Aa", "ind_Aa.1", "dat_A", "locmap", "dataset.old"}) {
+    for (const char* f :
+         {"ind_Aa", "ind_Aa.1", "dat_A", "locmap", "dataset.old", "dataset.lock", "writer.lock"}) {
       WriteBytes(index_ + "/" + f, "x");
     }
     WriteBytes(outside_ + "/escape", "kept");
