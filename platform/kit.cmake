@@ -1,7 +1,19 @@
-# Update kits: the checked manifest and durable copies; system restart
-# requests, which are recorded and never carried out.
+# Update kits: the checked manifest and durable copies, the all-or-nothing
+# installation into the program folder, folder-relative removal; system
+# restart requests, which are recorded and never carried out. The push
+# engine stand-in libtideEngine.so is a library of its own on top.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-list(APPEND PLATFORM_SOURCES kit.cpp system_restart.cpp)
-list(APPEND PLATFORM_TESTS tests/kit_test.cpp)
+list(APPEND PLATFORM_SOURCES kit.cpp kit_install.cpp system_restart.cpp tree_remove.cpp)
+list(APPEND PLATFORM_TESTS tests/kit_test.cpp tests/tree_remove_test.cpp)
 list(APPEND PLATFORM_LINKS OpenSSL::Crypto)
 lumora_fuzz(kit_manifest_fuzz SOURCES fuzz/kit_manifest_fuzz.cpp LINKS lumora_platform)
+
+lumora_library(lumora_tide OUTPUT tideEngine SOURCES push_engine.cpp LINKS lumora_platform)
+lumora_test(push_engine_tests SOURCES tests/push_engine_test.cpp LINKS lumora_tide_obj)
+lumora_test(kit_install_tests SOURCES tests/kit_install_test.cpp LINKS lumora_platform)
+if(TARGET kit_install_tests)
+  # Installs a kit and kills itself with SIGKILL at a given step.
+  add_executable(kit_install_child tests/kit_install_child.cpp)
+  target_link_libraries(kit_install_child PRIVATE lumora_platform)
+  add_dependencies(kit_install_tests kit_install_child)
+endif()

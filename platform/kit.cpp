@@ -76,6 +76,8 @@ bool WriteAll(int fd, const char* data, size_t n) {
 
 }  // namespace
 
+bool IsPlainKitPath(std::string_view path) { return PlainRelativePath(path); }
+
 const KitFile* KitManifest::Find(std::string_view path) const {
   for (const KitFile& f : files) {
     if (f.path == path) return &f;

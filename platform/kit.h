@@ -43,6 +43,9 @@ struct PLATFORM_EXPORT KitManifest {
 PLATFORM_EXPORT std::optional<KitManifest> ParseKitManifest(std::string_view text,
                                                             std::string* error = nullptr);
 
+// True when `path` is plain and relative, as the grammar above asks.
+PLATFORM_EXPORT bool IsPlainKitPath(std::string_view path);
+
 // Reads a regular file (never through a symbolic link) of at most
 // `max_bytes`; nullopt otherwise.
 PLATFORM_EXPORT std::optional<std::string> ReadRegularFile(const std::string& path,

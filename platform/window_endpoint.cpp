@@ -93,6 +93,7 @@ bool CrossesProcesses(UINT message) {
     case WM_COMMAND:
     case WM_SYSCOMMAND:
     case WM_TIMER:
+    case WM_KEYDOWN:  // key code and key data
       return true;
     default:
       return false;

@@ -33,6 +33,34 @@ lumora_build() {
     cmake --build "$dir" -j "$(nproc)"
 }
 
+# lumora_make_kit <build-dir> <kit-dir>: the build as an update kit: its
+# installed files and the pages' images, listed with their sizes, modes and
+# SHA-256 in "kdt.txt" (platform/kit.h). Version: the project's version
+# (1.0 when it has none) "." the number of commits.
+lumora_make_kit() {
+  local build=$1 kit=${2%/} version count path
+  mkdir -p "$kit"
+  find "$kit" -mindepth 1 -delete
+  cmake --install "$build" --prefix "$kit" >/dev/null
+  if [ -d "$LUMORA_SRC/dispatcher/Images" ]; then
+    mkdir -p "$kit/Images"
+    cp -R "$LUMORA_SRC/dispatcher/Images/." "$kit/Images/"
+  fi
+  version=$(sed -n 's/^project(Lumora VERSION \([0-9.]*\).*/\1/p' "$LUMORA_SRC/CMakeLists.txt")
+  count=$(git -C "$LUMORA_SRC" rev-list --count HEAD 2>/dev/null || echo 0)
+  {
+    echo "LUMORA-KIT 1"
+    echo "version ${version:-1.0}.$count"
+    (cd "$kit" && find . -type f ! -name kdt.txt | sed 's|^\./||' | LC_ALL=C sort |
+      while IFS= read -r path; do
+        echo "file $(sha256sum "$path" | cut -d' ' -f1) $(stat -c '%s %a' "$path") $path"
+      done)
+    echo
+    echo "Built from $(git -C "$LUMORA_SRC" rev-parse --short HEAD 2>/dev/null || echo a source tree)."
+  } >"$kit.kdt"
+  mv "$kit.kdt" "$kit/kdt.txt"
+}
+
 # lumora_run_fuzzers <bin-dir> <seconds>: runs every *_fuzz program for a
 # bounded time from its seed corpus: fuzz/corpus/<name> (or fuzz/corpus)
 # beside the target's source fuzz/<name>_fuzz.cpp, when there is one. A

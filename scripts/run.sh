@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the search system for this user and runs it:
 #   scripts/run.sh [--mail=FOLDER | --no-mail] [FOLDER...]
-# Installs what is missing, builds, installs the programs and the page
-# template into the per-user root, writes the settings (the folders to
+# Installs what is missing, builds, makes the build an update kit in
+# <root>/data/cd and installs it into <root>/app (the first time as a setup
+# would, later through the update installer TIV_INS, all or nothing), writes the settings (the folders to
 # index, default the home folder; the mail of the Thunderbird profile, or
 # the mbox folder --mail names, or none with --no-mail), builds the default
 # search tree, indexes
@@ -41,11 +42,20 @@ lumora_build "$LUMORA_SRC/build-release" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TES
 mkdir -p "$root/app"
 chmod 700 "$root"
 app=$root/app
-cmake --install "$LUMORA_SRC/build-release" --prefix "$app" >/dev/null
-# The pages' images, when the tree has any.
-if [ -d "$LUMORA_SRC/dispatcher/Images" ]; then
-  mkdir -p "$app/Images"
-  cp -R "$LUMORA_SRC/dispatcher/Images/." "$app/Images/"
+kit=$root/data/cd
+lumora_make_kit "$LUMORA_SRC/build-release" "$kit"
+if [ ! -f "$app/kdt.txt" ]; then
+  # A fresh root: the setup's copy (TIV_INS needs an installed indexer).
+  cp -R "$kit/." "$app/"
+  find "$kit" -mindepth 1 -delete
+else
+  # Every later build is an update through the update installer.
+  status=0
+  "$app/TIV_INS" -install || status=$?
+  if [ "$status" -ne 1 ]; then
+    echo "The update could not be installed (TIV_INS exit $status); the installed programs are unchanged." >&2
+    exit 1
+  fi
 fi
 echo "Installed into $app."
 

@@ -1,0 +1,310 @@
+// The uninstaller and its helper library: No removes nothing; no command
+// only tells to use the system's removal; a setup that starts gets Enter in
+// its own confirmation box after the clean-up; a command that cannot start
+// leads to the uninstaller's own removal, which takes exactly the product's
+// files and keys and leaves foreign and read-only files, link targets and
+// other keys.
+#include "install/uninstall/CUinstallApp.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "install/uninstall/uninstall_places.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/testing/kit_fixture.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::ReadBytes;
+using lumora::testing::Snapshot;
+using lumora::testing::WriteBytes;
+using lumora::testing::WriteKit;
+
+const std::string kBrindoKey = std::string(kProductRootKey) + "\\Brindo";
+constexpr char kAppPathsKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TIV_BRINDO.EXE";
+constexpr char kClassKey[] = "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}";
+constexpr char kForeignKey[] = "SOFTWARE\\Other\\Keep";
+
+void SetString(HKEY root, const std::string& key, const char* name, const std::string& text) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKey(root, key.c_str(), &h), ERROR_SUCCESS);
+  RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(h);
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+  HKEY h = nullptr;
+  if (RegOpenKey(root, key.c_str(), &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+std::string Shortcut(const std::string& exec) {
+  return "[Desktop Entry]\nType=Application\nName=Lumora\nExec=" + exec + " --serve\n";
+}
+
+class UninstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = lumora::testing::TestRoot();
+    app_ = root_ + "/app";
+    base_ = root_ + "/data";
+    index_ = root_ + "/index";
+    home_ = root_ + "/home";
+    outside_ = root_ + "/../" + fs::path(root_).filename().string() + "-outside";
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DESKTOP_DIR");
+    boxes_.clear();
+    lumora::SetMessageBoxSink(
+        [this](const lumora::MessageBoxRecord& r) { boxes_.push_back(r.caption + ": " + r.text); });
+  }
+  void TearDown() override {
+    lumora::SetMessageBoxSink({});
+    lumora::SetMessageBoxAnswerer({});
+    fs::remove_all(outside_);
+  }
+
+  // An installed product with data, index, shortcuts and keys, and foreign
+  // things beside each.
+  void Prepare(bool libraries = true) {
+    for (const std::string& dir : {app_, base_, index_, home_, outside_}) fs::remove_all(dir);
+    fs::remove(root_ + "/calls.log");
+    const std::string bin = lumora::testing::BinDir();
+    WriteKit(app_, "2.1.0", {{"TIV_BRINDO", "indexer", 0755}, {"Images/a.gif", "gif"}});
+    WriteBytes(app_ + "/user-notes.txt", "foreign");
+    if (libraries) {
+      fs::create_symlink(bin + "/standin/libTivLib.so", app_ + "/libTivLib.so");
+      fs::create_symlink(bin + "/libTIV_IDX.so", app_ + "/libTIV_IDX.so");
+      fs::create_symlink(bin + "/libtideEngine.so", app_ + "/libtideEngine.so");
+    }
+    WriteBytes(base_ + "/logs/Dispatcher.log", "log");
+    WriteBytes(base_ + "/logs/readonly.log", "kept", 0444);
+    WriteBytes(base_ + "/logs/sub/inner.log", "kept");
+    WriteBytes(outside_ + "/target.log", "target");
+    fs::create_symlink(outside_ + "/target.log", base_ + "/logs/link.log");
+    WriteBytes(base_ + "/other/page.htm", "page");
+    WriteBytes(base_ + "/cd/notes.txt", "kit notes");
+    WriteBytes(base_ + "/sys/libTivHook.so", "spare");
+    WriteBytes(base_ + "/lmbin/libTivHook.so", "hook");
+    WriteBytes(base_ + "/keep.dat", "kept");
+    WriteBytes(index_ + "/dataset", "dat_A:data::0:-1:\n");
+    WriteBytes(index_ + "/dat_A", "data");
+    WriteBytes(home_ + "/.local/share/applications/Lumora Search/ours.desktop",
+               Shortcut(app_ + "/TIV_BRINDO"));
+    WriteBytes(home_ + "/.local/share/applications/Lumora Search/theirs.desktop",
+               Shortcut("/usr/bin/other"));
+    WriteBytes(home_ + "/.local/share/applications/Lumora Trovix/ours.desktop",
+               Shortcut("\"" + app_ + "/ZentaHub\""));
+    WriteBytes(home_ + "/.config/autostart/Lumora Trovix.desktop", Shortcut(app_ + "/TIV_STARTUP"));
+    WriteBytes(home_ + "/Desktop/Lumora Trovix.desktop", Shortcut(app_ + "/../elsewhere/x"));
+    SetString(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+    SetString(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
+    SetString(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", index_);
+    SetString(HKEY_LOCAL_MACHINE, std::string(kProductRootKey) + "\\Agents\\File\\Roots\\r1",
+              "Path", "/home");
+    SetString(HKEY_LOCAL_MACHINE, kAppPathsKey, "", app_ + "/TIV_BRINDO");
+    SetString(HKEY_CLASSES_ROOT, kClassKey + std::string("\\InprocServer32"), "", "x");
+    SetString(HKEY_LOCAL_MACHINE, kForeignKey, "Value", "kept");
+    SetString(HKEY_CURRENT_USER, kForeignKey, "Value", "kept");
+  }
+
+  std::map<std::string, std::string> Files() {
+    std::map<std::string, std::string> all;
+    for (const std::string& dir : {app_, base_, index_, home_, outside_}) {
+      for (const auto& [path, what] : Snapshot(dir)) all[dir + "/" + path] = what;
+    }
+    return all;
+  }
+
+  void Run(std::vector<std::string> command, bool answer_yes = true, int looks = 5) {
+    lumora::SetMessageBoxAnswerer([answer_yes](const lumora::MessageBoxRecord& r) {
+      return r.caption == "Confirm File Deletion" ? std::optional<INT>(answer_yes ? IDYES : IDNO)
+                                                  : std::nullopt;
+    });
+    CUinstallApp app(std::move(command));
+    app.unsetlib_path = lumora::testing::BinDir() + "/libUnsetlib.so";
+    app.looks = looks;
+    app.InitInstance();
+  }
+
+  std::string root_, app_, base_, index_, home_, outside_;
+  std::vector<std::string> boxes_;
+};
+
+const char kQuestion[] =
+    "Confirm File Deletion: Are you sure you want to completely remove the selected application "
+    "and all of its components?";
+
+TEST_F(UninstallTest, NoChangesNothing) {
+  Prepare();
+  const auto before = Files();
+  Run({"remove"}, false);
+  EXPECT_EQ(Files(), before);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductRootKey));
+  EXPECT_EQ(boxes_, std::vector<std::string>{kQuestion});
+}
+
+TEST_F(UninstallTest, QuestionDefaultsToYesAndNoCommandOnlyShows59146) {
+  Prepare();
+  const auto before = Files();
+  lumora::SetMessageBoxAnswerer({});
+  CUinstallApp app({});
+  app.unsetlib_path = lumora::testing::BinDir() + "/libUnsetlib.so";
+  app.InitInstance();
+  EXPECT_EQ(boxes_,
+            (std::vector<std::string>{kQuestion,
+                                      "Lumora Solo 97 Remove: You must use the Add/Remove Programs "
+                                      "dialog box to remove this application."}));
+  EXPECT_EQ(Files(), before);
+  EXPECT_FALSE(fs::exists(root_ + "/calls.log"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductRootKey));
+}
+
+TEST_F(UninstallTest, StartedSetupGetsEnterInItsOwnBoxAfterTheCleanUp) {
+  Prepare();
+  // A box of the same title in another process (this one) gets nothing.
+  std::vector<std::string> foreign_keys;
+  HWND foreign = lumora::CreateWindowWithHandler("#32770", "Confirm File Deletion", 0, 0, 0,
+                                                 [&](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+                                                   if (msg == WM_KEYDOWN)
+                                                     foreign_keys.push_back(std::to_string(w));
+                                                   return 0;
+                                                 });
+  ASSERT_NE(foreign, 0u);
+  const std::string log = root_ + "/setup.log";
+  Run({lumora::testing::BinDir() + "/fake_setup", log}, true, 2000);
+  ASSERT_TRUE(lumora::testing::Eventually([&] {
+    return ReadBytes(log).find("key ") != std::string::npos;
+  })) << ReadBytes(log);
+  EXPECT_EQ(ReadBytes(log), "started after clean-up\nkey 13 81c0001\n");
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_TRUE(foreign_keys.empty());
+  DestroyWindow(foreign);
+  // The clean-up ran; the setup, not the uninstaller, removes programs and keys.
+  EXPECT_EQ(ReadBytes(root_ + "/calls.log"), "terminate_procs\n");
+  EXPECT_FALSE(fs::exists(base_ + "/logs/Dispatcher.log"));
+  EXPECT_TRUE(fs::exists(app_ + "/TIV_BRINDO"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductRootKey));
+}
+
+TEST_F(UninstallTest, UnstartableCommandRemovesExactlyTheProduct) {
+  Prepare();
+  auto expected = Files();
+  for (const char* gone : {"/TIV_BRINDO", "/Images", "/Images/a.gif", "/kdt.txt"}) {
+    expected.erase(app_ + gone);
+  }
+  for (const char* gone : {"/logs/Dispatcher.log", "/other/page.htm", "/cd/notes.txt",
+                           "/sys/libTivHook.so", "/lmbin/libTivHook.so"}) {
+    expected.erase(base_ + gone);
+  }
+  expected.erase(index_ + "/dataset");
+  expected.erase(index_ + "/dat_A");
+  for (const char* gone :
+       {"/.local/share/applications/Lumora Search/ours.desktop",
+        "/.local/share/applications/Lumora Trovix/ours.desktop",
+        "/.local/share/applications/Lumora Trovix", "/.config/autostart/Lumora Trovix.desktop"}) {
+    expected.erase(home_ + gone);
+  }
+  Run({"remove"});
+  EXPECT_EQ(Files(), expected);
+  EXPECT_FALSE(fs::exists(index_));
+  EXPECT_EQ(ReadBytes(root_ + "/calls.log"), "terminate_procs\n");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kProductRootKey));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAppPathsKey));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kForeignKey));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kForeignKey));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\KorvaneSystems\\Lumora Search"));
+  EXPECT_EQ(boxes_, std::vector<std::string>{kQuestion});
+}
+
+TEST_F(UninstallTest, CommandsThatCannotStartAreNeverSearchedOrRunThroughAShell) {
+  // A program named on PATH, a relative name, a missing path, a folder.
+  const std::string path_dir = root_ + "/path";
+  WriteBytes(path_dir + "/setup", "#!/bin/sh\ntouch " + root_ + "/ran\n", 0755);
+  setenv("PATH", (path_dir + ":" + getenv("PATH")).c_str(), 1);
+  const std::vector<std::vector<std::string>> commands = {
+      {"setup"}, {"./setup"}, {"/nonexistent/setup", "-x"}, {path_dir}, {"setup; touch x"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    Prepare();
+    Run(command);
+    EXPECT_FALSE(fs::exists(root_ + "/ran"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kProductRootKey));
+    EXPECT_FALSE(fs::exists(app_ + "/TIV_BRINDO"));
+    fs::remove_all(app_);
+    fs::remove_all(base_);
+    fs::remove_all(home_);
+    fs::remove_all(outside_);
+    fs::remove(root_ + "/calls.log");
+  }
+}
+
+TEST_F(UninstallTest, IndexOutsideTheRootLosesOnlyItsOwnFiles) {
+  index_ = outside_ + "/index";
+  for (bool foreign : {true, false}) {
+    SCOPED_TRACE(foreign);
+    Prepare();
+    SetString(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", index_);
+    WriteBytes(index_ + "/dataset",
+               "#name:index|data|locmap|param:value:tier(int):bucket(int):locmap\n"
+               "ind_Aa:index::0:0:\ndat_A:data::0:-1:\nlocmap:locmap::0:-1:locmap\n"
+               "../escape:data::0:-1:\n");
+    for (const char* f :
+         {"ind_Aa", "ind_Aa.1", "dat_A", "locmap", "dataset.old", "dataset.lock", "writer.lock"}) {
+      WriteBytes(index_ + "/" + f, "x");
+    }
+    WriteBytes(outside_ + "/escape", "kept");
+    if (foreign) WriteBytes(index_ + "/mine.txt", "kept");
+    Run({"remove"});
+    using Tree = std::map<std::string, std::string>;
+    const Tree left = foreign ? Tree{{"mine.txt", "f 644 kept"}} : Tree{};
+    EXPECT_EQ(Snapshot(index_), left);
+    EXPECT_EQ(fs::exists(index_), foreign);
+    EXPECT_EQ(ReadBytes(outside_ + "/escape"), "kept");
+    fs::remove_all(outside_);
+  }
+}
+
+TEST_F(UninstallTest, MissingLibrariesAreSkipped) {
+  Prepare(false);
+  SetString(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", outside_ + "/index");
+  WriteBytes(outside_ + "/index/dataset", "dat_A:data::0:-1:\n");
+  CUinstallApp app({"remove"});
+  app.unsetlib_path = root_ + "/missing/libUnsetlib.so";
+  app.InitInstance();
+  EXPECT_TRUE(fs::exists(base_ + "/logs/Dispatcher.log"));  // no helper library ran
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kProductRootKey));
+  EXPECT_FALSE(fs::exists(app_ + "/TIV_BRINDO"));
+  // The helper library without the libraries it loads from the program folder.
+  Prepare(false);
+  SetString(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", outside_ + "/index");
+  WriteBytes(outside_ + "/index/dataset", "dat_A:data::0:-1:\n");
+  Run({"remove"});
+  EXPECT_FALSE(fs::exists(base_ + "/logs/Dispatcher.log"));
+  EXPECT_FALSE(fs::exists(root_ + "/calls.log"));
+  EXPECT_TRUE(fs::exists(outside_ + "/index/dataset"));  // no index library to read it
+}
+
+TEST(UninstallPlaces, PathInside) {
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {{"/r/app/x", true},     {"/r/app", false},     {"/r/appx/y", false},
+               {"/r/app/../x", false}, {"/r/app/./x", false}, {"/other", false}};
+  for (const auto& c : cases) EXPECT_EQ(PathInside(c.path, "/r/app"), c.inside) << c.path;
+}
+
+}  // namespace
