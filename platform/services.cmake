@@ -9,6 +9,7 @@ list(APPEND PLATFORM_SOURCES
   registry.cpp
   shared_library.cpp
   shared_memory.cpp
+  shell_open.cpp
   sync.cpp
   tcp.cpp)
 list(APPEND PLATFORM_TESTS
