@@ -16,6 +16,9 @@
 #include "hub/CZentaHubApp.h"
 #include "platform/shell_open.h"
 #include "platform/testing/test_root.h"
+#include "platform/window.h"
+#include "platform/message.h"
+#include "platform/window_messages.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {
@@ -181,6 +184,98 @@ TEST_F(CommandBase, OfflineURLFetchesTheAnswerOrAsksOnce) {
   CPCPlugIn::ResetOfflineState();
   SetOfflineProbes({});
   AOfflineWorkaroundReq::ResetProcessState();
+}
+
+}  // namespace
+
+namespace {
+
+// A browser window's controller that records what it is asked to open and
+// answers with a fixed page.
+class FakeController : public IContentSourceCtlr {
+ public:
+  std::vector<std::pair<std::string, LONG>> opened;
+  IContent* page = nullptr;
+
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetContent(IContent** content) override {
+    *content = page;
+    return page != nullptr ? S_OK : E_FAIL;
+  }
+  HRESULT Reserved5(LONG) override { return S_OK; }
+  HRESULT OpenURL(BSTR url, LONG mode) override {
+    opened.emplace_back(url != nullptr ? url : "", mode);
+    return S_OK;
+  }
+  HRESULT Reserved7(LONG, LONG) override { return S_OK; }
+  HRESULT SetWindow(HWND) override { return S_OK; }
+  HRESULT Detach() override { return S_OK; }
+  HRESULT AttachBrowserObject(IUnknown*, REFIID) override { return S_OK; }
+  HRESULT Reserved11(LONG, void**) override { return S_OK; }
+  HRESULT Reserved12(LONG, LONG) override { return S_OK; }
+  HRESULT Reserved13(LONG, void**) override { return S_OK; }
+  HRESULT Reserved14(LONG, LONG) override { return S_OK; }
+  HRESULT Reserved15(LONG, void**) override { return S_OK; }
+};
+
+// The manager's window side: every window has the one controller.
+class FakeHook : public IHook {
+ public:
+  explicit FakeHook(FakeController* controller) : controller_(controller) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (iid != IID_IHook && iid != IID_IUnknown) return E_NOINTERFACE;
+    *out = static_cast<IHook*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT ResolveContentSourceCtlr(HWND, IContentSourceCtlr** controller) override {
+    *controller = controller_;
+    return S_OK;
+  }
+  HRESULT GetContentSourceMgr(DWORD, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT CreateContentSourceCtlr(HWND, LONG) override { return E_NOTIMPL; }
+  HRESULT DestroyContentSourceCtlr(HWND) override { return E_NOTIMPL; }
+
+ private:
+  FakeController* controller_;
+};
+
+TEST_F(CommandBase, WithABrowserControllerResultsGoToItsWindow) {
+  FakeController controller;
+  FakeHook hook(&controller);
+  ZentaHubApp().SetContentSourceMgr(&hook, nullptr);
+  const HWND browser = lumora::CreateWindowWithHandler(
+      "TestBrowserFrame", "", 0, 0, 0,
+      [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
+  ShowWindow(browser, SW_MINIMIZE);
+  const int display = gZBConfigInfoData.GetDisplay();
+
+  CPCPlugIn command;
+  command.Go(browser);
+  command.SetSearchSettings(8080, -1, "");
+  gZBConfigInfoData.SetDisplay(0);
+  EXPECT_TRUE(command.OpenQuery("abc", true, false));
+  EXPECT_FALSE(IsIconic(browser));  // the same window, restored
+  gZBConfigInfoData.SetDisplay(1);
+  EXPECT_TRUE(command.OpenQuery("https://a.example/", false, false));
+  EXPECT_FALSE(command.OpenQuery("javascript:x", false, false));
+  const std::vector<std::pair<std::string, LONG>> expected = {
+      {"http://127.0.0.1:8080/?pg=q&req=s&q=abc", 0}, {"https://a.example/", 2}};
+  EXPECT_EQ(controller.opened, expected);
+  EXPECT_TRUE(Opened().empty());
+
+  // The page of the window: without one, the command has nothing.
+  CString url;
+  EXPECT_FALSE(command.GetPageURL(url));
+  LONG kind = 0;
+  EXPECT_FALSE(command.GetPageKind(&kind));
+
+  gZBConfigInfoData.SetDisplay(display);
+  DestroyWindow(browser);
+  ZentaHubApp().SetContentSourceMgr(nullptr, nullptr);
 }
 
 }  // namespace
