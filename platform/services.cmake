@@ -9,6 +9,7 @@ list(APPEND PLATFORM_SOURCES
   registry.cpp
   shared_library.cpp
   shared_memory.cpp
+  shell_open.cpp
   sync.cpp
   tcp.cpp)
 list(APPEND PLATFORM_TESTS
@@ -18,6 +19,7 @@ list(APPEND PLATFORM_TESTS
   tests/registry_test.cpp
   tests/shared_library_test.cpp
   tests/shared_memory_test.cpp
+  tests/shell_open_test.cpp
   tests/sync_test.cpp
   tests/tcp_test.cpp)
 
