@@ -81,14 +81,11 @@ bool RemoveTreeAt(int dir_fd, const std::string& name) {
 }
 
 bool RemoveTree(const std::string& path) {
-  std::string parent = "/", name = path;
   const size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos) {
-    parent = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  } else {
-    parent = ".";
-  }
+  const std::string parent = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? std::string("/")
+                                                        : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return false;
   UniqueFd dir = OpenFd(parent, O_RDONLY | O_DIRECTORY);
   return dir.valid() ? RemoveTreeAt(dir.get(), name) : errno == ENOENT;
