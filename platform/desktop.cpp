@@ -212,8 +212,13 @@ bool DesktopRect(HWND hwnd, RECT* rect) {
 }  // namespace lumora::internal
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, INT x, INT y, INT cx, INT cy, UINT flags) {
+  if (!lumora::internal::FindRecord(hwnd)) {
+    BOOL done = FALSE;
+    return lumora::internal::RemotePosition(hwnd, insert_after, x, y, cx, cy, flags, &done) ? done
+                                                                                            : FALSE;
+  }
   RECT old{};
-  if (!lumora::internal::FindRecord(hwnd) || !GetWindowRect(hwnd, &old)) return FALSE;
+  if (!GetWindowRect(hwnd, &old)) return FALSE;
   WINDOWPOS wp{hwnd, insert_after, x, y, cx, cy, flags};
   if ((flags & SWP_NOMOVE) != 0) {
     wp.x = old.left;
@@ -299,8 +304,11 @@ HWND GetForegroundWindow() {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-  if (!lumora::internal::FindRecord(hwnd)) return FALSE;
   const HWND top = TopLevelOf(hwnd);
+  if (!lumora::internal::FindRecord(hwnd)) {
+    BOOL done = FALSE;
+    return hwnd != 0 && lumora::internal::RemoteForeground(top, &done) ? done : FALSE;
+  }
   if (!IsWindowVisible(top)) return FALSE;
   HWND old;
   {

@@ -5,10 +5,11 @@
 // One desktop per user, shared by the user's processes: each process's
 // top-level windows join the z-order at the top of the normal layer when the
 // desktop first meets them, so later windows sit above earlier ones, and
-// leave it with their process. Positioning and activating work on this
-// process's windows; other processes' windows show in the z-order and the
-// toolbar registry. Nothing is drawn: placing, ordering and activating are
-// the records and the messages they send.
+// leave it with their process. Positioning and activating a published
+// window of another process run in that process (platform/window_endpoint.h),
+// so its handlers see the messages; other processes' windows show in the
+// z-order and the toolbar registry. Nothing is drawn: placing, ordering and
+// activating are the records and the messages they send.
 //
 // Tests set the screen, the work area and the cursor (SetDesktopGeometry,
 // SetCursorPos) and flip the taskbar's on-top state; ResetDesktop gives the
@@ -105,8 +106,9 @@ constexpr INT SM_CYFRAME = 33;
 // WINDOWPOS; WM_MOVE / WM_SIZE follow a changed rectangle, and
 // WM_WINDOWPOSCHANGED ends it with the WINDOWPOS applied. Without
 // SWP_NOACTIVATE a visible top-level window becomes the foreground window.
-// Only windows of this process; z-order only for top-level ones.
-// SWP_ASYNCWINDOWPOS is accepted and carried out at once.
+// A published top-level window of another process is placed by its
+// process, within the cross-process bound; z-order only for top-level
+// windows. SWP_ASYNCWINDOWPOS is accepted and carried out at once.
 PLATFORM_EXPORT BOOL SetWindowPos(HWND hwnd, HWND insert_after, INT x, INT y, INT cx, INT cy,
                                   UINT flags);
 // GW_HWNDFIRST / GW_HWNDLAST: the top and bottom of the z-order of

@@ -430,7 +430,10 @@ BOOL ShowWindow(HWND hwnd, INT command) {
 
 BOOL IsWindowVisible(HWND hwnd) {
   auto rec = FindRecord(hwnd);
-  if (!rec) return FALSE;
+  if (!rec) {
+    auto w = DescribeRemoteWindow(hwnd);
+    return w && (w->style & WS_VISIBLE) != 0 ? TRUE : FALSE;
+  }
   std::lock_guard<std::mutex> l(g_windows_mu);
   return rec->visible ? TRUE : FALSE;
 }
@@ -446,16 +449,20 @@ BOOL IsIconic(HWND hwnd) {
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   if (rect != nullptr && DesktopRect(hwnd, rect)) return TRUE;
+  if (rect == nullptr) return FALSE;
   auto rec = FindRecord(hwnd);
-  if (!rec || rect == nullptr) return FALSE;
+  if (!rec) return RemoteRect(hwnd, rect) ? TRUE : FALSE;
   std::lock_guard<std::mutex> l(g_windows_mu);
   *rect = rec->rect;
   return TRUE;
 }
 
-BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL) {
+BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint) {
   auto rec = FindRecord(hwnd);
-  if (!rec) return FALSE;
+  if (!rec) {
+    BOOL done = FALSE;
+    return RemoteMove(hwnd, x, y, width, height, repaint, &done) ? done : FALSE;
+  }
   RECT old;
   {
     std::lock_guard<std::mutex> l(g_windows_mu);

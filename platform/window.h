@@ -11,11 +11,13 @@
 //
 // A window of another process is reached only when that process published
 // it (lumora::PublishWindow): FindWindow, IsWindow, GetWindowText,
-// GetClassName, GetWindowThreadProcessId, IsIconic and ShowWindow then
-// answer for it, and messages cross over (platform/message.h). Its children
-// and theirs answer too, whatever way their handles came: IsWindow,
-// GetParent, GetDlgItem, GetDlgCtrlID, FindWindowEx under them,
-// GetClassName, GetWindowText, GetMenu and GetWindowLong's style and id.
+// GetClassName, GetWindowThreadProcessId, IsIconic, IsWindowVisible and
+// ShowWindow then answer for it, MoveWindow, SetWindowPos and
+// SetForegroundWindow (platform/desktop.h) run in its process, and messages
+// cross over (platform/message.h). Its children and theirs answer too,
+// whatever way their handles came: IsWindow, GetParent, GetDlgItem,
+// GetDlgCtrlID, FindWindowEx under them, GetClassName, GetWindowText,
+// GetMenu, GetWindowRect and GetWindowLong's style and id.
 #pragma once
 
 #include <functional>

@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/coding.h"
+#include "platform/desktop.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/paths.h"
@@ -144,6 +145,14 @@ void ServeTreeQuery(const Endpoint& ep, const internal::WindowRequest& req, Unix
     case internal::kWireChild:
       return Reply(sock, internal::kWireDone,
                    static_cast<LRESULT>(GetDlgItem(req.target, static_cast<INT>(req.wparam))));
+    case internal::kWireRect: {
+      internal::WindowReply r;
+      if (!GetWindowRect(req.target, &r.rect)) return Reply(sock, internal::kWireNoTarget);
+      r.status = internal::kWireDone;
+      r.has_rect = true;
+      sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
+      return;
+    }
     default: {
       const std::string klass(req.class_name);
       const std::string text(req.text);
@@ -155,6 +164,28 @@ void ServeTreeQuery(const Endpoint& ep, const internal::WindowRequest& req, Unix
   }
 }
 
+// Moves and activations of the endpoint's own window run here as if this
+// process had called them, so that its handlers see WM_WINDOWPOSCHANGING,
+// WM_WINDOWPOSCHANGED, WM_MOVE and WM_ACTIVATE as for a local call. The
+// caller waits at most its cross-process bound.
+void ServePlacement(const Endpoint& ep, const internal::WindowRequest& req, UnixSocket& sock) {
+  if (ep.hwnd == 0 || !internal::FindRecord(ep.hwnd)) return Reply(sock, internal::kWireNoTarget);
+  BOOL done = FALSE;
+  switch (req.kind) {
+    case internal::kWirePosition:
+      done = SetWindowPos(ep.hwnd, static_cast<HWND>(req.wparam), req.x, req.y, req.cx, req.cy,
+                          req.flags);
+      break;
+    case internal::kWireMove:
+      done = MoveWindow(ep.hwnd, req.x, req.y, req.cx, req.cy, static_cast<BOOL>(req.flags));
+      break;
+    default:
+      done = SetForegroundWindow(ep.hwnd);
+      break;
+  }
+  Reply(sock, internal::kWireDone, done);
+}
+
 void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
   std::string frame;
   if (sock.ReceiveFrame(&frame, internal::kMaxWireRequest, static_cast<int>(g_timeout_ms.load())) !=
@@ -164,7 +195,7 @@ void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
   internal::WindowRequest req;
   if (!internal::DecodeWindowRequest(frame, &req)) return Reply(sock, internal::kWireRefused);
   if (req.kind == internal::kWireDescribe || req.kind == internal::kWireChild ||
-      req.kind == internal::kWireFindChild) {
+      req.kind == internal::kWireFindChild || req.kind == internal::kWireRect) {
     return ServeTreeQuery(*ep, req, sock);
   }
   // Messages go only to the endpoint's own window or thread.
@@ -176,6 +207,10 @@ void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
       return Reply(sock, internal::kWireNoTarget);
     }
     return Reply(sock, internal::kWireDone, ShowWindow(ep->hwnd, static_cast<INT>(req.wparam)));
+  }
+  if (req.kind == internal::kWirePosition || req.kind == internal::kWireMove ||
+      req.kind == internal::kWireForeground) {
+    return ServePlacement(*ep, req, sock);
   }
   if (!CrossesProcesses(req.message)) return Reply(sock, internal::kWireRefused);
   if (req.kind == internal::kWirePost) {
@@ -293,7 +328,7 @@ bool Exchange(const std::string& name, const internal::WindowRequest& request, u
       std::string frame;
       return sock.ReceiveFrame(&frame, internal::kMaxWireReply,
                                std::max(RemainingMs(deadline_ms), 1)) == SocketStatus::kOk &&
-             internal::DecodeWindowReply(frame, reply);
+             internal::DecodeWindowReply(frame, reply, request.kind);
     }
     if (n < 0 && errno != EINTR) return false;
     internal::RunOneIncoming();
@@ -530,6 +565,56 @@ bool RemoteShow(HWND hwnd, INT command, BOOL* was_visible) {
     return false;
   }
   *was_visible = reply.result != 0 ? TRUE : FALSE;
+  return true;
+}
+
+namespace {
+
+// One placement request to a published window; its BOOL result.
+bool PlacementExchange(const WindowRequest& request, BOOL* result) {
+  if (request.target == 0 || request.target >= 0x1000000) return false;
+  WindowReply reply;
+  if (!Exchange(WindowEndpointName(request.target), request, DeadlineAfter(g_timeout_ms.load()),
+                &reply) ||
+      reply.status != kWireDone) {
+    return false;
+  }
+  *result = reply.result != 0 ? TRUE : FALSE;
+  return true;
+}
+
+WindowRequest Placement(uint8_t kind, HWND hwnd, INT x, INT y, INT cx, INT cy, UINT flags) {
+  WindowRequest r = Request(kind, hwnd);
+  r.x = x;
+  r.y = y;
+  r.cx = cx;
+  r.cy = cy;
+  r.flags = flags;
+  return r;
+}
+
+}  // namespace
+
+bool RemotePosition(HWND hwnd, HWND insert_after, INT x, INT y, INT cx, INT cy, UINT flags,
+                    BOOL* result) {
+  WindowRequest r = Placement(kWirePosition, hwnd, x, y, cx, cy, flags);
+  r.wparam = insert_after;
+  return PlacementExchange(r, result);
+}
+
+bool RemoteMove(HWND hwnd, INT x, INT y, INT cx, INT cy, BOOL repaint, BOOL* result) {
+  return PlacementExchange(
+      Placement(kWireMove, hwnd, x, y, cx, cy, static_cast<UINT>(repaint != 0)), result);
+}
+
+bool RemoteForeground(HWND hwnd, BOOL* result) {
+  return PlacementExchange(Request(kWireForeground, hwnd), result);
+}
+
+bool RemoteRect(HWND hwnd, RECT* rect) {
+  WindowReply reply;
+  if (TreeExchange(Request(kWireRect, hwnd), &reply) == 0 || !reply.has_rect) return false;
+  *rect = reply.rect;
   return true;
 }
 

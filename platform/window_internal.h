@@ -155,6 +155,14 @@ bool RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t 
 bool RemotePostThread(DWORD tid, UINT message, WPARAM wparam, LPARAM lparam);
 // ShowWindow on a published window; *was_visible as ShowWindow returns.
 bool RemoteShow(HWND hwnd, INT command, BOOL* was_visible);
+// SetWindowPos, MoveWindow and SetForegroundWindow on a published window,
+// run by its process; *result as the call returns there.
+bool RemotePosition(HWND hwnd, HWND insert_after, INT x, INT y, INT cx, INT cy, UINT flags,
+                    BOOL* result);
+bool RemoteMove(HWND hwnd, INT x, INT y, INT cx, INT cy, BOOL repaint, BOOL* result);
+bool RemoteForeground(HWND hwnd, BOOL* result);
+// GetWindowRect of any window of a published tree.
+bool RemoteRect(HWND hwnd, RECT* rect);
 // Called by DestroyWindow and when a thread ends.
 void UnpublishWindowEndpoint(HWND hwnd);
 void UnpublishThreadEndpoint(DWORD tid);

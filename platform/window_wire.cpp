@@ -47,6 +47,13 @@ std::string EncodeWindowRequest(const WindowRequest& r) {
     out.push_back(r.text_given ? 1 : 0);
     PutLengthPrefixed(&out, r.text);
   }
+  if (r.kind == kWirePosition || r.kind == kWireMove) {
+    PutFixed32(&out, static_cast<uint32_t>(r.x));
+    PutFixed32(&out, static_cast<uint32_t>(r.y));
+    PutFixed32(&out, static_cast<uint32_t>(r.cx));
+    PutFixed32(&out, static_cast<uint32_t>(r.cy));
+    PutFixed32(&out, r.flags);
+  }
   return out;
 }
 
@@ -58,7 +65,7 @@ bool DecodeWindowRequest(std::string_view frame, WindowRequest* r) {
       !d.GetFixed32(&out.wparam) || !d.GetFixed32(&lparam) || !d.GetFixed32(&out.timeout_ms)) {
     return false;
   }
-  if (out.kind < kWirePost || out.kind > kWireFindChild) return false;
+  if (out.kind < kWirePost || out.kind > kWireRect) return false;
   out.lparam = static_cast<LPARAM>(lparam);
   if (out.message == WM_COPYDATA) {
     uint32_t size;
@@ -70,6 +77,17 @@ bool DecodeWindowRequest(std::string_view frame, WindowRequest* r) {
   if (out.kind == kWireFindChild && (!GetName(&d, &out.class_given, &out.class_name) ||
                                      !GetName(&d, &out.text_given, &out.text))) {
     return false;
+  }
+  if (out.kind == kWirePosition || out.kind == kWireMove) {
+    uint32_t v[4];
+    if (!d.GetFixed32(&v[0]) || !d.GetFixed32(&v[1]) || !d.GetFixed32(&v[2]) ||
+        !d.GetFixed32(&v[3]) || !d.GetFixed32(&out.flags)) {
+      return false;
+    }
+    out.x = static_cast<INT>(v[0]);
+    out.y = static_cast<INT>(v[1]);
+    out.cx = static_cast<INT>(v[2]);
+    out.cy = static_cast<INT>(v[3]);
   }
   if (!d.empty()) return false;
   *r = out;
@@ -90,17 +108,36 @@ std::string EncodeWindowReply(const WindowReply& r) {
     PutFixed32(&out, r.window.id);
     PutFixed32(&out, r.window.menu);
   }
+  if (r.has_rect) {
+    PutFixed32(&out, static_cast<uint32_t>(r.rect.left));
+    PutFixed32(&out, static_cast<uint32_t>(r.rect.top));
+    PutFixed32(&out, static_cast<uint32_t>(r.rect.right));
+    PutFixed32(&out, static_cast<uint32_t>(r.rect.bottom));
+  }
   return out;
 }
 
-bool DecodeWindowReply(std::string_view frame, WindowReply* r) {
+bool DecodeWindowReply(std::string_view frame, WindowReply* r, uint8_t kind) {
   Decoder d(frame);
   WindowReply out;
   uint32_t result;
   if (!d.GetFixed8(&out.status) || !d.GetFixed32(&result)) return false;
   if (out.status > kWireRefused) return false;
   out.result = static_cast<LRESULT>(result);
-  if (!d.empty()) {
+  if (kind == kWireRect) {
+    if (out.status != kWireDone) {
+      if (!d.empty()) return false;
+    } else {
+      uint32_t v[4];
+      if (!d.GetFixed32(&v[0]) || !d.GetFixed32(&v[1]) || !d.GetFixed32(&v[2]) ||
+          !d.GetFixed32(&v[3]) || !d.empty()) {
+        return false;
+      }
+      out.has_rect = true;
+      out.rect = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[2]),
+                      static_cast<LONG>(v[3])};
+    }
+  } else if (!d.empty()) {
     std::string_view cls, text;
     if (!d.GetLengthPrefixed(&cls, kMaxWireText) || !d.GetLengthPrefixed(&text, kMaxWireText) ||
         !d.GetFixed32(&out.window.style) || !d.GetFixed32(&out.window.thread_id) ||

@@ -6,15 +6,20 @@
 // connection.
 //
 //   request  := kind:fixed8 target message wparam lparam timeout_ms copydata?
-//               names?
+//               names? placement?
 //     kind        1 post, 2 send, 3 describe, 4 show (wparam: the
 //                 ShowWindow command; result: whether it was visible),
 //                 5 child (wparam: a control id; result: the first child
 //                 of target with that id, or 0), 6 find child (wparam: the
 //                 child to start after, 0 for the first; result: the next
-//                 child of target whose class and text match, or 0)
+//                 child of target whose class and text match, or 0),
+//                 7 position (SetWindowPos; wparam: the insert-after
+//                 window; result: its BOOL), 8 move (MoveWindow; result:
+//                 its BOOL), 9 foreground (SetForegroundWindow; result:
+//                 its BOOL), 10 rect (GetWindowRect)
 //     target      the window handle, or the thread id at a thread endpoint;
-//                 kinds 3, 5 and 6 take any window of the published tree
+//                 kinds 3, 5, 6 and 10 take any window of the published
+//                 tree
 //     timeout_ms  how long the sender waits (send only; else 0)
 //     copydata    present exactly when message is WM_COPYDATA:
 //                 dwData cbData bytes[cbData]   (cbData <= kMaxCopyData)
@@ -22,7 +27,10 @@
 //                 class_given:fixed8 class:lp text_given:fixed8 text:lp
 //                 (given 0: any, with an empty string; 1: must equal;
 //                 lengths in their shortest varint form)
-//   reply    := status:fixed8 result describe?
+//     placement   present exactly for kinds 7 and 8:
+//                 x y cx cy flags   (x..cy two's complement; flags the
+//                 SWP_ flags of kind 7, the repaint BOOL of kind 8)
+//   reply    := status:fixed8 result describe? rect?
 //     status      0 done, 1 no such window or thread, 2 not handled in time,
 //                 3 refused (malformed, or a message that carries a pointer)
 //     result      the handler's result (send), else 0
@@ -30,13 +38,17 @@
 //                 class:lp text:lp style thread_id process_id parent id
 //                 menu   (parent 0 for the published window itself)
 //                 (lp: varint32 length <= kMaxWireText, then the bytes)
-// Nothing may follow the last field.
+//     rect        present exactly for a done rect request:
+//                 left top right bottom   (two's complement)
+// A reply is read knowing the kind of its request. Nothing may follow the
+// last field.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/win_geometry.h"
 #include "platform/win_types.h"
 #include "platform/window_internal.h"
 
@@ -49,6 +61,10 @@ enum WireKind : uint8_t {
   kWireShow = 4,
   kWireChild = 5,
   kWireFindChild = 6,
+  kWirePosition = 7,
+  kWireMove = 8,
+  kWireForeground = 9,
+  kWireRect = 10,
 };
 enum WireStatus : uint8_t {
   kWireDone = 0,
@@ -76,6 +92,12 @@ struct WindowRequest {
   std::string_view class_name;
   bool text_given = false;
   std::string_view text;
+  // The placement of a position or move.
+  INT x = 0;
+  INT y = 0;
+  INT cx = 0;
+  INT cy = 0;
+  UINT flags = 0;
 };
 
 struct WindowReply {
@@ -83,6 +105,8 @@ struct WindowReply {
   LRESULT result = 0;
   bool has_window = false;
   RemoteWindow window;  // all but hwnd, which the caller knows
+  bool has_rect = false;
+  RECT rect{};
 };
 
 // REQUIRES: copy_data.size() <= kMaxWireCopyData; class_name and text at
@@ -93,6 +117,8 @@ std::string EncodeWindowRequest(const WindowRequest& r);
 bool DecodeWindowRequest(std::string_view frame, WindowRequest* r);
 
 std::string EncodeWindowReply(const WindowReply& r);
-bool DecodeWindowReply(std::string_view frame, WindowReply* r);
+// `kind`: the request's; a done rect reply carries the rectangle, any other
+// may carry a description.
+bool DecodeWindowReply(std::string_view frame, WindowReply* r, uint8_t kind = kWireDescribe);
 
 }  // namespace lumora::internal

@@ -466,6 +466,31 @@ void CPCWndZentaBar::OnBrowserShown(HWND window, BOOL shown) {
   ShowBar(shown, FALSE);
 }
 
+BOOL CPCWndZentaBar::HookSide::OnBrowserClosed(HWND window) {
+  bar_->OnBrowserClosed(window);
+  return TRUE;
+}
+
+BOOL CPCWndZentaBar::HookSide::OnBrowserMinimized(HWND window) {
+  bar_->OnBrowserMinimized(window);
+  return TRUE;
+}
+
+BOOL CPCWndZentaBar::HookSide::OnBrowserRestored(HWND window) {
+  bar_->OnBrowserRestored(window);
+  return TRUE;
+}
+
+BOOL CPCWndZentaBar::HookSide::OnBrowserMaximized(HWND window) {
+  bar_->OnBrowserMaximized(window);
+  return TRUE;
+}
+
+BOOL CPCWndZentaBar::HookSide::OnBrowserShown(HWND window, BOOL shown) {
+  bar_->OnBrowserShown(window, shown);
+  return TRUE;
+}
+
 BOOL CPCWndZentaBar::Register(BOOL on) {
   if (!on) {
     if (m_bRegistered) {

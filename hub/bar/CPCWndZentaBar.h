@@ -8,12 +8,14 @@
 // every computation handles all four.
 //
 // The bar dialog derives from this class and sets the allowed placements
-// and edges from the bar settings. All of it runs on the thread that made
-// the window.
+// and edges from the bar settings. The hook manager reaches the bar through
+// GetHookBar, which calls the bar's own (overridable) operations. All of it
+// runs on the thread that made the window.
 #pragma once
 
 #include <atomic>
 
+#include "hub/hooks/HookBar.h"
 #include "platform/desktop.h"
 #include "platform/window.h"
 
@@ -65,6 +67,11 @@ class CPCWndZentaBar {
   void OnBrowserRestored(HWND window);
   void OnBrowserMaximized(HWND /*window*/) {}  // the move that follows places the bar
   void OnBrowserShown(HWND window, BOOL shown);
+
+  // The bar as the hook manager sees it (CPCHookManager::SetBar); lives as
+  // long as the bar. Each event runs the bar's operation of the same name;
+  // those without a result of their own answer TRUE.
+  HookBar* GetHookBar() { return &m_hookBar; }
 
   // What the hook manager reads: the attached browser window, the mode and
   // the current edge.
@@ -156,5 +163,29 @@ class CPCWndZentaBar {
   void OnPosChanged();
   void OnTimer(UINT id);
 
+  // Hands the hook manager's calls to the bar.
+  class HookSide : public HookBar {
+   public:
+    explicit HookSide(CPCWndZentaBar* bar) : bar_(bar) {}
+    BOOL OnBrowserClosed(HWND window) override;
+    BOOL AttachToBrowser(HWND window) override { return bar_->AttachToBrowser(window); }
+    BOOL PlaceElsewhere(HWND window, BOOL a, BOOL b) override {
+      return bar_->PlaceElsewhere(window, a, b);
+    }
+    int GetThickness(int edge) override { return bar_->GetThickness(edge); }
+    BOOL OnBrowserMinimized(HWND window) override;
+    BOOL OnBrowserMoved(HWND window) override { return bar_->OnBrowserMoved(window); }
+    BOOL OnBrowserRestored(HWND window) override;
+    BOOL OnBrowserMaximized(HWND window) override;
+    BOOL OnBrowserShown(HWND window, BOOL shown) override;
+    HWND AttachedBrowser() const override { return bar_->GetAttachedBrowser(); }
+    int Mode() const override { return bar_->GetMode(); }
+    int Edge() const override { return bar_->GetEdge(); }
+
+   private:
+    CPCWndZentaBar* bar_;
+  };
+
   BrowserIdentifier m_pIdentify;
+  HookSide m_hookBar{this};
 };

@@ -17,5 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   lumora::internal::WindowReply reply;
   lumora::internal::DecodeWindowReply(frame, &reply);
+  lumora::internal::WindowReply rect;
+  if (lumora::internal::DecodeWindowReply(frame, &rect, lumora::internal::kWireRect) &&
+      lumora::internal::EncodeWindowReply(rect) != frame) {
+    abort();
+  }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/desktop.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/paths.h"
@@ -227,6 +228,93 @@ TEST(WindowEndpointTest, PeerAnswersForEveryWindowOfItsTree) {
   EXPECT_EQ(GetParent(peer.button()), 0u);
 }
 
+std::string Str(const RECT& r) {
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
+         " " + std::to_string(r.bottom);
+}
+
+std::string RectOf(HWND h) {
+  RECT r{};
+  return GetWindowRect(h, &r) ? Str(r) : "none";
+}
+
+// Moving, ordering, showing and activating a window of another process run
+// in that process, through the handlers it has for them.
+TEST(WindowEndpointTest, PeerWindowIsPlacedByItsOwnProcess) {
+  SetCrossProcessTimeout(2000);
+  Peer peer("placement");
+  const HWND h = peer.hwnd();
+  ASSERT_NE(h, 0u);
+
+  // The peer's position handler moves the window back onto the screen.
+  EXPECT_TRUE(SetWindowPos(h, HWND_TOP, 10, -40, 300, 200, SWP_NOACTIVATE));
+  EXPECT_EQ(peer.ReadLine(), "changing 10 -40 300 200");
+  EXPECT_EQ(peer.ReadLine(), "move 10 0");
+  EXPECT_EQ(peer.ReadLine(), "changed 10 0 300 200");
+  EXPECT_EQ(RectOf(h), "10 0 310 200");
+  EXPECT_EQ(RectOf(peer.edit()), "0 0 0 0");  // a child answers too
+
+  EXPECT_TRUE(MoveWindow(h, 50, 60, 300, 200, TRUE));
+  EXPECT_EQ(peer.ReadLine(), "move 50 60");
+  EXPECT_EQ(RectOf(h), "50 60 350 260");
+
+  // Ordering reaches the shared desktop; a hidden window stays inactive.
+  EXPECT_TRUE(SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+  EXPECT_EQ(peer.ReadLine(), "changing 50 60 300 200");
+  EXPECT_EQ(peer.ReadLine(), "changed 50 60 300 200");
+  EXPECT_TRUE(lumora::IsTopmost(h));
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_FALSE(SetForegroundWindow(h));
+
+  HWND mine = CreateWindowEx(0, "Mine", "", WS_VISIBLE, 0, 0, 10, 10, 0, 0);
+  ASSERT_TRUE(SetForegroundWindow(mine));
+  ShowWindow(h, SW_SHOW);
+  EXPECT_EQ(peer.ReadLine(), "changed 50 60 300 200");
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_TRUE(SetForegroundWindow(peer.edit()));  // its top-level window rises
+  EXPECT_EQ(peer.ReadLine(), "activate 1");
+  EXPECT_EQ(GetForegroundWindow(), h);
+  EXPECT_EQ(lumora::ZOrder().front(), h);
+
+  struct {
+    INT command;
+    BOOL zoomed;
+    BOOL iconic;
+    BOOL visible;
+  } const kStates[] = {
+      {SW_SHOWMAXIMIZED, TRUE, FALSE, TRUE},
+      {SW_MINIMIZE, FALSE, TRUE, TRUE},
+      {SW_RESTORE, FALSE, FALSE, TRUE},
+      {SW_HIDE, FALSE, FALSE, FALSE},
+  };
+  for (const auto& s : kStates) {
+    SCOPED_TRACE(s.command);
+    ShowWindow(h, s.command);
+    EXPECT_EQ(IsZoomed(h), s.zoomed);
+    EXPECT_EQ(IsIconic(h), s.iconic);
+    EXPECT_EQ(IsWindowVisible(h), s.visible);
+  }
+  DestroyWindow(mine);
+
+  // A stuck window is given up on within the bound; its rectangle is still
+  // read, as that needs no handler.
+  PostMessage(h, WM_APP + 24, 0, 0);
+  while (true) {
+    const std::string line = peer.ReadLine();
+    ASSERT_NE(line, "");
+    if (line == "hung") break;
+  }
+  SetCrossProcessTimeout(300);
+  EXPECT_FALSE(SetWindowPos(h, HWND_TOP, 70, 80, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE));
+  EXPECT_FALSE(MoveWindow(h, 70, 80, 300, 200, TRUE));
+  EXPECT_NE(RectOf(h), "none");
+  SetCrossProcessTimeout(2000);
+
+  peer.Kill();
+  EXPECT_FALSE(SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_EQ(RectOf(h), "none");
+}
+
 TEST(WindowEndpointTest, PeerOfAnotherUserIsRefused) {
   SetCrossProcessTimeout(2000);
   Peer peer("other-uid");  // its endpoints see every peer as another user
@@ -235,6 +323,11 @@ TEST(WindowEndpointTest, PeerOfAnotherUserIsRefused) {
   EXPECT_EQ(SendMessage(peer.hwnd(), WM_APP + 20, 1, 2), 0);
   EXPECT_FALSE(PostThreadMessage(peer.tid(), WM_USER + 300, 1, 1));
   EXPECT_EQ(FindWindow(nullptr, kTitle), 0u);
+  EXPECT_FALSE(SetWindowPos(peer.hwnd(), HWND_TOP, 1, 2, 3, 4, SWP_NOACTIVATE));
+  EXPECT_FALSE(MoveWindow(peer.hwnd(), 1, 2, 3, 4, TRUE));
+  EXPECT_FALSE(SetForegroundWindow(peer.hwnd()));
+  RECT r{};
+  EXPECT_FALSE(GetWindowRect(peer.hwnd(), &r));
   EXPECT_EQ(peer.ReadLine(200), "");  // nothing reached its window
   // The refusing endpoint is alive, so it is not taken for a dead one.
   struct stat st;

@@ -7,12 +7,20 @@
 //
 //   window_peer            serve this user
 //   window_peer other-uid  present every peer as another user
+//   window_peer placement  also print "changing x y cx cy", "changed x y cx
+//                          cy", "move x y" and "activate state" for the
+//                          window's placement messages; its position
+//                          handler keeps its top at y >= 0. WM_APP+24
+//                          prints "hung" and stops the thread for good.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "platform/desktop.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/window.h"
@@ -23,7 +31,30 @@ namespace {
 constexpr UINT kQuit = WM_APP + 1;
 constexpr WPARAM kQuitCheck = 0xC0001;
 
+bool g_placement = false;
+
+// The placement messages, printed in "placement" mode.
+void Placement(UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_WINDOWPOSCHANGING || m == WM_WINDOWPOSCHANGED) {
+    auto* pos = static_cast<WINDOWPOS*>(lumora::ParamToPointer(l));
+    if (pos == nullptr) return;
+    printf("%s %d %d %d %d\n", m == WM_WINDOWPOSCHANGING ? "changing" : "changed", pos->x, pos->y,
+           pos->cx, pos->cy);
+    if (m == WM_WINDOWPOSCHANGING && pos->y < 0) pos->y = 0;
+  } else if (m == WM_MOVE) {
+    printf("move %d %d\n", GET_X_LPARAM(l), GET_Y_LPARAM(l));
+  } else if (m == WM_ACTIVATE) {
+    printf("activate %u\n", LOWORD(w));
+  } else if (m == WM_APP + 24) {
+    printf("hung\n");
+    fflush(stdout);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  fflush(stdout);
+}
+
 LRESULT Handler(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (g_placement) Placement(m, w, l);
   switch (m) {
     case kQuit:
       if (w == kQuitCheck && static_cast<WPARAM>(l) == kQuitCheck) {
@@ -73,6 +104,7 @@ int main(int argc, char** argv) {
       return true;
     });
   }
+  g_placement = argc > 1 && strcmp(argv[1], "placement") == 0;
   HWND h = lumora::CreateWindowWithHandler("#32770", "Lumora Trovix Indexer", 0, 0, 0, Handler);
   if (h == 0 || !lumora::PublishWindow(h) || !lumora::PublishThread()) return 2;
   SetMenu(h, 5);

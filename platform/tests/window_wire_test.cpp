@@ -57,7 +57,7 @@ TEST(WindowWireTest, MalformedRequestsAreRejected) {
                                   0, 0xD0, 0x07, 0,    0, 9,    0, 0, 0, 2, 0, 0, 0, 'h', 'i'});
   std::string huge = copy.substr(0, 25) + Bytes({0xFF, 0xFF, 0xFF, 0x7F}) + "hi";
   std::string unknown_kind = copy;
-  unknown_kind[0] = 7;
+  unknown_kind[0] = 11;
   const std::string find = FindChild();
   std::string text_not_given_but_present = find.substr(0, find.size() - 1) + Bytes({1, 'x'});
   std::string long_length = find.substr(0, find.size() - 1) + Bytes({0x80, 0});
@@ -123,6 +123,70 @@ TEST(WindowWireTest, RepliesRoundTripAndRejectBadBytes) {
        {Bytes({0, 1, 2}), Bytes({9, 0, 0, 0, 0}), bytes.substr(0, bytes.size() - 1), bytes + "x"}) {
     EXPECT_FALSE(DecodeWindowReply(bad, &back));
   }
+}
+
+TEST(WindowWireTest, PlacementRequestsAndRectRepliesDecode) {
+  // SetWindowPos of window 0x012345 into the topmost layer at (-4, 24), 800 by
+  // 576, flags SWP_NOACTIVATE
+  const std::string position = Bytes({
+      7,    0x45, 0x23, 0x01, 0,  // kind, target
+      0,    0,    0,    0,        // message
+      0xFF, 0xFF, 0xFF, 0xFF,     // wparam: the insert-after window
+      0,    0,    0,    0,        // lparam
+      0,    0,    0,    0,        // timeout_ms
+      0xFC, 0xFF, 0xFF, 0xFF,     // x
+      24,   0,    0,    0,        // y
+      0x20, 3,    0,    0,        // cx
+      0x40, 2,    0,    0,        // cy
+      0x10, 0,    0,    0,        // flags
+  });
+  WindowRequest r;
+  ASSERT_TRUE(DecodeWindowRequest(position, &r));
+  EXPECT_EQ(r.kind, kWirePosition);
+  EXPECT_EQ(r.wparam, 0xFFFFFFFFu);
+  EXPECT_EQ(r.x, -4);
+  EXPECT_EQ(r.y, 24);
+  EXPECT_EQ(r.cx, 800);
+  EXPECT_EQ(r.cy, 576);
+  EXPECT_EQ(r.flags, 0x10u);
+  EXPECT_EQ(EncodeWindowRequest(r), position);
+  EXPECT_FALSE(DecodeWindowRequest(position.substr(0, position.size() - 1), &r));
+  EXPECT_FALSE(DecodeWindowRequest(position + "x", &r));
+  // A foreground request has no placement; a rect request takes none.
+  std::string foreground = position.substr(0, 21);
+  foreground[0] = kWireForeground;
+  EXPECT_TRUE(DecodeWindowRequest(foreground, &r));
+  EXPECT_FALSE(DecodeWindowRequest(foreground + position.substr(21), &r));
+
+  // A done rect reply carries the rectangle, read only as one.
+  WindowReply rect;
+  rect.status = kWireDone;
+  rect.has_rect = true;
+  rect.rect = RECT{-1, 2, 3, 4};
+  const std::string bytes = EncodeWindowReply(rect);
+  EXPECT_EQ(bytes,
+            Bytes({0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}));
+  WindowReply back;
+  ASSERT_TRUE(DecodeWindowReply(bytes, &back, kWireRect));
+  EXPECT_TRUE(back.has_rect);
+  EXPECT_EQ(back.rect.left, -1);
+  EXPECT_EQ(back.rect.bottom, 4);
+  EXPECT_FALSE(DecodeWindowReply(bytes, &back));  // not a description
+  struct {
+    const char* name;
+    std::string frame;
+  } const kBad[] = {
+      {"done without the rectangle", Bytes({0, 0, 0, 0, 0})},
+      {"cut rectangle", bytes.substr(0, bytes.size() - 1)},
+      {"trailing byte", bytes + "x"},
+      {"rectangle on a failure", Bytes({1, 0, 0, 0, 0}) + bytes.substr(5)},
+  };
+  for (const auto& c : kBad) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(DecodeWindowReply(c.frame, &back, kWireRect));
+  }
+  ASSERT_TRUE(DecodeWindowReply(Bytes({1, 0, 0, 0, 0}), &back, kWireRect));
+  EXPECT_FALSE(back.has_rect);
 }
 
 }  // namespace
