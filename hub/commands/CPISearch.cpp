@@ -1,6 +1,7 @@
 #include "hub/commands/CPISearch.h"
 
 #include "applib/CCgiText.h"
+#include "hub/commands/command_strings.h"
 #include "hub/commands/search_url.h"
 #include "platform/message_box.h"
 
@@ -37,6 +38,13 @@ bool CPISearch::Search(HWND window, bool refine) {
   } else {
     opened = OpenQuery(CCgiText::GetEncodedText(simple_, 0), true, refine);
   }
-  if (!opened) MessageBox(window, SearchFailedText(refine), nullptr, MB_OK);
+  if (!opened) {
+    // Without a web engine set, a web search fails whatever its length.
+    const bool no_engine = server_port_ < 0 && WebEngineURL().IsEmpty();
+    MessageBox(window,
+               no_engine ? CString(CommandString(refine ? IDS_REFINE_FAILED : IDS_SEARCH_FAILED))
+                         : SearchFailedText(refine),
+               nullptr, MB_OK);
+  }
   return opened;
 }

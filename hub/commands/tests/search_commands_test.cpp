@@ -104,7 +104,7 @@ TEST_F(SearchCommandsTest, SearchOpensSimpleAndAdvancedQueries) {
   EXPECT_TRUE(Shown().empty());
 }
 
-TEST_F(SearchCommandsTest, SearchOver235CharactersIsRefusedAndTold) {
+TEST_F(SearchCommandsTest, RefusedSearchesSayWhy) {
   const std::string head = "http://127.0.0.1:8080/?pg=q&req=s&q=";
   const std::string refine_tail = "&refine=";
   struct Case {
@@ -127,6 +127,15 @@ TEST_F(SearchCommandsTest, SearchOver235CharactersIsRefusedAndTold) {
     EXPECT_TRUE(search.Search(kBrowser, c.refine));
     ASSERT_EQ(1u, browser_.TakeOpened().size());
   }
+  EXPECT_TRUE(shell_opened_.empty());
+
+  // A web search with no engine set is not too long, just not possible.
+  CPISearch web;
+  web.SetSimpleQuery("wind");
+  EXPECT_FALSE(web.Search(0, false));
+  EXPECT_FALSE(web.Search(0, true));
+  EXPECT_EQ((std::vector<std::string>{"Cannot perform a search.", "Cannot perform a refine."}),
+            Shown());
   EXPECT_TRUE(shell_opened_.empty());
 }
 
