@@ -22,7 +22,6 @@
 #include "platform/message_box.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
-#include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {
 
@@ -67,9 +66,6 @@ class FindSimilarProgramTest : public ::testing::Test {
     SetRegValue(kBarAgentKey, "SafeMode", 0u);
     SetRegValue(kBarAgentKey, "Name", CString("Zenta Bar"));
     ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
-    // As the set-up writes them.
-    SetRegValue(kZentabarKey, "FindSimWords", 5u);
-    SetRegValue(kZentabarKey, "FindSimPhrases", 1u);
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { shown_.push_back(r); });
 
     indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
@@ -126,6 +122,7 @@ TEST_F(FindSimilarProgramTest, SimilarSearchOfAHandedOverPageListsIt) {
   browser.page().file = file;
   CPIFindSimilar similar;
   similar.SetSearchSettings(port_, kBrowsedPages, "");
+  // With the numbers of key words and phrases the indexer's set-up wrote.
   ASSERT_TRUE(similar.Go(kBrowser));
   const auto opened = browser.TakeOpened();
   ASSERT_EQ(1u, opened.size());
