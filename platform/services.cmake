@@ -19,6 +19,7 @@ list(APPEND PLATFORM_TESTS
   tests/registry_test.cpp
   tests/shared_library_test.cpp
   tests/shared_memory_test.cpp
+  tests/shell_open_test.cpp
   tests/sync_test.cpp
   tests/tcp_test.cpp)
 

@@ -1,6 +1,7 @@
 #include "hub/testing/content_source_fixture.h"
 
 #include "hub/CZentaHubApp.h"
+#include "hub/commands/CPIIndex.h"
 #include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
 #include "hub/contentsource/class_table.h"
 #include "platform/message.h"
@@ -60,7 +61,8 @@ ContentSourceFixture::ContentSourceFixture(bool manual_clock) : manual_clock_(ma
   ZentaHubApp().SetContentSourceMgr(hook_, mgr_);
 
   // The bar dialog's part: the retry tick subscribes a plain command to
-  // kind 0; a posted page is delivered under its own kind.
+  // kind 0; the index queue tick works the queue of the index command in
+  // slot 0; a posted page is delivered under its own kind.
   bar_ = lumora::CreateWindowWithHandler(
       "TestBarDialog", "", 0, 0, 0, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_TIMER && w == CPCCSMgrIContentSourceMgr::kRetryTimerId) {
@@ -69,6 +71,11 @@ ContentSourceFixture::ContentSourceFixture(bool manual_clock) : manual_clock_(ma
           mgr_->AddRef();
           mgr_->Subscribe(0, &temporary);
           mgr_->Release();
+          return 0;
+        }
+        if (m == WM_TIMER && w == CPIIndex::kQueueTimer) {
+          if (auto* index = dynamic_cast<CPIIndex*>(ZentaHubApp().GetPlugIn(0)))
+            index->ProcessIndexQueue();
           return 0;
         }
         if (m == kDdeUrlEcho) {

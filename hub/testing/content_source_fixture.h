@@ -1,7 +1,7 @@
 // Test support for the content-source manager and its users: a manager
 // made through its class identifier and handed to the application object,
-// a window that plays the bar dialog (retry timer 18513 and pages posted as
-// WM_USER+17490), a manual clock, and a command object that records the
+// a window that plays the bar dialog (retry timer 18513, index queue timer
+// 18512 and pages posted as WM_USER+17490), a manual clock, and a command object that records the
 // pages it is handed.
 #pragma once
 
