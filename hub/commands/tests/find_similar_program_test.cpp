@@ -1,0 +1,142 @@
+// Find similar through the real programs: the indexer serves with the bar
+// agent registered, this process hands a browsed page over as the toolbar
+// program does, and find similar on that page opens a search whose result
+// page, fetched from the indexer's HTTP server, lists the page.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/reg_helpers.h"
+#include "foundry/ARpcServer.h"
+#include "hub/commands/CPIFindSimilar.h"
+#include "hub/handover/ADocumentIndexer.h"
+#include "hub/testing/fake_browser_page.h"
+#include "platform/message_box.h"
+#include "platform/testing/program.h"
+#include "platform/testing/test_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::Eventually;
+using lumora::testing::HttpGet;
+using lumora::testing::Program;
+using lumora::testing::RunToEnd;
+using lumora::testing::TestRoot;
+
+constexpr char kBarAgentKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Agents\\Zenta Bar";
+constexpr char kDispatcherKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
+constexpr char kIndexerKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
+// "My Browsed Pages" in the default search tree.
+constexpr int kBrowsedPages = 3;
+constexpr HWND kBrowser = 4244;
+
+class FindSimilarProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ARpcServer::SetDefaultRetryDelay(0);
+    const std::string docs = TestRoot() + "/docs";
+    fs::create_directories(docs);
+    std::ofstream(docs + "/other.txt") << "plain words of a file\n";
+    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}), 0);
+    const std::string app = TestRoot() + "/app";
+    fs::create_directories(app);
+    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
+    fs::copy_file(COMMON_WORDS, app + "/common_words.txt");
+    for (const char* lib : {"TIV_FILE.so", "TIV_ZBA.so"}) {
+      fs::create_symlink(lumora::testing::BinDir() + "/" + lib, app + "/" + lib);
+    }
+    SetRegValue(kProductRoot, "AppPath", CString(app.c_str()));
+    SetRegValue(kIndexerKey, "EndOtherPrograms", 0u);
+    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(20000 + (getpid() % 20000)));
+    SetRegValue(kBarAgentKey, "DLL", CString("TIV_ZBA.so"));
+    SetRegValue(kBarAgentKey, "Type", 8u);
+    SetRegValue(kBarAgentKey, "Enable", 1u);
+    SetRegValue(kBarAgentKey, "SafeMode", 0u);
+    SetRegValue(kBarAgentKey, "Name", CString("Zenta Bar"));
+    ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+    lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { shown_.push_back(r); });
+
+    indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
+    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+    Eventually([&] {
+      std::smatch m;
+      const std::string out = indexer_->Output();
+      if (std::regex_search(out, m, line)) port_ = static_cast<uint16_t>(std::stoi(m[1]));
+      return port_ != 0;
+    });
+    ASSERT_NE(port_, 0) << indexer_->Output();
+  }
+
+  void TearDown() override {
+    lumora::SetMessageBoxSink(nullptr);
+    if (!indexer_) return;
+    indexer_->Signal(SIGTERM);
+    EXPECT_EQ(indexer_->Wait(60000), 0) << indexer_->Output();
+  }
+
+  std::optional<Program> indexer_;
+  uint16_t port_ = 0;
+  std::vector<lumora::MessageBoxRecord> shown_;
+};
+
+TEST_F(FindSimilarProgramTest, SimilarSearchOfAHandedOverPageListsIt) {
+  const std::string url = "http://pages.example.org/lanterns.html";
+  const std::string page =
+      "<html><head><title>Harbour Lanterns</title></head><body>\n"
+      "<p>Zephyrquill lanterns glow over the harbour. The zephyrquill fleet sails at dusk.\n"
+      "<p>Lanterns guide the fleet home; the harbour keeps its lanterns lit.\n"
+      "</body></html>\n";
+  const std::string file = TestRoot() + "/cache-lanterns.htm";
+  std::ofstream(file, std::ios::binary) << page;
+
+  ADocumentIndexer handover;
+  uint32_t size = static_cast<uint32_t>(page.size());
+  // The agent's server comes up while the indexer loads its agents.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        size = static_cast<uint32_t>(page.size());
+        return handover.IndexThis(url.c_str(), reinterpret_cast<const unsigned char*>(page.data()),
+                                  &size, 900000000) == 1;
+      },
+      std::chrono::seconds(30)))
+      << indexer_->Output();
+  const std::string direct = "/?req=s&pg=q&svc=" + std::to_string(kBrowsedPages) + "&q=zephyrquill";
+  ASSERT_TRUE(Eventually([&] { return HttpGet(port_, direct).find(url) != std::string::npos; },
+                         std::chrono::seconds(30)))
+      << indexer_->Output();
+
+  hub::testing::FakeBrowserPage browser(kBrowser);
+  browser.page().url = url;
+  browser.page().file = file;
+  CPIFindSimilar similar;
+  similar.SetSearchSettings(port_, kBrowsedPages, "");
+  // With the numbers of key words and phrases the indexer's set-up wrote.
+  ASSERT_TRUE(similar.Go(kBrowser));
+  const auto opened = browser.TakeOpened();
+  ASSERT_EQ(1u, opened.size());
+  const std::string host = "http://127.0.0.1:" + std::to_string(port_);
+  ASSERT_EQ(0u, opened[0].url.find(host + "/?")) << opened[0].url;
+  // The page's repeated words, the most frequent first.
+  EXPECT_NE(std::string::npos, opened[0].url.find("&q=lanterns+harbour+"));
+  EXPECT_NE(std::string::npos, opened[0].url.find("zephyrquill")) << opened[0].url;
+  RecordProperty("search", opened[0].url);
+  const std::string results = HttpGet(port_, opened[0].url.substr(host.size()));
+  ASSERT_NE(results.find("200 OK"), std::string::npos) << results;
+  EXPECT_NE(results.find(url), std::string::npos) << results;
+  EXPECT_NE(results.find("Harbour Lanterns"), std::string::npos) << results;
+  EXPECT_TRUE(shown_.empty());
+}
+
+}  // namespace
