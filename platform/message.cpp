@@ -223,10 +223,12 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD tid) {
   return it == g_queues->end() ? nullptr : it->second.lock();
 }
 
-bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& msg) {
+bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& msg,
+                 const std::function<void()>& while_held) {
   std::unique_lock<std::mutex> lk(q->mu);
   if (!q->alive) return false;
   q->posted.push_back(msg);
+  if (while_held) while_held();
   Wake(*q, lk);
   return true;
 }

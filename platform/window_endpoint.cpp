@@ -224,8 +224,12 @@ void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
     } else {
       q = internal::FindQueue(ep->tid);
     }
-    return Reply(sock,
-                 q && internal::PostToQueue(q, m) ? internal::kWireDone : internal::kWireNoTarget);
+    // The poster hears "done" before the message can be handled: a handler
+    // that ends this process must not cut off the reply to its own post.
+    if (!q || !internal::PostToQueue(q, m, [&] { Reply(sock, internal::kWireDone); })) {
+      Reply(sock, internal::kWireNoTarget);
+    }
+    return;
   }
   if (ep->hwnd == 0) return Reply(sock, internal::kWireRefused);
   COPYDATASTRUCT cds{req.copy_kind, static_cast<DWORD>(req.copy_data.size()),

@@ -107,7 +107,10 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD tid);
 std::shared_ptr<WindowRecord> FindRecord(HWND hwnd);
 
 // Queue operations for the endpoints: deliver as if from this process.
-bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& msg);
+// Queues `msg` unless the queue has ended. `while_held`, when given, runs
+// once the message is queued and before the queue's thread can take it.
+bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& msg,
+                 const std::function<void()>& while_held = nullptr);
 // Sends to a window of this process from the calling thread; false when the
 // handler did not run before the deadline (UINT64_MAX: no bound).
 bool SendLocal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t deadline_ms,

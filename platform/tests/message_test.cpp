@@ -15,6 +15,7 @@
 #include "platform/message_param.h"
 #include "platform/paths.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 
 namespace lumora {
 namespace {
@@ -153,6 +154,29 @@ TEST(MessageTest, PostedMessagesComeBeforeQuitAndFiltersApply) {
   EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
   DestroyWindow(a);
   DestroyWindow(b);
+}
+
+// A window endpoint answers a post from inside the queue's hold: a handler
+// that ends its process cannot cut off the poster's answer.
+TEST(MessageTest, WorkWhileAPostIsHeldEndsBeforeTheMessageIsTaken) {
+  std::atomic<bool> held_done{false};
+  std::atomic<bool> seen_before_done{false};
+  WindowThread t([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m == WM_APP + 7) {
+      seen_before_done = !held_done.load();
+      PostQuitMessage(0);
+    }
+    return 0;
+  });
+  auto rec = internal::FindRecord(t.hwnd());
+  ASSERT_TRUE(rec);
+  const MSG m{t.hwnd(), WM_APP + 7, 0, 0, 0, {0, 0}};
+  ASSERT_TRUE(internal::PostToQueue(rec->queue, m, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    held_done = true;
+  }));
+  EXPECT_EQ(t.Join(), 0);
+  EXPECT_FALSE(seen_before_done);
 }
 
 TEST(MessageTest, TimersFireInDueOrderOnManualClock) {
