@@ -13,9 +13,6 @@
 
 namespace {
 
-// Bitmaps of the images, in image order; white is transparent.
-constexpr UINT kImageBitmaps[] = {180, 179, 173, 175};
-
 // Every item below `first` and its following siblings, in tree order.
 void Collect(HWND tree, HTREEITEM first, std::vector<HTREEITEM>* out) {
   for (HTREEITEM item = first; item != 0; item = lumora::TreeGetNextSibling(tree, item)) {
@@ -54,8 +51,9 @@ BOOL AZBScopeTreeDlg::OnInitDialog() {
   g_bScopeTreeOpen = true;
   HWND t = tree();
   images_.Create(16, 16, ILC_COLOR | ILC_MASK);
-  for (UINT bitmap : kImageBitmaps) {
-    (void)bitmap;  // the look of the images is our own: plain 16 x 16 cells
+  // Bitmaps 180, 179, 173 and 175 in image order, white transparent; their
+  // look is ours: plain cells.
+  for (int image = kFolderClosed; image <= kClass2; ++image) {
     images_.Add(lumora::BitmapInfo{16, 16, 1, 8}, RGB(255, 255, 255));
   }
   lumora::TreeSetImageList(t, TVSIL_NORMAL, images_.GetImageCount());

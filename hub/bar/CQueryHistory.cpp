@@ -8,6 +8,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/registry.h"
+#include "platform/win_geometry.h"
 #include "platform/window.h"
 
 std::string CQueryHistory::Encode(const std::deque<CString>& entries) {
@@ -78,6 +79,9 @@ void CQueryHistory::Save() const {
 
 void CQueryHistory::Attach(HWND combo) {
   combo_ = combo;
+  // A drop-down starts as wide as its combo box.
+  RECT r{};
+  if (GetWindowRect(combo, &r)) dropped_width_ = r.right - r.left;
   FillCombo();
   for (const CString& entry : entries_) WidenFor(entry);
 }

@@ -55,7 +55,8 @@ class CQueryHistory {
   bool Contains(const CString& query) const;
 
   const std::deque<CString>& entries() const { return entries_; }
-  // The combo's drop-down width (0 until widened).
+  // The combo's drop-down width: the combo's own until an entry needs more
+  // (0 before a combo is attached).
   LONG dropped_width() const { return dropped_width_; }
 
   static std::string Encode(const std::deque<CString>& entries);

@@ -149,10 +149,11 @@ TEST(CQueryHistoryTest, AddingKeepsTheComboInStepWithTheList) {
   GetWindowText(combo, text, sizeof text);
   EXPECT_STREQ("q5", text);
 
-  // The drop-down widens for long entries, up to its cap.
-  EXPECT_EQ(6 * 7 + CQueryHistory::kDropExtra, history.dropped_width());
-  history.Add(std::string(20, 'w').c_str());
-  EXPECT_EQ(20 * 7 + CQueryHistory::kDropExtra, history.dropped_width());
+  // The drop-down, as wide as the combo at first, widens for a longer
+  // entry, up to its cap, and never narrows.
+  EXPECT_EQ(200, history.dropped_width());
+  history.Add(std::string(30, 'w').c_str());
+  EXPECT_EQ(30 * 7 + CQueryHistory::kDropExtra, history.dropped_width());
   history.Add(std::string(500, 'w').c_str());
   EXPECT_EQ(CQueryHistory::kMaxTextWidth + CQueryHistory::kDropExtra, history.dropped_width());
   history.Add("x");
