@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -244,6 +246,43 @@ INT TreeGetImageList(HWND tree, INT which) {
   Tree* t = Find(tree, false);
   if (t == nullptr) return 0;
   return which == TVSIL_STATE ? t->state_images : t->normal_images;
+}
+
+BOOL TreeGetItemRect(HWND tree, HTREEITEM item, RECT* rect, BOOL text_only) {
+  std::lock_guard<std::mutex> lock(g_trees_mu);
+  Tree* t = Find(tree, false);
+  if (FindNode(t, item) == nullptr || rect == nullptr) return FALSE;
+  // Row of the item among the shown ones: walk the shown items in order.
+  LONG row = 0;
+  LONG depth = -1;
+  std::vector<std::pair<HTREEITEM, LONG>> stack;
+  for (auto it = t->roots.rbegin(); it != t->roots.rend(); ++it) stack.push_back({*it, 0});
+  while (!stack.empty()) {
+    auto [at, d] = stack.back();
+    stack.pop_back();
+    if (at == item) {
+      depth = d;
+      break;
+    }
+    ++row;
+    const Node& n = t->nodes[at];
+    if (n.state & TVIS_EXPANDED) {
+      for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) stack.push_back({*c, d + 1});
+    }
+  }
+  if (depth < 0) return FALSE;
+  const LONG top = row * kTreeItemHeight;
+  if (!text_only) {
+    *rect = RECT{0, top, 0, top + kTreeItemHeight};
+    RECT window{};
+    if (GetWindowRect(tree, &window)) rect->right = window.right - window.left;
+    return TRUE;
+  }
+  LONG left = (depth + 1) * kTreeIndent;
+  if (t->normal_images > 0) left += kTreeImageWidth + 3;
+  const LONG width = static_cast<LONG>(t->nodes[item].text.size()) * kFontCharWidth + 4;
+  *rect = RECT{left, top, left + width, top + kTreeItemHeight};
+  return TRUE;
 }
 
 void TreeSetPointer(HWND tree, HTREEITEM item, UINT flags) {

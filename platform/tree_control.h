@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/export.h"
+#include "platform/win_geometry.h"
 #include "platform/win_types.h"
 
 using HTREEITEM = uint32_t;
@@ -45,8 +46,9 @@ constexpr UINT TVHT_ONITEMICON = 0x0002;
 constexpr UINT TVHT_ONITEMLABEL = 0x0004;
 constexpr UINT TVHT_ONITEMSTATEICON = 0x0040;
 
-// WM_NOTIFY code of a click on a control.
+// WM_NOTIFY codes of a click on a control and of its losing the focus.
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT NM_KILLFOCUS = static_cast<UINT>(-8);
 
 struct TVITEM {
   UINT mask = 0;
@@ -103,6 +105,19 @@ PLATFORM_EXPORT HTREEITEM TreeGetSelection(HWND tree);
 // The image lists by their number of images; returns the previous count.
 PLATFORM_EXPORT INT TreeSetImageList(HWND tree, INT which, INT image_count);
 PLATFORM_EXPORT INT TreeGetImageList(HWND tree, INT which);
+
+// The layout of the shown items: the items whose ancestors are all
+// expanded, one row of kTreeItemHeight each, top to bottom in tree order;
+// an item at depth d (root items 0) has its text at x = (d + 1) *
+// kTreeIndent (the first column holds the buttons and lines), after an image
+// of kTreeImageWidth + 3 when the tree has normal images; the text is as
+// wide as the font metric gives (platform/gdi.h) plus 4. With text_only
+// the rectangle is the text's, else the row's. Client coordinates; FALSE
+// for an unknown item or one not shown.
+constexpr LONG kTreeItemHeight = 16;
+constexpr LONG kTreeIndent = 19;
+constexpr LONG kTreeImageWidth = 16;
+PLATFORM_EXPORT BOOL TreeGetItemRect(HWND tree, HTREEITEM item, RECT* rect, BOOL text_only);
 
 // Where the pointer is: set by a person's click, read by the tree's owner.
 PLATFORM_EXPORT void TreeSetPointer(HWND tree, HTREEITEM item, UINT flags);

@@ -487,6 +487,15 @@ HWND SetFocus(HWND hwnd) {
     previous = g_focus;
     g_focus = hwnd;
   }
+  if (previous != 0 && previous != hwnd && FindRecord(previous)) {
+    // Another thread's window learns it asynchronously, so that no thread
+    // waits here on one that is not pumping.
+    if (GetWindowThreadProcessId(previous, nullptr) == lumora::CurrentThreadId()) {
+      SendMessage(previous, WM_KILLFOCUS, hwnd, 0);
+    } else {
+      PostMessage(previous, WM_KILLFOCUS, hwnd, 0);
+    }
+  }
   if (hwnd != 0) SendMessage(hwnd, WM_SETFOCUS, previous, 0);
   return IsWindow(previous) ? previous : 0;
 }

@@ -91,9 +91,11 @@ PLATFORM_EXPORT BOOL GetWindowRect(HWND hwnd, RECT* rect);
 // Sends WM_MOVE (lParam: x, y) when the position changed and WM_SIZE
 // (SIZE_RESTORED, lParam: width, height) when the size changed.
 PLATFORM_EXPORT BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint);
-// The process's focus window. SetFocus sends WM_SETFOCUS (wParam: the
-// window that had the focus) to a window of this process and returns that
-// window; 0 takes the focus away. GetFocus gives 0 once the window is gone.
+// The process's focus window. SetFocus sends WM_KILLFOCUS (wParam: the new
+// focus) to the window that had the focus when the calling thread owns it
+// (posts it otherwise), then WM_SETFOCUS (wParam: the window that had the
+// focus) to a window of this process, and returns that window; 0 takes the
+// focus away. GetFocus gives 0 once the window is gone.
 PLATFORM_EXPORT HWND SetFocus(HWND hwnd);
 PLATFORM_EXPORT HWND GetFocus();
 // A window's menu, a non-zero number the caller chooses; 0: none.

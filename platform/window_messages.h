@@ -36,6 +36,7 @@ constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;  // wParam: the window that gets the focus
 constexpr UINT WM_ENABLE = 0x000A;
 constexpr UINT WM_SETTEXT = 0x000C;  // lParam: pointer token of a const char*
 constexpr UINT WM_GETTEXT = 0x000D;  // wParam: buffer size; lParam: token of a char*
@@ -46,6 +47,7 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETTINGCHANGE = 0x001A;
 constexpr UINT WM_ENDSESSION = 0x0016;
+constexpr UINT WM_MOUSEACTIVATE = 0x0021;  // result: an MA_ value
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYDATA = 0x004A;     // wParam: sender window; lParam: token of a COPYDATASTRUCT
@@ -68,6 +70,10 @@ constexpr UINT WM_APP = 0x8000;
 // kLastRegisteredMessage].
 constexpr UINT kFirstRegisteredMessage = 0xC000;
 constexpr UINT kLastRegisteredMessage = 0xFFFF;
+
+// WM_MOUSEACTIVATE results.
+constexpr LRESULT MA_ACTIVATE = 1;
+constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
 
 // Button notification in the high word of a WM_COMMAND's wParam.
 constexpr WORD BN_CLICKED = 0;

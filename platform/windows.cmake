@@ -22,6 +22,7 @@ list(APPEND PLATFORM_TESTS
   tests/clock_test.cpp
   tests/message_test.cpp
   tests/window_test.cpp
+  tests/tree_control_test.cpp
   tests/window_wire_test.cpp
   tests/dialog_test.cpp
   tests/message_box_test.cpp

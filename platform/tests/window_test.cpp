@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <vector>
 
 #include "platform/message.h"
 
@@ -163,6 +164,25 @@ TEST(WindowTest, HandlesDoNotCollideBetweenProcesses) {
   for (int i = 0; i < 100; ++i) all.insert(CreateWindowEx(0, "C", "", 0, 0, 0, 0, 0, 0, 0));
   EXPECT_EQ(all.size(), 200u);
   EXPECT_EQ(all.count(0), 0u);
+}
+
+TEST(WindowTest, FocusMovingAwaySendsKillFocusToTheOldWindow) {
+  std::vector<std::pair<UINT, WPARAM>> seen;
+  HWND first =
+      CreateWindowWithHandler("Edit", "", 0, 0, 1, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_KILLFOCUS || m == WM_SETFOCUS) seen.push_back({m, w});
+        return DefWindowProc(h, m, w, l);
+      });
+  HWND second = CreateWindowEx(0, "Edit", "", 0, 0, 0, 10, 10, 0, 2);
+  SetFocus(first);
+  SetFocus(first);  // already there: no loss
+  SetFocus(second);
+  const std::vector<std::pair<UINT, WPARAM>> expected = {
+      {WM_SETFOCUS, 0}, {WM_SETFOCUS, first}, {WM_KILLFOCUS, second}};
+  EXPECT_EQ(seen, expected);
+  SetFocus(0);
+  DestroyWindow(first);
+  DestroyWindow(second);
 }
 
 }  // namespace
