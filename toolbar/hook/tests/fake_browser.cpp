@@ -14,6 +14,7 @@
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
+#include "platform/url_cache.h"
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
 #include "toolbar/hook/tests/fake_tree.h"
@@ -32,6 +33,7 @@ enum Command : DWORD {
   kAddress = 9,  // the text
   kClose = 10,
   kLoaded = 11,  // 1 when the hook library is mapped
+  kCache = 12,   // the URL, a line end, then an HTML page: put in the URL cache
 };
 
 HWND g_frame = 0;
@@ -89,6 +91,14 @@ LRESULT Control(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return PostMessage(g_frame, WM_CLOSE, 0, 0);
     case kLoaded:
       return HookLibraryMapped() ? 1 : 0;
+    case kCache: {
+      const size_t end = args.find('\n');
+      if (end == std::string::npos) return 0;
+      return !lumora::AddUrlCacheEntry(args.substr(0, end),
+                                       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n",
+                                       args.substr(end + 1))
+                  .empty();
+    }
     default:
       return 0;
   }

@@ -1,0 +1,276 @@
+// Remembered pages end to end: the indexer runs on a test root with the bar
+// agent registered; this process is the toolbar program (hook manager,
+// content-source manager, the index command attached, a window that plays
+// the bar and works the index queue on a manual clock); a fake Internet
+// Explorer runs as a program of its own and puts its page into the URL
+// cache before it shows the page's address. The page is found through the
+// indexer's HTTP server with its title and URL.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/reg_helpers.h"
+#include "common/zb_wire.h"
+#include "foundry/ARpcServer.h"
+#include "hub/CZentaHubApp.h"
+#include "hub/commands/CPIIndex.h"
+#include "hub/handover/ADocumentIndexer.h"
+#include "hub/hooks/CPCHookManager.h"
+#include "hub/hub_log.h"
+#include "hub/testing/content_source_fixture.h"
+#include "hub/testing/recording_bar.h"
+#include "platform/automation.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/message_param.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/rpc_wire.h"
+#include "platform/testing/program.h"
+#include "platform/testing/test_root.h"
+#include "toolbar/hook/browser_identify.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hub::testing::BarCall;
+using hub::testing::ContentSourceFixture;
+using hub::testing::Pump;
+using hub::testing::RecordingBar;
+using lumora::testing::Eventually;
+using lumora::testing::HttpGet;
+using lumora::testing::Program;
+using lumora::testing::ReadWholeFile;
+using lumora::testing::RunToEnd;
+using lumora::testing::TestRoot;
+
+constexpr char kBarAgentKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Agents\\Zenta Bar";
+constexpr char kDispatcherKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
+constexpr char kIndexerKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
+// "My Browsed Pages" in the default search tree.
+constexpr int kBrowsedPages = 3;
+
+// The fake browser program's commands (toolbar/hook/tests/fake_browser.cpp).
+constexpr DWORD kFocus = 8;
+constexpr DWORD kAddress = 9;
+constexpr DWORD kCache = 12;
+
+// Internet Explorer 4 (pattern row 10) with its address box (row 3).
+class FakeExplorer {
+ public:
+  FakeExplorer() {
+    proc_ = lumora::Process::Start({lumora::testing::BinDir() + "/iexplore", "10", "3"});
+    EXPECT_TRUE(proc_.has_value());
+    EXPECT_TRUE(Eventually([&] {
+      Pump();
+      control_ = FindWindow("FakeBrowserControl", nullptr);
+      frame_ = FindWindow("FakeFrame", nullptr);
+      return control_ != 0 && frame_ != 0;
+    }));
+  }
+  ~FakeExplorer() {
+    PostMessage(control_, WM_CLOSE, 0, 0);
+    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
+  }
+  LRESULT Command(DWORD command, const std::string& args = "") {
+    COPYDATASTRUCT copy{command, static_cast<DWORD>(args.size()), args.data()};
+    lumora::ScopedParam token(&copy);
+    return SendMessage(control_, WM_COPYDATA, 0, token.param());
+  }
+  HWND frame() const { return frame_; }
+
+ private:
+  std::optional<lumora::Process> proc_;
+  HWND control_ = 0;
+  HWND frame_ = 0;
+};
+
+class RememberedPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ARpcServer::SetDefaultRetryDelay(0);
+    lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) {
+      std::lock_guard<std::mutex> l(mu_);
+      boxes_.push_back(r.text);
+    });
+  }
+  void TearDown() override {
+    if (index_) {
+      ZentaHubApp().SetPlugIn(0, nullptr);
+      index_.reset();
+    }
+    if (hooks_) {
+      hooks_->Uninstall();
+      ZentaHubApp().SetHookManager(nullptr);
+      hooks_.reset();
+    }
+    cs_.reset();
+    lumora::ClearAutomationClasses();
+    lumora::SetMessageBoxSink(nullptr);
+    gHubLogFlag = 0;
+    if (indexer_) {
+      indexer_->Signal(SIGTERM);
+      EXPECT_EQ(indexer_->Wait(60000), 0) << indexer_->Output();
+    }
+  }
+
+  // The indexer's first-run settings on a folder of one plain file, the
+  // bar agent registered as the toolbar program's setup does, the search
+  // tree; then the resident indexer. Its HTTP port once it serves.
+  uint16_t StartIndexer() {
+    const std::string docs = TestRoot() + "/docs";
+    fs::create_directories(docs);
+    std::ofstream(docs + "/other.txt") << "plain words of a file\n";
+    EXPECT_EQ(RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}), 0);
+    const std::string app = TestRoot() + "/app";
+    fs::create_directories(app);
+    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
+    for (const char* lib : {"TIV_FILE.so", "TIV_ZBA.so"})
+      fs::create_symlink(lumora::testing::BinDir() + "/" + lib, app + "/" + lib);
+    SetRegValue(kProductRoot, "AppPath", CString(app.c_str()));
+    SetRegValue(kIndexerKey, "EndOtherPrograms", 0u);
+    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(20000 + (getpid() % 20000)));
+    SetRegValue(kBarAgentKey, "DLL", CString("TIV_ZBA.so"));
+    SetRegValue(kBarAgentKey, "Type", 8u);
+    SetRegValue(kBarAgentKey, "Enable", 1u);
+    SetRegValue(kBarAgentKey, "SafeMode", 0u);
+    SetRegValue(kBarAgentKey, "Name", CString("Zenta Bar"));
+    EXPECT_EQ(RunToEnd({"ScopeTree"}), 0);
+
+    indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
+    uint16_t port = 0;
+    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+    Eventually([&] {
+      std::smatch m;
+      const std::string out = indexer_->Output();
+      if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
+      return port != 0;
+    });
+    return port;
+  }
+
+  // The toolbar program's side: made after the indexer's settings, so that
+  // its log goes to the root's logs folder.
+  void StartToolbar() {
+    cs_ = std::make_unique<ContentSourceFixture>(true);
+    hooks_ = std::make_unique<CPCHookManager>(cs_->hook());
+    ZentaHubApp().SetHookManager(hooks_.get());
+    ASSERT_TRUE(hooks_->SetBar(&bar_));
+    index_ = std::make_unique<CPIIndex>();
+    ZentaHubApp().SetPlugIn(0, index_.get());
+    index_->AttachToManager();
+  }
+
+  // One pass of the index queue: the bar window's timer on the manual clock.
+  void Tick() {
+    cs_->clock().Advance(CPIIndex::kQueuePeriodMs);
+    Pump();
+  }
+
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    return Eventually([&] {
+      Pump();
+      return done();
+    });
+  }
+
+  // Every log of the root (the toolbar program's among them).
+  static std::string Logs() {
+    CString base;
+    if (!GetRegValue(kProductRoot, "BasePath", base)) return "";
+    std::string all;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(base.str() + "/logs", ec))
+      all += ReadWholeFile(e.path().string());
+    return all;
+  }
+
+  std::vector<std::string> Boxes() {
+    std::lock_guard<std::mutex> l(mu_);
+    return boxes_;
+  }
+
+  std::optional<Program> indexer_;
+  std::unique_ptr<ContentSourceFixture> cs_;
+  std::unique_ptr<CPCHookManager> hooks_;
+  RecordingBar bar_;
+  std::unique_ptr<CPIIndex> index_;
+  std::mutex mu_;
+  std::vector<std::string> boxes_;  // guarded by mu_
+};
+
+TEST_F(RememberedPagesTest, PageShownInTheBrowserIsFoundThroughTheHttpServer) {
+  const uint16_t port = StartIndexer();
+  ASSERT_NE(port, 0) << indexer_->Output();
+  StartToolbar();
+  gHubLogFlag = 1;  // the agent's end reports are read from the log
+  // The agent inside the indexer serves once the indexer has loaded it.
+  const std::string agent_endpoint =
+      lumora::RuntimeDir() + "/" +
+      lumora::RpcEndpointName(lumora::zb::kAgentIndexUuid, lumora::zb::kMajor, lumora::zb::kMinor);
+  ASSERT_TRUE(Eventually([&] { return fs::exists(agent_endpoint); })) << indexer_->Output();
+
+  FakeExplorer ie;
+  const HWND frame = ie.frame();
+  int kind = 0;
+  int depth = 0;
+  ASSERT_NE(0, tivhook::IdentifyBrowserWindow(frame, &kind, &depth));
+  ASSERT_EQ(tivhook::kIE4, kind);
+  ie.Command(kFocus);
+  ASSERT_TRUE(PumpUntil([&] { return !bar_.calls.empty(); }));
+  EXPECT_EQ((BarCall{"attach", frame}), bar_.calls.front());
+  ASSERT_TRUE(hooks_->browser_subscription());
+
+  const std::string url = "http://pages.example.org/lantern.html";
+  const std::string page =
+      "<html><head><title>Lantern Quay Notes</title></head><body><p>Evening notes from the "
+      "quay: the lamps, the tide and one quorvantile word.</p></body></html>";
+  ASSERT_EQ(ie.Command(kCache, url + "\n" + page), 1);
+  ie.Command(kAddress, url);
+  ASSERT_TRUE(PumpUntil([&] { return index_->Waiting() == 1; }));
+  EXPECT_TRUE(index_->timer_set());
+
+  Tick();
+  EXPECT_EQ(index_->Waiting(), 0u);
+  EXPECT_FALSE(index_->timer_set());
+  // Handed over, and dropped from the list once the agent reports its end.
+  ASSERT_TRUE(Eventually([&] { return !index_->indexer()->IsListed(url.c_str()); }))
+      << indexer_->Output();
+  EXPECT_NE(Logs().find("ObjectIndexStatus called with status 0."), std::string::npos);
+
+  const std::string results =
+      HttpGet(port, "/?req=s&pg=q&svc=" + std::to_string(kBrowsedPages) + "&q=quorvantile");
+  ASSERT_NE(results.find("200 OK"), std::string::npos) << results;
+  // Counted, not ignored: a query of words that no page has lists the
+  // whole space.
+  EXPECT_NE(results.find("Word Count: quorvantile: 1 "), std::string::npos) << results;
+  EXPECT_NE(results.find("Lantern Quay Notes"), std::string::npos) << results;
+  EXPECT_NE(results.find(url), std::string::npos) << results;
+
+  // The same page again: handed over, and already in the index.
+  ie.Command(kAddress, url);
+  ASSERT_TRUE(PumpUntil([&] { return index_->Waiting() == 1; }));
+  Tick();
+  EXPECT_EQ(index_->Waiting(), 0u);
+  EXPECT_TRUE(Eventually([&] {
+    return Logs().find("ObjectIndexStatus called with status 1.") != std::string::npos;
+  })) << indexer_->Output();
+  EXPECT_FALSE(index_->indexer()->IsListed(url.c_str()));
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
+}  // namespace
