@@ -141,7 +141,7 @@ uint64_t NowSeconds() { return lumora::GetClock()->NowMs() / 1000; }
 
 CDlgZentaBar::CDlgZentaBar(BrowserIdentifier identify, const KitResources& resources)
     : CPCWndZentaBar(identify), resources_(resources) {
-  last_remember_ms_ = NowSeconds();
+  last_remember_s_ = NowSeconds();
 }
 
 CDlgZentaBar::~CDlgZentaBar() {
@@ -233,7 +233,7 @@ BOOL CDlgZentaBar::OnInitDialog() {
   BuildMenu();
   cool_bar_ = std::make_unique<CMyCoolBar>(resources_);
   if (!cool_bar_->Create(m_hWnd, WS_CHILD | WS_VISIBLE)) cool_bar_.reset();
-  last_remember_ms_ = NowSeconds();
+  last_remember_s_ = NowSeconds();
   set_up_ = true;
   // Advanced is marked on without touching a control, so the switch to
   // simple mode hides the advanced row.
@@ -556,8 +556,8 @@ CPCPlugIn* CDlgZentaBar::Slot(int n, unsigned missing_string) const {
 
 void CDlgZentaBar::OnRemember() {
   const uint64_t now = NowSeconds();
-  if (now - last_remember_ms_ < kRememberIntervalMs / 1000) return;
-  last_remember_ms_ = now;
+  if (now - last_remember_s_ < kRememberIntervalMs / 1000) return;
+  last_remember_s_ = now;
   if (CPCPlugIn* index = Slot(0, 550)) index->Go(BrowserOrNone());
 }
 

@@ -182,7 +182,7 @@ class CDlgZentaBar : public CPCWndZentaBar {
   int indexing_mode_ = -1;
   int last_search_type_ = -1;
   int last_date_ = -1;
-  uint64_t last_remember_ms_ = 0;
+  uint64_t last_remember_s_ = 0;
 
   RunRequestAction run_request_;
   ScopeTreeSource scope_tree_;
