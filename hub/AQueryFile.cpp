@@ -41,7 +41,7 @@ struct Shared {
 
 // The fetch itself; 0 on success.
 int Fetch(Shared& s) {
-  const std::string request = QueryFileRequest(s.query_url);
+  const std::string request = QueryFileRequest(s.query_url, s.options.port);
   if (request.empty() || s.file_name.empty()) return 1;
   std::optional<lumora::TcpConnection> conn =
       lumora::TcpConnection::Connect("127.0.0.1", s.options.port, s.options.connect_ms);
@@ -143,18 +143,19 @@ bool AnswerFilter::Finish(std::string* out) {
   return true;
 }
 
-std::string QueryFileRequest(std::string_view query_url) {
+std::string QueryFileRequest(std::string_view query_url, uint16_t port) {
   const size_t q = query_url.find('?');
   if (q == std::string_view::npos) return {};
   std::string request = "GET /";
   request.append(query_url.substr(q));
-  request.append("&offline= HTTP/1.0\r\n\r\n");
+  request.append("&offline= HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
   return request;
 }
 
 bool RunQueryFile(const CString& file_name, const CString& query_url,
                   const QueryFileOptions& options) {
-  if (QueryFileRequest(query_url.str()).empty()) return false;  // no connection at all
+  if (QueryFileRequest(query_url.str(), options.port).empty())
+    return false;  // no connection at all
   Shared s;
   s.file_name = file_name.str();
   s.query_url = query_url.str();

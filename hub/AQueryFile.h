@@ -1,8 +1,9 @@
 // The query-file worker: fetches one answer of the local HTTP server into a
 // file on a thread of its own, while the caller keeps dispatching its
 // messages. The request is "GET /" + the query URL from its first "?" +
-// "&offline=" + " HTTP/1.0\r\n\r\n", sent to 127.0.0.1 at the dispatcher's
-// port.
+// "&offline=" + " HTTP/1.0\r\n", a "Host: 127.0.0.1:PORT" line (the server
+// answers only requests that name it) and a blank line, sent to 127.0.0.1
+// at the dispatcher's port.
 //
 // What reaches the file: an answer that begins "HTTP" loses its header, up
 // to and including the first blank line (CR LF CR LF), wherever the reads
@@ -46,8 +47,9 @@ class AnswerFilter {
   std::string held_;
 };
 
-// "GET /?..&offline= HTTP/1.0\r\n\r\n", or "" for a URL without "?".
-std::string QueryFileRequest(std::string_view query_url);
+// The request for `query_url` to the server at `port`, or "" for a URL
+// without "?".
+std::string QueryFileRequest(std::string_view query_url, uint16_t port);
 
 struct QueryFileOptions {
   uint16_t port = 0;      // the dispatcher's port

@@ -59,9 +59,9 @@ TEST(AnswerFilterTest, HeaderIsStrippedOnceWhereverTheReadsSplitIt) {
 }
 
 TEST(AnswerFilterTest, RequestTakesTheQueryFromItsFirstQuestionMark) {
-  EXPECT_EQ("GET /?pg=q&q=a?b&offline= HTTP/1.0\r\n\r\n",
-            QueryFileRequest("http://127.0.0.1:7654/?pg=q&q=a?b"));
-  EXPECT_EQ("", QueryFileRequest("http://127.0.0.1:7654/index.htm"));
+  EXPECT_EQ("GET /?pg=q&q=a?b&offline= HTTP/1.0\r\nHost: 127.0.0.1:7655\r\n\r\n",
+            QueryFileRequest("http://127.0.0.1:7654/?pg=q&q=a?b", 7655));
+  EXPECT_EQ("", QueryFileRequest("http://127.0.0.1:7654/index.htm", 7654));
 }
 
 // A server on a free loopback port that answers one connection with the
@@ -131,7 +131,9 @@ TEST(RunQueryFileTest, WritesTheAnswerOfAFakeServer) {
     if (c.ok) {
       EXPECT_EQ(c.file, ReadFile(file));
     }
-    EXPECT_EQ("GET /?pg=q&q=word&offline= HTTP/1.0\r\n\r\n", server.request());
+    EXPECT_EQ("GET /?pg=q&q=word&offline= HTTP/1.0\r\nHost: 127.0.0.1:" +
+                  std::to_string(server.port()) + "\r\n\r\n",
+              server.request());
   }
 }
 

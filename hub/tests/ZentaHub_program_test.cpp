@@ -2,7 +2,6 @@
 // second start, a killed instance, and the product's stop.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
 #include <string>
 
@@ -81,7 +80,7 @@ TEST(ZentaHubProgramTest, AKilledInstanceDoesNotLockTheProductOut) {
   auto first = StartHub();
   ASSERT_TRUE(first);
   ASSERT_TRUE(WaitRunning());
-  kill(first->pid(), SIGKILL);
+  ASSERT_EQ(ERROR_SUCCESS, lumora::EndProcess(first->pid(), 9));
   int code = -1;
   ASSERT_TRUE(WaitEnded(*first, &code));
 
