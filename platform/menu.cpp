@@ -17,6 +17,7 @@ constexpr UINT kTypeBits = MF_OWNERDRAW | MFT_RADIOCHECK;
 
 std::mutex g_mu;
 MenuDriver* g_driver = new MenuDriver;  // guarded by g_mu
+POINT g_track_point{};                  // guarded by g_mu
 
 }  // namespace
 
@@ -32,6 +33,39 @@ void Menu::AppendMenu(UINT flags, UINT id, const char* text) {
   item.text = text != nullptr && !item.separator ? text : "";
   item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
   items_.push_back(std::move(item));
+}
+
+POINT LastMenuTrackPoint() {
+  std::lock_guard<std::mutex> l(g_mu);
+  return g_track_point;
+}
+
+BOOL Menu::InsertMenu(UINT pos, UINT flags, UINT id, const char* text) {
+  if ((flags & MF_BYPOSITION) == 0) return FALSE;
+  AppendMenu(flags & ~MF_BYPOSITION, id, text);
+  if (pos < items_.size() - 1) {
+    Item item = std::move(items_.back());
+    items_.pop_back();
+    items_.insert(items_.begin() + pos, std::move(item));
+  }
+  return TRUE;
+}
+
+BOOL Menu::DeleteMenu(UINT item, UINT flags) {
+  size_t pos = items_.size();
+  if (flags & MF_BYPOSITION) {
+    pos = item;
+  } else {
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (!items_[i].popup && !items_[i].separator && items_[i].id == item) {
+        pos = i;
+        break;
+      }
+    }
+  }
+  if (pos >= items_.size()) return FALSE;
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
+  return TRUE;
 }
 
 Menu* Menu::AppendPopup(const char* text) {
@@ -113,11 +147,12 @@ UINT Menu::GetDefaultItem(BOOL by_position) const {
   return kNoItem;
 }
 
-BOOL Menu::TrackPopupMenu(UINT flags, INT, INT, HWND owner) const {
+BOOL Menu::TrackPopupMenu(UINT flags, INT x, INT y, HWND owner) const {
   MenuDriver driver;
   {
     std::lock_guard<std::mutex> l(g_mu);
     driver = *g_driver;
+    g_track_point = POINT{x, y};
   }
   // Menu tokens mean nothing in another process, so only an owner of ours
   // hears the loop.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/win_geometry.h"
 #include "platform/win_types.h"
 
 constexpr UINT MF_STRING = 0x0000;
@@ -61,6 +62,12 @@ class PLATFORM_EXPORT Menu {
   void AppendMenu(UINT flags, UINT id, const char* text);
   // Appends a sub-menu and returns it (owned by this menu).
   Menu* AppendPopup(const char* text);
+  // Inserts an item before position `pos` (MF_BYPOSITION in `flags`; at the
+  // end when pos is past it); FALSE without MF_BYPOSITION.
+  BOOL InsertMenu(UINT pos, UINT flags, UINT id, const char* text);
+  // Removes the item `item` (an id with MF_BYCOMMAND, this menu only, or a
+  // position with MF_BYPOSITION) and its sub-menu. FALSE for no item.
+  BOOL DeleteMenu(UINT item, UINT flags);
 
   int GetMenuItemCount() const { return static_cast<int>(items_.size()); }
   // The id at a position; 0 for a separator, 0xFFFFFFFF for a sub-menu or
@@ -121,5 +128,7 @@ class PLATFORM_EXPORT Menu {
 // the id a person would choose, or 0. Empty: nobody chooses.
 using MenuDriver = std::function<UINT(const Menu&)>;
 PLATFORM_EXPORT void SetMenuDriver(MenuDriver driver);
+// Where the process's latest TrackPopupMenu was asked to show its menu.
+PLATFORM_EXPORT POINT LastMenuTrackPoint();
 
 }  // namespace lumora

@@ -25,6 +25,10 @@ CreateResult CreateNewFile(const std::string& path) {
   return CreateResult::kCreated;
 }
 
+UniqueFd OpenNewFile(const std::string& path) {
+  return OpenFd(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+}
+
 std::vector<std::string> ListFolder(const std::string& path) {
   std::vector<std::string> names;
   DIR* dir = opendir(path.c_str());

@@ -22,6 +22,11 @@ enum class CreateResult { kCreated, kExists, kFailed };
 // when something of that name exists already (a link included).
 PLATFORM_EXPORT CreateResult CreateNewFile(const std::string& path);
 
+// Creates `path` as a new file of mode 0600 (O_EXCL, no link followed),
+// open for writing. Invalid (errno kept) when something of that name
+// exists or it cannot be made.
+PLATFORM_EXPORT UniqueFd OpenNewFile(const std::string& path);
+
 // A new file of mode 0600 in `folder` named `prefix`, six random
 // characters and `suffix` (mkstemps), open for writing; *path gets its path.
 // Invalid (errno kept) when none can be made.

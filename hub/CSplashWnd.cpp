@@ -1,0 +1,55 @@
+#include "hub/CSplashWnd.h"
+
+#include "platform/desktop.h"
+#include "platform/message.h"
+#include "platform/window.h"
+
+namespace {
+
+bool g_enabled = false;
+CSplashWnd* g_current = nullptr;  // UI thread only
+
+}  // namespace
+
+void CSplashWnd::EnableSplashScreen(bool enable) { g_enabled = enable; }
+
+CSplashWnd* CSplashWnd::Current() { return g_current; }
+
+void CSplashWnd::ShowSplashScreen(HWND parent) {
+  if (!g_enabled || g_current != nullptr) return;
+  auto* splash = new CSplashWnd;
+  g_current = splash;
+  const SIZE size = splash->dib_.AttachResource(kBitmap) ? splash->dib_.GetDimensions() : SIZE{};
+  splash->hwnd_ = lumora::CreateWindowWithHandler(
+      "LMSplash", "", WS_POPUP | WS_VISIBLE, parent, 0,
+      [splash](HWND, UINT m, WPARAM w, LPARAM l) { return splash->WindowProc(m, w, l); });
+  if (splash->hwnd_ == 0 || size.cx <= 0) {
+    delete splash;
+    return;
+  }
+  RECT screen{};
+  GetWindowRect(GetDesktopWindow(), &screen);
+  MoveWindow(splash->hwnd_, (screen.right - size.cx) / 2, (screen.bottom - size.cy) / 2, size.cx,
+             size.cy, TRUE);
+  SetTimer(splash->hwnd_, kTimer, kTimerMs, nullptr);
+}
+
+void CSplashWnd::HideSplashScreen() {
+  if (g_current == nullptr) return;
+  delete g_current;  // destroys the window
+}
+
+CSplashWnd::~CSplashWnd() {
+  const HWND hwnd = hwnd_;
+  hwnd_ = 0;
+  if (hwnd != 0) DestroyWindow(hwnd);
+  if (g_current == this) g_current = nullptr;
+}
+
+LRESULT CSplashWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER && wparam == kTimer) {
+    HideSplashScreen();
+    return 0;
+  }
+  return DefWindowProc(hwnd_, message, wparam, lparam);
+}

@@ -1,0 +1,41 @@
+#include "hub/bar/ADlgOffline.h"
+
+#include "common/common_library.h"
+#include "platform/help.h"
+
+namespace {
+constexpr UINT kHelpKey = 0x0101;
+}  // namespace
+
+const char ADlgOffline::kNotice[] =
+    "Lumora Trovix has detected that your browser may not currently allow local searches when "
+    "you are not connected to the Internet.\n\nIn order to find out how to configure your "
+    "browser to prevent this problem, please click the Help button.";
+
+ADlgOffline::ADlgOffline() : DialogModel(kTemplate, "Lumora Trovix ") {
+  AddControl(kText, "Static", kNotice);
+  AddControl(kDontShow, "Button", "Don't show this dialog again");
+  AddControl(IDOK, "Button", "OK");
+  AddControl(kHelp, "Button", "Help");
+  SetDefaultAnswer(IDOK);
+}
+
+BOOL ADlgOffline::OnInitDialog() {
+  CheckDlgButton(kDontShow, dont_show_);
+  return TRUE;
+}
+
+void ADlgOffline::OnOK() {
+  dont_show_ = IsDlgButtonChecked(kDontShow);
+  EndDialog(IDOK);
+}
+
+BOOL ADlgOffline::OnCommand(WPARAM wparam, LPARAM lparam) {
+  if (LOWORD(wparam) == kHelp) {
+    WinHelp(hwnd(), GetHelpFilePath(), kHelpKey, nullptr);
+    help_shown_ = true;
+    OnOK();
+    return TRUE;
+  }
+  return DialogModel::OnCommand(wparam, lparam);
+}

@@ -1,0 +1,189 @@
+// CDlgZentaBar: the search bar itself, the program's main window. It owns
+// the bar's controls and their layout, keeps the state of the page the bar
+// serves (which page commands apply), hands menu commands and buttons to
+// the command objects of the application's slots, turns settings reloads
+// into placements, and answers other programs' messages: the probe, close,
+// show, run request and the DDE service's page contents.
+//
+// A missing button bitmap skips the rest of the set-up; the menu, cool bar
+// and chooser may then be absent, and every later use checks for them.
+// All of it runs on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "applib/AFolderTree.h"
+#include "hub/bar/CLMMenuButton.h"
+#include "hub/bar/CPCWndZentaBar.h"
+#include "hub/bar/CZBControlInfo.h"
+#include "hub/controls/CDibButton.h"
+#include "hub/controls/CImageButton.h"
+#include "hub/controls/CMyCoolBar.h"
+#include "platform/menu.h"
+#include "platform/mfc/CString.h"
+
+class CPCPlugIn;
+
+class CDlgZentaBar : public CPCWndZentaBar {
+ public:
+  // The answer to the probe of a second instance ("ZBAR").
+  static constexpr LRESULT kIdentityWord = 0x5A424152;
+  // Set as the page address when the bar attaches, so the page commands
+  // apply before the first address arrives.
+  static constexpr char kAttachedPlaceholder[] = "about:attached";
+
+  // Messages from other programs and this one.
+  static constexpr UINT kProbe = 0x0400;         // WM_USER
+  static constexpr UINT kClose = 0x8000 + 14;    // WM_APP+14
+  static constexpr UINT kShowBar = 0x8000 + 16;  // WM_APP+16
+  static constexpr UINT kRunRequest = 0x8000 + 22;
+  static constexpr UINT kDdeContent = 0x0400 + 17490;
+
+  // Controls.
+  enum : UINT {
+    kMenuButton = 1015,
+    kHomeButton = 1024,
+    kSearchLabel = 1026,
+    kLanguage = 1044,
+    kChooser = 1048,
+    kForLabel = 1027,
+    kQueryCombo = 1013,
+    kAdvancedQuery = 1019,
+    kSearchButton = 1012,
+    kRefineButton = 1017,
+    kMinimizeButton = 1030,
+    kBooleanLabel = 1033,
+    kBooleanEdit = 1032,
+    kDateLabel = 1034,
+    kDateList = 1035,
+    kFromLabel = 1037,
+    kStartDate = 1021,
+    kToLabel = 1039,
+    kEndDate = 1023,
+  };
+  // Commands.
+  enum : UINT {
+    kCmdSearch = 32784,
+    kCmdFindSimilar = 32786,
+    kCmdSummarize = 32787,
+    kCmdReferring = 32788,
+    kCmdSiteURLs = 32789,
+    kCmdRemember = 32790,
+    kCmdOptions = 32798,
+    kCmdHelp = 32799,
+    kCmdClose = 32801,
+    kCmdHome = 32804,
+    kCmdNewSearch = 32805,
+    kCmdAdvanced = 32806,
+    kCmdRefine = 32811,
+    kCmdMenu = 32812,
+    kCmdLanguageMenu = 32813,
+    kCmdAbout = 57664,
+  };
+  static constexpr UINT kSubscribeTimer = 18513;
+  static constexpr int kMinQueryWidth = 140;
+  static constexpr uint64_t kRememberIntervalMs = 2000;
+
+  // What a run request does with the search command: open `url` for the
+  // attached browser window, offline when asked. The program's default
+  // hands it to the command's opener.
+  using RunRequestAction = std::function<void(CPCPlugIn* search, const CString& url, bool offline)>;
+  // The search tree; the dispatcher's by default.
+  using ScopeTreeSource = std::function<const AFolderTree*()>;
+
+  explicit CDlgZentaBar(BrowserIdentifier identify,
+                        const KitResources& resources = KitResources::Builtin());
+  ~CDlgZentaBar() override;
+
+  // Makes the window at the dialog template's size and sets it up.
+  BOOL Create();
+
+  // From the command objects and the application.
+  void ShowPageURL(const CString& url, LONG kind);
+  void ShowQuery(const CString& text);
+  void ReloadSettings(WPARAM what, LPARAM flag);
+  void PlaceAtStart();
+  void SelectSearchSpace();
+  // The one place that changes the page address and the command flags.
+  void SetPageURL(const CString& url, BOOL forced);
+  // Accelerators; true when `msg` was turned into a command.
+  bool PreTranslateMessage(const MSG& msg);
+
+  void SetRunRequestAction(RunRequestAction action) { run_request_ = std::move(action); }
+  void SetScopeTreeSource(ScopeTreeSource source) { scope_tree_ = std::move(source); }
+
+  // Overrides of the bar window.
+  BOOL AttachToBrowser(HWND window) override;
+  void OnBrowserClosed(HWND window) override;
+  BOOL PlaceElsewhere(HWND window, BOOL allow_minimized, BOOL allow_same) override;
+  int GetBarHeight(BOOL docked) override;
+
+  // State, for the commands and for checks.
+  const CString& page_url() const { return page_url_; }
+  bool advanced() const { return advanced_; }
+  bool refine_shown() const { return refine_shown_; }
+  bool auto_indexing() const { return auto_indexing_; }
+  bool set_up() const { return set_up_; }
+  // Whether command `id` is enabled now (the menu's and buttons' state).
+  bool IsCommandEnabled(UINT id) const;
+  lumora::Menu* BarMenu() const;  // `_ZENTABAR_`, or null
+  CMyCoolBar* cool_bar() const { return cool_bar_.get(); }
+  HWND Control(UINT id) const;
+
+ protected:
+  BOOL OnInitDialog() override;
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  struct Flags {
+    bool find_similar = false, summarize = false, site_urls = false, remember = false,
+         referring = false, search = true;
+  };
+
+  void MakeControls();
+  bool LoadButtons();
+  void BuildMenu();
+  void Layout();
+  void SetAdvanced(bool advanced);
+  void ShowRefine(bool show);
+  void SetIndexingMode(int mode);
+  void OnCommand(UINT id);
+  void RunCommand(UINT id);
+  void OnRunRequest(WPARAM wparam);
+  void OnRemember();
+  void OnHelp(LPARAM lparam);
+  void TrackMenu(lumora::Menu* menu, HWND anchor);
+  void UpdateMenu(lumora::Menu* menu);
+  HWND BrowserOrNone() const;
+  bool HasValidBrowser() const;
+  CPCPlugIn* Slot(int n, unsigned missing_string) const;
+  const AFolderTree* ScopeTree() const;
+
+  const KitResources& resources_;
+  bool set_up_ = false;
+  std::unique_ptr<CLMMenuButton> menu_button_;
+  std::unique_ptr<CImageButton> home_button_;
+  std::unique_ptr<CDibButton> search_button_;
+  std::unique_ptr<CDibButton> refine_button_;
+  std::unique_ptr<CMyCoolBar> cool_bar_;
+  std::unique_ptr<lumora::Menu> menu_;  // pop-ups 0 `_ZENTABAR_`, 1 `_ZENTABAR_RIGHT_`
+
+  CString page_url_;
+  Flags flags_;
+  int simple_height_ = -1;
+  int advanced_height_ = -1;
+  bool advanced_ = false;
+  bool refine_shown_ = true;
+  bool auto_indexing_ = false;
+  int indexing_mode_ = -1;
+  int last_search_type_ = -1;
+  int last_date_ = -1;
+  uint64_t last_remember_s_ = 0;
+
+  RunRequestAction run_request_;
+  ScopeTreeSource scope_tree_;
+};

@@ -1,0 +1,61 @@
+#include "hub/bar/ADlgOffline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hub/CSplashWnd.h"
+#include "platform/help.h"
+#include "platform/window.h"
+
+namespace {
+
+TEST(ADlgOfflineTest, HelpOpensTheOfflineTopicAndEndsLikeOk) {
+  struct Case {
+    const char* name;
+    bool tick;
+    UINT press;
+    bool help;
+  } cases[] = {
+      {"OK", false, IDOK, false},
+      {"ticked, then OK", true, IDOK, false},
+      {"Help", true, ADlgOffline::kHelp, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<lumora::HelpRequest> help;
+    lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { help.push_back(r); });
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      EXPECT_EQ("Lumora Trovix ", d.title());
+      if (c.tick) d.CheckDlgButton(ADlgOffline::kDontShow, 1);
+      d.Click(c.press);
+    });
+    ADlgOffline dialog;
+    EXPECT_EQ(IDOK, dialog.DoModal());
+    EXPECT_EQ(c.tick ? 1 : 0, dialog.dont_show());
+    EXPECT_EQ(c.help, dialog.help_shown());
+    EXPECT_EQ(c.help ? 1u : 0u, help.size());
+    lumora::SetHelpRecorder(nullptr);
+  }
+}
+
+TEST(CSplashWndTest, OneSplashOfTheBitmapsSizeOnlyWhenEnabled) {
+  CSplashWnd::EnableSplashScreen(false);
+  CSplashWnd::ShowSplashScreen(0);
+  EXPECT_EQ(nullptr, CSplashWnd::Current());
+  CSplashWnd::EnableSplashScreen(true);
+  CSplashWnd::ShowSplashScreen(0);
+  ASSERT_NE(nullptr, CSplashWnd::Current());
+  const HWND first = CSplashWnd::Current()->hwnd();
+  CSplashWnd::ShowSplashScreen(0);
+  EXPECT_EQ(first, CSplashWnd::Current()->hwnd());
+  RECT r{};
+  GetWindowRect(first, &r);
+  EXPECT_EQ(160, r.right - r.left);
+  EXPECT_EQ(100, r.bottom - r.top);
+  CSplashWnd::HideSplashScreen();
+  EXPECT_EQ(nullptr, CSplashWnd::Current());
+  EXPECT_FALSE(IsWindow(first));
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+#include "hub/bar/CDlgZentaBar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "applib/ASearchService.h"
+#include "common/reg_helpers.h"
+#include "dispatcher/AUseDispatcher.h"
+#include "hub/CZentaHubApp.h"
+#include "hub/bar/run_request.h"
+#include "hub/commands/CPCPlugIn.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/desktop.h"
+#include "platform/help.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/testing/test_root.h"
+#include "toolbar/hook/browser_identify.h"
+#include "toolbar/settings/AZBConfigInfoData.h"
+
+namespace {
+
+// A command object that counts its runs.
+class CountingPlugIn : public CPCPlugIn {
+ public:
+  bool Go(HWND window) override {
+    ++runs;
+    return CPCPlugIn::Go(window);
+  }
+  int runs = 0;
+};
+
+// The bar with its attached browser window set by hand.
+class TestBar : public CDlgZentaBar {
+ public:
+  TestBar() : CDlgZentaBar(&tivhook::IdentifyBrowserWindow) {}
+  void SetBrowser(HWND window) { m_hBrowser = window; }
+};
+
+class BarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lumora::SetClock(&clock_);
+    for (int slot : {0, 2, 3, 4, 5, 6}) ZentaHubApp().SetPlugIn(slot, &plug_ins_[slot]);
+    bar_.SetScopeTreeSource([this] { return &tree_; });
+    // Two local services: the bar's own pages (1004) and another.
+    for (LINK_IDENT ident : {1004, 1005}) {
+      auto* service = new ASearchService(ident == 1004 ? "Browsed" : "Files", ident);
+      service->Refine(1);
+      service->LINKIndex(static_cast<uint32_t>(ident - 1000));
+      tree_.Add(service, 0);
+    }
+
+    g_lSelectedScopeId = 0;
+  }
+  void TearDown() override {
+    for (int slot = 0; slot < 8; ++slot) ZentaHubApp().SetPlugIn(slot, nullptr);
+    lumora::SetMenuDriver(nullptr);
+    lumora::SetHelpRecorder(nullptr);
+    lumora::SetClock(nullptr);
+    g_lSelectedScopeId = 0;
+  }
+  // The tree index of the service with `ident`.
+  long IndexOf(LINK_IDENT ident) { return static_cast<long>(tree_.FindIdent(ident)->LINKIndex()); }
+  void Create() { ASSERT_TRUE(bar_.Create()); }
+  RECT Rect(UINT id) {
+    RECT r{}, p{};
+    GetWindowRect(bar_.Control(id), &r);
+    GetWindowRect(bar_.GetSafeHwnd(), &p);
+    return RECT{r.left - p.left, r.top - p.top, r.right - p.left, r.bottom - p.top};
+  }
+
+  lumora::ManualClock clock_;
+  CountingPlugIn plug_ins_[8];
+  AFolderTree tree_;
+  TestBar bar_;
+};
+
+TEST_F(BarTest, FirstRowFollowsTheWidthAndTheQueryKeepsAtLeast140) {
+  Create();
+  ASSERT_TRUE(bar_.set_up());
+  for (int width : {900, 300}) {
+    SCOPED_TRACE(width);
+    RECT w{};
+    GetWindowRect(bar_.GetSafeHwnd(), &w);
+    MoveWindow(bar_.GetSafeHwnd(), w.left, w.top, width, w.bottom - w.top, FALSE);
+    SendMessage(bar_.GetSafeHwnd(), WM_SIZE, SIZE_RESTORED, 0);
+    const RECT menu = Rect(CDlgZentaBar::kMenuButton);
+    const RECT home = Rect(CDlgZentaBar::kHomeButton);
+    const RECT query = Rect(CDlgZentaBar::kQueryCombo);
+    const RECT search = Rect(CDlgZentaBar::kSearchButton);
+    const RECT refine = Rect(CDlgZentaBar::kRefineButton);
+    const RECT minimize = Rect(CDlgZentaBar::kMinimizeButton);
+    EXPECT_EQ(1, menu.left);
+    EXPECT_EQ(1, menu.top);
+    EXPECT_EQ(menu.right + 3, home.left);
+    EXPECT_EQ(5, home.top);
+    EXPECT_EQ(query.right + 2, search.left);
+    EXPECT_EQ(search.right + 3, refine.left);
+    EXPECT_EQ(13, minimize.right - minimize.left);
+    EXPECT_EQ(2, minimize.top);
+    const int cool = bar_.cool_bar() ? bar_.cool_bar()->GetBarSize().cx : 0;
+    EXPECT_EQ(refine.right + 3 + cool + 2, minimize.left);
+    const int query_width = query.right - query.left;
+    if (width == 900) {
+      // The stretched query fills what the row leaves, so the minimise
+      // button ends up 19 pixels before the right edge.
+      EXPECT_EQ(width - 19, minimize.left);
+      EXPECT_GT(query_width, 140);
+    } else {
+      EXPECT_EQ(140, query_width);
+    }
+  }
+}
+
+TEST_F(BarTest, PageAddressDecidesWhichPageCommandsApply) {
+  Create();
+  HWND browser = lumora::CreateWindowWithHandler("IEFrame", "Page", WS_VISIBLE, 0, 0, nullptr);
+  struct Case {
+    const char* name;
+    bool browser;
+    bool minimised;
+    LINK_IDENT scope;  // 0: none selected
+    std::vector<const char*> urls;
+    const char* kept;
+    bool page_commands;  // Find Similar, Remember
+    bool site_and_referring;
+  } cases[] = {
+      {"no browser", false, false, 0, {"http://a/"}, "", false, false},
+      {"empty address", true, false, 0, {"http://a/", ""}, "", false, false},
+      {"minimised browser", true, true, 0, {"http://a/"}, "", false, false},
+      {"same address twice", true, false, 0, {"http://a/", "http://a/"}, "http://a/", true, true},
+      {"the bar's own pages", true, false, 1004, {"http://a/"}, "http://a/", true, true},
+      {"another local service", true, false, 1005, {"http://a/"}, "http://a/", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar_.SetBrowser(c.browser ? browser : 0);
+    ShowWindow(browser, c.minimised ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    g_lSelectedScopeId = c.scope != 0 ? IndexOf(c.scope) : 0;
+    bar_.SetPageURL("", TRUE);
+    for (const char* url : c.urls) bar_.ShowPageURL(url, 0);
+    EXPECT_STREQ(c.kept, bar_.page_url());
+    EXPECT_EQ(c.page_commands, bar_.IsCommandEnabled(CDlgZentaBar::kCmdFindSimilar));
+    EXPECT_EQ(c.page_commands, bar_.IsCommandEnabled(CDlgZentaBar::kCmdRemember));
+    EXPECT_EQ(c.site_and_referring, bar_.IsCommandEnabled(CDlgZentaBar::kCmdSiteURLs));
+    EXPECT_EQ(c.site_and_referring, bar_.IsCommandEnabled(CDlgZentaBar::kCmdReferring));
+    EXPECT_TRUE(bar_.IsCommandEnabled(CDlgZentaBar::kCmdSearch));
+  }
+  // Selecting another search space evaluates the same address again.
+  bar_.SetBrowser(browser);
+  ShowWindow(browser, SW_SHOWNORMAL);
+  g_lSelectedScopeId = IndexOf(1004);
+  bar_.ShowPageURL("http://b/", 0);
+  ASSERT_TRUE(bar_.IsCommandEnabled(CDlgZentaBar::kCmdSiteURLs));
+  g_lSelectedScopeId = IndexOf(1005);
+  bar_.SelectSearchSpace();
+  EXPECT_FALSE(bar_.IsCommandEnabled(CDlgZentaBar::kCmdSiteURLs));
+  EXPECT_TRUE(bar_.IsCommandEnabled(CDlgZentaBar::kCmdFindSimilar));
+  bar_.SetBrowser(0);
+  DestroyWindow(browser);
+}
+
+TEST_F(BarTest, RememberWithinTwoSecondsOfTheLastIsIgnored) {
+  Create();
+  const HWND bar = bar_.GetSafeHwnd();
+  clock_.Advance(1000);
+  SendMessage(bar, WM_COMMAND, CDlgZentaBar::kCmdRemember, 0);
+  EXPECT_EQ(0, plug_ins_[0].runs);
+  clock_.Advance(1000);
+  SendMessage(bar, WM_COMMAND, CDlgZentaBar::kCmdRemember, 0);
+  EXPECT_EQ(1, plug_ins_[0].runs);
+  SendMessage(bar, WM_COMMAND, CDlgZentaBar::kCmdRemember, 0);
+  EXPECT_EQ(1, plug_ins_[0].runs);
+}
+
+TEST_F(BarTest, SettingsReloadPlacesTheBarByLocation) {
+  Create();
+  struct Case {
+    int location;
+    int mode;
+    bool minimised;
+  } cases[] = {
+      {0, CPCWndZentaBar::kDocked, false},
+      {1, CPCWndZentaBar::kAttached, true},  // no browser: minimised
+      {3, CPCWndZentaBar::kFloating, false},
+      {4, CPCWndZentaBar::kFloating, false},  // unknown: placement kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    gZBConfigInfoData.SetLocation(c.location);
+    bar_.ReloadSettings(1, 0);
+    EXPECT_EQ(c.mode, bar_.GetMode());
+    EXPECT_EQ(c.minimised, IsIconic(bar_.GetSafeHwnd()) != 0);
+  }
+  // Only the auto-hide changed: with the flag set, the placement stays.
+  gZBConfigInfoData.SetLocation(0);
+  bar_.ReloadSettings(1, 0);
+  ASSERT_EQ(CPCWndZentaBar::kDocked, bar_.GetMode());
+  const RECT before = [&] {
+    RECT r{};
+    GetWindowRect(bar_.GetSafeHwnd(), &r);
+    return r;
+  }();
+  gZBConfigInfoData.SetAutoHide(gZBConfigInfoData.GetAutoHide() ? 0 : 1);
+  bar_.ReloadSettings(1, 1);
+  RECT after{};
+  GetWindowRect(bar_.GetSafeHwnd(), &after);
+  EXPECT_EQ(CPCWndZentaBar::kDocked, bar_.GetMode());
+  EXPECT_EQ(before.top, after.top);
+  EXPECT_EQ(before.left, after.left);
+}
+
+TEST_F(BarTest, MenuItemsFollowRefineAndIndexingMode) {
+  Create();
+  lumora::Menu* menu = bar_.BarMenu();
+  ASSERT_NE(nullptr, menu);
+  EXPECT_EQ(CDlgZentaBar::kCmdRefine, menu->GetMenuItemID(6));
+  gZBConfigInfoData.SetIndexing(1);
+  bar_.ReloadSettings(1, 1);
+  EXPECT_EQ(CDlgZentaBar::kCmdRemember, menu->GetMenuItemID(11));
+  EXPECT_EQ("Remember &This", menu->GetMenuString(11, MF_BYPOSITION));
+  // A service without refining drops "&Refine"; Remember moves up to 10.
+  static_cast<ASearchService*>(tree_.FindIdent(1005))->Refine(0);
+  g_lSelectedScopeId = IndexOf(1005);
+  bar_.SelectSearchSpace();
+  EXPECT_FALSE(bar_.refine_shown());
+  EXPECT_NE(CDlgZentaBar::kCmdRefine, menu->GetMenuItemID(6));
+  EXPECT_EQ(CDlgZentaBar::kCmdRemember, menu->GetMenuItemID(10));
+  gZBConfigInfoData.SetIndexing(0);
+  bar_.ReloadSettings(1, 1);
+  EXPECT_TRUE(bar_.auto_indexing());
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+    EXPECT_NE(CDlgZentaBar::kCmdRemember, menu->GetMenuItemID(i));
+  }
+}
+
+TEST_F(BarTest, F10OpensTheMenuAtTheMenuButtonAndHelpNamesTheControl) {
+  Create();
+  const HWND bar = bar_.GetSafeHwnd();
+  std::vector<UINT> greyed;
+  lumora::SetMenuDriver([&](const lumora::Menu& menu) -> UINT {
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+      if (menu.GetMenuState(static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) {
+        greyed.push_back(menu.GetMenuItemID(i));
+      }
+    }
+    return 0;
+  });
+  MSG key{bar_.Control(CDlgZentaBar::kQueryCombo), WM_KEYDOWN, 0x79, 0, 0, {}};
+  EXPECT_TRUE(bar_.PreTranslateMessage(key));
+  RECT button{};
+  GetWindowRect(bar_.Control(CDlgZentaBar::kMenuButton), &button);
+  const POINT at = lumora::LastMenuTrackPoint();
+  EXPECT_EQ(button.left + 3, at.x);
+  EXPECT_EQ(button.bottom - 1, at.y);
+  // No page: the page commands are grey when the menu opens.
+  EXPECT_NE(greyed.end(), std::find(greyed.begin(), greyed.end(), CDlgZentaBar::kCmdFindSimilar));
+
+  std::vector<lumora::HelpRequest> help;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { help.push_back(r); });
+  HELPINFO info{sizeof(HELPINFO),
+                HELPINFO_WINDOW,
+                CDlgZentaBar::kChooser,
+                bar_.Control(CDlgZentaBar::kChooser),
+                0,
+                {}};
+  lumora::ScopedParam token(&info);
+  SendMessage(bar, WM_HELP, 0, token.param());
+  ASSERT_EQ(1u, help.size());
+  EXPECT_EQ(2600u, help[0].topic);
+}
+
+TEST_F(BarTest, ProbeAnswersTheIdentityWord) {
+  Create();
+  EXPECT_EQ(CDlgZentaBar::kIdentityWord,
+            SendMessage(bar_.GetSafeHwnd(), CDlgZentaBar::kProbe, 0, 0));
+}
+
+TEST_F(BarTest, MissingBitmapsLeaveABarThatStillReloadsAndLaysOut) {
+  KitResources empty;
+  CDlgZentaBar bare(&tivhook::IdentifyBrowserWindow, empty);
+  ASSERT_TRUE(bare.Create());
+  EXPECT_FALSE(bare.set_up());
+  EXPECT_EQ(nullptr, bare.BarMenu());
+  for (int location : {0, 1, 2, 3}) {
+    gZBConfigInfoData.SetLocation(location);
+    bare.ReloadSettings(1, 0);
+  }
+  gZBConfigInfoData.SetIndexing(1);
+  bare.ReloadSettings(1, 1);
+  SendMessage(bare.GetSafeHwnd(), WM_SIZE, SIZE_RESTORED, 0);
+  SendMessage(bare.GetSafeHwnd(), WM_COMMAND, CDlgZentaBar::kCmdMenu, 0);
+  bare.SelectSearchSpace();
+}
+
+TEST(RunRequestTest, OnlyLinksOfTheLocalServerAreTaken) {
+  struct Case {
+    const char* url;
+    bool taken;
+  } cases[] = {
+      {"http://127.0.0.1:7654/?pg=q&q=x", true},
+      {"HTTP://LOCALHOST:7654/?pg=q", true},
+      {"http://127.0.0.1:7654?pg=q", true},
+      {"", false},
+      {"/usr/bin/xterm", false},
+      {"file:///bin/sh", false},
+      {"file:///home/user/Desktop/run.desktop", false},
+      {"javascript:alert(1)", false},
+      {"http://example.com/", false},
+      {"http://127.0.0.1:76541/", false},
+      {"http://127.0.0.1:7655/", false},
+      {"http://127.0.0.1:7654@evil.example/", false},
+      {"http://127.0.0.1:7654/ x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(c.taken, IsLocalServerLink(c.url, 7654));
+  }
+}
+
+TEST_F(BarTest, RunRequestReachesTheSearchCommandOnlyForALocalLink) {
+  Create();
+  struct Call {
+    CPCPlugIn* search;
+    std::string url;
+    bool offline;
+  };
+  std::vector<Call> calls;
+  bar_.SetRunRequestAction([&](CPCPlugIn* search, const CString& url, bool offline) {
+    calls.push_back({search, url.str(), offline});
+  });
+  const std::string port = std::to_string(AUseDispatcher().GetPort());
+  const std::string local = "http://127.0.0.1:" + port + "/?pg=q&q=word";
+  struct Case {
+    std::string request;
+    WPARAM wparam;
+    bool taken;
+  } cases[] = {
+      {"", 0, false},
+      {local, 0, true},
+      {local, 1, true},
+      {"/bin/sh", 0, false},
+      {"file:///bin/sh", 0, false},
+      {"javascript:alert(1)", 0, false},
+      {"http://example.com/?q=x", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    calls.clear();
+    SetRegValue(kZentabarKey, "TIVRunRequest", CString(c.request.c_str()));
+    SendMessage(bar_.GetSafeHwnd(), CDlgZentaBar::kRunRequest, c.wparam, 0);
+    ASSERT_EQ(c.taken ? 1u : 0u, calls.size());
+    if (c.taken) {
+      EXPECT_EQ(&plug_ins_[2], calls[0].search);
+      EXPECT_EQ(c.request, calls[0].url);
+      EXPECT_EQ(c.wparam == 0, calls[0].offline);
+    }
+  }
+  // The request stays in the settings.
+  CString left;
+  GetRegValue(kZentabarKey, "TIVRunRequest", left);
+  EXPECT_STREQ("http://example.com/?q=x", left);
+}
+
+}  // namespace
