@@ -4,9 +4,16 @@
 #include "platform/view/view_server.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <regex>
@@ -25,6 +32,8 @@
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
+
+extern char** environ;
 
 namespace lumora::view {
 namespace {
@@ -392,6 +401,71 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   EXPECT_EQ(ui.result().get(), IDOK);
   EXPECT_EQ(first.applied, 1);
   EXPECT_EQ(second.applied, 1);
+}
+
+// tests/window_peer.cpp with `root` as its installation; its window's
+// handle, or 0. SIGKILLed when it goes.
+class Peer {
+ public:
+  explicit Peer(const std::string& root) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (strncmp(*e, "LUMORA_ROOT=", 12) != 0) env.push_back(*e);
+    }
+    env.push_back("LUMORA_ROOT=" + root);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string path = lumora::testing::BinDir() + "/window_peer";
+    char* argv[] = {path.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string line;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    close(fds[0]);
+    hwnd_ = static_cast<HWND>(strtoul(line.c_str(), nullptr, 10));
+  }
+  ~Peer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  pid_t pid_ = 0;
+  HWND hwnd_ = 0;
+};
+
+TEST_F(ViewServerTest, DesktopListsWindowsOfOtherProcessesOfThisInstallationOnly) {
+  // Both peers publish into one runtime folder; only one runs on our root.
+  const std::string runtime = lumora::testing::TestRoot() + "/xdg";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  {
+    Peer ours(lumora::testing::TestRoot());
+    Peer other(lumora::testing::TestRoot() + "/other");
+    ASSERT_NE(ours.hwnd(), 0u);
+    ASSERT_NE(other.hwnd(), 0u);
+    const std::string desktop = Get("/");
+    EXPECT_NE(desktop.find("\" data-hwnd=\"" + std::to_string(ours.hwnd())),
+              std::string::npos)
+        << desktop;
+    EXPECT_EQ(desktop.find("data-hwnd=\"" + std::to_string(other.hwnd())), std::string::npos);
+    EXPECT_EQ(Status(Page(ours.hwnd())), 200);
+    EXPECT_EQ(Status(Page(other.hwnd())), 404);
+  }
+  unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
