@@ -122,12 +122,14 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
     ASSERT_TRUE(server.started());
     // The settings address comes first; the search address stays last.
     const std::regex lines("Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at ");
-    std::smatch m;
+    std::string port;
     ASSERT_TRUE(Eventually([&] {
+      std::smatch m;
       const std::string out = server.Output();
-      return std::regex_search(out, m, lines);
+      if (std::regex_search(out, m, lines)) port = m[1].str();
+      return !port.empty();
     })) << server.Output();
-    const std::string origin = "http://127.0.0.1:" + m[1].str();
+    const std::string origin = "http://127.0.0.1:" + port;
 
     PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
     ASSERT_TRUE(browser.Open(origin + "/"));
