@@ -6,6 +6,7 @@
 
 #include "common/messages.h"
 #include "common/reg_helpers.h"
+#include "platform/controls.h"
 #include "platform/folder_picker.h"
 #include "platform/fs.h"
 #include "platform/locale_time.h"
@@ -59,7 +60,14 @@ std::string Text(uint32_t n) { return std::to_string(n); }
 }  // namespace
 
 APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host_(host) {
-  for (UINT id = kIdcKindNever; id <= kIdcKindMonthly; ++id) AddControl(id, "Button");
+  // The kinds' radio buttons are checked by the page itself (ShowKind);
+  // the day and notification boxes check themselves when clicked.
+  static const char* const kKindTexts[] = {"&Never", "At &start-up", "&Every",
+                                           "&Daily", "&Weekly",      "&Monthly"};
+  static const char* const kDayTexts[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (UINT id = kIdcKindNever; id <= kIdcKindMonthly; ++id) {
+    AddControl(id, "Button", kKindTexts[id - kIdcKindNever], BS_RADIOBUTTON);
+  }
   for (int kind = 1; kind <= 5; ++kind) {
     for (UINT id : ControlsOf(kind)) {
       const bool spin = id == kIdcStartSpin || id == kIdcEveryHoursSpin ||
@@ -68,16 +76,19 @@ APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host
                         id == kIdcDailyTime || id == kIdcWeeklyTime || id == kIdcMonthlyTime ||
                         id == kIdcMonthDay;
       const bool day = id >= kIdcFirstDay && id < kIdcFirstDay + 7;
+      if (day) {
+        AddControl(id, "Button", kDayTexts[id - kIdcFirstDay], BS_AUTOCHECKBOX);
+        continue;
+      }
       AddControl(id, spin                ? "msctls_updown32"
                      : edit              ? "Edit"
-                     : day               ? "Button"
                      : id == kIdcWeekday ? "ComboBox"
                                          : "Static");
     }
   }
   for (UINT id : {1101u, 1102u, 1105u, 1121u}) AddControl(id, "Static");
-  AddControl(kIdcNotifyShow, "Button");
-  AddControl(kIdcNotifySound, "Button");
+  AddControl(kIdcNotifyShow, "Button", "&Show a note when an index completes", BS_AUTOCHECKBOX);
+  AddControl(kIdcNotifySound, "Button", "Play a s&ound when an index completes", BS_AUTOCHECKBOX);
   AddControl(kIdcSpeed, "msctls_trackbar32");
   AddControl(kIdcIndexFolder, "Edit");
   AddControl(kIdcBrowse, "Button", "Browse...");

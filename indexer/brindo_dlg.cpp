@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "applib/ADisk.h"
@@ -21,6 +22,7 @@
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/notify_icon.h"
 #include "platform/paths.h"
 #include "platform/tcp.h"
 #include "platform/window.h"
@@ -64,6 +66,9 @@ constexpr UINT kLastAboutSysCommand = 31;
 // Whether quit, exit and log-off end the product's other programs; on by
 // default, off for a test that must not touch the user's other programs.
 constexpr char kEndOtherProgramsValue[] = "EndOtherPrograms";
+// The first port the window view tries.
+constexpr char kSettingsPortValue[] = "SettingsPort";
+constexpr UINT kTrayIconId = 0;
 
 void DialogLog(const char* text) {
   if (Logs().dialog) TIVLog(0, __FILE__, __LINE__, "%s", text);
@@ -158,6 +163,21 @@ BOOL CBrindoDlg::OnInitDialog() {
 
   tray_.present = true;
   UpdateTray();
+
+  if (options_.start_view && !options_.crawl_only) {
+    uint32_t first_port = lumora::view::kDefaultViewPort;
+    GetRegValue(indexer::IndexerKey().c_str(), kSettingsPortValue, &first_port);
+    lumora::view::ViewOptions view;
+    view.first_port = static_cast<uint16_t>(first_port <= 65535 ? first_port : 0);
+    view_ = std::make_unique<lumora::view::ViewServer>(view);
+    std::string error;
+    if (view_->Start(&error)) {
+      if (options_.on_view) options_.on_view(view_->port());
+    } else {
+      DialogLog(error.c_str());
+      view_.reset();
+    }
+  }
 
   index_folder_ = indexer::GetIndexDirectory();
   if (index_folder_.empty()) index_folder_ = lumora::DefaultIndexDir();
@@ -326,7 +346,9 @@ void CBrindoDlg::OnCancel() { ShowWindow(hwnd(), SW_HIDE); }
 void CBrindoDlg::OnDestroy() {
   KillTimer(hwnd(), kProgressTimer);
   KillTimer(hwnd(), kScheduleTimer);
-  tray_.present = false;
+  RemoveTray();
+  // Nobody watches any more: what the view would show is going away.
+  view_.reset();
   if (notify_ != nullptr) {
     // Closing deletes it and clears notify_.
     SendMessage(notify_->hwnd(), WM_CLOSE, 0, 0);
@@ -671,6 +693,22 @@ void CBrindoDlg::UpdateTray() {
   if (!tray_.present) return;
   tray_.icon = running_ ? kIconIndexing : kIconIdle;
   tray_.tip = TrayTip();
+  NOTIFYICONDATA data;
+  data.hWnd = hwnd();
+  data.uID = kTrayIconId;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = kBrindoTrayNotify;
+  data.hIcon = tray_.icon;
+  snprintf(data.szTip, sizeof data.szTip, "%s", tray_.tip.c_str());
+  if (!Shell_NotifyIcon(NIM_MODIFY, &data)) Shell_NotifyIcon(NIM_ADD, &data);
+}
+
+void CBrindoDlg::RemoveTray() {
+  tray_.present = false;
+  NOTIFYICONDATA data;
+  data.hWnd = hwnd();
+  data.uID = kTrayIconId;
+  Shell_NotifyIcon(NIM_DELETE, &data);
 }
 
 std::unique_ptr<lumora::Menu> CBrindoDlg::TrayMenu() const {
@@ -728,7 +766,7 @@ void CBrindoDlg::OnQuit() {
   SaveSchedule();
   if (dispatcher_) dispatcher_->Stop();
   EndOtherPrograms();
-  tray_.present = false;
+  RemoveTray();
   exit_allowed_ = true;
   quit_done_ = true;
   OnOK();

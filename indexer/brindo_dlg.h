@@ -34,6 +34,7 @@
 #include "indexer/schedule.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
+#include "platform/view/view_server.h"
 
 class CAgent;
 class AUseDispatcher;
@@ -101,6 +102,11 @@ struct BrindoOptions {
   std::function<void(HWND)> on_window;
   // Called with the server's address once it answers.
   std::function<void(uint16_t port)> on_serving;
+  // The window view (platform/view/) on 127.0.0.1, from the port the
+  // "SettingsPort" value names (default 7655) or the next free one; not for
+  // crawl_only. on_view is told its port once it listens.
+  bool start_view = true;
+  std::function<void(uint16_t port)> on_view;
   // Called at every progress refresh (crawl_only) and at the end.
   std::function<void(const CIndex::Progress&, bool done)> on_progress;
   // Called when the options sheet opens, before it runs.
@@ -182,6 +188,7 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
   void SwitchToRunning();
   void RefreshProgress(bool done);
   void UpdateTray();
+  void RemoveTray();
   void RecomputeSchedule();
   void SaveSchedule();
   // Stops every run, waits at most quit_wait_ms (handling their end
@@ -199,6 +206,7 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
   std::unique_ptr<CAgent> agents_;
   std::unique_ptr<indexer::ConverterClient> converter_;
   std::unique_ptr<AUseDispatcher> dispatcher_;
+  std::unique_ptr<lumora::view::ViewServer> view_;
   std::thread search_server_;
   std::thread serving_probe_;
 

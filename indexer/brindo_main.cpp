@@ -1,7 +1,9 @@
 // TIV_BRINDO: the indexer program.
 //
 //   TIV_BRINDO [-setup | -safull | -sainc]   the resident indexer
-//   TIV_BRINDO --serve     the resident indexer; prints one line
+//   TIV_BRINDO --serve     the resident indexer; prints
+//                          "Settings at http://127.0.0.1:PORT/" once its
+//                          window view listens, then
 //                          "Search at http://127.0.0.1:PORT/?req=d" once
 //                          its search server answers
 //   TIV_BRINDO --crawl     one update crawl at full speed with a progress
@@ -90,10 +92,14 @@ int main(int argc, char** argv) {
         std::printf("Search at http://127.0.0.1:%u/?req=d\n", static_cast<unsigned>(port));
         std::fflush(stdout);
       };
-      // Nothing is drawn: the sheet ends at once with Cancel, and its
-      // settings are changed in the store.
+      options.on_view = [](uint16_t port) {
+        std::printf("Settings at http://127.0.0.1:%u/\n", static_cast<unsigned>(port));
+        std::fflush(stdout);
+      };
+      // With no page of the window view open, nobody answers the sheet:
+      // it ends at once with Cancel.
       options.on_options = [] {
-        std::printf("Options sheet opened; it is not shown, its settings stay in the store\n");
+        std::printf("Options sheet opened; it waits for a person while a settings page is open\n");
         std::fflush(stdout);
       };
     } else if (a == "--crawl") {

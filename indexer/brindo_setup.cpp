@@ -359,6 +359,13 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
 
   ok &= RegisterFindExtension(app_path);
 
+  // Without a tab order the options sheet shows no page at all.
+  const std::string pages_key = std::string(kProductRoot) + "\\Property Pages\\Misc";
+  CString tab_order;
+  if (!GetRegValue(pages_key.c_str(), "TabOrder", tab_order)) {
+    ok &= SetRegValue(pages_key.c_str(), "TabOrder", CString("APropIdx1;APropIdx2")) == 1;
+  }
+
   std::string index_dir = indexer::GetIndexDirectory();
   if (index_dir.empty()) {
     index_dir = lumora::DefaultIndexDir();

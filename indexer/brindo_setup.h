@@ -27,6 +27,8 @@
 // "Default" with store "Mail" (HKEY_CURRENT_USER\Software\Mail Profiles);
 // a new profile's "State" is 1, "Public" and "IPPS" 0. "Enable" is 1 when
 // a Maildir was found, else (and with MailChoice::kNone) 0.
+// The options sheet's "TabOrder" (Property Pages\Misc) is written
+// "APropIdx1;APropIdx2" when missing, kept otherwise.
 // The bar's "cStartZentaBar" is written 1 when missing, kept otherwise;
 // its "FindSimWords" 5 and "FindSimPhrases" 1 the same way.
 // Running it again keeps the index directory and the agent's type, so the

@@ -9,8 +9,24 @@
 
 // WM_COMMAND notification codes (high word of wParam).
 constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr WORD CBN_SELCHANGE = 1;
 constexpr WORD CLBN_CHKCHANGE = 40;
 constexpr WORD EN_KILLFOCUS = 0x0200;
+constexpr WORD EN_CHANGE = 0x0300;
+
+// Button styles (the low four bits of a "Button" control's style).
+constexpr DWORD BS_TYPEMASK = 0xF;
+constexpr DWORD BS_PUSHBUTTON = 0x0;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+constexpr DWORD BS_CHECKBOX = 0x2;
+constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+constexpr DWORD BS_RADIOBUTTON = 0x4;
+constexpr DWORD BS_GROUPBOX = 0x7;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+
+// WM_NOTIFY code of a double click on a list view or tree.
+constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 
 // WM_NOTIFY codes of a tab control: before the selection changes (a
 // non-zero result refuses the change) and after it changed.

@@ -6,6 +6,7 @@
 
 #include "platform/message.h"
 #include "platform/message_param.h"
+#include "platform/person.h"
 #include "platform/tree_control.h"
 #include "platform/window.h"
 
@@ -106,8 +107,14 @@ INT DialogModel::RunModalLoop() {
       continue;
     }
     if (default_answer_) {
-      EndDialog(*default_answer_);
-      break;
+      // Registered before the check, so that the end of watching wakes us.
+      PersonWait wait;
+      if (!PersonWatching()) {
+        EndDialog(*default_answer_);
+        break;
+      }
+      WaitMessage();
+      continue;
     }
     WaitMessage();
   }
@@ -117,6 +124,9 @@ INT DialogModel::RunModalLoop() {
 void DialogModel::EndDialog(INT result) {
   ended_ = true;
   result_ = result;
+  // Ended by a message another thread sent: the modal loop waits for
+  // posted input, so give it some to look again.
+  if (InSendMessage()) PostThreadMessage(CurrentThreadId(), WM_NULL, 0, 0);
 }
 
 HWND DialogModel::GetDlgItem(UINT id) const {

@@ -5,10 +5,11 @@
 // virtual members, as on a dialog class, plus command handlers by control
 // id that a caller can add.
 //
-// DoModal never waits on a person: after OnInitDialog the process's modal
+// DoModal waits on nobody by itself: after OnInitDialog the process's modal
 // driver (a test) may act on the dialog; then the dialog's queue is run
 // until it is empty, and a dialog that has not ended by then ends with its
-// default answer (IDCANCEL unless set otherwise). A dialog without a
+// default answer (IDCANCEL unless set otherwise), unless a person watches
+// (platform/person.h): then it waits for the person. A dialog without a
 // default answer (a program's main dialog) runs its message loop until
 // EndDialog or WM_QUIT.
 #pragma once

@@ -1,10 +1,12 @@
 // The headless menu model.
 #include "platform/menu.h"
 
+#include <map>
 #include <mutex>
 
 #include "platform/message.h"
 #include "platform/message_param.h"
+#include "platform/person.h"
 #include "platform/window.h"
 
 namespace lumora {
@@ -19,7 +21,92 @@ std::mutex g_mu;
 MenuDriver* g_driver = new MenuDriver;  // guarded by g_mu
 POINT g_track_point{};                  // guarded by g_mu
 
+struct Open {
+  OpenMenu menu;
+  bool chosen = false;
+  UINT id = 0;
+};
+uint32_t g_serial = 0;                                            // guarded by g_mu
+std::map<uint32_t, Open>* g_open = new std::map<uint32_t, Open>;  // guarded by g_mu
+
+void Flatten(const Menu& menu, int depth, std::vector<OpenMenuItem>* out) {
+  for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
+    OpenMenuItem item;
+    const UINT state = menu.GetMenuState(static_cast<UINT>(pos), MF_BYPOSITION);
+    const Menu* sub = menu.GetSubMenu(pos);
+    item.popup = sub != nullptr;
+    item.separator = (menu.GetMenuItemType(pos) & MF_SEPARATOR) != 0;
+    item.id = item.popup || item.separator ? 0 : menu.GetMenuItemID(pos);
+    item.text = item.separator ? "" : menu.GetMenuString(static_cast<UINT>(pos), MF_BYPOSITION);
+    item.state = state & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
+    item.depth = depth;
+    out->push_back(item);
+    if (sub != nullptr) Flatten(*sub, depth + 1, out);
+  }
+}
+
+// Keeps the menu open until the person chooses or watching ends; the id
+// chosen, or 0.
+UINT WaitForChoice(const Menu& menu, HWND owner) {
+  PersonWait wait;
+  uint32_t serial;
+  {
+    std::lock_guard<std::mutex> l(g_mu);
+    serial = ++g_serial;
+    Open& open = (*g_open)[serial];
+    open.menu.serial = serial;
+    open.menu.owner = owner;
+    open.menu.thread_id = CurrentThreadId();
+    Flatten(menu, 0, &open.menu.items);
+  }
+  UINT chosen = 0;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> l(g_mu);
+      const Open& open = g_open->at(serial);
+      if (open.chosen || !PersonWatching()) {
+        chosen = open.id;
+        break;
+      }
+    }
+    MSG msg;
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<INT>(msg.wParam));
+        break;
+      }
+      DispatchMessage(&msg);
+      continue;
+    }
+    WaitMessage();
+  }
+  std::lock_guard<std::mutex> l(g_mu);
+  g_open->erase(serial);
+  return chosen;
+}
+
 }  // namespace
+
+std::vector<OpenMenu> OpenMenus() {
+  std::lock_guard<std::mutex> l(g_mu);
+  std::vector<OpenMenu> out;
+  for (const auto& [serial, open] : *g_open) {
+    if (!open.chosen) out.push_back(open.menu);
+  }
+  return out;
+}
+
+bool ChooseInOpenMenu(uint32_t serial, UINT id) {
+  {
+    std::lock_guard<std::mutex> l(g_mu);
+    auto it = g_open->find(serial);
+    if (it == g_open->end() || it->second.chosen) return false;
+    it->second.chosen = true;
+    it->second.id = id;
+  }
+  WakePersonWaits();
+  return true;
+}
 
 void SetMenuDriver(MenuDriver driver) {
   std::lock_guard<std::mutex> l(g_mu);
@@ -162,7 +249,7 @@ BOOL Menu::TrackPopupMenu(UINT flags, INT x, INT y, HWND owner) const {
     ScopedParam menu(const_cast<Menu*>(this));
     SendMessage(owner, WM_INITMENUPOPUP, menu.wparam(), 0);
   }
-  UINT chosen = driver ? driver(*this) : 0;
+  UINT chosen = driver ? driver(*this) : PersonWatching() ? WaitForChoice(*this, owner) : 0;
   if (notify) SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   if (chosen != 0) {
     const Item* it = Find(chosen, MF_BYCOMMAND);

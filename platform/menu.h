@@ -1,7 +1,10 @@
 // Menus as headless models: items with an id, a text, grey, disabled and
 // checked state, separators, sub-menus and a default item. TrackPopupMenu
 // shows nothing: the process's menu driver (a test) may choose an item;
-// without one nobody chooses and the menu is dismissed. A choice of an item
+// without one, while a person watches (platform/person.h), the menu stays
+// open (OpenMenus) until the person chooses or dismisses it or watching
+// ends, running the thread's messages meanwhile; else nobody chooses and
+// the menu is dismissed. A choice of an item
 // a person could not pick (greyed, disabled, a separator, a sub-menu, or
 // unknown) counts as none.
 #pragma once
@@ -130,5 +133,27 @@ using MenuDriver = std::function<UINT(const Menu&)>;
 PLATFORM_EXPORT void SetMenuDriver(MenuDriver driver);
 // Where the process's latest TrackPopupMenu was asked to show its menu.
 PLATFORM_EXPORT POINT LastMenuTrackPoint();
+
+// A popup menu open for a person, as it was when it opened: its items in
+// order, those of sub-menus after their sub-menu's item one level deeper.
+struct OpenMenuItem {
+  UINT id = 0;  // 0 for a separator or a sub-menu
+  std::string text;
+  UINT state = 0;  // MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT
+  bool separator = false;
+  bool popup = false;
+  int depth = 0;
+};
+struct OpenMenu {
+  uint32_t serial = 0;  // unique within the process
+  HWND owner = 0;
+  DWORD thread_id = 0;
+  std::vector<OpenMenuItem> items;
+};
+PLATFORM_EXPORT std::vector<OpenMenu> OpenMenus();
+// The person chooses item `id` of open menu `serial`, or dismisses it with
+// 0. False when no such menu is open; a choice a person could not make
+// counts as none.
+PLATFORM_EXPORT bool ChooseInOpenMenu(uint32_t serial, UINT id);
 
 }  // namespace lumora

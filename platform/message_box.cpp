@@ -1,9 +1,13 @@
-// MessageBox without a person: scripted or default answers, and the sink.
+// MessageBox: scripted or default answers, a box that waits while a person
+// watches, and the sink.
 #include "platform/message_box.h"
 
 #include <cstdio>
 #include <mutex>
 #include <vector>
+
+#include "platform/dialog.h"
+#include "platform/person.h"
 
 namespace lumora {
 
@@ -30,6 +34,54 @@ std::vector<INT> Buttons(UINT type) {
       return {IDOK};
   }
 }
+
+const char* ButtonText(INT answer) {
+  switch (answer) {
+    case IDCANCEL:
+      return "Cancel";
+    case IDABORT:
+      return "&Abort";
+    case IDRETRY:
+      return "&Retry";
+    case IDIGNORE:
+      return "&Ignore";
+    case IDYES:
+      return "&Yes";
+    case IDNO:
+      return "&No";
+    default:
+      return "OK";
+  }
+}
+
+// The box as a dialog a person answers: its text, then one button per
+// answer, each with the answer as its id. Escape (IDCANCEL) ends only a box
+// that has a Cancel button, or the OK of a box with nothing else.
+class MessageBoxDialog : public DialogModel {
+ public:
+  explicit MessageBoxDialog(const MessageBoxRecord& r) : DialogModel(0, r.caption), type_(r.type) {
+    AddControl(kMessageBoxTextId, "Static", r.text.c_str());
+    for (INT b : Buttons(type_)) AddControl(static_cast<UINT>(b), "Button", ButtonText(b));
+    SetDefaultAnswer(DefaultMessageBoxAnswer(type_));
+  }
+
+ protected:
+  BOOL OnCommand(WPARAM wparam, LPARAM) override {
+    const INT id = LOWORD(wparam);
+    const std::vector<INT> buttons = Buttons(type_);
+    for (INT b : buttons) {
+      if (b == id) {
+        EndDialog(id);
+        return TRUE;
+      }
+    }
+    if (id == IDCANCEL && buttons.size() == 1) EndDialog(buttons[0]);
+    return TRUE;
+  }
+
+ private:
+  UINT type_;
+};
 
 void WriteToStderr(const MessageBoxRecord& r) {
   fprintf(stderr, "MessageBox [%s] %s -> %d\n", r.caption.c_str(), r.text.c_str(), r.answer);
@@ -70,12 +122,21 @@ INT MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     sink = *lumora::g_sink;
   }
   r.answer = lumora::DefaultMessageBoxAnswer(type);
+  bool answered = false;
   if (answerer) {
     if (std::optional<INT> a = answerer(r)) {
       for (INT b : lumora::Buttons(type)) {
-        if (b == *a) r.answer = b;
+        if (b == *a) {
+          r.answer = b;
+          answered = true;
+        }
       }
     }
+  }
+  if (!answered && lumora::PersonWatching()) {
+    lumora::MessageBoxDialog box(r);
+    const INT a = box.DoModal(owner);
+    if (a > 0) r.answer = a;
   }
   if (sink) {
     sink(r);

@@ -1,6 +1,10 @@
-// Message boxes without a person: MessageBox returns at once with the
-// answer a test scripted or, without one, the box's default button (the
-// first, or the one MB_DEFBUTTONn names). Every box is also handed to the
+// Message boxes: MessageBox returns at once with the answer a test scripted
+// or, without one, the box's default button (the first, or the one
+// MB_DEFBUTTONn names). While a person watches (platform/person.h) a box
+// without a scripted answer is a modal dialog (class "#32770", the caption
+// as its title, the text in a static of id kMessageBoxTextId, a button per
+// answer whose id is the answer) that waits for the person; it takes the
+// default answer when watching ends. Every box is also handed to the
 // process's message-box sink, so that a background program's boxes end up
 // in a log; the default sink writes one line to stderr.
 #pragma once
@@ -37,6 +41,9 @@ constexpr UINT MB_SYSTEMMODAL = 0x1000;
 constexpr UINT MB_TASKMODAL = 0x2000;
 constexpr UINT MB_SETFOREGROUND = 0x10000;
 constexpr UINT MB_TOPMOST = 0x40000;
+
+// The control id of a waiting box's text, as on Windows.
+constexpr UINT kMessageBoxTextId = 0xFFFF;
 
 PLATFORM_EXPORT INT MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 

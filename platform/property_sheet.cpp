@@ -2,9 +2,43 @@
 // buttons.
 #include "platform/property_sheet.h"
 
+#include "platform/controls.h"
+#include "platform/message_param.h"
 #include "platform/window.h"
 
 namespace lumora {
+
+PropertySheetModel::PropertySheetModel(std::string title) : DialogModel(0, std::move(title)) {
+  AddControl(kSheetTabControl, "SysTabControl32");
+  AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+  AddControl(IDCANCEL, "Button", "Cancel");
+  AddControl(kSheetApply, "Button", "&Apply");
+}
+
+void PropertySheetModel::SyncTabs() {
+  HWND tabs = GetDlgItem(kSheetTabControl);
+  if (tabs == 0) return;
+  ResetList(tabs);
+  for (PropertyPageModel* p : pages_) AddListItem(tabs, p->title());
+  SetListSelection(tabs, active_);
+}
+
+LRESULT PropertySheetModel::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NOTIFY && wparam == kSheetTabControl) {
+    const auto* header = static_cast<const NMHDR*>(ParamToPointer(lparam));
+    if (header != nullptr && header->code == TCN_SELCHANGE) {
+      PressTab(GetListSelection(GetDlgItem(kSheetTabControl)));
+      SyncTabs();  // a refused change shows the page that stays
+      return 0;
+    }
+    if (header != nullptr && header->code == TCN_SELCHANGING) return 0;
+  }
+  if (message == WM_COMMAND && LOWORD(wparam) == kSheetApply && HIWORD(wparam) == BN_CLICKED) {
+    PressApply();
+    return 0;
+  }
+  return DialogModel::WindowProc(message, wparam, lparam);
+}
 
 bool PropertySheetModel::MakePage(PropertyPageModel* page) {
   if (page->hwnd() != 0) return true;
@@ -13,6 +47,7 @@ bool PropertySheetModel::MakePage(PropertyPageModel* page) {
 
 BOOL PropertySheetModel::OnInitDialog() {
   active_ = -1;
+  SyncTabs();
   if (!pages_.empty()) {
     const int first = start_ >= 0 && static_cast<size_t>(start_) < pages_.size() ? start_ : 0;
     if (!SetActivePage(first) && first != 0) SetActivePage(0);
@@ -30,6 +65,7 @@ bool PropertySheetModel::SetActivePage(int index) {
   if (current != nullptr) ShowWindow(current->hwnd(), SW_HIDE);
   ShowWindow(next->hwnd(), SW_SHOW);
   active_ = index;
+  SyncTabs();
   return true;
 }
 

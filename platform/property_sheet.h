@@ -2,7 +2,11 @@
 // child dialogs, made when first shown. Every page has a class name, as a
 // run-time class would give it, by which hosts know it. The sheet's tabs
 // are the pages: a person picks one with PressTab, which the sheet may
-// refuse before the pages are asked. Changing pages asks the current
+// refuse before the pages are asked. The sheet's window holds a tab control
+// (kSheetTabControl, one item per page title, the active page selected)
+// and the OK, Cancel and Apply buttons; a person's pick on the tab control
+// (TCN_SELCHANGE) is PressTab, and Apply (kSheetApply, BN_CLICKED) is
+// PressApply. Changing pages asks the current
 // page (OnKillActive) and the new one (OnSetActive); OK asks the current
 // page, then runs OnApply on every page that was made and, when all agree,
 // OnOK on each; Apply does the same without OnOK; Cancel runs OnCancel on
@@ -17,6 +21,9 @@
 #include "platform/export.h"
 
 namespace lumora {
+
+constexpr UINT kSheetTabControl = 0x3020;
+constexpr UINT kSheetApply = 0x3021;
 
 class PLATFORM_EXPORT PropertyPageModel : public DialogModel {
  public:
@@ -49,7 +56,7 @@ class PLATFORM_EXPORT PropertyPageModel : public DialogModel {
 
 class PLATFORM_EXPORT PropertySheetModel : public DialogModel {
  public:
-  explicit PropertySheetModel(std::string title) : DialogModel(0, std::move(title)) {}
+  explicit PropertySheetModel(std::string title);
 
   // The sheet does not own its pages; they must outlive it.
   void AddPage(PropertyPageModel* page) { pages_.push_back(page); }
@@ -79,9 +86,12 @@ class PLATFORM_EXPORT PropertySheetModel : public DialogModel {
   void OnCancel() override { PressCancel(); }
   // Asked before a person's change to page `index`; false refuses it.
   virtual bool OnTabChanging(int index) { return true; }
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
   bool MakePage(PropertyPageModel* page);
+  // The tab control shows the pages' titles and the active page.
+  void SyncTabs();
 
   std::vector<PropertyPageModel*> pages_;
   int active_ = -1;

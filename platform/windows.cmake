@@ -13,6 +13,8 @@ list(APPEND PLATFORM_SOURCES dde.cpp
   message_box.cpp
   property_sheet.cpp
   menu.cpp
+  notify_icon.cpp
+  person.cpp
   help.cpp
   folder_picker.cpp
   hook.cpp

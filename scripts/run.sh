@@ -8,7 +8,8 @@
 # the mbox folder --mail names, or none with --no-mail), builds the default
 # search tree, indexes
 # the folders at full speed, then runs the indexer with its search server in
-# the foreground and prints the address to open. Ctrl-C stops it cleanly.
+# the foreground and prints the settings address ("Settings at ...") and,
+# last, the search address to open. Ctrl-C stops it cleanly.
 # Running it again reuses the index and updates it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -8,6 +8,7 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/browser_caches.h"
+#include "platform/controls.h"
 #include "platform/dir_walk.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -433,6 +434,11 @@ BOOL CPropPage::OnCommand(WPARAM wparam, LPARAM lparam) {
     return TRUE;
   }
   return DialogModel::OnCommand(wparam, lparam);
+}
+
+LRESULT CPropPage::OnNotify(UINT id, const NMHDR& header) {
+  if (id == kList && header.code == NM_DBLCLK) DoubleClickEntry(Selection(kList));
+  return 0;
 }
 
 void CPropPage::CollectExclusions(const CTreeInfo* folder, std::vector<std::string>* out) const {

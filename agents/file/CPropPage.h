@@ -109,6 +109,8 @@ class CPropPage : public lumora::DialogModel {
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
+  // A double click on a line of the list (NM_DBLCLK) opens its folder.
+  LRESULT OnNotify(UINT id, const NMHDR& header) override;
   // Enter and Escape inside the embedded page close nothing.
   void OnOK() override {}
   void OnCancel() override {}

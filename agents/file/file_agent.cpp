@@ -173,9 +173,62 @@ int32_t closeFindObjectHandle(HANDLE find) {
   return 0;
 }
 
+// `path` (canonical) lies inside a root, or inside an Exclude entry (or is
+// one) of that root; entries compare as the walk compares them, without
+// regard to (ASCII) case.
+struct RootCover {
+  bool inside = false;
+  bool excluded = false;
+};
+
+bool AtOrBelow(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  if (folder == "/") return true;
+  return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+RootCover CoverOf(const std::string& root_key, const std::string& path) {
+  RootCover cover;
+  std::string root = ReadString(root_key, "Path");
+  if (!root.empty() && CString(root).CompareNoCase(CFileList::ComputerName().c_str()) == 0) {
+    for (const std::string& drive : CFileList::LogicalDrives()) {
+      cover.inside |= AtOrBelow(path, lumora::RealPath(drive));
+    }
+  } else {
+    cover.inside = AtOrBelow(path, lumora::RealPath(root));
+  }
+  if (!cover.inside) return cover;
+  const std::string upper = Upper(path);
+  for (const CString& value : EnumValuesOfaKey(CString(root_key + "\\Exclude"))) {
+    std::string x = value.str();
+    while (x.size() > 1 && x.back() == '/') x.pop_back();
+    const std::string real = lumora::RealPath(x);
+    cover.excluded |=
+        AtOrBelow(upper, Upper(x)) || (!real.empty() && AtOrBelow(upper, Upper(real)));
+  }
+  return cover;
+}
+
+// A document stays while its file exists and no root's exclusions took it
+// out of every root that holds it; files outside every root (indexed one
+// by one) stay.
 int32_t keepObject(OBJECT_HANDLE* handle, uint32_t /*docTime*/) {
   std::string path;
-  return PathOf(handle, &path) && lumora::StatFile(path) ? 1 : 0;
+  if (!PathOf(handle, &path) || !lumora::StatFile(path)) return 0;
+  const std::string real = lumora::RealPath(path);
+  if (real.empty()) return 1;
+  uint32_t type;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    type = M().agent_type;
+  }
+  bool excluded = false;
+  for (const CString& root_key : EnumRoots(type)) {
+    const RootCover cover = CoverOf(root_key.str(), real);
+    if (cover.inside && !cover.excluded) return 1;
+    excluded |= cover.excluded;
+  }
+  return excluded ? 0 : 1;
 }
 
 FindObjectHandle* Lookup(void* object) {

@@ -24,6 +24,7 @@ BrindoOptions QuietOptions() {
   BrindoOptions o;
   o.load_agents = false;
   o.start_dispatcher = false;
+  o.start_view = false;
   o.start_search_server = false;
   o.converter_program = "/nonexistent/TIV_QUILL";
   return o;

@@ -491,6 +491,7 @@ TEST_F(OptionsSheetTest, MainDialogOpensTheSheetOnceAtATimeWithTheAgentTableLock
   brindo::BrindoOptions o;
   o.load_agents = false;
   o.start_dispatcher = false;
+  o.start_view = false;
   o.start_search_server = false;
   o.converter_program = "/nonexistent/TIV_QUILL";
   int told = 0;

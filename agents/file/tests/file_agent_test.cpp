@@ -200,6 +200,33 @@ TEST(FileAgent, OpensReadsDescribesAndKeepsFiles) {
   EXPECT_EQ(v->RunObject(outside.get()), ERROR_ACCESS_DENIED);
 }
 
+// The purge asks keepObject: a file that lies in a folder the root
+// excludes goes (whatever the case of the entry); one outside every root
+// (indexed on its own) stays.
+TEST(FileAgent, KeepObjectDropsFilesTheRootsExclude) {
+  const std::string base = Register(lumora::testing::TestRoot() + "/tree");
+  const std::string root_key = kFileAgentKey + "\\Roots\\r1";
+  SetRegValue(root_key.c_str(), "Partial", 1u);
+  SetRegValue((root_key + "\\Exclude").c_str(), "0", CString(base + "/Skip/"));
+  static const struct {
+    const char* path;
+    int32_t keep;
+  } kCases[] = {{"/tree/keep/a.txt", 1},
+                {"/tree/skip/b.txt", 0},
+                {"/tree/skip/deeper/c.txt", 0},
+                {"/tree/skipped/d.txt", 1},
+                {"/outside.txt", 1}};
+  for (const auto& c : kCases) WriteFile(lumora::testing::TestRoot() + c.path, "x");
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    HandleBuffer handle = HandleBuffer::For(lumora::RealPath(lumora::testing::TestRoot()) + c.path);
+    EXPECT_EQ(v->keepObject(handle.get(), 0), c.keep);
+  }
+}
+
 TEST(FileAgent, AttributeNamesAsOffsets) {
   Register(lumora::testing::TestRoot() + "/tree");
   CAgent agents;

@@ -1,0 +1,222 @@
+// The resident indexer's settings seen and used in a real browser: headless
+// Chromium opens the window view the program announces, opens the options
+// sheet through the tray icon's menu, sets a daily index time on the
+// schedule page and excludes a folder on the file agent's page, and presses
+// OK; the settings store then holds both and the next crawl purges the
+// excluded folder's files. Screenshots of the desktop page and of both
+// pages of the sheet go to <build>/artifacts/ for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "agents/file/agent_registry.h"
+#include "common/reg_helpers.h"
+#include "index/idx_api.h"
+#include "indexer/indexer_settings.h"
+#include "indexer/schedule.h"
+#include "platform/dir_walk.h"
+#include "platform/testing/pipe_browser.h"
+#include "platform/testing/program.h"
+#include "platform/testing/test_root.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::Eventually;
+using lumora::testing::PipeBrowser;
+using lumora::testing::Program;
+using lumora::testing::RunToEnd;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int32_t Matches(const std::string& word) {
+  int32_t matches = 0, results = 0, terms = 0;
+  IdxSearchHandle search = nullptr;
+  if (IdxStartSearch(indexer::GetIndexDirectory().c_str(), word.c_str(), "", &matches, &results,
+                     &terms, &search) != IDX_OK) {
+    return -1;
+  }
+  IdxEndSearch(search);
+  return matches;
+}
+
+std::string Artifact(const std::string& name) {
+  return (fs::path(lumora::testing::BinDir()) / ".." / "artifacts" / name).string();
+}
+
+// Script that clicks the first button `selector` finds; "yes" when there
+// was one.
+std::string Click(const std::string& selector) {
+  return "(function(){var b=document.querySelector(" + PipeBrowser::Quote(selector) +
+         ");if(!b||b.disabled)return 'no';b.click();return 'yes'})()";
+}
+
+// Script that clicks button `which` ("button.item", "button.mark", or the
+// last, "Open") of the line of list `id` that reads `line`.
+std::string ClickLine(unsigned id, const std::string& line, const std::string& which) {
+  return "(function(){var l=[].slice.call(document.querySelectorAll('div.control[data-id=\"" +
+         std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('button.item')" +
+         ".textContent===" + PipeBrowser::Quote(line) + "});if(!l)return 'no';var b=" +
+         (which == "open" ? std::string("l.querySelector('form:last-of-type button')")
+                          : "l.querySelector('" + which + "')") +
+         ";b.click();return 'yes'})()";
+}
+
+// The text of the check of line `line` of list `id`, or "".
+std::string LineMark(unsigned id, const std::string& line) {
+  return "(function(){var l=[].slice.call(document.querySelectorAll('div.control[data-id=\"" +
+         std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('button.item')" +
+         ".textContent===" + PipeBrowser::Quote(line) +
+         "});return l?l.querySelector('button.mark').textContent:''})()";
+}
+
+class HomeEnv {
+ public:
+  explicit HomeEnv(const std::string& home) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeEnv() { setenv("HOME", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
+
+TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderForTheNextCrawl) {
+  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+  const std::string docs = home + "/docs";
+  HomeEnv env(home);
+  WriteFile(docs + "/top.txt", "osprealine\n");
+  WriteFile(docs + "/keep/alpha.txt", "osprealine\n");
+  WriteFile(docs + "/skip/wrenfallow.txt", "wrenfallow\n");
+  WriteFile(docs + "/skip/deeper/more.txt", "wrenfallow\n");
+
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
+  const std::string app = lumora::testing::TestRoot() + "/app";
+  fs::create_directories(app);
+  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
+  fs::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so", app + "/TIV_FILE.so");
+  SetRegValue(kProductRoot, "AppPath", CString(app));
+  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
+  const uint32_t base = 20000 + static_cast<uint32_t>(getpid() % 20000);
+  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", base + 1);
+  SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher",
+              "Port", base);
+  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  ASSERT_EQ(Matches("wrenfallow"), 2);
+
+  {
+    Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
+    ASSERT_TRUE(server.started());
+    // The settings address comes first; the search address stays last.
+    const std::regex lines("Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at ");
+    std::string port;
+    ASSERT_TRUE(Eventually([&] {
+      std::smatch m;
+      const std::string out = server.Output();
+      if (std::regex_search(out, m, lines)) port = m[1].str();
+      return !port.empty();
+    })) << server.Output();
+    const std::string origin = "http://127.0.0.1:" + port;
+
+    PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
+    ASSERT_TRUE(browser.Open(origin + "/"));
+    ASSERT_TRUE(
+        browser.WaitFor("[].some.call(document.querySelectorAll('li.icon .tip'),function(t){"
+                        "return t.textContent.indexOf('Lumora Trovix')===0})"))
+        << server.Output();
+    EXPECT_TRUE(browser.Screenshot(Artifact("view-desktop.png")));
+
+    // The tray icon's menu, as the program builds it: nothing runs, so
+    // "Stop Indexing" is greyed.
+    ASSERT_EQ(browser.Eval(Click("li.icon button.tray-menu")), "yes");
+    ASSERT_TRUE(browser.WaitFor("document.querySelector('section.menu')"));
+    EXPECT_EQ(browser.Eval("document.querySelector('section.menu li[data-item=\"32779\"]')"
+                           ".className"),
+              "item greyed");
+    ASSERT_EQ(browser.Eval(Click("section.menu li[data-item=\"32776\"] button")), "yes");
+
+    // The sheet is listed on the desktop; its page opens.
+    ASSERT_TRUE(
+        browser.WaitFor("[].some.call(document.querySelectorAll('li.window a'),"
+                        "function(a){return a.textContent==='Lumora Trovix Options'})"));
+    browser.Eval(
+        "location.href=[].slice.call(document.querySelectorAll('li.window a'))"
+        ".find(function(a){return a.textContent==='Lumora Trovix Options'}).href");
+    ASSERT_TRUE(
+        browser.WaitFor("document.querySelector('button.tab.current') && "
+                        "document.querySelector('button.tab.current').textContent"
+                        "==='Schedule'"));
+
+    // Daily at 07:30.
+    ASSERT_EQ(browser.Eval(Click("div.control[data-id=\"1070\"] button")), "yes");
+    ASSERT_TRUE(browser.WaitFor(
+        "document.querySelector('div.control[data-id=\"1082\"]').dataset.visible==='1'"));
+    ASSERT_EQ(browser.Eval("(function(){var c=document.querySelector('div.control[data-id="
+                           "\"1082\"]');c.querySelector('input[name=v]').value='07:30';"
+                           "c.querySelector('button').click();return 'yes'})()"),
+              "yes");
+    ASSERT_TRUE(browser.WaitFor(
+        "document.querySelector('div.control[data-id=\"1082\"] input[name=v]').value==='07:30'"));
+    EXPECT_TRUE(browser.Screenshot(Artifact("view-options-schedule.png")));
+
+    // The file agent's page: from the home down to the documents, where
+    // "skip" is unchecked.
+    ASSERT_EQ(browser.Eval("(function(){var b=[].slice.call(document.querySelectorAll("
+                           "'div.control[data-id=\"12320\"] button.tab')).find(function(b){"
+                           "return b.textContent==='Documents and Mail'});b.click();"
+                           "return 'yes'})()"),
+              "yes");
+    ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << server.Output();
+    ASSERT_EQ(browser.Eval(ClickLine(3045, home, "open")), "yes");
+    ASSERT_TRUE(browser.WaitFor(LineMark(3045, "docs") + "!==''"));
+    ASSERT_EQ(browser.Eval(ClickLine(3045, "docs", "open")), "yes");
+    ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='[x]'"))
+        << browser.Eval("document.body.innerHTML");
+    ASSERT_EQ(browser.Eval(ClickLine(3045, "skip", "button.mark")), "yes");
+    ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='[2]'"));
+    EXPECT_EQ(browser.Eval(LineMark(3045, "keep")), "[x]");
+    EXPECT_TRUE(browser.Screenshot(Artifact("view-options-documents.png")));
+
+    // OK closes the sheet.
+    ASSERT_EQ(browser.Eval(Click("section.dialog > div.control[data-id=\"1\"] button")), "yes");
+    ASSERT_TRUE(
+        browser.WaitFor("document.querySelector('h1') && "
+                        "document.querySelector('h1').textContent==='Closed'"))
+        << server.Output();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+  }
+
+  std::vector<uint8_t> bytes(64);
+  uint32_t size = 0;
+  ASSERT_TRUE(
+      GetRegValue(indexer::IndexerKey().c_str(), "Schedule", bytes.data(), bytes.size(), &size));
+  const auto schedule = indexer::ScheduleRecord::Decode(bytes.data(), size);
+  ASSERT_TRUE(schedule.has_value());
+  EXPECT_EQ(schedule->kind(), indexer::kScheduleDaily);
+  EXPECT_EQ(schedule->words[8], 7u);
+  EXPECT_EQ(schedule->words[9], 30u);
+  const std::string root_key = file_agent::kFileAgentKey + "\\Roots\\r1";
+  EXPECT_EQ(EnumValuesOfaKey(CString(root_key + "\\Exclude")),
+            std::vector<CString>{CString(docs + "/skip")});
+
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  EXPECT_EQ(Matches("wrenfallow"), 0);
+  EXPECT_EQ(Matches("osprealine"), 2);
+}
+
+}  // namespace
+}  // namespace brindo

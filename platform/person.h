@@ -1,0 +1,35 @@
+// Whether a person is at the screen. Nothing is drawn here, so a person is
+// there only while a view of the windows (platform/view/) has a page open;
+// then modal windows (dialogs with a default answer, message boxes, popup
+// menus) wait for the person as they do on Windows, with no time-out.
+// Without one they answer at once with the answer they give to nobody.
+//
+// A thread that waits for the person registers itself (PersonWait) before
+// it checks, so that the end of watching, or any change a view makes for
+// it, wakes it with a WM_NULL thread message.
+#pragma once
+
+#include "platform/export.h"
+#include "platform/win_types.h"
+
+namespace lumora {
+
+PLATFORM_EXPORT void SetPersonWatching(bool watching);
+PLATFORM_EXPORT bool PersonWatching();
+
+// Wakes every registered waiting thread to look again.
+PLATFORM_EXPORT void WakePersonWaits();
+
+// Registers the calling thread as waiting for the person, for its scope.
+class PLATFORM_EXPORT PersonWait {
+ public:
+  PersonWait();
+  ~PersonWait();
+  PersonWait(const PersonWait&) = delete;
+  PersonWait& operator=(const PersonWait&) = delete;
+
+ private:
+  DWORD tid_;
+};
+
+}  // namespace lumora

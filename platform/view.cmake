@@ -1,0 +1,12 @@
+# The window view: an HTTP listener on 127.0.0.1 that shows this program's
+# windows (dialogs, property sheets, message boxes, the tray and its menu)
+# as pages and sends a person's actions back as the controls' messages.
+list(APPEND PLATFORM_SOURCES
+  view/http_request.cpp
+  view/view_server.cpp
+  view/window_actions.cpp
+  view/window_pages.cpp)
+list(APPEND PLATFORM_TESTS
+  view/tests/http_request_test.cpp
+  view/tests/view_server_test.cpp)
+lumora_fuzz(view_request_fuzz SOURCES fuzz/view_request_fuzz.cpp view/http_request.cpp)

@@ -1,0 +1,48 @@
+// The requests the window view answers: an HTTP/1.x request head, a body of
+// at most kMaxBody bytes announced by Content-Length, and the fields of an
+// application/x-www-form-urlencoded form. Input is hostile: every size is
+// checked against a cap before it is used, and anything the view has no
+// use for (chunked bodies, folded or repeated Host lines) is refused.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumora::view {
+
+constexpr size_t kMaxHead = 16 * 1024;
+constexpr size_t kMaxBody = 64 * 1024;
+constexpr size_t kMaxHeaders = 64;
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST", ...
+  std::string path;    // the target before '?', percent-decoded
+  std::string query;   // after '?', as sent
+  // Header lines in order; names in lower case, values trimmed.
+  std::vector<std::pair<std::string, std::string>> headers;
+  size_t content_length = 0;
+
+  // The value of the first header named `name` (lower case); null if none.
+  const std::string* Header(std::string_view name) const;
+};
+
+enum class ParseStatus { kIncomplete, kDone, kBad };
+
+// Parses the head at the start of `bytes`. kDone sets *head_length to the
+// bytes the head takes, blank line included.
+ParseStatus ParseRequestHead(std::string_view bytes, HttpRequest* request, size_t* head_length);
+
+// %XX and '+' decoded; false for a malformed escape or a NUL.
+bool UrlDecode(std::string_view in, std::string* out);
+
+// Fields of a form or query string; a repeated name keeps its first value.
+// False when a field does not decode.
+bool ParseForm(std::string_view body, std::map<std::string, std::string>* fields);
+
+// Text made safe inside HTML elements and quoted attributes.
+std::string HtmlEscape(std::string_view text);
+
+}  // namespace lumora::view

@@ -1,0 +1,472 @@
+// The window view against windows of this process: what its pages show,
+// the messages a person's actions become, modal windows waiting while a
+// view is open, and the requests it refuses.
+#include "platform/view/view_server.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/notify_icon.h"
+#include "platform/person.h"
+#include "platform/property_sheet.h"
+#include "platform/tcp.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+
+extern char** environ;
+
+namespace lumora::view {
+namespace {
+
+using lumora::testing::Eventually;
+
+// The whole reply to `request`; "" when the server closed without one.
+std::string Exchange(uint16_t port, const std::string& request) {
+  auto conn = TcpConnection::Connect("127.0.0.1", port, 5000);
+  if (!conn) return "";
+  conn->SetTimeouts(10000, 10000);
+  conn->WriteAll(request);
+  std::string reply;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = conn->ReadSome(buf, sizeof buf);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  return reply;
+}
+
+int Status(const std::string& reply) {
+  return reply.size() > 12 ? std::stoi(reply.substr(9, 3)) : 0;
+}
+
+class ViewServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartServer({}); }
+
+  void StartServer(TcpTableSource table) {
+    ViewOptions options;
+    options.first_port = 0;
+    options.presence_ms = 600000;  // a page stays open for the whole test
+    if (table) options.tcp_table = std::move(table);
+    server_ = std::make_unique<ViewServer>(options);
+    std::string error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
+    host_ = "127.0.0.1:" + std::to_string(server_->port());
+  }
+
+  std::string Get(const std::string& path) {
+    return Exchange(server_->port(), "GET " + path + " HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+  }
+
+  // The token of the page at `path`.
+  std::string Token(const std::string& path) {
+    std::smatch m;
+    const std::string page = Get(path);
+    return std::regex_search(page, m, std::regex("name=\"t\" value=\"([0-9a-f]+)\"")) ? m[1].str()
+                                                                                      : "";
+  }
+
+  // A form posted from our own page, as a browser posts it.
+  int Post(const std::string& token, HWND target, const std::string& fields,
+           const std::string& headers = {}) {
+    const std::string body =
+        "t=" + token + "&w=" + std::to_string(target) + (fields.empty() ? "" : "&" + fields);
+    const std::string h = headers.empty()
+                              ? "Sec-Fetch-Site: same-origin\r\nOrigin: http://" + host_ + "\r\n"
+                              : headers;
+    return Status(
+        Exchange(server_->port(), "POST /act HTTP/1.1\r\nHost: " + host_ + "\r\n" + h +
+                                      "Content-Type: application/x-www-form-urlencoded\r\n"
+                                      "Content-Length: " +
+                                      std::to_string(body.size()) + "\r\n\r\n" + body));
+  }
+
+  std::string Page(HWND window) { return Get("/w/" + std::to_string(window)); }
+
+  std::unique_ptr<ViewServer> server_;
+  std::string host_;
+};
+
+// A dialog on a thread of its own that runs until it is ended.
+class DialogThread {
+ public:
+  explicit DialogThread(std::function<INT()> run)
+      : thread_([this, run] { result_.set_value(run()); }) {}
+  ~DialogThread() { thread_.join(); }
+  std::future<INT> result() { return result_.get_future(); }
+
+ private:
+  std::promise<INT> result_;
+  std::thread thread_;
+};
+
+TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
+  std::atomic<int> presses{0};
+  std::atomic<HWND> dialog{0}, button{0};
+  DialogThread ui([&] {
+    DialogModel d(5, "Counter");
+    d.AddControl(100, "Button", "&Press");
+    d.OnCommandId(100, [&] { ++presses; });
+    d.SetDefaultAnswer(std::nullopt);
+    d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+      dialog = d.hwnd();
+      button = d.GetDlgItem(100);
+      return TRUE;
+    });
+    return d.DoModal();
+  });
+  ASSERT_TRUE(Eventually([&] { return button != 0; }));
+  const std::string token = Token("/w/" + std::to_string(dialog));
+  const std::string desktop_token = Token("/");
+  ASSERT_FALSE(token.empty());
+  const std::string port = std::to_string(server_->port());
+  const std::string ours = "Sec-Fetch-Site: same-origin\r\nOrigin: http://" + host_ + "\r\n";
+  static const std::string kForm = "Content-Type: application/x-www-form-urlencoded\r\n";
+  struct Case {
+    const char* name;
+    std::string host;
+    std::string headers;
+    std::string token;
+    int status;
+  };
+  const Case cases[] = {
+      {"our page", host_, ours, token, 303},
+      {"localhost", "localhost:" + port,
+       "Sec-Fetch-Site: same-origin\r\nOrigin: http://localhost:" + port + "\r\n", token, 303},
+      {"no fetch metadata, our origin", host_, "Origin: http://" + host_ + "\r\n", token, 303},
+      {"cross-site", host_, "Sec-Fetch-Site: cross-site\r\nOrigin: http://evil.example\r\n", token,
+       403},
+      {"same site, other port", host_,
+       "Sec-Fetch-Site: same-site\r\nOrigin: http://127.0.0.1:1\r\n", token, 403},
+      {"same-origin said, foreign origin", host_,
+       "Sec-Fetch-Site: same-origin\r\nOrigin: http://evil.example\r\n", token, 403},
+      {"foreign referer", host_, ours + "Referer: http://evil.example/x\r\n", token, 403},
+      {"no metadata, no origin", host_, "", token, 403},
+      {"no token", host_, ours, "", 403},
+      {"made-up token", host_, ours, std::string(32, 'a'), 403},
+      {"the desktop's token", host_, ours, desktop_token, 403},
+      {"foreign host", "evil.example:" + port, ours, token, 403},
+      {"no host", "", ours, token, 403},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = "t=" + c.token + "&w=" + std::to_string(button) + "&a=click";
+    const std::string request =
+        "POST /act HTTP/1.1\r\n" + (c.host.empty() ? "" : "Host: " + c.host + "\r\n") + c.headers +
+        kForm + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string reply = Exchange(server_->port(), request);
+    EXPECT_EQ(Status(reply), c.status) << reply;
+    if (c.status == 303) ++expected;
+    EXPECT_TRUE(Eventually([&] { return presses == expected; }));
+  }
+  // A page fetched by another site's script, and an action fetched.
+  EXPECT_EQ(Status(Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ +
+                                                 "\r\nSec-Fetch-Site: cross-site\r\n"
+                                                 "Sec-Fetch-Mode: no-cors\r\n\r\n")),
+            403);
+  EXPECT_EQ(Status(Get("/act?t=" + token + "&w=" + std::to_string(button) + "&a=click")), 405);
+  EXPECT_EQ(presses, expected);
+
+  // The pages forbid foreign framing and scripts.
+  const std::string page = Get("/");
+  EXPECT_NE(page.find("frame-ancestors 'self'"), std::string::npos);
+  EXPECT_NE(page.find("script-src 'self'"), std::string::npos);
+  PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  ui.result().wait();
+}
+
+// Every socket of the kernel's table as another user's.
+std::string TableOfAnotherUser(bool v6) {
+  std::istringstream in(KernelTcpTable(v6));
+  std::string line, out;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (header) {
+      out += line + "\n";
+      header = false;
+      continue;
+    }
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string x; fields >> x;) f.push_back(x);
+    if (f.size() > 7) f[7] = std::to_string(getuid() + 1);
+    for (const std::string& x : f) out += x + " ";
+    out += "\n";
+  }
+  return out;
+}
+
+TEST_F(ViewServerTest, AnotherUsersConnectionIsClosedUnanswered) {
+  server_.reset();
+  StartServer(TableOfAnotherUser);
+  EXPECT_EQ(Get("/"), "");
+  EXPECT_FALSE(PersonWatching());
+}
+
+TEST_F(ViewServerTest, MessageBoxWaitsForThePersonOnlyWhileAViewIsOpen) {
+  // No page was opened: the default answer at once.
+  server_.reset();
+  EXPECT_EQ(MessageBox(0, "Delete?", "Ask", MB_YESNO), IDYES);
+
+  StartServer({});
+  ASSERT_EQ(Status(Get("/")), 200);
+  ASSERT_TRUE(PersonWatching());
+  std::future<INT> answer = std::async(std::launch::async, [] {
+    return MessageBox(0, "Delete <all>?", "Ask", MB_YESNO | MB_ICONQUESTION);
+  });
+  HWND box = 0;
+  ASSERT_TRUE(Eventually([&] {
+    box = FindWindow("#32770", "Ask");
+    return box != 0;
+  }));
+  const std::string page = Page(box);
+  EXPECT_NE(page.find("Delete &lt;all&gt;?"), std::string::npos) << page;
+  EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("name=\"t\" value=\"([0-9a-f]+)\"")));
+  EXPECT_EQ(Post(m[1].str(), GetDlgItem(box, IDNO), "a=click"), 303);
+  EXPECT_EQ(answer.get(), IDNO);
+
+  // The view closes while a box waits: its default answer.
+  std::future<INT> second = std::async(std::launch::async, [] {
+    return MessageBox(0, "Retry?", "Again", MB_RETRYCANCEL | MB_DEFBUTTON2);
+  });
+  ASSERT_TRUE(Eventually([&] { return FindWindow("#32770", "Again") != 0; }));
+  server_.reset();
+  EXPECT_EQ(second.get(), IDCANCEL);
+}
+
+TEST_F(ViewServerTest, TrayMenuOpensOnTheDesktopAndAChoiceReachesTheOwner) {
+  constexpr UINT kTrayMessage = WM_APP + 3;
+  std::atomic<HWND> owner{0};
+  std::atomic<UINT> chosen{0};
+  std::thread ui([&] {
+    HWND h = CreateWindowWithHandler("TrayOwner", "Tray owner", 0, 0, 0,
+                                     [&](HWND hwnd, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                       if (m == kTrayMessage && l == WM_RBUTTONUP) {
+                                         Menu menu;
+                                         menu.AppendMenu(MF_STRING, 10, "&Options...");
+                                         menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+                                         menu.AppendMenu(MF_STRING | MF_GRAYED, 11, "E&xit");
+                                         menu.TrackPopupMenu(TPM_LEFTBUTTON, 0, 0, hwnd);
+                                         return 0;
+                                       }
+                                       if (m == WM_COMMAND) {
+                                         chosen = LOWORD(w);
+                                         PostQuitMessage(0);
+                                       }
+                                       return DefWindowProc(hwnd, m, w, l);
+                                     });
+    NOTIFYICONDATA icon;
+    icon.hWnd = h;
+    icon.uID = 7;
+    icon.uFlags = NIF_MESSAGE | NIF_TIP;
+    icon.uCallbackMessage = kTrayMessage;
+    snprintf(icon.szTip, sizeof icon.szTip, "Tip <b>");
+    Shell_NotifyIcon(NIM_ADD, &icon);
+    owner = h;
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    Shell_NotifyIcon(NIM_DELETE, &icon);
+    DestroyWindow(h);
+  });
+  ASSERT_TRUE(Eventually([&] { return owner != 0; }));
+  const std::string desktop = Get("/");
+  EXPECT_NE(desktop.find("Tip &lt;b&gt;"), std::string::npos) << desktop;
+  std::string token = Token("/");
+  EXPECT_EQ(Post(token, owner, "a=tray&i=7&m=menu"), 303);
+  std::string page;
+  ASSERT_TRUE(Eventually([&] {
+    page = Get("/");
+    return page.find("data-menu=") != std::string::npos;
+  }));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("data-menu=\"([0-9]+)\"")));
+  const std::string serial = m[1].str();
+  // The greyed item is shown greyed and cannot be chosen.
+  EXPECT_TRUE(std::regex_search(page, std::regex("class=\"item greyed\"[^>]*>.*?<button disabled>E"
+                                                 "xit</button>")))
+      << page;
+  token = Token("/");
+  EXPECT_EQ(Post(token, owner, "a=menu&s=" + serial + "&i=11"), 400);
+  EXPECT_EQ(Post(token, owner, "a=menu&s=" + serial + "&i=10"), 303);
+  ui.join();
+  EXPECT_EQ(chosen, 10u);
+}
+
+class RecordingPage : public PropertyPageModel {
+ public:
+  using PropertyPageModel::PropertyPageModel;
+  BOOL OnApply() override {
+    ++applied;
+    return PropertyPageModel::OnApply();
+  }
+  std::vector<std::pair<UINT, WORD>> commands;  // owned by the sheet's thread
+  std::atomic<int> applied{0};
+  std::atomic<int> command_count{0};
+
+ protected:
+  BOOL OnCommand(WPARAM w, LPARAM l) override {
+    commands.emplace_back(LOWORD(w), HIWORD(w));
+    ++command_count;
+    return PropertyPageModel::OnCommand(w, l);
+  }
+};
+
+TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMessages) {
+  ASSERT_EQ(Status(Get("/")), 200);  // a view is open before the sheet
+  RecordingPage first(1, "First");
+  first.AddControl(201, "Edit");
+  first.AddControl(202, "Button", "&Show", BS_AUTOCHECKBOX);
+  first.AddControl(203, "ComboBox");
+  RecordingPage second(2, "Second");
+  second.AddControl(301, "ListBox");
+  std::atomic<HWND> sheet_window{0};
+  DialogThread ui([&] {
+    PropertySheetModel sheet("Sheet <one>");
+    sheet.AddPage(&first);
+    sheet.AddPage(&second);
+    first.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+      first.AddItem(203, "red");
+      first.AddItem(203, "green");
+      sheet_window = GetParent(first.hwnd());
+      return TRUE;
+    });
+    second.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+      second.AddItem(301, "alpha");
+      second.AddItem(301, "beta");
+      return TRUE;
+    });
+    return sheet.DoModal();
+  });
+  ASSERT_TRUE(Eventually([&] { return sheet_window != 0; }));
+  const HWND sheet = sheet_window;
+  std::string page = Page(sheet);
+  EXPECT_NE(page.find("Sheet &lt;one&gt;"), std::string::npos);
+  EXPECT_NE(page.find("aria-current=\"page\">First</button>"), std::string::npos) << page;
+  EXPECT_NE(page.find(">Second</button>"), std::string::npos);
+  EXPECT_EQ(page.find("alpha"), std::string::npos);  // the second page is not shown yet
+
+  std::smatch m;
+  auto token = [&] {
+    page = Page(sheet);
+    return std::regex_search(page, m, std::regex("name=\"t\" value=\"([0-9a-f]+)\"")) ? m[1].str()
+                                                                                      : "";
+  };
+  EXPECT_EQ(Post(token(), first.GetDlgItem(201), "a=text&v=hi+%3Cthere%3E"), 303);
+  EXPECT_EQ(Post(token(), first.GetDlgItem(202), "a=click"), 303);
+  EXPECT_EQ(Post(token(), first.GetDlgItem(203), "a=pick&i=1"), 303);
+  EXPECT_EQ(Post(token(), first.GetDlgItem(203), "a=pick&i=2"), 400);
+  ASSERT_TRUE(Eventually([&] { return first.command_count == 4; }));
+  EXPECT_EQ(first.commands,
+            (std::vector<std::pair<UINT, WORD>>{
+                {201, EN_CHANGE}, {201, EN_KILLFOCUS}, {202, BN_CLICKED}, {203, CBN_SELCHANGE}}));
+  EXPECT_EQ(first.IsDlgButtonChecked(202), 1);
+  EXPECT_EQ(first.Selection(203), 1);
+  page = Page(sheet);
+  EXPECT_NE(page.find("value=\"hi &lt;there&gt;\""), std::string::npos) << page;
+  EXPECT_NE(page.find("[x] Show"), std::string::npos);
+
+  // The tab goes to the sheet, which shows the second page.
+  EXPECT_EQ(Post(token(), GetDlgItem(sheet, kSheetTabControl), "a=tab&i=1"), 303);
+  ASSERT_TRUE(Eventually([&] { return Page(sheet).find("alpha") != std::string::npos; }));
+  EXPECT_EQ(Post(token(), first.GetDlgItem(201), "a=text&v=x"), 400);  // hidden now
+  EXPECT_EQ(Post(token(), second.GetDlgItem(301), "a=pick&i=1"), 303);
+  ASSERT_TRUE(Eventually([&] { return second.command_count == 1; }));
+  EXPECT_EQ(second.commands, (std::vector<std::pair<UINT, WORD>>{{301, LBN_SELCHANGE}}));
+
+  EXPECT_EQ(Post(token(), GetDlgItem(sheet, IDOK), "a=click"), 303);
+  EXPECT_EQ(ui.result().get(), IDOK);
+  EXPECT_EQ(first.applied, 1);
+  EXPECT_EQ(second.applied, 1);
+}
+
+// tests/window_peer.cpp with `root` as its installation; its window's
+// handle, or 0. SIGKILLed when it goes.
+class Peer {
+ public:
+  explicit Peer(const std::string& root) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (strncmp(*e, "LUMORA_ROOT=", 12) != 0) env.push_back(*e);
+    }
+    env.push_back("LUMORA_ROOT=" + root);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string path = lumora::testing::BinDir() + "/window_peer";
+    char* argv[] = {path.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string line;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    close(fds[0]);
+    hwnd_ = static_cast<HWND>(strtoul(line.c_str(), nullptr, 10));
+  }
+  ~Peer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  pid_t pid_ = 0;
+  HWND hwnd_ = 0;
+};
+
+TEST_F(ViewServerTest, DesktopListsWindowsOfOtherProcessesOfThisInstallationOnly) {
+  // Both peers publish into one runtime folder; only one runs on our root.
+  const std::string runtime = lumora::testing::TestRoot() + "/xdg";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  {
+    Peer ours(lumora::testing::TestRoot());
+    Peer other(lumora::testing::TestRoot() + "/other");
+    ASSERT_NE(ours.hwnd(), 0u);
+    ASSERT_NE(other.hwnd(), 0u);
+    const std::string desktop = Get("/");
+    EXPECT_NE(desktop.find("\" data-hwnd=\"" + std::to_string(ours.hwnd())),
+              std::string::npos)
+        << desktop;
+    EXPECT_EQ(desktop.find("data-hwnd=\"" + std::to_string(other.hwnd())), std::string::npos);
+    EXPECT_EQ(Status(Page(ours.hwnd())), 200);
+    EXPECT_EQ(Status(Page(other.hwnd())), 404);
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+}  // namespace lumora::view

@@ -1,0 +1,425 @@
+// The window view's listener, its checks and its routes (see view_server.h).
+#include "platform/view/view_server.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/person.h"
+#include "platform/view/http_request.h"
+#include "platform/view/window_actions.h"
+#include "platform/view/window_pages.h"
+
+namespace lumora::view {
+
+namespace {
+
+constexpr int kMaxServing = 16;
+constexpr int kAcceptSliceMs = 200;
+// A request's head and body must arrive whole within this.
+constexpr uint64_t kRequestDeadlineMs = 3000;
+constexpr size_t kMaxTokens = 256;
+
+constexpr char kSecurityHeaders[] =
+    "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; "
+    "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'self'\r\n"
+    "X-Content-Type-Options: nosniff\r\n"
+    "Referrer-Policy: same-origin\r\n"
+    "Cache-Control: no-store\r\n";
+
+// Reloads the page when what it shows changed, and keeps the person marked
+// as watching while it is open.
+constexpr char kScript[] =
+    "(function(){var b=document.body,p=b.dataset.page,d=b.dataset.digest;"
+    "function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d,{cache:'no-store'})"
+    ".then(function(r){return r.text()}).then(function(t){"
+    "if(t==='reload'){location.replace(p)}else{setTimeout(poll,700)}},"
+    "function(){setTimeout(poll,2000)})}setTimeout(poll,700)})();\n";
+
+constexpr char kStyle[] =
+    "body{font:14px sans-serif;margin:1rem;background:#f3f3f3;color:#111}"
+    "nav{margin-bottom:1rem}section{background:#fff;border:1px solid #bbb;padding:.6rem 1rem;"
+    "margin:.6rem 0}section.page{border-style:dashed}h1{font-size:1.2rem}h2{font-size:1rem}"
+    "form{display:inline}div.control{margin:.25rem 0}.kind{color:#777;font-size:.75rem;"
+    "display:inline-block;min-width:7rem}li.sel>form>button.item{font-weight:bold}"
+    "button.current{font-weight:bold;border-bottom:3px solid #36c}li.greyed button{color:#999}"
+    "li.item[data-depth='1']{margin-left:1.5rem}li.separator{list-style:none}"
+    "ul,ol{margin:.2rem 0}.note{color:#a00}\n";
+
+std::string StatusText(int status) {
+  switch (status) {
+    case 200:
+      return "200 OK";
+    case 303:
+      return "303 See Other";
+    case 400:
+      return "400 Bad Request";
+    case 403:
+      return "403 Forbidden";
+    case 404:
+      return "404 Not Found";
+    case 405:
+      return "405 Method Not Allowed";
+    default:
+      return "503 Service Unavailable";
+  }
+}
+
+std::string Digest(const std::string& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A request a page of another site makes (not a person's navigation).
+bool FromAnotherSite(const HttpRequest& r) {
+  const std::string* site = r.Header("sec-fetch-site");
+  if (site == nullptr) return false;
+  const std::string s = Lower(*site);
+  if (s != "cross-site" && s != "same-site") return false;
+  const std::string* mode = r.Header("sec-fetch-mode");
+  return mode == nullptr || Lower(*mode) != "navigate" || r.method != "GET";
+}
+
+// "/w/123" -> 123.
+std::optional<HWND> WindowOfPage(const std::string& path) {
+  if (path.compare(0, 3, "/w/") != 0 || path.size() < 4 || path.size() > 3 + 10) {
+    return std::nullopt;
+  }
+  uint64_t v = 0;
+  for (size_t i = 3; i < path.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(path[i]))) return std::nullopt;
+    v = v * 10 + static_cast<uint64_t>(path[i] - '0');
+  }
+  if (v == 0 || v >= 0x1000000) return std::nullopt;
+  return static_cast<HWND>(v);
+}
+
+}  // namespace
+
+ViewServer::ViewServer(ViewOptions options) : options_(std::move(options)) {}
+
+ViewServer::~ViewServer() { Stop(); }
+
+bool ViewServer::Start(std::string* error) {
+  if (listener_) return true;
+  std::string last;
+  const int tries = options_.first_port == 0 ? 1 : std::max(options_.ports_to_try, 1);
+  for (int i = 0; i < tries && !listener_; ++i) {
+    const uint32_t port = options_.first_port + static_cast<uint32_t>(i);
+    if (port > 65535) break;
+    listener_ = TcpListener::Listen("127.0.0.1", static_cast<uint16_t>(port), 16, &last);
+  }
+  if (!listener_) {
+    if (error != nullptr) *error = "no port for the window view: " + last;
+    return false;
+  }
+  port_ = listener_->port();
+  stop_ = false;
+  accept_thread_ = std::thread([this] { AcceptLoop(); });
+  return true;
+}
+
+void ViewServer::Stop() {
+  if (!listener_) return;
+  stop_ = true;
+  if (accept_thread_.joinable()) accept_thread_.join();
+  {
+    std::unique_lock<std::mutex> l(mu_);
+    idle_cv_.wait(l, [&] { return serving_ == 0; });
+  }
+  listener_.reset();
+  if (seen_.exchange(false)) SetPersonWatching(false);
+}
+
+void ViewServer::Seen() {
+  last_seen_ms_ = GetClock()->NowMs();
+  if (!seen_.exchange(true)) SetPersonWatching(true);
+}
+
+void ViewServer::CheckPresence() {
+  if (!seen_) return;
+  if (GetClock()->NowMs() - last_seen_ms_ > options_.presence_ms && seen_.exchange(false)) {
+    SetPersonWatching(false);
+  }
+}
+
+void ViewServer::AcceptLoop() {
+  while (!stop_) {
+    std::optional<TcpConnection> conn = listener_->Accept(kAcceptSliceMs);
+    CheckPresence();
+    if (!conn) continue;
+    // Only loopback peers of this user; nothing of another's is read.
+    if (!conn->PeerIsLoopback()) continue;
+    const std::optional<uid_t> peer = LoopbackPeerUid(*conn, options_.tcp_table);
+    if (!peer || *peer != getuid()) continue;
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      if (serving_ >= kMaxServing) continue;  // closed: the browser tries again
+      ++serving_;
+    }
+    std::thread([this, c = std::move(*conn)]() mutable {
+      Serve(std::move(c));
+      std::lock_guard<std::mutex> l(mu_);
+      --serving_;
+      idle_cv_.notify_all();
+    }).detach();
+  }
+}
+
+void ViewServer::Serve(TcpConnection conn) {
+  conn.SetTimeouts(static_cast<int>(kRequestDeadlineMs), 5000);
+  const uint64_t deadline = GetClock()->NowMs() + kRequestDeadlineMs;
+  std::string bytes;
+  HttpRequest request;
+  size_t head_length = 0;
+  ParseStatus status = ParseStatus::kIncomplete;
+  char buf[4096];
+  while (status == ParseStatus::kIncomplete) {
+    if (GetClock()->NowMs() > deadline) return;
+    const ssize_t n = conn.ReadSome(buf, sizeof buf);
+    if (n <= 0) return;
+    bytes.append(buf, static_cast<size_t>(n));
+    status = ParseRequestHead(bytes, &request, &head_length);
+  }
+  Reply reply;
+  if (status == ParseStatus::kBad) {
+    reply.status = 400;
+    reply.type = "text/plain";
+    reply.body = "Bad request\n";
+  } else {
+    std::string body = bytes.substr(head_length);
+    while (body.size() < request.content_length) {
+      if (GetClock()->NowMs() > deadline) return;
+      const ssize_t n = conn.ReadSome(buf, sizeof buf);
+      if (n <= 0) return;
+      body.append(buf, static_cast<size_t>(n));
+    }
+    body.resize(request.content_length);
+    reply = Route(request, body);
+  }
+  std::string head = "HTTP/1.1 " + StatusText(reply.status) + "\r\n";
+  head += kSecurityHeaders;
+  if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
+  head += "Content-Type: " + reply.type + "; charset=windows-1252\r\n";
+  head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+  conn.WriteAll(head + reply.body);
+}
+
+bool ViewServer::OurHost(const std::string& host) const {
+  const std::string port = ":" + std::to_string(port_);
+  const std::string h = Lower(host);
+  return h == "127.0.0.1" + port || h == "localhost" + port;
+}
+
+bool ViewServer::OurOrigin(const std::string& origin) const {
+  const std::string o = Lower(origin);
+  const std::string port = ":" + std::to_string(port_);
+  return o == "http://127.0.0.1" + port || o == "http://localhost" + port;
+}
+
+ViewServer::Reply ViewServer::Route(const HttpRequest& r, const std::string& body) {
+  Reply refused;
+  refused.status = 403;
+  refused.type = "text/plain";
+  const std::string* host = r.Header("host");
+  if (host == nullptr || !OurHost(*host)) {
+    refused.body = "Refused: not our host\n";
+    return refused;
+  }
+  if (FromAnotherSite(r)) {
+    refused.body = "Refused: another site's request\n";
+    return refused;
+  }
+  if (r.path == "/act") {
+    if (r.method != "POST") {
+      Reply no;
+      no.status = 405;
+      no.type = "text/plain";
+      no.body = "Actions are posted\n";
+      return no;
+    }
+    return Act(r, body);
+  }
+  if (r.method != "GET" && r.method != "HEAD") {
+    Reply no;
+    no.status = 405;
+    no.type = "text/plain";
+    no.body = "Pages are fetched\n";
+    return no;
+  }
+  if (r.path == "/view.js" || r.path == "/view.css") {
+    Reply asset;
+    asset.type = r.path == "/view.js" ? "text/javascript" : "text/css";
+    asset.body = r.path == "/view.js" ? kScript : kStyle;
+    return asset;
+  }
+  if (r.path == "/poll") {
+    std::map<std::string, std::string> q;
+    Reply poll;
+    poll.type = "text/plain";
+    if (!ParseForm(r.query, &q)) {
+      poll.status = 400;
+      return poll;
+    }
+    // Only our own pages' script polls.
+    const std::string* site = r.Header("sec-fetch-site");
+    if (site != nullptr && Lower(*site) != "same-origin") {
+      refused.body = "Refused\n";
+      return refused;
+    }
+    Seen();
+    std::optional<std::string> now = Render(q["p"], "");
+    poll.body = now && Digest(*now) == q["d"] ? "same" : "reload";
+    return poll;
+  }
+  return Page(r.path);
+}
+
+std::optional<std::string> ViewServer::Render(const std::string& path, const std::string& token) {
+  if (path == "/") return RenderDesktop(token);
+  if (std::optional<HWND> h = WindowOfPage(path)) return RenderWindow(*h, token);
+  return std::nullopt;
+}
+
+ViewServer::Reply ViewServer::Page(const std::string& path) {
+  Reply reply;
+  std::optional<std::string> plain = Render(path, "");
+  if (!plain && path != "/" && !WindowOfPage(path)) {
+    reply.status = 404;
+    reply.type = "text/plain";
+    reply.body = "No such page\n";
+    return reply;
+  }
+  Seen();
+  const std::string token = NewToken(path);
+  std::string main;
+  if (plain) {
+    main = *Render(path, token);
+  } else {
+    reply.status = 404;
+    main = "<h1>Closed</h1><p>This window is not open.</p>";
+  }
+  reply.body =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"windows-1252\">"
+      "<title>Lumora windows</title><link rel=\"stylesheet\" href=\"/view.css\">"
+      "<script src=\"/view.js\" defer></script></head><body data-page=\"" +
+      HtmlEscape(path) + "\" data-digest=\"" + (plain ? Digest(*plain) : std::string("-")) +
+      "\"><nav><a href=\"/\">Desktop</a></nav><main>" + main + "</main></body></html>\n";
+  return reply;
+}
+
+std::string ViewServer::NewToken(const std::string& path) {
+  unsigned char raw[16];
+  size_t got = 0;
+  while (got < sizeof raw) {
+    const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  std::string token;
+  char hex[3];
+  for (unsigned char c : raw) {
+    snprintf(hex, sizeof hex, "%02x", c);
+    token += hex;
+  }
+  std::lock_guard<std::mutex> l(mu_);
+  tokens_[token] = path;
+  token_order_.push_back(token);
+  while (token_order_.size() > kMaxTokens) {
+    tokens_.erase(token_order_.front());
+    token_order_.pop_front();
+  }
+  return token;
+}
+
+ViewServer::Reply ViewServer::Act(const HttpRequest& r, const std::string& body) {
+  Reply refused;
+  refused.status = 403;
+  refused.type = "text/plain";
+  const std::string* site = r.Header("sec-fetch-site");
+  const std::string* origin = r.Header("origin");
+  const std::string* referer = r.Header("referer");
+  // Our own page's form: same-origin by the browser's word, or, from a
+  // browser that does not say, by our Origin.
+  const bool same_origin =
+      site != nullptr ? Lower(*site) == "same-origin" : origin != nullptr && OurOrigin(*origin);
+  if (!same_origin || (origin != nullptr && !OurOrigin(*origin))) {
+    refused.body = "Refused: not from our pages\n";
+    return refused;
+  }
+  if (referer != nullptr) {
+    const std::string ref = Lower(*referer) + "/";
+    if (!OurOrigin(ref.substr(0, ref.find('/', 7)))) {
+      refused.body = "Refused: not from our pages\n";
+      return refused;
+    }
+  }
+  const std::string* type = r.Header("content-type");
+  if (type == nullptr ||
+      Lower(type->substr(0, type->find(';'))) != "application/x-www-form-urlencoded") {
+    refused.body = "Refused: not a form\n";
+    return refused;
+  }
+  std::map<std::string, std::string> fields;
+  if (!ParseForm(body, &fields)) {
+    refused.status = 400;
+    refused.body = "Bad form\n";
+    return refused;
+  }
+  std::string page;
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    auto it = tokens_.find(fields["t"]);
+    if (fields["t"].empty() || it == tokens_.end()) {
+      refused.body = "Refused: no page of ours gave this form\n";
+      return refused;
+    }
+    page = it->second;
+  }
+  uint64_t target = 0;
+  const std::string& w = fields["w"];
+  for (char c : w) {
+    if (c < '0' || c > '9' || target >= 0x1000000) {
+      target = 0;
+      break;
+    }
+    target = target * 10 + static_cast<uint64_t>(c - '0');
+  }
+  const std::string kind = fields["a"];
+  const bool desktop_action = kind == "tray" || kind == "menu";
+  const std::optional<HWND> page_window = WindowOfPage(page);
+  const bool allowed =
+      target != 0 && target < 0x1000000 &&
+      (desktop_action ? page == "/" : page_window && IsWithin(*page_window, target));
+  if (!allowed) {
+    refused.body = "Refused: not a window of this page\n";
+    return refused;
+  }
+  std::string error;
+  if (!PerformAction(kind, static_cast<HWND>(target), fields, &error)) {
+    refused.status = 400;
+    refused.body = error + "\n";
+    return refused;
+  }
+  Seen();
+  Reply done;
+  done.status = 303;
+  done.location = page;
+  done.type = "text/plain";
+  return done;
+}
+
+}  // namespace lumora::view

@@ -1,0 +1,97 @@
+// The window view: an HTTP listener of its own on 127.0.0.1 (the first free
+// port from ViewOptions::first_port on) through which a person on this
+// machine sees and uses the program's windows in a browser (pages in
+// platform/view/window_pages.h, actions in window_actions.h).
+//
+// Safety, as for the search server: only loopback peers of this user are
+// answered; the Host must be 127.0.0.1:PORT or localhost:PORT; a request a
+// page makes from another site is refused (a person's navigation to a page
+// is not); every action is a POST from our own origin (Sec-Fetch-Site
+// same-origin, or none and our Origin) carrying a token that a page of
+// ours was rendered with, and acts only on that page's windows; every page
+// forbids framing by other sites, runs only our own script and escapes
+// every text.
+//
+// While a page is open (fetched, or polled by its script, within the last
+// presence_ms) a person watches (platform/person.h): modal windows wait.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/export.h"
+#include "platform/tcp.h"
+
+namespace lumora::view {
+
+constexpr uint16_t kDefaultViewPort = 7655;
+
+struct ViewOptions {
+  // 0 takes any free port.
+  uint16_t first_port = kDefaultViewPort;
+  // Ports tried: first_port .. first_port + ports_to_try - 1.
+  int ports_to_try = 32;
+  uint32_t presence_ms = 5000;
+  // Where the peer's user is looked up; tests present another user.
+  TcpTableSource tcp_table = KernelTcpTable;
+};
+
+struct HttpRequest;
+
+class PLATFORM_EXPORT ViewServer {
+ public:
+  explicit ViewServer(ViewOptions options = {});
+  ~ViewServer();
+  ViewServer(const ViewServer&) = delete;
+  ViewServer& operator=(const ViewServer&) = delete;
+
+  // Listens and serves on threads of its own; false with *error when no
+  // port could be bound.
+  bool Start(std::string* error);
+  void Stop();
+  uint16_t port() const { return port_; }
+
+ private:
+  struct Reply {
+    int status = 200;
+    std::string type = "text/html";
+    std::string body;
+    std::string location;
+  };
+
+  void AcceptLoop();
+  void Serve(TcpConnection conn);
+  Reply Route(const HttpRequest& request, const std::string& body);
+  Reply Page(const std::string& path);
+  Reply Act(const HttpRequest& request, const std::string& body);
+  // The page's body rendered with `token`; nullopt for no such page.
+  std::optional<std::string> Render(const std::string& path, const std::string& token);
+  std::string NewToken(const std::string& path);
+  bool OurOrigin(const std::string& origin) const;
+  bool OurHost(const std::string& host) const;
+  void Seen();
+  void CheckPresence();
+
+  const ViewOptions options_;
+  std::optional<TcpListener> listener_;
+  uint16_t port_ = 0;
+  std::thread accept_thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> last_seen_ms_{0};
+  std::atomic<bool> seen_{false};
+
+  std::mutex mu_;
+  std::condition_variable idle_cv_;
+  int serving_ = 0;                            // guarded by mu_
+  std::map<std::string, std::string> tokens_;  // token -> page path; guarded by mu_
+  std::deque<std::string> token_order_;        // oldest first; guarded by mu_
+};
+
+}  // namespace lumora::view

@@ -1,0 +1,250 @@
+// A person's actions on view pages (see window_actions.h).
+#include "platform/view/window_actions.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/menu.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/notify_icon.h"
+#include "platform/tree_control.h"
+#include "platform/view/window_pages.h"
+#include "platform/window.h"
+
+namespace lumora::view {
+
+namespace {
+
+// How long a request waits for the handlers of its action.
+constexpr auto kSettle = std::chrono::milliseconds(1500);
+
+bool Number(const std::map<std::string, std::string>& fields, const char* name, long long lo,
+            long long hi, long long* out) {
+  auto it = fields.find(name);
+  if (it == fields.end() || it->second.empty() || it->second.size() > 11) return false;
+  long long v = 0;
+  size_t i = 0;
+  const bool negative = it->second[0] == '-';
+  if (negative) i = 1;
+  if (i == it->second.size()) return false;
+  for (; i < it->second.size(); ++i) {
+    const char c = it->second[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  if (v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+std::string Field(const std::map<std::string, std::string>& fields, const char* name) {
+  auto it = fields.find(name);
+  return it == fields.end() ? std::string() : it->second;
+}
+
+// The control and every window above it are enabled and shown.
+bool Usable(HWND control) {
+  for (HWND h = control; h != 0; h = GetParent(h)) {
+    if (!IsWindowEnabled(h) || !IsWindowVisible(h)) return false;
+  }
+  return true;
+}
+
+// Runs `work` on a thread of its own and waits a moment for it to end.
+void RunAndSettle(std::function<void()> work) {
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;  // guarded by mu
+  };
+  auto shared = std::make_shared<Shared>();
+  std::thread([shared, work = std::move(work)] {
+    work();
+    std::lock_guard<std::mutex> l(shared->mu);
+    shared->done = true;
+    shared->cv.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> l(shared->mu);
+  shared->cv.wait_for(l, kSettle, [&] { return shared->done; });
+}
+
+void Command(HWND parent, UINT id, WORD code, HWND control) {
+  SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code),
+              static_cast<LPARAM>(control));
+}
+
+LRESULT Notify(HWND parent, UINT id, UINT code, HWND control) {
+  NMHDR header{control, id, code};
+  ScopedParam p(&header);
+  return SendMessage(parent, WM_NOTIFY, id, p.param());
+}
+
+// An automatic radio button checks itself and clears the automatic radio
+// buttons around it among its siblings.
+void CheckRadio(HWND control) {
+  const HWND parent = GetParent(control);
+  const std::vector<HWND> siblings = ListWindows(parent);
+  size_t at = 0;
+  while (at < siblings.size() && siblings[at] != control) ++at;
+  auto is_radio = [](HWND h) {
+    auto info = DescribeWindow(h);
+    return info && info->class_name == "Button" &&
+           (info->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+  };
+  for (size_t i = at; i < siblings.size() && is_radio(siblings[i]); ++i) SetCheck(siblings[i], 0);
+  for (size_t i = at; i-- > 0 && is_radio(siblings[i]);) SetCheck(siblings[i], 0);
+  SetCheck(control, 1);
+}
+
+bool Fail(std::string* error, const char* text) {
+  *error = text;
+  return false;
+}
+
+}  // namespace
+
+bool PerformAction(const std::string& kind, HWND target,
+                   const std::map<std::string, std::string>& fields, std::string* error) {
+  if (kind == "tray") {
+    long long id = 0;
+    if (!Number(fields, "i", 0, UINT32_MAX, &id)) return Fail(error, "no such icon");
+    const std::string how = Field(fields, "m");
+    for (const NotifyIcon& icon : NotifyIcons()) {
+      if (icon.owner != target || icon.id != id) continue;
+      if (how != "menu" && how != "open") return Fail(error, "no such click");
+      // The shell posts: the program's menu loop must not hold this request.
+      PostMessage(icon.owner, icon.callback_message, icon.id,
+                  how == "menu" ? WM_RBUTTONUP : WM_LBUTTONDBLCLK);
+      return true;
+    }
+    return Fail(error, "no such icon");
+  }
+  if (kind == "menu") {
+    long long serial = 0, item = 0;
+    if (!Number(fields, "s", 1, UINT32_MAX, &serial) || !Number(fields, "i", 0, 0xFFFF, &item)) {
+      return Fail(error, "no such menu item");
+    }
+    for (const OpenMenu& menu : OpenMenus()) {
+      if (menu.serial != serial || menu.owner != target) continue;
+      bool choosable = item == 0;  // dismissing
+      for (const OpenMenuItem& it : menu.items) {
+        choosable |= it.id == item && !it.separator && !it.popup &&
+                     (it.state & (MF_GRAYED | MF_DISABLED)) == 0;
+      }
+      if (!choosable) return Fail(error, "the item cannot be chosen");
+      ChooseInOpenMenu(static_cast<uint32_t>(serial), static_cast<UINT>(item));
+      return true;
+    }
+    return Fail(error, "no such menu");
+  }
+
+  auto info = DescribeWindow(target);
+  if (!info || info->parent == 0) return Fail(error, "no such control");
+  if (!Usable(target)) return Fail(error, "the control is disabled or not shown");
+  const HWND parent = info->parent;
+  const UINT id = info->id;
+  const std::string control_kind = ControlKind(info->class_name, info->style);
+  const INT items = static_cast<INT>(info->items.size());
+  long long index = -1;
+
+  if (kind == "click") {
+    if (control_kind != "button" && control_kind != "check box" && control_kind != "radio") {
+      return Fail(error, "not a button");
+    }
+    const DWORD type = info->style & BS_TYPEMASK;
+    RunAndSettle([=] {
+      if (type == BS_AUTOCHECKBOX) SetCheck(target, GetCheck(target) != 0 ? 0 : 1);
+      if (type == BS_AUTORADIOBUTTON) CheckRadio(target);
+      Command(parent, id, BN_CLICKED, target);
+    });
+    return true;
+  }
+  if (kind == "text") {
+    if (control_kind != "edit") return Fail(error, "not an edit");
+    auto it = fields.find("v");
+    if (it == fields.end()) return Fail(error, "no text");
+    const std::string text = it->second;
+    RunAndSettle([=] {
+      SetWindowText(target, text.c_str());
+      Command(parent, id, EN_CHANGE, target);
+      // The person leaves the field to press the form's button.
+      Command(parent, id, EN_KILLFOCUS, target);
+    });
+    return true;
+  }
+  if (kind == "pick" || kind == "check" || kind == "open" || kind == "tab") {
+    if (!Number(fields, "i", 0, items - 1, &index)) return Fail(error, "no such line");
+    const INT line = static_cast<INT>(index);
+    if (kind == "tab") {
+      if (control_kind != "tab") return Fail(error, "not a tab control");
+      RunAndSettle([=] {
+        if (Notify(parent, id, TCN_SELCHANGING, target) != 0) return;
+        SetListSelection(target, line);
+        Notify(parent, id, TCN_SELCHANGE, target);
+      });
+      return true;
+    }
+    if (control_kind == "combo") {
+      if (kind != "pick") return Fail(error, "not a list");
+      RunAndSettle([=] {
+        SetListSelection(target, line);
+        Command(parent, id, CBN_SELCHANGE, target);
+      });
+      return true;
+    }
+    if (control_kind != "list") return Fail(error, "not a list");
+    const bool list_view = info->class_name == "SysListView32";
+    RunAndSettle([=] {
+      if (GetListSelection(target) != line || kind == "pick") {
+        SetListSelection(target, line);
+        Command(parent, id, LBN_SELCHANGE, target);
+      }
+      if (kind == "check") {
+        SetItemCheck(target, line, GetItemCheck(target, line) != 0 ? 0 : 1);
+        Command(parent, id, CLBN_CHKCHANGE, target);
+      } else if (kind == "open") {
+        if (list_view) {
+          Notify(parent, id, NM_DBLCLK, target);
+        } else {
+          Command(parent, id, LBN_DBLCLK, target);
+        }
+      }
+    });
+    return true;
+  }
+  if (kind == "tree") {
+    long long item = 0;
+    if (control_kind != "tree") return Fail(error, "not a tree");
+    TVITEM probe;
+    probe.mask = TVIF_PARAM;
+    if (!Number(fields, "i", 1, UINT32_MAX, &item)) return Fail(error, "no such item");
+    probe.hItem = static_cast<HTREEITEM>(item);
+    if (!TreeGetItem(target, &probe)) return Fail(error, "no such item");
+    const UINT where = Field(fields, "p") == "box" ? TVHT_ONITEMSTATEICON : TVHT_ONITEMLABEL;
+    RunAndSettle([=] {
+      TreeSetPointer(target, static_cast<HTREEITEM>(item), where);
+      Notify(parent, id, NM_CLICK, target);
+    });
+    return true;
+  }
+  if (kind == "range") {
+    if (control_kind != "spin" && control_kind != "slider") return Fail(error, "not a range");
+    long long pos = 0;
+    RangeState r = GetRangeState(target);
+    if (!Number(fields, "v", r.min, r.max, &pos)) return Fail(error, "out of range");
+    r.pos = static_cast<INT>(pos);
+    SetRangeState(target, r);
+    return true;
+  }
+  return Fail(error, "no such action");
+}
+
+}  // namespace lumora::view

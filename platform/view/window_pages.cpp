@@ -1,0 +1,366 @@
+// Rendering of the window view's pages (see window_pages.h).
+#include "platform/view/window_pages.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/dir_walk.h"
+#include "platform/menu.h"
+#include "platform/notify_icon.h"
+#include "platform/paths.h"
+#include "platform/tree_control.h"
+#include "platform/view/http_request.h"
+#include "platform/window.h"
+#include "platform/window_internal.h"
+
+namespace lumora::view {
+
+namespace {
+
+// Deepest nesting of child dialogs and tree items drawn.
+constexpr int kMaxDepth = 16;
+constexpr size_t kMaxTreeItems = 5000;
+
+// A control's text as a person reads it: "&" marks the access key.
+std::string Label(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+class Form {
+ public:
+  Form(const std::string& token, HWND target, const char* action) {
+    html_ = "<form method=\"post\" action=\"/act\"><input type=\"hidden\" name=\"t\" value=\"" +
+            HtmlEscape(token) + "\"><input type=\"hidden\" name=\"w\" value=\"" +
+            std::to_string(target) + "\"><input type=\"hidden\" name=\"a\" value=\"" + action +
+            "\">";
+  }
+  Form& Hidden(const char* name, const std::string& value) {
+    html_ += "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" +
+             HtmlEscape(value) + "\">";
+    return *this;
+  }
+  Form& Raw(const std::string& html) {
+    html_ += html;
+    return *this;
+  }
+  std::string Button(const std::string& text, bool enabled, const std::string& attrs = {}) {
+    return html_ + "<button" + (enabled ? "" : " disabled") + attrs + ">" + HtmlEscape(text) +
+           "</button></form>";
+  }
+
+ private:
+  std::string html_;
+};
+
+std::string CheckMark(INT check) {
+  switch (check) {
+    case 0:
+      return "[ ]";
+    case 1:
+      return "[x]";
+    default:
+      return "[" + std::to_string(check) + "]";
+  }
+}
+
+void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& token, int depth,
+                size_t* budget, std::string* out) {
+  if (depth > kMaxDepth) return;
+  *out += "<ul class=\"tree\">";
+  for (HTREEITEM item = first; item != 0 && *budget > 0; item = TreeGetNextSibling(tree, item)) {
+    --*budget;
+    const UINT state = TreeGetItemState(tree, item, TVIS_STATEIMAGEMASK | TVIS_EXPANDED);
+    const UINT image = (state & TVIS_STATEIMAGEMASK) >> 12;
+    const bool selected = TreeGetSelection(tree) == item;
+    *out += std::string("<li") + (selected ? " class=\"sel\"" : "") + " data-item=\"" +
+            std::to_string(item) + "\">";
+    if (image != 0) {
+      *out += Form(token, tree, "tree")
+                  .Hidden("i", std::to_string(item))
+                  .Hidden("p", "box")
+                  .Button(CheckMark(static_cast<INT>(image) - 1), enabled, " class=\"mark\"");
+    }
+    *out += Form(token, tree, "tree")
+                .Hidden("i", std::to_string(item))
+                .Hidden("p", "label")
+                .Button(TreeGetItemText(tree, item), enabled, " class=\"item\"");
+    if (HTREEITEM child = TreeGetChild(tree, item)) {
+      RenderTree(tree, child, enabled, token, depth + 1, budget, out);
+    }
+    *out += "</li>";
+  }
+  *out += "</ul>";
+}
+
+void RenderChildren(HWND parent, const std::string& token, int depth, std::string* out);
+
+void RenderControl(const WindowInfo& c, const std::string& token, int depth, std::string* out) {
+  const std::string kind = ControlKind(c.class_name, c.style);
+  if (kind == "dialog") {
+    if (!c.visible) return;  // a property page not shown now
+    *out += "<section class=\"page\" data-hwnd=\"" + std::to_string(c.hwnd) + "\">";
+    if (!c.text.empty()) *out += "<h2>" + HtmlEscape(c.text) + "</h2>";
+    RenderChildren(c.hwnd, token, depth + 1, out);
+    *out += "</section>";
+    return;
+  }
+  const bool enabled = c.enabled;
+  *out += "<div class=\"control\" data-id=\"" + std::to_string(c.id) + "\" data-kind=\"" +
+          HtmlEscape(kind) + "\" data-enabled=\"" + (enabled ? "1" : "0") + "\" data-visible=\"" +
+          (c.visible ? "1" : "0") + "\" data-checked=\"" + std::to_string(c.check) +
+          "\" data-selected=\"" + std::to_string(c.selection) + "\"" +
+          (c.visible ? "" : " hidden") + ">";
+  *out += "<span class=\"kind\">" + HtmlEscape(kind) + " " + std::to_string(c.id) + "</span> ";
+  const std::string text = Label(c.text);
+  if (kind == "static") {
+    *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
+  } else if (kind == "group") {
+    *out += "<strong>" + HtmlEscape(text) + "</strong>";
+  } else if (kind == "button" || kind == "check box" || kind == "radio") {
+    const std::string shown =
+        kind == "button"
+            ? text
+            : (kind == "radio" ? (c.check ? "(o) " : "( ) ") : CheckMark(c.check) + " ") + text;
+    *out += Form(token, c.hwnd, "click").Button(shown, enabled);
+  } else if (kind == "edit") {
+    *out += Form(token, c.hwnd, "text")
+                .Raw("<input name=\"v\" value=\"" + HtmlEscape(c.text) + "\"" +
+                     (enabled ? "" : " disabled") + ">")
+                .Button("Set", enabled);
+  } else if (kind == "combo") {
+    std::string options;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      options += "<option value=\"" + std::to_string(i) + "\"" +
+                 (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
+                 HtmlEscape(c.items[i]) + "</option>";
+    }
+    *out += Form(token, c.hwnd, "pick")
+                .Raw("<select name=\"i\"" + std::string(enabled ? "" : " disabled") + ">" +
+                     options + "</select>")
+                .Button("Pick", enabled);
+  } else if (kind == "list") {
+    bool checks = c.class_name == "SysListView32";
+    for (size_t i = 0; i < c.items.size() && !checks; ++i) {
+      checks = GetItemCheck(c.hwnd, static_cast<INT>(i)) != 0;
+    }
+    *out += "<ol class=\"list\">";
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const std::string index = std::to_string(i);
+      *out +=
+          std::string("<li") + (static_cast<INT>(i) == c.selection ? " class=\"sel\"" : "") + ">";
+      if (checks) {
+        *out += Form(token, c.hwnd, "check")
+                    .Hidden("i", index)
+                    .Button(CheckMark(GetItemCheck(c.hwnd, static_cast<INT>(i))), enabled,
+                            " class=\"mark\"");
+      }
+      *out += Form(token, c.hwnd, "pick")
+                  .Hidden("i", index)
+                  .Button(c.items[i], enabled, " class=\"item\"");
+      *out += Form(token, c.hwnd, "open").Hidden("i", index).Button("Open", enabled);
+      *out += "</li>";
+    }
+    *out += "</ol>";
+  } else if (kind == "tab") {
+    *out += "<div class=\"tabs\">";
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const bool current = static_cast<INT>(i) == c.selection;
+      *out +=
+          Form(token, c.hwnd, "tab")
+              .Hidden("i", std::to_string(i))
+              .Button(c.items[i], enabled,
+                      current ? " class=\"tab current\" aria-current=\"page\"" : " class=\"tab\"");
+    }
+    *out += "</div>";
+  } else if (kind == "tree") {
+    size_t budget = kMaxTreeItems;
+    if (HTREEITEM root = TreeGetRoot(c.hwnd)) {
+      RenderTree(c.hwnd, root, enabled, token, 0, &budget, out);
+    }
+  } else if (kind == "spin" || kind == "slider") {
+    const RangeState r = GetRangeState(c.hwnd);
+    *out += Form(token, c.hwnd, "range")
+                .Raw("<input name=\"v\" type=\"number\" value=\"" + std::to_string(r.pos) +
+                     "\" min=\"" + std::to_string(r.min) + "\" max=\"" + std::to_string(r.max) +
+                     "\"" + (enabled ? "" : " disabled") + ">")
+                .Button("Set", enabled);
+  } else {
+    *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
+  }
+  *out += "</div>";
+}
+
+void RenderChildren(HWND parent, const std::string& token, int depth, std::string* out) {
+  if (depth > kMaxDepth) return;
+  for (HWND child : ListWindows(parent)) {
+    if (auto info = DescribeWindow(child)) RenderControl(*info, token, depth, out);
+  }
+}
+
+std::string ProcessRoot(DWORD pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string root, home;
+  size_t at = 0;
+  while (at < env.size()) {
+    size_t end = env.find('\0', at);
+    if (end == std::string::npos) end = env.size();
+    const std::string_view var(env.data() + at, end - at);
+    if (var.substr(0, 12) == "LUMORA_ROOT=") root = std::string(var.substr(12));
+    if (var.substr(0, 5) == "HOME=") home = std::string(var.substr(5));
+    at = end + 1;
+  }
+  if (!root.empty()) return root;
+  return home.empty() ? std::string() : home + "/.local/share/lumora";
+}
+
+}  // namespace
+
+std::string ControlKind(const std::string& class_name, DWORD style) {
+  if (class_name == "Static") return "static";
+  if (class_name == "Edit") return "edit";
+  if (class_name == "Button") {
+    switch (style & BS_TYPEMASK) {
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+        return "check box";
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON:
+        return "radio";
+      case BS_GROUPBOX:
+        return "group";
+      default:
+        return "button";
+    }
+  }
+  if (class_name == "ListBox" || class_name == "SysListView32") return "list";
+  if (class_name == "ComboBox") return "combo";
+  if (class_name == "SysTreeView32") return "tree";
+  if (class_name == "SysTabControl32") return "tab";
+  if (class_name == "msctls_updown32") return "spin";
+  if (class_name == "msctls_trackbar32") return "slider";
+  if (class_name == "#32770") return "dialog";
+  return class_name;
+}
+
+bool IsWithin(HWND page, HWND target) {
+  for (int depth = 0; target != 0 && depth <= kMaxDepth + 2; ++depth) {
+    if (target == page) return true;
+    target = GetParent(target);
+  }
+  return false;
+}
+
+bool SameInstallation(DWORD pid) {
+  struct stat st;
+  if (stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0 || st.st_uid != getuid()) {
+    return false;
+  }
+  const std::string theirs = ProcessRoot(pid);
+  return !theirs.empty() && RealPath(theirs) == RealPath(RootDir());
+}
+
+std::string RenderDesktop(const std::string& token) {
+  std::string out = "<h1>Desktop</h1>";
+  out += "<section class=\"tray\"><h2>Notification area</h2>";
+  const std::vector<NotifyIcon> icons = NotifyIcons();
+  if (icons.empty()) out += "<p>No icons.</p>";
+  out += "<ul>";
+  for (const NotifyIcon& icon : icons) {
+    out += "<li class=\"icon\" data-owner=\"" + std::to_string(icon.owner) +
+           "\"><span class=\"tip\">" + HtmlEscape(icon.tip) + "</span> ";
+    out += Form(token, icon.owner, "tray")
+               .Hidden("i", std::to_string(icon.id))
+               .Hidden("m", "menu")
+               .Button("Menu", true, " class=\"tray-menu\"");
+    out += Form(token, icon.owner, "tray")
+               .Hidden("i", std::to_string(icon.id))
+               .Hidden("m", "open")
+               .Button("Open", true);
+    out += "</li>";
+  }
+  out += "</ul></section>";
+
+  for (const OpenMenu& menu : OpenMenus()) {
+    out += "<section class=\"menu\" data-menu=\"" + std::to_string(menu.serial) +
+           "\"><h2>Menu</h2><ul>";
+    for (const OpenMenuItem& item : menu.items) {
+      const std::string indent = " data-depth=\"" + std::to_string(item.depth) + "\"";
+      if (item.separator) {
+        out += "<li class=\"separator\"" + indent + "><hr></li>";
+        continue;
+      }
+      const bool greyed = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
+      out += std::string("<li class=\"item") + (greyed ? " greyed" : "") +
+             ((item.state & MF_DEFAULT) ? " default" : "") + "\" data-item=\"" +
+             std::to_string(item.id) + "\"" + indent + ">";
+      if (item.popup) {
+        out += HtmlEscape(Label(item.text)) + " &#9656;";
+      } else {
+        out += Form(token, menu.owner, "menu")
+                   .Hidden("s", std::to_string(menu.serial))
+                   .Hidden("i", std::to_string(item.id))
+                   .Button((item.state & MF_CHECKED ? "* " : "") + Label(item.text), !greyed);
+      }
+      out += "</li>";
+    }
+    out += "</ul>";
+    out += Form(token, menu.owner, "menu")
+               .Hidden("s", std::to_string(menu.serial))
+               .Hidden("i", "0")
+               .Button("Dismiss", true);
+    out += "</section>";
+  }
+
+  out += "<section class=\"windows\"><h2>Windows</h2><ul>";
+  for (HWND h : ListWindows(0)) {
+    auto info = DescribeWindow(h);
+    if (!info || (info->text.empty() && !info->visible)) continue;
+    out += std::string("<li class=\"window") + (info->visible ? "" : " hidden-window") +
+           "\" data-hwnd=\"" + std::to_string(h) + "\"><a href=\"/w/" + std::to_string(h) + "\">" +
+           HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</a>" +
+           (info->visible ? "" : " (hidden)") + "</li>";
+  }
+  for (const internal::RemoteWindow& w : internal::ListRemoteWindows()) {
+    if (static_cast<pid_t>(w.process_id) == getpid() || !SameInstallation(w.process_id)) continue;
+    const bool visible = (w.style & WS_VISIBLE) != 0;
+    out += std::string("<li class=\"window remote") + (visible ? "" : " hidden-window") +
+           "\" data-hwnd=\"" + std::to_string(w.hwnd) + "\"><a href=\"/w/" +
+           std::to_string(w.hwnd) + "\">" + HtmlEscape(w.text.empty() ? w.class_name : w.text) +
+           "</a> (process " + std::to_string(w.process_id) + (visible ? "" : ", hidden") + ")</li>";
+  }
+  out += "</ul></section>";
+  return out;
+}
+
+std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
+  if (auto info = DescribeWindow(hwnd)) {
+    if (info->parent != 0) return std::nullopt;  // pages show top-level windows
+    std::string out = "<section class=\"dialog\" data-hwnd=\"" + std::to_string(hwnd) + "\"><h1>" +
+                      HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</h1>";
+    if (!info->visible) out += "<p class=\"note\">This window is hidden.</p>";
+    RenderChildren(hwnd, token, 0, &out);
+    out += "</section>";
+    return out;
+  }
+  if (auto remote = internal::DescribeRemoteWindow(hwnd)) {
+    if (!SameInstallation(remote->process_id)) return std::nullopt;
+    return "<section class=\"dialog remote\"><h1>" +
+           HtmlEscape(remote->text.empty() ? remote->class_name : remote->text) +
+           "</h1><p>A window of process " + std::to_string(remote->process_id) + ", class " +
+           HtmlEscape(remote->class_name) + ".</p></section>";
+  }
+  return std::nullopt;
+}
+
+}  // namespace lumora::view

@@ -1,0 +1,35 @@
+// The window view's pages, as HTML fragments that the server wraps: the
+// desktop (tray icons with their open menus, and this user's top-level
+// windows of the product, this process's and those other processes of the
+// same installation published) and a window (a dialog, property sheet or
+// message box of this process, its controls in their order, each with its
+// kind, text and state, and a form per thing a person can do to it).
+//
+// Every text is escaped; every form posts to /act with the page's token.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/win_types.h"
+
+namespace lumora::view {
+
+std::string RenderDesktop(const std::string& token);
+
+// nullopt when `hwnd` is no window this page can show.
+std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token);
+
+// The kind a person sees for a control: "static", "edit", "check box",
+// "radio", "group", "button", "list", "combo", "tree", "tab", "spin",
+// "slider", "dialog", or the class name.
+std::string ControlKind(const std::string& class_name, DWORD style);
+
+// True when `target` is `page` or a window below it.
+bool IsWithin(HWND page, HWND target);
+
+// True when process `pid` belongs to this user and runs on this
+// installation's root.
+bool SameInstallation(DWORD pid);
+
+}  // namespace lumora::view
