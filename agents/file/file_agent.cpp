@@ -6,6 +6,7 @@
 // slot that takes one checks that it is a live block of ours with its tag
 // (0xFABC0DE, 0xBADC0DE) before touching it. No exception leaves a slot:
 // a lack of memory becomes 8.
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -105,8 +106,11 @@ void ReleaseFind(Module& m, FindHandle* find) {
   delete find;
 }
 
+void ForgetRootRules();
+
 int32_t findFirstObjectHandle(const char* rootKey, HANDLE* find, OBJECT_HANDLE* buffer,
                               uint32_t* docTime) {
+  ForgetRootRules();
   Module& m = M();
   std::lock_guard<std::mutex> lock(m.mu);
   *find = InvalidHandle();
@@ -173,12 +177,12 @@ int32_t closeFindObjectHandle(HANDLE find) {
   return 0;
 }
 
-// `path` (canonical) lies inside a root, or inside an Exclude entry (or is
-// one) of that root; entries compare as the walk compares them, without
-// regard to (ASCII) case.
-struct RootCover {
-  bool inside = false;
-  bool excluded = false;
+// One root as the keep test sees it: the folders it covers and its Exclude
+// entries, upper-cased as given and as their real paths. Entries compare as
+// the walk compares them, without regard to (ASCII) case.
+struct RootRule {
+  std::vector<std::string> folders;
+  std::vector<std::string> excluded;
 };
 
 bool AtOrBelow(const std::string& path, const std::string& folder) {
@@ -187,26 +191,59 @@ bool AtOrBelow(const std::string& path, const std::string& folder) {
   return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
 }
 
-RootCover CoverOf(const std::string& root_key, const std::string& path) {
-  RootCover cover;
+RootRule RuleOf(const std::string& root_key) {
+  RootRule rule;
   std::string root = ReadString(root_key, "Path");
   if (!root.empty() && CString(root).CompareNoCase(CFileList::ComputerName().c_str()) == 0) {
     for (const std::string& drive : CFileList::LogicalDrives()) {
-      cover.inside |= AtOrBelow(path, lumora::RealPath(drive));
+      rule.folders.push_back(lumora::RealPath(drive));
     }
   } else {
-    cover.inside = AtOrBelow(path, lumora::RealPath(root));
+    rule.folders.push_back(lumora::RealPath(root));
   }
-  if (!cover.inside) return cover;
-  const std::string upper = Upper(path);
   for (const CString& value : EnumValuesOfaKey(CString(root_key + "\\Exclude"))) {
     std::string x = value.str();
     while (x.size() > 1 && x.back() == '/') x.pop_back();
+    rule.excluded.push_back(Upper(x));
     const std::string real = lumora::RealPath(x);
-    cover.excluded |=
-        AtOrBelow(upper, Upper(x)) || (!real.empty() && AtOrBelow(upper, Upper(real)));
+    if (!real.empty()) rule.excluded.push_back(Upper(real));
   }
-  return cover;
+  return rule;
+}
+
+// The roots' rules, read from the settings again after a second, or when
+// the agent starts or a walk begins: a purge pass asks for every stored
+// document.
+struct RootRulesCache {
+  std::mutex mu;
+  bool valid = false;
+  uint32_t type = 0;
+  std::chrono::steady_clock::time_point read_at;
+  std::vector<RootRule> rules;
+};
+
+RootRulesCache& Rules() {
+  static RootRulesCache cache;
+  return cache;
+}
+
+void ForgetRootRules() {
+  std::lock_guard<std::mutex> lock(Rules().mu);
+  Rules().valid = false;
+}
+
+std::vector<RootRule> RootRules(uint32_t type) {
+  RootRulesCache& c = Rules();
+  std::lock_guard<std::mutex> lock(c.mu);
+  const auto now = std::chrono::steady_clock::now();
+  if (!c.valid || c.type != type || now - c.read_at > std::chrono::seconds(1)) {
+    c.rules.clear();
+    for (const CString& root_key : EnumRoots(type)) c.rules.push_back(RuleOf(root_key.str()));
+    c.valid = true;
+    c.type = type;
+    c.read_at = now;
+  }
+  return c.rules;
 }
 
 // A document stays while its file exists and no root's exclusions took it
@@ -222,11 +259,16 @@ int32_t keepObject(OBJECT_HANDLE* handle, uint32_t /*docTime*/) {
     std::lock_guard<std::mutex> lock(M().mu);
     type = M().agent_type;
   }
+  const std::string upper = Upper(real);
   bool excluded = false;
-  for (const CString& root_key : EnumRoots(type)) {
-    const RootCover cover = CoverOf(root_key.str(), real);
-    if (cover.inside && !cover.excluded) return 1;
-    excluded |= cover.excluded;
+  for (const RootRule& rule : RootRules(type)) {
+    bool inside = false;
+    for (const std::string& folder : rule.folders) inside |= AtOrBelow(real, folder);
+    if (!inside) continue;
+    bool out = false;
+    for (const std::string& x : rule.excluded) out |= AtOrBelow(upper, x);
+    if (!out) return 1;
+    excluded = true;
   }
   return excluded ? 0 : 1;
 }
@@ -458,6 +500,7 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
   try {
     std::lock_guard<std::mutex> lock(m.mu);
     if (++m.init_count == 1) {
+      ForgetRootRules();
       m.host = std::make_unique<CCustomExtension>();
       SetLogProc(in->logProc);
       m.agent_type = in->agentType;
