@@ -2,6 +2,11 @@
 // and CDispatcherApp.h.
 #include "dispatcher/AUseDispatcher.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 #include "applib/ADefaultBrowser.h"
@@ -35,7 +40,39 @@ std::string OtherFolder() {
   return folder + "/other/";
 }
 
+// "<port> <pid>" of the serving process, while it serves.
+std::string PortFile() { return lumora::RuntimeDir() + "/dispatcher.port"; }
+
+void PublishPort(uint16_t port) {
+  const std::string path = PortFile();
+  const std::string temp = path + "." + std::to_string(getpid());
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << port << ' ' << getpid() << '\n';
+    if (!out) return;
+  }
+  // Readers see the old file or the whole new one.
+  if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+}
+
+void WithdrawPort() {
+  std::ifstream in(PortFile());
+  long port = 0, pid = 0;
+  // Only this process's own record goes; another server's stays.
+  if (in >> port >> pid && pid == getpid()) std::remove(PortFile().c_str());
+}
+
 }  // namespace
+
+unsigned short AUseDispatcher::PublishedPort() {
+  std::ifstream in(PortFile());
+  long port = 0, pid = 0;
+  if (!(in >> port >> pid) || port <= 0 || port > 65535 || pid <= 0) return 0;
+  // A server that was killed leaves its record; it counts only while its
+  // process lives.
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return 0;
+  return static_cast<unsigned short>(port);
+}
 
 CDispatcherApp& DispatcherApp() {
   static CDispatcherApp app;
@@ -112,7 +149,9 @@ bool CDispatcherApp::Started() const {
 
 uint16_t CDispatcherApp::Port() const {
   std::lock_guard<std::mutex> lock(lock_);
-  return started_ && listener_ ? listener_->Port() : Config().Port();
+  if (started_ && listener_) return listener_->Port();
+  const unsigned short published = AUseDispatcher::PublishedPort();
+  return published != 0 ? published : Config().Port();
 }
 
 void CDispatcherApp::WritePageFile(const std::string& path, int section) {
@@ -186,6 +225,7 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
     PrepareServices();
     listener_ = std::make_unique<AListener>(std::move(options));
     if (!listener_->Start(Config().Port())) throw std::runtime_error("No port could be bound");
+    PublishPort(listener_->Port());
     // The pages carry the bound port, so they are written after binding.
     WritePageFile(AUseDispatcher::DefaultPageFilename(), 16);
     WritePageFile(AUseDispatcher::TechPartnersFilename(), 17);
@@ -194,6 +234,7 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
     DispatcherLog().LogError(__FILE__, __LINE__, e.what());
     if (listener_) listener_->Stop();
     listener_.reset();
+    WithdrawPort();
     {
       std::lock_guard<std::mutex> agents_lock(agents_mu_);
       agents_.Unload();
@@ -212,6 +253,7 @@ unsigned CDispatcherApp::StopServer() {
     try {
       if (listener_) listener_->Stop();
       listener_.reset();
+      WithdrawPort();
       if (window_) SetWindowText(window_, kStoppedTitle);
       Config().Save(false, true);
       Config().SaveTree(AFolderTree::kValueName);

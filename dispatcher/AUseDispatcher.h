@@ -26,8 +26,13 @@ class DISPATCHER_EXPORT AUseDispatcher {
 
   unsigned Start();
   unsigned Stop();
-  // The bound port while the server runs, else the configured `Port`.
+  // The bound port while the server runs in this process; else the port a
+  // live server of this user published (PublishedPort); else the
+  // configured `Port`.
   unsigned short GetPort();
+  // The port the user's running server bound, as it publishes it in the
+  // runtime folder while it serves; 0 when no live server published one.
+  static unsigned short PublishedPort();
   // The library's search tree. The pointer stays valid while the library is
   // loaded; its content may be replaced by a reload.
   const AFolderTree* GetScopeTree();

@@ -3,14 +3,24 @@
 #include "hub/CZentaHubApp.h"
 
 #include "common/reg_helpers.h"
+#include "hub/AQueryFile.h"
 #include "hub/CSplashWnd.h"
+#include "hub/bar/ADlgOffline.h"
 #include "hub/bar/CDlgZentaBar.h"
 #include "hub/commands/CPCPlugIn.h"
+#include "hub/commands/CPIFindSimilar.h"
+#include "hub/commands/CPIIndex.h"
+#include "hub/commands/CPIProfile.h"
+#include "hub/commands/CPIReferring.h"
+#include "hub/commands/CPISearch.h"
+#include "hub/commands/CPISiteURLs.h"
+#include "hub/commands/CPIZentaBar.h"
 #include "hub/contentsource/class_table.h"
 #include "hub/dde/CDDEService.h"
 #include "hub/hooks/CPCHookManager.h"
 #include "hub/hooks/HookBar.h"
 #include "hub/hub_log.h"
+#include "hub/summary/CPISummarize.h"
 #include "platform/desktop.h"
 #include "platform/message_param.h"
 #include "platform/sync.h"
@@ -31,43 +41,54 @@ UINT ContentReadyMessage() {
 
 }  // namespace
 
-// What the hook manager asks of the bar, answered by the bar window.
-class ZentaBarHookLink : public HookBar {
- public:
-  explicit ZentaBarHookLink(CPCWndZentaBar* bar) : bar_(bar) {}
-  BOOL OnBrowserClosed(HWND window) override {
-    bar_->OnBrowserClosed(window);
-    return TRUE;
+CPCPlugIn* CZentaHubApp::MakePlugIn(int slot) {
+  switch (slot) {
+    case 0:
+      return new CPIIndex;
+    case 1:
+      return new CPIProfile;
+    case 2:
+      return new CPISearch;
+    case 3:
+      return new CPIReferring;
+    case 4:
+      return new CPISiteURLs;
+    case 5:
+      return new CPISummarize;
+    case 6:
+      return new CPIFindSimilar;
+    case 7:
+      return new CPIZentaBar;
+    default:
+      return nullptr;
   }
-  BOOL AttachToBrowser(HWND window) override { return bar_->AttachToBrowser(window); }
-  BOOL PlaceElsewhere(HWND window, BOOL a, BOOL b) override {
-    return bar_->PlaceElsewhere(window, a, b);
-  }
-  int GetThickness(int edge) override { return bar_->GetThickness(edge); }
-  BOOL OnBrowserMinimized(HWND window) override {
-    bar_->OnBrowserMinimized(window);
-    return TRUE;
-  }
-  BOOL OnBrowserMoved(HWND window) override { return bar_->OnBrowserMoved(window); }
-  BOOL OnBrowserRestored(HWND window) override {
-    bar_->OnBrowserRestored(window);
-    return TRUE;
-  }
-  BOOL OnBrowserMaximized(HWND window) override {
-    bar_->OnBrowserMaximized(window);
-    return TRUE;
-  }
-  BOOL OnBrowserShown(HWND window, BOOL shown) override {
-    bar_->OnBrowserShown(window, shown);
-    return TRUE;
-  }
-  HWND AttachedBrowser() const override { return bar_->GetAttachedBrowser(); }
-  int Mode() const override { return bar_->GetMode(); }
-  int Edge() const override { return bar_->GetEdge(); }
+}
 
- private:
-  CPCWndZentaBar* bar_;
-};
+CPCPlugIn::OfflineHooks CZentaHubApp::OfflineHooks() {
+  CPCPlugIn::OfflineHooks hooks;
+  hooks.run_query_file = [](const CString& url, const CString& file) {
+    return RunQueryFile(file, url);
+  };
+  hooks.show_notice = [](bool* dont_show) {
+    ADlgOffline notice;
+    notice.DoModal();
+    *dont_show = notice.dont_show() != 0;
+    return notice.help_shown() ? 1 : 0;
+  };
+  return hooks;
+}
+
+void CZentaHubApp::ConnectPlugIns(CDlgZentaBar* bar) {
+  if (auto* referring = dynamic_cast<CPIReferring*>(GetPlugIn(3))) referring->SetCommandBar(bar);
+  if (auto* similar = dynamic_cast<CPIFindSimilar*>(GetPlugIn(6))) similar->SetCommandBar(bar);
+  if (auto* own = dynamic_cast<CPIZentaBar*>(GetPlugIn(7))) {
+    if (bar != nullptr) {
+      own->SetBar(bar);
+    } else if (bar_ != nullptr) {
+      own->ReleaseBar(bar_);
+    }
+  }
+}
 
 bool CZentaHubApp::FindRunningInstance() {
   instance_guard_ = CreateMutex(nullptr, FALSE, kInstanceGuard);
@@ -127,7 +148,7 @@ bool CZentaHubApp::InitInstance() {
   CSplashWnd::ShowSplashScreen(0);
   // Creation order 0, 1, 2, 3, 6, 4, 5, 7; slot 8 stays empty.
   for (int slot : {0, 1, 2, 3, 6, 4, 5, 7}) {
-    plug_ins_[slot] = plug_in_factory_ ? plug_in_factory_(slot) : new CPCPlugIn;
+    plug_ins_[slot] = plug_in_factory_ ? plug_in_factory_(slot) : MakePlugIn(slot);
   }
   if (!CreateContentSourceMgr()) {
     HubLog(kLogSource, __LINE__, "No content-source manager");
@@ -143,6 +164,8 @@ bool CZentaHubApp::InitInstance() {
   if (!bar_->Create()) return false;
   bar_window_ = bar_->GetSafeHwnd();
   if (!lumora::PublishWindow(bar_window_)) return false;
+  ConnectPlugIns(bar_);
+  CPCPlugIn::SetOfflineHooks(OfflineHooks());
   bar_->PlaceAtStart();
   InstallHooks();
 
@@ -196,8 +219,7 @@ int CZentaHubApp::Run() {
 
 bool CZentaHubApp::InstallHooks() {
   if (!hooks_removed_ || hook_manager_ == nullptr || bar_ == nullptr) return false;
-  hook_link_ = std::make_unique<ZentaBarHookLink>(bar_);
-  if (!hook_manager_->SetBar(hook_link_.get())) return false;
+  if (!hook_manager_->SetBar(bar_->GetHookBar())) return false;
   hooks_removed_ = false;
   return true;
 }
@@ -220,13 +242,14 @@ int CZentaHubApp::ExitInstance() {
   }
   SetRegValue(kZentabarKey, kZBThreadIDValue, static_cast<uint32_t>(0));
   RemoveHooks();
+  ConnectPlugIns(nullptr);
+  CPCPlugIn::SetOfflineHooks({});
   DeletePlugIns();
   delete bar_;
   bar_ = nullptr;
   bar_window_ = 0;
   delete hook_manager_;
   hook_manager_ = nullptr;
-  hook_link_.reset();
   ReleaseContentSourceMgr();
   delete dde_service_;
   dde_service_ = nullptr;

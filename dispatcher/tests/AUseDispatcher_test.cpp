@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/request_file.h"
 #include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -68,6 +72,44 @@ TEST_F(AUseDispatcherTest, NoProxyIsHandedOverWhenNoneIsUsed) {
   SetRegValue(kDispatcherKey, "ProxyURL", CString("proxy.example:8080"));
   Start({{"UseProxy", 0}});
   EXPECT_TRUE(Config().WebProxyURL().IsEmpty());
+}
+
+// Other processes learn the bound port, not the setting: the server
+// publishes it while it serves, and only a live server's record counts.
+TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
+  auto taken = lumora::TcpListener::Listen("127.0.0.1", 0);
+  ASSERT_TRUE(taken);
+  const uint16_t configured = taken->port();
+  InstallSettings(ShippedTemplate(), {{"Port", configured}});
+  tree_ = BuildTree();
+  ASSERT_EQ(DispatcherApp().StartServer(), 0u);
+  // (A temporary AUseDispatcher would stop the server as it goes.)
+  const uint16_t bound = DispatcherApp().Port();
+  EXPECT_NE(bound, configured);
+  EXPECT_EQ(AUseDispatcher::PublishedPort(), bound);
+  DispatcherApp().StopServer();
+  EXPECT_EQ(AUseDispatcher::PublishedPort(), 0);
+  // Without a live record: the port of the settings.
+  const uint16_t fallback = Config().Port();
+  EXPECT_EQ(AUseDispatcher().GetPort(), fallback);
+
+  // Records as another server leaves them: alive, killed, or garbled.
+  const std::string file = lumora::RuntimeDir() + "/dispatcher.port";
+  struct Case {
+    std::string record;
+    uint16_t port;
+  } cases[] = {
+      {"7655 " + std::to_string(getpid()) + "\n", 7655},
+      {"7655 999999999\n", fallback},
+      {"70000 " + std::to_string(getpid()) + "\n", fallback},
+      {"port\n", fallback},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::ofstream(file, std::ios::trunc) << c.record;
+    EXPECT_EQ(AUseDispatcher().GetPort(), c.port);
+  }
+  fs::remove(file);
 }
 
 // Without loaded agents no agent service is available: the local services

@@ -12,6 +12,7 @@
 #include "hub/CZentaHubApp.h"
 #include "hub/bar/run_request.h"
 #include "hub/commands/CPCPlugIn.h"
+#include "hub/commands/CPIIndex.h"
 #include "hub/contentsource/interfaces.h"
 #include "hub/hub_log.h"
 #include "platform/clock.h"
@@ -136,6 +137,14 @@ void Place(HWND parent, HWND w, int x, int y, int width) {
 }
 
 uint64_t NowSeconds() { return lumora::GetClock()->NowMs() / 1000; }
+
+// The search context a command takes before it runs: the server's port and
+// the selected search space.
+CPCPlugIn* WithSearchContext(CPCPlugIn* command) {
+  command->SetSearchSettings(AUseDispatcher().GetPort(),
+                             static_cast<int32_t>(g_lSelectedScopeId.load()), command->language());
+  return command;
+}
 
 }  // namespace
 
@@ -580,16 +589,16 @@ void CDlgZentaBar::RunCommand(UINT id) {
       SetAdvanced(!advanced_);
       break;
     case kCmdFindSimilar:
-      if (CPCPlugIn* p = Slot(6, 510)) p->Go(BrowserOrNone());
+      if (CPCPlugIn* p = Slot(6, 510)) WithSearchContext(p)->Go(BrowserOrNone());
       break;
     case kCmdSummarize:
       if (CPCPlugIn* p = Slot(5, 501)) p->Go(BrowserOrNone());
       break;
     case kCmdReferring:
-      if (CPCPlugIn* p = Slot(3, 530)) p->Go(BrowserOrNone());
+      if (CPCPlugIn* p = Slot(3, 530)) WithSearchContext(p)->Go(BrowserOrNone());
       break;
     case kCmdSiteURLs:
-      if (CPCPlugIn* p = Slot(4, 520)) p->Go(BrowserOrNone());
+      if (CPCPlugIn* p = Slot(4, 520)) WithSearchContext(p)->Go(BrowserOrNone());
       break;
     case kCmdRemember:
       OnRemember();
@@ -640,7 +649,15 @@ void CDlgZentaBar::OnRunRequest(WPARAM wparam) {
   CPCPlugIn* search = ZentaHubApp().GetPlugIn(2);
   if (search == nullptr) return;
   search->Go(BrowserOrNone());
-  if (run_request_) run_request_(search, request, wparam == 0);
+  const bool offline = wparam == 0;
+  if (run_request_) {
+    run_request_(search, request, offline);
+    return;
+  }
+  // Offline the link may become a file of the server's answer, for which
+  // the command needs the server's port.
+  WithSearchContext(search)->OpenSearchURL(false, request, CString(), CString(), CString(), false,
+                                           false, offline);
 }
 
 void CDlgZentaBar::OnHelp(LPARAM lparam) {
@@ -710,7 +727,11 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       RunCommand(LOWORD(wparam));
       return 0;
     case WM_TIMER:
-      if (wparam == kSubscribeTimer) {
+      if (wparam == CPIIndex::kQueueTimer) {
+        if (auto* index = dynamic_cast<CPIIndex*>(ZentaHubApp().GetPlugIn(0))) {
+          index->ProcessIndexQueue();
+        }
+      } else if (wparam == kSubscribeTimer) {
         if (IContentSourceMgr* manager = ZentaHubApp().GetContentSourceMgr()) {
           manager->AddRef();
           CPCPlugIn temporary;

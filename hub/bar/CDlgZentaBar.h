@@ -20,6 +20,7 @@
 #include "hub/bar/CLMMenuButton.h"
 #include "hub/bar/CPCWndZentaBar.h"
 #include "hub/bar/CZBControlInfo.h"
+#include "hub/commands/CommandBar.h"
 #include "hub/controls/CDibButton.h"
 #include "hub/controls/CImageButton.h"
 #include "hub/controls/CMyCoolBar.h"
@@ -28,7 +29,7 @@
 
 class CPCPlugIn;
 
-class CDlgZentaBar : public CPCWndZentaBar {
+class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
  public:
   // The answer to the probe of a second instance ("ZBAR").
   static constexpr LRESULT kIdentityWord = 0x5A424152;
@@ -89,8 +90,8 @@ class CDlgZentaBar : public CPCWndZentaBar {
   static constexpr uint64_t kRememberIntervalMs = 2000;
 
   // What a run request does with the search command: open `url` for the
-  // attached browser window, offline when asked. The program's default
-  // hands it to the command's opener.
+  // attached browser window, offline when asked. By default the command
+  // opens it as a link (OpenSearchURL, no search) at the server's port.
   using RunRequestAction = std::function<void(CPCPlugIn* search, const CString& url, bool offline)>;
   // The search tree; the dispatcher's by default.
   using ScopeTreeSource = std::function<const AFolderTree*()>;
@@ -103,8 +104,8 @@ class CDlgZentaBar : public CPCWndZentaBar {
   BOOL Create();
 
   // From the command objects and the application.
-  void ShowPageURL(const CString& url, LONG kind);
-  void ShowQuery(const CString& text);
+  void ShowPageURL(const CString& url, LONG kind) override;
+  void ShowQuery(const CString& text) override;
   void ReloadSettings(WPARAM what, LPARAM flag);
   void PlaceAtStart();
   void SelectSearchSpace();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "applib/AOfflineWorkaroundReq.h"
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
@@ -18,6 +20,7 @@
 #include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
+#include "platform/shell_open.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/hook/browser_identify.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
@@ -365,6 +368,68 @@ TEST_F(BarTest, RunRequestReachesTheSearchCommandOnlyForALocalLink) {
   CString left;
   GetRegValue(kZentabarKey, "TIVRunRequest", left);
   EXPECT_STREQ("http://example.com/?q=x", left);
+}
+
+// Without a set action the search command opens the link itself. Offline
+// (the browser then needs the workaround) the answer is fetched into a
+// file, and a link that is not a search opens nothing then.
+TEST_F(BarTest, RunRequestOpensTheLinkThroughTheSearchCommand) {
+  Create();
+  std::vector<std::string> opened;
+  lumora::SetShellOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  CString temp;
+  ASSERT_TRUE(ZentaHubApp().GetTempDirectory(temp));
+  std::filesystem::create_directories(static_cast<const char*>(temp));
+  std::vector<std::string> fetched;
+  CPCPlugIn::SetOfflineHooks({[&](const CString& url, const CString&) {
+                                fetched.push_back(url.str());
+                                return true;
+                              },
+                              nullptr});
+  CPCPlugIn::ResetOfflineState();
+  OfflineProbes offline;
+  offline.internet_get_connected_state = [](uint32_t* flags) {
+    *flags = 1;
+    return false;
+  };
+  SetOfflineProbes(offline);
+  AOfflineWorkaroundReq::ResetProcessState();
+
+  const std::string local =
+      "http://127.0.0.1:" + std::to_string(AUseDispatcher().GetPort()) + "/?pg=q&q=word";
+  struct Case {
+    std::string request;
+    WPARAM wparam;
+    std::string opened;  // "" nothing
+    size_t fetched;
+  } cases[] = {
+      {local, 1, local, 0},
+      {local, 0, "", 1},
+      {"file:///bin/sh", 0, "", 0},
+      {"javascript:alert(1)", 1, "", 0},
+      {"http://example.com/?q=x", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request + " " + std::to_string(c.wparam));
+    opened.clear();
+    fetched.clear();
+    SetRegValue(kZentabarKey, "TIVRunRequest", CString(c.request.c_str()));
+    SendMessage(bar_.GetSafeHwnd(), CDlgZentaBar::kRunRequest, c.wparam, 0);
+    EXPECT_EQ(c.fetched, fetched.size());
+    if (c.opened.empty()) {
+      EXPECT_TRUE(opened.empty());
+    } else {
+      EXPECT_EQ(std::vector<std::string>{c.opened}, opened);
+    }
+  }
+  lumora::SetShellOpener(nullptr);
+  CPCPlugIn::SetOfflineHooks({});
+  CPCPlugIn::ResetOfflineState();
+  SetOfflineProbes({});
+  AOfflineWorkaroundReq::ResetProcessState();
 }
 
 }  // namespace

@@ -1,0 +1,274 @@
+// The toolbar program beside the real indexer: the server's answer fetched
+// into a file at the port the server bound (its configured one taken), the
+// commands' offline handling with the program's worker and notice, and the
+// running program re-placed by the options page and attached to a browser.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "applib/AOfflineWorkaroundReq.h"
+#include "common/reg_helpers.h"
+#include "dispatcher/AUseDispatcher.h"
+#include "hub/AQueryFile.h"
+#include "hub/CZentaHubApp.h"
+#include "hub/bar/ADlgOffline.h"
+#include "hub/bar/CDlgZentaBar.h"
+#include "hub/commands/CPCPlugIn.h"
+#include "platform/desktop.h"
+#include "platform/dialog.h"
+#include "platform/help.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
+#include "platform/process.h"
+#include "platform/property_sheet.h"
+#include "platform/tcp.h"
+#include "platform/testing/program.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+#include "toolbar/settings/AZBConfigInfoData.h"
+#include "toolbar/settings/AZBPropertyPage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::Eventually;
+using lumora::testing::HttpGet;
+using lumora::testing::Program;
+using lumora::testing::ReadWholeFile;
+using lumora::testing::RunToEnd;
+using lumora::testing::TestRoot;
+
+constexpr char kDispatcherKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
+constexpr char kIndexerKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
+constexpr char kTitle[] = "Lumora Trovix";
+constexpr RECT kScreen{0, 0, 1024, 768};
+
+// The fake browser program's commands (toolbar/hook/tests/fake_browser.cpp).
+constexpr DWORD kMove = 1;
+constexpr DWORD kSize = 2;
+constexpr DWORD kShow = 6;
+constexpr DWORD kFocus = 8;
+
+void Pump() {
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+std::string Str(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+std::string WorkArea() {
+  RECT r{};
+  SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
+  return Str(r);
+}
+
+std::string RectOf(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return Str(r);
+}
+
+std::string Body(const std::string& reply) {
+  const size_t end = reply.find("\r\n\r\n");
+  return end == std::string::npos ? "" : reply.substr(end + 4);
+}
+
+uint32_t ThreadIdValue() {
+  uint32_t id = 0;
+  GetRegValue(kZentabarKey, kZBThreadIDValue, &id);
+  return id;
+}
+
+class HubWithIndexerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lumora::ResetDesktop();
+    lumora::SetDesktopGeometry(kScreen, kScreen);
+    const std::string docs = TestRoot() + "/docs";
+    fs::create_directories(docs);
+    std::ofstream(docs + "/other.txt") << "plain words of a file\n";
+    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}), 0);
+    const std::string app = TestRoot() + "/app";
+    fs::create_directories(app);
+    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
+    fs::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so", app + "/TIV_FILE.so");
+    SetRegValue(kProductRoot, "AppPath", CString(app.c_str()));
+    SetRegValue(kIndexerKey, "EndOtherPrograms", 0u);
+    // The configured port is taken: the server binds another one.
+    taken_ = lumora::TcpListener::Listen("127.0.0.1", 0);
+    ASSERT_TRUE(taken_);
+    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(taken_->port()));
+    ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+
+    indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
+    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+    Eventually([&] {
+      std::smatch m;
+      const std::string out = indexer_->Output();
+      if (std::regex_search(out, m, line)) port_ = static_cast<uint16_t>(std::stoi(m[1]));
+      return port_ != 0;
+    });
+    ASSERT_NE(port_, 0) << indexer_->Output();
+    ASSERT_NE(port_, taken_->port());
+  }
+
+  void TearDown() override {
+    lumora::ResetDesktop();
+    if (!indexer_) return;
+    indexer_->Signal(SIGTERM);
+    EXPECT_EQ(indexer_->Wait(60000), 0) << indexer_->Output();
+  }
+
+  std::string QueryURL(const std::string& query) {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + query;
+  }
+
+  std::optional<lumora::TcpListener> taken_;
+  std::optional<Program> indexer_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(HubWithIndexerTest, AnswersAreFetchedFromTheBoundPortAndOfflineSearchesUseThem) {
+  // Another process learns the bound port, not the configured one.
+  EXPECT_EQ(AUseDispatcher().GetPort(), port_);
+
+  const std::string query = "?req=d";
+  const std::string direct = Body(HttpGet(port_, "/" + query + "&offline="));
+  ASSERT_FALSE(direct.empty());
+  const std::string file = TestRoot() + "/answer.htm";
+  ASSERT_TRUE(RunQueryFile(file.c_str(), QueryURL(query).c_str()));
+  EXPECT_EQ(ReadWholeFile(file), direct);
+
+  // Offline: the program's worker fetches the answer into a temporary file
+  // that the browser can show instead.
+  CString temp;
+  ASSERT_TRUE(ZentaHubApp().GetTempDirectory(temp));
+  fs::create_directories(static_cast<const char*>(temp));
+  OfflineProbes offline;
+  offline.internet_get_connected_state = [](uint32_t* flags) {
+    *flags = 1;
+    return false;
+  };
+  SetOfflineProbes(offline);
+  AOfflineWorkaroundReq::ResetProcessState();
+  CPCPlugIn::SetOfflineHooks(CZentaHubApp::OfflineHooks());
+  CPCPlugIn::ResetOfflineState();
+  CPCPlugIn command;
+  const CString url = QueryURL(query).c_str();
+  const std::string answer_url = command.OfflineURL(url).str();
+  ASSERT_EQ(0u, answer_url.find("file://" + temp.str() + "LMTrovix")) << answer_url;
+  EXPECT_EQ(ReadWholeFile(answer_url.substr(7)), direct);
+
+  // Offline files disabled: the offline notice; left through Help the
+  // search is dropped; with "Don't show" ticked it is not shown again.
+  SetRegValue(kZentabarKey, "DisableOfflineFile", 1u);
+  CPCPlugIn::ResetOfflineState();
+  int notices = 0;
+  std::vector<lumora::HelpRequest> help;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { help.push_back(r); });
+  UINT press = ADlgOffline::kHelp;
+  {
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      ++notices;
+      if (press == IDOK) d.CheckDlgButton(ADlgOffline::kDontShow, 1);
+      d.Click(press);
+    });
+    EXPECT_STREQ("", command.OfflineURL(url));
+    EXPECT_EQ(1u, help.size());
+    press = IDOK;
+    EXPECT_STREQ(url, command.OfflineURL(url));
+    EXPECT_STREQ(url, command.OfflineURL(url));
+  }
+  EXPECT_EQ(2, notices);
+  lumora::SetHelpRecorder(nullptr);
+  SetRegValue(kZentabarKey, "DisableOfflineFile", 0u);
+  CPCPlugIn::SetOfflineHooks({});
+  CPCPlugIn::ResetOfflineState();
+  SetOfflineProbes({});
+  AOfflineWorkaroundReq::ResetProcessState();
+}
+
+TEST_F(HubWithIndexerTest, OptionsMoveTheRunningBarFromTheDesktopToABrowser) {
+  // On the desktop, at the top, not hiding.
+  gZBConfigInfoData.SetAllConfigData(0, 1, 0, 0, 0, 5, 20, 0, 0, 1);
+  auto hub = lumora::Process::Start({lumora::testing::BinDir() + "/ZentaHub"});
+  ASSERT_TRUE(hub);
+  HWND bar = 0;
+  ASSERT_TRUE(Eventually([&] {
+    bar = FindWindow("#32770", kTitle);
+    return bar != 0 && ThreadIdValue() != 0;
+  }));
+  ASSERT_TRUE(Eventually([&] { return WorkArea() != Str(kScreen); })) << WorkArea();
+  const std::string docked = WorkArea();
+
+  // The options page's OK with "attach to a browser only": the bar leaves
+  // the desktop, which gets its whole work area back.
+  {
+    AZBPropertyPage page;
+    lumora::PropertySheetModel sheet("Options");
+    sheet.AddPage(&page);
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel&) {
+      page.Click(1010);
+      sheet.PressOK();
+    });
+    sheet.DoModal();
+  }
+  EXPECT_TRUE(Eventually([&] { return WorkArea() == Str(kScreen); }))
+      << "still " << WorkArea() << ", docked " << docked;
+
+  // A browser's frame taking the focus gets the bar: above the frame,
+  // which moves down to make room.
+  auto ie = lumora::Process::Start({lumora::testing::BinDir() + "/iexplore", "10", "3"});
+  ASSERT_TRUE(ie);
+  HWND control = 0, frame = 0;
+  ASSERT_TRUE(Eventually([&] {
+    Pump();
+    control = FindWindow("FakeBrowserControl", nullptr);
+    frame = FindWindow("FakeFrame", nullptr);
+    return control != 0 && frame != 0;
+  }));
+  auto command = [&](DWORD what, const std::string& args = "") {
+    COPYDATASTRUCT copy{what, static_cast<DWORD>(args.size()), args.data()};
+    lumora::ScopedParam token(&copy);
+    return SendMessage(control, WM_COPYDATA, 0, token.param());
+  };
+  command(kMove, "100 0");
+  command(kSize, "800 600");
+  command(kShow);
+  command(kFocus);
+  EXPECT_TRUE(Eventually([&] {
+    Pump();
+    RECT b{}, f{};
+    GetWindowRect(bar, &b);
+    GetWindowRect(frame, &f);
+    return IsWindowVisible(bar) && !IsIconic(bar) && b.bottom == f.top && b.left == f.left &&
+           b.right == f.right;
+  })) << "bar "
+      << RectOf(bar) << ", frame " << RectOf(frame);
+  EXPECT_EQ(Str(kScreen), WorkArea());
+
+  PostMessage(control, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WAIT_OBJECT_0, ie->Wait(10000));
+  // The product's stop asks the bar to close (the indexer keeps serving).
+  PostMessage(bar, CDlgZentaBar::kClose, 0, 0);
+  ASSERT_TRUE(Eventually([&] {
+    Pump();
+    return hub->Wait(0) == WAIT_OBJECT_0;
+  }));
+  EXPECT_EQ(0u, ThreadIdValue());
+}
+
+}  // namespace
