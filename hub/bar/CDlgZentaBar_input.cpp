@@ -67,6 +67,17 @@ void SizeToText(HWND window, const char* text) {
   MoveWindow(window, r.left, r.top, dc.GetTextExtent(text).cx, r.bottom - r.top, FALSE);
 }
 
+// The first child of `parent` with control id `id`; GetDlgItem stands for
+// no child with id 0, which several children may carry.
+HWND ChildWithId(HWND parent, INT id) {
+  if (id != 0) return GetDlgItem(parent, id);
+  for (HWND child = FindWindowEx(parent, 0, nullptr, nullptr); child != 0;
+       child = FindWindowEx(parent, child, nullptr, nullptr)) {
+    if (GetDlgCtrlID(child) == 0) return child;
+  }
+  return 0;
+}
+
 int WidthOf(HWND window) {
   RECT r{};
   GetWindowRect(window, &r);
@@ -206,10 +217,10 @@ bool CDlgZentaBar::TrySelectionSearch() {
   // a browser that cannot be asked leaves the user's clipboard alone.
   HWND html = 0;
   if (kind == 4) {
-    const HWND view = GetDlgItem(target, 0);
+    const HWND view = ChildWithId(target, 0);
     if (!HasClass(view, "Shell DocObject View")) return false;
-    html = GetDlgItem(view, kExplorer3HtmlId);
-    if (html == 0) html = GetDlgItem(view, 0);
+    html = ChildWithId(view, kExplorer3HtmlId);
+    if (html == 0) html = ChildWithId(view, 0);
     if (!HasClass(html, "HTML_Internet Explorer")) return false;
   } else if (kind < 1 || kind > 5) {
     return false;
