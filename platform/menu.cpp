@@ -163,6 +163,16 @@ Menu* Menu::AppendPopup(const char* text) {
   return items_.back().popup.get();
 }
 
+Menu* Menu::InsertPopup(UINT pos, const char* text) {
+  Menu* popup = AppendPopup(text);
+  if (pos < items_.size() - 1) {
+    Item item = std::move(items_.back());
+    items_.pop_back();
+    items_.insert(items_.begin() + pos, std::move(item));
+  }
+  return popup;
+}
+
 UINT Menu::GetMenuItemID(int pos) const {
   if (pos < 0 || static_cast<size_t>(pos) >= items_.size()) return kNoItem;
   const Item& it = items_[static_cast<size_t>(pos)];

@@ -65,6 +65,9 @@ class PLATFORM_EXPORT Menu {
   void AppendMenu(UINT flags, UINT id, const char* text);
   // Appends a sub-menu and returns it (owned by this menu).
   Menu* AppendPopup(const char* text);
+  // Inserts an empty sub-menu before position `pos` (at the end when pos is
+  // past it) and returns it.
+  Menu* InsertPopup(UINT pos, const char* text);
   // Inserts an item before position `pos` (MF_BYPOSITION in `flags`; at the
   // end when pos is past it); FALSE without MF_BYPOSITION.
   BOOL InsertMenu(UINT pos, UINT flags, UINT id, const char* text);

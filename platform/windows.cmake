@@ -40,3 +40,6 @@ endif()
 
 # libFuzzer target over the window endpoint frames; needs clang.
 lumora_fuzz(window_wire_fuzz SOURCES fuzz/window_wire_fuzz.cpp window_wire.cpp coding.cpp)
+# The user's clipboard and the rich-edit paste that reads it.
+list(APPEND PLATFORM_SOURCES clipboard.cpp)
+list(APPEND PLATFORM_TESTS tests/clipboard_test.cpp)

@@ -233,6 +233,7 @@ void CDlgZentaBar::BuildMenu() {
 BOOL CDlgZentaBar::OnInitDialog() {
   CPCWndZentaBar::OnInitDialog();
   MakeControls();
+  StartInput();
   if (!LoadButtons()) {
     HubLog(kLogSource, __LINE__, "Button bitmaps missing; bar not set up");
     return TRUE;
@@ -354,11 +355,6 @@ void CDlgZentaBar::SetPageURL(const CString& url, BOOL forced) {
 
 void CDlgZentaBar::ShowPageURL(const CString& url, LONG /*kind*/) { SetPageURL(url, FALSE); }
 
-void CDlgZentaBar::ShowQuery(const CString& text) {
-  const HWND query = Control(advanced_ ? kAdvancedQuery : kQueryCombo);
-  if (query != 0) SetWindowText(query, text);
-}
-
 BOOL CDlgZentaBar::AttachToBrowser(HWND window) {
   const BOOL attached = CPCWndZentaBar::AttachToBrowser(window);
   if (attached) SetPageURL(kAttachedPlaceholder, TRUE);
@@ -382,6 +378,7 @@ void CDlgZentaBar::SelectSearchSpace() {
   ALink* node =
       const_cast<AFolderTree*>(tree)->FindIndex(static_cast<uint32_t>(g_lSelectedScopeId.load()));
   if (node == nullptr) return;
+  ApplySearchSpaceInput(node);
   if (auto* service = dynamic_cast<ASearchService*>(node)) {
     ShowRefine(service->Refine() != 0);
     SetPageURL(page_url_, TRUE);
@@ -449,6 +446,7 @@ void CDlgZentaBar::ReloadSettings(WPARAM what, LPARAM flag) {
       last_date_ = date;
       lumora::SetListSelection(Control(kDateList), date);
     }
+    RebuildLanguageMenu(g_lSelectedScopeId.load());
     return;
   }
   if (what != 1) return;
@@ -678,6 +676,7 @@ bool CDlgZentaBar::PreTranslateMessage(const MSG& msg) {
 }
 
 LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (LRESULT result = 0; OnInputMessage(message, wparam, lparam, &result)) return result;
   switch (message) {
     case kProbe:
       return kIdentityWord;

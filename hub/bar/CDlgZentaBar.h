@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "applib/AFolderTree.h"
+#include "hub/bar/AZBScopeTreeCB.h"
 #include "hub/bar/CLMMenuButton.h"
+#include "hub/bar/CLangInfo.h"
 #include "hub/bar/CPCWndZentaBar.h"
+#include "hub/bar/CQueryHistory.h"
 #include "hub/bar/CZBControlInfo.h"
 #include "hub/commands/CommandBar.h"
 #include "hub/controls/CDibButton.h"
@@ -28,6 +31,7 @@
 #include "platform/mfc/CString.h"
 
 class CPCPlugIn;
+class CPISearch;
 
 class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
  public:
@@ -86,6 +90,12 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
     kCmdAbout = 57664,
   };
   static constexpr UINT kSubscribeTimer = 18513;
+  // The search input (CDlgZentaBar_input.cpp).
+  static constexpr UINT kClipboardTimer = 2116;
+  static constexpr UINT kRichEdit = 1;
+  // The clipboard is polled after 10, 20, 40, 80, 160 and 300 ms.
+  static constexpr UINT kFirstClipboardPollMs = 10;
+  static constexpr UINT kLastClipboardPollMs = 300;
   static constexpr int kMinQueryWidth = 140;
   static constexpr uint64_t kRememberIntervalMs = 2000;
 
@@ -135,6 +145,20 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   CMyCoolBar* cool_bar() const { return cool_bar_.get(); }
   HWND Control(UINT id) const;
 
+  // The search input (CDlgZentaBar_input.cpp).
+  // The language list of a search space, its item 3 of `_ZENTABAR_` and the
+  // language display; an id the tree lacks, or not a service, empties it.
+  void RebuildLanguageMenu(long search_space_id);
+  const CQueryHistory& history() const { return history_; }
+  const std::vector<CLangInfo>& languages() const { return languages_; }
+  const CString& language_code() const { return language_code_; }
+  const CString& language_display() const { return language_display_; }
+  int language_index() const { return language_index_; }
+  // Not 0 while a selection search waits for the browser's copy.
+  UINT clipboard_interval() const { return clipboard_interval_; }
+  const CString& home_tooltip() const { return home_tooltip_; }
+  AZBScopeTreeCB* chooser() const { return chooser_.get(); }
+
  protected:
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -164,6 +188,29 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   CPCPlugIn* Slot(int n, unsigned missing_string) const;
   const AFolderTree* ScopeTree() const;
 
+  // The search input (CDlgZentaBar_input.cpp).
+  struct InputValues {
+    CString simple, advanced, boolean, start, end;
+    int date = 0;
+  };
+  // Rich edit, history, date list and chooser; before the buttons, so the
+  // history is loaded whatever the rest of the set-up does.
+  void StartInput();
+  // The input's messages; true when handled, with *result.
+  bool OnInputMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  // Language menu, chooser width and home tooltip for a shown search space.
+  void ApplySearchSpaceInput(ALink* node);
+  InputValues ReadInput() const;
+  bool OnSearch(bool refine);
+  bool TrySelectionSearch();
+  void OnClipboardTimer();
+  bool RunSearch();
+  void OnLanguage(UINT n);
+  void UpdateLanguageItems(lumora::Menu* menu);
+  void ShowLanguage(bool layout);
+  void EnableDateEdits();
+  CPISearch* SearchCommand(bool refine);
+
   const KitResources& resources_;
   bool set_up_ = false;
   std::unique_ptr<CLMMenuButton> menu_button_;
@@ -184,6 +231,17 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   int last_search_type_ = -1;
   int last_date_ = -1;
   uint64_t last_remember_s_ = 0;
+
+  std::unique_ptr<AZBScopeTreeCB> chooser_;
+  CQueryHistory history_;
+  std::vector<CLangInfo> languages_;
+  CString language_code_;
+  int language_index_ = -1;
+  CString language_display_;
+  HWND rich_edit_ = 0;
+  UINT clipboard_interval_ = 0;
+  bool refine_pending_ = false;
+  CString home_tooltip_;
 
   RunRequestAction run_request_;
   ScopeTreeSource scope_tree_;

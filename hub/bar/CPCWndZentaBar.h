@@ -93,6 +93,8 @@ class CPCWndZentaBar {
   RECT RectInside(const RECT& base, int edge, BOOL docked);
 
  protected:
+  // Which browser a window belongs to, and its kind.
+  BrowserIdentifier identifier() const { return m_pIdentify; }
   virtual BOOL OnInitDialog();
   virtual LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -5,12 +5,21 @@
 // and runs its message loop. A test drives it with WM_COPYDATA: dwData a
 // command below, the data its decimal arguments; the result answers.
 // With "dde" alone it is a browser's remote-control side on the DDE bus.
+//
+// Copy requests (WM_COMMAND 123170 or 41026 to the frame; message 49247 to
+// the frame, then WM_COMMAND 13 to its "HTML_Internet Explorer" window) put
+// the selected text on the user's clipboard after the delay kSelect set,
+// or never; kRequests tells which requests arrived. Messages from other
+// processes reach only published top-level windows, so message 49247
+// copies as well.
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "hub/testing/fake_dde_browser.h"
+#include "platform/clipboard.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
@@ -32,12 +41,57 @@ enum Command : DWORD {
   kFocus = 8,
   kAddress = 9,  // the text
   kClose = 10,
-  kLoaded = 11,  // 1 when the hook library is mapped
-  kCache = 12,   // the URL, a line end, then an HTML page: put in the URL cache
+  kLoaded = 11,    // 1 when the hook library is mapped
+  kCache = 12,     // the URL, a line end, then an HTML page: put in the URL cache
+  kSelect = 13,    // delay in ms (-1: never copy), a blank, the selected text
+  kRequests = 14,  // the copy requests so far, as the bits below
+  kHtmlView = 15,  // adds the "HTML_Internet Explorer" window (id 32626)
 };
+
+enum Request : LRESULT {
+  kNavigatorCopy = 1,     // WM_COMMAND 123170 to the frame
+  kExplorer3Prepare = 2,  // message 49247 to the frame
+  kExplorer3Copy = 4,     // WM_COMMAND 13 to the HTML window
+  kExplorer4Copy = 8,     // WM_COMMAND 41026 to the frame
+};
+
+constexpr UINT kCopyTimer = 1;
 
 HWND g_frame = 0;
 HWND g_edit = 0;
+HWND g_control = 0;
+int g_copy_delay_ms = -1;
+std::string g_selection;
+LRESULT g_requests = 0;
+
+void PutSelection() {
+  if (!OpenClipboard(g_frame)) return;
+  EmptyClipboard();
+  lumora::SetClipboardText(g_selection);
+  CloseClipboard();
+}
+
+void OnCopyRequest(LRESULT request) {
+  g_requests |= request;
+  if (g_copy_delay_ms < 0) return;
+  if (g_copy_delay_ms == 0) {
+    PutSelection();
+    return;
+  }
+  lumora::SetTimerCallback(g_control, kCopyTimer, static_cast<UINT>(g_copy_delay_ms),
+                           [](HWND hwnd, UINT id) {
+                             KillTimer(hwnd, id);
+                             PutSelection();
+                           });
+}
+
+LRESULT HtmlView(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND && wparam == 13) {
+    OnCopyRequest(kExplorer3Copy);
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wparam, lparam);
+}
 
 bool HookLibraryMapped() {
   std::ifstream maps("/proc/self/maps");
@@ -99,6 +153,20 @@ LRESULT Control(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                                        args.substr(end + 1))
                   .empty();
     }
+    case kSelect: {
+      const size_t blank = args.find(' ');
+      g_copy_delay_ms = a;
+      g_selection = blank == std::string::npos ? "" : args.substr(blank + 1);
+      return 1;
+    }
+    case kRequests:
+      return g_requests;
+    case kHtmlView: {
+      HWND view = FindWindowEx(g_frame, 0, "Shell DocObject View", nullptr);
+      HWND html = lumora::CreateWindowWithHandler("HTML_Internet Explorer", "", WS_CHILD, view,
+                                                  32626, HtmlView);
+      return html != 0 ? 1 : 0;
+    }
     default:
       return 0;
   }
@@ -136,6 +204,22 @@ int main(int argc, char** argv) {
   if (argc > 2) g_edit = tivhook::testing::BuildAddressBox(g_frame, std::atoi(argv[2]));
   MoveWindow(g_frame, 10, 10, 400, 300, FALSE);
   HWND control = lumora::CreateWindowWithHandler("FakeBrowserControl", "", 0, 0, 0, Control);
+  g_control = control;
+  // The frame hears the copy requests and passes on everything else.
+  auto frame_handler = std::make_shared<lumora::WindowHandler>();
+  *frame_handler = lumora::SetWindowHandler(
+      g_frame, [frame_handler](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_COMMAND && (wparam == 123170 || wparam == 41026)) {
+          OnCopyRequest(wparam == 123170 ? kNavigatorCopy : kExplorer4Copy);
+          return LRESULT{0};
+        }
+        if (message == 49247) {
+          OnCopyRequest(kExplorer3Prepare);
+          return LRESULT{0};
+        }
+        return *frame_handler ? (*frame_handler)(hwnd, message, wparam, lparam)
+                              : DefWindowProc(hwnd, message, wparam, lparam);
+      });
   if (!lumora::PublishWindow(g_frame) || !lumora::PublishWindow(control)) return 3;
   MSG msg;
   while (!lumora::StarterGone() && GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
