@@ -140,9 +140,11 @@ uint64_t NowSeconds() { return lumora::GetClock()->NowMs() / 1000; }
 
 // The search context a command takes before it runs: the server's port and
 // the selected search space.
-CPCPlugIn* WithSearchContext(CPCPlugIn* command) {
+// The search context a command takes before it runs: the server's port,
+// the chosen search space and the bar's language.
+CPCPlugIn* WithSearchContext(CPCPlugIn* command, const CString& language) {
   command->SetSearchSettings(AUseDispatcher().GetPort(),
-                             static_cast<int32_t>(g_lSelectedScopeId.load()), command->language());
+                             static_cast<int32_t>(g_lSelectedScopeId.load()), language);
   return command;
 }
 
@@ -570,14 +572,6 @@ void CDlgZentaBar::OnRemember() {
 
 void CDlgZentaBar::RunCommand(UINT id) {
   switch (id) {
-    case kSearchButton:
-    case kCmdSearch:
-      if (CPCPlugIn* search = Slot(2, 540)) search->Go(BrowserOrNone());
-      break;
-    case kRefineButton:
-    case kCmdRefine:
-      if (CPCPlugIn* search = Slot(2, 543)) search->Go(BrowserOrNone());
-      break;
     case kHomeButton:
     case kCmdHome:
     case kCmdNewSearch:
@@ -587,16 +581,16 @@ void CDlgZentaBar::RunCommand(UINT id) {
       SetAdvanced(!advanced_);
       break;
     case kCmdFindSimilar:
-      if (CPCPlugIn* p = Slot(6, 510)) WithSearchContext(p)->Go(BrowserOrNone());
+      if (CPCPlugIn* p = Slot(6, 510)) WithSearchContext(p, language_code_)->Go(BrowserOrNone());
       break;
     case kCmdSummarize:
       if (CPCPlugIn* p = Slot(5, 501)) p->Go(BrowserOrNone());
       break;
     case kCmdReferring:
-      if (CPCPlugIn* p = Slot(3, 530)) WithSearchContext(p)->Go(BrowserOrNone());
+      if (CPCPlugIn* p = Slot(3, 530)) WithSearchContext(p, language_code_)->Go(BrowserOrNone());
       break;
     case kCmdSiteURLs:
-      if (CPCPlugIn* p = Slot(4, 520)) WithSearchContext(p)->Go(BrowserOrNone());
+      if (CPCPlugIn* p = Slot(4, 520)) WithSearchContext(p, language_code_)->Go(BrowserOrNone());
       break;
     case kCmdRemember:
       OnRemember();
@@ -654,8 +648,8 @@ void CDlgZentaBar::OnRunRequest(WPARAM wparam) {
   }
   // Offline the link may become a file of the server's answer, for which
   // the command needs the server's port.
-  WithSearchContext(search)->OpenSearchURL(false, request, CString(), CString(), CString(), false,
-                                           false, offline);
+  WithSearchContext(search, search->language())
+      ->OpenSearchURL(false, request, CString(), CString(), CString(), false, false, offline);
 }
 
 void CDlgZentaBar::OnHelp(LPARAM lparam) {
