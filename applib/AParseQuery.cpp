@@ -54,9 +54,9 @@ void AParseQuery::AddDateToQuery(std::string& expression, const std::string& sta
   Core().AddDateToQuery(expression, start_date, end_date);
 }
 
-DWORD AParseQuery::SearchOnlyOneSource(std::string& expression, const std::string& unused,
+DWORD AParseQuery::SearchOnlyOneSource(std::string& expression, const std::string& ranking,
                                        DWORD agent_id) const {
-  return Core().SearchOnlyOneSource(expression, unused, agent_id);
+  return Core().SearchOnlyOneSource(expression, ranking, agent_id);
 }
 
 void AParseQuery::AddAnd(std::string& list, bool parenthesise) const {

@@ -90,7 +90,10 @@ class TIVLIB_EXPORT AParseQuery {
   void AddDateToQuery(std::string& expression, const std::string& start_date,
                       const std::string& end_date) const;
   // Restricts the expression to one agent's documents ("tiva:xx<hex id>").
-  DWORD SearchOnlyOneSource(std::string& expression, const std::string& unused,
+  // An empty expression first becomes the ranking words joined with " | ",
+  // so that the restriction keeps the documents holding any of them and not
+  // every document of the agent.
+  DWORD SearchOnlyOneSource(std::string& expression, const std::string& ranking,
                             DWORD agent_id) const;
   // Joins the blank-separated words and phrases of `list` with " & ".
   void AddAnd(std::string& list, bool parenthesise) const;

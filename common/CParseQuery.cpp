@@ -28,7 +28,7 @@ int NoClass(const void*, unsigned char) { return 0; }
 lumora::QuerySyntax MakeSyntax() {
   lumora::QuerySyntaxRules rules;
   rules.bad_date = static_cast<DWORD>(-1);
-  rules.restrict_ranking_words = true;
+  rules.require_all_ranking_words = true;
   const unsigned char* classes = CurrentClasses();
   return classes ? lumora::QuerySyntax(TableClass, classes, rules)
                  : lumora::QuerySyntax(NoClass, nullptr, rules);

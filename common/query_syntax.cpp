@@ -274,17 +274,102 @@ DWORD QuerySyntax::SearchOnlyOneSource(std::string& expression, const std::strin
   if (agent_id >= kAnyAgent) return kQueryOk;
   char restriction[32];
   std::snprintf(restriction, sizeof restriction, "tiva:xx%x", static_cast<unsigned>(agent_id));
-  if (rules_.restrict_ranking_words && expression.empty() && !ranking.empty()) {
+  if (rules_.require_all_ranking_words && expression.empty() && !ranking.empty()) {
     // The joined words are in parentheses already: "(a & b) & tiva:xx5".
     std::string joined = ranking;
     AddAnd(joined, true);
     expression = joined + kAnd + restriction;
-  } else if (expression.empty()) {
+    return kQueryOk;
+  }
+  if (expression.empty()) expression = AnyOfWords(ranking);
+  if (expression.empty()) {
     expression = restriction;
   } else {
     expression = std::string(1, kOpen) + expression + kClose + kAnd + restriction;
   }
   return kQueryOk;
+}
+
+namespace {
+
+// The engine's grammar reads these words, in any case, as operators.
+bool IsOperatorWord(std::string_view word) {
+  static constexpr std::string_view kWords[] = {"and", "or", "not", "near", "within"};
+  for (std::string_view w : kWords) {
+    if (w.size() != word.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < w.size() && same; ++i) {
+      same = w[i] == (word[i] >= 'A' && word[i] <= 'Z' ? word[i] - 'A' + 'a' : word[i]);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// One term of the ranking words (a word, a phrase or a field term) as an
+// operand of the engine's grammar; empty when it cannot match through the
+// ranking: the grammar refuses a wildcard after fewer than three bytes, and
+// the ranking looks such a word up as it stands, "*" included.
+std::string RankingOperand(std::string_view item) {
+  std::string out;
+  bool in_phrase = false;
+  size_t p = 0;
+  while (p < item.size()) {
+    const char c = item[p];
+    if (c == kQuote || c == kBlank || c == kFieldSeparator) {
+      if (c == kQuote) in_phrase = !in_phrase;
+      out += c;
+      ++p;
+      continue;
+    }
+    size_t end = p;
+    while (end < item.size() && item[end] != kQuote && item[end] != kBlank &&
+           item[end] != kFieldSeparator) {
+      ++end;
+    }
+    const std::string_view word = item.substr(p, end - p);
+    const size_t star = word.find(kWildcard);
+    if (star != std::string_view::npos && star < 3) return {};
+    const bool field_name = end < item.size() && item[end] == kFieldSeparator;
+    if (!in_phrase && !field_name && IsOperatorWord(word)) {
+      out += kQuote;
+      out += word;
+      out += kQuote;
+    } else {
+      out += word;
+    }
+    p = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string QuerySyntax::AnyOfWords(std::string_view ranking) {
+  // Terms are blank-separated; a phrase, alone or as a field's value, is
+  // part of its term.
+  std::string any;
+  bool had_terms = false;
+  size_t p = 0;
+  while (p < ranking.size()) {
+    if (ranking[p] == kBlank) {
+      ++p;
+      continue;
+    }
+    const size_t start = p;
+    bool in_phrase = false;
+    while (p < ranking.size() && (in_phrase || ranking[p] != kBlank)) {
+      if (ranking[p] == kQuote) in_phrase = !in_phrase;
+      ++p;
+    }
+    had_terms = true;
+    const std::string operand = RankingOperand(ranking.substr(start, p - start));
+    if (operand.empty()) continue;
+    if (!any.empty()) any += kOr;
+    any += operand;
+  }
+  if (had_terms && any.empty()) return "{}";
+  return any;
 }
 
 void QuerySyntax::AddAnd(std::string& list, bool parenthesise) const {

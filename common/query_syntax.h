@@ -52,9 +52,12 @@ struct QueryStemSpan {
 struct QuerySyntaxRules {
   // What CheckDate gives for text that is no date.
   DWORD bad_date = kQuerySyntax;
-  // SearchOnlyOneSource makes an empty expression of the ranking words,
-  // joined in parentheses, before it adds the restriction.
-  bool restrict_ranking_words = false;
+  // What SearchOnlyOneSource makes of an empty expression with ranking
+  // words before it adds the restriction: all the words, joined with AND in
+  // parentheses (set), or any of them (AnyOfWords). A restriction alone
+  // would match every document of the source and, with no ranking word the
+  // index knows, list them all.
+  bool require_all_ranking_words = false;
 };
 
 class TIV_CMN_EXPORT QuerySyntax {
@@ -87,9 +90,17 @@ class TIV_CMN_EXPORT QuerySyntax {
   // Appends the range "[start-end]" when either date is set.
   void AddDateToQuery(std::string& expression, const std::string& start_date,
                       const std::string& end_date) const;
-  // Restricts the expression to one agent's documents ("tiva:xx<hex id>").
+  // Restricts the expression to one agent's documents ("tiva:xx<hex id>");
+  // an empty one is first made of the ranking words as the rules say.
   DWORD SearchOnlyOneSource(std::string& expression, const std::string& ranking,
                             DWORD agent_id) const;
+  // The ranking words and phrases as an expression that documents holding
+  // any of them match: "a | \"b c\" | title:d". A word the engine's grammar
+  // reads as an operator (and, or, not, near, within) is quoted; a term the
+  // ranking cannot use, one with a word of fewer than three bytes before its
+  // first "*", is left out, and with none left the result is the empty word
+  // "{}", which matches nothing. Empty for empty ranking words.
+  static std::string AnyOfWords(std::string_view ranking);
   // Joins the blank-separated words and phrases of `list` with " & ".
   void AddAnd(std::string& list, bool parenthesise) const;
 

@@ -11,6 +11,7 @@
 #include "applib/AParseQuery.h"
 #include "common/agent_contract.h"
 #include "common/query_status.h"
+#include "common/query_syntax.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CExternalSearch.h"
 #include "dispatcher/CKEMDecoder.h"
@@ -200,6 +201,10 @@ void ALocalSearch::AddAgentClause(const ASearchService& service) {
   }
   if (clause.IsEmpty()) clause = AgentRestriction(10000) + "|";
   clause = clause.Left(clause.GetLength() - 1);
+  // The clause alone would match every document of its agents, and with no
+  // ranking word the index knows the engine would list them all: documents
+  // must hold one of the ranking words, as in a search with no clause.
+  if (expression_.IsEmpty()) expression_ = CString(lumora::QuerySyntax::AnyOfWords(ranking_.str()));
   if (expression_.IsEmpty())
     expression_ = clause;
   else

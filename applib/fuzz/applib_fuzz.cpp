@@ -14,6 +14,7 @@
 #include "applib/CCgiText.h"
 #include "applib/char_tables.h"
 #include "common/query_date.h"
+#include "common/query_syntax.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       CString expression, ranking;
       parser.ParseSimple(input, expression, ranking, fields);
+      lumora::QuerySyntax::AnyOfWords(ranking.str());
+      lumora::QuerySyntax::AnyOfWords(input);
       break;
     }
     case 1: {

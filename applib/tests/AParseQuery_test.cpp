@@ -221,6 +221,40 @@ TEST(AParseQueryTest, DateRangeAndSourceRestriction) {
   EXPECT_EQ("(a | b) & tiva:xx3", e);
 }
 
+// With no expression the restriction keeps the documents holding any of the
+// ranking words, written so that the engine's grammar reads each as a term.
+TEST(AParseQueryTest, SourceRestrictionKeepsTheRankingWords) {
+  const Parser parser;
+  const struct {
+    const char* expression;
+    const char* ranking;
+    DWORD agent;
+    const char* restricted;
+  } cases[] = {
+      {"", "apple pie", 5, "(apple | pie) & tiva:xx5"},
+      {"", "  apple   pie ", 5, "(apple | pie) & tiva:xx5"},
+      {"", "\"new york\" city", 5, "(\"new york\" | city) & tiva:xx5"},
+      {"", "title:\"a b\" c", 5, "(title:\"a b\" | c) & tiva:xx5"},
+      // Operator words are quoted, inside a phrase they need not be.
+      {"", "cats and dogs", 5, "(cats | \"and\" | dogs) & tiva:xx5"},
+      {"", "OR Near wiThin not", 5, "(\"OR\" | \"Near\" | \"wiThin\" | \"not\") & tiva:xx5"},
+      {"", "title:or \"cats or dogs\"", 5, "(title:\"or\" | \"cats or dogs\") & tiva:xx5"},
+      // A wildcard after fewer than three bytes ranks nothing and the
+      // grammar refuses it; with nothing left no document matches.
+      {"", "appl* ab* * \"ab* pie\"", 5, "(appl*) & tiva:xx5"},
+      {"", "ab*", 5, "({}) & tiva:xx5"},
+      {"", "", 0x1A, "tiva:xx1a"},
+      {"x", "y", 5, "(x) & tiva:xx5"},
+      {"", "apple", 9999, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ranking);
+    std::string e = c.expression;
+    EXPECT_EQ(kQueryOk, parser.SearchOnlyOneSource(e, c.ranking, c.agent));
+    EXPECT_EQ(c.restricted, e);
+  }
+}
+
 TEST(AParseQueryTest, AddAndJoinsItems) {
   struct Case {
     const char* in;

@@ -138,18 +138,36 @@ TEST_F(ALocalSearchTest, SmallBufferGrowsAndStaysGrown) {
   EXPECT_EQ(searcher_.start_sizes[2], searcher_.start_sizes[1]);
 }
 
+// The clause restricts the query; without an expression the documents must
+// hold one of the ranking words, as they must in a space without a clause.
 TEST_F(ALocalSearchTest, AgentClauseRestrictsTheQuery) {
   searcher_.matches = 0;
-  Search(Local("&q=%2Bapple"));
-  Search(Local("&q=apple"));
-  Search("req=s&pg=q&q=%2Bapple&svc=" + std::to_string(tree_.all));
+  const std::string all = "req=s&pg=q&svc=" + std::to_string(tree_.all);
+  const struct {
+    std::string request;
+    const char* expression;
+  } cases[] = {
+      {Local("&q=%2Bapple"), "(apple)&(tiva:xx7|tiva:xx3)"},
+      {Local("&q=apple"), "(apple)&(tiva:xx7|tiva:xx3)"},
+      {Local("&q=apple+%22pie+or+tart%22+or"),
+       "(apple | \"pie or tart\" | \"or\")&(tiva:xx7|tiva:xx3)"},
+      {Local("&q=%2Bapple+pie"), "(apple)&(tiva:xx7|tiva:xx3)"},
+      {Local("&q="), "tiva:xx7|tiva:xx3"},
+      {all + "&q=%2Bapple", "apple"},
+      {all + "&q=apple", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    searcher_.expressions.clear();
+    Search(c.request);
+    ASSERT_EQ(searcher_.expressions.size(), 1u);
+    EXPECT_EQ(searcher_.expressions[0], c.expression);
+  }
   fields_.available = false;
+  searcher_.expressions.clear();
   Search(Local("&q=apple"));
-  ASSERT_EQ(searcher_.expressions.size(), 4u);
-  EXPECT_EQ(searcher_.expressions[0], "(apple)&(tiva:xx7|tiva:xx3)");
-  EXPECT_EQ(searcher_.expressions[1], "tiva:xx7|tiva:xx3");
-  EXPECT_EQ(searcher_.expressions[2], "apple");
-  EXPECT_EQ(searcher_.expressions[3], "tiva:xx2710");
+  ASSERT_EQ(searcher_.expressions.size(), 1u);
+  EXPECT_EQ(searcher_.expressions[0], "(apple)&(tiva:xx2710)");
 }
 
 TEST_F(ALocalSearchTest, ErrorsBecomeMessages) {

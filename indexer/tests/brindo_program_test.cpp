@@ -778,6 +778,45 @@ std::string MaildirMessage(const std::string& subject, const std::string& body,
          attachment + "\n--B--\n";
 }
 
+// A search space limited to the file agent lists what the whole space lists:
+// the documents holding any of the words, none for a word no document holds,
+// whatever the words are to the engine's expression grammar.
+TEST_F(BrindoProgramTest, FileSpaceListsTheDocumentsHoldingAnyOfTheWords) {
+  WriteFile(docs_ + "/alder.txt", "alderwisp fernbrook\n");
+  WriteFile(docs_ + "/bracken.txt", "brackenmoth\n");
+  WriteFile(docs_ + "/cinder.txt", "cindertall or ashfall\n");
+  SetUpProgram();
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_NE(crawl_output.find("Crawl complete: 3 documents"), std::string::npos) << crawl_output;
+
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  const std::vector<std::string> names = {"alder.txt", "bracken.txt", "cinder.txt"};
+  static const struct {
+    const char* query;  // as the form sends it
+    std::set<std::string> found;
+  } kSearches[] = {
+      {"nowhereword", {}},
+      {"alderwisp+brackenmoth", {"alder.txt", "bracken.txt"}},
+      {"alderwisp+nowhereword", {"alder.txt"}},
+      {"nowhereword+or", {"cinder.txt"}},
+      {"%22alderwisp+fernbrook%22+nowhereword", {"alder.txt"}},
+      {"alderw*", {"alder.txt"}},
+      // Too short a stem before the wildcard to rank anything.
+      {"al*", {}},
+  };
+  for (const LINK_IDENT space : {1015, 1017}) {
+    for (const auto& search : kSearches) {
+      SCOPED_TRACE(std::to_string(space) + " " + search.query);
+      const std::string page = server.SearchIn(SpaceIndex(space), search.query);
+      ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
+      EXPECT_EQ(page.find("error in the query syntax"), std::string::npos) << page;
+      EXPECT_EQ(Listed(page, names), search.found) << page;
+    }
+  }
+}
+
 // The committed Maildir fixture as $MAILDIR, with two messages that carry
 // .txt attachments.
 TEST_F(BrindoProgramTest, MaildirMailIsFoundByBodyAndAttachmentAndFollowsTheMaildir) {

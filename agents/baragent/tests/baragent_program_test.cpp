@@ -41,9 +41,11 @@ constexpr char kDispatcherKey[] =
 constexpr char kIndexerKey[] =
     "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
 // Node indexes of the default tree, which the forms carry as "svc": the
-// root, "World Wide Web", "My Browsed Pages", "My Documents and Mail".
+// root, "World Wide Web", "My Browsed Pages", "My Documents and Mail", five
+// folders, then "All Documents".
 constexpr int kBrowsedPages = 3;
 constexpr int kDocumentsAndMail = 4;
+constexpr int kAllDocuments = 10;
 
 class BarAgentProgramTest : public ::testing::Test {
  protected:
@@ -112,7 +114,7 @@ TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
   const std::string url = "http://pages.example.org/harbour.html";
   std::string text;
   for (int i = 0; text.size() < 10000; ++i) {
-    text += i == 700 ? "zephyrquill " : "harbour words " + std::to_string(i) + " ";
+    text += i == 500 ? "zephyrquill " : "harbour words " + std::to_string(i) + " ";
   }
   text.resize(10000);
   // Enough links that the attribute record is longer than a first guess.
@@ -134,8 +136,8 @@ TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
   EXPECT_NE(results.find(url), std::string::npos) << results;
   // The documents' space holds no pages.
   const std::string elsewhere =
-      HttpGet(port, "/?req=s&pg=q&svc=" + std::to_string(kDocumentsAndMail) + "&q=zephyrquill");
-  ASSERT_NE(elsewhere.find("200 OK"), std::string::npos) << elsewhere;
+      HttpGet(port, "/?req=s&pg=q&svc=" + std::to_string(kAllDocuments) + "&q=zephyrquill");
+  ASSERT_NE(elsewhere.find(">0 matching documents"), std::string::npos) << elsewhere;
   EXPECT_EQ(elsewhere.find(url), std::string::npos) << elsewhere;
 
   // The same page again is already in the index.
