@@ -343,8 +343,17 @@ void CloseQuietly(Isr* r) {
 }  // namespace
 
 std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
-                                  const std::vector<std::string>& words, LocMap* map) {
+                                  const std::vector<std::string>& words, LocMap* map,
+                                  std::vector<Isr*>* second) {
   std::vector<Isr*> out(words.size(), nullptr);
+  if (second != nullptr) second->assign(words.size(), nullptr);
+  auto close_second = [second] {
+    if (second == nullptr) return;
+    for (Isr*& r : *second) {
+      CloseQuietly(r);
+      r = nullptr;
+    }
+  };
   if (words.empty()) {
     // Nothing to read: give back what was handed over.
     CloseQuietly(new FileReader(stream, sub, map));
@@ -356,6 +365,7 @@ std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
       while (!walker->word.empty() && word_compare(walker->word, words[i]) < 0) walker->NextWord();
       if (walker->word.empty()) break;
       if (walker->word != words[i]) continue;
+      if (second != nullptr) (*second)[i] = walker->Fork();
       if (i + 1 == words.size()) {
         // The last word takes the walker itself.
         out[i] = walker;
@@ -365,11 +375,13 @@ std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
     }
   } catch (AIdxException*) {
     for (Isr* r : out) CloseQuietly(r);
+    close_second();
     CloseQuietly(walker);
     throw;
   }
   if (IsrClose(walker) != 0) {
     for (Isr* r : out) CloseQuietly(r);
+    close_second();
     QE4_ABORT(kFaultRead, words[0].c_str());
   }
   return out;

@@ -503,11 +503,20 @@ class DocumentReader : public Isr {
 // An OR of three plain words or more, as a wildcard expands to: its words are opened
 // together, each leaf taking its reader the first time it opens and
 // looking its word up again only when it starts over.
-std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n) {
+std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n, SpareReaders* spares) {
   std::vector<std::string> words;
   for (const auto& c : n->children) words.push_back(c->text);
   std::vector<std::shared_ptr<Isr*>> opened;
-  for (Isr* r : qe4_lookup_words(inst, words)) opened.push_back(std::make_shared<Isr*>(r));
+  for (const auto& w : words)
+    opened.push_back(std::make_shared<Isr*>(spares != nullptr ? spares->Take(w) : nullptr));
+  // The words no spare reader was kept for, looked up together.
+  std::vector<std::string> rest;
+  std::vector<size_t> rest_at;
+  for (size_t i = 0; i < words.size(); ++i)
+    if (*opened[i] == nullptr) {
+      rest.push_back(words[i]);
+      rest_at.push_back(i);
+    }
   // Readers that no leaf took (a fault on the way) are closed.
   Cleanup close_rest([&] {
     for (const auto& o : opened) {
@@ -519,6 +528,10 @@ std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n) {
       *o = nullptr;
     }
   });
+  if (!rest.empty()) {
+    std::vector<Isr*> found = qe4_lookup_words(inst, rest);
+    for (size_t k = 0; k < rest.size(); ++k) *opened[rest_at[k]] = found[k];
+  }
   std::vector<std::unique_ptr<Matcher>> parts;
   for (size_t i = 0; i < words.size(); ++i) {
     parts.push_back(MakeReaderLeaf(inst, words[i], [inst, w = words[i], o = opened[i]] {
@@ -539,6 +552,37 @@ Isr* OpenWords(Qe4Instance* inst, const std::vector<std::string>& words, const s
 
 }  // namespace
 
+void SpareReaders::WantWordsOf(const QNode* root) {
+  if (root->kind == kQKeyword && root->has_text) wanted_.insert(root->text);
+  for (const auto& c : root->children) WantWordsOf(c.get());
+}
+
+void SpareReaders::Put(const std::string& word, Isr* r) {
+  if (Wanted(word) && kept_.emplace(word, r).second) return;
+  if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, word.c_str());
+}
+
+Isr* SpareReaders::Take(const std::string& word) {
+  auto at = kept_.find(word);
+  if (at == kept_.end()) return nullptr;
+  Isr* r = at->second;
+  kept_.erase(at);
+  return r;
+}
+
+void SpareReaders::Clear() {
+  // Called from the destructor too, possibly while a fault passes: a
+  // failing close is not a new fault.
+  for (auto& [word, r] : kept_) {
+    try {
+      IsrClose(r);
+    } catch (AIdxException*) {
+      // The first fault is the one reported.
+    }
+  }
+  kept_.clear();
+}
+
 bool FindDocRange(Qe4Instance* inst, uint32_t location, DocRange* range) {
   Qe4DocPlace place;
   if (!FindDocument(inst, location, &place) || place.end <= place.first) return false;
@@ -557,17 +601,28 @@ std::unique_ptr<Matcher> MakePhraseMatcher(Qe4Instance* inst,
   return std::make_unique<PhraseMatcher>(inst, "PHRASE", std::move(parts));
 }
 
-std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
+std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n, SpareReaders* spares) {
   std::vector<std::unique_ptr<Matcher>> parts;
   auto children = [&] {
     for (const auto& c : n->children)
-      parts.push_back(c->kind == kQGap ? nullptr : CompileNode(inst, c.get()));
+      parts.push_back(c->kind == kQGap ? nullptr : CompileNode(inst, c.get(), spares));
   };
   switch (n->kind) {
     case kQKeyword: {
       if (!n->has_text) return MakeReaderLeaf(inst, "<none>", [] { return MakeEmpty(); });
       std::string w = n->text;
-      return MakeReaderLeaf(inst, w, [inst, w] { return qe4_lookup(inst, w); });
+      // The spare is taken by the first open only; a leaf starting over
+      // looks the word up.
+      Isr* spare = spares != nullptr ? spares->Take(w) : nullptr;
+      auto first = std::make_shared<Isr*>(spare);
+      Cleanup close_spare([first] { IsrClose(*first); });
+      auto leaf = MakeReaderLeaf(inst, w, [inst, w, first] {
+        Isr* r = *first;
+        *first = nullptr;
+        return r != nullptr ? r : qe4_lookup(inst, w);
+      });
+      close_spare.Dismiss();
+      return leaf;
     }
     case kQAny:
     case kQGap:
@@ -585,7 +640,7 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
       children();
       return std::make_unique<PhraseMatcher>(inst, "PHRASE", std::move(parts));
     case kQNot:
-      return std::make_unique<NotMatcher>(inst, CompileNode(inst, n->children[0].get()));
+      return std::make_unique<NotMatcher>(inst, CompileNode(inst, n->children[0].get(), spares));
     case kQAnd:
       children();
       return std::make_unique<AndMatcher>(inst, "AND", std::move(parts));
@@ -593,7 +648,7 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
       if (n->children.size() > 2 &&
           std::all_of(n->children.begin(), n->children.end(),
                       [](const auto& c) { return c->kind == kQKeyword && c->has_text; }))
-        return OrOfWords(inst, n);
+        return OrOfWords(inst, n, spares);
       children();
       return std::make_unique<OrMatcher>(inst, "OR", std::move(parts));
     case kQNear:
@@ -602,9 +657,10 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
       return std::make_unique<ProximityMatcher>(inst, n->kind == kQBefore, n->distance,
                                                 std::move(parts));
     case kQField:
-      return std::make_unique<FieldMatcher>(inst, n->text, CompileNode(inst, n->children[0].get()));
+      return std::make_unique<FieldMatcher>(inst, n->text,
+                                            CompileNode(inst, n->children[0].get(), spares));
     case kQRoot:
-      return CompileNode(inst, n->children[0].get());
+      return CompileNode(inst, n->children[0].get(), spares);
   }
   QE4_ABORT(kFaultInternal, "qtree_exec");
 }
@@ -617,8 +673,8 @@ Isr* MakePositionReader(Qe4Instance* inst, std::unique_ptr<Matcher> m) {
   return new DocumentReader(inst, std::move(m), true);
 }
 
-Isr* qtree_exec(Qe4Instance* inst, const QNode* root) {
-  return MakeDocumentReader(inst, CompileNode(inst, root));
+Isr* qtree_exec(Qe4Instance* inst, const QNode* root, SpareReaders* spares) {
+  return MakeDocumentReader(inst, CompileNode(inst, root, spares));
 }
 
 }  // namespace lumora::idx

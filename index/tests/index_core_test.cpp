@@ -231,9 +231,10 @@ TEST_F(IndexCore, PrefixLookupsSearchAllBucketsOnlyBelowFiveCharacters) {
   qe4_read_unlock(inst);
 }
 
-// Words opened together give the readers each lookup alone would: same
-// locations, same seeks through the sub-index, in every tier and bucket,
-// for words missing, repeated or out of order.
+// Words opened together give the readers each lookup alone would, and so
+// do the second readers of the same walk: same locations, same seeks
+// through the sub-index, in every tier and bucket, for words missing,
+// repeated or out of order.
 TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
   qe4_set_tierswanted(h_, 4);
   for (uint32_t k = 0; k < 3; ++k) {
@@ -254,20 +255,25 @@ TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
   const std::vector<std::string> words = {"w1070", "w1000", "w1001", "none", "w1299",
                                           kEndDoc, "w1000", "w1150", "w0",   "w1300"};
   Qe4Instance* inst = qe4_read_lock(h_);
-  std::vector<Isr*> together = qe4_lookup_words(inst, words);
-  ASSERT_EQ(together.size(), words.size());
-  for (size_t i = 0; i < words.size(); ++i) {
-    SCOPED_TRACE(words[i]);
+  std::vector<Isr*> second;
+  std::vector<Isr*> first = qe4_lookup_words(inst, words, &second);
+  ASSERT_EQ(first.size(), words.size());
+  ASSERT_EQ(second.size(), words.size());
+  std::vector<Isr*> together = first;
+  together.insert(together.end(), second.begin(), second.end());
+  for (size_t k = 0; k < together.size(); ++k) {
+    const size_t i = k % words.size();
+    SCOPED_TRACE(words[i] + (k < words.size() ? " first" : " second"));
     Isr* alone = qe4_lookup(inst, words[i]);
-    EXPECT_EQ(together[i]->word, alone->word);
+    EXPECT_EQ(together[k]->word, alone->word);
     const uint32_t max = qe4_maxloc(inst);
     for (uint32_t target : {max / 3, max / 2, max - 10}) {
-      together[i]->Seek(target, kNoLocation);
+      together[k]->Seek(target, kNoLocation);
       alone->Seek(target, kNoLocation);
-      EXPECT_EQ(together[i]->current, alone->current);
+      EXPECT_EQ(together[k]->current, alone->current);
     }
-    EXPECT_EQ(Drain(together[i]), Drain(alone));
-    EXPECT_EQ(IsrClose(together[i]), 0);
+    EXPECT_EQ(Drain(together[k]), Drain(alone));
+    EXPECT_EQ(IsrClose(together[k]), 0);
     EXPECT_EQ(IsrClose(alone), 0);
   }
   qe4_read_unlock(inst);
