@@ -39,9 +39,13 @@ class ReaderLeaf : public Matcher {
       : inst_(inst), name_(std::move(name)), open_(std::move(open)), r_(open_()) {}
   ~ReaderLeaf() override { Close(); }
 
-  uint32_t NextDoc(uint32_t from) override {
+  uint32_t NextPlace(uint32_t from) override {
     if (r_->current < from) r_->Seek(from, kNoLocation);
-    const uint32_t at = r_->current;
+    return r_->current;
+  }
+
+  uint32_t NextDoc(uint32_t from) override {
+    const uint32_t at = NextPlace(from);
     if (at == kNoLocation) return kNoLocation;
     // The snapshot does not change: a location's document end is kept for
     // the calls (one per sibling step in an OR) that find the leaf unmoved.
@@ -183,20 +187,32 @@ class OrMatcher : public GroupMatcher {
   OrMatcher(Qe4Instance* inst, std::string head, std::vector<std::unique_ptr<Matcher>> parts)
       : GroupMatcher(inst, std::move(head), std::move(parts)),
         asked_(parts_.size(), kNoLocation),
-        ends_(parts_.size(), 0) {}
-  uint32_t NextDoc(uint32_t from) override {
+        places_(parts_.size(), 0) {}
+  uint32_t NextPlace(uint32_t from) override {
     // A part's answer depends on `from` alone: it stays the answer for every
     // later start up to it, so only the parts that answered below `from`
     // are asked again (an OR of many words steps one word at a time).
     uint32_t low = kNoLocation;
     for (size_t i = 0; i < parts_.size(); ++i) {
-      if (asked_[i] > from || ends_[i] < from) {
-        ends_[i] = parts_[i]->NextDoc(from);
+      if (asked_[i] > from || places_[i] < from) {
+        places_[i] = parts_[i]->NextPlace(from);
         asked_[i] = from;
       }
-      low = std::min(low, ends_[i]);
+      low = std::min(low, places_[i]);
     }
     return low;
+  }
+  uint32_t NextDoc(uint32_t from) override {
+    // Document ends ascend with locations: the lowest place's document
+    // ends first.
+    const uint32_t low = NextPlace(from);
+    if (low == kNoLocation) return kNoLocation;
+    if (low != memo_at_) {
+      DocRange d;
+      memo_end_ = FindDocRange(inst_, low, &d) ? d.last : low;
+      memo_at_ = low;
+    }
+    return memo_end_;
   }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
     bool any = false;
@@ -213,9 +229,10 @@ class OrMatcher : public GroupMatcher {
 
  private:
   // Per part: the start it was last asked from (kNoLocation: never) and
-  // its answer.
+  // its place.
   std::vector<uint32_t> asked_;
-  std::vector<uint32_t> ends_;
+  std::vector<uint32_t> places_;
+  uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
 };
 
 class PhraseMatcher : public GroupMatcher {

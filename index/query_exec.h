@@ -48,6 +48,11 @@ class Matcher {
   // The last location of the first document, starting at or after the
   // document start `from`, in which this may match; kNoLocation when none.
   virtual uint32_t NextDoc(uint32_t from) = 0;
+  // A location in that document, at or after `from` (kNoLocation when
+  // none): its document's end is NextDoc(from). By default the end itself;
+  // a word gives its own location, so that an OR looks up one document
+  // for all its words.
+  virtual uint32_t NextPlace(uint32_t from) { return NextDoc(from); }
   // Whether this matches within [lo, hi] (ascending calls); fills the
   // positions, ascending and unique, when `pos` is given.
   virtual bool Eval(uint32_t lo, uint32_t hi, std::vector<uint32_t>* pos) = 0;
