@@ -137,6 +137,42 @@ class GroupMatcher : public Matcher {
 
   uint32_t NextDoc(uint32_t from) override {
     for (;;) {
+      // The parts agree when every part's place lies in the document of
+      // the highest one; that document is looked up once (document ends
+      // ascend with locations).
+      uint32_t top = 0;
+      places_.clear();
+      for (auto& p : parts_) {
+        if (p == nullptr) continue;
+        uint32_t e = p->NextPlace(from);
+        if (e == kNoLocation) return kNoLocation;
+        places_.push_back(e);
+        top = std::max(top, e);
+      }
+      if (top == 0) return DocEnd(inst_, from);
+      DocRange d;
+      if (!FindDocRange(inst_, top, &d)) return ByEnds(from);
+      bool agree = true;
+      for (uint32_t e : places_) agree &= e >= d.start;
+      if (agree || d.start <= from) return d.last;
+      from = d.start;
+    }
+  }
+
+  std::string Description() const override {
+    std::string s = head_ + "(";
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (i > 0) s += ", ";
+      s += parts_[i] == nullptr ? "_" : parts_[i]->Description();
+    }
+    return s + ")";
+  }
+
+ protected:
+  // NextDoc from the parts' document ends, for places outside every
+  // document.
+  uint32_t ByEnds(uint32_t from) {
+    for (;;) {
       uint32_t top = 0;
       bool agree = true;
       for (auto& p : parts_) {
@@ -154,19 +190,10 @@ class GroupMatcher : public Matcher {
     }
   }
 
-  std::string Description() const override {
-    std::string s = head_ + "(";
-    for (size_t i = 0; i < parts_.size(); ++i) {
-      if (i > 0) s += ", ";
-      s += parts_[i] == nullptr ? "_" : parts_[i]->Description();
-    }
-    return s + ")";
-  }
-
- protected:
   Qe4Instance* inst_;
   std::string head_;
   std::vector<std::unique_ptr<Matcher>> parts_;
+  std::vector<uint32_t> places_;  // NextDoc's, kept for its capacity
 };
 
 class AndMatcher : public GroupMatcher {
