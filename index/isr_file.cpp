@@ -97,7 +97,16 @@ class FileReader : public Isr {
     size_t shared = prefix - 1;
     if (shared > word.size()) QE4_ABORT(kFaultRead, f_->path().c_str());
     word.resize(shared);
-    for (;;) {
+    // The rest of the word in one piece when its end is in the buffer.
+    const size_t room = kMaxReaderWord - shared + 1;
+    const char* p = f_->ptr();
+    const void* z = std::memchr(p, 0, std::min(f_->avail(), room));
+    if (z != nullptr) {
+      const size_t n = static_cast<size_t>(static_cast<const char*>(z) - p);
+      word.append(p, n);
+      f_->Consume(n + 1);
+    }
+    while (z == nullptr) {
       int c = f_->getc();
       if (c < 0) QE4_ABORT(kFaultRead, f_->path().c_str());
       if (c == 0) break;

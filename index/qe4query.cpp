@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "index/AIdxException.h"
+#include "index/cleanup.h"
 #include "index/index_core.h"
 #include "index/query_chars.h"
 #include "index/query_exec.h"
@@ -546,15 +547,17 @@ std::vector<Isr*> LookupWords(Qe4Instance* inst, const std::vector<std::string>&
   if (!keep) return qe4_lookup_words(inst, words);
   std::vector<Isr*> second;
   std::vector<Isr*> out = qe4_lookup_words(inst, words, &second);
-  for (size_t i = 0; i < words.size(); ++i) {
-    try {
-      spares->Put(words[i], second[i]);
-    } catch (AIdxException*) {
-      for (size_t k = i + 1; k < words.size(); ++k) IsrClose(second[k]);
-      for (Isr* r : out) IsrClose(r);
-      throw;
-    }
+  // second[0, handed) belong to `spares` (or were closed by it).
+  size_t handed = 0;
+  Cleanup close_rest([&] {
+    for (size_t k = handed; k < second.size(); ++k) IsrClose(second[k]);
+    for (Isr* r : out) IsrClose(r);
+  });
+  while (handed < words.size()) {
+    const size_t i = handed++;
+    spares->Put(words[i], second[i]);
   }
+  close_rest.Dismiss();
   return out;
 }
 
