@@ -256,7 +256,8 @@ TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
   ASSERT_GE(h_->current->nonempty, 3);
   const std::vector<std::string> words = {"w1070", "w1000", "w1001", "none", "w1299",
                                           kEndDoc, "w1000", "w1150", "w0",   "w1300"};
-  Qe4Instance* inst = qe4_read_lock(h_);
+  ReadSnapshot snapshot(h_);  // released however the test ends
+  Qe4Instance* inst = snapshot.get();
   std::vector<Isr*> second;
   std::vector<Isr*> first = qe4_lookup_words(inst, words, &second);
   ASSERT_EQ(first.size(), words.size());
@@ -278,7 +279,6 @@ TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
     EXPECT_EQ(IsrClose(together[k]), 0);
     EXPECT_EQ(IsrClose(alone), 0);
   }
-  qe4_read_unlock(inst);
 }
 
 // The two readers one look-up gives a word, moved in turns by seeks, steps
