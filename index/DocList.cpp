@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "index/AIdxException.h"
 
@@ -147,11 +149,25 @@ void DocList::AddDocument(uint32_t first, uint32_t last, uint16_t day, std::stri
 Qe4BatchRef DocList::TakeBatch() {
   auto b = std::make_shared<Qe4Batch>();
   // In the map's order (std::string's: bytes unsigned, then length), so
-  // that each word goes in at the end.
-  std::sort(entries_.begin(), entries_.end(), [](const Entry* x, const Entry* y) {
+  // that each word goes in at the end. Each word's first eight bytes, zero
+  // padded, read as a big-endian number order two words the same way
+  // whenever the numbers differ; only equal numbers compare the bytes.
+  std::vector<std::pair<uint64_t, Entry*>> keyed;
+  keyed.reserve(entries_.size());
+  for (Entry* e : entries_) {
+    uint64_t key = 0;
+    const auto* t = reinterpret_cast<const unsigned char*>(e->text());
+    for (uint32_t i = 0; i < 8; ++i) key = key << 8 | (i < e->length ? t[i] : 0u);
+    keyed.emplace_back(key, e);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const Entry* x = a.second;
+    const Entry* y = b.second;
     const int c = std::memcmp(x->text(), y->text(), std::min(x->length, y->length));
     return c != 0 ? c < 0 : x->length < y->length;
   });
+  for (size_t i = 0; i < keyed.size(); ++i) entries_[i] = keyed[i].second;
   for (const Entry* e : entries_)
     b->words.emplace_hint(b->words.end(), std::piecewise_construct,
                           std::forward_as_tuple(e->text(), e->length),

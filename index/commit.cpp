@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "index/AIdxException.h"
 #include "index/data_file.h"
@@ -131,23 +132,40 @@ void WriteBucketWords(const FlushInput& in, const std::vector<size_t>& members, 
     const std::string& word = es[members[m]].word;
     uint32_t n = 0;
     uint32_t last = 0;
+    uint32_t run[256];
     for (; m < members.size() && es[members[m]].word == word; ++m) {
-      for (uint32_t l : es[members[m]].locs) {
-        if (l <= lower) QE4_ABORT(kFaultInternal, word.c_str());
-        uint32_t v = l - lower;
-        if (n == 0) {
-          base->WriteWord(word, v);
-          budget -= kWordCost;
-        } else {
-          if (v <= last) QE4_ABORT(kFaultInternal, word.c_str());
-          base->WriteValue(v);
-          budget -= 1;
+      const std::vector<uint32_t>& locs = es[members[m]].locs;
+      for (size_t at = 0; at < locs.size();) {
+        size_t got = 0;
+        for (; got < std::size(run) && at < locs.size(); ++got, ++at) {
+          const uint32_t l = locs[at];
+          if (l <= lower || (n + got > 0 && l - lower <= last))
+            QE4_ABORT(kFaultInternal, word.c_str());
+          last = run[got] = l - lower;
         }
-        last = v;
-        ++n;
-        if (budget <= 0) {
-          if (s1 != nullptr) s1->WriteCheckpoint(word, v, base->Tell());
-          budget = kCheckpointBudget;
+        size_t i = 0;
+        if (n == 0) {
+          base->WriteWord(word, run[0]);
+          budget -= kWordCost;
+          n = 1;
+          i = 1;
+          if (budget <= 0) {
+            if (s1 != nullptr) s1->WriteCheckpoint(word, run[0], base->Tell());
+            budget = kCheckpointBudget;
+          }
+        }
+        // Values in pieces that end where the budget runs out: a checkpoint
+        // follows the last value of such a piece.
+        while (i < got) {
+          const size_t piece = std::min(got - i, static_cast<size_t>(budget));
+          base->WriteValues(run + i, piece);
+          i += piece;
+          n += static_cast<uint32_t>(piece);
+          budget -= static_cast<int>(piece);
+          if (budget <= 0) {
+            if (s1 != nullptr) s1->WriteCheckpoint(word, run[i - 1], base->Tell());
+            budget = kCheckpointBudget;
+          }
         }
       }
     }

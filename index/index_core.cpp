@@ -437,7 +437,8 @@ Isr* qe4_lookup(Qe4Instance* inst, const std::string& word) {
   return Lookup(inst, word, false, true);
 }
 
-std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::string>& words) {
+std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::string>& words,
+                                   std::vector<Isr*>* second) {
   // Each bucket's words in word order, so that one walk per slot finds them.
   std::vector<std::vector<size_t>> by_bucket(static_cast<size_t>(inst->nb));
   for (size_t i = 0; i < words.size(); ++i) {
@@ -451,15 +452,17 @@ std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::str
     std::sort(members.begin(), members.end(),
               [&](size_t a, size_t b) { return word_compare(words[a], words[b]) < 0; });
   std::vector<std::vector<Isr*>> found(words.size());
+  std::vector<std::vector<Isr*>> found_second(second != nullptr ? words.size() : 0);
   auto close_all = [&] {
-    for (auto& readers : found)
-      for (Isr* x : readers) {
-        try {
-          IsrClose(x);
-        } catch (AIdxException*) {
-          // The first fault is the one reported.
+    for (auto* lists : {&found, &found_second})
+      for (auto& readers : *lists)
+        for (Isr* x : readers) {
+          try {
+            IsrClose(x);
+          } catch (AIdxException*) {
+            // The first fault is the one reported.
+          }
         }
-      }
   };
   try {
     for (int t = 0; t < inst->nonempty; ++t) {
@@ -473,9 +476,13 @@ std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::str
         for (size_t i : members) sorted.push_back(words[i]);
         auto* sub = new SubReader(s.files[1]->Dup());
         LocMap* map = s.locmap ? inst->map->add_reference() : nullptr;
-        std::vector<Isr*> readers = OpenFileReaders(s.files[0]->Dup(), sub, sorted, map);
-        for (size_t k = 0; k < members.size(); ++k)
+        std::vector<Isr*> more;
+        std::vector<Isr*> readers = OpenFileReaders(s.files[0]->Dup(), sub, sorted, map,
+                                                    second != nullptr ? &more : nullptr);
+        for (size_t k = 0; k < members.size(); ++k) {
           if (readers[k] != nullptr) found[members[k]].push_back(readers[k]);
+          if (second != nullptr && more[k] != nullptr) found_second[members[k]].push_back(more[k]);
+        }
       }
     }
   } catch (AIdxException*) {
@@ -485,6 +492,11 @@ std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::str
   std::vector<Isr*> out;
   out.reserve(words.size());
   for (size_t i = 0; i < words.size(); ++i) out.push_back(MakeUnion(words[i], std::move(found[i])));
+  if (second != nullptr) {
+    second->clear();
+    for (size_t i = 0; i < words.size(); ++i)
+      second->push_back(MakeUnion(words[i], std::move(found_second[i])));
+  }
   return out;
 }
 

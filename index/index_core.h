@@ -160,9 +160,11 @@ class ReadSnapshot {
 TIV_IDX_EXPORT Isr* qe4_lookup(Qe4Instance* inst, const std::string& word);
 // What qe4_lookup gives for each word, opened together: one walk over each
 // slot's word file instead of one search per word (for words near each
-// other, as the words of one prefix).
+// other, as the words of one prefix). With `second`, it gets a second such
+// reader for each word from the same walk.
 TIV_IDX_EXPORT std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst,
-                                                  const std::vector<std::string>& words);
+                                                  const std::vector<std::string>& words,
+                                                  std::vector<Isr*>* second = nullptr);
 TIV_IDX_EXPORT Isr* qe4_lookup_counts(Qe4Instance* inst, const std::string& prefix);
 TIV_IDX_EXPORT uint32_t qe4_word_count(Qe4Instance* inst, const std::string& word);
 TIV_IDX_EXPORT uint32_t qe4_maxloc(Qe4Instance* inst);

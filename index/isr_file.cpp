@@ -1,6 +1,7 @@
 // isrpf: the reader over a word file, optionally helped by its sub-index and
 // showing former locations through a location map.
 #include <cstring>
+#include <memory>
 
 #include "index/AIdxException.h"
 #include "index/location.h"
@@ -23,9 +24,36 @@ int IsrClose(Isr* r) {
 
 namespace {
 
+// Where a reader's seek or run ended in its word's list: a location of the
+// list, the one before it, and the stream position just past it.
+struct Landing {
+  uint32_t prev = kNoLocation;
+  uint32_t cur = kNoLocation;
+  int64_t offset = 0;
+};
+
+// Two readers of one word's list in one file, as a ranking term and the
+// expression's keyword are, go to the same documents one after the other.
+// Each leaves its last two landings here, and the one behind jumps to a
+// landing of the other instead of decoding the same postings again. The
+// file never changes, so a landing stays true after its reader closes.
+struct Twins {
+  Landing last[2][2];  // per reader, its two latest landings
+};
+
 class FileReader : public Isr {
  public:
   FileReader(XFile* f, SubReader* sub, LocMap* map) : f_(f), sub_(sub), map_(map) {}
+
+  // Pairs two readers standing on the same word of the same file.
+  static void Link(FileReader* a, FileReader* b) {
+    if (a->map_ != nullptr || b->map_ != nullptr || a->word != b->word) return;
+    auto twins = std::make_shared<Twins>();
+    a->twins_ = twins;
+    a->side_ = 0;
+    b->twins_ = std::move(twins);
+    b->side_ = 1;
+  }
 
   void Open(const std::string& target) {
     if (sub_ != nullptr) {
@@ -53,6 +81,7 @@ class FileReader : public Isr {
   }
 
   void NextWord() override {
+    twins_.reset();  // landings are for one word
     if (ended_) return;
     if (raw_ != kNoLocation) SkipList();
     previous = kNoLocation;
@@ -68,7 +97,16 @@ class FileReader : public Isr {
     size_t shared = prefix - 1;
     if (shared > word.size()) QE4_ABORT(kFaultRead, f_->path().c_str());
     word.resize(shared);
-    for (;;) {
+    // The rest of the word in one piece when its end is in the buffer.
+    const size_t room = kMaxReaderWord - shared + 1;
+    const char* p = f_->ptr();
+    const void* z = std::memchr(p, 0, std::min(f_->avail(), room));
+    if (z != nullptr) {
+      const size_t n = static_cast<size_t>(static_cast<const char*>(z) - p);
+      word.append(p, n);
+      f_->Consume(n + 1);
+    }
+    while (z == nullptr) {
       int c = f_->getc();
       if (c < 0) QE4_ABORT(kFaultRead, f_->path().c_str());
       if (c == 0) break;
@@ -86,6 +124,10 @@ class FileReader : public Isr {
 
   int Seek(uint32_t target, uint32_t limit) override {
     if (target <= current || current == kNoLocation) return 1;
+    if (twins_ != nullptr) {
+      JoinTwin(target);
+      if (target <= current) return 1;
+    }
     uint32_t raw_target = map_ != nullptr ? map_->to_compacted(target) : target;
     if (sub_ != nullptr) {
       bool jump = false;
@@ -110,6 +152,7 @@ class FileReader : public Isr {
     // A map may show a raw location below the target when the target lies
     // in a run of deleted documents.
     while (current != kNoLocation && current < target) Step();
+    if (twins_ != nullptr) Land();
     return 1;
   }
 
@@ -152,6 +195,7 @@ class FileReader : public Isr {
       previous = out[n - 1];
       raw_ = current = ended ? kNoLocation : raw;
     }
+    if (twins_ != nullptr) Land();
     return n;
   }
 
@@ -195,6 +239,29 @@ class FileReader : public Isr {
   }
 
  private:
+  // Records where this reader stands, when the location before it is
+  // known.
+  void Land() {
+    if (current == kNoLocation || previous == kNoLocation || previous >= current) return;
+    Landing* mine = twins_->last[side_];
+    if (mine[1].cur == current) return;
+    mine[0] = mine[1];
+    mine[1] = {previous, current, f_->Tell()};
+  }
+  // Moves to the furthest landing of the twin that lies ahead of current
+  // and skips no location at or above `target`: the stream then stands as
+  // if this reader had stepped there itself.
+  void JoinTwin(uint32_t target) {
+    const Landing* best = nullptr;
+    for (const Landing& l : twins_->last[1 - side_])
+      if (l.cur != kNoLocation && l.cur > current && l.prev < target &&
+          (best == nullptr || l.cur > best->cur))
+        best = &l;
+    if (best == nullptr) return;
+    SeekFile(static_cast<uint64_t>(best->offset));
+    previous = best->prev;
+    raw_ = current = best->cur;
+  }
   void SeekFile(uint64_t off) {
     if (f_->Seek(static_cast<int64_t>(off), 0) != 0) QE4_ABORT(kFaultSeek, f_->path().c_str());
   }
@@ -329,6 +396,8 @@ class FileReader : public Isr {
   LocMap* map_;
   uint32_t raw_ = kNoLocation;  // current in file numbering
   bool ended_ = false, started_ = false;
+  std::shared_ptr<Twins> twins_;  // set only without a map
+  int side_ = 0;                  // this reader's index in twins_
 };
 
 // Closes a reader while another fault is under way.
@@ -343,8 +412,17 @@ void CloseQuietly(Isr* r) {
 }  // namespace
 
 std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
-                                  const std::vector<std::string>& words, LocMap* map) {
+                                  const std::vector<std::string>& words, LocMap* map,
+                                  std::vector<Isr*>* second) {
   std::vector<Isr*> out(words.size(), nullptr);
+  if (second != nullptr) second->assign(words.size(), nullptr);
+  auto close_second = [second] {
+    if (second == nullptr) return;
+    for (Isr*& r : *second) {
+      CloseQuietly(r);
+      r = nullptr;
+    }
+  };
   if (words.empty()) {
     // Nothing to read: give back what was handed over.
     CloseQuietly(new FileReader(stream, sub, map));
@@ -356,20 +434,27 @@ std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
       while (!walker->word.empty() && word_compare(walker->word, words[i]) < 0) walker->NextWord();
       if (walker->word.empty()) break;
       if (walker->word != words[i]) continue;
+      FileReader* twin = second != nullptr ? walker->Fork() : nullptr;
+      if (second != nullptr) (*second)[i] = twin;
       if (i + 1 == words.size()) {
         // The last word takes the walker itself.
         out[i] = walker;
+        if (twin != nullptr) FileReader::Link(walker, twin);
         return out;
       }
-      out[i] = walker->Fork();
+      FileReader* mine = walker->Fork();
+      out[i] = mine;
+      if (twin != nullptr) FileReader::Link(mine, twin);
     }
   } catch (AIdxException*) {
     for (Isr* r : out) CloseQuietly(r);
+    close_second();
     CloseQuietly(walker);
     throw;
   }
   if (IsrClose(walker) != 0) {
     for (Isr* r : out) CloseQuietly(r);
+    close_second();
     QE4_ABORT(kFaultRead, words[0].c_str());
   }
   return out;

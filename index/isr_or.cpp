@@ -240,18 +240,19 @@ class CountSum : public Composite {
 
  private:
   void TakeWord() {
-    word.clear();
-    bool any = false;
-    for (Isr* p : parts_) {
+    // The lowest word is found first and copied once.
+    const Isr* low = nullptr;
+    for (const Isr* p : parts_) {
       if (p->word.empty()) continue;
-      if (!any || word_compare(p->word, word) < 0) word = p->word;
-      any = true;
+      if (low == nullptr || word_compare(p->word, low->word) < 0) low = p;
     }
     previous = kNoLocation;
-    if (!any) {
+    if (low == nullptr) {
+      word.clear();
       current = kNoLocation;
       return;
     }
+    word = low->word;
     uint64_t sum = 0;
     for (Isr* p : parts_)
       if (p->word == word && p->current != kNoLocation) sum += p->current;

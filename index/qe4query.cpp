@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "index/AIdxException.h"
+#include "index/cleanup.h"
 #include "index/index_core.h"
 #include "index/query_chars.h"
 #include "index/query_exec.h"
@@ -103,6 +104,7 @@ class Driver {
       int32_t ignored_limit;
       e_tree_ = qe4_parse(inst_, e, &messages, kErrorSize, &ignored_limit, &listings_);
       if (e_tree_ == nullptr) return Fail(ParseFailure(messages), messages);
+      spares_.WantWordsOf(e_tree_.get());
     }
     n_ = qe4_maxloc(inst_);
     int rc = ReadTerms(r);
@@ -117,7 +119,8 @@ class Driver {
       CopyTerms();
       return 0;
     }
-    if (e_tree_ != nullptr) e_reader_ = qtree_exec(inst_, e_tree_.get());
+    if (e_tree_ != nullptr) e_reader_ = qtree_exec(inst_, e_tree_.get(), &spares_);
+    spares_.Clear();
     if (!ranking)
       BooleanOnly();
     else
@@ -258,11 +261,11 @@ class Driver {
         t.flags |= kTermUnused;
       } else {
         int64_t ignored = 0;
-        t.reader = WordTermReader(inst_, word, &ignored, kNoLimit, &listings_);
+        t.reader = WordTermReader(inst_, word, &ignored, kNoLimit, &listings_, &spares_);
         if (t.reader == nullptr) t.flags |= kTermUnused;
       }
     } else {
-      t.reader = WordTermReader(inst_, word, &t.count, n_, &listings_);
+      t.reader = WordTermReader(inst_, word, &t.count, n_, &listings_, &spares_);
       t.flags |= kTermExact;
       if (t.reader == nullptr) t.flags |= kTermUnused | kTermExact;
     }
@@ -359,6 +362,7 @@ class Driver {
   uint32_t n_ = 1;
   std::vector<Term> terms_;
   PrefixListings listings_;  // the query's wildcard prefixes, listed once
+  SpareReaders spares_;      // second readers of ranking words for the expression
 };
 
 // The best results: a min-heap on (score, location); among equal scores
@@ -531,14 +535,43 @@ void Driver::Rank() {
 
 }  // namespace
 
+namespace {
+
+// qe4_lookup_words, keeping a second reader in `spares` for each word it
+// wants.
+std::vector<Isr*> LookupWords(Qe4Instance* inst, const std::vector<std::string>& words,
+                              SpareReaders* spares) {
+  const bool keep =
+      spares != nullptr && std::any_of(words.begin(), words.end(),
+                                       [&](const std::string& w) { return spares->Wanted(w); });
+  if (!keep) return qe4_lookup_words(inst, words);
+  std::vector<Isr*> second;
+  std::vector<Isr*> out = qe4_lookup_words(inst, words, &second);
+  // second[0, handed) belong to `spares` (or were closed by it).
+  size_t handed = 0;
+  Cleanup close_rest([&] {
+    for (size_t k = handed; k < second.size(); ++k) IsrClose(second[k]);
+    for (Isr* r : out) IsrClose(r);
+  });
+  while (handed < words.size()) {
+    const size_t i = handed++;
+    spares->Put(words[i], second[i]);
+  }
+  close_rest.Dismiss();
+  return out;
+}
+
+}  // namespace
+
 Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uint64_t limit,
-                    const PrefixListings* listings) {
+                    const PrefixListings* listings, SpareReaders* spares) {
   size_t star = w.find('*');
   if (star == std::string::npos || star < 3) {
     uint32_t c = qe4_word_count(inst, w);
     *count = c;
     if (c == 0 || c >= limit) return nullptr;
-    return qe4_lookup(inst, w);
+    if (spares == nullptr || !spares->Wanted(w)) return qe4_lookup(inst, w);
+    return LookupWords(inst, {w}, spares)[0];
   }
   std::string prefix = w.substr(0, star);
   bool any_case = HasUpper1252(w);
@@ -578,7 +611,7 @@ Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uin
   std::vector<std::string> words;
   words.reserve(kept.size());
   for (auto& k : kept) words.push_back(std::move(k.first));
-  return MakeUnion(w, qe4_lookup_words(inst, words));
+  return MakeUnion(w, LookupWords(inst, words, spares));
 }
 
 int64_t EstimateCount(Isr* r, uint32_t n, bool* exact) {

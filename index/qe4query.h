@@ -27,6 +27,7 @@ namespace lumora::idx {
 
 class Isr;
 class PrefixListings;
+class SpareReaders;
 struct Qe4Instance;
 
 // Term flags; they are reported to callers and must not change.
@@ -82,9 +83,10 @@ TIV_IDX_EXPORT int32_t qe4_shown_score(int32_t score, int32_t normaliser);
 // wildcard ("*", three bytes of prefix at least) stands for. Null when
 // the count is 0 or reaches `limit` (whole words) or exceeds it
 // (wildcards); *count gets the count. A wildcard's prefix is taken from
-// `listings` when it has been listed there.
+// `listings` when it has been listed there. Each word opened that `spares`
+// wants gets a second reader kept there.
 Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uint64_t limit,
-                    const PrefixListings* listings = nullptr);
+                    const PrefixListings* listings = nullptr, SpareReaders* spares = nullptr);
 
 // Estimates the locations of a reader from three windows of [0, N]; sets
 // *exact when the whole range was read.

@@ -39,9 +39,13 @@ class ReaderLeaf : public Matcher {
       : inst_(inst), name_(std::move(name)), open_(std::move(open)), r_(open_()) {}
   ~ReaderLeaf() override { Close(); }
 
-  uint32_t NextDoc(uint32_t from) override {
+  uint32_t NextPlace(uint32_t from) override {
     if (r_->current < from) r_->Seek(from, kNoLocation);
-    const uint32_t at = r_->current;
+    return r_->current;
+  }
+
+  uint32_t NextDoc(uint32_t from) override {
+    const uint32_t at = NextPlace(from);
     if (at == kNoLocation) return kNoLocation;
     // The snapshot does not change: a location's document end is kept for
     // the calls (one per sibling step in an OR) that find the leaf unmoved.
@@ -133,6 +137,42 @@ class GroupMatcher : public Matcher {
 
   uint32_t NextDoc(uint32_t from) override {
     for (;;) {
+      // The parts agree when every part's place lies in the document of
+      // the highest one; that document is looked up once (document ends
+      // ascend with locations).
+      uint32_t top = 0;
+      places_.clear();
+      for (auto& p : parts_) {
+        if (p == nullptr) continue;
+        uint32_t e = p->NextPlace(from);
+        if (e == kNoLocation) return kNoLocation;
+        places_.push_back(e);
+        top = std::max(top, e);
+      }
+      if (top == 0) return DocEnd(inst_, from);
+      DocRange d;
+      if (!FindDocRange(inst_, top, &d)) return ByEnds(from);
+      bool agree = true;
+      for (uint32_t e : places_) agree &= e >= d.start;
+      if (agree || d.start <= from) return d.last;
+      from = d.start;
+    }
+  }
+
+  std::string Description() const override {
+    std::string s = head_ + "(";
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (i > 0) s += ", ";
+      s += parts_[i] == nullptr ? "_" : parts_[i]->Description();
+    }
+    return s + ")";
+  }
+
+ protected:
+  // NextDoc from the parts' document ends, for places outside every
+  // document.
+  uint32_t ByEnds(uint32_t from) {
+    for (;;) {
       uint32_t top = 0;
       bool agree = true;
       for (auto& p : parts_) {
@@ -150,19 +190,10 @@ class GroupMatcher : public Matcher {
     }
   }
 
-  std::string Description() const override {
-    std::string s = head_ + "(";
-    for (size_t i = 0; i < parts_.size(); ++i) {
-      if (i > 0) s += ", ";
-      s += parts_[i] == nullptr ? "_" : parts_[i]->Description();
-    }
-    return s + ")";
-  }
-
- protected:
   Qe4Instance* inst_;
   std::string head_;
   std::vector<std::unique_ptr<Matcher>> parts_;
+  std::vector<uint32_t> places_;  // NextDoc's, kept for its capacity
 };
 
 class AndMatcher : public GroupMatcher {
@@ -183,20 +214,32 @@ class OrMatcher : public GroupMatcher {
   OrMatcher(Qe4Instance* inst, std::string head, std::vector<std::unique_ptr<Matcher>> parts)
       : GroupMatcher(inst, std::move(head), std::move(parts)),
         asked_(parts_.size(), kNoLocation),
-        ends_(parts_.size(), 0) {}
-  uint32_t NextDoc(uint32_t from) override {
+        places_(parts_.size(), 0) {}
+  uint32_t NextPlace(uint32_t from) override {
     // A part's answer depends on `from` alone: it stays the answer for every
     // later start up to it, so only the parts that answered below `from`
     // are asked again (an OR of many words steps one word at a time).
     uint32_t low = kNoLocation;
     for (size_t i = 0; i < parts_.size(); ++i) {
-      if (asked_[i] > from || ends_[i] < from) {
-        ends_[i] = parts_[i]->NextDoc(from);
+      if (asked_[i] > from || places_[i] < from) {
+        places_[i] = parts_[i]->NextPlace(from);
         asked_[i] = from;
       }
-      low = std::min(low, ends_[i]);
+      low = std::min(low, places_[i]);
     }
     return low;
+  }
+  uint32_t NextDoc(uint32_t from) override {
+    // Document ends ascend with locations: the lowest place's document
+    // ends first.
+    const uint32_t low = NextPlace(from);
+    if (low == kNoLocation) return kNoLocation;
+    if (low != memo_at_) {
+      DocRange d;
+      memo_end_ = FindDocRange(inst_, low, &d) ? d.last : low;
+      memo_at_ = low;
+    }
+    return memo_end_;
   }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
     bool any = false;
@@ -213,9 +256,10 @@ class OrMatcher : public GroupMatcher {
 
  private:
   // Per part: the start it was last asked from (kNoLocation: never) and
-  // its answer.
+  // its place.
   std::vector<uint32_t> asked_;
-  std::vector<uint32_t> ends_;
+  std::vector<uint32_t> places_;
+  uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
 };
 
 class PhraseMatcher : public GroupMatcher {
@@ -503,11 +547,20 @@ class DocumentReader : public Isr {
 // An OR of three plain words or more, as a wildcard expands to: its words are opened
 // together, each leaf taking its reader the first time it opens and
 // looking its word up again only when it starts over.
-std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n) {
+std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n, SpareReaders* spares) {
   std::vector<std::string> words;
   for (const auto& c : n->children) words.push_back(c->text);
   std::vector<std::shared_ptr<Isr*>> opened;
-  for (Isr* r : qe4_lookup_words(inst, words)) opened.push_back(std::make_shared<Isr*>(r));
+  for (const auto& w : words)
+    opened.push_back(std::make_shared<Isr*>(spares != nullptr ? spares->Take(w) : nullptr));
+  // The words no spare reader was kept for, looked up together.
+  std::vector<std::string> rest;
+  std::vector<size_t> rest_at;
+  for (size_t i = 0; i < words.size(); ++i)
+    if (*opened[i] == nullptr) {
+      rest.push_back(words[i]);
+      rest_at.push_back(i);
+    }
   // Readers that no leaf took (a fault on the way) are closed.
   Cleanup close_rest([&] {
     for (const auto& o : opened) {
@@ -519,6 +572,10 @@ std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n) {
       *o = nullptr;
     }
   });
+  if (!rest.empty()) {
+    std::vector<Isr*> found = qe4_lookup_words(inst, rest);
+    for (size_t k = 0; k < rest.size(); ++k) *opened[rest_at[k]] = found[k];
+  }
   std::vector<std::unique_ptr<Matcher>> parts;
   for (size_t i = 0; i < words.size(); ++i) {
     parts.push_back(MakeReaderLeaf(inst, words[i], [inst, w = words[i], o = opened[i]] {
@@ -539,6 +596,37 @@ Isr* OpenWords(Qe4Instance* inst, const std::vector<std::string>& words, const s
 
 }  // namespace
 
+void SpareReaders::WantWordsOf(const QNode* root) {
+  if (root->kind == kQKeyword && root->has_text) wanted_.insert(root->text);
+  for (const auto& c : root->children) WantWordsOf(c.get());
+}
+
+void SpareReaders::Put(const std::string& word, Isr* r) {
+  if (Wanted(word) && kept_.emplace(word, r).second) return;
+  if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, word.c_str());
+}
+
+Isr* SpareReaders::Take(const std::string& word) {
+  auto at = kept_.find(word);
+  if (at == kept_.end()) return nullptr;
+  Isr* r = at->second;
+  kept_.erase(at);
+  return r;
+}
+
+void SpareReaders::Clear() {
+  // Called from the destructor too, possibly while a fault passes: a
+  // failing close is not a new fault.
+  for (auto& [word, r] : kept_) {
+    try {
+      IsrClose(r);
+    } catch (AIdxException*) {
+      // The first fault is the one reported.
+    }
+  }
+  kept_.clear();
+}
+
 bool FindDocRange(Qe4Instance* inst, uint32_t location, DocRange* range) {
   Qe4DocPlace place;
   if (!FindDocument(inst, location, &place) || place.end <= place.first) return false;
@@ -557,17 +645,28 @@ std::unique_ptr<Matcher> MakePhraseMatcher(Qe4Instance* inst,
   return std::make_unique<PhraseMatcher>(inst, "PHRASE", std::move(parts));
 }
 
-std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
+std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n, SpareReaders* spares) {
   std::vector<std::unique_ptr<Matcher>> parts;
   auto children = [&] {
     for (const auto& c : n->children)
-      parts.push_back(c->kind == kQGap ? nullptr : CompileNode(inst, c.get()));
+      parts.push_back(c->kind == kQGap ? nullptr : CompileNode(inst, c.get(), spares));
   };
   switch (n->kind) {
     case kQKeyword: {
       if (!n->has_text) return MakeReaderLeaf(inst, "<none>", [] { return MakeEmpty(); });
       std::string w = n->text;
-      return MakeReaderLeaf(inst, w, [inst, w] { return qe4_lookup(inst, w); });
+      // The spare is taken by the first open only; a leaf starting over
+      // looks the word up.
+      Isr* spare = spares != nullptr ? spares->Take(w) : nullptr;
+      auto first = std::make_shared<Isr*>(spare);
+      Cleanup close_spare([first] { IsrClose(*first); });
+      auto leaf = MakeReaderLeaf(inst, w, [inst, w, first] {
+        Isr* r = *first;
+        *first = nullptr;
+        return r != nullptr ? r : qe4_lookup(inst, w);
+      });
+      close_spare.Dismiss();
+      return leaf;
     }
     case kQAny:
     case kQGap:
@@ -585,7 +684,7 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
       children();
       return std::make_unique<PhraseMatcher>(inst, "PHRASE", std::move(parts));
     case kQNot:
-      return std::make_unique<NotMatcher>(inst, CompileNode(inst, n->children[0].get()));
+      return std::make_unique<NotMatcher>(inst, CompileNode(inst, n->children[0].get(), spares));
     case kQAnd:
       children();
       return std::make_unique<AndMatcher>(inst, "AND", std::move(parts));
@@ -593,7 +692,7 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
       if (n->children.size() > 2 &&
           std::all_of(n->children.begin(), n->children.end(),
                       [](const auto& c) { return c->kind == kQKeyword && c->has_text; }))
-        return OrOfWords(inst, n);
+        return OrOfWords(inst, n, spares);
       children();
       return std::make_unique<OrMatcher>(inst, "OR", std::move(parts));
     case kQNear:
@@ -602,9 +701,10 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n) {
       return std::make_unique<ProximityMatcher>(inst, n->kind == kQBefore, n->distance,
                                                 std::move(parts));
     case kQField:
-      return std::make_unique<FieldMatcher>(inst, n->text, CompileNode(inst, n->children[0].get()));
+      return std::make_unique<FieldMatcher>(inst, n->text,
+                                            CompileNode(inst, n->children[0].get(), spares));
     case kQRoot:
-      return CompileNode(inst, n->children[0].get());
+      return CompileNode(inst, n->children[0].get(), spares);
   }
   QE4_ABORT(kFaultInternal, "qtree_exec");
 }
@@ -617,8 +717,8 @@ Isr* MakePositionReader(Qe4Instance* inst, std::unique_ptr<Matcher> m) {
   return new DocumentReader(inst, std::move(m), true);
 }
 
-Isr* qtree_exec(Qe4Instance* inst, const QNode* root) {
-  return MakeDocumentReader(inst, CompileNode(inst, root));
+Isr* qtree_exec(Qe4Instance* inst, const QNode* root, SpareReaders* spares) {
+  return MakeDocumentReader(inst, CompileNode(inst, root, spares));
 }
 
 }  // namespace lumora::idx

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "index/isr.h"
@@ -46,10 +48,43 @@ class Matcher {
   // The last location of the first document, starting at or after the
   // document start `from`, in which this may match; kNoLocation when none.
   virtual uint32_t NextDoc(uint32_t from) = 0;
+  // A location in that document, at or after `from` (kNoLocation when
+  // none): its document's end is NextDoc(from). By default the end itself;
+  // a word gives its own location, so that an OR looks up one document
+  // for all its words.
+  virtual uint32_t NextPlace(uint32_t from) { return NextDoc(from); }
   // Whether this matches within [lo, hi] (ascending calls); fills the
   // positions, ascending and unique, when `pos` is given.
   virtual bool Eval(uint32_t lo, uint32_t hi, std::vector<uint32_t>* pos) = 0;
   virtual std::string Description() const = 0;
+};
+
+// Readers a query opens ahead for its expression: the ranking terms are
+// read first and, for each word that a keyword of the expression also
+// reads, leave a second reader from the same look-up here; the keyword's
+// leaf takes it instead of looking the word up again. One query's, on one
+// thread.
+class SpareReaders {
+ public:
+  SpareReaders() = default;
+  ~SpareReaders() { Clear(); }
+  SpareReaders(const SpareReaders&) = delete;
+  SpareReaders& operator=(const SpareReaders&) = delete;
+
+  // The words of `root`'s keywords become the wanted ones.
+  void WantWordsOf(const QNode* root);
+  bool Wanted(const std::string& word) const { return wanted_.count(word) != 0; }
+  // Keeps `r` (owned from now on) for `word`; closes it when the word is
+  // not wanted or has a reader kept already.
+  void Put(const std::string& word, Isr* r);
+  // The reader kept for `word`, handed to the caller, or null.
+  Isr* Take(const std::string& word);
+  // Closes the readers not taken.
+  void Clear();
+
+ private:
+  std::unordered_set<std::string> wanted_;
+  std::unordered_map<std::string, Isr*> kept_;
 };
 
 // A leaf over the reader that `open` makes (called again when a leaf must
@@ -59,8 +94,10 @@ std::unique_ptr<Matcher> MakeReaderLeaf(Qe4Instance* inst, std::string name,
 // A phrase of matchers (null entries are gaps).
 std::unique_ptr<Matcher> MakePhraseMatcher(Qe4Instance* inst,
                                            std::vector<std::unique_ptr<Matcher>> parts);
-// Compiles a node (not the root) into a matcher.
-std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* node);
+// Compiles a node (not the root) into a matcher; keywords take their
+// first reader from `spares` when it holds one.
+std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* node,
+                                     SpareReaders* spares = nullptr);
 
 // Reader over the documents that `m` matches (last locations).
 Isr* MakeDocumentReader(Qe4Instance* inst, std::unique_ptr<Matcher> m);
@@ -68,6 +105,6 @@ Isr* MakeDocumentReader(Qe4Instance* inst, std::unique_ptr<Matcher> m);
 Isr* MakePositionReader(Qe4Instance* inst, std::unique_ptr<Matcher> m);
 
 // The reader of a whole query tree (its root or any node).
-Isr* qtree_exec(Qe4Instance* inst, const QNode* root);
+Isr* qtree_exec(Qe4Instance* inst, const QNode* root, SpareReaders* spares = nullptr);
 
 }  // namespace lumora::idx

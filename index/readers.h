@@ -21,9 +21,11 @@ Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocM
 // The readers OpenFileReader would give for each of `words` (in word order,
 // REQUIRES: sub not null) that the file holds, null for the others, from
 // one walk over the file instead of one search per word. Takes the stream,
-// the sub-index reader and the map reference as OpenFileReader does.
+// the sub-index reader and the map reference as OpenFileReader does. With
+// `second`, it gets a second such reader for each word (null where out is).
 std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
-                                  const std::vector<std::string>& words, LocMap* map);
+                                  const std::vector<std::string>& words, LocMap* map,
+                                  std::vector<Isr*>* second = nullptr);
 
 // isrp_or: one word over several readers; 0 readers give an empty reader,
 // 1 is returned itself.

@@ -1,5 +1,6 @@
 #include "index/word_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -104,6 +105,33 @@ void WordWriter::WriteValue(uint32_t value) {
   if (!has_entry_ || value <= last_) QE4_ABORT(kFaultInternal, f_->path().c_str());
   EmitPosting(value - last_);
   last_ = value;
+}
+
+void WordWriter::WriteValues(const uint32_t* values, size_t n) {
+  if (!has_entry_) QE4_ABORT(kFaultInternal, f_->path().c_str());
+  // Blocks of postings that fit the buffer whole, so that the loop checks
+  // no space.
+  constexpr size_t kPerBlock = sizeof buf_ / kMaxPostingLength / 2;
+  uint32_t last = last_;
+  while (n > 0) {
+    const size_t take = std::min(n, kPerBlock);
+    if (used_ + take * kMaxPostingLength > sizeof buf_) Drain();
+    char* out = buf_ + used_;
+    for (size_t i = 0; i < take; ++i) {
+      const uint32_t v = values[i];
+      if (v <= last) {
+        used_ = static_cast<size_t>(out - buf_);
+        last_ = last;
+        QE4_ABORT(kFaultInternal, f_->path().c_str());
+      }
+      out = EncodePosting(out, v - last);
+      last = v;
+    }
+    used_ = static_cast<size_t>(out - buf_);
+    values += take;
+    n -= take;
+  }
+  last_ = last;
 }
 
 int WordWriter::Close() {
@@ -257,18 +285,27 @@ void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const
     uint32_t n = 0;
     uint32_t run[256];
     for (size_t got; (got = reader->Take(run, std::size(run))) > 0;) {
-      for (size_t i = 0; i < got; ++i) {
-        const uint32_t loc = run[i];
-        if (n == 0) {
-          base->WriteWord(word, loc);
-          left -= kWordCost;
-        } else {
-          base->WriteValue(loc);
-          left -= 1;
-        }
+      size_t i = 0;
+      if (n == 0) {
+        base->WriteWord(word, run[0]);
+        left -= kWordCost;
         ++n;
+        ++i;
         if (left <= 0) {
-          sub1.WriteCheckpoint(word, loc, base->Tell());
+          sub1.WriteCheckpoint(word, run[0], base->Tell());
+          left = budget;
+        }
+      }
+      // Values in pieces that end where the budget runs out: a checkpoint
+      // follows the last value of such a piece.
+      while (i < got) {
+        const size_t piece = std::min(got - i, static_cast<size_t>(left));
+        base->WriteValues(run + i, piece);
+        i += piece;
+        n += static_cast<uint32_t>(piece);
+        left -= static_cast<int>(piece);
+        if (left <= 0) {
+          sub1.WriteCheckpoint(word, run[i - 1], base->Tell());
           left = budget;
         }
       }

@@ -43,6 +43,8 @@ class WordWriter {
   void WriteWord(const std::string& word, uint32_t first);
   // REQUIRES: value above the last one (fault 0 otherwise).
   void WriteValue(uint32_t value);
+  // WriteValue for each of values[0..n), in one pass.
+  void WriteValues(const uint32_t* values, size_t n);
   // Ends the file; 0, or -1 when writing failed. The file is closed.
   int Close();
   uint64_t Tell() const { return f_->Tell() + used_; }

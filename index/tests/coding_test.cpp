@@ -211,6 +211,50 @@ TEST(WordFile, SubIndexSeeksLongListsAndMatchesFullDecoding) {
   IsrClose(c);
 }
 
+// Seeks in ascending steps, through runs of one-byte postings broken by
+// longer ones and by the list's end, stop on the first location not below
+// each target, with the one before it as previous, whether the reader
+// jumps by the sub-index or reads on (the list written in runs by the
+// file-set writer).
+TEST(WordFile, AscendingSeeksStopOnTheFirstLocationNotBelow) {
+  std::string dir = NewDir("w");
+  std::vector<uint32_t> locs;
+  for (uint32_t i = 1, at = 0; i <= 50000; ++i) {
+    at += i % 97 == 0 ? 300 : i % 1009 == 0 ? 20000 : 1 + (i * 7) % 60;
+    locs.push_back(at);
+  }
+  {
+    WordWriter w(CreateOrFault(dir + "/src"), true);
+    w.WriteWord("mid", locs[0]);
+    w.WriteValues(locs.data() + 1, locs.size() - 1);
+    w.WriteWord("next", 3);
+    ASSERT_EQ(w.Close(), 0);
+  }
+  Isr* src = OpenFileReader(XFile::Open(dir + "/src"), nullptr, "", nullptr);
+  WordWriter base(CreateOrFault(dir + "/slot"), true);
+  WriteFileSet(src, &base, dir + "/slot.1", dir + "/slot.2", dir + "/slot.3", kCheckpointBudget);
+  ASSERT_EQ(base.Close(), 0);
+  ASSERT_EQ(IsrClose(src), 0);
+  for (bool sub : {false, true}) {
+    SCOPED_TRACE(sub ? "with the sub-index" : "reading on");
+    Isr* r =
+        OpenFileReader(XFile::Open(dir + "/slot"),
+                       sub ? new SubReader(XFile::Open(dir + "/slot.1")) : nullptr, "mid", nullptr);
+    ASSERT_EQ(r->word, "mid");
+    uint32_t target = 1;
+    for (uint32_t k = 0; r->current != kNoLocation; ++k) {
+      target += 1 + (k * 37) % (k % 50 == 0 ? 5000 : 700);
+      r->Seek(target, kNoLocation);
+      auto it = std::lower_bound(locs.begin(), locs.end(), target);
+      ASSERT_EQ(r->current, it == locs.end() ? kNoLocation : *it) << target;
+      if (it != locs.end() && it != locs.begin() && r->previous != kNoLocation) {
+        ASSERT_EQ(r->previous, *(it - 1)) << target;
+      }
+    }
+    EXPECT_EQ(IsrClose(r), 0);
+  }
+}
+
 // Runs read in blocks (Take) give what location-by-location reading gives,
 // through a merge of two word files whose lists interleave and share
 // locations, across the streams' buffer refills and with varied bounds.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <thread>
 
 #include "index/AIdxException.h"
@@ -231,9 +233,10 @@ TEST_F(IndexCore, PrefixLookupsSearchAllBucketsOnlyBelowFiveCharacters) {
   qe4_read_unlock(inst);
 }
 
-// Words opened together give the readers each lookup alone would: same
-// locations, same seeks through the sub-index, in every tier and bucket,
-// for words missing, repeated or out of order.
+// Words opened together give the readers each lookup alone would, and so
+// do the second readers of the same walk: same locations, same seeks
+// through the sub-index, in every tier and bucket, for words missing,
+// repeated or out of order.
 TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
   qe4_set_tierswanted(h_, 4);
   for (uint32_t k = 0; k < 3; ++k) {
@@ -253,24 +256,94 @@ TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
   ASSERT_GE(h_->current->nonempty, 3);
   const std::vector<std::string> words = {"w1070", "w1000", "w1001", "none", "w1299",
                                           kEndDoc, "w1000", "w1150", "w0",   "w1300"};
-  Qe4Instance* inst = qe4_read_lock(h_);
-  std::vector<Isr*> together = qe4_lookup_words(inst, words);
-  ASSERT_EQ(together.size(), words.size());
-  for (size_t i = 0; i < words.size(); ++i) {
-    SCOPED_TRACE(words[i]);
+  ReadSnapshot snapshot(h_);  // released however the test ends
+  Qe4Instance* inst = snapshot.get();
+  std::vector<Isr*> second;
+  std::vector<Isr*> first = qe4_lookup_words(inst, words, &second);
+  ASSERT_EQ(first.size(), words.size());
+  ASSERT_EQ(second.size(), words.size());
+  std::vector<Isr*> together = first;
+  together.insert(together.end(), second.begin(), second.end());
+  for (size_t k = 0; k < together.size(); ++k) {
+    const size_t i = k % words.size();
+    SCOPED_TRACE(words[i] + (k < words.size() ? " first" : " second"));
     Isr* alone = qe4_lookup(inst, words[i]);
-    EXPECT_EQ(together[i]->word, alone->word);
+    EXPECT_EQ(together[k]->word, alone->word);
     const uint32_t max = qe4_maxloc(inst);
     for (uint32_t target : {max / 3, max / 2, max - 10}) {
-      together[i]->Seek(target, kNoLocation);
+      together[k]->Seek(target, kNoLocation);
       alone->Seek(target, kNoLocation);
-      EXPECT_EQ(together[i]->current, alone->current);
+      EXPECT_EQ(together[k]->current, alone->current);
     }
-    EXPECT_EQ(Drain(together[i]), Drain(alone));
-    EXPECT_EQ(IsrClose(together[i]), 0);
+    EXPECT_EQ(Drain(together[k]), Drain(alone));
+    EXPECT_EQ(IsrClose(together[k]), 0);
     EXPECT_EQ(IsrClose(alone), 0);
   }
-  qe4_read_unlock(inst);
+}
+
+// The two readers one look-up gives a word, moved in turns by seeks, steps
+// and runs as a ranking term and an expression's keyword move them, each
+// read exactly as a reader of its own would (each may jump to where the
+// other landed, never past a location it must give).
+TEST_F(IndexCore, TwinReadersReadAsEachAlone) {
+  qe4_set_tierswanted(h_, 4);
+  for (uint32_t k = 0; k < 2; ++k) {
+    std::map<std::string, std::vector<uint32_t>> words;
+    uint32_t loc = 1;
+    for (int i = 0; i < 3000; ++i) {
+      // One long list with gaps of every size, and short ones around it.
+      words["many"].push_back(loc);
+      words[i % 2 == 0 ? "even" : "odd"].push_back(loc + 1);
+      loc += 2 + static_cast<uint32_t>((i * 7919) % (i % 50 == 0 ? 40000 : 9));
+    }
+    words[kEndDoc].push_back(loc++);
+    qe4_add_batch(h_, MakeBatch(words, loc));
+    Commit();
+  }
+  // Held however the test ends, so that a failed check does not leave the
+  // fixture waiting for this reader.
+  ReadSnapshot snapshot(h_);
+  Qe4Instance* inst = snapshot.get();
+  const uint32_t max = qe4_maxloc(inst);
+  const std::vector<std::string> words = {"even", "many", "odd"};
+  std::vector<Isr*> second;
+  std::vector<Isr*> first = qe4_lookup_words(inst, words, &second);
+  std::mt19937 random(7);
+  for (size_t w = 0; w < words.size(); ++w) {
+    SCOPED_TRACE(words[w]);
+    Isr* pair[2] = {first[w], second[w]};
+    Isr* alone[2] = {qe4_lookup(inst, words[w]), qe4_lookup(inst, words[w])};
+    for (int step = 0; step < 4000 && pair[0]->current != kNoLocation; ++step) {
+      const int side = static_cast<int>(random() % 2);
+      Isr* r = pair[side];
+      Isr* a = alone[side];
+      const uint32_t op = static_cast<uint32_t>(random() % 4);
+      // Targets just past the other reader's place, as the readers of a
+      // query chase each other, or anywhere ahead.
+      const uint32_t other = pair[1 - side]->current;
+      uint32_t target = op == 0 && other != kNoLocation
+                            ? other + static_cast<uint32_t>(random() % 3)
+                            : r->current + static_cast<uint32_t>(random() % (max / 50));
+      if (op <= 1) {
+        r->Seek(target, kNoLocation);
+        a->Seek(target, kNoLocation);
+      } else if (op == 2) {
+        r->Advance();
+        a->Advance();
+      } else {
+        uint32_t got[64], want[64];
+        const size_t n = r->Take(got, 64, target);
+        ASSERT_EQ(n, a->Take(want, 64, target));
+        ASSERT_TRUE(std::equal(got, got + n, want)) << step;
+      }
+      ASSERT_EQ(r->current, a->current) << step << " op " << op << " side " << side;
+    }
+    for (int side = 0; side < 2; ++side) {
+      EXPECT_EQ(Drain(pair[side]), Drain(alone[side]));
+      EXPECT_EQ(IsrClose(pair[side]), 0);
+      EXPECT_EQ(IsrClose(alone[side]), 0);
+    }
+  }
 }
 
 TEST_F(IndexCore, SpecialWordsGoToTheLastBucket) {

@@ -324,6 +324,37 @@ TEST_F(Qe4Query, WildcardInExpressionAndRankingCountsAsAlone) {
   }
 }
 
+// Words of the expression that are ranking words too are looked up once
+// and read by both: each expression finds the documents it finds without
+// ranking words, and each ranking word counts as it does alone, whether a
+// word appears once in the expression, twice, in a phrase, under NOT or as
+// a wildcard's word (documents in two commits, so in two tiers).
+TEST_F(Qe4Query, ExpressionWordsAlsoRankedMatchAsAlone) {
+  Add({{"cat", "dog"}, {"cat", "cat", "bird"}, {"dog", "catfish"}, {"bird"}});
+  Add({{"dog", "cat", "cat"}, {"catnip", "dog", "bird"}, {"cat"}, Filler(5, 'x')});
+  const char* const ranking = "cat dog bird cat*";
+  std::map<std::string, Qe4ResultTerm> alone;
+  ASSERT_EQ(Query(ranking, ""), 0);
+  for (const auto& t : result_.term_list) alone[t.text] = t;
+  for (const char* e :
+       {"cat AND dog", "\"cat cat\"", "cat NEAR cat", "cat* AND dog", "(cat OR dog) AND NOT bird",
+        "cat OR dog OR bird", "bird AND cat* AND dog"}) {
+    SCOPED_TRACE(e);
+    ASSERT_EQ(Query("", e), 0);
+    std::set<uint32_t> expression;
+    for (const auto& r : result_.results) expression.insert(r.second);
+    ASSERT_EQ(Query(ranking, e), 0);
+    std::set<uint32_t> both;
+    for (const auto& r : result_.results) both.insert(r.second);
+    EXPECT_EQ(both, expression);
+    ASSERT_EQ(result_.term_list.size(), alone.size());
+    for (const auto& t : result_.term_list) {
+      EXPECT_EQ(t.count, alone[t.text].count) << t.text;
+      EXPECT_EQ(t.flags, alone[t.text].flags) << t.text;
+    }
+  }
+}
+
 // A long chain of proximity operators is evaluated like a short one; past
 // the limit the query is too long.
 TEST_F(Qe4Query, ProximityChainsRunUpToTheirLimit) {
