@@ -141,12 +141,12 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
 
     // The tray icon's menu, as the program builds it: nothing runs, so
     // "Stop Indexing" is greyed.
-    ASSERT_EQ(browser.Eval(Click("li.icon button.tray-menu")), "yes");
+    ASSERT_EQ(browser.Act(Click("li.icon button.tray-menu")), "yes");
     ASSERT_TRUE(browser.WaitFor("document.querySelector('section.menu')"));
     EXPECT_EQ(browser.Eval("document.querySelector('section.menu li[data-item=\"32779\"]')"
                            ".className"),
               "item greyed");
-    ASSERT_EQ(browser.Eval(Click("section.menu li[data-item=\"32776\"] button")), "yes");
+    ASSERT_EQ(browser.Act(Click("section.menu li[data-item=\"32776\"] button")), "yes");
 
     // The sheet is listed on the desktop; its page opens.
     ASSERT_TRUE(
@@ -161,12 +161,12 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
                         "==='Schedule'"));
 
     // Daily at 07:30.
-    ASSERT_EQ(browser.Eval(Click("div.control[data-id=\"1070\"] button")), "yes");
+    ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1070\"] button")), "yes");
     ASSERT_TRUE(browser.WaitFor(
         "document.querySelector('div.control[data-id=\"1082\"]').dataset.visible==='1'"));
-    ASSERT_EQ(browser.Eval("(function(){var c=document.querySelector('div.control[data-id="
-                           "\"1082\"]');c.querySelector('input[name=v]').value='07:30';"
-                           "c.querySelector('button').click();return 'yes'})()"),
+    ASSERT_EQ(browser.Act("(function(){var c=document.querySelector('div.control[data-id="
+                          "\"1082\"]');c.querySelector('input[name=v]').value='07:30';"
+                          "c.querySelector('button').click();return 'yes'})()"),
               "yes");
     ASSERT_TRUE(browser.WaitFor(
         "document.querySelector('div.control[data-id=\"1082\"] input[name=v]').value==='07:30'"));
@@ -174,24 +174,24 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
 
     // The file agent's page: from the home down to the documents, where
     // "skip" is unchecked.
-    ASSERT_EQ(browser.Eval("(function(){var b=[].slice.call(document.querySelectorAll("
-                           "'div.control[data-id=\"12320\"] button.tab')).find(function(b){"
-                           "return b.textContent==='Documents and Mail'});b.click();"
-                           "return 'yes'})()"),
+    ASSERT_EQ(browser.Act("(function(){var b=[].slice.call(document.querySelectorAll("
+                          "'div.control[data-id=\"12320\"] button.tab')).find(function(b){"
+                          "return b.textContent==='Documents and Mail'});b.click();"
+                          "return 'yes'})()"),
               "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << server.Output();
-    ASSERT_EQ(browser.Eval(ClickLine(3045, home, "open")), "yes");
+    ASSERT_EQ(browser.Act(ClickLine(3045, home, "open")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "docs") + "!==''"));
-    ASSERT_EQ(browser.Eval(ClickLine(3045, "docs", "open")), "yes");
+    ASSERT_EQ(browser.Act(ClickLine(3045, "docs", "open")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='[x]'"))
         << browser.Eval("document.body.innerHTML");
-    ASSERT_EQ(browser.Eval(ClickLine(3045, "skip", "button.mark")), "yes");
+    ASSERT_EQ(browser.Act(ClickLine(3045, "skip", "button.mark")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='[2]'"));
     EXPECT_EQ(browser.Eval(LineMark(3045, "keep")), "[x]");
     EXPECT_TRUE(browser.Screenshot(Artifact("view-options-documents.png")));
 
     // OK closes the sheet.
-    ASSERT_EQ(browser.Eval(Click("section.dialog > div.control[data-id=\"1\"] button")), "yes");
+    ASSERT_EQ(browser.Act(Click("section.dialog > div.control[data-id=\"1\"] button")), "yes");
     ASSERT_TRUE(
         browser.WaitFor("document.querySelector('h1') && "
                         "document.querySelector('h1').textContent==='Closed'"))

@@ -98,6 +98,20 @@ class PipeBrowser {
                       "{\"expression\":" + Quote(script) + ",\"returnByValue\":true}", true),
                  "value");
   }
+  // Runs an action script in a loaded page; its result. A page that the
+  // view's refresh reloads meanwhile runs no script and answers nothing:
+  // the script is run again then, never after it has answered.
+  std::string Act(const std::string& script) {
+    std::string result;
+    Eventually(
+        [&] {
+          if (Eval("document.readyState") != "complete") return false;
+          result = Eval(script);
+          return !result.empty();
+        },
+        std::chrono::seconds(kTimeoutSeconds));
+    return result;
+  }
   // Waits until `script` gives "yes" in a loaded page.
   bool WaitFor(const std::string& script) {
     return Eventually(
