@@ -190,6 +190,7 @@ TEST_F(BarTest, SettingsReloadPlacesTheBarByLocation) {
   } cases[] = {
       {0, CPCWndZentaBar::kDocked, false},
       {1, CPCWndZentaBar::kAttached, true},  // no browser: minimised
+      {2, CPCWndZentaBar::kDocked, false},   // automatic, no browser: the desktop
       {3, CPCWndZentaBar::kFloating, false},
       {4, CPCWndZentaBar::kFloating, false},  // unknown: placement kept
   };
