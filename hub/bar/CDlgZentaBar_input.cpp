@@ -309,7 +309,8 @@ void CDlgZentaBar::ApplySearchSpaceInput(ALink* node) {
     const lumora::DeviceContext dc;
     SetWidth(Control(kChooser),
              dc.GetTextExtent(service->LINKName().str()).cx + kVScrollWidth + 10);
-    home_tooltip_.Format("Show %s home page", service->LINKName().str().c_str());
+    home_tip_.Format("Show %s home page", service->LINKName().str().c_str());
+    if (tooltip_) tooltip_->UpdateTipText(Control(kHomeButton), home_tip_);
   }
 }
 

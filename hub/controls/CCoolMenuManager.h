@@ -21,20 +21,10 @@
 
 #include "hub/controls/CSubclassWnd.h"
 #include "hub/controls/kit_resources.h"
+#include "platform/accelerator.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/mfc/CString.h"
-
-// Accelerator flags and entries, as an accelerator table holds them.
-constexpr BYTE FVIRTKEY = 0x01;
-constexpr BYTE FSHIFT = 0x04;
-constexpr BYTE FCONTROL = 0x08;
-constexpr BYTE FALT = 0x10;
-struct ACCEL {
-  BYTE fVirt;
-  WORD key;
-  WORD cmd;
-};
 
 struct CMenuItemData {
   static constexpr DWORD kMagic = 0x3064696D;  // "mid0" in memory order

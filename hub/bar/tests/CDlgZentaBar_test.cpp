@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
+#include "platform/gdi.h"
 #include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -277,6 +278,60 @@ TEST_F(BarTest, F10OpensTheMenuAtTheMenuButtonAndHelpNamesTheControl) {
   SendMessage(bar, WM_HELP, 0, token.param());
   ASSERT_EQ(1u, help.size());
   EXPECT_EQ(2600u, help[0].topic);
+}
+
+TEST_F(BarTest, ToolTipsMenuImagesAndLabelsSizedToTheirTexts) {
+  Create();
+  const lumora::ToolTip* tip = bar_.tooltip();
+  ASSERT_NE(nullptr, tip);
+  // Tool bar buttons ask the bar: the part after the newline.
+  EXPECT_EQ("Find Similar", tip->GetTextById(32786));
+  EXPECT_EQ("Remember This", tip->GetTextById(32790));
+  EXPECT_EQ("Help", tip->GetTextById(57669));
+  EXPECT_EQ("Choose where to search", tip->GetText(bar_.Control(CDlgZentaBar::kChooser)));
+  EXPECT_EQ("Show %s home page", tip->GetText(bar_.Control(CDlgZentaBar::kHomeButton)));
+  g_lSelectedScopeId = IndexOf(1005);
+  bar_.SelectSearchSpace();
+  EXPECT_EQ("Show Files home page", tip->GetText(bar_.Control(CDlgZentaBar::kHomeButton)));
+  // Mouse messages for the bar pass the tooltip first.
+  bar_.PreTranslateMessage(MSG{bar_.Control(CDlgZentaBar::kChooser), 0x0200, 0, 0, 0, {}});
+  EXPECT_EQ(bar_.Control(CDlgZentaBar::kChooser), tip->current_tool());
+
+  // The open bar menu shows the tool bar's images beside their commands.
+  const CCoolMenuManager* cool = bar_.cool_menu();
+  ASSERT_NE(nullptr, cool);
+  ASSERT_GE(cool->GetButtonIndex(32786), 0);
+  int find_similar_image = -2;
+  lumora::SetMenuDriver([&](const lumora::Menu& menu) -> UINT {
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+      if (menu.GetMenuItemID(i) != CDlgZentaBar::kCmdFindSimilar) continue;
+      const CMenuItemData* record = cool->GetRecord(menu, i);
+      find_similar_image = record != nullptr ? record->iButton : -1;
+    }
+    return 0;
+  });
+  EXPECT_TRUE(bar_.PreTranslateMessage(
+      MSG{bar_.Control(CDlgZentaBar::kQueryCombo), WM_KEYDOWN, 0x79, 0, 0, {}}));
+  EXPECT_EQ(cool->GetButtonIndex(32786), find_similar_image);
+  EXPECT_EQ(0u, cool->converted_menus());
+  // F10 as a character, or to a window not the bar's, is no command.
+  EXPECT_FALSE(bar_.PreTranslateMessage(
+      MSG{bar_.Control(CDlgZentaBar::kQueryCombo), 0x0102, 0x79, 0, 0, {}}));
+  HWND other = CreateWindowEx(0, "Plain", "", 0, 0, 0, 5, 5, 0, 0);
+  EXPECT_FALSE(bar_.PreTranslateMessage(MSG{other, WM_KEYDOWN, 0x79, 0, 0, {}}));
+  DestroyWindow(other);
+
+  // Labels are as large as their texts in the fixed font.
+  const lumora::DeviceContext dc;
+  for (const auto& [id, text] : {std::pair{CDlgZentaBar::kForLabel, "for"},
+                                 {CDlgZentaBar::kBooleanLabel, "Boolean:"},
+                                 {CDlgZentaBar::kToLabel, "To:"}}) {
+    SCOPED_TRACE(text);
+    const RECT r = Rect(id);
+    const SIZE size = dc.GetTextExtent(text);
+    EXPECT_EQ(size.cx, r.right - r.left);
+    EXPECT_EQ(size.cy, r.bottom - r.top);
+  }
 }
 
 TEST_F(BarTest, ProbeAnswersTheIdentityWord) {
