@@ -325,6 +325,8 @@ void CDlgZentaBar::RebuildLanguageMenu(long search_space_id) {
   if (service == nullptr) return;
   const LanguageMenu menu = BuildLanguageMenu(*service);
   lumora::Menu* bar = BarMenu();
+  // The sub-menu goes: the cool menu manager must not keep it converted.
+  if (cool_menu_) cool_menu_->RestoreMenus();
   if (bar != nullptr) bar->DeleteMenu(kLanguagesItem, MF_BYPOSITION);
   if (menu.unavailable) {
     if (bar != nullptr) {

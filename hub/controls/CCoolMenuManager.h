@@ -59,6 +59,9 @@ class CCoolMenuManager : public CSubclassWnd {
   // The record on an item, or null when the item carries none of ours.
   const CMenuItemData* GetRecord(const lumora::Menu& menu, int pos) const;
   size_t converted_menus() const { return menus_.size(); }
+  // Gives every converted menu its items back, as the end of the menu loop
+  // does; for an owner about to destroy a menu while one may be converted.
+  void RestoreMenus();
 
   // Draws the image of a disabled item embossed: a white and a shadow copy
   // of the image's shape (monochrome unless `color`).
@@ -75,7 +78,6 @@ class CCoolMenuManager : public CSubclassWnd {
  private:
   void Refresh();
   void ConvertMenu(lumora::Menu* menu, BOOL system_menu, bool show);
-  void RestoreMenus();
   std::string AcceleratorText(UINT command) const;
   BOOL OnMeasureItem(MEASUREITEMSTRUCT* mis);
   BOOL OnDrawItem(DRAWITEMSTRUCT* dis);

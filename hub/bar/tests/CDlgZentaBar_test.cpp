@@ -43,7 +43,14 @@ class TestBar : public CDlgZentaBar {
  public:
   TestBar() : CDlgZentaBar(&tivhook::IdentifyBrowserWindow) {}
   void SetBrowser(HWND window) { m_hBrowser = window; }
+  bool auto_hide() const { return m_bAutoHide != FALSE; }
+  bool hidden() const { return m_bHidden != FALSE; }
 };
+
+void Pump() {
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
 
 class BarTest : public ::testing::Test {
  protected:
@@ -332,6 +339,52 @@ TEST_F(BarTest, ToolTipsMenuImagesAndLabelsSizedToTheirTexts) {
     EXPECT_EQ(size.cx, r.right - r.left);
     EXPECT_EQ(size.cy, r.bottom - r.top);
   }
+}
+
+TEST(BarAutoHideTest, TheDockedBarDoesNotHideWhileTheChooserIsOpen) {
+  lumora::SteppingClock clock;
+  lumora::SetClock(&clock);
+  lumora::ResetDesktop();
+  const RECT screen{0, 0, 1024, 768};
+  lumora::SetDesktopGeometry(screen, screen);
+  AFolderTree tree;
+  auto* service = new ASearchService("Files", 1005);
+  service->LINKIndex(5);
+  tree.Add(service, 0);
+  g_lSelectedScopeId = 5;
+  // Docked at the top, hiding.
+  gZBConfigInfoData.SetAllConfigData(0, 1, 0, 0, 0, 5, 20, 0, 1, 1);
+  ASSERT_EQ(1, gZBConfigInfoData.GetAutoHide());
+  {
+    TestBar bar;
+    bar.SetScopeTreeSource([&] { return &tree; });
+    ASSERT_TRUE(bar.Create());
+    ASSERT_EQ(CPCWndZentaBar::kDocked, bar.GetMode());
+    ASSERT_TRUE(bar.auto_hide());
+    HWND other = CreateWindowEx(0, "Plain", "", WS_VISIBLE, 0, 0, 10, 10, 0, 0);
+    SetCursorPos(500, 400);
+    SetForegroundWindow(bar.GetSafeHwnd());
+    SetForegroundWindow(other);  // the bar is left: its hide delay starts
+
+    SendMessage(bar.Control(CDlgZentaBar::kChooser), WM_LBUTTONDOWN, 0, 0);
+    ASSERT_NE(nullptr, bar.chooser()->GetPopup());
+    ASSERT_TRUE(g_bScopeTreeOpen.load());
+    clock.Advance(CPCWndZentaBar::kHideDelayMs * 2);
+    Pump();
+    EXPECT_FALSE(bar.hidden());
+    EXPECT_NE(nullptr, bar.chooser()->GetPopup());
+
+    // Closed, the pop-up no longer holds the bar.
+    bar.chooser()->ClosePopup();
+    clock.Advance(CPCWndZentaBar::kHideDelayMs);
+    Pump();
+    EXPECT_TRUE(bar.hidden());
+    DestroyWindow(other);
+  }
+  Pump();
+  g_lSelectedScopeId = 0;
+  lumora::ResetDesktop();
+  lumora::SetClock(nullptr);
 }
 
 TEST_F(BarTest, ProbeAnswersTheIdentityWord) {
