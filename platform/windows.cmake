@@ -19,7 +19,9 @@ list(APPEND PLATFORM_SOURCES dde.cpp
   folder_picker.cpp
   hook.cpp
   tree_control.cpp
-  locale_time.cpp)
+  locale_time.cpp
+  tooltip.cpp
+  accelerator.cpp)
 list(APPEND PLATFORM_TESTS
   tests/clock_test.cpp
   tests/message_test.cpp
@@ -30,7 +32,8 @@ list(APPEND PLATFORM_TESTS
   tests/message_box_test.cpp
   tests/property_sheet_test.cpp
   tests/menu_test.cpp
-  tests/controls_test.cpp)
+  tests/controls_test.cpp
+  tests/tooltip_test.cpp)
 list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp tests/dde_test.cpp)
 if(LUMORA_TESTS)
   # The second process of the cross-process tests.

@@ -1,6 +1,7 @@
 #include "hub/bar/CDlgZentaBar.h"
 
 #include <algorithm>
+#include <string>
 
 #include "applib/AFolder.h"
 #include "applib/AProcessControl.h"
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
+#include "platform/gdi.h"
 #include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -37,9 +39,48 @@ constexpr DWORD kHelpIds[] = {1015,  2604, 1024,  2610, 1048,  2600, 1013,  2601
                               32790, 2609, 1030,  2617, 1019,  2611, 1035,  2613, 1021,  2614,
                               1023,  2615, 1032,  2612, 1044,  2618, 0,     0};
 
-// Texts of the string table the bar uses.
+// Texts of the string table the bar uses. A tool bar command's string is
+// its prompt, a newline and its tip.
 const char* BarString(unsigned id) {
   switch (id) {
+    case 152:
+      return "Open the Lumora Trovix menu";
+    case 154:
+      return "Choose where to search";
+    case 156:
+      return "Type the words to search for";
+    case 158:
+      return "Search";
+    case 160:
+      return "Search within the last results";
+    case 162:
+      return "Minimize the bar";
+    case 165:
+      return "Show %s home page";
+    case 167:
+      return "Words to search for";
+    case 168:
+      return "Boolean expression that limits the search";
+    case 169:
+      return "First day of the dates searched";
+    case 170:
+      return "Last day of the dates searched";
+    case 172:
+      return "Dates of the documents searched";
+    case 202:
+      return "Language of the search; double-click to choose another";
+    case 32786:
+      return "Find documents similar to this page\nFind Similar";
+    case 32787:
+      return "Summarize this page\nSummarize";
+    case 32788:
+      return "Find pages that link to this page\nReferring";
+    case 32789:
+      return "Find pages of the same site as this page\nSite URLs";
+    case 32790:
+      return "Remember this page in the index\nRemember This";
+    case 57669:
+      return "Help on a part of the bar\nHelp";
     case 190:
       return "Search:";
     case 192:
@@ -108,6 +149,24 @@ constexpr ControlSpec kControls[] = {
     {CDlgZentaBar::kToLabel, "Static", "To:", 18, 13},
     {CDlgZentaBar::kEndDate, "Edit", "", 60, 20},
 };
+
+// Tooltips of the controls: control id, string id.
+constexpr UINT kControlTips[][2] = {
+    {CDlgZentaBar::kMenuButton, 152},     {CDlgZentaBar::kLanguage, 202},
+    {CDlgZentaBar::kChooser, 154},        {CDlgZentaBar::kQueryCombo, 156},
+    {CDlgZentaBar::kSearchButton, 158},   {CDlgZentaBar::kRefineButton, 160},
+    {CDlgZentaBar::kMinimizeButton, 162}, {CDlgZentaBar::kHomeButton, 165},
+    {CDlgZentaBar::kAdvancedQuery, 167},  {CDlgZentaBar::kBooleanEdit, 168},
+    {CDlgZentaBar::kStartDate, 169},      {CDlgZentaBar::kEndDate, 170},
+    {CDlgZentaBar::kDateList, 172},
+};
+
+// The labels sized to their texts: control id, string id.
+constexpr UINT kLabels[][2] = {{CDlgZentaBar::kForLabel, 192},
+                               {CDlgZentaBar::kBooleanLabel, 194},
+                               {CDlgZentaBar::kDateLabel, 196},
+                               {CDlgZentaBar::kFromLabel, 198},
+                               {CDlgZentaBar::kToLabel, 199}};
 
 constexpr UINT kAdvancedRow[] = {1033, 1019, 1032, 1034, 1035, 1037, 1021, 1039, 1023};
 
@@ -245,6 +304,10 @@ BOOL CDlgZentaBar::OnInitDialog() {
   BuildMenu();
   cool_bar_ = std::make_unique<CMyCoolBar>(resources_);
   if (!cool_bar_->Create(m_hWnd, WS_CHILD | WS_VISIBLE)) cool_bar_.reset();
+  cool_menu_ = std::make_unique<CCoolMenuManager>(resources_);
+  cool_menu_->Install(m_hWnd);
+  if (!cool_menu_->LoadToolbar(129)) HubLog(kLogSource, __LINE__, "No menu images");
+  MakeToolTip();
   last_remember_s_ = NowSeconds();
   set_up_ = true;
   // Advanced is marked on without touching a control, so the switch to
@@ -254,8 +317,60 @@ BOOL CDlgZentaBar::OnInitDialog() {
   ReloadSettings(0, 0);
   ReloadSettings(1, 0);
   MoveWindow(Control(kMinimizeButton), 0, 0, 13, 12, FALSE);
+  SizeLabels();
+  accelerators_ = BarAccelerators();
+  cool_menu_->SetAccelerators(accelerators_.entries());
   Layout();
   return TRUE;
+}
+
+lumora::AcceleratorTable CDlgZentaBar::BarAccelerators() {
+  return lumora::AcceleratorTable({{FVIRTKEY, kVkF10, kCmdMenu}});
+}
+
+void CDlgZentaBar::MakeToolTip() {
+  tooltip_ = std::make_unique<lumora::ToolTip>(m_hWnd);
+  for (const auto& [control, string] : kControlTips) {
+    const char* text = control == kHomeButton && !home_tip_.IsEmpty()
+                           ? static_cast<const char*>(home_tip_)
+                           : BarString(string);
+    tooltip_->AddTool(Control(control), text);
+  }
+  // The tool bar's buttons ask the bar for their tips.
+  if (cool_bar_) {
+    for (UINT command : cool_bar_->GetToolBar().commands()) {
+      if (command != ID_SEPARATOR) tooltip_->AddToolId(command, LPSTR_TEXTCALLBACK);
+    }
+  }
+}
+
+void CDlgZentaBar::SizeLabels() {
+  const lumora::DeviceContext dc;
+  for (const auto& [control, string] : kLabels) {
+    const HWND label = Control(control);
+    SetWindowText(label, BarString(string));
+    const SIZE size = dc.GetTextExtent(BarString(string));
+    RECT r{};
+    GetWindowRect(label, &r);
+    MoveWindow(label, r.left, r.top, size.cx, size.cy, FALSE);
+  }
+}
+
+void CDlgZentaBar::OnToolTipText(TOOLTIPTEXT* request) const {
+  UINT id = request->hdr.idFrom;
+  if (request->uFlags & TTF_IDISHWND) id = static_cast<UINT>(GetDlgCtrlID(id));
+  const std::string text = BarString(id);
+  const size_t newline = text.find('\n');
+  const std::string tip = newline == std::string::npos ? "" : text.substr(newline + 1);
+  const size_t n = std::min(tip.size(), sizeof request->szText - 1);
+  tip.copy(request->szText, n);
+  request->szText[n] = '\0';
+  request->lpszText = nullptr;
+}
+
+CString CDlgZentaBar::home_tooltip() const {
+  if (!tooltip_) return CString();
+  return CString(tooltip_->GetText(Control(kHomeButton)).c_str());
 }
 
 int CDlgZentaBar::GetBarHeight(BOOL docked) {
@@ -661,12 +776,10 @@ void CDlgZentaBar::OnHelp(LPARAM lparam) {
 }
 
 bool CDlgZentaBar::PreTranslateMessage(const MSG& msg) {
-  if (msg.message == WM_KEYDOWN && msg.wParam == kVkF10 && m_hWnd != 0 &&
-      (msg.hwnd == m_hWnd || IsChild(m_hWnd, msg.hwnd))) {
-    SendMessage(m_hWnd, WM_COMMAND, kCmdMenu, 0);
-    return true;
-  }
-  return false;
+  if (tooltip_) tooltip_->RelayEvent(msg);
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || m_hWnd == 0) return false;
+  if (msg.hwnd != m_hWnd && !IsChild(m_hWnd, msg.hwnd)) return false;
+  return TranslateAccelerator(m_hWnd, accelerators_, &msg) != 0;
 }
 
 LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -700,6 +813,14 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_HELP:
       OnHelp(lparam);
       return TRUE;
+    case WM_NOTIFY:
+      // Only the bar's own tooltip sends text requests.
+      if (void* p = lumora::ParamToPointer(lparam);
+          p != nullptr && static_cast<NMHDR*>(p)->code == TTN_NEEDTEXT) {
+        OnToolTipText(static_cast<TOOLTIPTEXT*>(p));
+        return 0;
+      }
+      break;
     case kWmNcRButtonDown:
       if (menu_) {
         POINT p{};

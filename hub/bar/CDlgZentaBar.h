@@ -24,11 +24,14 @@
 #include "hub/bar/CQueryHistory.h"
 #include "hub/bar/CZBControlInfo.h"
 #include "hub/commands/CommandBar.h"
+#include "hub/controls/CCoolMenuManager.h"
 #include "hub/controls/CDibButton.h"
 #include "hub/controls/CImageButton.h"
 #include "hub/controls/CMyCoolBar.h"
+#include "platform/accelerator.h"
 #include "platform/menu.h"
 #include "platform/mfc/CString.h"
+#include "platform/tooltip.h"
 
 class CPCPlugIn;
 class CPISearch;
@@ -121,8 +124,12 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   void SelectSearchSpace();
   // The one place that changes the page address and the command flags.
   void SetPageURL(const CString& url, BOOL forced);
-  // Accelerators; true when `msg` was turned into a command.
+  // Every message of the thread passes the tooltip first; key messages
+  // for the bar are then translated through accelerator table 129. True
+  // when `msg` was turned into a command.
   bool PreTranslateMessage(const MSG& msg);
+  // Accelerator table 129: F10 opens the bar menu.
+  static lumora::AcceleratorTable BarAccelerators();
 
   void SetRunRequestAction(RunRequestAction action) { run_request_ = std::move(action); }
   void SetScopeTreeSource(ScopeTreeSource source) { scope_tree_ = std::move(source); }
@@ -156,7 +163,10 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   int language_index() const { return language_index_; }
   // Not 0 while a selection search waits for the browser's copy.
   UINT clipboard_interval() const { return clipboard_interval_; }
-  const CString& home_tooltip() const { return home_tooltip_; }
+  // The home button's tooltip text; empty before the tooltip exists.
+  CString home_tooltip() const;
+  const lumora::ToolTip* tooltip() const { return tooltip_.get(); }
+  const CCoolMenuManager* cool_menu() const { return cool_menu_.get(); }
   AZBScopeTreeCB* chooser() const { return chooser_.get(); }
 
  protected:
@@ -172,6 +182,10 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   void MakeControls();
   bool LoadButtons();
   void BuildMenu();
+  void MakeToolTip();
+  void SizeLabels();
+  // The tip of a tool bar button: after the newline of its string.
+  void OnToolTipText(TOOLTIPTEXT* request) const;
   void Layout();
   void SetAdvanced(bool advanced);
   void ShowRefine(bool show);
@@ -219,6 +233,9 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   std::unique_ptr<CDibButton> refine_button_;
   std::unique_ptr<CMyCoolBar> cool_bar_;
   std::unique_ptr<lumora::Menu> menu_;  // pop-ups 0 `_ZENTABAR_`, 1 `_ZENTABAR_RIGHT_`
+  std::unique_ptr<CCoolMenuManager> cool_menu_;
+  std::unique_ptr<lumora::ToolTip> tooltip_;
+  lumora::AcceleratorTable accelerators_;
 
   CString page_url_;
   Flags flags_;
@@ -241,7 +258,8 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   HWND rich_edit_ = 0;
   UINT clipboard_interval_ = 0;
   bool refine_pending_ = false;
-  CString home_tooltip_;
+  // The home button's tip, kept for a tooltip made after it was set.
+  CString home_tip_;
 
   RunRequestAction run_request_;
   ScopeTreeSource scope_tree_;

@@ -309,7 +309,8 @@ void CDlgZentaBar::ApplySearchSpaceInput(ALink* node) {
     const lumora::DeviceContext dc;
     SetWidth(Control(kChooser),
              dc.GetTextExtent(service->LINKName().str()).cx + kVScrollWidth + 10);
-    home_tooltip_.Format("Show %s home page", service->LINKName().str().c_str());
+    home_tip_.Format("Show %s home page", service->LINKName().str().c_str());
+    if (tooltip_) tooltip_->UpdateTipText(Control(kHomeButton), home_tip_);
   }
 }
 
@@ -324,6 +325,8 @@ void CDlgZentaBar::RebuildLanguageMenu(long search_space_id) {
   if (service == nullptr) return;
   const LanguageMenu menu = BuildLanguageMenu(*service);
   lumora::Menu* bar = BarMenu();
+  // The sub-menu goes: the cool menu manager must not keep it converted.
+  if (cool_menu_) cool_menu_->RestoreMenus();
   if (bar != nullptr) bar->DeleteMenu(kLanguagesItem, MF_BYPOSITION);
   if (menu.unavailable) {
     if (bar != nullptr) {

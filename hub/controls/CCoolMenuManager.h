@@ -21,20 +21,10 @@
 
 #include "hub/controls/CSubclassWnd.h"
 #include "hub/controls/kit_resources.h"
+#include "platform/accelerator.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/mfc/CString.h"
-
-// Accelerator flags and entries, as an accelerator table holds them.
-constexpr BYTE FVIRTKEY = 0x01;
-constexpr BYTE FSHIFT = 0x04;
-constexpr BYTE FCONTROL = 0x08;
-constexpr BYTE FALT = 0x10;
-struct ACCEL {
-  BYTE fVirt;
-  WORD key;
-  WORD cmd;
-};
 
 struct CMenuItemData {
   static constexpr DWORD kMagic = 0x3064696D;  // "mid0" in memory order
@@ -69,6 +59,9 @@ class CCoolMenuManager : public CSubclassWnd {
   // The record on an item, or null when the item carries none of ours.
   const CMenuItemData* GetRecord(const lumora::Menu& menu, int pos) const;
   size_t converted_menus() const { return menus_.size(); }
+  // Gives every converted menu its items back, as the end of the menu loop
+  // does; for an owner about to destroy a menu while one may be converted.
+  void RestoreMenus();
 
   // Draws the image of a disabled item embossed: a white and a shadow copy
   // of the image's shape (monochrome unless `color`).
@@ -85,7 +78,6 @@ class CCoolMenuManager : public CSubclassWnd {
  private:
   void Refresh();
   void ConvertMenu(lumora::Menu* menu, BOOL system_menu, bool show);
-  void RestoreMenus();
   std::string AcceleratorText(UINT command) const;
   BOOL OnMeasureItem(MEASUREITEMSTRUCT* mis);
   BOOL OnDrawItem(DRAWITEMSTRUCT* dis);

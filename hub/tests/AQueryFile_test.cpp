@@ -113,6 +113,7 @@ TEST(RunQueryFileTest, WritesTheAnswerOfAFakeServer) {
        {header.substr(0, 7), header.substr(7), "<p>hit</p>"},
        true,
        "<p>hit</p>"},
+      {"later read starting HTTP: kept", {header + "a", "HTTP\r\n\r\nb"}, true, "aHTTP\r\n\r\nb"},
       {"header over 16 KB",
        {"HTTP/1.0 200 OK\r\nX: " + std::string(17000, 'y') + "\r\n\r\nz"},
        false,

@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "applib/AOfflineWorkaroundReq.h"
+#include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
+#include "dispatcher/CConfigInfo.h"
 #include "hub/AQueryFile.h"
 #include "hub/CZentaHubApp.h"
 #include "hub/bar/ADlgOffline.h"
 #include "hub/bar/CDlgZentaBar.h"
+#include "hub/bar/CLangInfo.h"
 #include "hub/commands/CPCPlugIn.h"
 #include "platform/desktop.h"
 #include "platform/dialog.h"
@@ -269,6 +272,50 @@ TEST_F(HubWithIndexerTest, OptionsMoveTheRunningBarFromTheDesktopToABrowser) {
     return hub->Wait(0) == WAIT_OBJECT_0;
   }));
   EXPECT_EQ(0u, ThreadIdValue());
+}
+
+TEST_F(HubWithIndexerTest, ALanguageChosenInTheBarReachesTheIndexersTree) {
+  using L = ASrchSrvLanguage;
+  auto hub = lumora::Process::Start({lumora::testing::BinDir() + "/ZentaHub"});
+  ASSERT_TRUE(hub);
+  HWND bar = 0;
+  ASSERT_TRUE(Eventually([&] {
+    bar = FindWindow("#32770", kTitle);
+    return bar != 0 && ThreadIdValue() != 0;
+  }));
+  // The bar starts on the tree's selected service, the web; French is the
+  // entry the bar lists at its position in the language menu.
+  auto web_language = [] {
+    if (!Config().LoadTree(AFolderTree::kValueName)) return -1;
+    return Config().WithTree([](AFolderTree& tree) {
+      auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
+      return web == nullptr ? -1 : static_cast<int>(web->Languages().CurrentLanguage());
+    });
+  };
+  const LanguageMenu menu = Config().WithTree([](AFolderTree& tree) {
+    auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
+    return web == nullptr ? LanguageMenu{} : BuildLanguageMenu(*web);
+  });
+  int french = -1;
+  for (size_t i = 0; i < menu.entries.size(); ++i) {
+    if (menu.entries[i].m_nLanguage == L::French) french = static_cast<int>(i);
+  }
+  ASSERT_GE(french, 0);
+  ASSERT_NE(L::French, web_language());
+
+  SendMessage(bar, WM_COMMAND, kFirstLanguageCommand + static_cast<UINT>(french), 0);
+  // The indexer keeps its tree in memory: it stores it when asked, after
+  // the bar's language message it got before.
+  EXPECT_TRUE(Eventually([&] {
+    AUseDispatcher().SaveScopeTree();
+    return web_language() == L::French;
+  })) << web_language();
+
+  PostMessage(bar, CDlgZentaBar::kClose, 0, 0);
+  ASSERT_TRUE(Eventually([&] {
+    Pump();
+    return hub->Wait(0) == WAIT_OBJECT_0;
+  }));
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // second start, a killed instance, and the product's stop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "applib/AProcessControl.h"
 #include "common/reg_helpers.h"
 #include "platform/message.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
@@ -25,6 +27,17 @@ uint32_t ThreadIdValue() {
   uint32_t id = 0;
   GetRegValue(kZentabarKey, kZBThreadIDValue, &id);
   return id;
+}
+
+// The hook records in the runtime folder (one per hook that stands).
+int HookRecords() {
+  const std::filesystem::path dir = lumora::RuntimeDir() + "/hooks";
+  std::error_code ec;
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    if (e.path().filename().string().rfind("hook-", 0) == 0) ++n;
+  }
+  return n;
 }
 
 // Runs this thread's messages (a window of ours may be probed meanwhile).
@@ -57,6 +70,7 @@ TEST(ZentaHubProgramTest, OneInstanceASecondStartBringsTheFirstForwardAndEnds) {
   ASSERT_TRUE(WaitRunning());
   const HWND bar = FindWindow("#32770", kTitle);
   EXPECT_NE(0u, tivhook::CRegistryModuleIDs::GetHookTargetWindow());
+  EXPECT_LT(0, HookRecords());
 
   ShowWindow(bar, SW_SHOWMINIMIZED);
   ASSERT_TRUE(Eventually([&] { return IsIconic(bar) != 0; }));
@@ -74,6 +88,7 @@ TEST(ZentaHubProgramTest, OneInstanceASecondStartBringsTheFirstForwardAndEnds) {
   EXPECT_EQ(0, code);
   EXPECT_EQ(0u, ThreadIdValue());
   EXPECT_EQ(0u, tivhook::CRegistryModuleIDs::GetHookTargetWindow());
+  EXPECT_EQ(0, HookRecords());
 }
 
 TEST(ZentaHubProgramTest, AKilledInstanceDoesNotLockTheProductOut) {

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
+#include "platform/gdi.h"
 #include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -42,7 +43,14 @@ class TestBar : public CDlgZentaBar {
  public:
   TestBar() : CDlgZentaBar(&tivhook::IdentifyBrowserWindow) {}
   void SetBrowser(HWND window) { m_hBrowser = window; }
+  bool auto_hide() const { return m_bAutoHide != FALSE; }
+  bool hidden() const { return m_bHidden != FALSE; }
 };
+
+void Pump() {
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
 
 class BarTest : public ::testing::Test {
  protected:
@@ -190,6 +198,7 @@ TEST_F(BarTest, SettingsReloadPlacesTheBarByLocation) {
   } cases[] = {
       {0, CPCWndZentaBar::kDocked, false},
       {1, CPCWndZentaBar::kAttached, true},  // no browser: minimised
+      {2, CPCWndZentaBar::kDocked, false},   // automatic, no browser: the desktop
       {3, CPCWndZentaBar::kFloating, false},
       {4, CPCWndZentaBar::kFloating, false},  // unknown: placement kept
   };
@@ -276,6 +285,106 @@ TEST_F(BarTest, F10OpensTheMenuAtTheMenuButtonAndHelpNamesTheControl) {
   SendMessage(bar, WM_HELP, 0, token.param());
   ASSERT_EQ(1u, help.size());
   EXPECT_EQ(2600u, help[0].topic);
+}
+
+TEST_F(BarTest, ToolTipsMenuImagesAndLabelsSizedToTheirTexts) {
+  Create();
+  const lumora::ToolTip* tip = bar_.tooltip();
+  ASSERT_NE(nullptr, tip);
+  // Tool bar buttons ask the bar: the part after the newline.
+  EXPECT_EQ("Find Similar", tip->GetTextById(32786));
+  EXPECT_EQ("Remember This", tip->GetTextById(32790));
+  EXPECT_EQ("Help", tip->GetTextById(57669));
+  EXPECT_EQ("Choose where to search", tip->GetText(bar_.Control(CDlgZentaBar::kChooser)));
+  EXPECT_EQ("Show %s home page", tip->GetText(bar_.Control(CDlgZentaBar::kHomeButton)));
+  g_lSelectedScopeId = IndexOf(1005);
+  bar_.SelectSearchSpace();
+  EXPECT_EQ("Show Files home page", tip->GetText(bar_.Control(CDlgZentaBar::kHomeButton)));
+  // Mouse messages for the bar pass the tooltip first.
+  bar_.PreTranslateMessage(MSG{bar_.Control(CDlgZentaBar::kChooser), 0x0200, 0, 0, 0, {}});
+  EXPECT_EQ(bar_.Control(CDlgZentaBar::kChooser), tip->current_tool());
+
+  // The open bar menu shows the tool bar's images beside their commands.
+  const CCoolMenuManager* cool = bar_.cool_menu();
+  ASSERT_NE(nullptr, cool);
+  ASSERT_GE(cool->GetButtonIndex(32786), 0);
+  int find_similar_image = -2;
+  lumora::SetMenuDriver([&](const lumora::Menu& menu) -> UINT {
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+      if (menu.GetMenuItemID(i) != CDlgZentaBar::kCmdFindSimilar) continue;
+      const CMenuItemData* record = cool->GetRecord(menu, i);
+      find_similar_image = record != nullptr ? record->iButton : -1;
+    }
+    return 0;
+  });
+  EXPECT_TRUE(bar_.PreTranslateMessage(
+      MSG{bar_.Control(CDlgZentaBar::kQueryCombo), WM_KEYDOWN, 0x79, 0, 0, {}}));
+  EXPECT_EQ(cool->GetButtonIndex(32786), find_similar_image);
+  EXPECT_EQ(0u, cool->converted_menus());
+  // F10 as a character, or to a window not the bar's, is no command.
+  EXPECT_FALSE(bar_.PreTranslateMessage(
+      MSG{bar_.Control(CDlgZentaBar::kQueryCombo), 0x0102, 0x79, 0, 0, {}}));
+  HWND other = CreateWindowEx(0, "Plain", "", 0, 0, 0, 5, 5, 0, 0);
+  EXPECT_FALSE(bar_.PreTranslateMessage(MSG{other, WM_KEYDOWN, 0x79, 0, 0, {}}));
+  DestroyWindow(other);
+
+  // Labels are as large as their texts in the fixed font.
+  const lumora::DeviceContext dc;
+  for (const auto& [id, text] : {std::pair{CDlgZentaBar::kForLabel, "for"},
+                                 {CDlgZentaBar::kBooleanLabel, "Boolean:"},
+                                 {CDlgZentaBar::kToLabel, "To:"}}) {
+    SCOPED_TRACE(text);
+    const RECT r = Rect(id);
+    const SIZE size = dc.GetTextExtent(text);
+    EXPECT_EQ(size.cx, r.right - r.left);
+    EXPECT_EQ(size.cy, r.bottom - r.top);
+  }
+}
+
+TEST(BarAutoHideTest, TheDockedBarDoesNotHideWhileTheChooserIsOpen) {
+  lumora::SteppingClock clock;
+  lumora::SetClock(&clock);
+  lumora::ResetDesktop();
+  const RECT screen{0, 0, 1024, 768};
+  lumora::SetDesktopGeometry(screen, screen);
+  AFolderTree tree;
+  auto* service = new ASearchService("Files", 1005);
+  service->LINKIndex(5);
+  tree.Add(service, 0);
+  g_lSelectedScopeId = 5;
+  // Docked at the top, hiding.
+  gZBConfigInfoData.SetAllConfigData(0, 1, 0, 0, 0, 5, 20, 0, 1, 1);
+  ASSERT_EQ(1, gZBConfigInfoData.GetAutoHide());
+  {
+    TestBar bar;
+    bar.SetScopeTreeSource([&] { return &tree; });
+    ASSERT_TRUE(bar.Create());
+    ASSERT_EQ(CPCWndZentaBar::kDocked, bar.GetMode());
+    ASSERT_TRUE(bar.auto_hide());
+    HWND other = CreateWindowEx(0, "Plain", "", WS_VISIBLE, 0, 0, 10, 10, 0, 0);
+    SetCursorPos(500, 400);
+    SetForegroundWindow(bar.GetSafeHwnd());
+    SetForegroundWindow(other);  // the bar is left: its hide delay starts
+
+    SendMessage(bar.Control(CDlgZentaBar::kChooser), WM_LBUTTONDOWN, 0, 0);
+    ASSERT_NE(nullptr, bar.chooser()->GetPopup());
+    ASSERT_TRUE(g_bScopeTreeOpen.load());
+    clock.Advance(CPCWndZentaBar::kHideDelayMs * 2);
+    Pump();
+    EXPECT_FALSE(bar.hidden());
+    EXPECT_NE(nullptr, bar.chooser()->GetPopup());
+
+    // Closed, the pop-up no longer holds the bar.
+    bar.chooser()->ClosePopup();
+    clock.Advance(CPCWndZentaBar::kHideDelayMs);
+    Pump();
+    EXPECT_TRUE(bar.hidden());
+    DestroyWindow(other);
+  }
+  Pump();
+  g_lSelectedScopeId = 0;
+  lumora::ResetDesktop();
+  lumora::SetClock(nullptr);
 }
 
 TEST_F(BarTest, ProbeAnswersTheIdentityWord) {
