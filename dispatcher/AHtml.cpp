@@ -18,6 +18,7 @@
 #include "dispatcher/request_file.h"
 #include "dispatcher/strings.h"
 #include "platform/cp1252.h"
+#include "platform/view/view_server.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ constexpr unsigned char kBaseTag = 0x81, kServerUrl = 0x82, kInstallUrl = 0x83, 
                         kNavNumber = 0xA3, kNavPlain = 0xA4, kTip = 0xA6, kCounted = 0xA7,
                         kIgnored = 0xA8, kIgnoredOpen = 0xA9, kIgnoredClose = 0xAA,
                         kNavigation = 0xAB, kFmtOpen = 0xAC, kFmtClose = 0xAD,
-                        kServiceNumber = 0xAE, kPartnersUrl = 0xAF, kDefaultUrl = 0xB0;
+                        kServiceNumber = 0xAE, kPartnersUrl = 0xAF, kDefaultUrl = 0xB0,
+                        kViewUrl = 0xB1;
 
 std::mutex template_mu;
 std::shared_ptr<const AHtmlTemplate> current_template;  // guarded by template_mu
@@ -316,6 +318,8 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
     web = service && service->Type() != kServiceLocal;
   }
   std::string url = ServerUrl().str();
+  const std::string view_url =
+      "http://127.0.0.1:" + std::to_string(lumora::view::ViewPortForLinks()) + "/";
   std::string svc;
   if (request_ && request_->Service() > 0) {
     svc = Number(request_->Service());
@@ -341,13 +345,16 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
     if (selected) svc = Number(selected);
   }
   // The service block itself holds no 0x88; other placeholders in it drop.
-  auto copy = [&url, &svc](const std::string& in, std::string& out, const std::string* service) {
+  auto copy = [&url, &svc, &view_url](const std::string& in, std::string& out,
+                                      const std::string* service) {
     for (char c : in) {
       unsigned char b = static_cast<unsigned char>(c);
       if (b < 0x80)
         out += c;
       else if (b == kServerUrl)
         out += url;
+      else if (b == kViewUrl)
+        out += view_url;
       else if (b == kServiceNumber)
         out += svc;
       else if (b == kService && service)

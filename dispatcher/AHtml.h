@@ -10,12 +10,14 @@
 //                       0x86/0x87/0x89 sections 3/2/7 as loaded so far,
 //                       0xAF/0xB0 file URLs of the partners and default pages
 //   per page:           0x82 the server URL (the port actually bound),
+//                       0xB1 the window view's URL ("http://127.0.0.1:PORT/"
+//                       with the port the running view published),
 //                       0xAE the request's search space (`svc`), else the
 //                       tree's selected one, for the search form,
 //                       0x88 section 5 (web or news space) or 6 (local),
 //                       result, word-list, tip and navigation bytes
 //                       (0x8C-0xAD), filled by FormatBlock.
-// The service pass at the end of every page replaces 0x82 and 0x88 and
+// The service pass at the end of every page replaces 0x82, 0xB1 and 0x88 and
 // drops every other byte from 0x80 up. So that inserted texts survive it,
 // every text put into a page carries its bytes from 0x80 up as character
 // references ("&#233;"); texts from requests, results and the index are

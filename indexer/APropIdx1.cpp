@@ -30,6 +30,45 @@ const std::vector<UINT>& ControlsOf(int kind) {
   return kKinds[kind];
 }
 
+// The labels around each kind's fields and of the page's other parts, so
+// that the page reads as a sentence: "Every 2 hours and 15 minutes."
+const char* LabelOf(UINT id) {
+  switch (id) {
+    case 1073:
+      return "Update the index";
+    case 1076:
+      return "minutes after startup.";
+    case 1077:
+      return "Update the index every";
+    case 1114:
+      return "hours and";
+    case 1080:
+      return "minutes.";
+    case 1081:
+    case 1091:
+    case 1095:
+      return "Update the index at";
+    case 1083:
+      return "on these days:";
+    case 1093:
+      return "every";
+    case 1097:
+      return "on day";
+    case 1100:
+      return "of every month.";
+    case 1101:
+      return "When to update the index:";
+    case 1102:
+      return "When an index completes:";
+    case 1105:
+      return "Index folder:";
+    case 1121:
+      return "Update speed, from Slowest to Fastest:";
+    default:
+      return "";
+  }
+}
+
 constexpr const char* kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
 
@@ -80,13 +119,15 @@ APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host
         AddControl(id, "Button", kDayTexts[id - kIdcFirstDay], BS_AUTOCHECKBOX);
         continue;
       }
-      AddControl(id, spin                ? "msctls_updown32"
-                     : edit              ? "Edit"
-                     : id == kIdcWeekday ? "ComboBox"
-                                         : "Static");
+      AddControl(id,
+                 spin                ? "msctls_updown32"
+                 : edit              ? "Edit"
+                 : id == kIdcWeekday ? "ComboBox"
+                                     : "Static",
+                 LabelOf(id));
     }
   }
-  for (UINT id : {1101u, 1102u, 1105u, 1121u}) AddControl(id, "Static");
+  for (UINT id : {1101u, 1102u, 1105u, 1121u}) AddControl(id, "Static", LabelOf(id));
   AddControl(kIdcNotifyShow, "Button", "&Show a note when an index completes", BS_AUTOCHECKBOX);
   AddControl(kIdcNotifySound, "Button", "Play a s&ound when an index completes", BS_AUTOCHECKBOX);
   AddControl(kIdcSpeed, "msctls_trackbar32");

@@ -9,6 +9,7 @@
 #include "platform/person.h"
 #include "platform/tree_control.h"
 #include "platform/window.h"
+#include "platform/window_endpoint.h"
 
 namespace lumora {
 
@@ -88,6 +89,7 @@ INT DialogModel::DoModal(HWND parent) {
   if (hwnd_ != 0) {
     DestroyWindow(hwnd_);
     hwnd_ = 0;
+    published_ = false;
   }
   return result;
 }
@@ -113,7 +115,9 @@ INT DialogModel::RunModalLoop() {
         EndDialog(*default_answer_);
         break;
       }
-      WaitMessage();
+      // A view of another process reaches the window through its endpoint.
+      if (!published_ && hwnd_ != 0 && GetParent(hwnd_) == 0) published_ = PublishWindow(hwnd_);
+      WaitMessageOrPerson();
       continue;
     }
     WaitMessage();

@@ -147,6 +147,7 @@ class PLATFORM_EXPORT DialogModel {
   HWND hwnd_ = 0;
   bool ended_ = false;
   INT result_ = 0;
+  bool published_ = false;  // for views of other processes while it waits
   std::optional<INT> default_answer_ = IDCANCEL;
   std::map<UINT, std::function<void()>> command_handlers_;
   std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> message_handlers_;

@@ -78,7 +78,7 @@ UINT WaitForChoice(const Menu& menu, HWND owner) {
       DispatchMessage(&msg);
       continue;
     }
-    WaitMessage();
+    WaitMessageOrPerson();
   }
   std::lock_guard<std::mutex> l(g_mu);
   g_open->erase(serial);

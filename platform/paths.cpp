@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -51,6 +53,21 @@ std::string RuntimeDir() {
   const char* xdg = getenv("XDG_RUNTIME_DIR");
   if (xdg != nullptr && xdg[0] != '\0') return Ensure(std::string(xdg) + "/lumora");
   return Ensure(RootDir() + "/run");
+}
+
+std::string InstallationRuntimePath(const std::string& stem) {
+  const std::string root = RootDir();
+  char* real = realpath(root.c_str(), nullptr);
+  const std::string key = real != nullptr ? real : root;
+  free(real);
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return RuntimeDir() + "/" + stem + "-" + hex;
 }
 
 std::string SettingsPath() { return RootDir() + "/settings.db"; }

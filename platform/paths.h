@@ -20,6 +20,11 @@ PLATFORM_EXPORT std::string DefaultDataDir();   // <root>/data (the BasePath def
 PLATFORM_EXPORT std::string DefaultAppDir();    // <root>/app (the AppPath default)
 PLATFORM_EXPORT std::string DefaultIndexDir();  // <root>/index
 
+// A file of the runtime folder that belongs to this installation only:
+// <runtime>/<stem>-<16 hex digits of the root's real path>, since one
+// runtime folder may serve several roots.
+PLATFORM_EXPORT std::string InstallationRuntimePath(const std::string& stem);
+
 // Makes `path` and its missing parents with mode 0700. Returns false if it
 // cannot be made or is not a folder.
 PLATFORM_EXPORT bool MakeDirs(const std::string& path);

@@ -4,9 +4,15 @@
 // menus) wait for the person as they do on Windows, with no time-out.
 // Without one they answer at once with the answer they give to nobody.
 //
+// A view in one process stands for the person in every process of this
+// user on the same installation: while it watches it holds a shared lock
+// on the installation's "person" file in the runtime folder, which dies
+// with it.
+//
 // A thread that waits for the person registers itself (PersonWait) before
-// it checks, so that the end of watching, or any change a view makes for
-// it, wakes it with a WM_NULL thread message.
+// it checks, so that the end of watching, or any change a view of this
+// process makes for it, wakes it with a WM_NULL thread message; a waiter
+// watched from another process looks again every kPersonPollMs.
 #pragma once
 
 #include "platform/export.h"
@@ -14,8 +20,17 @@
 
 namespace lumora {
 
+constexpr DWORD kPersonPollMs = 200;
+
+// For this process's view.
 PLATFORM_EXPORT void SetPersonWatching(bool watching);
+// True while a view of this process or of another of this installation
+// watches.
 PLATFORM_EXPORT bool PersonWatching();
+
+// WaitMessage for a thread that waits for the person: returns also when
+// watching may have ended in another process.
+PLATFORM_EXPORT void WaitMessageOrPerson();
 
 // Wakes every registered waiting thread to look again.
 PLATFORM_EXPORT void WakePersonWaits();

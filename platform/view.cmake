@@ -10,3 +10,8 @@ list(APPEND PLATFORM_TESTS
   view/tests/http_request_test.cpp
   view/tests/view_server_test.cpp)
 lumora_fuzz(view_request_fuzz SOURCES fuzz/view_request_fuzz.cpp view/http_request.cpp)
+if(LUMORA_TESTS)
+  # The other process of the view's cross-process tests.
+  add_executable(view_peer view/tests/view_peer.cpp)
+  target_link_libraries(view_peer PRIVATE lumora_platform_obj)
+endif()

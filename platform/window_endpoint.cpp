@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/coding.h"
+#include "platform/controls.h"
 #include "platform/desktop.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -92,6 +93,7 @@ bool CrossesProcesses(UINT message) {
     case WM_SHOWWINDOW:
     case WM_COPYDATA:
     case WM_COMMAND:
+    case WM_NOTIFY:  // its NMHDR carried; sent only
     case WM_SYSCOMMAND:
     case WM_TIMER:
     case WM_KEYDOWN:  // key code and key data
@@ -137,9 +139,61 @@ void ServeDescribe(HWND target, UnixSocket& sock) {
   sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
 }
 
+void ServeState(HWND target, UnixSocket& sock) {
+  auto info = DescribeWindow(target);
+  if (!info) return Reply(sock, internal::kWireNoTarget);
+  internal::WindowReply r;
+  r.status = internal::kWireDone;
+  r.has_state = true;
+  r.state.check = info->check;
+  r.state.selection = info->selection;
+  const RangeState range = GetRangeState(target);
+  r.state.min = range.min;
+  r.state.max = range.max;
+  r.state.pos = range.pos;
+  const size_t n = std::min<size_t>(info->items.size(), internal::kMaxWireItems);
+  r.state.items.assign(info->items.begin(), info->items.begin() + static_cast<ptrdiff_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    r.state.item_checks.push_back(GetItemCheck(target, static_cast<INT>(i)));
+  }
+  sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
+}
+
+void ServeControlChange(HWND target, const internal::WindowRequest& req, UnixSocket& sock) {
+  if (!internal::FindRecord(target)) return Reply(sock, internal::kWireNoTarget);
+  bool done = true;
+  switch (req.message) {
+    case internal::kChangeCheck:
+      SetCheck(target, static_cast<INT>(req.wparam));
+      break;
+    case internal::kChangeSelection:
+      done = SetListSelection(target, static_cast<INT>(req.wparam));
+      break;
+    case internal::kChangeItemCheck:
+      done = SetItemCheck(target, static_cast<INT>(req.wparam), static_cast<INT>(req.lparam));
+      break;
+    case internal::kChangeText:
+      done = SetWindowText(target, std::string(req.text_value).c_str()) != FALSE;
+      break;
+    case internal::kChangeRange: {
+      RangeState range = GetRangeState(target);
+      range.pos = static_cast<INT>(req.wparam);
+      SetRangeState(target, range);
+      break;
+    }
+    default:
+      return Reply(sock, internal::kWireRefused);
+  }
+  Reply(sock, internal::kWireDone, done ? 1 : 0);
+}
+
 void ServeTreeQuery(const Endpoint& ep, const internal::WindowRequest& req, UnixSocket& sock) {
   if (!InTree(ep, req.target)) return Reply(sock, internal::kWireNoTarget);
   switch (req.kind) {
+    case internal::kWireState:
+      return ServeState(req.target, sock);
+    case internal::kWireControl:
+      return ServeControlChange(req.target, req, sock);
     case internal::kWireDescribe:
       return ServeDescribe(req.target, sock);
     case internal::kWireChild:
@@ -195,11 +249,17 @@ void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
   internal::WindowRequest req;
   if (!internal::DecodeWindowRequest(frame, &req)) return Reply(sock, internal::kWireRefused);
   if (req.kind == internal::kWireDescribe || req.kind == internal::kWireChild ||
-      req.kind == internal::kWireFindChild || req.kind == internal::kWireRect) {
+      req.kind == internal::kWireFindChild || req.kind == internal::kWireRect ||
+      req.kind == internal::kWireState || req.kind == internal::kWireControl) {
     return ServeTreeQuery(*ep, req, sock);
   }
-  // Messages go only to the endpoint's own window or thread.
-  if (req.target != (ep->hwnd != 0 ? ep->hwnd : ep->tid)) {
+  // Other messages go only to the endpoint's own window or thread; a
+  // control's notifications go to any window of the tree, as a person's
+  // input on it sends them.
+  const bool control_message = req.kind == internal::kWireSend &&
+                               (req.message == WM_COMMAND || req.message == WM_NOTIFY) &&
+                               InTree(*ep, req.target);
+  if (req.target != (ep->hwnd != 0 ? ep->hwnd : ep->tid) && !control_message) {
     return Reply(sock, internal::kWireNoTarget);
   }
   if (req.kind == internal::kWireShow) {
@@ -214,8 +274,11 @@ void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
   }
   if (!CrossesProcesses(req.message)) return Reply(sock, internal::kWireRefused);
   if (req.kind == internal::kWirePost) {
-    // WM_COPYDATA is only ever sent: its data lives as long as the send.
-    if (req.message == WM_COPYDATA) return Reply(sock, internal::kWireRefused);
+    // WM_COPYDATA and WM_NOTIFY are only ever sent: their data lives as
+    // long as the send.
+    if (req.message == WM_COPYDATA || req.message == WM_NOTIFY) {
+      return Reply(sock, internal::kWireRefused);
+    }
     MSG m{ep->hwnd, req.message, req.wparam, req.lparam, static_cast<DWORD>(GetClock()->NowMs()),
           {0, 0}};
     std::shared_ptr<internal::ThreadQueue> q;
@@ -232,14 +295,19 @@ void Serve(std::shared_ptr<Endpoint> ep, UnixSocket sock) {
     return;
   }
   if (ep->hwnd == 0) return Reply(sock, internal::kWireRefused);
+  const HWND target = control_message ? static_cast<HWND>(req.target) : ep->hwnd;
   COPYDATASTRUCT cds{req.copy_kind, static_cast<DWORD>(req.copy_data.size()),
                      req.copy_data.empty() ? nullptr : req.copy_data.data()};
-  ScopedParam copy(req.message == WM_COPYDATA ? &cds : nullptr);
-  const LPARAM l = req.message == WM_COPYDATA ? copy.param() : req.lparam;
+  NMHDR header{static_cast<HWND>(req.notify_from), req.notify_id, req.notify_code};
+  ScopedParam copy(req.message == WM_COPYDATA ? static_cast<void*>(&cds)
+                   : req.message == WM_NOTIFY ? static_cast<void*>(&header)
+                                              : nullptr);
+  const LPARAM l =
+      req.message == WM_COPYDATA || req.message == WM_NOTIFY ? copy.param() : req.lparam;
   const uint32_t bound = std::min(req.timeout_ms, g_timeout_ms.load());
   LRESULT result = 0;
-  if (!internal::FindRecord(ep->hwnd)) return Reply(sock, internal::kWireNoTarget);
-  if (!internal::SendLocal(ep->hwnd, req.message, req.wparam, l, DeadlineAfter(bound), &result)) {
+  if (!internal::FindRecord(target)) return Reply(sock, internal::kWireNoTarget);
+  if (!internal::SendLocal(target, req.message, req.wparam, l, DeadlineAfter(bound), &result)) {
     return Reply(sock, internal::kWireNotInTime);
   }
   Reply(sock, internal::kWireDone, result);
@@ -330,8 +398,10 @@ bool Exchange(const std::string& name, const internal::WindowRequest& request, u
     const int n = poll(&p, 1, slice);
     if (n > 0) {
       std::string frame;
-      return sock.ReceiveFrame(&frame, internal::kMaxWireReply,
-                               std::max(RemainingMs(deadline_ms), 1)) == SocketStatus::kOk &&
+      const uint32_t cap = request.kind == internal::kWireState ? internal::kMaxWireStateReply
+                                                                : internal::kMaxWireReply;
+      return sock.ReceiveFrame(&frame, cap, std::max(RemainingMs(deadline_ms), 1)) ==
+                 SocketStatus::kOk &&
              internal::DecodeWindowReply(frame, reply, request.kind);
     }
     if (n < 0 && errno != EINTR) return false;
@@ -390,6 +460,16 @@ HWND CachedOwner(HWND hwnd) {
 void ForgetOwner(HWND hwnd) {
   std::lock_guard<std::mutex> l(g_mu);
   g_tree_owner->erase(hwnd);
+}
+
+// The NMHDR that `lparam` names, into the request; false for none.
+bool CarryNotify(LPARAM lparam, internal::WindowRequest* request) {
+  const auto* header = static_cast<const NMHDR*>(ParamToPointer(lparam));
+  if (header == nullptr) return false;
+  request->notify_from = header->hwndFrom;
+  request->notify_id = header->idFrom;
+  request->notify_code = header->code;
+  return true;
 }
 
 std::vector<HWND> PublishedElsewhere();
@@ -527,7 +607,8 @@ HWND RemoteFindChild(HWND parent, HWND child_after, const char* class_name,
 }
 
 bool RemotePost(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (hwnd == 0 || hwnd >= 0x1000000 || message == WM_COPYDATA || !CrossesProcesses(message)) {
+  if (hwnd == 0 || hwnd >= 0x1000000 || message == WM_COPYDATA || message == WM_NOTIFY ||
+      !CrossesProcesses(message)) {
     return false;
   }
   WindowReply reply;
@@ -551,6 +632,7 @@ bool RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t 
     request.copy_kind = cds->dwData;
     request.copy_data = std::string_view(static_cast<const char*>(cds->lpData), cds->cbData);
   }
+  if (message == WM_NOTIFY && !CarryNotify(lparam, &request)) return false;
   WindowReply reply;
   if (!Exchange(WindowEndpointName(hwnd), request, deadline_ms, &reply) ||
       reply.status != kWireDone) {
@@ -615,6 +697,34 @@ bool RemoteForeground(HWND hwnd, BOOL* result) {
   return PlacementExchange(Request(kWireForeground, hwnd), result);
 }
 
+std::optional<RemoteControlState> RemoteState(HWND hwnd) {
+  WindowReply reply;
+  if (TreeExchange(Request(kWireState, hwnd), &reply) == 0 || !reply.has_state) {
+    return std::nullopt;
+  }
+  return reply.state;
+}
+
+bool RemoteChangeControl(HWND hwnd, uint32_t change, WPARAM wparam, LPARAM lparam,
+                         const std::string& text) {
+  if (text.size() > kMaxWireText) return false;
+  WindowRequest request = Request(kWireControl, hwnd, change, wparam, lparam);
+  request.text_value = text;
+  WindowReply reply;
+  return TreeExchange(request, &reply) != 0 && reply.result == 1;
+}
+
+bool RemoteSendInTree(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  if (message != WM_COMMAND && message != WM_NOTIFY) return false;
+  WindowRequest request = Request(kWireSend, hwnd, message, wparam, lparam);
+  request.timeout_ms = g_timeout_ms.load();
+  if (message == WM_NOTIFY && !CarryNotify(lparam, &request)) return false;
+  WindowReply reply;
+  if (TreeExchange(request, &reply) == 0) return false;
+  *result = reply.result;
+  return true;
+}
+
 bool RemoteRect(HWND hwnd, RECT* rect) {
   WindowReply reply;
   if (TreeExchange(Request(kWireRect, hwnd), &reply) == 0 || !reply.has_rect) return false;
@@ -623,7 +733,7 @@ bool RemoteRect(HWND hwnd, RECT* rect) {
 }
 
 bool RemotePostThread(DWORD tid, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COPYDATA || !CrossesProcesses(message)) return false;
+  if (message == WM_COPYDATA || message == WM_NOTIFY || !CrossesProcesses(message)) return false;
   WindowReply reply;
   return Exchange(ThreadEndpointName(tid), Request(kWirePost, tid, message, wparam, lparam),
                   DeadlineAfter(g_timeout_ms.load()), &reply) &&

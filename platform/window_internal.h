@@ -136,6 +136,17 @@ struct RemoteWindow {
   HMENU menu = 0;
 };
 
+// A control of another process beyond its description: what a view shows.
+struct RemoteControlState {
+  INT check = 0;
+  INT selection = -1;
+  INT min = 0;
+  INT max = 0;
+  INT pos = 0;
+  std::vector<std::string> items;
+  std::vector<INT> item_checks;  // one per item
+};
+
 // Global hooks (hook.cpp). CheckHooks loads and unloads hook libraries
 // when the hooks changed; it is cheap when they did not.
 void CheckHooks();
@@ -166,6 +177,15 @@ bool RemoteMove(HWND hwnd, INT x, INT y, INT cx, INT cy, BOOL repaint, BOOL* res
 bool RemoteForeground(HWND hwnd, BOOL* result);
 // GetWindowRect of any window of a published tree.
 bool RemoteRect(HWND hwnd, RECT* rect);
+// The state of a control of a published tree (at most kMaxWireItems items,
+// each cut to kMaxWireText bytes).
+std::optional<RemoteControlState> RemoteState(HWND hwnd);
+// Changes a control of a published tree as a person's input would, run in
+// its process: `change` as in window_wire.h; `text` for a text change.
+bool RemoteChangeControl(HWND hwnd, uint32_t change, WPARAM wparam, LPARAM lparam,
+                         const std::string& text);
+// Sends WM_COMMAND or WM_NOTIFY to any window of a published tree.
+bool RemoteSendInTree(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
 // Called by DestroyWindow and when a thread ends.
 void UnpublishWindowEndpoint(HWND hwnd);
 void UnpublishThreadEndpoint(DWORD tid);

@@ -40,6 +40,15 @@ std::string EncodeWindowRequest(const WindowRequest& r) {
     PutFixed32(&out, static_cast<uint32_t>(r.copy_data.size()));
     out.append(r.copy_data);
   }
+  if (r.message == WM_NOTIFY) {
+    PutFixed32(&out, r.notify_from);
+    PutFixed32(&out, r.notify_id);
+    PutFixed32(&out, r.notify_code);
+  }
+  if (r.kind == kWireControl) {
+    assert(r.text_value.size() <= kMaxWireText);
+    PutLengthPrefixed(&out, r.text_value);
+  }
   if (r.kind == kWireFindChild) {
     assert(r.class_name.size() <= kMaxWireText && r.text.size() <= kMaxWireText);
     out.push_back(r.class_given ? 1 : 0);
@@ -65,12 +74,25 @@ bool DecodeWindowRequest(std::string_view frame, WindowRequest* r) {
       !d.GetFixed32(&out.wparam) || !d.GetFixed32(&lparam) || !d.GetFixed32(&out.timeout_ms)) {
     return false;
   }
-  if (out.kind < kWirePost || out.kind > kWireRect) return false;
+  if (out.kind < kWirePost || out.kind > kWireControl) return false;
   out.lparam = static_cast<LPARAM>(lparam);
   if (out.message == WM_COPYDATA) {
     uint32_t size;
     if (!d.GetFixed32(&out.copy_kind) || !d.GetFixed32(&size) || size > kMaxWireCopyData ||
         !d.GetBytes(size, &out.copy_data)) {
+      return false;
+    }
+  }
+  if (out.message == WM_NOTIFY &&
+      (!d.GetFixed32(&out.notify_from) || !d.GetFixed32(&out.notify_id) ||
+       !d.GetFixed32(&out.notify_code))) {
+    return false;
+  }
+  if (out.kind == kWireControl) {
+    const char* start = d.position();
+    if (!d.GetLengthPrefixed(&out.text_value, kMaxWireText) ||
+        static_cast<size_t>(d.position() - start) !=
+            VarintLength(out.text_value.size()) + out.text_value.size()) {
       return false;
     }
   }
@@ -108,6 +130,18 @@ std::string EncodeWindowReply(const WindowReply& r) {
     PutFixed32(&out, r.window.id);
     PutFixed32(&out, r.window.menu);
   }
+  if (r.has_state) {
+    assert(r.state.items.size() <= kMaxWireItems &&
+           r.state.item_checks.size() == r.state.items.size());
+    for (INT v : {r.state.check, r.state.selection, r.state.min, r.state.max, r.state.pos}) {
+      PutFixed32(&out, static_cast<uint32_t>(v));
+    }
+    PutFixed32(&out, static_cast<uint32_t>(r.state.items.size()));
+    for (size_t i = 0; i < r.state.items.size(); ++i) {
+      PutLengthPrefixed(&out, std::string_view(r.state.items[i]).substr(0, kMaxWireText));
+      PutFixed32(&out, static_cast<uint32_t>(r.state.item_checks[i]));
+    }
+  }
   if (r.has_rect) {
     PutFixed32(&out, static_cast<uint32_t>(r.rect.left));
     PutFixed32(&out, static_cast<uint32_t>(r.rect.top));
@@ -124,7 +158,27 @@ bool DecodeWindowReply(std::string_view frame, WindowReply* r, uint8_t kind) {
   if (!d.GetFixed8(&out.status) || !d.GetFixed32(&result)) return false;
   if (out.status > kWireRefused) return false;
   out.result = static_cast<LRESULT>(result);
-  if (kind == kWireRect) {
+  if (kind == kWireState && out.status == kWireDone) {
+    uint32_t v[6];
+    for (uint32_t& x : v) {
+      if (!d.GetFixed32(&x)) return false;
+    }
+    if (v[5] > kMaxWireItems) return false;
+    out.has_state = true;
+    out.state.check = static_cast<INT>(v[0]);
+    out.state.selection = static_cast<INT>(v[1]);
+    out.state.min = static_cast<INT>(v[2]);
+    out.state.max = static_cast<INT>(v[3]);
+    out.state.pos = static_cast<INT>(v[4]);
+    for (uint32_t i = 0; i < v[5]; ++i) {
+      std::string_view item;
+      uint32_t check;
+      if (!d.GetLengthPrefixed(&item, kMaxWireText) || !d.GetFixed32(&check)) return false;
+      out.state.items.emplace_back(item);
+      out.state.item_checks.push_back(static_cast<INT>(check));
+    }
+    if (!d.empty()) return false;
+  } else if (kind == kWireRect) {
     if (out.status != kWireDone) {
       if (!d.empty()) return false;
     } else {

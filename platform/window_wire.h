@@ -16,13 +16,22 @@
 //                 7 position (SetWindowPos; wparam: the insert-after
 //                 window; result: its BOOL), 8 move (MoveWindow; result:
 //                 its BOOL), 9 foreground (SetForegroundWindow; result:
-//                 its BOOL), 10 rect (GetWindowRect)
+//                 its BOOL), 10 rect (GetWindowRect), 11 state (a
+//                 control's check, selection, range and items), 12 control
+//                 (a person's change to a control: message names what,
+//                 1 check = wparam, 2 selection = wparam, 3 item wparam's
+//                 check = lparam, 4 text = the text, 5 range position =
+//                 wparam; result: 1 when done)
 //     target      the window handle, or the thread id at a thread endpoint;
-//                 kinds 3, 5, 6 and 10 take any window of the published
-//                 tree
+//                 kinds 3, 5, 6, 10, 11 and 12 take any window of the
+//                 published tree, and so do sends of WM_COMMAND and
+//                 WM_NOTIFY
 //     timeout_ms  how long the sender waits (send only; else 0)
 //     copydata    present exactly when message is WM_COPYDATA:
 //                 dwData cbData bytes[cbData]   (cbData <= kMaxCopyData)
+//     notify      present exactly when message is WM_NOTIFY:
+//                 hwndFrom idFrom code   (the NMHDR; only ever sent)
+//     text        present exactly for kind 12: text:lp
 //     names       present exactly for kind 6:
 //                 class_given:fixed8 class:lp text_given:fixed8 text:lp
 //                 (given 0: any, with an empty string; 1: must equal;
@@ -30,7 +39,7 @@
 //     placement   present exactly for kinds 7 and 8:
 //                 x y cx cy flags   (x..cy two's complement; flags the
 //                 SWP_ flags of kind 7, the repaint BOOL of kind 8)
-//   reply    := status:fixed8 result describe? rect?
+//   reply    := status:fixed8 result describe? rect? state?
 //     status      0 done, 1 no such window or thread, 2 not handled in time,
 //                 3 refused (malformed, or a message that carries a pointer)
 //     result      the handler's result (send), else 0
@@ -40,6 +49,10 @@
 //                 (lp: varint32 length <= kMaxWireText, then the bytes)
 //     rect        present exactly for a done rect request:
 //                 left top right bottom   (two's complement)
+//     state       present exactly for a done state request:
+//                 check selection min max pos count (item:lp
+//                 item_check)*count   (INTs two's complement; count <=
+//                 kMaxWireItems)
 // A reply is read knowing the kind of its request. Nothing may follow the
 // last field.
 #pragma once
@@ -65,6 +78,17 @@ enum WireKind : uint8_t {
   kWireMove = 8,
   kWireForeground = 9,
   kWireRect = 10,
+  kWireState = 11,
+  kWireControl = 12,
+};
+
+// What a control request (kWireControl) changes, in its message field.
+enum WireControlChange : uint32_t {
+  kChangeCheck = 1,
+  kChangeSelection = 2,
+  kChangeItemCheck = 3,
+  kChangeText = 4,
+  kChangeRange = 5,
 };
 enum WireStatus : uint8_t {
   kWireDone = 0,
@@ -77,6 +101,8 @@ constexpr uint32_t kMaxWireCopyData = 1u << 20;
 constexpr size_t kMaxWireText = 1024;
 constexpr uint32_t kMaxWireRequest = kMaxWireCopyData + 64;
 constexpr uint32_t kMaxWireReply = 2 * kMaxWireText + 64;
+constexpr uint32_t kMaxWireItems = 512;
+constexpr uint32_t kMaxWireStateReply = kMaxWireItems * (kMaxWireText + 8) + 64;
 
 struct WindowRequest {
   uint8_t kind = 0;
@@ -92,6 +118,12 @@ struct WindowRequest {
   std::string_view class_name;
   bool text_given = false;
   std::string_view text;
+  // The NMHDR of a WM_NOTIFY.
+  HWND notify_from = 0;
+  UINT notify_id = 0;
+  UINT notify_code = 0;
+  // A control request's text; a view into the frame decoded.
+  std::string_view text_value;
   // The placement of a position or move.
   INT x = 0;
   INT y = 0;
@@ -107,10 +139,12 @@ struct WindowReply {
   RemoteWindow window;  // all but hwnd, which the caller knows
   bool has_rect = false;
   RECT rect{};
+  bool has_state = false;
+  RemoteControlState state;
 };
 
-// REQUIRES: copy_data.size() <= kMaxWireCopyData; class_name and text at
-// most kMaxWireText bytes, empty when not given.
+// REQUIRES: copy_data.size() <= kMaxWireCopyData; class_name, text and
+// text_value at most kMaxWireText bytes, empty when not given.
 std::string EncodeWindowRequest(const WindowRequest& r);
 // False for a malformed frame (short, overlong, an unknown kind, a
 // WM_COPYDATA with no data block or too much data, names out of bounds).

@@ -7,6 +7,7 @@
 #include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
+#include "platform/view/view_server.h"
 
 namespace {
 
@@ -32,6 +33,26 @@ TEST(AHtml, StaticPlaceholdersIncludeOnlyEarlierSections) {
   EXPECT_EQ(page.TakeText().str(), "H[][]DS3L:http://127.0.0.1:7777/?</body></html>\r\n");
   page.AddSection(17);
   EXPECT_EQ(page.TakeText().str(), "Pfile://" + dispatcher_test::DataDir() + "/other/default.htm");
+}
+
+TEST(AHtml, ViewLinkNamesThePortTheRunningViewTook) {
+  InstallSettings(MakeTemplate({{16, "V:\xb1"}}));
+  CRequestParser request("req=d");
+  auto link = [&] {
+    AHtml page(&request);
+    page.AddSection(16);
+    return page.TakeText().str();
+  };
+  EXPECT_EQ(link(), "V:http://127.0.0.1:7655/");
+  lumora::view::ViewOptions options;
+  options.first_port = 0;
+  lumora::view::ViewServer view(options);
+  std::string error;
+  ASSERT_TRUE(view.Start(&error)) << error;
+  ASSERT_NE(view.port(), lumora::view::kDefaultViewPort);
+  EXPECT_EQ(link(), "V:http://127.0.0.1:" + std::to_string(view.port()) + "/");
+  view.Stop();
+  EXPECT_EQ(link(), "V:http://127.0.0.1:7655/");
 }
 
 TEST(AHtml, ServicePlaceholderPicksTheBlockOfTheSearchSpace) {

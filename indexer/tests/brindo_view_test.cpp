@@ -183,11 +183,11 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
     ASSERT_EQ(browser.Act(ClickLine(3045, home, "open")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "docs") + "!==''"));
     ASSERT_EQ(browser.Act(ClickLine(3045, "docs", "open")), "yes");
-    ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='[x]'"))
+    ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='included'"))
         << browser.Eval("document.body.innerHTML");
     ASSERT_EQ(browser.Act(ClickLine(3045, "skip", "button.mark")), "yes");
-    ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='[2]'"));
-    EXPECT_EQ(browser.Eval(LineMark(3045, "keep")), "[x]");
+    ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='excluded'"));
+    EXPECT_EQ(browser.Eval(LineMark(3045, "keep")), "included");
     EXPECT_TRUE(browser.Screenshot(Artifact("view-options-documents.png")));
 
     // OK closes the sheet.

@@ -279,6 +279,23 @@ TEST_F(OptionsSheetTest, LeavingTheHoursAtZeroRaisesTheMinutesToFifteen) {
   });
 }
 
+TEST_F(OptionsSheetTest, EveryStaticOfTheScheduleReadsAsALabel) {
+  SetTabOrder("APropIdx1");
+  RunSheet([&](APropSheet& sheet) {
+    APropIdx1* page = sheet.schedule_page();
+    int statics = 0;
+    for (HWND child : lumora::ListWindows(page->hwnd())) {
+      auto info = lumora::DescribeWindow(child);
+      ASSERT_TRUE(info);
+      if (info->class_name != "Static") continue;
+      ++statics;
+      EXPECT_FALSE(info->text.empty()) << "static " << info->id;
+    }
+    EXPECT_EQ(statics, 16);
+    EXPECT_EQ(page->GetDlgItemText(1114), "hours and");
+  });
+}
+
 std::vector<uint8_t> StoredSchedule() {
   std::vector<uint8_t> bytes(64);
   uint32_t size = 0;

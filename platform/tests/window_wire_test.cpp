@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/controls.h"
 #include "platform/window_messages.h"
 
 namespace lumora::internal {
@@ -57,7 +58,7 @@ TEST(WindowWireTest, MalformedRequestsAreRejected) {
                                   0, 0xD0, 0x07, 0,    0, 9,    0, 0, 0, 2, 0, 0, 0, 'h', 'i'});
   std::string huge = copy.substr(0, 25) + Bytes({0xFF, 0xFF, 0xFF, 0x7F}) + "hi";
   std::string unknown_kind = copy;
-  unknown_kind[0] = 11;
+  unknown_kind[0] = 13;
   const std::string find = FindChild();
   std::string text_not_given_but_present = find.substr(0, find.size() - 1) + Bytes({1, 'x'});
   std::string long_length = find.substr(0, find.size() - 1) + Bytes({0x80, 0});
@@ -122,6 +123,61 @@ TEST(WindowWireTest, RepliesRoundTripAndRejectBadBytes) {
   for (const std::string& bad :
        {Bytes({0, 1, 2}), Bytes({9, 0, 0, 0, 0}), bytes.substr(0, bytes.size() - 1), bytes + "x"}) {
     EXPECT_FALSE(DecodeWindowReply(bad, &back));
+  }
+}
+
+TEST(WindowWireTest, ControlRequestsAndStateRepliesDecode) {
+  // send WM_NOTIFY (id 12, TCN_SELCHANGE from window 0x012346) to 0x012345
+  const std::string notify = Bytes({
+      2,    0x45, 0x23, 0x01, 0,  // kind, target
+      0x4E, 0,    0,    0,        // message
+      12,   0,    0,    0,        // wparam
+      0,    0,    0,    0,        // lparam
+      0x88, 0x13, 0,    0,        // timeout_ms
+      0x46, 0x23, 0x01, 0,        // hwndFrom
+      12,   0,    0,    0,        // idFrom
+      0xD9, 0xFD, 0xFF, 0xFF,     // code
+  });
+  WindowRequest r;
+  ASSERT_TRUE(DecodeWindowRequest(notify, &r));
+  EXPECT_EQ(r.message, static_cast<UINT>(WM_NOTIFY));
+  EXPECT_EQ(r.notify_from, 0x012346u);
+  EXPECT_EQ(r.notify_id, 12u);
+  EXPECT_EQ(r.notify_code, static_cast<UINT>(TCN_SELCHANGE));
+  EXPECT_EQ(EncodeWindowRequest(r), notify);
+  EXPECT_FALSE(DecodeWindowRequest(notify.substr(0, notify.size() - 1), &r));
+
+  // set the text of control 0x012346 to "hi"
+  const std::string text =
+      Bytes({12, 0x46, 0x23, 0x01, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 'h', 'i'});
+  ASSERT_TRUE(DecodeWindowRequest(text, &r));
+  EXPECT_EQ(r.kind, kWireControl);
+  EXPECT_EQ(r.message, static_cast<UINT>(kChangeText));
+  EXPECT_EQ(r.text_value, "hi");
+  EXPECT_EQ(EncodeWindowRequest(r), text);
+  for (const std::string& bad : {text.substr(0, 21), text + "x", text.substr(0, 23)}) {
+    EXPECT_FALSE(DecodeWindowRequest(bad, &r));
+  }
+
+  WindowReply state;
+  state.status = kWireDone;
+  state.has_state = true;
+  state.state.check = 1;
+  state.state.selection = -1;
+  state.state.max = 59;
+  state.state.items = {"alpha", "beta"};
+  state.state.item_checks = {1, 2};
+  const std::string bytes = EncodeWindowReply(state);
+  WindowReply back;
+  ASSERT_TRUE(DecodeWindowReply(bytes, &back, kWireState));
+  EXPECT_TRUE(back.has_state);
+  EXPECT_EQ(back.state.selection, -1);
+  EXPECT_EQ(back.state.max, 59);
+  EXPECT_EQ(back.state.items, (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_EQ(back.state.item_checks, (std::vector<INT>{1, 2}));
+  std::string too_many = bytes.substr(0, 25) + Bytes({0x01, 0x02, 0, 0});  // count 513
+  for (const std::string& bad : {bytes.substr(0, bytes.size() - 1), bytes + "x", too_many}) {
+    EXPECT_FALSE(DecodeWindowReply(bad, &back, kWireState));
   }
 }
 

@@ -1,13 +1,19 @@
 // The window view's listener, its checks and its routes (see view_server.h).
 #include "platform/view/view_server.h"
 
+#include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
 
 #include <cctype>
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/paths.h"
 #include "platform/person.h"
 #include "platform/view/http_request.h"
 #include "platform/view/window_actions.h"
@@ -108,7 +114,31 @@ std::optional<HWND> WindowOfPage(const std::string& path) {
   return static_cast<HWND>(v);
 }
 
+std::string PortFile() { return InstallationRuntimePath("view-port"); }
+
+// The port and process a port file names; false for a malformed one.
+bool ReadPortFile(uint16_t* port, pid_t* pid) {
+  std::ifstream in(PortFile());
+  unsigned long p = 0;
+  long id = 0;
+  if (!(in >> p >> id) || p == 0 || p > 65535 || id <= 0) return false;
+  *port = static_cast<uint16_t>(p);
+  *pid = static_cast<pid_t>(id);
+  return true;
+}
+
 }  // namespace
+
+uint16_t ViewPortForLinks() {
+  uint16_t port = 0;
+  pid_t pid = 0;
+  try {
+    if (ReadPortFile(&port, &pid) && (kill(pid, 0) == 0 || errno == EPERM)) return port;
+  } catch (const std::runtime_error&) {
+    // No runtime folder: no view published a port.
+  }
+  return kDefaultViewPort;
+}
 
 ViewServer::ViewServer(ViewOptions options) : options_(std::move(options)) {}
 
@@ -129,6 +159,11 @@ bool ViewServer::Start(std::string* error) {
   }
   port_ = listener_->port();
   stop_ = false;
+  // The links of the search pages follow; a view without one still serves.
+  try {
+    ReplaceFileContents(PortFile(), std::to_string(port_) + " " + std::to_string(getpid()) + "\n");
+  } catch (const std::runtime_error&) {
+  }
   accept_thread_ = std::thread([this] { AcceptLoop(); });
   return true;
 }
@@ -143,6 +178,14 @@ void ViewServer::Stop() {
   }
   listener_.reset();
   if (seen_.exchange(false)) SetPersonWatching(false);
+  uint16_t published = 0;
+  pid_t pid = 0;
+  try {
+    if (ReadPortFile(&published, &pid) && published == port_ && pid == getpid()) {
+      unlink(PortFile().c_str());
+    }
+  } catch (const std::runtime_error&) {
+  }
 }
 
 void ViewServer::Seen() {

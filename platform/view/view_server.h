@@ -13,7 +13,12 @@
 // every text.
 //
 // While a page is open (fetched, or polled by its script, within the last
-// presence_ms) a person watches (platform/person.h): modal windows wait.
+// presence_ms) a person watches (platform/person.h): modal windows of this
+// installation's processes wait.
+//
+// A running view publishes its port in the installation's "view-port"
+// file of the runtime folder ("<port> <pid>\n"), so that the search pages
+// link to the port it took.
 #pragma once
 
 #include <atomic>
@@ -44,6 +49,9 @@ struct ViewOptions {
 };
 
 struct HttpRequest;
+
+// The port of this installation's running view, else kDefaultViewPort.
+PLATFORM_EXPORT uint16_t ViewPortForLinks();
 
 class PLATFORM_EXPORT ViewServer {
  public:

@@ -17,6 +17,8 @@
 #include "platform/tree_control.h"
 #include "platform/view/window_pages.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
+#include "platform/window_wire.h"
 
 namespace lumora::view {
 
@@ -109,6 +111,155 @@ bool Fail(std::string* error, const char* text) {
   return false;
 }
 
+// Another process's control: every step runs in its process through the
+// endpoint of its published tree.
+void RemoteCommand(HWND parent, UINT id, WORD code, HWND control) {
+  LRESULT ignored = 0;
+  internal::RemoteSendInTree(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code),
+                             static_cast<LPARAM>(control), &ignored);
+}
+
+LRESULT RemoteNotify(HWND parent, UINT id, UINT code, HWND control) {
+  NMHDR header{control, id, code};
+  ScopedParam p(&header);
+  LRESULT result = 0;
+  internal::RemoteSendInTree(parent, WM_NOTIFY, id, p.param(), &result);
+  return result;
+}
+
+bool RemoteUsable(HWND control) {
+  HWND h = control;
+  for (int depth = 0; h != 0 && depth < 32; ++depth) {
+    auto w = internal::DescribeRemoteWindow(h);
+    if (!w || (w->style & WS_VISIBLE) == 0 || (w->style & WS_DISABLED) != 0) return false;
+    h = w->parent;
+  }
+  return h == 0;
+}
+
+bool IsAutoRadio(HWND h) {
+  auto w = internal::DescribeRemoteWindow(h);
+  return w && w->class_name == "Button" && (w->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
+
+void RemoteCheckRadio(HWND control, HWND parent) {
+  std::vector<HWND> siblings;
+  for (HWND h = 0; siblings.size() < 1000;) {
+    h = internal::RemoteFindChild(parent, h, nullptr, nullptr);
+    if (h == 0) break;
+    siblings.push_back(h);
+  }
+  size_t at = 0;
+  while (at < siblings.size() && siblings[at] != control) ++at;
+  for (size_t i = at + 1; i < siblings.size() && IsAutoRadio(siblings[i]); ++i) {
+    internal::RemoteChangeControl(siblings[i], internal::kChangeCheck, 0, 0, {});
+  }
+  for (size_t i = at; i-- > 0 && IsAutoRadio(siblings[i]);) {
+    internal::RemoteChangeControl(siblings[i], internal::kChangeCheck, 0, 0, {});
+  }
+  internal::RemoteChangeControl(control, internal::kChangeCheck, 1, 0, {});
+}
+
+bool PerformRemoteAction(const std::string& kind, HWND target,
+                         const std::map<std::string, std::string>& fields, std::string* error) {
+  auto info = internal::DescribeRemoteWindow(target);
+  if (!info || info->parent == 0 || !SameInstallation(info->process_id)) {
+    return Fail(error, "no such control");
+  }
+  if (!RemoteUsable(target)) return Fail(error, "the control is disabled or not shown");
+  auto state = internal::RemoteState(target);
+  if (!state) return Fail(error, "no such control");
+  const HWND parent = info->parent;
+  const UINT id = info->id;
+  const std::string control_kind = ControlKind(info->class_name, info->style);
+  const INT items = static_cast<INT>(state->items.size());
+  using internal::RemoteChangeControl;
+
+  if (kind == "click") {
+    if (control_kind != "button" && control_kind != "check box" && control_kind != "radio") {
+      return Fail(error, "not a button");
+    }
+    const DWORD type = info->style & BS_TYPEMASK;
+    const INT check = state->check;
+    RunAndSettle([=] {
+      if (type == BS_AUTOCHECKBOX) {
+        RemoteChangeControl(target, internal::kChangeCheck, check != 0 ? 0 : 1, 0, {});
+      }
+      if (type == BS_AUTORADIOBUTTON) RemoteCheckRadio(target, parent);
+      RemoteCommand(parent, id, BN_CLICKED, target);
+    });
+    return true;
+  }
+  if (kind == "text") {
+    if (control_kind != "edit") return Fail(error, "not an edit");
+    auto it = fields.find("v");
+    if (it == fields.end()) return Fail(error, "no text");
+    if (it->second.size() > internal::kMaxWireText) return Fail(error, "the text is too long");
+    const std::string text = it->second;
+    RunAndSettle([=] {
+      RemoteChangeControl(target, internal::kChangeText, 0, 0, text);
+      RemoteCommand(parent, id, EN_CHANGE, target);
+      RemoteCommand(parent, id, EN_KILLFOCUS, target);
+    });
+    return true;
+  }
+  if (kind == "pick" || kind == "check" || kind == "open" || kind == "tab") {
+    long long index = -1;
+    if (!Number(fields, "i", 0, items - 1, &index)) return Fail(error, "no such line");
+    const INT line = static_cast<INT>(index);
+    if (kind == "tab") {
+      if (control_kind != "tab") return Fail(error, "not a tab control");
+      RunAndSettle([=] {
+        if (RemoteNotify(parent, id, TCN_SELCHANGING, target) != 0) return;
+        RemoteChangeControl(target, internal::kChangeSelection, static_cast<WPARAM>(line), 0, {});
+        RemoteNotify(parent, id, TCN_SELCHANGE, target);
+      });
+      return true;
+    }
+    if (control_kind == "combo") {
+      if (kind != "pick") return Fail(error, "not a list");
+      RunAndSettle([=] {
+        RemoteChangeControl(target, internal::kChangeSelection, static_cast<WPARAM>(line), 0, {});
+        RemoteCommand(parent, id, CBN_SELCHANGE, target);
+      });
+      return true;
+    }
+    if (control_kind != "list") return Fail(error, "not a list");
+    const bool list_view = info->class_name == "SysListView32";
+    const INT selection = state->selection;
+    const INT item_check = state->item_checks[static_cast<size_t>(line)];
+    RunAndSettle([=] {
+      if (selection != line || kind == "pick") {
+        RemoteChangeControl(target, internal::kChangeSelection, static_cast<WPARAM>(line), 0, {});
+        RemoteCommand(parent, id, LBN_SELCHANGE, target);
+      }
+      if (kind == "check") {
+        RemoteChangeControl(target, internal::kChangeItemCheck, static_cast<WPARAM>(line),
+                            item_check != 0 ? 0 : 1, {});
+        RemoteCommand(parent, id, CLBN_CHKCHANGE, target);
+      } else if (kind == "open") {
+        if (list_view) {
+          RemoteNotify(parent, id, NM_DBLCLK, target);
+        } else {
+          RemoteCommand(parent, id, LBN_DBLCLK, target);
+        }
+      }
+    });
+    return true;
+  }
+  if (kind == "range") {
+    if (control_kind != "spin" && control_kind != "slider") return Fail(error, "not a range");
+    long long pos = 0;
+    if (!Number(fields, "v", state->min, state->max, &pos)) return Fail(error, "out of range");
+    if (!RemoteChangeControl(target, internal::kChangeRange, static_cast<WPARAM>(pos), 0, {})) {
+      return Fail(error, "no such control");
+    }
+    return true;
+  }
+  if (kind == "tree") return Fail(error, "another program's tree cannot be used here");
+  return Fail(error, "no such action");
+}
+
 }  // namespace
 
 bool PerformAction(const std::string& kind, HWND target,
@@ -147,7 +298,8 @@ bool PerformAction(const std::string& kind, HWND target,
   }
 
   auto info = DescribeWindow(target);
-  if (!info || info->parent == 0) return Fail(error, "no such control");
+  if (!info) return PerformRemoteAction(kind, target, fields, error);
+  if (info->parent == 0) return Fail(error, "no such control");
   if (!Usable(target)) return Fail(error, "the control is disabled or not shown");
   const HWND parent = info->parent;
   const UINT id = info->id;

@@ -5,7 +5,9 @@
 // notifications), so that the program's own handlers decide what follows.
 // The messages are sent to the window's owning thread from a thread of the
 // action's own, since a handler may open a modal window that waits for the
-// person; the caller waits only a moment for the handlers to end.
+// person; the caller waits only a moment for the handlers to end. A
+// control of another process's published tree changes and notifies in that
+// process, through its tree's endpoint (its tree items are not reached).
 #pragma once
 
 #include <map>
@@ -20,8 +22,8 @@ namespace lumora::view {
 // "tray" (i: icon id, m "menu" or "open") on the icon's window `target`;
 // "menu" (s: open menu, i: item or 0) on the menu's owner `target`.
 // False, with *error, when it cannot happen: no such window of this
-// process, a control that is disabled or not shown, an index or value out
-// of range.
+// process or of this installation's other processes, a control that is disabled or not shown, an
+// index or value out of range.
 bool PerformAction(const std::string& kind, HWND target,
                    const std::map<std::string, std::string>& fields, std::string* error);
 

@@ -25,6 +25,8 @@ namespace {
 // Deepest nesting of child dialogs and tree items drawn.
 constexpr int kMaxDepth = 16;
 constexpr size_t kMaxTreeItems = 5000;
+// Most children of one window of another process asked for.
+constexpr size_t kMaxRemoteChildren = 1000;
 
 // A control's text as a person reads it: "&" marks the access key.
 std::string Label(const std::string& text) {
@@ -73,6 +75,40 @@ std::string CheckMark(INT check) {
   }
 }
 
+// What a check list's item check says: plain lists check 0 or 1; the
+// file agent's folder list keeps 1 included, 2 excluded, 3 partly
+// included, 4 fixed (a folder whose state follows another's).
+std::string ListCheckWord(INT check) {
+  switch (check) {
+    case 0:
+    case 2:
+      return "excluded";
+    case 1:
+      return "included";
+    case 3:
+      return "partly included";
+    case 4:
+      return "fixed";
+    default:
+      return "[" + std::to_string(check) + "]";
+  }
+}
+
+// A three-state check-box tree's item: 0 clear, 1 checked, 2 some of the
+// items below it checked.
+std::string TreeCheckWord(INT check) {
+  switch (check) {
+    case 0:
+      return "excluded";
+    case 1:
+      return "included";
+    case 2:
+      return "partly included";
+    default:
+      return "[" + std::to_string(check) + "]";
+  }
+}
+
 void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& token, int depth,
                 size_t* budget, std::string* out) {
   if (depth > kMaxDepth) return;
@@ -88,7 +124,8 @@ void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& tok
       *out += Form(token, tree, "tree")
                   .Hidden("i", std::to_string(item))
                   .Hidden("p", "box")
-                  .Button(CheckMark(static_cast<INT>(image) - 1), enabled, " class=\"mark\"");
+                  .Button(TreeCheckWord(static_cast<INT>(image) - 1), enabled,
+                          " class=\"mark\" data-check=\"" + std::to_string(image - 1) + "\"");
     }
     *out += Form(token, tree, "tree")
                 .Hidden("i", std::to_string(item))
@@ -102,15 +139,79 @@ void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& tok
   *out += "</ul>";
 }
 
-void RenderChildren(HWND parent, const std::string& token, int depth, std::string* out);
+// A control as a page shows it, from this process's window table or from
+// the endpoint of another process's published tree.
+struct Shown {
+  HWND hwnd = 0;
+  std::string class_name;
+  std::string text;
+  UINT id = 0;
+  DWORD style = 0;
+  bool enabled = true;
+  bool visible = false;
+  INT check = 0;
+  INT selection = -1;
+  std::vector<std::string> items;
+  std::vector<INT> item_checks;  // one per item
+  RangeState range;
+  bool remote = false;
+};
 
-void RenderControl(const WindowInfo& c, const std::string& token, int depth, std::string* out) {
+std::optional<Shown> Local(HWND hwnd) {
+  auto info = DescribeWindow(hwnd);
+  if (!info) return std::nullopt;
+  Shown c;
+  c.hwnd = hwnd;
+  c.class_name = info->class_name;
+  c.text = info->text;
+  c.id = info->id;
+  c.style = info->style;
+  c.enabled = info->enabled;
+  c.visible = info->visible;
+  c.check = info->check;
+  c.selection = info->selection;
+  c.items = info->items;
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    c.item_checks.push_back(GetItemCheck(hwnd, static_cast<INT>(i)));
+  }
+  c.range = GetRangeState(hwnd);
+  return c;
+}
+
+std::optional<Shown> Remote(HWND hwnd) {
+  auto info = internal::DescribeRemoteWindow(hwnd);
+  if (!info) return std::nullopt;
+  Shown c;
+  c.hwnd = hwnd;
+  c.class_name = info->class_name;
+  c.text = info->text;
+  c.id = info->id;
+  c.style = info->style;
+  c.enabled = (info->style & WS_DISABLED) == 0;
+  c.visible = (info->style & WS_VISIBLE) != 0;
+  c.remote = true;
+  if (auto state = internal::RemoteState(hwnd)) {
+    c.check = state->check;
+    c.selection = state->selection;
+    c.items = std::move(state->items);
+    c.item_checks = std::move(state->item_checks);
+    c.range.min = state->min;
+    c.range.max = state->max;
+    c.range.pos = state->pos;
+  }
+  return c;
+}
+
+void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
+                    std::string* out);
+
+void RenderControl(const Shown& c, const std::string& token, int depth, std::string* out) {
   const std::string kind = ControlKind(c.class_name, c.style);
   if (kind == "dialog") {
     if (!c.visible) return;  // a property page not shown now
     *out += "<section class=\"page\" data-hwnd=\"" + std::to_string(c.hwnd) + "\">";
     if (!c.text.empty()) *out += "<h2>" + HtmlEscape(c.text) + "</h2>";
-    RenderChildren(c.hwnd, token, depth + 1, out);
+    RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
     *out += "</section>";
     return;
   }
@@ -150,19 +251,18 @@ void RenderControl(const WindowInfo& c, const std::string& token, int depth, std
                 .Button("Pick", enabled);
   } else if (kind == "list") {
     bool checks = c.class_name == "SysListView32";
-    for (size_t i = 0; i < c.items.size() && !checks; ++i) {
-      checks = GetItemCheck(c.hwnd, static_cast<INT>(i)) != 0;
-    }
+    for (INT check : c.item_checks) checks |= check != 0;
     *out += "<ol class=\"list\">";
     for (size_t i = 0; i < c.items.size(); ++i) {
       const std::string index = std::to_string(i);
       *out +=
           std::string("<li") + (static_cast<INT>(i) == c.selection ? " class=\"sel\"" : "") + ">";
       if (checks) {
+        const INT check = i < c.item_checks.size() ? c.item_checks[i] : 0;
         *out += Form(token, c.hwnd, "check")
                     .Hidden("i", index)
-                    .Button(CheckMark(GetItemCheck(c.hwnd, static_cast<INT>(i))), enabled,
-                            " class=\"mark\"");
+                    .Button(ListCheckWord(check), enabled,
+                            " class=\"mark\" data-check=\"" + std::to_string(check) + "\"");
       }
       *out += Form(token, c.hwnd, "pick")
                   .Hidden("i", index)
@@ -182,13 +282,15 @@ void RenderControl(const WindowInfo& c, const std::string& token, int depth, std
                       current ? " class=\"tab current\" aria-current=\"page\"" : " class=\"tab\"");
     }
     *out += "</div>";
+  } else if (kind == "tree" && c.remote) {
+    *out += "<span class=\"note\">The items of another program's tree are not shown.</span>";
   } else if (kind == "tree") {
     size_t budget = kMaxTreeItems;
     if (HTREEITEM root = TreeGetRoot(c.hwnd)) {
       RenderTree(c.hwnd, root, enabled, token, 0, &budget, out);
     }
   } else if (kind == "spin" || kind == "slider") {
-    const RangeState r = GetRangeState(c.hwnd);
+    const RangeState& r = c.range;
     *out += Form(token, c.hwnd, "range")
                 .Raw("<input name=\"v\" type=\"number\" value=\"" + std::to_string(r.pos) +
                      "\" min=\"" + std::to_string(r.min) + "\" max=\"" + std::to_string(r.max) +
@@ -200,10 +302,20 @@ void RenderControl(const WindowInfo& c, const std::string& token, int depth, std
   *out += "</div>";
 }
 
-void RenderChildren(HWND parent, const std::string& token, int depth, std::string* out) {
+void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
+                    std::string* out) {
   if (depth > kMaxDepth) return;
-  for (HWND child : ListWindows(parent)) {
-    if (auto info = DescribeWindow(child)) RenderControl(*info, token, depth, out);
+  if (!remote) {
+    for (HWND child : ListWindows(parent)) {
+      if (auto c = Local(child)) RenderControl(*c, token, depth, out);
+    }
+    return;
+  }
+  HWND child = 0;
+  for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
+    child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
+    if (child == 0) break;
+    if (auto c = Remote(child)) RenderControl(*c, token, depth, out);
   }
 }
 
@@ -349,16 +461,20 @@ std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
     std::string out = "<section class=\"dialog\" data-hwnd=\"" + std::to_string(hwnd) + "\"><h1>" +
                       HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</h1>";
     if (!info->visible) out += "<p class=\"note\">This window is hidden.</p>";
-    RenderChildren(hwnd, token, 0, &out);
+    RenderChildren(hwnd, false, token, 0, &out);
     out += "</section>";
     return out;
   }
   if (auto remote = internal::DescribeRemoteWindow(hwnd)) {
-    if (!SameInstallation(remote->process_id)) return std::nullopt;
-    return "<section class=\"dialog remote\"><h1>" +
-           HtmlEscape(remote->text.empty() ? remote->class_name : remote->text) +
-           "</h1><p>A window of process " + std::to_string(remote->process_id) + ", class " +
-           HtmlEscape(remote->class_name) + ".</p></section>";
+    if (remote->parent != 0 || !SameInstallation(remote->process_id)) return std::nullopt;
+    std::string out = "<section class=\"dialog remote\" data-hwnd=\"" + std::to_string(hwnd) +
+                      "\" data-process=\"" + std::to_string(remote->process_id) + "\"><h1>" +
+                      HtmlEscape(remote->text.empty() ? remote->class_name : remote->text) +
+                      "</h1>";
+    if ((remote->style & WS_VISIBLE) == 0) out += "<p class=\"note\">This window is hidden.</p>";
+    RenderChildren(hwnd, true, token, 0, &out);
+    out += "</section>";
+    return out;
   }
   return std::nullopt;
 }

@@ -2,7 +2,8 @@
 // desktop (tray icons with their open menus, and this user's top-level
 // windows of the product, this process's and those other processes of the
 // same installation published) and a window (a dialog, property sheet or
-// message box of this process, its controls in their order, each with its
+// message box of this process or another process's published window, its
+// controls in their order, each with its
 // kind, text and state, and a form per thing a person can do to it).
 //
 // Every text is escaped; every form posts to /act with the page's token.

@@ -458,14 +458,127 @@ TEST_F(ViewServerTest, DesktopListsWindowsOfOtherProcessesOfThisInstallationOnly
     ASSERT_NE(ours.hwnd(), 0u);
     ASSERT_NE(other.hwnd(), 0u);
     const std::string desktop = Get("/");
-    EXPECT_NE(desktop.find("\" data-hwnd=\"" + std::to_string(ours.hwnd())),
-              std::string::npos)
+    EXPECT_NE(desktop.find("\" data-hwnd=\"" + std::to_string(ours.hwnd())), std::string::npos)
         << desktop;
     EXPECT_EQ(desktop.find("data-hwnd=\"" + std::to_string(other.hwnd())), std::string::npos);
     EXPECT_EQ(Status(Page(ours.hwnd())), 200);
     EXPECT_EQ(Status(Page(other.hwnd())), 404);
   }
   unsetenv("XDG_RUNTIME_DIR");
+}
+
+// view_peer (view/tests/view_peer.cpp) on this test's root, its output read
+// line by line. SIGKILLed when it goes.
+class DialogPeer {
+ public:
+  DialogPeer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string path = lumora::testing::BinDir() + "/view_peer";
+    char* argv[] = {path.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    fd_ = fds[0];
+    hwnd_ = static_cast<HWND>(strtoul(Line().c_str(), nullptr, 10));
+  }
+  ~DialogPeer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  HWND hwnd() const { return hwnd_; }
+
+  // The next line, "" when none comes within 20 s.
+  std::string Line() {
+    std::string line;
+    char c;
+    pollfd p{fd_, POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0 && read(fd_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  // Reads up to the line that starts with `prefix`; that line, or "".
+  std::string LineStarting(const std::string& prefix) {
+    for (std::string line = Line(); !line.empty(); line = Line()) {
+      if (line.compare(0, prefix.size(), prefix) == 0) return line;
+    }
+    return "";
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int fd_ = -1;
+  HWND hwnd_ = 0;
+};
+
+TEST_F(ViewServerTest, AnotherProcesssDialogRendersAndItsControlsGetThePersonsInput) {
+  ASSERT_EQ(Status(Get("/")), 200);  // a person watches
+  DialogPeer peer;
+  ASSERT_NE(peer.hwnd(), 0u);
+  const HWND dialog = peer.hwnd();
+  std::string page = Page(dialog);
+  ASSERT_EQ(Status(page), 200) << page;
+  EXPECT_NE(page.find("<h1>Peer settings</h1>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<span class=\"text\">Name:</span>"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"1\">included<")));
+  EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"2\">excluded<")));
+  EXPECT_NE(page.find("[ ] Notify"), std::string::npos);
+  EXPECT_NE(page.find(">green</option>"), std::string::npos);
+
+  const HWND edit = GetDlgItem(dialog, 11), check = GetDlgItem(dialog, 12),
+             list = GetDlgItem(dialog, 13), combo = GetDlgItem(dialog, 14);
+  ASSERT_NE(edit, 0u);
+  std::string token = Token("/w/" + std::to_string(dialog));
+  EXPECT_EQ(Post(token, edit, "a=text&v=hello"), 303);
+  EXPECT_EQ(peer.LineStarting("command 11"), "command 11 " + std::to_string(EN_CHANGE));
+  EXPECT_EQ(Post(token, check, "a=click"), 303);
+  EXPECT_EQ(peer.LineStarting("command 12"), "command 12 " + std::to_string(BN_CLICKED));
+  EXPECT_EQ(Post(token, list, "a=check&i=1"), 303);
+  EXPECT_EQ(peer.LineStarting("command 13 " + std::to_string(CLBN_CHKCHANGE)),
+            "command 13 " + std::to_string(CLBN_CHKCHANGE));
+  EXPECT_EQ(Post(token, combo, "a=pick&i=2"), 400);
+  EXPECT_EQ(Post(token, combo, "a=pick&i=1"), 303);
+  EXPECT_EQ(peer.LineStarting("command 14"), "command 14 " + std::to_string(CBN_SELCHANGE));
+  page = Page(dialog);
+  EXPECT_NE(page.find("value=\"hello\""), std::string::npos) << page;
+  EXPECT_NE(page.find("[x] Notify"), std::string::npos);
+
+  // Its message box waits for the person, who answers it here.
+  EXPECT_EQ(Post(token, GetDlgItem(dialog, 15), "a=click"), 303);
+  HWND box = 0;
+  ASSERT_TRUE(Eventually([&] {
+    box = FindWindow("#32770", "Peer question");
+    return box != 0;
+  }));
+  EXPECT_NE(Get("/").find("data-hwnd=\"" + std::to_string(box) + "\""), std::string::npos);
+  page = Page(box);
+  EXPECT_NE(page.find("Really?"), std::string::npos) << page;
+  EXPECT_EQ(Post(Token("/w/" + std::to_string(box)), GetDlgItem(box, IDNO), "a=click"), 303);
+  EXPECT_EQ(peer.LineStarting("answer"), "answer " + std::to_string(IDNO));
+
+  // A control of another window is not this page's to use.
+  EXPECT_EQ(Post(Token("/w/" + std::to_string(box)), edit, "a=text&v=x"), 403);
+
+  EXPECT_EQ(Post(Token("/w/" + std::to_string(dialog)), GetDlgItem(dialog, IDOK), "a=click"), 303);
+  EXPECT_EQ(peer.LineStarting("ok"), "ok hello 1 0 1");
+}
+
+TEST_F(ViewServerTest, AnotherProcesssMessageBoxTakesItsDefaultWhenTheViewCloses) {
+  ASSERT_EQ(Status(Get("/")), 200);
+  DialogPeer peer;
+  ASSERT_NE(peer.hwnd(), 0u);
+  EXPECT_EQ(
+      Post(Token("/w/" + std::to_string(peer.hwnd())), GetDlgItem(peer.hwnd(), 15), "a=click"),
+      303);
+  ASSERT_TRUE(Eventually([&] { return FindWindow("#32770", "Peer question") != 0; }));
+  server_.reset();
+  EXPECT_EQ(peer.LineStarting("answer"), "answer " + std::to_string(IDYES));
 }
 
 }  // namespace
