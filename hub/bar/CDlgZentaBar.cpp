@@ -31,7 +31,6 @@ namespace {
 constexpr char kLogSource[] = "CDlgZentaBar";
 constexpr UINT kVkF10 = 0x79;
 constexpr UINT kWmNcRButtonDown = 0x00A4;
-constexpr int kFirstRowGaps[] = {1, 3, 5, 1, 3, 2, 2, 3, 2};
 
 // Help contexts of controls and tool bar commands.
 constexpr DWORD kHelpIds[] = {1015,  2604, 1024,  2610, 1048,  2600, 1013,  2601, 1012,  2602,
