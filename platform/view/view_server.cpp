@@ -263,9 +263,14 @@ void ViewServer::Serve(TcpConnection conn) {
 }
 
 bool ViewServer::OurHost(const std::string& host) const {
-  const std::string port = ":" + std::to_string(port_);
   const std::string h = Lower(host);
-  return h == "127.0.0.1" + port || h == "localhost" + port;
+  const size_t colon = h.rfind(':');
+  if (colon == std::string::npos ||
+      h.compare(colon + 1, std::string::npos, std::to_string(port_)) != 0) {
+    return false;
+  }
+  const std::string_view name = std::string_view(h).substr(0, colon);
+  return name == "127.0.0.1" || name == "localhost";
 }
 
 bool ViewServer::OurOrigin(const std::string& origin) const {
