@@ -52,7 +52,7 @@ inline std::string InsertArgs(const char* format, std::initializer_list<std::str
   int n = 1;
   for (const std::string& arg : args) {
     for (const char* kind : {"!s!", "!d!"}) {
-      const std::string mark = "%" + std::to_string(n) + kind;
+      const std::string mark = std::string("%").append(std::to_string(n)).append(kind);
       for (size_t at; (at = text.find(mark)) != std::string::npos;)
         text.replace(at, mark.size(), arg);
     }

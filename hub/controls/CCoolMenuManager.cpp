@@ -18,7 +18,7 @@ std::string KeyName(const ACCEL& a) {
   const WORD k = a.key;
   if (!(a.fVirt & FVIRTKEY)) return std::string(1, static_cast<char>(std::toupper(k & 0xFF)));
   if ((k >= '0' && k <= '9') || (k >= 'A' && k <= 'Z')) return std::string(1, static_cast<char>(k));
-  if (k >= 0x70 && k <= 0x87) return "F" + std::to_string(k - 0x6F);
+  if (k >= 0x70 && k <= 0x87) return std::string("F").append(std::to_string(k - 0x6F));
   switch (k) {
     case 0x08:
       return "Backspace";
@@ -51,7 +51,7 @@ std::string KeyName(const ACCEL& a) {
     case 0x2E:
       return "Del";
     default:
-      return "#" + std::to_string(k);
+      return std::string("#").append(std::to_string(k));
   }
 }
 

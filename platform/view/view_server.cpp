@@ -274,9 +274,9 @@ bool ViewServer::OurHost(const std::string& host) const {
 }
 
 bool ViewServer::OurOrigin(const std::string& origin) const {
+  constexpr std::string_view kScheme = "http://";
   const std::string o = Lower(origin);
-  const std::string port = ":" + std::to_string(port_);
-  return o == "http://127.0.0.1" + port || o == "http://localhost" + port;
+  return o.compare(0, kScheme.size(), kScheme) == 0 && OurHost(o.substr(kScheme.size()));
 }
 
 ViewServer::Reply ViewServer::Route(const HttpRequest& r, const std::string& body) {
