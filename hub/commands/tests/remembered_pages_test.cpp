@@ -39,6 +39,7 @@
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/hook/browser_identify.h"
+#include "toolbar/hook/tests/fake_browser_process.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ using lumora::testing::Program;
 using lumora::testing::ReadWholeFile;
 using lumora::testing::RunToEnd;
 using lumora::testing::TestRoot;
+using tivhook::testing::FakeBrowserProcess;
+using namespace tivhook::testing::fake_browser;
 
 constexpr char kBarAgentKey[] =
     "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Agents\\Zenta Bar";
@@ -63,39 +66,9 @@ constexpr char kIndexerKey[] =
 // "My Browsed Pages" in the default search tree.
 constexpr int kBrowsedPages = 3;
 
-// The fake browser program's commands (toolbar/hook/tests/fake_browser.cpp).
-constexpr DWORD kFocus = 8;
-constexpr DWORD kAddress = 9;
-constexpr DWORD kCache = 12;
-
 // Internet Explorer 4 (pattern row 10) with its address box (row 3).
-class FakeExplorer {
- public:
-  FakeExplorer() {
-    proc_ = lumora::Process::Start({lumora::testing::BinDir() + "/iexplore", "10", "3"});
-    EXPECT_TRUE(proc_.has_value());
-    EXPECT_TRUE(Eventually([&] {
-      Pump();
-      control_ = FindWindow("FakeBrowserControl", nullptr);
-      frame_ = FindWindow("FakeFrame", nullptr);
-      return control_ != 0 && frame_ != 0;
-    }));
-  }
-  ~FakeExplorer() {
-    PostMessage(control_, WM_CLOSE, 0, 0);
-    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
-  }
-  LRESULT Command(DWORD command, const std::string& args = "") {
-    COPYDATASTRUCT copy{command, static_cast<DWORD>(args.size()), args.data()};
-    lumora::ScopedParam token(&copy);
-    return SendMessage(control_, WM_COPYDATA, 0, token.param());
-  }
-  HWND frame() const { return frame_; }
-
- private:
-  std::optional<lumora::Process> proc_;
-  HWND control_ = 0;
-  HWND frame_ = 0;
+struct FakeExplorer : FakeBrowserProcess {
+  FakeExplorer() : FakeBrowserProcess("iexplore", {"10", "3"}, Pump) {}
 };
 
 class RememberedPagesTest : public ::testing::Test {
