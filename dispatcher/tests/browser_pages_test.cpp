@@ -8,7 +8,6 @@
 // The browser's output goes to a file, which the platform layer's process
 // start does not offer.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include "dispatcher/tests/launch_recorder.h"
 #include "dispatcher/tests/test_engine.h"
 #include "platform/dir_walk.h"
+#include "platform/testing/pipe_browser.h"
 
 extern char** environ;
 
@@ -35,8 +35,9 @@ namespace {
 
 using namespace dispatcher_test;
 
-constexpr char kChromium[] = "/usr/bin/chromium";
-constexpr int kBrowserTimeoutSeconds = 90;
+using lumora::testing::PipeBrowser;
+constexpr const char* kChromium = PipeBrowser::kChromium;
+constexpr int kBrowserTimeoutSeconds = PipeBrowser::kTimeoutSeconds;
 
 uint16_t FreePort() {
   auto l = lumora::TcpListener::Listen("0.0.0.0", 0);
@@ -85,164 +86,6 @@ int RunChromium(const std::vector<std::string>& args, const std::string& out_pat
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
-
-// Headless Chromium driven over its debugging pipe (fd 3 in, fd 4 out;
-// messages are JSON texts each ended by a zero byte): one page, navigated,
-// typed into and read back with script run in it.
-class PipeBrowser {
- public:
-  explicit PipeBrowser(const std::string& profile) {
-    int to_browser[2], from_browser[2];
-    if (pipe2(to_browser, O_CLOEXEC) != 0 || pipe2(from_browser, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv = {kChromium,
-                                     "--headless",
-                                     "--no-sandbox",
-                                     "--disable-gpu",
-                                     "--no-first-run",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--remote-debugging-pipe",
-                                     "--user-data-dir=" + profile,
-                                     "about:blank"};
-    std::vector<char*> c_argv;
-    for (auto& a : argv) c_argv.push_back(a.data());
-    c_argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_browser[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, from_browser[1], 4);
-    std::string err = profile + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, kChromium, &actions, nullptr, c_argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(to_browser[0]);
-    close(from_browser[1]);
-    out_ = to_browser[1];
-    in_ = from_browser[0];
-  }
-  ~PipeBrowser() {
-    if (out_ >= 0) close(out_);  // the browser ends when its pipe closes
-    if (pid_ > 0) {
-      int status;
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-          kill(pid_, SIGKILL);
-          waitpid(pid_, &status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    if (in_ >= 0) close(in_);
-  }
-
-  // Opens a page at `url` and attaches to it; false when the browser does
-  // not answer.
-  bool Open(const std::string& url) {
-    std::string target =
-        Field(Call("Target.createTarget", "{\"url\":" + Quote(url) + "}"), "targetId");
-    if (target.empty()) return false;
-    session_ =
-        Field(Call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
-              "sessionId");
-    return !session_.empty();
-  }
-  // Runs `script` in the page; its value as a string ("" for none).
-  std::string Eval(const std::string& script) {
-    std::string reply = Call("Runtime.evaluate",
-                             "{\"expression\":" + Quote(script) + ",\"returnByValue\":true}", true);
-    return Field(reply, "value");
-  }
-  // Types `text` into the focused field, as the keyboard would.
-  void Type(const std::string& text) {
-    Call("Input.insertText", "{\"text\":" + Quote(text) + "}", true);
-  }
-  // Waits until the page at an address holding `part` has loaded.
-  bool WaitForPage(const std::string& part) {
-    return lumora::testing::Eventually(
-        [&] {
-          return Eval("document.readyState === 'complete' && location.href.includes(" +
-                      Quote(part) + ") ? 'yes' : 'no'") == "yes";
-        },
-        std::chrono::seconds(kBrowserTimeoutSeconds));
-  }
-
- private:
-  static std::string Quote(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    return out + "\"";
-  }
-  // The JSON string value of the first `"name":"` in `json`, unescaped.
-  static std::string Field(const std::string& json, const std::string& name) {
-    size_t p = json.find("\"" + name + "\":\"");
-    if (p == std::string::npos) return "";
-    std::string out;
-    for (p += name.size() + 4; p < json.size() && json[p] != '"'; ++p) {
-      if (json[p] != '\\' || p + 1 >= json.size()) {
-        out += json[p];
-        continue;
-      }
-      char e = json[++p];
-      if (e == 'n')
-        out += '\n';
-      else if (e == 't')
-        out += '\t';
-      else if (e == 'u' && p + 4 < json.size()) {
-        unsigned code = std::stoul(json.substr(p + 1, 4), nullptr, 16);
-        out += code < 0x80 ? static_cast<char>(code) : '?';
-        p += 4;
-      } else {
-        out += e;
-      }
-    }
-    return out;
-  }
-  // Sends a command and returns its reply ("" when none came in time).
-  std::string Call(const std::string& method, const std::string& params, bool in_page = false) {
-    int id = ++last_id_;
-    std::string message =
-        "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params;
-    if (in_page) message += ",\"sessionId\":\"" + session_ + "\"";
-    message += "}";
-    message += '\0';
-    if (out_ < 0 ||
-        write(out_, message.data(), message.size()) != static_cast<ssize_t>(message.size()))
-      return "";
-    const std::string mark = "{\"id\":" + std::to_string(id) + ",";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kBrowserTimeoutSeconds);
-    for (;;) {
-      size_t end;
-      while ((end = buffer_.find('\0')) != std::string::npos) {
-        std::string one = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        if (one.compare(0, mark.size(), mark) == 0) return one;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return "";
-      pollfd p{in_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[65536];
-      ssize_t n = read(in_, buf, sizeof buf);
-      if (n <= 0) return "";
-      buffer_.append(buf, static_cast<size_t>(n));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int in_ = -1;
-  int last_id_ = 0;
-  std::string session_;
-  std::string buffer_;
-};
 
 class BrowserPages : public ::testing::Test {
  protected:

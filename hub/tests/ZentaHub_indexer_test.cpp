@@ -2,15 +2,11 @@
 // into a file at the port the server bound (its configured one taken), the
 // commands' offline handling with the program's worker and notice, and the
 // running program re-placed by the options page and attached to a browser.
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +21,7 @@
 #include "hub/bar/CDlgZentaBar.h"
 #include "hub/bar/CLangInfo.h"
 #include "hub/commands/CPCPlugIn.h"
+#include "indexer/tests/indexer_on_root.h"
 #include "platform/desktop.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
@@ -44,15 +41,14 @@ namespace {
 namespace fs = std::filesystem;
 using lumora::testing::Eventually;
 using lumora::testing::HttpGet;
+using lumora::testing::IndexerRoot;
 using lumora::testing::Program;
 using lumora::testing::ReadWholeFile;
-using lumora::testing::RunToEnd;
+using lumora::testing::ServeIndexer;
+using lumora::testing::SetUpIndexerRoot;
+using lumora::testing::StopIndexer;
 using lumora::testing::TestRoot;
 
-constexpr char kDispatcherKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
-constexpr char kIndexerKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
 constexpr char kTitle[] = "Lumora Trovix";
 constexpr RECT kScreen{0, 0, 1024, 768};
 
@@ -100,39 +96,19 @@ class HubWithIndexerTest : public ::testing::Test {
   void SetUp() override {
     lumora::ResetDesktop();
     lumora::SetDesktopGeometry(kScreen, kScreen);
-    const std::string docs = TestRoot() + "/docs";
-    fs::create_directories(docs);
-    std::ofstream(docs + "/other.txt") << "plain words of a file\n";
-    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}), 0);
-    const std::string app = TestRoot() + "/app";
-    fs::create_directories(app);
-    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
-    fs::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so", app + "/TIV_FILE.so");
-    SetRegValue(kProductRoot, "AppPath", CString(app.c_str()));
-    SetRegValue(kIndexerKey, "EndOtherPrograms", 0u);
     // The configured port is taken: the server binds another one.
     taken_ = lumora::TcpListener::Listen("127.0.0.1", 0);
     ASSERT_TRUE(taken_);
-    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(taken_->port()));
-    ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
-
-    indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
-    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
-    Eventually([&] {
-      std::smatch m;
-      const std::string out = indexer_->Output();
-      if (std::regex_search(out, m, line)) port_ = static_cast<uint16_t>(std::stoi(m[1]));
-      return port_ != 0;
-    });
+    ASSERT_TRUE(SetUpIndexerRoot(
+        {.app_files = {BRINDO_TEMPLATE}, .port = static_cast<uint32_t>(taken_->port())}));
+    port_ = ServeIndexer(indexer_);
     ASSERT_NE(port_, 0) << indexer_->Output();
     ASSERT_NE(port_, taken_->port());
   }
 
   void TearDown() override {
     lumora::ResetDesktop();
-    if (!indexer_) return;
-    indexer_->Signal(SIGTERM);
-    EXPECT_EQ(indexer_->Wait(60000), 0) << indexer_->Output();
+    StopIndexer(indexer_);
   }
 
   std::string QueryURL(const std::string& query) {

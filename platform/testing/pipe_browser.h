@@ -121,6 +121,14 @@ class PipeBrowser {
         },
         std::chrono::seconds(kTimeoutSeconds));
   }
+  // Types `text` into the focused field, as the keyboard would.
+  void Type(const std::string& text) {
+    Call("Input.insertText", "{\"text\":" + Quote(text) + "}", true);
+  }
+  // Waits until the page at an address holding `part` has loaded.
+  bool WaitForPage(const std::string& part) {
+    return WaitFor("location.href.includes(" + Quote(part) + ")");
+  }
   // Writes the loaded page as it is shown to `path` (PNG); false on
   // failure. A page that reloads meanwhile is taken again.
   bool Screenshot(const std::string& path) {

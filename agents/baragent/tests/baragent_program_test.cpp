@@ -3,20 +3,15 @@
 // handed over is found within seconds by a search in "My Browsed Pages"
 // through the HTTP server; the toolbar program hears the outcome. Without
 // the agent, that search space stays off.
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "agents/baragent/tests/zb_fake_hub.h"
 #include "common/reg_helpers.h"
+#include "indexer/tests/indexer_on_root.h"
 #include "platform/paths.h"
 #include "platform/tcp.h"
 #include "platform/testing/program.h"
@@ -25,21 +20,17 @@
 namespace zba {
 namespace {
 
-namespace fs = std::filesystem;
 using lumora::testing::Eventually;
 using lumora::testing::HttpGet;
+using lumora::testing::IndexerRoot;
 using lumora::testing::Program;
 using lumora::testing::ReadWholeFile;
-using lumora::testing::RunToEnd;
+using lumora::testing::ServeIndexer;
+using lumora::testing::SetUpIndexerRoot;
+using lumora::testing::StopIndexer;
 using lumora::testing::TestRoot;
 using std::chrono::milliseconds;
 
-constexpr char kBarAgentKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Agents\\Zenta Bar";
-constexpr char kDispatcherKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
-constexpr char kIndexerKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
 // Node indexes of the default tree, which the forms carry as "svc": the
 // root, "World Wide Web", "My Browsed Pages", "My Documents and Mail", five
 // folders, then "All Documents".
@@ -49,59 +40,22 @@ constexpr int kAllDocuments = 10;
 
 class BarAgentProgramTest : public ::testing::Test {
  protected:
-  // The indexer's first-run settings on a folder of one plain file, the
-  // test's own install folder, then the search tree.
-  void SetUpPrograms(bool with_agent) {
-    const std::string docs = TestRoot() + "/docs";
-    fs::create_directories(docs);
-    std::ofstream(docs + "/other.txt") << "plain words of a file\n";
-    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}), 0);
-    const std::string app = TestRoot() + "/app";
-    fs::create_directories(app);
-    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
-    for (const char* lib : {"TIV_FILE.so", "TIV_ZBA.so"})
-      fs::create_symlink(lumora::testing::BinDir() + "/" + lib, app + "/" + lib);
-    SetRegValue(kProductRoot, "AppPath", CString(app.c_str()));
-    SetRegValue(kIndexerKey, "EndOtherPrograms", 0u);
-    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(20000 + (getpid() % 20000)));
-    if (with_agent) {
-      // As the toolbar program's setup registers it: pages are read through
-      // the agent itself, which has no roots.
-      SetRegValue(kBarAgentKey, "DLL", CString("TIV_ZBA.so"));
-      SetRegValue(kBarAgentKey, "Type", 8u);
-      SetRegValue(kBarAgentKey, "Enable", 1u);
-      SetRegValue(kBarAgentKey, "SafeMode", 0u);
-      SetRegValue(kBarAgentKey, "Name", CString("Zenta Bar"));
-    }
-    ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  // The indexer on the test's root, the bar agent registered or not; its
+  // port once it serves.
+  uint16_t Serve(bool with_agent) {
+    EXPECT_TRUE(SetUpIndexerRoot({.app_files = {BRINDO_TEMPLATE},
+                                  .libraries = {"TIV_FILE.so", "TIV_ZBA.so"},
+                                  .bar_agent = with_agent}));
+    return ServeIndexer(indexer_);
   }
 
-  // Starts the resident indexer; its port once it serves.
-  uint16_t Serve() {
-    indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
-    uint16_t port = 0;
-    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
-    Eventually([&] {
-      std::smatch m;
-      const std::string out = indexer_->Output();
-      if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
-      return port != 0;
-    });
-    return port;
-  }
-
-  void TearDown() override {
-    if (!indexer_) return;
-    indexer_->Signal(SIGTERM);
-    EXPECT_EQ(indexer_->Wait(60000), 0) << indexer_->Output();
-  }
+  void TearDown() override { StopIndexer(indexer_); }
 
   std::optional<Program> indexer_;
 };
 
 TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
-  SetUpPrograms(true);
-  const uint16_t port = Serve();
+  const uint16_t port = Serve(true);
   ASSERT_NE(port, 0) << indexer_->Output();
   // The first local space, which the forms carry.
   const std::string start = HttpGet(port, "/?req=d");
@@ -149,8 +103,7 @@ TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
 }
 
 TEST_F(BarAgentProgramTest, WithoutTheAgentMyBrowsedPagesStaysOff) {
-  SetUpPrograms(false);
-  const uint16_t port = Serve();
+  const uint16_t port = Serve(false);
   ASSERT_NE(port, 0) << indexer_->Output();
   const std::string start = HttpGet(port, "/?req=d");
   ASSERT_NE(start.find("200 OK"), std::string::npos) << start;

@@ -23,12 +23,15 @@
 #include "platform/shell_open.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/hook/browser_identify.h"
+#include "toolbar/hook/tests/fake_browser_process.h"
 #include "toolbar/hook/tests/fake_tree.h"
 
 namespace {
 
 using L = ASrchSrvLanguage;
 using lumora::testing::Eventually;
+using tivhook::testing::FakeBrowserProcess;
+using namespace tivhook::testing::fake_browser;
 
 struct Handed {
   bool advanced = false;
@@ -502,41 +505,6 @@ TEST_F(SelectionPollTest, AnExplorer3IsAskedThroughItsHtmlWindow) {
   DestroyWindow(frame.top);
 }
 
-// The fake browser program's commands (toolbar/hook/tests/fake_browser.cpp).
-constexpr DWORD kSelect = 13;
-constexpr DWORD kRequests = 14;
-constexpr DWORD kHtmlView = 15;
-
-class FakeBrowser {
- public:
-  FakeBrowser(const std::string& program, int row) {
-    proc_ =
-        lumora::Process::Start({lumora::testing::BinDir() + "/" + program, std::to_string(row)});
-    EXPECT_TRUE(proc_.has_value());
-    EXPECT_TRUE(Eventually([&] {
-      Pump();
-      control_ = FindWindow("FakeBrowserControl", nullptr);
-      frame_ = FindWindow("FakeFrame", nullptr);
-      return control_ != 0 && frame_ != 0;
-    }));
-  }
-  ~FakeBrowser() {
-    PostMessage(control_, WM_CLOSE, 0, 0);
-    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
-  }
-  LRESULT Command(DWORD command, const std::string& args = "") {
-    COPYDATASTRUCT copy{command, static_cast<DWORD>(args.size()), args.data()};
-    lumora::ScopedParam token(&copy);
-    return SendMessage(control_, WM_COPYDATA, 0, token.param());
-  }
-  HWND frame() const { return frame_; }
-
- private:
-  std::optional<lumora::Process> proc_;
-  HWND control_ = 0;
-  HWND frame_ = 0;
-};
-
 TEST_F(BarInputTest, SelectedTextOfEachBrowserKindIsSearchedQuoted) {
   Create();
   struct Case {
@@ -555,7 +523,7 @@ TEST_F(BarInputTest, SelectedTextOfEachBrowserKindIsSearchedQuoted) {
   const std::string quoted = "\"caf\xE9 au lait\"";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    FakeBrowser browser(c.program, c.row);
+    FakeBrowserProcess browser(c.program, {std::to_string(c.row)}, Pump);
     int kind = 0, depth = 0;
     ASSERT_EQ(browser.frame(), tivhook::IdentifyBrowserWindow(browser.frame(), &kind, &depth));
     ASSERT_EQ(c.kind, kind);

@@ -19,6 +19,7 @@
 #include "platform/testing/test_root.h"
 #include "toolbar/hook/CRegistryModuleIDs.h"
 #include "toolbar/hook/browser_identify.h"
+#include "toolbar/hook/tests/fake_browser_process.h"
 #include "toolbar/hook/tests/fake_tree.h"
 
 namespace {
@@ -26,6 +27,8 @@ namespace {
 using hub::testing::ContentSourceFixture;
 using hub::testing::Pump;
 using lumora::testing::Eventually;
+using tivhook::testing::FakeBrowserProcess;
+using namespace tivhook::testing::fake_browser;
 
 constexpr int kNavigator4Row = 7;
 const RECT kScreen{0, 0, 1024, 768};
@@ -148,40 +151,8 @@ TEST_F(BarHookTest, EventTableDrivesTheRealBar) {
   DestroyWindow(nav);
 }
 
-// The fake browser program's commands (toolbar/hook/tests/fake_browser.cpp).
-constexpr DWORD kMove = 1;
-constexpr DWORD kSize = 2;
-constexpr DWORD kShow = 6;
-constexpr DWORD kFocus = 8;
-
-class FakeNavigator {
- public:
-  FakeNavigator() {
-    proc_ = lumora::Process::Start(
-        {lumora::testing::BinDir() + "/netscape", std::to_string(kNavigator4Row), "4"});
-    EXPECT_TRUE(proc_.has_value());
-    EXPECT_TRUE(Eventually([&] {
-      Pump();
-      control_ = FindWindow("FakeBrowserControl", nullptr);
-      frame_ = FindWindow("FakeFrame", nullptr);
-      return control_ != 0 && frame_ != 0;
-    }));
-  }
-  ~FakeNavigator() {
-    PostMessage(control_, WM_CLOSE, 0, 0);
-    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
-  }
-  LRESULT Command(DWORD command, const std::string& args = "") {
-    COPYDATASTRUCT copy{command, static_cast<DWORD>(args.size()), args.data()};
-    lumora::ScopedParam token(&copy);
-    return SendMessage(control_, WM_COPYDATA, 0, token.param());
-  }
-  HWND frame() const { return frame_; }
-
- private:
-  std::optional<lumora::Process> proc_;
-  HWND control_ = 0;
-  HWND frame_ = 0;
+struct FakeNavigator : FakeBrowserProcess {
+  FakeNavigator() : FakeBrowserProcess("netscape", {std::to_string(kNavigator4Row), "4"}, Pump) {}
 };
 
 class BarProcessTest : public ::testing::Test {

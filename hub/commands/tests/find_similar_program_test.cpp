@@ -2,15 +2,10 @@
 // agent registered, this process hands a browsed page over as the toolbar
 // program does, and find similar on that page opens a search whose result
 // page, fetched from the indexer's HTTP server, lists the page.
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,25 +14,22 @@
 #include "hub/commands/CPIFindSimilar.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/testing/fake_browser_page.h"
+#include "indexer/tests/indexer_on_root.h"
 #include "platform/message_box.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using lumora::testing::Eventually;
 using lumora::testing::HttpGet;
+using lumora::testing::IndexerRoot;
 using lumora::testing::Program;
-using lumora::testing::RunToEnd;
+using lumora::testing::ServeIndexer;
+using lumora::testing::SetUpIndexerRoot;
+using lumora::testing::StopIndexer;
 using lumora::testing::TestRoot;
 
-constexpr char kBarAgentKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Agents\\Zenta Bar";
-constexpr char kDispatcherKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
-constexpr char kIndexerKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
 // "My Browsed Pages" in the default search tree.
 constexpr int kBrowsedPages = 3;
 constexpr HWND kBrowser = 4244;
@@ -46,44 +38,18 @@ class FindSimilarProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ARpcServer::SetDefaultRetryDelay(0);
-    const std::string docs = TestRoot() + "/docs";
-    fs::create_directories(docs);
-    std::ofstream(docs + "/other.txt") << "plain words of a file\n";
-    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}), 0);
-    const std::string app = TestRoot() + "/app";
-    fs::create_directories(app);
-    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
-    fs::copy_file(COMMON_WORDS, app + "/common_words.txt");
-    for (const char* lib : {"TIV_FILE.so", "TIV_ZBA.so"}) {
-      fs::create_symlink(lumora::testing::BinDir() + "/" + lib, app + "/" + lib);
-    }
-    SetRegValue(kProductRoot, "AppPath", CString(app.c_str()));
-    SetRegValue(kIndexerKey, "EndOtherPrograms", 0u);
-    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(20000 + (getpid() % 20000)));
-    SetRegValue(kBarAgentKey, "DLL", CString("TIV_ZBA.so"));
-    SetRegValue(kBarAgentKey, "Type", 8u);
-    SetRegValue(kBarAgentKey, "Enable", 1u);
-    SetRegValue(kBarAgentKey, "SafeMode", 0u);
-    SetRegValue(kBarAgentKey, "Name", CString("Zenta Bar"));
-    ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+    ASSERT_TRUE(SetUpIndexerRoot({.app_files = {BRINDO_TEMPLATE, COMMON_WORDS},
+                                  .libraries = {"TIV_FILE.so", "TIV_ZBA.so"},
+                                  .bar_agent = true}));
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { shown_.push_back(r); });
 
-    indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
-    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
-    Eventually([&] {
-      std::smatch m;
-      const std::string out = indexer_->Output();
-      if (std::regex_search(out, m, line)) port_ = static_cast<uint16_t>(std::stoi(m[1]));
-      return port_ != 0;
-    });
+    port_ = ServeIndexer(indexer_);
     ASSERT_NE(port_, 0) << indexer_->Output();
   }
 
   void TearDown() override {
     lumora::SetMessageBoxSink(nullptr);
-    if (!indexer_) return;
-    indexer_->Signal(SIGTERM);
-    EXPECT_EQ(indexer_->Wait(60000), 0) << indexer_->Output();
+    StopIndexer(indexer_);
   }
 
   std::optional<Program> indexer_;

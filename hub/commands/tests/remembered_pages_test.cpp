@@ -5,9 +5,6 @@
 // Explorer runs as a program of its own and puts its page into the URL
 // cache before it shows the page's address. The page is found through the
 // indexer's HTTP server with its title and URL.
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +25,7 @@
 #include "hub/hub_log.h"
 #include "hub/testing/content_source_fixture.h"
 #include "hub/testing/recording_bar.h"
+#include "indexer/tests/indexer_on_root.h"
 #include "platform/automation.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -39,6 +36,7 @@
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/hook/browser_identify.h"
+#include "toolbar/hook/tests/fake_browser_process.h"
 
 namespace {
 
@@ -49,53 +47,22 @@ using hub::testing::Pump;
 using hub::testing::RecordingBar;
 using lumora::testing::Eventually;
 using lumora::testing::HttpGet;
+using lumora::testing::IndexerRoot;
 using lumora::testing::Program;
 using lumora::testing::ReadWholeFile;
-using lumora::testing::RunToEnd;
+using lumora::testing::ServeIndexer;
+using lumora::testing::SetUpIndexerRoot;
+using lumora::testing::StopIndexer;
 using lumora::testing::TestRoot;
+using tivhook::testing::FakeBrowserProcess;
+using namespace tivhook::testing::fake_browser;
 
-constexpr char kBarAgentKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Agents\\Zenta Bar";
-constexpr char kDispatcherKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
-constexpr char kIndexerKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
 // "My Browsed Pages" in the default search tree.
 constexpr int kBrowsedPages = 3;
 
-// The fake browser program's commands (toolbar/hook/tests/fake_browser.cpp).
-constexpr DWORD kFocus = 8;
-constexpr DWORD kAddress = 9;
-constexpr DWORD kCache = 12;
-
 // Internet Explorer 4 (pattern row 10) with its address box (row 3).
-class FakeExplorer {
- public:
-  FakeExplorer() {
-    proc_ = lumora::Process::Start({lumora::testing::BinDir() + "/iexplore", "10", "3"});
-    EXPECT_TRUE(proc_.has_value());
-    EXPECT_TRUE(Eventually([&] {
-      Pump();
-      control_ = FindWindow("FakeBrowserControl", nullptr);
-      frame_ = FindWindow("FakeFrame", nullptr);
-      return control_ != 0 && frame_ != 0;
-    }));
-  }
-  ~FakeExplorer() {
-    PostMessage(control_, WM_CLOSE, 0, 0);
-    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
-  }
-  LRESULT Command(DWORD command, const std::string& args = "") {
-    COPYDATASTRUCT copy{command, static_cast<DWORD>(args.size()), args.data()};
-    lumora::ScopedParam token(&copy);
-    return SendMessage(control_, WM_COPYDATA, 0, token.param());
-  }
-  HWND frame() const { return frame_; }
-
- private:
-  std::optional<lumora::Process> proc_;
-  HWND control_ = 0;
-  HWND frame_ = 0;
+struct FakeExplorer : FakeBrowserProcess {
+  FakeExplorer() : FakeBrowserProcess("iexplore", {"10", "3"}, Pump) {}
 };
 
 class RememberedPagesTest : public ::testing::Test {
@@ -121,45 +88,17 @@ class RememberedPagesTest : public ::testing::Test {
     lumora::ClearAutomationClasses();
     lumora::SetMessageBoxSink(nullptr);
     gHubLogFlag = 0;
-    if (indexer_) {
-      indexer_->Signal(SIGTERM);
-      EXPECT_EQ(indexer_->Wait(60000), 0) << indexer_->Output();
-    }
+    StopIndexer(indexer_);
   }
 
   // The indexer's first-run settings on a folder of one plain file, the
   // bar agent registered as the toolbar program's setup does, the search
   // tree; then the resident indexer. Its HTTP port once it serves.
   uint16_t StartIndexer() {
-    const std::string docs = TestRoot() + "/docs";
-    fs::create_directories(docs);
-    std::ofstream(docs + "/other.txt") << "plain words of a file\n";
-    EXPECT_EQ(RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}), 0);
-    const std::string app = TestRoot() + "/app";
-    fs::create_directories(app);
-    fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
-    for (const char* lib : {"TIV_FILE.so", "TIV_ZBA.so"})
-      fs::create_symlink(lumora::testing::BinDir() + "/" + lib, app + "/" + lib);
-    SetRegValue(kProductRoot, "AppPath", CString(app.c_str()));
-    SetRegValue(kIndexerKey, "EndOtherPrograms", 0u);
-    SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(20000 + (getpid() % 20000)));
-    SetRegValue(kBarAgentKey, "DLL", CString("TIV_ZBA.so"));
-    SetRegValue(kBarAgentKey, "Type", 8u);
-    SetRegValue(kBarAgentKey, "Enable", 1u);
-    SetRegValue(kBarAgentKey, "SafeMode", 0u);
-    SetRegValue(kBarAgentKey, "Name", CString("Zenta Bar"));
-    EXPECT_EQ(RunToEnd({"ScopeTree"}), 0);
-
-    indexer_.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
-    uint16_t port = 0;
-    const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
-    Eventually([&] {
-      std::smatch m;
-      const std::string out = indexer_->Output();
-      if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
-      return port != 0;
-    });
-    return port;
+    EXPECT_TRUE(SetUpIndexerRoot({.app_files = {BRINDO_TEMPLATE},
+                                  .libraries = {"TIV_FILE.so", "TIV_ZBA.so"},
+                                  .bar_agent = true}));
+    return ServeIndexer(indexer_);
   }
 
   // The toolbar program's side: made after the indexer's settings, so that

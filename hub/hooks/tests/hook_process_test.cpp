@@ -17,6 +17,7 @@
 #include "platform/testing/test_root.h"
 #include "toolbar/hook/CRegistryModuleIDs.h"
 #include "toolbar/hook/browser_identify.h"
+#include "toolbar/hook/tests/fake_browser_process.h"
 
 namespace {
 
@@ -26,42 +27,12 @@ using hub::testing::Pump;
 using hub::testing::RecordingBar;
 using hub::testing::RecordingPlugIn;
 using lumora::testing::Eventually;
+using tivhook::testing::FakeBrowserProcess;
+using namespace tivhook::testing::fake_browser;
 
-// The fake browser program's commands (toolbar/hook/tests/fake_browser.cpp).
-constexpr DWORD kFocus = 8;
-constexpr DWORD kAddress = 9;
-constexpr DWORD kClose = 10;
-
-class FakeNavigator {
- public:
-  // Navigator 4: pattern row 7, address-box row 4.
-  FakeNavigator() {
-    proc_ = lumora::Process::Start({lumora::testing::BinDir() + "/netscape", "7", "4"});
-    EXPECT_TRUE(proc_.has_value());
-    // The program reports its first placement to the hook target window,
-    // synchronously, before it publishes its windows.
-    EXPECT_TRUE(Eventually([&] {
-      Pump();
-      control_ = FindWindow("FakeBrowserControl", nullptr);
-      frame_ = FindWindow("FakeFrame", nullptr);
-      return control_ != 0 && frame_ != 0;
-    }));
-  }
-  ~FakeNavigator() {
-    PostMessage(control_, WM_CLOSE, 0, 0);
-    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
-  }
-  LRESULT Command(DWORD command, const std::string& args = "") {
-    COPYDATASTRUCT copy{command, static_cast<DWORD>(args.size()), args.data()};
-    lumora::ScopedParam token(&copy);
-    return SendMessage(control_, WM_COPYDATA, 0, token.param());
-  }
-  HWND frame() const { return frame_; }
-
- private:
-  std::optional<lumora::Process> proc_;
-  HWND control_ = 0;
-  HWND frame_ = 0;
+// Navigator 4: pattern row 7, address-box row 4.
+struct FakeNavigator : FakeBrowserProcess {
+  FakeNavigator() : FakeBrowserProcess("netscape", {"7", "4"}, Pump) {}
 };
 
 class HookProcessTest : public ::testing::Test {

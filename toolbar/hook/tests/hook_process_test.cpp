@@ -22,11 +22,13 @@
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
 #include "toolbar/hook/browser_identify.h"
+#include "toolbar/hook/tests/fake_browser_process.h"
 #include "toolbar/hook/tests/fake_tree.h"
 
 namespace {
 
 using lumora::testing::Eventually;
+using tivhook::testing::FakeBrowserProcess;
 
 // One (hooked message, value) per PCPostedMessage event.
 struct Event {
@@ -86,38 +88,6 @@ class Receiver {
   std::vector<Event> events_;
 };
 
-class FakeBrowser {
- public:
-  // REQUIRES: no frame titled "Fake browser" in this process.
-  FakeBrowser(const std::string& program, const std::string& row, const std::string& address = "") {
-    std::vector<std::string> argv{lumora::testing::BinDir() + "/" + program, row};
-    if (!address.empty()) argv.push_back(address);
-    proc_ = lumora::Process::Start(argv);
-    EXPECT_TRUE(proc_.has_value());
-    // Found by its published windows.
-    EXPECT_TRUE(Eventually([&] {
-      control_ = FindWindow("FakeBrowserControl", nullptr);
-      frame_ = FindWindow(nullptr, "Fake browser");
-      return control_ != 0 && frame_ != 0;
-    }));
-  }
-  ~FakeBrowser() {
-    PostMessage(control_, WM_CLOSE, 0, 0);
-    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
-  }
-  LRESULT Command(DWORD command, const std::string& args = "") {
-    COPYDATASTRUCT copy{command, static_cast<DWORD>(args.size()), args.data()};
-    lumora::ScopedParam token(&copy);
-    return SendMessage(control_, WM_COPYDATA, 0, token.param());
-  }
-  HWND frame() const { return frame_; }
-
- private:
-  std::optional<lumora::Process> proc_;
-  HWND control_ = 0;
-  HWND frame_ = 0;
-};
-
 using SetHookWindowProc = LRESULT (*)(HWND);
 using SetHandleProc = HHOOK (*)(HHOOK);
 
@@ -136,7 +106,7 @@ TEST(HookProcessTest, BrowserEventsReachTheTargetAndTheLibraryLeavesAfterUnhooki
   lib->Function<SetHandleProc>("SetWndHookHandle")(wnd_hook);
 
   {
-    FakeBrowser other("notabrowser", "10", "3");
+    FakeBrowserProcess other("notabrowser", {"10", "3"});
     EXPECT_EQ(other.Command(11), 1);  // mapped there too, but silent
     other.Command(1, "50 60");
     other.Command(8);
@@ -145,7 +115,7 @@ TEST(HookProcessTest, BrowserEventsReachTheTargetAndTheLibraryLeavesAfterUnhooki
     EXPECT_FALSE(Eventually([&] { return receiver.Count() > 0; }, std::chrono::milliseconds(300)));
   }
 
-  FakeBrowser ie("iexplore", "10", "3");
+  FakeBrowserProcess ie("iexplore", {"10", "3"});
   const HWND frame = ie.frame();
   EXPECT_EQ(ie.Command(11), 1);
   // Its start-up placement already reports.
@@ -248,7 +218,7 @@ TEST(HookProcessTest, IdentificationAcrossProcessesMatchesInProcess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.row);
-    FakeBrowser browser(c.program, c.row);
+    FakeBrowserProcess browser(c.program, {c.row});
     const HWND frame = browser.frame();
     ASSERT_NE(frame, 0u);
     const HWND first = FindWindowEx(frame, 0, nullptr, nullptr);
