@@ -36,7 +36,7 @@ HeaderKeys ReadHeaderKeys(const std::string& agent_key, const std::string& langu
   for (const auto& o : kOverrides) {
     CString text;
     if (GetRegValue(key.c_str(), o.value, text)) {
-      *o.field = "\n" + std::string(static_cast<const char*>(text));
+      *o.field = std::string("\n").append(static_cast<const char*>(text));
       MF_LOG("Overriding %s value with: %s", o.log_name, static_cast<const char*>(text));
     }
   }

@@ -83,7 +83,8 @@ std::optional<std::string> ANoProxyUpdate::UpdatedPrefs(const std::string& text)
     const size_t last_quote = line.rfind('"');
     if (last_quote == std::string::npos) return std::nullopt;
     const bool empty_value = last_quote > 0 && line[last_quote - 1] == '"';
-    line.insert(last_quote, empty_value ? std::string(kLoopback) : "," + std::string(kLoopback));
+    line.insert(last_quote,
+                empty_value ? std::string(kLoopback) : std::string(",").append(kLoopback));
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
     return out;
