@@ -284,9 +284,12 @@ bool RunOneIncoming() {
   return true;
 }
 
-void DropTimers(const std::shared_ptr<ThreadQueue>& q, HWND hwnd) {
+void ForgetWindowInQueue(const std::shared_ptr<ThreadQueue>& q, HWND hwnd) {
   std::lock_guard<std::mutex> l(q->mu);
   std::erase_if(q->timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+  // Messages still waiting for a destroyed window go with it: a later window
+  // given the same handle must not receive them.
+  std::erase_if(q->posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
 }
 
 }  // namespace lumora::internal

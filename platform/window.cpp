@@ -221,7 +221,7 @@ BOOL DestroyWindow(HWND hwnd) {
       rec = it->second;
       g_windows->erase(it);
     }
-    DropTimers(rec->queue, h);
+    ForgetWindowInQueue(rec->queue, h);
     UnpublishWindowEndpoint(h);
   }
   return TRUE;

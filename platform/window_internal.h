@@ -120,8 +120,8 @@ bool SendLocal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t d
 // ran one. For waits that must keep the thread answering sends.
 bool RunOneIncoming();
 
-// Forgets the window's timers (DestroyWindow).
-void DropTimers(const std::shared_ptr<ThreadQueue>& q, HWND hwnd);
+// Forgets the window's timers and the messages posted to it (DestroyWindow).
+void ForgetWindowInQueue(const std::shared_ptr<ThreadQueue>& q, HWND hwnd);
 
 // A window of another process, as its endpoint describes it.
 struct RemoteWindow {

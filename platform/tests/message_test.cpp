@@ -179,6 +179,24 @@ TEST(MessageTest, WorkWhileAPostIsHeldEndsBeforeTheMessageIsTaken) {
   EXPECT_FALSE(seen_before_done);
 }
 
+// A destroyed window's posted messages go with it, so a later window that is
+// given the same handle does not receive them.
+TEST(MessageTest, MessagesPostedToADestroyedWindowAreDropped) {
+  HWND gone = CreateWindowWithHandler("TestWindow", "gone", 0, 0, 0,
+                                      [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  HWND stays = CreateWindowWithHandler("TestWindow", "stays", 0, 0, 0,
+                                       [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  ASSERT_TRUE(PostMessage(gone, WM_APP + 1, 0, 0));
+  ASSERT_TRUE(PostMessage(stays, WM_APP + 2, 0, 0));
+  ASSERT_TRUE(DestroyWindow(gone));
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, stays);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_APP + 2));
+  EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  DestroyWindow(stays);
+}
+
 TEST(MessageTest, TimersFireInDueOrderOnManualClock) {
   ManualClock clock(1000);
   SetClock(&clock);
