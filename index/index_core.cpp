@@ -398,6 +398,8 @@ Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact)
         Qe4Slot& s = inst->tiers[t][b];
         Isr* r;
         if (counts) {
+          // An empty counts file holds no word: nothing to read or sum.
+          if (s.files[2]->size() == 0) continue;
           // The sub-reader first: it may fault, and nothing else is open yet.
           auto* sub = new SubReader(s.files[3]->Dup());
           r = OpenFileReader(s.files[2]->Dup(), sub, word, nullptr);
