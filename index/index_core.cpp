@@ -381,7 +381,10 @@ void qe4_read_unlock(Qe4Instance* inst) { inst->lock.ReadUnlock(); }
 
 namespace {
 
-Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact) {
+// The readers of each slot that may hold `word` (with !exact, words under
+// the prefix `word`), each standing on its first word not below it.
+std::vector<Isr*> OpenSlotReaders(Qe4Instance* inst, const std::string& word, bool counts,
+                                  bool exact) {
   if (!counts && !exact) QE4_ABORT(kFaultInternal, "qe4_lookup");
   std::vector<int> buckets;
   if (!exact && word.size() < 5) {
@@ -398,6 +401,8 @@ Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact)
         Qe4Slot& s = inst->tiers[t][b];
         Isr* r;
         if (counts) {
+          // An empty counts file holds no word: nothing to read or sum.
+          if (s.files[2]->size() == 0) continue;
           // The sub-reader first: it may fault, and nothing else is open yet.
           auto* sub = new SubReader(s.files[3]->Dup());
           r = OpenFileReader(s.files[2]->Dup(), sub, word, nullptr);
@@ -425,6 +430,11 @@ Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact)
     }
     throw;
   }
+  return readers;
+}
+
+Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact) {
+  std::vector<Isr*> readers = OpenSlotReaders(inst, word, counts, exact);
   if (counts) return MakeCountSum(std::move(readers));
   // " - DELETED - " lists of several tiers are merged as a union: it gives
   // them in one ascending order whatever tier holds the lower locations.
@@ -502,6 +512,69 @@ std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::str
 
 Isr* qe4_lookup_counts(Qe4Instance* inst, const std::string& prefix) {
   return Lookup(inst, prefix, true, false);
+}
+
+std::vector<std::pair<std::string, uint32_t>> qe4_list_prefix(Qe4Instance* inst,
+                                                              const std::string& prefix) {
+  // Each slot's words under the prefix, then merged into word order: a
+  // word's counts in several tiers meet as neighbours and are summed, as
+  // the count sum does.
+  std::vector<Isr*> readers = OpenSlotReaders(inst, prefix, true, false);
+  std::vector<std::pair<std::string, uint32_t>> all;
+  std::vector<size_t> runs;  // where each slot's words begin in `all`
+  bool failed = false;
+  try {
+    for (Isr*& r : readers) {
+      runs.push_back(all.size());
+      for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord())
+        all.emplace_back(r->word, r->current == kNoLocation ? 0 : r->current);
+      Isr* done = r;
+      r = nullptr;
+      if (IsrClose(done) != 0) failed = true;
+    }
+  } catch (AIdxException*) {
+    for (Isr* x : readers) {
+      try {
+        IsrClose(x);
+      } catch (AIdxException*) {
+        // The first fault is the one reported.
+      }
+    }
+    throw;
+  }
+  if (failed) QE4_ABORT(kFaultRead, prefix.c_str());
+  // Each slot's words are in word order already: its runs are merged in
+  // pairs, by index, so that a word is moved once.
+  std::vector<uint32_t> order(all.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  const auto below = [&](uint32_t a, uint32_t b) {
+    return word_compare(all[a].first, all[b].first) < 0;
+  };
+  runs.push_back(all.size());
+  while (runs.size() > 2) {
+    std::vector<size_t> merged;
+    for (size_t k = 0; k + 1 < runs.size(); k += 2) {
+      merged.push_back(runs[k]);
+      if (k + 2 < runs.size())
+        std::inplace_merge(order.begin() + static_cast<ptrdiff_t>(runs[k]),
+                           order.begin() + static_cast<ptrdiff_t>(runs[k + 1]),
+                           order.begin() + static_cast<ptrdiff_t>(runs[k + 2]), below);
+    }
+    merged.push_back(all.size());
+    runs = std::move(merged);
+  }
+  std::vector<std::pair<std::string, uint32_t>> out;
+  out.reserve(all.size());
+  for (uint32_t i : order) {
+    auto& [word, count] = all[i];
+    if (!out.empty() && out.back().first == word) {
+      const uint64_t sum = uint64_t{out.back().second} + count;
+      out.back().second = static_cast<uint32_t>(std::min<uint64_t>(sum, kNoLocation - 1));
+    } else {
+      out.emplace_back(std::move(word), std::min(count, kNoLocation - 1));
+    }
+  }
+  return out;
 }
 
 uint32_t qe4_word_count(Qe4Instance* inst, const std::string& word) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index/batch.h"
@@ -166,6 +167,11 @@ TIV_IDX_EXPORT std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst,
                                                   const std::vector<std::string>& words,
                                                   std::vector<Isr*>* second = nullptr);
 TIV_IDX_EXPORT Isr* qe4_lookup_counts(Qe4Instance* inst, const std::string& prefix);
+// The words under `prefix` with their counts, in word order: what walking
+// qe4_lookup_counts gives while its words have the prefix, read slot by
+// slot instead of merged word by word.
+TIV_IDX_EXPORT std::vector<std::pair<std::string, uint32_t>> qe4_list_prefix(
+    Qe4Instance* inst, const std::string& prefix);
 TIV_IDX_EXPORT uint32_t qe4_word_count(Qe4Instance* inst, const std::string& word);
 TIV_IDX_EXPORT uint32_t qe4_maxloc(Qe4Instance* inst);
 TIV_IDX_EXPORT uint32_t qe4_version(Qe4Instance* inst);

@@ -448,21 +448,13 @@ int MonthOfWord(std::string_view word) {
 const PrefixListings::List& PrefixListings::Get(Qe4Instance* inst, const std::string& prefix) {
   auto [at, added] = lists_.try_emplace(prefix);
   if (!added) return at->second;
-  List& list = at->second;
   try {
-    // A fault while enumerating closes the reader, so that its files do not
-    // stay open.
-    Isr* r = qe4_lookup_counts(inst, prefix);
-    Cleanup close_reader([r] { IsrClose(r); });
-    for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord())
-      list.emplace_back(r->word, r->current == kNoLocation ? 0 : r->current);
-    close_reader.Dismiss();
-    if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, prefix.c_str());
+    at->second = qe4_list_prefix(inst, prefix);
   } catch (AIdxException*) {
     lists_.erase(at);
     throw;
   }
-  return list;
+  return at->second;
 }
 
 const PrefixListings::List* PrefixListings::Find(const std::string& prefix) const {

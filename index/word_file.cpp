@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "index/AIdxException.h"
 #include "index/isr.h"
@@ -159,17 +160,71 @@ int SubWriter::Close() {
   return f_->Close() ? 0 : -1;
 }
 
+struct SubTable {
+  struct Entry {
+    std::string word;
+    uint32_t value;
+    uint64_t offset;
+  };
+  std::vector<Entry> entries;
+};
+
+namespace {
+
+// The checkpoints of a whole sub-index file, or null when the file does not
+// read or decode whole.
+std::shared_ptr<const SubTable> DecodeSubTable(const XFile& f) {
+  const uint64_t size = f.size();
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (!f.ReadAt(0, bytes.data(), bytes.size())) return nullptr;
+  auto table = std::make_shared<SubTable>();
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    uint32_t value, off1;
+    p = GetPostingPtr(p, end, &value);
+    if (p != nullptr) p = GetPostingPtr(p, end, &off1);
+    if (p == nullptr || off1 == 0) return nullptr;
+    const void* z = std::memchr(p, 0, static_cast<size_t>(end - p));
+    if (z == nullptr) return nullptr;
+    const size_t n = static_cast<size_t>(static_cast<const char*>(z) - p);
+    if (n > kMaxReaderWord) return nullptr;
+    table->entries.push_back({std::string(p, n), value, uint64_t{off1} - 1});
+    p += n + 1;
+  }
+  return table;
+}
+
+}  // namespace
+
 SubReader::SubReader(XFile* stream) : f_(stream) {
   // A constructor that throws runs no destructor: close the stream here.
   try {
-    if (f_->size() > 0) Next();
+    table_ = std::static_pointer_cast<const SubTable>(f_->Decoded(
+        [](const XFile& f) -> std::shared_ptr<const void> { return DecodeSubTable(f); }));
+    if (table_ != nullptr) {
+      f_->Close();
+      f_ = nullptr;
+      Next();
+    } else if (f_->size() > 0) {
+      Next();
+    }
   } catch (AIdxException*) {
-    f_->Close();
+    if (f_ != nullptr) f_->Close();
     throw;
   }
 }
 
 SubReader* SubReader::Fork() const {
+  if (table_ != nullptr) {
+    auto* s = new SubReader(nullptr, Unread{});
+    s->table_ = table_;
+    s->next_ = next_;
+    s->word = word;
+    s->value = value;
+    s->offset = offset;
+    return s;
+  }
   XFile* f = f_->Dup();
   if (f->Seek(f_->Tell(), 0) != 0) {
     f->Close();
@@ -181,6 +236,20 @@ SubReader* SubReader::Fork() const {
   s->offset = offset;
   s->read_error_ = read_error_;
   return s;
+}
+
+// Makes entry i current, or none past the end.
+void SubReader::Take(size_t i) {
+  if (i < table_->entries.size()) {
+    const SubTable::Entry& e = table_->entries[i];
+    word = e.word;
+    value = e.value;
+    offset = e.offset;
+  } else {
+    word.clear();
+    value = kNoLocation;
+    offset = 0;
+  }
 }
 
 SubReader::~SubReader() {
@@ -199,6 +268,11 @@ bool SubReader::ReadAt(std::string* w, uint32_t* v, uint64_t* off) {
 }
 
 void SubReader::Next() {
+  if (table_ != nullptr) {
+    Take(next_);
+    if (next_ < table_->entries.size()) ++next_;
+    return;
+  }
   if (!ReadAt(&word, &value, &offset)) {
     word.clear();
     value = kNoLocation;
@@ -212,6 +286,15 @@ void SubReader::Seek(const std::string& target_word, uint32_t target_value) {
     int c = word_compare(w, target_word);
     return c < 0 || (c == 0 && v < target_value);
   };
+  if (table_ != nullptr) {
+    const auto& all = table_->entries;
+    next_ = static_cast<size_t>(
+        std::partition_point(all.begin(), all.end(),
+                             [&](const SubTable::Entry& e) { return below(e.word, e.value); }) -
+        all.begin());
+    Take(next_ == 0 ? all.size() : next_ - 1);
+    return;
+  }
   // Bisect the byte range: every checkpoint at or after `hi` is not below
   // the target; the one at `lo` (when lo_known) is.
   uint64_t lo = 0, hi = f_->size();
@@ -263,6 +346,7 @@ void SubReader::Seek(const std::string& target_word, uint32_t target_value) {
 }
 
 int SubReader::Close() {
+  if (f_ == nullptr) return 0;
   int r = read_error_ || f_->error() ? -1 : 0;
   if (f_->Close() != 0) {
     f_ = nullptr;

@@ -79,7 +79,12 @@ class SubWriter {
   bool check_;
 };
 
-// subisrf: finds a place in a word file through its sub-index.
+struct SubTable;
+
+// subisrf: finds a place in a word file through its sub-index. A
+// sub-index file is decoded once per open descriptor and read from memory
+// after that; one that does not decode whole is read from the file, which
+// reports its faults where the reading meets them.
 class SubReader {
  public:
   // Takes the stream; reads the first checkpoint.
@@ -105,8 +110,11 @@ class SubReader {
   SubReader(XFile* stream, Unread) : f_(stream) {}
   // Reads the checkpoint at the stream position; false at the end.
   bool ReadAt(std::string* w, uint32_t* v, uint64_t* off);
-  XFile* f_;
+  void Take(size_t i);
+  XFile* f_;  // null when reading from table_
   bool read_error_ = false;
+  std::shared_ptr<const SubTable> table_;
+  size_t next_ = 0;  // the table entry the next Next() takes
 };
 
 // Writes one slot's four files from a word reader: the base file through

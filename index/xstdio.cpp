@@ -61,6 +61,8 @@ struct XDesc {
   FileKey id;
   std::string path;
   bool registered = false;  // counted in g_open_paths
+  std::mutex decoded_mu;
+  std::shared_ptr<const void> decoded;  // guarded by decoded_mu
   ~XDesc();
 };
 
@@ -189,6 +191,14 @@ bool XFile::ReadAt(uint64_t offset, char* dst, size_t n) const {
   }
   size_t got = 0;
   return PreadAll(d.fd.get(), dst, n, offset, &got) && got == n;
+}
+
+std::shared_ptr<const void> XFile::Decoded(
+    const std::function<std::shared_ptr<const void>(const XFile&)>& make) const {
+  XDesc& d = *desc_;
+  std::lock_guard<std::mutex> l(d.decoded_mu);
+  if (d.decoded == nullptr) d.decoded = make(*this);
+  return d.decoded;
 }
 
 uint64_t XFile::size() const { return desc_->size; }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,12 @@ class XFile {
   // buffer or flags; false when they are not all there or cannot be read.
   // Safe to call from several threads at once.
   bool ReadAt(uint64_t offset, char* dst, size_t n) const;
+  // The form `make` decodes from the whole file, made once per descriptor
+  // and shared by all its streams: the file never changes while its
+  // descriptor lives. A file has one such form; when `make` gives null,
+  // the next call asks it again.
+  std::shared_ptr<const void> Decoded(
+      const std::function<std::shared_ptr<const void>(const XFile&)>& make) const;
 
   int getc() {
     if (rp_ < ep_) return static_cast<uint8_t>(*rp_++);

@@ -211,6 +211,68 @@ TEST(WordFile, SubIndexSeeksLongListsAndMatchesFullDecoding) {
   IsrClose(c);
 }
 
+// A sub-index read from memory finds, for every target, the last checkpoint
+// below it and reads on from there, as its forks do. One whose last entry is
+// cut off is read from its file instead, which faults only when reading
+// reaches the cut.
+TEST(WordFile, SubIndexFromMemoryFindsTheLastCheckpointBelowATarget) {
+  std::string dir = NewDir("w");
+  struct Cp {
+    std::string word;
+    uint32_t value;
+    uint64_t offset;
+  };
+  std::vector<Cp> cps;
+  for (int i = 0; i < 40; ++i)
+    for (uint32_t v : {10u, 20u, 30u})
+      cps.push_back({"w" + std::to_string(10 + i), v, 7 * cps.size() + 7});
+  {
+    SubWriter w(CreateOrFault(dir + "/sub"), true);
+    for (const Cp& c : cps) w.WriteCheckpoint(c.word, c.value, c.offset);
+    ASSERT_EQ(w.Close(), 0);
+  }
+  {
+    auto bad = CreateOrFault(dir + "/bad");
+    XFilePtr in(XFile::Open(dir + "/sub"));
+    std::string bytes(in->size(), '\0');
+    ASSERT_TRUE(in->ReadAt(0, bytes.data(), bytes.size()));
+    bytes += '\x02';  // a value without its offset
+    bad->Write(bytes.data(), bytes.size());
+    ASSERT_TRUE(bad->Close());
+  }
+  auto same = [](const SubReader& r, const Cp* c) {
+    return c == nullptr ? r.word.empty() && r.value == kNoLocation && r.offset == 0
+                        : r.word == c->word && r.value == c->value && r.offset == c->offset;
+  };
+  const std::pair<std::string, uint32_t> targets[] = {
+      {"", 0},    {"a", 5},    {"w10", 0},  {"w10", 10}, {"w10", 11}, {"w10", 31},
+      {"w1", 99}, {"w25", 20}, {"w25", 21}, {"w3", 0},   {"w49", 30}, {"x", 0}};
+  for (const auto& [word, value] : targets) {
+    SCOPED_TRACE(word + " " + std::to_string(value));
+    size_t below = 0;
+    while (below < cps.size() && (word_compare(cps[below].word, word) < 0 ||
+                                  (cps[below].word == word && cps[below].value < value)))
+      ++below;
+    SubReader r(XFile::Open(dir + "/sub"));
+    r.Seek(word, value);
+    EXPECT_TRUE(same(r, below > 0 ? &cps[below - 1] : nullptr));
+    std::unique_ptr<SubReader> fork(r.Fork());
+    for (size_t i = below; i <= cps.size(); ++i) {
+      r.Next();
+      ASSERT_TRUE(same(r, i < cps.size() ? &cps[i] : nullptr)) << i;
+    }
+    fork->Next();
+    EXPECT_TRUE(same(*fork, below < cps.size() ? &cps[below] : nullptr));
+    EXPECT_EQ(r.Close(), 0);
+  }
+  SubReader bad(XFile::Open(dir + "/bad"));
+  bad.Seek("w10", 11);
+  EXPECT_TRUE(same(bad, &cps[0]));
+  for (size_t i = 1; i < cps.size(); ++i) bad.Next();
+  EXPECT_TRUE(same(bad, &cps.back()));
+  EXPECT_EQ(FaultOf([&] { bad.Next(); }), kFaultRead);
+}
+
 // Seeks in ascending steps, through runs of one-byte postings broken by
 // longer ones and by the list's end, stop on the first location not below
 // each target, with the one before it as previous, whether the reader

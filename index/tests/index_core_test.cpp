@@ -233,6 +233,38 @@ TEST_F(IndexCore, PrefixLookupsSearchAllBucketsOnlyBelowFiveCharacters) {
   qe4_read_unlock(inst);
 }
 
+// A prefix's listing gives every word under it once, in word order, with
+// its occurrences summed over the tiers that hold it: words in one tier
+// only, in several, in every bucket, and sub-index checkpoints inside the
+// listed range.
+TEST_F(IndexCore, PrefixListingSumsEachWordOverTheTiersInWordOrder) {
+  qe4_set_tierswanted(h_, 4);
+  std::map<std::string, uint32_t> expected;
+  for (uint32_t k = 0; k < 3; ++k) {
+    std::map<std::string, std::vector<uint32_t>> words;
+    uint32_t loc = 1;
+    for (int i = 0; i < 400; ++i) {
+      if (i % 3 == static_cast<int>(k)) continue;  // each word in two batches of three
+      const std::string w = (i % 2 == 0 ? "ab" : "ba") + std::to_string(1000 + i * 7);
+      for (int j = 0; j <= i % 4; ++j) words[w].push_back(loc++);
+      expected[w] += static_cast<uint32_t>(i % 4 + 1);
+    }
+    words[kEndDoc].push_back(loc++);
+    expected[kEndDoc] += 1;
+    qe4_add_batch(h_, MakeBatch(words, loc));
+    Commit();
+  }
+  ASSERT_GE(h_->current->nonempty, 3);
+  ReadSnapshot snapshot(h_);
+  for (const std::string prefix : {"ab", "ab1", "ab2", "ba12", "ab1007", "ab10", "c", ""}) {
+    SCOPED_TRACE(prefix);
+    std::vector<std::pair<std::string, uint32_t>> want;
+    for (const auto& [w, n] : expected)
+      if (word_is_prefix(w, prefix)) want.emplace_back(w, n);
+    EXPECT_EQ(qe4_list_prefix(snapshot.get(), prefix), want);
+  }
+}
+
 // Words opened together give the readers each lookup alone would, and so
 // do the second readers of the same walk: same locations, same seeks
 // through the sub-index, in every tier and bucket, for words missing,
