@@ -26,7 +26,7 @@
 #include "common/agent_contract.h"
 #include "platform/coding.h"
 #include "platform/dir_walk.h"
-#include "platform/process.h"
+#include "platform/shell_open.h"
 
 namespace file_agent {
 namespace {
@@ -443,8 +443,7 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
     if (root == "/" || real.compare(0, root.size() + 1, root + "/") == 0) inside = true;
   }
   if (!inside) return ERROR_ACCESS_DENIED;
-  auto process = lumora::Process::Start({"xdg-open", real});
-  return process ? 0 : kNoAssociation;
+  return lumora::ShellOpen(real) ? 0 : kNoAssociation;
 }
 
 int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {

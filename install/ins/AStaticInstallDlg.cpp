@@ -10,9 +10,9 @@
 #include "platform/kit_install.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
-#include "platform/process.h"
 #include "platform/push_engine.h"
 #include "platform/registry.h"
+#include "platform/shell_open.h"
 
 namespace {
 
@@ -37,13 +37,9 @@ std::string PushKey() { return std::string(kProductRootKey) + "\\Push"; }
 
 }  // namespace
 
-bool OpenWithShell(const std::string& path) {
-  return lumora::Process::Start({"xdg-open", path}).has_value();
-}
-
 AStaticInstallDlg::AStaticInstallDlg(bool install_mode)
     : lumora::DialogModel(132, "Confirm Installation"),
-      open_file(OpenWithShell),
+      open_file(lumora::ShellOpen),
       install_mode_(install_mode) {
   AddControl(kIdcInstalledVersion, "Static");
   AddControl(kIdcNewVersion, "Static");

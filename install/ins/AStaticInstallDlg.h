@@ -60,6 +60,3 @@ class AStaticInstallDlg : public lumora::DialogModel {
   std::string installed_, kit_;
   lumora::Menu system_menu_;
 };
-
-// The "Update Notes" file's opener: xdg-open with the path as one argument.
-bool OpenWithShell(const std::string& path);

@@ -14,7 +14,7 @@
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/shell_open.h"
 #include "platform/tempfile.h"
 
 namespace mapi_agent {
@@ -33,10 +33,6 @@ constexpr char kOpenCaption[] = "Open Attachment";
 constexpr ULONG kPiece = 256;
 // Of an attachment, this much is looked at to tell a program.
 constexpr size_t kHeadBytes = 64;
-
-bool StartViewer(const std::string& path) {
-  return lumora::Process::Start({"xdg-open", path}).has_value();
-}
 
 // A new private folder for one showing; "" when it cannot be made.
 std::string NewShowFolder() {
@@ -73,7 +69,7 @@ HRESULT DisplayMessage(IMessage* message) {
       lumora::WriteFull(file->fd.get(), bytes.data(), bytes.size()) ==
           static_cast<ssize_t>(bytes.size())) {
     file->fd.reset();
-    if (StartViewer(file->path)) return S_OK;
+    if (lumora::ShellOpen(file->path)) return S_OK;
     hr = E_FAIL;
   } else if (SUCCEEDED(hr)) {
     hr = E_FAIL;
@@ -159,7 +155,7 @@ HRESULT RunByValue(IAttach* attach) {
         file->path, kOpenCaption, MB_OK | MB_ICONEXCLAMATION);
     return S_OK;
   }
-  if (!StartViewer(file->path)) MessageBox(0, kOpenFailText, kOpenCaption, MB_OK);
+  if (!lumora::ShellOpen(file->path)) MessageBox(0, kOpenFailText, kOpenCaption, MB_OK);
   return S_OK;
 }
 
