@@ -36,6 +36,8 @@ struct Term {
   // Counted while ranking (a lone group term).
   bool count_by_ranking = false;
   int64_t met = 0;
+  // The words a plain or wildcard word term reads (none for other terms).
+  std::vector<std::string> words;
 };
 
 int32_t Clamp32(int64_t v) {
@@ -119,7 +121,8 @@ class Driver {
       CopyTerms();
       return 0;
     }
-    if (e_tree_ != nullptr) e_reader_ = qtree_exec(inst_, e_tree_.get(), &spares_);
+    if (e_tree_ != nullptr && !(ranking && RankingIsExpression()))
+      e_reader_ = qtree_exec(inst_, e_tree_.get(), &spares_);
     spares_.Clear();
     if (!ranking)
       BooleanOnly();
@@ -265,7 +268,7 @@ class Driver {
         if (t.reader == nullptr) t.flags |= kTermUnused;
       }
     } else {
-      t.reader = WordTermReader(inst_, word, &t.count, n_, &listings_, &spares_);
+      t.reader = WordTermReader(inst_, word, &t.count, n_, &listings_, &spares_, &t.words);
       t.flags |= kTermExact;
       if (t.reader == nullptr) t.flags |= kTermUnused | kTermExact;
     }
@@ -343,6 +346,38 @@ class Driver {
   }
 
   void Rank();
+
+  // True when the expression is a word or an OR of words and the ranking
+  // terms read exactly those words: every document an active term brings
+  // then matches the expression, so ranking needs no expression reader.
+  bool RankingIsExpression() const {
+    const QNode* root = e_tree_.get();
+    if (root->kind == kQRoot && root->children.size() == 1) root = root->children[0].get();
+    std::vector<const QNode*> leaves;
+    if (root->kind == kQKeyword) {
+      leaves.push_back(root);
+    } else if (root->kind == kQOr) {
+      for (const auto& c : root->children) leaves.push_back(c.get());
+    } else {
+      return false;
+    }
+    std::vector<std::string> expression;
+    for (const QNode* l : leaves) {
+      if (l->kind != kQKeyword || !l->has_text) return false;
+      expression.push_back(l->text);
+    }
+    std::vector<std::string> ranked;
+    for (const auto& t : terms_) {
+      if (t.reader == nullptr) continue;
+      if (t.words.empty() || (t.flags & (kTermGiven | kTermPhrase)) != 0) return false;
+      ranked.insert(ranked.end(), t.words.begin(), t.words.end());
+    }
+    for (auto* v : {&expression, &ranked}) {
+      std::sort(v->begin(), v->end());
+      v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    return expression == ranked;
+  }
 
   // Documents of the snapshot less those marked deleted: an estimated
   // match count never exceeds it.
@@ -564,12 +599,14 @@ std::vector<Isr*> LookupWords(Qe4Instance* inst, const std::vector<std::string>&
 }  // namespace
 
 Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uint64_t limit,
-                    const PrefixListings* listings, SpareReaders* spares) {
+                    const PrefixListings* listings, SpareReaders* spares,
+                    std::vector<std::string>* opened) {
   size_t star = w.find('*');
   if (star == std::string::npos || star < 3) {
     uint32_t c = qe4_word_count(inst, w);
     *count = c;
     if (c == 0 || c >= limit) return nullptr;
+    if (opened != nullptr) opened->push_back(w);
     if (spares == nullptr || !spares->Wanted(w)) return qe4_lookup(inst, w);
     return LookupWords(inst, {w}, spares)[0];
   }
@@ -611,6 +648,7 @@ Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uin
   std::vector<std::string> words;
   words.reserve(kept.size());
   for (auto& k : kept) words.push_back(std::move(k.first));
+  if (opened != nullptr) opened->insert(opened->end(), words.begin(), words.end());
   return MakeUnion(w, LookupWords(inst, words, spares));
 }
 

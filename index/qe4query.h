@@ -84,9 +84,11 @@ TIV_IDX_EXPORT int32_t qe4_shown_score(int32_t score, int32_t normaliser);
 // the count is 0 or reaches `limit` (whole words) or exceeds it
 // (wildcards); *count gets the count. A wildcard's prefix is taken from
 // `listings` when it has been listed there. Each word opened that `spares`
-// wants gets a second reader kept there.
+// wants gets a second reader kept there; `opened`, when given, gets the
+// words the reader reads.
 Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uint64_t limit,
-                    const PrefixListings* listings = nullptr, SpareReaders* spares = nullptr);
+                    const PrefixListings* listings = nullptr, SpareReaders* spares = nullptr,
+                    std::vector<std::string>* opened = nullptr);
 
 // Estimates the locations of a reader from three windows of [0, N]; sets
 // *exact when the whole range was read.

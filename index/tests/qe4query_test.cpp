@@ -355,6 +355,62 @@ TEST_F(Qe4Query, ExpressionWordsAlsoRankedMatchAsAlone) {
   }
 }
 
+// An expression that is the ranking words themselves (a word, an OR of
+// words, a wildcard) is left to the ranking; a query gives what the same
+// documents found through a general expression give: results, scores,
+// counts, flags and whether the count is exact; other words in the
+// expression or the ranking keep the expression. Limits put the heap at the
+// pruning edges: pruning a term, stopping early, and never filling.
+TEST_F(Qe4Query, RankingWordsAsTheExpressionRankAsAGeneralExpression) {
+  auto docs = Corpus::Generate(300);
+  // Documents opening with "cat" score a lone "cat" its most, so a small
+  // limit fills with them and the walk stops early.
+  for (int i = 0; i < 12; ++i)
+    docs.push_back({"lead" + std::to_string(i), 883656000, {"cat", "dog"}, {}});
+  corpus_->Add(docs);
+  corpus_->Delete({"doc3", "doc10", "lead2"});
+  Add({{"cat", "fish"}, {"abcxy", "pear", "pear"}, {"dog"}});
+  struct {
+    const char* ranking;
+    const char* expression;
+  } cases[] = {
+      {"cat", "cat"},
+      {"pear", "pear"},
+      {"zzzab", "zzzab"},
+      {"cat dog", "cat OR dog"},
+      {"cat fish pear", "pear OR cat OR fish"},
+      {"fish zzzaa zzzcd", "zzzaa OR fish OR zzzcd"},
+      {"abc*", "abc*"},
+      {"abc* pear", "abc* OR pear"},
+      // Not the ranking words: the expression still decides.
+      {"cat", "cat OR pear"},
+      {"cat pear", "pear"},
+      {"abc*", "abcxy"},
+  };
+  int stopped_early = 0;  // the table reaches the early stop
+  for (const auto& c : cases) {
+    for (int32_t limit : {1, 2, 5, 12, 100, 1000}) {
+      SCOPED_TRACE(std::string(c.ranking) + " / " + c.expression + " / " + std::to_string(limit));
+      const std::string general = "(" + std::string(c.expression) + ") AND (" + c.expression + ")";
+      ASSERT_EQ(Query(c.ranking, general, limit), 0);
+      const Qe4Result want = result_;
+      stopped_early += want.exact ? 0 : 1;
+      ASSERT_EQ(Query(c.ranking, c.expression, limit), 0);
+      EXPECT_EQ(result_.results, want.results);
+      EXPECT_EQ(result_.matches, want.matches);
+      EXPECT_EQ(result_.exact, want.exact);
+      EXPECT_EQ(result_.normaliser, want.normaliser);
+      ASSERT_EQ(result_.term_list.size(), want.term_list.size());
+      for (size_t i = 0; i < want.term_list.size(); ++i) {
+        EXPECT_EQ(result_.term_list[i].text, want.term_list[i].text);
+        EXPECT_EQ(result_.term_list[i].flags, want.term_list[i].flags);
+        EXPECT_EQ(result_.term_list[i].count, want.term_list[i].count);
+      }
+    }
+  }
+  EXPECT_GT(stopped_early, 0);
+}
+
 // A long chain of proximity operators is evaluated like a short one; past
 // the limit the query is too long.
 TEST_F(Qe4Query, ProximityChainsRunUpToTheirLimit) {
