@@ -821,6 +821,52 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   return true;
 }
 
+bool Qe4DocCursor::Find(uint32_t loc, Qe4DocPlace* place) {
+  if (has_last_ && loc >= last_.first && loc < last_.end) {
+    *place = last_;
+    return true;
+  }
+  if (run_ != nullptr && loc >= last_.end && loc < cp_end_) {
+    // Later in the same run: the steps after the last one, a few at most.
+    const std::vector<uint32_t>& next = run_->next;
+    size_t k = step_ + 1;
+    const size_t probe_end = std::min(next.size(), k + 8);
+    while (k < probe_end && next[k] <= loc) ++k;
+    if (k < next.size() && next[k] > loc) {
+      last_.unit = run_->unit[k - 1];
+      last_.day = static_cast<uint16_t>(run_->day[k - 1]);
+      last_.entry = inst_->checkpoints[cp_].cp.entry + static_cast<uint32_t>(k);
+      last_.first = next[k - 1];
+      last_.end = next[k];
+      step_ = k;
+      *place = last_;
+      return true;
+    }
+  }
+  run_ = nullptr;
+  has_last_ = FindDocument(inst_, loc, place);
+  if (!has_last_) return false;
+  last_ = *place;
+  // The run this document lies in, when it is within the decoded prefix.
+  const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst_);
+  const auto above =
+      std::upper_bound(cps.begin(), cps.end(), loc,
+                       [](uint32_t l, const Qe4Checkpoint& c) { return l < c.cp.location; });
+  if (above == cps.begin()) return true;
+  const uint32_t n = static_cast<uint32_t>(above - cps.begin()) - 1;
+  const Qe4StepRun& run = StepRun(inst_, n);
+  const size_t k = static_cast<size_t>(std::upper_bound(run.next.begin(), run.next.end(), loc) -
+                                       run.next.begin());
+  if (k == 0 || k >= run.next.size() || run.next[k - 1] != last_.first ||
+      run.next[k] != last_.end || cps[n].file != last_.file)
+    return true;
+  run_ = &run;
+  cp_ = n;
+  step_ = k;
+  cp_end_ = above == cps.end() ? kNoLocation : above->cp.location;
+  return true;
+}
+
 int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uint16_t* day,
                      Qe4DayFilter filter, void* arg, char* buffer, uint32_t size) {
   if (inst->map != nullptr && location >= inst->mapped_bound) location = inst->map->map(location);

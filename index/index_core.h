@@ -198,6 +198,26 @@ struct Qe4DocPlace {
 // False when no document holds the location.
 bool FindDocument(Qe4Instance* inst, uint32_t location, Qe4DocPlace* place);
 
+// FindDocument for one reader of an instance whose look-ups mostly go
+// forward: the next document is then taken from the step run of the last
+// one found, without the per-thread places. Places are FindDocument's.
+class Qe4DocCursor {
+ public:
+  explicit Qe4DocCursor(Qe4Instance* inst) : inst_(inst) {}
+  bool Find(uint32_t location, Qe4DocPlace* place);
+
+ private:
+  Qe4Instance* inst_;
+  Qe4DocPlace last_;
+  bool has_last_ = false;
+  // When set, last_ is run_->next[step_ - 1] (or its checkpoint) up to
+  // run_->next[step_] in the run of checkpoint cp_, below cp_end_.
+  const Qe4StepRun* run_ = nullptr;
+  uint32_t cp_ = 0;
+  size_t step_ = 0;
+  uint32_t cp_end_ = 0;  // the next checkpoint's location, or kNoLocation
+};
+
 // Builds an instance from a dataset (no locks, no checks of change). With
 // `created`, missing component files are made empty.
 Qe4Instance* BuildInstance(const std::string& dir, std::unique_ptr<Dataset> ds, bool created);

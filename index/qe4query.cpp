@@ -455,6 +455,14 @@ void Driver::Rank() {
   bool stopped_early = false;
   auto heap_min = [&] { return heap.front().first; };
   std::vector<std::pair<uint32_t, Term*>> found;  // per document, reused
+  // The walk's documents go forward: each is found from the last.
+  Qe4DocCursor documents(inst_);
+  auto find_range = [&](uint32_t loc, DocRange* range) {
+    Qe4DocPlace p;
+    if (!documents.Find(loc, &p) || p.end <= p.first) return false;
+    *range = {p.first, p.end - 1};
+    return true;
+  };
 
   for (;;) {
     // Prune terms that can no longer bring a document into the heap alone.
@@ -471,16 +479,18 @@ void Driver::Rank() {
     for (size_t k = first_active; k < n; ++k) lowest = std::min(lowest, ranked[k]->reader->current);
     if (lowest == kNoLocation) break;
     uint32_t cand;
+    DocRange d;
     if (e_reader_ != nullptr) {
       if (e_reader_->current < lowest) e_reader_->Seek(lowest, kNoLocation);
       cand = e_reader_->current;
       if (cand == kNoLocation) break;
+      if (!find_range(cand, &d)) d = {std::min(lowest, cand), cand};
+    } else if (find_range(lowest, &d)) {
+      cand = d.last;
     } else {
-      DocRange d;
-      cand = FindDocRange(inst_, lowest, &d) ? d.last : lowest;
+      cand = lowest;
+      d = {lowest, lowest};
     }
-    DocRange d;
-    if (!FindDocRange(inst_, cand, &d)) d = {std::min(lowest, cand), cand};
     const uint32_t start = d.start, end = cand;
     reached = end;
 

@@ -465,7 +465,8 @@ TEST_F(IndexCore, EveryLocationFindsItsDocumentAcrossStepsCheckpointsAndFiles) {
   // Packed steps, checkpoints every 100 entries, steps too far (entry 0),
   // day steps too large and three data files; then every document's first,
   // second and last location, from several threads at once on one fresh
-  // instance, and with the files read into memory instead of mapped.
+  // instance, and with the files read into memory instead of mapped; a
+  // document cursor finds the same places.
   struct Expect {
     uint32_t first, end;
     uint16_t day;
@@ -502,6 +503,23 @@ TEST_F(IndexCore, EveryLocationFindsItsDocumentAcrossStepsCheckpointsAndFiles) {
     }
     Qe4DocPlace p;
     if (FindDocument(inst, maxloc + 1, &p)) ++wrong;
+    // A cursor gives FindDocument's places walking forward document by
+    // document, and jumping ahead by runs and back.
+    auto same = [](const Qe4DocPlace& a, const Qe4DocPlace& b) {
+      return a.file == b.file && a.unit == b.unit && a.day == b.day && a.entry == b.entry &&
+             a.first == b.first && a.end == b.end;
+    };
+    Qe4DocCursor walk(inst), jump(inst);
+    auto check_cursor = [&](Qe4DocCursor* c, uint32_t loc) {
+      Qe4DocPlace want, got;
+      const bool found = FindDocument(inst, loc, &want);
+      if (c->Find(loc, &got) != found || (found && !same(got, want))) ++wrong;
+    };
+    for (const Expect& e : docs)
+      for (uint32_t loc : {e.first, e.end - 1, e.first}) check_cursor(&walk, loc);
+    for (size_t i = 0, k = 0; k < docs.size(); ++k, i = (i + 37 + k % 3 * 200) % docs.size())
+      check_cursor(&jump, docs[i].first + (docs[i].end - docs[i].first) / 2);
+    for (uint32_t loc : {maxloc + 1, 0u, 1u, kNoLocation, maxloc}) check_cursor(&jump, loc);
     return wrong;
   };
   for (bool mapping : {true, false}) {
