@@ -653,8 +653,12 @@ const Qe4StepRun& StepRun(Qe4Instance* inst, uint32_t n) {
     int32_t day = c.cp.day;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t e = StepAt(buf, i);
+      if (e == 0) {
+        run->zero_step = true;
+        break;
+      }
       // A step that would wrap is left to the walk, which wraps as it reads.
-      if (e == 0 || uint64_t{start} + (e & 0x3FFF) > UINT32_MAX) break;
+      if (uint64_t{start} + (e & 0x3FFF) > UINT32_MAX) break;
       start += e & 0x3FFF;
       unit += (e >> 14) & 31;
       day += static_cast<int32_t>((e >> 19) & 31) - 16;
@@ -826,22 +830,9 @@ bool Qe4DocCursor::Find(uint32_t loc, Qe4DocPlace* place) {
     *place = last_;
     return true;
   }
-  if (run_ != nullptr && loc >= last_.end && loc < cp_end_) {
-    // Later in the same run: the steps after the last one, a few at most.
-    const std::vector<uint32_t>& next = run_->next;
-    size_t k = step_ + 1;
-    const size_t probe_end = std::min(next.size(), k + 8);
-    while (k < probe_end && next[k] <= loc) ++k;
-    if (k < next.size() && next[k] > loc) {
-      last_.unit = run_->unit[k - 1];
-      last_.day = static_cast<uint16_t>(run_->day[k - 1]);
-      last_.entry = inst_->checkpoints[cp_].cp.entry + static_cast<uint32_t>(k);
-      last_.first = next[k - 1];
-      last_.end = next[k];
-      step_ = k;
-      *place = last_;
-      return true;
-    }
+  if (run_ != nullptr && loc >= last_.end && Forward(loc)) {
+    *place = last_;
+    return true;
   }
   run_ = nullptr;
   has_last_ = FindDocument(inst_, loc, place);
@@ -857,13 +848,57 @@ bool Qe4DocCursor::Find(uint32_t loc, Qe4DocPlace* place) {
   const Qe4StepRun& run = StepRun(inst_, n);
   const size_t k = static_cast<size_t>(std::upper_bound(run.next.begin(), run.next.end(), loc) -
                                        run.next.begin());
-  if (k == 0 || k >= run.next.size() || run.next[k - 1] != last_.first ||
-      run.next[k] != last_.end || cps[n].file != last_.file)
+  const uint32_t first = k > 0 ? run.next[k - 1] : cps[n].cp.location;
+  if (k > run.next.size() || first != last_.first || cps[n].file != last_.file) return true;
+  if (k < run.next.size()
+          ? run.next[k] != last_.end
+          : !run.zero_step || n + 1 >= cps.size() || cps[n + 1].cp.location != last_.end)
     return true;
   run_ = &run;
   cp_ = n;
   step_ = k;
-  cp_end_ = above == cps.end() ? kNoLocation : above->cp.location;
+  return true;
+}
+
+bool Qe4DocCursor::Forward(uint32_t loc) {
+  // The checkpoint at or below loc: this one or one of the next two.
+  const std::vector<Qe4Checkpoint>& cps = inst_->checkpoints;
+  uint32_t n = cp_;
+  size_t k = step_ + 1;
+  const Qe4StepRun* run = run_;
+  for (int hops = 0; n + 1 < cps.size() && cps[n + 1].cp.location <= loc; ++hops) {
+    if (hops == 2) return false;
+    ++n;
+    if (cps[n].cp.entry >= inst_->data[cps[n].file].entries) return false;  // FindDocument faults
+    run = &StepRun(inst_, n);
+    k = 0;
+  }
+  // Then the step after loc, a few steps on at most.
+  const std::vector<uint32_t>& next = run->next;
+  const size_t probe_end = std::min(next.size(), k + 8);
+  while (k < probe_end && next[k] <= loc) ++k;
+  uint32_t end;
+  if (k < next.size()) {
+    if (next[k] <= loc) return false;
+    end = next[k];
+  } else {
+    // Past the run's steps: a document before a 0 step ends at the next
+    // checkpoint of its file.
+    const Qe4DataFile& f = inst_->data[cps[n].file];
+    if (k > next.size() || !run->zero_step || n + 1 >= f.first_cp + f.cps) return false;
+    end = cps[n + 1].cp.location;
+    if (loc >= end) return false;
+  }
+  const DataCheckpoint& cp = cps[n].cp;
+  last_.file = cps[n].file;
+  last_.unit = k > 0 ? run->unit[k - 1] : cp.unit;
+  last_.day = k > 0 ? static_cast<uint16_t>(run->day[k - 1]) : cp.day;
+  last_.entry = cp.entry + static_cast<uint32_t>(k);
+  last_.first = k > 0 ? next[k - 1] : cp.location;
+  last_.end = end;
+  run_ = run;
+  cp_ = n;
+  step_ = k;
   return true;
 }
 

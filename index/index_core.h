@@ -73,6 +73,9 @@ struct Qe4StepRun {
   std::vector<uint32_t> next;
   std::vector<uint32_t> unit;
   std::vector<int32_t> day;
+  // The run stopped at a 0 step: its last document ends where the next
+  // checkpoint (or data file) begins.
+  bool zero_step = false;
 };
 
 struct Qe4Instance {
@@ -207,15 +210,18 @@ class Qe4DocCursor {
   bool Find(uint32_t location, Qe4DocPlace* place);
 
  private:
+  // Moves last_ to the document holding `location`, past it, within the
+  // runs; false when it lies further.
+  bool Forward(uint32_t location);
+
   Qe4Instance* inst_;
   Qe4DocPlace last_;
   bool has_last_ = false;
-  // When set, last_ is run_->next[step_ - 1] (or its checkpoint) up to
-  // run_->next[step_] in the run of checkpoint cp_, below cp_end_.
+  // When set, last_ is run_->next[step_ - 1] (or checkpoint cp_ itself)
+  // up to run_->next[step_] in the run of checkpoint cp_.
   const Qe4StepRun* run_ = nullptr;
   uint32_t cp_ = 0;
   size_t step_ = 0;
-  uint32_t cp_end_ = 0;  // the next checkpoint's location, or kNoLocation
 };
 
 // Builds an instance from a dataset (no locks, no checks of change). With
