@@ -861,14 +861,16 @@ bool Qe4DocCursor::Find(uint32_t loc, Qe4DocPlace* place) {
 }
 
 bool Qe4DocCursor::Forward(uint32_t loc) {
-  // The checkpoint at or below loc: this one or one of the next two.
+  // The last checkpoint at or below loc: this one or a later one.
   const std::vector<Qe4Checkpoint>& cps = inst_->checkpoints;
   uint32_t n = cp_;
   size_t k = step_ + 1;
   const Qe4StepRun* run = run_;
-  for (int hops = 0; n + 1 < cps.size() && cps[n + 1].cp.location <= loc; ++hops) {
-    if (hops == 2) return false;
-    ++n;
+  if (n + 1 < cps.size() && cps[n + 1].cp.location <= loc) {
+    const auto above =
+        std::upper_bound(cps.begin() + n + 1, cps.end(), loc,
+                         [](uint32_t l, const Qe4Checkpoint& c) { return l < c.cp.location; });
+    n = static_cast<uint32_t>(above - cps.begin()) - 1;
     if (cps[n].cp.entry >= inst_->data[cps[n].file].entries) return false;  // FindDocument faults
     run = &StepRun(inst_, n);
     k = 0;
@@ -877,9 +879,11 @@ bool Qe4DocCursor::Forward(uint32_t loc) {
   const std::vector<uint32_t>& next = run->next;
   const size_t probe_end = std::min(next.size(), k + 8);
   while (k < probe_end && next[k] <= loc) ++k;
+  if (k < next.size() && next[k] <= loc)
+    k = static_cast<size_t>(
+        std::upper_bound(next.begin() + static_cast<ptrdiff_t>(k), next.end(), loc) - next.begin());
   uint32_t end;
   if (k < next.size()) {
-    if (next[k] <= loc) return false;
     end = next[k];
   } else {
     // Past the run's steps: a document before a 0 step ends at the next

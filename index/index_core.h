@@ -210,8 +210,8 @@ class Qe4DocCursor {
   bool Find(uint32_t location, Qe4DocPlace* place);
 
  private:
-  // Moves last_ to the document holding `location`, past it, within the
-  // runs; false when it lies further.
+  // Moves last_ on to the document holding `location`, from the runs of
+  // this checkpoint or a later one; false when the runs do not tell it.
   bool Forward(uint32_t location);
 
   Qe4Instance* inst_;
