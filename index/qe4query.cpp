@@ -106,7 +106,10 @@ class Driver {
       int32_t ignored_limit;
       e_tree_ = qe4_parse(inst_, e, &messages, kErrorSize, &ignored_limit, &listings_);
       if (e_tree_ == nullptr) return Fail(ParseFailure(messages), messages);
-      spares_.WantWordsOf(e_tree_.get());
+      // An expression of words only is mostly the ranking words themselves,
+      // which then need no second readers (see RankingIsExpression).
+      std::vector<std::string> ignored;
+      if (!WordsOnly(e_tree_.get(), &ignored)) spares_.WantWordsOf(e_tree_.get());
     }
     n_ = qe4_maxloc(inst_);
     int rc = ReadTerms(r);
@@ -347,11 +350,9 @@ class Driver {
 
   void Rank();
 
-  // True when the expression is a word or an OR of words and the ranking
-  // terms read exactly those words: every document an active term brings
-  // then matches the expression, so ranking needs no expression reader.
-  bool RankingIsExpression() const {
-    const QNode* root = e_tree_.get();
+  // The words of an expression that is a word or an OR of words; false
+  // for any other expression.
+  static bool WordsOnly(const QNode* root, std::vector<std::string>* words) {
     if (root->kind == kQRoot && root->children.size() == 1) root = root->children[0].get();
     std::vector<const QNode*> leaves;
     if (root->kind == kQKeyword) {
@@ -361,11 +362,19 @@ class Driver {
     } else {
       return false;
     }
-    std::vector<std::string> expression;
     for (const QNode* l : leaves) {
       if (l->kind != kQKeyword || !l->has_text) return false;
-      expression.push_back(l->text);
+      words->push_back(l->text);
     }
+    return true;
+  }
+
+  // True when the expression is a word or an OR of words and the ranking
+  // terms read exactly those words: every document an active term brings
+  // then matches the expression, so ranking needs no expression reader.
+  bool RankingIsExpression() const {
+    std::vector<std::string> expression;
+    if (!WordsOnly(e_tree_.get(), &expression)) return false;
     std::vector<std::string> ranked;
     for (const auto& t : terms_) {
       if (t.reader == nullptr) continue;
