@@ -544,8 +544,16 @@ void Driver::Rank() {
         if (r->current <= end) found.emplace_back(r->current, ranked[k]);
       }
     }
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A few terms a document: sorted in place, equal locations kept in
+    // order (as std::sort leaves so few).
+    if (found.size() <= 16) {
+      for (size_t i = 1; i < found.size(); ++i)
+        for (size_t j = i; j > 0 && found[j].first < found[j - 1].first; --j)
+          std::swap(found[j], found[j - 1]);
+    } else {
+      std::sort(found.begin(), found.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     for (auto& f : found) score_term(f.second, f.first);
     for (size_t k = first_active; k < n; ++k) {
       Isr* r = ranked[k]->reader;
