@@ -634,10 +634,9 @@ uint32_t StepAt(const char* buf, uint32_t i) {
   return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16);
 }
 
-// The decoded steps of checkpoint n (see Qe4StepRun).
-const Qe4StepRun& StepRun(Qe4Instance* inst, uint32_t n) {
+// Decodes the steps of checkpoint n the first time they are asked for.
+const Qe4StepRun& DecodeStepRun(Qe4Instance* inst, uint32_t n) {
   std::atomic<Qe4StepRun*>& slot = inst->step_runs[n];
-  if (const Qe4StepRun* run = slot.load(std::memory_order_acquire)) return *run;
   const Qe4Checkpoint& c = inst->checkpoints[n];
   const Qe4DataFile& f = inst->data[c.file];
   uint32_t limit = f.entries;
@@ -673,6 +672,12 @@ const Qe4StepRun& StepRun(Qe4Instance* inst, uint32_t n) {
   return *expected;  // another thread decoded it first
 }
 
+// The decoded steps of checkpoint n (see Qe4StepRun).
+inline const Qe4StepRun& StepRun(Qe4Instance* inst, uint32_t n) {
+  if (const Qe4StepRun* run = inst->step_runs[n].load(std::memory_order_acquire)) return *run;
+  return DecodeStepRun(inst, n);
+}
+
 // The last four documents this thread found: a query's matchers, its ranking and
 // its document reader look one document up several times in a row, and an
 // instance's documents never move. Entries belong to the instance whose
@@ -683,10 +688,6 @@ struct RecentPlaces {
   int filled = 0;
   int next = 0;
   Qe4DocPlace places[kSize];
-  // Where the last look-up that missed the places ended: its checkpoint and
-  // step. Look-ups mostly go forward, so the next one tries there first.
-  uint32_t cp = UINT32_MAX;
-  size_t step = 0;
 };
 thread_local RecentPlaces t_recent;
 
@@ -708,7 +709,6 @@ void KeepRecent(RecentPlaces* recent, const Qe4Instance* inst, const Qe4DocPlace
     recent->serial = inst->serial;
     recent->filled = 0;
     recent->next = 0;
-    recent->cp = UINT32_MAX;
   }
   recent->places[recent->next] = place;
   recent->next = (recent->next + 1) % RecentPlaces::kSize;
@@ -724,23 +724,13 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst);
   const uint32_t total = static_cast<uint32_t>(cps.size());
   if (total == 0) return false;
-  // The last checkpoint at or below loc: the previous miss's when it still
-  // is, else by bisection.
-  const uint32_t hint_cp = recent.serial == inst->serial ? recent.cp : UINT32_MAX;
-  const size_t hint_step = recent.step;
-  const bool hinted = hint_cp < total;
   uint32_t lo = 0, hi = total;
-  if (hinted && cps[hint_cp].cp.location <= loc &&
-      (hint_cp + 1 == total || cps[hint_cp + 1].cp.location > loc)) {
-    lo = hint_cp + 1;
-  } else {
-    while (lo < hi) {
-      uint32_t mid = lo + (hi - lo) / 2;
-      if (cps[mid].cp.location <= loc)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (cps[mid].cp.location <= loc)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo == 0) return false;  // before the first document
   const uint32_t n = lo - 1;
@@ -755,19 +745,8 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   // loc. Steps only add, so within the decoded prefix that step is found by
   // bisection; past the prefix the walk reads on from the file.
   const Qe4StepRun& run = StepRun(inst, n);
-  // In the same run, a later location's step is at or after the last one:
-  // a few steps are tried in turn before bisecting the rest.
-  size_t k = 0;
-  if (hint_cp == n && hint_step <= run.next.size() &&
-      (hint_step == 0 || run.next[hint_step - 1] <= loc)) {
-    k = hint_step;
-    const size_t probe_end = std::min(run.next.size(), k + 4);
-    while (k < probe_end && run.next[k] <= loc) ++k;
-  }
-  if (k < run.next.size() && run.next[k] <= loc)
-    k = static_cast<size_t>(
-        std::upper_bound(run.next.begin() + static_cast<ptrdiff_t>(k), run.next.end(), loc) -
-        run.next.begin());
+  const size_t k = static_cast<size_t>(std::upper_bound(run.next.begin(), run.next.end(), loc) -
+                                       run.next.begin());
   if (k > 0) {
     start = run.next[k - 1];
     unit = run.unit[k - 1];
@@ -820,8 +799,6 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   place->first = start;
   place->end = next;
   KeepRecent(&recent, inst, *place);
-  recent.cp = n;
-  recent.step = k;
   return true;
 }
 

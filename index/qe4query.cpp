@@ -464,7 +464,8 @@ void Driver::Rank() {
   bool stopped_early = false;
   auto heap_min = [&] { return heap.front().first; };
   std::vector<std::pair<uint32_t, Term*>> found;  // per document, reused
-  // The walk's documents go forward: each is found from the last.
+  // Without an expression the walk finds its documents itself, going
+  // forward: each from the last.
   Qe4DocCursor documents(inst_);
   auto find_range = [&](uint32_t loc, DocRange* range) {
     Qe4DocPlace p;
@@ -493,7 +494,8 @@ void Driver::Rank() {
       if (e_reader_->current < lowest) e_reader_->Seek(lowest, kNoLocation);
       cand = e_reader_->current;
       if (cand == kNoLocation) break;
-      if (!find_range(cand, &d)) d = {std::min(lowest, cand), cand};
+      // The expression reader has just looked its document up.
+      if (!FindDocRange(inst_, cand, &d)) d = {std::min(lowest, cand), cand};
     } else if (find_range(lowest, &d)) {
       cand = d.last;
     } else {
