@@ -546,8 +546,8 @@ void Driver::Rank() {
         if (r->current <= end) found.emplace_back(r->current, ranked[k]);
       }
     }
-    // A few terms a document: sorted in place, equal locations kept in
-    // order (as std::sort leaves so few).
+    // A few terms a document: sorted in place, equal locations keeping
+    // their order, as std::sort's insertion pass keeps them for so few.
     if (found.size() <= 16) {
       for (size_t i = 1; i < found.size(); ++i)
         for (size_t j = i; j > 0 && found[j].first < found[j - 1].first; --j)
