@@ -81,15 +81,15 @@ void DocList::AddWord(const char* word, size_t length, uint32_t location) {
   AddWordHashed(word, length, sh, h, location);
 }
 
-void DocList::AddWordHashed(const char* word, size_t length, uint32_t sh, uint32_t h,
-                            uint32_t location) {
+void DocList::AddWordSlow(const char* word, size_t length, uint32_t sh, uint32_t h,
+                          uint32_t location) {
   if (length > kMaxWord || length == 0) return;
   if (location > next_location) next_location = location;
   Entry** head = &table_[h & (kBuckets - 1)];
   Entry* prev = nullptr;
   Entry* e = *head;
-  while (e != nullptr && !(e->short_hash == sh && e->length == length &&
-                           std::memcmp(e->text(), word, length) == 0)) {
+  while (e != nullptr &&
+         !(e->short_hash == sh && e->length == length && SameText(e->text(), word, length))) {
     prev = e;
     e = e->next;
   }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,21 @@ class DocList {
 
   // Stores the word at the location (duplicates at one location once).
   void AddWord(const char* word, size_t length, uint32_t location);
-  // The same with the word's hashes (DocListHash) already known.
+  // The same with the word's hashes (DocListHash) already known. The usual
+  // case, a word at the head of its chain taking a later location with room
+  // in its array, is done here; the rest goes out of line.
   void AddWordHashed(const char* word, size_t length, uint32_t short_hash, uint32_t hash,
-                     uint32_t location);
+                     uint32_t location) {
+    Entry* e = table_[hash & (kBuckets - 1)];
+    if (e != nullptr && e->short_hash == short_hash && e->length == length &&
+        e->count < e->capacity && location > e->locations[e->count - 1] &&
+        SameText(e->text(), word, length)) {
+      e->locations[e->count++] = location;
+      if (location > next_location) next_location = location;
+      return;
+    }
+    AddWordSlow(word, length, short_hash, hash, location);
+  }
   void AddWord(const std::string& word, uint32_t location) {
     AddWord(word.data(), word.size(), location);
   }
@@ -70,6 +83,19 @@ class DocList {
     const char* text() const { return reinterpret_cast<const char*>(this + 1); }
   };
 
+  static bool SameText(const char* a, const char* b, size_t n) {
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    for (; n > 0; --n)
+      if (*a++ != *b++) return false;
+    return true;
+  }
+  void AddWordSlow(const char* word, size_t length, uint32_t short_hash, uint32_t hash,
+                   uint32_t location);
   void* Allocate(size_t n);
   // Makes room for one more posting in the entry's array.
   void Grow(Entry* e);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 namespace lumora::idx {
 namespace {
@@ -53,6 +55,26 @@ TEST(DocList, OverlongWordsAreDroppedAndManyWordsKeepTheirOwnLists) {
   ASSERT_EQ(b->docs.size(), 1u);
   EXPECT_EQ(b->docs[0].end, 50010u);
   EXPECT_EQ(b->docs[0].day, 3);
+}
+
+TEST(DocList, LookalikeWordsKeepTheirOwnListsAndComeOutInByteOrder) {
+  // Words of one length sharing their first five bytes (one short hash),
+  // differing only in case, in 8-bit letters or past the eighth byte, over
+  // enough of them that buckets collide; each against a model.
+  DocList d;
+  std::map<std::string, std::vector<uint32_t>> model;
+  const std::string stems[] = {"abcdefgh", "ABCDEFGH", "abcde\xE9gh", "abcde\xC9gh", "abcdefg"};
+  uint32_t loc = 1;
+  for (int round = 0; round < 3; ++round)
+    for (const auto& stem : stems)
+      for (int i = 0; i < 3000; i += 1 + round) {
+        std::string w = stem + std::to_string(i);
+        d.AddWord(w, loc);
+        model[w].push_back(loc++);
+      }
+  for (const auto& [w, locs] : model) ASSERT_EQ(d.Postings(w), locs) << w;
+  Qe4BatchRef b = d.TakeBatch();
+  EXPECT_TRUE(b->words == model);
 }
 
 }  // namespace
