@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -167,18 +166,20 @@ Qe4BatchRef DocList::TakeBatch() {
     const int c = std::memcmp(x->text(), y->text(), std::min(x->length, y->length));
     return c != 0 ? c < 0 : x->length < y->length;
   });
-  for (size_t i = 0; i < keyed.size(); ++i) entries_[i] = keyed[i].second;
-  for (const Entry* e : entries_)
-    b->words.emplace_hint(b->words.end(), std::piecewise_construct,
-                          std::forward_as_tuple(e->text(), e->length),
-                          std::forward_as_tuple(e->locations, e->locations + e->count));
+  // The entries, their texts and arrays stay where they are: the batch
+  // takes the chunks that hold them.
+  b->sorted_words.reserve(keyed.size());
+  for (const auto& [key, e] : keyed)
+    b->sorted_words.push_back({std::string_view(e->text(), e->length), e->locations, e->count});
+  b->storage = std::move(chunks_);
+  chunks_.clear();
+  pool_cursor_ = pool_end_ = nullptr;
   entries_.clear();
   std::fill(table_.get(), table_.get() + kBuckets, nullptr);
   b->docs = std::move(docs_);
   docs_.clear();
   b->location_count = next_location;
-  chunks_.clear();
-  pool_cursor_ = pool_end_ = nullptr;
+  document_start = next_location = 1;
   return b;
 }
 

@@ -9,6 +9,16 @@
 namespace lumora::idx {
 namespace {
 
+using Words = std::vector<std::pair<std::string, std::vector<uint32_t>>>;
+
+// A batch's words in the order handed over.
+Words WordsOf(const Qe4Batch& b) {
+  Words v;
+  for (const Qe4BatchWord& w : b.sorted_words)
+    v.emplace_back(std::string(w.text), std::vector<uint32_t>(w.locations, w.locations + w.count));
+  return v;
+}
+
 TEST(DocList, PostingsStayAscendingAndUnique) {
   DocList d;
   for (uint32_t loc : {5u, 9u, 9u, 2u, 7u, 5u, 1u, 12u}) d.AddWord("w", loc);
@@ -32,9 +42,7 @@ TEST(DocList, LongListsTakeLateLocationsInOrderThroughEveryGrowth) {
   std::vector<uint32_t> want(model.begin(), model.end());
   EXPECT_EQ(d.Postings("w"), want);
   Qe4BatchRef b = d.TakeBatch();
-  ASSERT_EQ(b->words.size(), 2u);
-  EXPECT_EQ(b->words["w"], want);
-  EXPECT_EQ(b->words["v"], (std::vector<uint32_t>{4}));
+  EXPECT_EQ(WordsOf(*b), (Words{{"v", {4}}, {"w", want}}));
   EXPECT_TRUE(d.Postings("w").empty());
 }
 
@@ -50,8 +58,10 @@ TEST(DocList, OverlongWordsAreDroppedAndManyWordsKeepTheirOwnLists) {
   d.AddDocument(1, 50009, 3, "rec");
   Qe4BatchRef b = d.TakeBatch();
   EXPECT_EQ(b->location_count, 50010u);
-  EXPECT_EQ(b->words.size(), 40001u);
-  EXPECT_EQ(b->words["w39999"], (std::vector<uint32_t>{40009}));
+  const Words words = WordsOf(*b);
+  ASSERT_EQ(words.size(), 40001u);
+  EXPECT_EQ(words.front(), (Words::value_type{std::string(128, 'a'), {3}}));
+  EXPECT_EQ(words.back(), (Words::value_type{"w9999", {10009, 50009}}));
   ASSERT_EQ(b->docs.size(), 1u);
   EXPECT_EQ(b->docs[0].end, 50010u);
   EXPECT_EQ(b->docs[0].day, 3);
@@ -74,7 +84,7 @@ TEST(DocList, LookalikeWordsKeepTheirOwnListsAndComeOutInByteOrder) {
       }
   for (const auto& [w, locs] : model) ASSERT_EQ(d.Postings(w), locs) << w;
   Qe4BatchRef b = d.TakeBatch();
-  EXPECT_TRUE(b->words == model);
+  EXPECT_TRUE(WordsOf(*b) == Words(model.begin(), model.end()));
 }
 
 }  // namespace
