@@ -77,7 +77,7 @@ void DocList::AddWord(const char* word, size_t length, uint32_t location) {
   if (length > kMaxWord || length == 0) return;
   uint32_t sh, h;
   DocListHash(word, length, &sh, &h);
-  AddWordHashed(word, length, sh, h, location);
+  AddWordSlow(word, length, sh, h, location);
 }
 
 void DocList::AddWordSlow(const char* word, size_t length, uint32_t sh, uint32_t h,
@@ -100,11 +100,14 @@ void DocList::AddWordSlow(const char* word, size_t length, uint32_t sh, uint32_t
   }
   if (e == nullptr) {
     constexpr uint32_t kFirstCapacity = 4;
-    e = static_cast<Entry*>(Allocate(sizeof(Entry) + length + 1));
+    // The text, its NUL and zeros to the next multiple of 8 bytes, which
+    // SamePadded reads.
+    const size_t padded = (length / 8 + 1) * 8;
+    e = static_cast<Entry*>(Allocate(sizeof(Entry) + padded));
     e->short_hash = sh;
     e->length = static_cast<uint32_t>(length);
     std::memcpy(e->text(), word, length);
-    e->text()[length] = 0;
+    std::memset(e->text() + length, 0, padded - length);
     e->locations = static_cast<uint32_t*>(Allocate(kFirstCapacity * sizeof(uint32_t)));
     e->locations[0] = location;
     e->count = 1;

@@ -12,6 +12,7 @@
 // one is given back with the pool).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,15 +38,16 @@ class DocList {
 
   // Stores the word at the location (duplicates at one location once).
   void AddWord(const char* word, size_t length, uint32_t location);
-  // The same with the word's hashes (DocListHash) already known. The usual
-  // case, a word at the head of its chain taking a later location with room
-  // in its array, is done here; the rest goes out of line.
+  // The same with the word's hashes (DocListHash) already known, from a
+  // buffer readable up to the next multiple of 8 bytes past the word. The
+  // usual case, a word at the head of its chain taking a later location
+  // with room in its array, is done here; the rest goes out of line.
   void AddWordHashed(const char* word, size_t length, uint32_t short_hash, uint32_t hash,
                      uint32_t location) {
     Entry* e = table_[hash & (kBuckets - 1)];
     if (e != nullptr && e->short_hash == short_hash && e->length == length &&
         e->count < e->capacity && location > e->locations[e->count - 1] &&
-        SameText(e->text(), word, length)) {
+        SamePadded(e->text(), word, length)) {
       e->locations[e->count++] = location;
       if (location > next_location) next_location = location;
       return;
@@ -93,6 +95,21 @@ class DocList {
     for (; n > 0; --n)
       if (*a++ != *b++) return false;
     return true;
+  }
+  // SameText over whole 8-byte pieces of both (n > 0), the bytes past n
+  // masked off.
+  static bool SamePadded(const char* a, const char* b, size_t n) {
+    uint64_t x, y;
+    for (; n > 8; n -= 8, a += 8, b += 8) {
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    const uint64_t mask = std::endian::native == std::endian::little ? ~uint64_t{0} >> (64 - 8 * n)
+                                                                     : ~uint64_t{0} << (64 - 8 * n);
+    return ((x ^ y) & mask) == 0;
   }
   void AddWordSlow(const char* word, size_t length, uint32_t short_hash, uint32_t hash,
                    uint32_t location);

@@ -308,7 +308,7 @@ int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t of
   // One pass over the bytes: each word is cut, flagged and hashed as its
   // bytes go by, in a buffer of its own (the word left open by the last
   // call goes on).
-  char word[128];
+  char word[128] = {};  // read in whole 8-byte pieces (AddWordHashed)
   size_t n = ctx->pending_length;
   std::memcpy(word, ctx->pending, n);
   uint32_t h = 0, sh = 0;
@@ -325,11 +325,23 @@ int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t of
     // The word's bytes up to the cut length; those past it only end it.
     const size_t room = kMaxCutWord - n;
     const unsigned char* stop = static_cast<size_t>(end - p) < room ? end : p + room;
+    if (n <= 5) {
+      // Up to the fifth byte, whose hash is the short hash of longer words.
+      const unsigned char* stop5 = static_cast<size_t>(stop - p) < 5 - n ? stop : p + (5 - n);
+      for (; p != stop5; ++p) {
+        const unsigned c = *p;
+        const unsigned cf = t.flags[c];
+        if (cf == 0) break;
+        h = HashStep(h, static_cast<unsigned char>(c));
+        word[n++] = static_cast<char>(c);
+        f |= cf;
+      }
+      sh = h;
+    }
     for (; p != stop; ++p) {
       const unsigned c = *p;
       const unsigned cf = t.flags[c];
       if (cf == 0) break;
-      if (n == 5) sh = h;
       h = HashStep(h, static_cast<unsigned char>(c));
       word[n++] = static_cast<char>(c);
       f |= cf;

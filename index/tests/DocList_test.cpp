@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -70,7 +71,8 @@ TEST(DocList, OverlongWordsAreDroppedAndManyWordsKeepTheirOwnLists) {
 TEST(DocList, LookalikeWordsKeepTheirOwnListsAndComeOutInByteOrder) {
   // Words of one length sharing their first five bytes (one short hash),
   // differing only in case, in 8-bit letters or past the eighth byte, over
-  // enough of them that buckets collide; each against a model.
+  // enough of them that buckets collide; each against a model. Words come
+  // as whole strings and from cut-word buffers.
   DocList d;
   std::map<std::string, std::vector<uint32_t>> model;
   const std::string stems[] = {"abcdefgh", "ABCDEFGH", "abcde\xE9gh", "abcde\xC9gh", "abcdefg"};
@@ -79,7 +81,17 @@ TEST(DocList, LookalikeWordsKeepTheirOwnListsAndComeOutInByteOrder) {
     for (const auto& stem : stems)
       for (int i = 0; i < 3000; i += 1 + round) {
         std::string w = stem + std::to_string(i);
-        d.AddWord(w, loc);
+        if (round == 1) {
+          // From a cut-word buffer, with other bytes after the word.
+          char buffer[136];
+          std::memset(buffer, 'x', sizeof buffer);
+          std::memcpy(buffer, w.data(), w.size());
+          uint32_t sh, h;
+          DocListHash(w.data(), w.size(), &sh, &h);
+          d.AddWordHashed(buffer, w.size(), sh, h, loc);
+        } else {
+          d.AddWord(w, loc);
+        }
         model[w].push_back(loc++);
       }
   for (const auto& [w, locs] : model) ASSERT_EQ(d.Postings(w), locs) << w;
