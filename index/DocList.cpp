@@ -1,6 +1,7 @@
 #include "index/DocList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -157,9 +158,10 @@ Qe4BatchRef DocList::TakeBatch() {
   std::vector<std::pair<uint64_t, Entry*>> keyed;
   keyed.reserve(entries_.size());
   for (Entry* e : entries_) {
-    uint64_t key = 0;
-    const auto* t = reinterpret_cast<const unsigned char*>(e->text());
-    for (uint32_t i = 0; i < 8; ++i) key = key << 8 | (i < e->length ? t[i] : 0u);
+    // The text is zero padded to at least 8 bytes.
+    uint64_t key;
+    std::memcpy(&key, e->text(), 8);
+    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
     keyed.emplace_back(key, e);
   }
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {

@@ -141,18 +141,25 @@ void StoreForms(LmsContext* ctx, const ByteTables& t, const char* word, size_t n
   if (eight_bit || upper) {
     char src[kMaxCutWord + 1];
     char folded[128];
-    std::memcpy(src, word, n);
-    src[n] = 0;
-    if (eight_bit && t.ct.to_ascii(src, folded, sizeof folded) == 1)
-      b->AddWord(folded, std::strlen(folded), location);
+    if (eight_bit) {
+      std::memcpy(src, word, n);
+      src[n] = 0;
+      if (t.ct.to_ascii(src, folded, sizeof folded) == 1)
+        b->AddWord(folded, std::strlen(folded), location);
+    }
     if (upper) {
+      // Lowered and hashed in one pass.
       uint32_t lh = 0, lsh = 0;
-      for (size_t i = 0; i < n; ++i) {
-        if (i == 5) lsh = lh;
-        src[i] = t.lower[static_cast<unsigned char>(src[i])];
+      size_t i = 0;
+      const auto lower = [&] {
+        src[i] = t.lower[static_cast<unsigned char>(word[i])];
         lh = HashStep(lh, static_cast<unsigned char>(src[i]));
-      }
-      b->AddWordHashed(src, n, n <= 5 ? lh : lsh, lh, location);
+      };
+      for (; i < n && i < 5; ++i) lower();
+      lsh = lh;
+      for (; i < n; ++i) lower();
+      src[n] = 0;
+      b->AddWordHashed(src, n, lsh, lh, location);
       if (eight_bit && t.ct.to_ascii(src, folded, sizeof folded) == 1)
         b->AddWord(folded, std::strlen(folded), location);
     }
