@@ -151,14 +151,13 @@ void DocList::AddDocument(uint32_t first, uint32_t last, uint16_t day, std::stri
 
 Qe4BatchRef DocList::TakeBatch() {
   auto b = std::make_shared<Qe4Batch>();
-  // In the map's order (std::string's: bytes unsigned, then length), so
-  // that each word goes in at the end. Each word's first eight bytes, zero
-  // padded, read as a big-endian number order two words the same way
-  // whenever the numbers differ; only equal numbers compare the bytes.
+  // In std::string's order (bytes unsigned, then length), which the commit
+  // relies on. Each word's first eight bytes, zero padded, read as a
+  // big-endian number order two words the same way whenever the numbers
+  // differ; only equal numbers compare the bytes.
   std::vector<std::pair<uint64_t, Entry*>> keyed;
   keyed.reserve(entries_.size());
   for (Entry* e : entries_) {
-    // The text is zero padded to at least 8 bytes.
     uint64_t key;
     std::memcpy(&key, e->text(), 8);
     if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);

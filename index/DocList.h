@@ -9,7 +9,9 @@
 // of at least 8176 bytes, so adding a posting normally allocates nothing
 // from the heap. Each entry's postings are one array, ascending without
 // duplicates; a full array is copied into one of twice the size (the old
-// one is given back with the pool).
+// one is given back with the pool). An entry's text is zero padded to the
+// next multiple of 8 bytes past its end. TakeBatch hands the chunks, with
+// the entries in them, to the batch.
 #pragma once
 
 #include <bit>
