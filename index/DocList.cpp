@@ -1,9 +1,9 @@
 #include "index/DocList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,18 +78,18 @@ void DocList::AddWord(const char* word, size_t length, uint32_t location) {
   if (length > kMaxWord || length == 0) return;
   uint32_t sh, h;
   DocListHash(word, length, &sh, &h);
-  AddWordHashed(word, length, sh, h, location);
+  AddWordSlow(word, length, sh, h, location);
 }
 
-void DocList::AddWordHashed(const char* word, size_t length, uint32_t sh, uint32_t h,
-                            uint32_t location) {
+void DocList::AddWordSlow(const char* word, size_t length, uint32_t sh, uint32_t h,
+                          uint32_t location) {
   if (length > kMaxWord || length == 0) return;
   if (location > next_location) next_location = location;
   Entry** head = &table_[h & (kBuckets - 1)];
   Entry* prev = nullptr;
   Entry* e = *head;
-  while (e != nullptr && !(e->short_hash == sh && e->length == length &&
-                           std::memcmp(e->text(), word, length) == 0)) {
+  while (e != nullptr &&
+         !(e->short_hash == sh && e->length == length && SameText(e->text(), word, length))) {
     prev = e;
     e = e->next;
   }
@@ -101,11 +101,14 @@ void DocList::AddWordHashed(const char* word, size_t length, uint32_t sh, uint32
   }
   if (e == nullptr) {
     constexpr uint32_t kFirstCapacity = 4;
-    e = static_cast<Entry*>(Allocate(sizeof(Entry) + length + 1));
+    // The text, its NUL and zeros to the next multiple of 8 bytes, which
+    // SamePadded reads.
+    const size_t padded = (length / 8 + 1) * 8;
+    e = static_cast<Entry*>(Allocate(sizeof(Entry) + padded));
     e->short_hash = sh;
     e->length = static_cast<uint32_t>(length);
     std::memcpy(e->text(), word, length);
-    e->text()[length] = 0;
+    std::memset(e->text() + length, 0, padded - length);
     e->locations = static_cast<uint32_t*>(Allocate(kFirstCapacity * sizeof(uint32_t)));
     e->locations[0] = location;
     e->count = 1;
@@ -148,16 +151,16 @@ void DocList::AddDocument(uint32_t first, uint32_t last, uint16_t day, std::stri
 
 Qe4BatchRef DocList::TakeBatch() {
   auto b = std::make_shared<Qe4Batch>();
-  // In the map's order (std::string's: bytes unsigned, then length), so
-  // that each word goes in at the end. Each word's first eight bytes, zero
-  // padded, read as a big-endian number order two words the same way
-  // whenever the numbers differ; only equal numbers compare the bytes.
+  // In std::string's order (bytes unsigned, then length), which the commit
+  // relies on. Each word's first eight bytes, zero padded, read as a
+  // big-endian number order two words the same way whenever the numbers
+  // differ; only equal numbers compare the bytes.
   std::vector<std::pair<uint64_t, Entry*>> keyed;
   keyed.reserve(entries_.size());
   for (Entry* e : entries_) {
-    uint64_t key = 0;
-    const auto* t = reinterpret_cast<const unsigned char*>(e->text());
-    for (uint32_t i = 0; i < 8; ++i) key = key << 8 | (i < e->length ? t[i] : 0u);
+    uint64_t key;
+    std::memcpy(&key, e->text(), 8);
+    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
     keyed.emplace_back(key, e);
   }
   std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
@@ -167,18 +170,20 @@ Qe4BatchRef DocList::TakeBatch() {
     const int c = std::memcmp(x->text(), y->text(), std::min(x->length, y->length));
     return c != 0 ? c < 0 : x->length < y->length;
   });
-  for (size_t i = 0; i < keyed.size(); ++i) entries_[i] = keyed[i].second;
-  for (const Entry* e : entries_)
-    b->words.emplace_hint(b->words.end(), std::piecewise_construct,
-                          std::forward_as_tuple(e->text(), e->length),
-                          std::forward_as_tuple(e->locations, e->locations + e->count));
+  // The entries, their texts and arrays stay where they are: the batch
+  // takes the chunks that hold them.
+  b->sorted_words.reserve(keyed.size());
+  for (const auto& [key, e] : keyed)
+    b->sorted_words.push_back({std::string_view(e->text(), e->length), e->locations, e->count});
+  b->storage = std::move(chunks_);
+  chunks_.clear();
+  pool_cursor_ = pool_end_ = nullptr;
   entries_.clear();
   std::fill(table_.get(), table_.get() + kBuckets, nullptr);
   b->docs = std::move(docs_);
   docs_.clear();
   b->location_count = next_location;
-  chunks_.clear();
-  pool_cursor_ = pool_end_ = nullptr;
+  document_start = next_location = 1;
   return b;
 }
 

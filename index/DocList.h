@@ -9,11 +9,15 @@
 // of at least 8176 bytes, so adding a posting normally allocates nothing
 // from the heap. Each entry's postings are one array, ascending without
 // duplicates; a full array is copied into one of twice the size (the old
-// one is given back with the pool).
+// one is given back with the pool). An entry's text is zero padded to the
+// next multiple of 8 bytes past its end. TakeBatch hands the chunks, with
+// the entries in them, to the batch.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +40,22 @@ class DocList {
 
   // Stores the word at the location (duplicates at one location once).
   void AddWord(const char* word, size_t length, uint32_t location);
-  // The same with the word's hashes (DocListHash) already known.
+  // The same with the word's hashes (DocListHash) already known, from a
+  // buffer readable up to the next multiple of 8 bytes past the word. The
+  // usual case, a word at the head of its chain taking a later location
+  // with room in its array, is done here; the rest goes out of line.
   void AddWordHashed(const char* word, size_t length, uint32_t short_hash, uint32_t hash,
-                     uint32_t location);
+                     uint32_t location) {
+    Entry* e = table_[hash & (kBuckets - 1)];
+    if (e != nullptr && e->short_hash == short_hash && e->length == length &&
+        e->count < e->capacity && location > e->locations[e->count - 1] &&
+        SamePadded(e->text(), word, length)) {
+      e->locations[e->count++] = location;
+      if (location > next_location) next_location = location;
+      return;
+    }
+    AddWordSlow(word, length, short_hash, hash, location);
+  }
   void AddWord(const std::string& word, uint32_t location) {
     AddWord(word.data(), word.size(), location);
   }
@@ -70,6 +87,34 @@ class DocList {
     const char* text() const { return reinterpret_cast<const char*>(this + 1); }
   };
 
+  static bool SameText(const char* a, const char* b, size_t n) {
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    for (; n > 0; --n)
+      if (*a++ != *b++) return false;
+    return true;
+  }
+  // SameText over whole 8-byte pieces of both (n > 0), the bytes past n
+  // masked off.
+  static bool SamePadded(const char* a, const char* b, size_t n) {
+    uint64_t x, y;
+    for (; n > 8; n -= 8, a += 8, b += 8) {
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    const uint64_t mask = std::endian::native == std::endian::little ? ~uint64_t{0} >> (64 - 8 * n)
+                                                                     : ~uint64_t{0} << (64 - 8 * n);
+    return ((x ^ y) & mask) == 0;
+  }
+  void AddWordSlow(const char* word, size_t length, uint32_t short_hash, uint32_t hash,
+                   uint32_t location);
   void* Allocate(size_t n);
   // Makes room for one more posting in the entry's array.
   void Grow(Entry* e);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumora::idx {
@@ -20,10 +21,22 @@ struct Qe4DocRecord {
   std::string data;  // at most 65535 bytes
 };
 
+// A word of a batch and its locations, ascending and unique, in storage
+// the batch owns.
+struct Qe4BatchWord {
+  std::string_view text;
+  const uint32_t* locations = nullptr;
+  uint32_t count = 0;
+};
+
 struct Qe4Batch {
   std::vector<Qe4DocRecord> docs;
   // Each word's locations, ascending and unique.
   std::map<std::string, std::vector<uint32_t>> words;
+  // More words, as the document layer hands them over without copying them:
+  // in std::string order, each once, over `storage`.
+  std::vector<Qe4BatchWord> sorted_words;
+  std::vector<std::unique_ptr<char[]>> storage;
   uint32_t location_count = 1;
 };
 

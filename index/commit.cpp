@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "index/AIdxException.h"
 #include "index/data_file.h"
@@ -92,18 +93,38 @@ FlushInput Collect(Qe4Instance* inst, const std::vector<Qe4BatchRef>& batches,
     }
     in.entries.push_back({kDeleted, std::move(deleted), nb - 1});
   }
+  size_t total = in.entries.size();
+  for (const auto& b : batches) total += b->words.size() + b->sorted_words.size();
+  in.entries.reserve(total);
+  const auto before = [](const FlushEntry& a, const FlushEntry& b) {
+    int c = word_compare(a.word, b.word);
+    return c != 0 ? c < 0 : a.locs.front() < b.locs.front();
+  };
+  // Each run of words comes in std::string order, which is word_compare's:
+  // a stable merge of each run with what came before gives what a stable
+  // sort of them all would.
+  size_t run = in.entries.size();
+  const auto merge_run = [&] {
+    const auto mid = in.entries.begin() + static_cast<long>(run);
+    if (run > 0 && mid != in.entries.end() && before(*mid, *(mid - 1)))
+      std::inplace_merge(in.entries.begin(), mid, in.entries.end(), before);
+    run = in.entries.size();
+  };
+  const auto add = [&](std::string_view word, const uint32_t* locs, size_t n, uint64_t base) {
+    if (n == 0) return;
+    FlushEntry& e = in.entries.emplace_back();
+    e.word = word;
+    e.locs.resize(n);
+    uint32_t* out = e.locs.data();
+    for (size_t i = 0; i < n; ++i) out[i] = Shifted(locs[i], base);
+    e.bucket = IsSpecialWord(word) ? nb - 1
+                                   : static_cast<int>(word_hash5(word) % static_cast<uint32_t>(nb));
+  };
   for (const auto& b : batches) {
-    for (const auto& [word, locs] : b->words) {
-      if (locs.empty()) continue;
-      FlushEntry e;
-      e.word = word;
-      e.locs.reserve(locs.size());
-      for (uint32_t l : locs) e.locs.push_back(Shifted(l, base));
-      e.bucket = IsSpecialWord(word)
-                     ? nb - 1
-                     : static_cast<int>(word_hash5(word) % static_cast<uint32_t>(nb));
-      in.entries.push_back(std::move(e));
-    }
+    for (const auto& [word, locs] : b->words) add(word, locs.data(), locs.size(), base);
+    merge_run();
+    for (const Qe4BatchWord& w : b->sorted_words) add(w.text, w.locations, w.count, base);
+    merge_run();
     for (const auto& d : b->docs) {
       Qe4DocRecord r = d;
       r.first = Shifted(d.first, doc_base);
@@ -115,10 +136,6 @@ FlushInput Collect(Qe4Instance* inst, const std::vector<Qe4BatchRef>& batches,
     if (base >= kNoLocation) QE4_ABORT(kFaultInternal, "location overflow");
   }
   in.maxloc = static_cast<uint32_t>(batches.empty() ? base + 1 : base);
-  std::stable_sort(in.entries.begin(), in.entries.end(), [](const auto& a, const auto& b) {
-    int c = word_compare(a.word, b.word);
-    return c != 0 ? c < 0 : a.locs.front() < b.locs.front();
-  });
   return in;
 }
 

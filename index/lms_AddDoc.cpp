@@ -109,17 +109,26 @@ int DeleteIn(Qe4Handle* h, const void* name, uint32_t length, uint32_t* count) {
 // One step of DocListHash.
 inline uint32_t HashStep(uint32_t h, unsigned char c) { return h ^ (c + (h >> 1) + (h << 3)); }
 
+// Flags of a byte in ByteTables::flags.
+constexpr uint8_t kByteWord = 1;   // letter or digit: part of a word
+constexpr uint8_t kByteUpper = 2;  // an upper-case letter
+constexpr uint8_t kByte8Bit = 4;   // an 8-bit letter
+
 // The current character table copied into arrays for one call: a look-up
 // per byte instead of a call per byte.
 struct ByteTables {
   explicit ByteTables(const LmsCharTable& ct) : ct(ct) {
     for (int c = 0; c < 256; ++c) {
-      cls[c] = static_cast<uint8_t>(ct.ctype(c) & (kCharLower | kCharUpper | kCharDigit));
+      const int cls = ct.ctype(c) & (kCharLower | kCharUpper | kCharDigit);
+      uint8_t f = cls != 0 ? kByteWord : 0;
+      if (cls & kCharUpper) f |= kByteUpper;
+      if (c >= 0x80 && (cls & (kCharLower | kCharUpper))) f |= kByte8Bit;
+      flags[c] = f;
       lower[c] = static_cast<char>(ct.tolower(c));
     }
   }
   const LmsCharTable& ct;
-  uint8_t cls[256];
+  uint8_t flags[256];
   char lower[256];
 };
 
@@ -132,13 +141,25 @@ void StoreForms(LmsContext* ctx, const ByteTables& t, const char* word, size_t n
   if (eight_bit || upper) {
     char src[kMaxCutWord + 1];
     char folded[128];
-    std::memcpy(src, word, n);
-    src[n] = 0;
-    if (eight_bit && t.ct.to_ascii(src, folded, sizeof folded) == 1)
-      b->AddWord(folded, std::strlen(folded), location);
+    if (eight_bit) {
+      std::memcpy(src, word, n);
+      src[n] = 0;
+      if (t.ct.to_ascii(src, folded, sizeof folded) == 1)
+        b->AddWord(folded, std::strlen(folded), location);
+    }
     if (upper) {
-      for (size_t i = 0; i < n; ++i) src[i] = t.lower[static_cast<unsigned char>(src[i])];
-      b->AddWord(src, n, location);
+      // Lowered and hashed in one pass.
+      uint32_t lh = 0, lsh = 0;
+      size_t i = 0;
+      const auto lower = [&] {
+        src[i] = t.lower[static_cast<unsigned char>(word[i])];
+        lh = HashStep(lh, static_cast<unsigned char>(src[i]));
+      };
+      for (; i < n && i < 5; ++i) lower();
+      lsh = lh;
+      for (; i < n; ++i) lower();
+      src[n] = 0;
+      b->AddWordHashed(src, n, lsh, lh, location);
       if (eight_bit && t.ct.to_ascii(src, folded, sizeof folded) == 1)
         b->AddWord(folded, std::strlen(folded), location);
     }
@@ -290,9 +311,11 @@ int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t of
   if (count != nullptr) *count = 0;
   if (!DocumentOpen(ctx)) return kLmsDocState;
   const ByteTables t(CurrentCharTable());
+  DocList* b = ctx->batch.get();
   // One pass over the bytes: each word is cut, flagged and hashed as its
-  // bytes go by, in a buffer of its own.
-  char word[128];
+  // bytes go by, in a buffer of its own (the word left open by the last
+  // call goes on).
+  char word[128] = {};  // read in whole 8-byte pieces (AddWordHashed)
   size_t n = ctx->pending_length;
   std::memcpy(word, ctx->pending, n);
   uint32_t h = 0, sh = 0;
@@ -300,34 +323,59 @@ int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t of
     if (i == 5) sh = h;
     h = HashStep(h, static_cast<unsigned char>(word[i]));
   }
-  bool eight_bit = ctx->pending_8bit, upper = ctx->pending_upper;
+  unsigned f = (ctx->pending_8bit ? kByte8Bit : 0) | (ctx->pending_upper ? kByteUpper : 0);
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const auto* const end = p + length;
+  const uint32_t first = ctx->current_start + offset;
   uint32_t done = 0;
-  for (uint32_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const int cls = t.cls[c];
-    if (cls != 0) {
-      if (n < kMaxCutWord) {
-        if (n == 5) sh = h;
-        h = HashStep(h, c);
+  while (p != end) {
+    // The word's bytes up to the cut length; those past it only end it.
+    const size_t room = kMaxCutWord - n;
+    const unsigned char* stop = static_cast<size_t>(end - p) < room ? end : p + room;
+    if (n <= 5) {
+      // Up to the fifth byte, whose hash is the short hash of longer words.
+      const unsigned char* stop5 = static_cast<size_t>(stop - p) < 5 - n ? stop : p + (5 - n);
+      for (; p != stop5; ++p) {
+        const unsigned c = *p;
+        const unsigned cf = t.flags[c];
+        if (cf == 0) break;
+        h = HashStep(h, static_cast<unsigned char>(c));
         word[n++] = static_cast<char>(c);
-        if (cls & kCharUpper) upper = true;
-        if (c >= 0x80 && (cls & (kCharLower | kCharUpper))) eight_bit = true;
+        f |= cf;
       }
-      continue;
+      sh = h;
     }
+    for (; p != stop; ++p) {
+      const unsigned c = *p;
+      const unsigned cf = t.flags[c];
+      if (cf == 0) break;
+      h = HashStep(h, static_cast<unsigned char>(c));
+      word[n++] = static_cast<char>(c);
+      f |= cf;
+    }
+    while (p != end && t.flags[*p] != 0) ++p;
+    if (p == end) break;
     if (n > 0) {
-      StoreForms(ctx, t, word, n, eight_bit, upper, n <= 5 ? h : sh, h,
-                 ctx->current_start + offset + done);
+      const uint32_t location = first + done;
+      if ((f & (kByteUpper | kByte8Bit)) == 0) {
+        b->AddWordHashed(word, n, n <= 5 ? h : sh, h, location);
+      } else {
+        StoreForms(ctx, t, word, n, (f & kByte8Bit) != 0, (f & kByteUpper) != 0, n <= 5 ? h : sh, h,
+                   location);
+      }
       ++done;
       n = 0;
       h = sh = 0;
-      eight_bit = upper = false;
+      f = 0;
     }
+    // Separators up to the next word.
+    for (++p; p != end && t.flags[*p] == 0;) ++p;
   }
+  if (done > 0 && first + done > ctx->words_end) ctx->words_end = first + done;
   std::memcpy(ctx->pending, word, n);
   ctx->pending_length = static_cast<uint32_t>(n);
-  ctx->pending_8bit = eight_bit;
-  ctx->pending_upper = upper;
+  ctx->pending_8bit = (f & kByte8Bit) != 0;
+  ctx->pending_upper = (f & kByteUpper) != 0;
   if (count != nullptr) *count = done;
   return kLmsOk;
 }

@@ -91,7 +91,7 @@ struct LmsContext {
   bool data_set = false;
   // One past the highest location of the open document's text words.
   uint32_t words_end = 0;
-  char pending[128];
+  char pending[128] = {};
   uint32_t pending_length = 0;
   bool pending_8bit = false;
   bool pending_upper = false;

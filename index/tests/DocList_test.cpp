@@ -2,10 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <set>
+#include <string>
 
 namespace lumora::idx {
 namespace {
+
+using Words = std::vector<std::pair<std::string, std::vector<uint32_t>>>;
+
+// A batch's words in the order handed over.
+Words WordsOf(const Qe4Batch& b) {
+  Words v;
+  for (const Qe4BatchWord& w : b.sorted_words)
+    v.emplace_back(std::string(w.text), std::vector<uint32_t>(w.locations, w.locations + w.count));
+  return v;
+}
 
 TEST(DocList, PostingsStayAscendingAndUnique) {
   DocList d;
@@ -30,9 +43,7 @@ TEST(DocList, LongListsTakeLateLocationsInOrderThroughEveryGrowth) {
   std::vector<uint32_t> want(model.begin(), model.end());
   EXPECT_EQ(d.Postings("w"), want);
   Qe4BatchRef b = d.TakeBatch();
-  ASSERT_EQ(b->words.size(), 2u);
-  EXPECT_EQ(b->words["w"], want);
-  EXPECT_EQ(b->words["v"], (std::vector<uint32_t>{4}));
+  EXPECT_EQ(WordsOf(*b), (Words{{"v", {4}}, {"w", want}}));
   EXPECT_TRUE(d.Postings("w").empty());
 }
 
@@ -48,11 +59,44 @@ TEST(DocList, OverlongWordsAreDroppedAndManyWordsKeepTheirOwnLists) {
   d.AddDocument(1, 50009, 3, "rec");
   Qe4BatchRef b = d.TakeBatch();
   EXPECT_EQ(b->location_count, 50010u);
-  EXPECT_EQ(b->words.size(), 40001u);
-  EXPECT_EQ(b->words["w39999"], (std::vector<uint32_t>{40009}));
+  const Words words = WordsOf(*b);
+  ASSERT_EQ(words.size(), 40001u);
+  EXPECT_EQ(words.front(), (Words::value_type{std::string(128, 'a'), {3}}));
+  EXPECT_EQ(words.back(), (Words::value_type{"w9999", {10009, 50009}}));
   ASSERT_EQ(b->docs.size(), 1u);
   EXPECT_EQ(b->docs[0].end, 50010u);
   EXPECT_EQ(b->docs[0].day, 3);
+}
+
+TEST(DocList, LookalikeWordsKeepTheirOwnListsAndComeOutInByteOrder) {
+  // Words of one length sharing their first five bytes (one short hash),
+  // differing only in case, in 8-bit letters or past the eighth byte, over
+  // enough of them that buckets collide; each against a model. Words come
+  // as whole strings and from cut-word buffers.
+  DocList d;
+  std::map<std::string, std::vector<uint32_t>> model;
+  const std::string stems[] = {"abcdefgh", "ABCDEFGH", "abcde\xE9gh", "abcde\xC9gh", "abcdefg"};
+  uint32_t loc = 1;
+  for (int round = 0; round < 3; ++round)
+    for (const auto& stem : stems)
+      for (int i = 0; i < 3000; i += 1 + round) {
+        std::string w = stem + std::to_string(i);
+        if (round == 1) {
+          // From a cut-word buffer, with other bytes after the word.
+          char buffer[136];
+          std::memset(buffer, 'x', sizeof buffer);
+          std::memcpy(buffer, w.data(), w.size());
+          uint32_t sh, h;
+          DocListHash(w.data(), w.size(), &sh, &h);
+          d.AddWordHashed(buffer, w.size(), sh, h, loc);
+        } else {
+          d.AddWord(w, loc);
+        }
+        model[w].push_back(loc++);
+      }
+  for (const auto& [w, locs] : model) ASSERT_EQ(d.Postings(w), locs) << w;
+  Qe4BatchRef b = d.TakeBatch();
+  EXPECT_TRUE(WordsOf(*b) == Words(model.begin(), model.end()));
 }
 
 }  // namespace

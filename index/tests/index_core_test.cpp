@@ -66,6 +66,32 @@ class IndexCore : public ::testing::Test {
   uint32_t version_ = 0;
 };
 
+TEST_F(IndexCore, BatchesCommittedTogetherKeepEveryWordsLocations) {
+  // Several batches and a deletion flushed by one commit: words in some
+  // batches only, in all of them, differing in case, in 8-bit letters or
+  // as each other's prefixes, and special words.
+  qe4_add_batch(h_, MakeBatch({{"old", {1}}, {kEndDoc, {2}}}, 3));
+  Commit();
+  using Words = std::map<std::string, std::vector<uint32_t>>;
+  const std::pair<Words, uint32_t> batches[] = {
+      {{{"apple", {1, 4}}, {"Apple", {2}}, {"\xE9t\xE9", {3}}, {"app", {5}}, {kEndDoc, {6}}}, 7},
+      {{{"apple", {2}}, {"applesauce", {1}}, {"ete", {3}}, {kEndDoc, {4}}}, 5},
+      {{{"a", {1}}, {"apple", {1, 3}}, {"\xE9t\xE9", {2}}, {"zz", {4}}, {kEndDoc, {5}}}, 6},
+  };
+  Words want{{"old", {1}}, {kEndDoc, {2}}, {kDeleted, {2}}};
+  uint32_t base = h_->current->maxloc;
+  for (const auto& [words, count] : batches) {
+    for (const auto& [w, locs] : words)
+      for (uint32_t l : locs) want[w].push_back(base + l);
+    base += count;
+    qe4_add_batch(h_, MakeBatch(words, count));
+  }
+  qe4_add_deleted(h_, 2);
+  Commit();
+  for (const auto& [w, locs] : want) EXPECT_EQ(Lookup(h_, w), locs) << w;
+  ExpectSound(dir_);
+}
+
 TEST_F(IndexCore, CommitsFillTierOneThenMerge) {
   EXPECT_EQ(version_, 0u);
   EXPECT_EQ(h_->current->nonempty, 1);

@@ -114,6 +114,28 @@ TEST_F(LmsAddDoc, TextIsCutIntoWordsAndTheirFoldedForms) {
        {"Ab", "cdefgH", "I z Abcdefg", "HI"},
        {{"AbcdefgHI", {0, 2}}, {"abcdefghi", {0, 2}}, {"z", {1}}},
        {"Ab", "Abcdefg"}},
+      // The cut length reached inside a block and across blocks: letters
+      // past it start no word of their own.
+      {"cut at the block edge",
+       {std::string(126, 'q'), "rSTU\xC9 v"},
+       {{std::string(126, 'q') + "r", {0}}, {"v", {1}}},
+       {std::string(126, 'q') + "rs", "STU"}},
+      {"cut word in upper case with 8-bit letters beyond",
+       {std::string(127, 'K') + "\xE9\xE9 Ok"},
+       {{std::string(127, 'K'), {0}}, {std::string(127, 'k'), {0}}, {"Ok", {1}}, {"ok", {1}}},
+       {}},
+      // Short-hash edges: words of five and six bytes, ended by a block
+      // edge, by separators of every kind and by the document's end.
+      {"five and six bytes",
+       {"abcde", " ABCDEF\t\nabcdef,,ABCDE", "\xC9t\xC9"},
+       {{"abcde", {0}},
+        {"ABCDEF", {1}},
+        {"abcdef", {1, 2}},
+        {"ABCDE\xC9t\xC9", {3}},
+        {"abcde\xE9t\xE9", {3}},
+        {"ABCDEEtE", {3}},
+        {"abcdeete", {3}}},
+       {"ABCDE"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
