@@ -135,6 +135,12 @@ void WordWriter::WriteValues(const uint32_t* values, size_t n) {
   last_ = last;
 }
 
+void WordWriter::WriteEncoded(const char* p, size_t n, uint32_t last) {
+  if (!has_entry_ || (n > 0 && last <= last_)) QE4_ABORT(kFaultInternal, f_->path().c_str());
+  Emit(p, n);
+  if (n > 0) last_ = last;
+}
+
 int WordWriter::Close() {
   if (has_entry_) {
     static constexpr char kZero = 0;
@@ -400,6 +406,217 @@ void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const
       sub3.WriteCheckpoint(word, n, counts.Tell());
       count_left = kCheckpointBudget;
     }
+  }
+  if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, path1.c_str());
+  if (counts.Close() != 0) QE4_ABORT(kFaultWrite, path2.c_str());
+  if (sub3.Close() != 0) QE4_ABORT(kFaultWrite, path3.c_str());
+}
+
+bool ReadWholeFile(const XFile& f, std::string* out) {
+  out->resize(static_cast<size_t>(f.size()));
+  return f.ReadAt(0, out->data(), out->size());
+}
+
+namespace {
+
+// Walks the entries of a whole word file held in memory, with the checks
+// the word reader makes: fault 4 naming the file where one does not decode.
+class EntryWalk {
+ public:
+  EntryWalk(std::string_view data, const std::string& path)
+      : p_(data.data()), end_(data.data() + data.size()), path_(path) {
+    // A lone 0 byte is an empty file.
+    if (data.size() == 1 && data[0] == 0) p_ = end_;
+    Next();
+  }
+  // Moves to the next entry; at the end `word` is empty.
+  void Next() {
+    if (p_ == end_) {
+      word.clear();
+      return;
+    }
+    uint32_t prefix;
+    p_ = GetPostingPtr(p_, end_, &prefix);
+    if (p_ == nullptr || prefix == 0 || prefix - 1 > word.size()) Fault();
+    const size_t shared = prefix - 1;
+    const char* z = Zero(p_);
+    const size_t n = static_cast<size_t>(z - p_);
+    if (shared + n > kMaxReaderWord || shared + n == 0) Fault();
+    word.resize(shared);
+    word.append(p_, n);
+    p_ = GetPostingPtr(z + 1, end_, &first);
+    if (p_ == nullptr || first == 0) Fault();
+    deltas = p_;
+    stop = Zero(p_);
+    p_ = stop + 1;
+  }
+  // Adds to *value the postings of [p, stop), at most max of them, and
+  // returns the end of the last one taken; *taken gets their number.
+  const char* Sum(const char* p, size_t max, uint32_t* value, size_t* taken) const {
+    uint64_t v = *value;
+    size_t k = 0;
+    for (; k < max && p < stop; ++k) {
+      const auto b = static_cast<uint8_t>(*p);
+      if ((b & 1) == 0) {
+        v += b >> 1;
+        ++p;
+      } else {
+        uint32_t d;
+        p = GetPostingPtr(p, stop, &d);
+        if (p == nullptr) Fault();
+        v += d;
+      }
+    }
+    // Each delta is below 2^32: the sum of a run cannot wrap 64 bits.
+    if (v >= kNoLocation) Fault();
+    *value = static_cast<uint32_t>(v);
+    *taken = k;
+    return p;
+  }
+  // The current entry's locations, appended to *out.
+  void Values(std::vector<uint32_t>* out) const {
+    uint32_t v = first;
+    out->push_back(v);
+    for (const char* p = deltas; p < stop;) {
+      size_t k;
+      p = Sum(p, 1, &v, &k);
+      out->push_back(v);
+    }
+  }
+
+  std::string word;
+  uint32_t first = 0;
+  const char* deltas = nullptr;  // the current entry's deltas, up to stop
+  const char* stop = nullptr;    // the 0 byte that ends them
+
+ private:
+  const char* Zero(const char* p) const {
+    const void* z = std::memchr(p, 0, static_cast<size_t>(end_ - p));
+    if (z == nullptr) Fault();
+    return static_cast<const char*>(z);
+  }
+  [[noreturn]] void Fault() const { QE4_ABORT(kFaultRead, path_.c_str()); }
+
+  const char* p_;
+  const char* const end_;
+  const std::string& path_;
+};
+
+// Writes entries, placing checkpoints as WriteFileSet does.
+class SetWriter {
+ public:
+  SetWriter(WordWriter* base, SubWriter* sub1, WordWriter* counts, SubWriter* sub3, int budget)
+      : base_(base), sub1_(sub1), counts_(counts), sub3_(sub3), budget_(budget), left_(budget) {}
+
+  void Begin(const std::string& word, uint32_t first) {
+    base_->WriteWord(word, first);
+    n_ = 1;
+    last_ = first;
+    left_ -= kWordCost;
+    if (left_ <= 0) {
+      sub1_->WriteCheckpoint(word, first, base_->Tell());
+      left_ = budget_;
+    }
+  }
+  // Appends the deltas [p, walk.stop) of `walk`'s entry.
+  void Append(const std::string& word, const EntryWalk& walk, const char* p) {
+    while (p < walk.stop) {
+      uint32_t v = last_;
+      size_t k;
+      const char* q = walk.Sum(p, static_cast<size_t>(left_), &v, &k);
+      base_->WriteEncoded(p, static_cast<size_t>(q - p), v);
+      p = q;
+      last_ = v;
+      n_ += static_cast<uint32_t>(k);
+      left_ -= static_cast<int>(k);
+      if (left_ <= 0) {
+        sub1_->WriteCheckpoint(word, v, base_->Tell());
+        left_ = budget_;
+      }
+    }
+  }
+  // Appends one location above the last.
+  void AppendValue(const std::string& word, uint32_t v) {
+    base_->WriteValue(v);
+    last_ = v;
+    ++n_;
+    if (--left_ <= 0) {
+      sub1_->WriteCheckpoint(word, v, base_->Tell());
+      left_ = budget_;
+    }
+  }
+  void End(const std::string& word) {
+    counts_->WriteWord(word, n_);
+    count_left_ -= kWordCost;
+    if (count_left_ <= 0) {
+      sub3_->WriteCheckpoint(word, n_, counts_->Tell());
+      count_left_ = kCheckpointBudget;
+    }
+  }
+  uint32_t last() const { return last_; }
+
+ private:
+  WordWriter* base_;
+  SubWriter* sub1_;
+  WordWriter* counts_;
+  SubWriter* sub3_;
+  const int budget_;
+  int left_;
+  int count_left_ = kCheckpointBudget;
+  uint32_t n_ = 0;
+  uint32_t last_ = 0;
+};
+
+// The last location of walk's entry.
+uint32_t LastValue(const EntryWalk& walk) {
+  uint32_t v = walk.first;
+  size_t k;
+  walk.Sum(walk.deltas, SIZE_MAX, &v, &k);
+  return v;
+}
+
+// A word both files hold: the older list then the newer when they do not
+// interleave (locations only grow), else their union, location by location.
+void MergeEntry(SetWriter* out, const EntryWalk& older, const EntryWalk& newer) {
+  const std::string& word = older.word;
+  if (LastValue(older) < newer.first) {
+    out->Begin(word, older.first);
+    out->Append(word, older, older.deltas);
+    out->AppendValue(word, newer.first);
+    out->Append(word, newer, newer.deltas);
+    return;
+  }
+  std::vector<uint32_t> a, b, all;
+  older.Values(&a);
+  newer.Values(&b);
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all));
+  out->Begin(word, all[0]);
+  for (size_t i = 1; i < all.size(); ++i) out->AppendValue(word, all[i]);
+}
+
+}  // namespace
+
+void MergeFileSet(std::string_view older, const std::string& older_path, std::string_view newer,
+                  const std::string& newer_path, WordWriter* base, const std::string& path1,
+                  const std::string& path2, const std::string& path3, int budget) {
+  SubWriter sub1(CreateOrFault(path1), true);
+  WordWriter counts(CreateOrFault(path2), true);
+  SubWriter sub3(CreateOrFault(path3), true);
+  SetWriter out(base, &sub1, &counts, &sub3, budget);
+  EntryWalk o(older, older_path);
+  EntryWalk n(newer, newer_path);
+  while (!o.word.empty() || !n.word.empty()) {
+    const int c = o.word.empty() ? 1 : n.word.empty() ? -1 : word_compare(o.word, n.word);
+    EntryWalk* one = c < 0 ? &o : &n;
+    if (c == 0) {
+      MergeEntry(&out, o, n);
+    } else {
+      out.Begin(one->word, one->first);
+      out.Append(one->word, *one, one->deltas);
+    }
+    out.End(one->word);
+    if (c <= 0) o.Next();
+    if (c >= 0) n.Next();
   }
   if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, path1.c_str());
   if (counts.Close() != 0) QE4_ABORT(kFaultWrite, path2.c_str());
