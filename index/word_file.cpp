@@ -445,7 +445,7 @@ class EntryWalk {
     word.resize(shared);
     word.append(p_, n);
     p_ = GetPostingPtr(z + 1, end_, &first);
-    if (p_ == nullptr || first == 0) Fault();
+    if (p_ == nullptr || first == 0 || first >= kNoLocation) Fault();
     deltas = p_;
     stop = Zero(p_);
     p_ = stop + 1;
@@ -455,7 +455,20 @@ class EntryWalk {
   const char* Sum(const char* p, size_t max, uint32_t* value, size_t* taken) const {
     uint64_t v = *value;
     size_t k = 0;
-    for (; k < max && p < stop; ++k) {
+    while (k < max && p < stop) {
+      // Eight one-byte postings at once: no low bit set in any of them.
+      if (max - k >= 8 && stop - p >= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        if ((x & 0x0101010101010101u) == 0) {
+          x >>= 1;
+          x = (x & 0x00FF00FF00FF00FFu) + ((x >> 8) & 0x00FF00FF00FF00FFu);
+          v += (x * 0x0001000100010001u) >> 48;
+          p += 8;
+          k += 8;
+          continue;
+        }
+      }
       const auto b = static_cast<uint8_t>(*p);
       if ((b & 1) == 0) {
         v += b >> 1;
@@ -466,6 +479,7 @@ class EntryWalk {
         if (p == nullptr) Fault();
         v += d;
       }
+      ++k;
     }
     // Each delta is below 2^32: the sum of a run cannot wrap 64 bits.
     if (v >= kNoLocation) Fault();
@@ -518,22 +532,60 @@ class SetWriter {
       left_ = budget_;
     }
   }
-  // Appends the deltas [p, walk.stop) of `walk`'s entry.
-  void Append(const std::string& word, const EntryWalk& walk, const char* p) {
+  // Where the deltas of a run go: the checkpoints that fall in it, its
+  // last location and number of postings, the budget left after it.
+  struct Cut {
+    const char* at;  // just past the posting of `value`
+    uint32_t value;
+  };
+  struct Plan {
+    std::vector<Cut> cuts;
+    const char* p = nullptr;
+    const char* stop = nullptr;
+    uint32_t last = 0;
+    uint32_t count = 0;
+    int left = 0;
+  };
+  // The budget left after a word's first location.
+  int LeftAfterFirst() const { return left_ - kWordCost <= 0 ? budget_ : left_ - kWordCost; }
+  // Plans the deltas [p, walk.stop) of `walk`'s entry, on from location
+  // `value` with `left` of the budget.
+  void MakePlan(const EntryWalk& walk, const char* p, uint32_t value, int left, Plan* plan) const {
+    plan->cuts.clear();
+    plan->p = p;
+    plan->stop = walk.stop;
+    plan->count = 0;
     while (p < walk.stop) {
-      uint32_t v = last_;
       size_t k;
-      const char* q = walk.Sum(p, static_cast<size_t>(left_), &v, &k);
-      base_->WriteEncoded(p, static_cast<size_t>(q - p), v);
-      p = q;
-      last_ = v;
-      n_ += static_cast<uint32_t>(k);
-      left_ -= static_cast<int>(k);
-      if (left_ <= 0) {
-        sub1_->WriteCheckpoint(word, v, base_->Tell());
-        left_ = budget_;
+      p = walk.Sum(p, static_cast<size_t>(left), &value, &k);
+      plan->count += static_cast<uint32_t>(k);
+      left -= static_cast<int>(k);
+      if (left <= 0) {
+        plan->cuts.push_back({p, value});
+        left = budget_;
       }
     }
+    plan->last = value;
+    plan->left = left;
+  }
+  // Writes a run planned from the budget as it stands, its bytes as they
+  // are.
+  void Write(const std::string& word, const Plan& plan) {
+    const char* p = plan.p;
+    for (const Cut& c : plan.cuts) {
+      base_->WriteEncoded(p, static_cast<size_t>(c.at - p), c.value);
+      sub1_->WriteCheckpoint(word, c.value, base_->Tell());
+      p = c.at;
+    }
+    base_->WriteEncoded(p, static_cast<size_t>(plan.stop - p), plan.last);
+    last_ = plan.last;
+    n_ += plan.count;
+    left_ = plan.left;
+  }
+  // Appends the deltas [p, walk.stop) of `walk`'s entry.
+  void Append(const std::string& word, const EntryWalk& walk, const char* p) {
+    MakePlan(walk, p, last_, left_, &plan_);
+    Write(word, plan_);
   }
   // Appends one location above the last.
   void AppendValue(const std::string& word, uint32_t v) {
@@ -565,23 +617,18 @@ class SetWriter {
   int count_left_ = kCheckpointBudget;
   uint32_t n_ = 0;
   uint32_t last_ = 0;
+  Plan plan_;
 };
-
-// The last location of walk's entry.
-uint32_t LastValue(const EntryWalk& walk) {
-  uint32_t v = walk.first;
-  size_t k;
-  walk.Sum(walk.deltas, SIZE_MAX, &v, &k);
-  return v;
-}
 
 // A word both files hold: the older list then the newer when they do not
 // interleave (locations only grow), else their union, location by location.
-void MergeEntry(SetWriter* out, const EntryWalk& older, const EntryWalk& newer) {
+void MergeEntry(SetWriter* out, SetWriter::Plan* plan, const EntryWalk& older,
+                const EntryWalk& newer) {
   const std::string& word = older.word;
-  if (LastValue(older) < newer.first) {
+  out->MakePlan(older, older.deltas, older.first, out->LeftAfterFirst(), plan);
+  if (plan->last < newer.first) {
     out->Begin(word, older.first);
-    out->Append(word, older, older.deltas);
+    out->Write(word, *plan);
     out->AppendValue(word, newer.first);
     out->Append(word, newer, newer.deltas);
     return;
@@ -605,11 +652,12 @@ void MergeFileSet(std::string_view older, const std::string& older_path, std::st
   SetWriter out(base, &sub1, &counts, &sub3, budget);
   EntryWalk o(older, older_path);
   EntryWalk n(newer, newer_path);
+  SetWriter::Plan plan;
   while (!o.word.empty() || !n.word.empty()) {
     const int c = o.word.empty() ? 1 : n.word.empty() ? -1 : word_compare(o.word, n.word);
     EntryWalk* one = c < 0 ? &o : &n;
     if (c == 0) {
-      MergeEntry(&out, o, n);
+      MergeEntry(&out, &plan, o, n);
     } else {
       out.Begin(one->word, one->first);
       out.Append(one->word, *one, one->deltas);
