@@ -1,6 +1,7 @@
 #include "index/word_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "index/posting_coding.h"
 #include "index/word.h"
 #include "index/xstdio.h"
+#include "platform/coding.h"
 
 namespace lumora::idx {
 
@@ -85,19 +87,31 @@ void WordWriter::EmitPosting(uint32_t v) {
 }
 
 void WordWriter::WriteWord(const std::string& word, uint32_t first) {
-  if (first == 0 || word.size() > kMaxWordLength || word.empty() ||
-      (has_entry_ && word_compare(prev_, word) >= 0))
-    QE4_ABORT(kFaultInternal, f_->path().c_str());
-  static constexpr char kZero = 0;
-  if (has_entry_) Emit(&kZero, 1);
+  // The bytes shared with the previous word; past them the words must
+  // differ, the new one sorting after (word_compare's order).
   size_t shared = 0;
-  if (has_entry_)
-    while (shared < prev_.size() && shared < word.size() && prev_[shared] == word[shared]) ++shared;
-  EmitPosting(static_cast<uint32_t>(shared + 1));
-  Emit(word.data() + shared, word.size() - shared);
-  Emit(&kZero, 1);
-  EmitPosting(first);
-  prev_ = word;
+  if (has_entry_) {
+    const size_t n = std::min(prev_.size(), word.size());
+    while (shared < n && prev_[shared] == word[shared]) ++shared;
+  }
+  const bool ascending =
+      !has_entry_ || (shared < prev_.size() && shared < word.size()
+                          ? static_cast<uint8_t>(prev_[shared]) < static_cast<uint8_t>(word[shared])
+                          : prev_.size() < word.size());
+  if (first == 0 || word.size() > kMaxWordLength || word.empty() || !ascending)
+    QE4_ABORT(kFaultInternal, f_->path().c_str());
+  const size_t rest = word.size() - shared;
+  // end of the previous entry, prefix, the rest of the word, its 0, first
+  if (used_ + rest + 2 + 2 * kMaxPostingLength > sizeof buf_) Drain();
+  char* out = buf_ + used_;
+  if (has_entry_) *out++ = 0;
+  out = EncodePosting(out, static_cast<uint32_t>(shared + 1));
+  std::memcpy(out, word.data() + shared, rest);
+  out += rest;
+  *out++ = 0;
+  out = EncodePosting(out, first);
+  used_ = static_cast<size_t>(out - buf_);
+  prev_.replace(shared, std::string::npos, word, shared);
   last_ = first;
   has_entry_ = true;
 }
@@ -455,20 +469,7 @@ class EntryWalk {
   const char* Sum(const char* p, size_t max, uint32_t* value, size_t* taken) const {
     uint64_t v = *value;
     size_t k = 0;
-    while (k < max && p < stop) {
-      // Eight one-byte postings at once: no low bit set in any of them.
-      if (max - k >= 8 && stop - p >= 8) {
-        uint64_t x;
-        std::memcpy(&x, p, 8);
-        if ((x & 0x0101010101010101u) == 0) {
-          x >>= 1;
-          x = (x & 0x00FF00FF00FF00FFu) + ((x >> 8) & 0x00FF00FF00FF00FFu);
-          v += (x * 0x0001000100010001u) >> 48;
-          p += 8;
-          k += 8;
-          continue;
-        }
-      }
+    for (; k < max && p < stop; ++k) {
       const auto b = static_cast<uint8_t>(*p);
       if ((b & 1) == 0) {
         v += b >> 1;
@@ -479,7 +480,6 @@ class EntryWalk {
         if (p == nullptr) Fault();
         v += d;
       }
-      ++k;
     }
     // Each delta is below 2^32: the sum of a run cannot wrap 64 bits.
     if (v >= kNoLocation) Fault();
