@@ -246,13 +246,14 @@ void FlushWords(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
     if (a == nullptr) QE4_ABORT(kFaultOpen, scratch.path.c_str());
     // Both files whole in memory when they read; through word readers
     // otherwise, which report a failing read where they meet it.
-    std::string older, newer;
     const XFile& top_file = *tops[b].files[0];
-    if (ReadWholeFile(top_file, &older) && ReadWholeFile(*a, &newer)) {
+    const WholeFile older = ReadWholeFile(top_file);
+    const WholeFile newer = older.bytes != nullptr ? ReadWholeFile(*a) : WholeFile();
+    if (newer.bytes != nullptr) {
       a->Close();
       WordWriter base(CreateOrFault(out.path), true);
-      MergeFileSet(older, top_file.path(), newer, scratch.path, &base, out.path + ".1",
-                   out.path + ".2", out.path + ".3", kCheckpointBudget);
+      MergeFileSet(older.view(), top_file.path(), newer.view(), scratch.path, &base,
+                   out.path + ".1", out.path + ".2", out.path + ".3", kCheckpointBudget);
       CloseOrFault(&base);
     } else {
       MergeByReaders(a, top_file.Dup(), out.path);

@@ -426,9 +426,13 @@ void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const
   if (sub3.Close() != 0) QE4_ABORT(kFaultWrite, path3.c_str());
 }
 
-bool ReadWholeFile(const XFile& f, std::string* out) {
-  out->resize(static_cast<size_t>(f.size()));
-  return f.ReadAt(0, out->data(), out->size());
+WholeFile ReadWholeFile(const XFile& f) {
+  WholeFile w;
+  w.size = static_cast<size_t>(f.size());
+  // Not zeroed first: the read fills it.
+  w.bytes.reset(new char[w.size == 0 ? 1 : w.size]);
+  if (!f.ReadAt(0, w.bytes.get(), w.size)) return {};
+  return w;
 }
 
 namespace {
@@ -471,9 +475,13 @@ class EntryWalk {
     size_t k = 0;
     for (; k < max && p < stop; ++k) {
       const auto b = static_cast<uint8_t>(*p);
+      const auto c = static_cast<uint8_t>(p[1]);  // p[1] exists: *stop is 0
       if ((b & 1) == 0) {
         v += b >> 1;
         ++p;
+      } else if (c < 128 && p + 1 < stop) {
+        v += (b >> 1) | (uint32_t{c} << 7);
+        p += 2;
       } else {
         uint32_t d;
         p = GetPostingPtr(p, stop, &d);

@@ -140,9 +140,14 @@ void MergeFileSet(std::string_view older, const std::string& older_path, std::st
                   const std::string& newer_path, WordWriter* base, const std::string& path1,
                   const std::string& path2, const std::string& path3, int budget);
 
-// The whole content of a stream's file into *out; false when it cannot be
+// The whole content of a stream's file, or null (size 0) when it cannot be
 // read.
-bool ReadWholeFile(const XFile& f, std::string* out);
+struct WholeFile {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+};
+WholeFile ReadWholeFile(const XFile& f);
 
 // Opens a durable writer or raises fault 1 naming the path.
 std::unique_ptr<WFile> CreateOrFault(const std::string& path, bool sync = true);
