@@ -473,21 +473,34 @@ class EntryWalk {
   const char* Sum(const char* p, size_t max, uint32_t* value, size_t* taken) const {
     uint64_t v = *value;
     size_t k = 0;
-    for (; k < max && p < stop; ++k) {
-      const auto b = static_cast<uint8_t>(*p);
-      const auto c = static_cast<uint8_t>(p[1]);  // p[1] exists: *stop is 0
-      if ((b & 1) == 0) {
-        v += b >> 1;
-        ++p;
-      } else if (c < 128 && p + 1 < stop) {
-        v += (b >> 1) | (uint32_t{c} << 7);
-        p += 2;
-      } else {
-        uint32_t d;
-        p = GetPostingPtr(p, stop, &d);
-        if (p == nullptr) Fault();
-        v += d;
+    // In passes over at most as many bytes as postings may still be taken
+    // (a posting has a byte or more), so that only the bytes are checked;
+    // a pass counts its postings as its bytes less the extra bytes of the
+    // longer ones.
+    while (k < max && p < stop) {
+      const char* const start = p;
+      const char* const lim = static_cast<size_t>(stop - p) > max - k ? p + (max - k) : stop;
+      size_t extra = 0;
+      while (p < lim) {
+        const auto b = static_cast<uint8_t>(*p);
+        const auto c = static_cast<uint8_t>(p[1]);  // p[1] exists: *stop is 0
+        if ((b & 1) == 0) {
+          v += b >> 1;
+          ++p;
+        } else if (c < 128 && p + 1 < stop) {
+          v += (b >> 1) | (uint32_t{c} << 7);
+          p += 2;
+          ++extra;
+        } else {
+          uint32_t d;
+          const char* q = GetPostingPtr(p, stop, &d);
+          if (q == nullptr) Fault();
+          v += d;
+          extra += static_cast<size_t>(q - p) - 1;
+          p = q;
+        }
       }
+      k += static_cast<size_t>(p - start) - extra;
     }
     // Each delta is below 2^32: the sum of a run cannot wrap 64 bits.
     if (v >= kNoLocation) Fault();
