@@ -259,7 +259,6 @@ void FlushWords(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
       MergeByReaders(a, top_file.Dup(), out.path);
     }
     SetTier(nds, out.name, top);
-
     SetBucket(nds, out.name, b);
     SetFlag(nds, out.name, tops[b].locmap);
     SetTier(nds, tops[b].name, top + 1);

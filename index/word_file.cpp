@@ -1,7 +1,6 @@
 #include "index/word_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "index/posting_coding.h"
 #include "index/word.h"
 #include "index/xstdio.h"
-#include "platform/coding.h"
 
 namespace lumora::idx {
 
@@ -626,7 +624,6 @@ class SetWriter {
       count_left_ = kCheckpointBudget;
     }
   }
-  uint32_t last() const { return last_; }
 
  private:
   WordWriter* base_;
