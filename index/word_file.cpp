@@ -489,6 +489,11 @@ class EntryWalk {
           v += (b >> 1) | (uint32_t{c} << 7);
           p += 2;
           ++extra;
+        } else if (c >= 128 && static_cast<uint8_t>(p[2]) < 128 && p + 2 < stop) {
+          // c is not the end byte, so p[2] exists.
+          v += (b >> 1) | (uint32_t{c & 0x7Fu} << 7) | (uint32_t{static_cast<uint8_t>(p[2])} << 14);
+          p += 3;
+          extra += 2;
         } else {
           uint32_t d;
           const char* q = GetPostingPtr(p, stop, &d);

@@ -484,6 +484,7 @@ TEST(WordFile, MergeFromBytesRefusesFilesThatDoNotDecode) {
       {"cut in the list", "\2ab\0\4\2"s},
       {"cut in the word", "\2ab"s},
       {"posting cut by the end byte", "\2ab\0\4\3\0"s},
+      {"three-byte posting cut by the end byte", "\2ab\0\4\3\201\0"s},
       {"zero first location", "\2ab\0\0"s},
       {"prefix past the last word", ok + "\10c\0\2\0"s},
       {"empty word", "\2\0\2\0"s},
