@@ -414,9 +414,10 @@ void WriteLists(const std::string& path, const WordLists& lists) {
 // (interleaved or sharing locations: their union), and the special words.
 TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
   const uint32_t big = kNoLocation - 10;
-  // The first word's cost leaves kCheckpointBudget - kWordCost postings
-  // before the first checkpoint, counting the first location.
+  // The first word's cost leaves room for this many deltas before the
+  // first checkpoint.
   const size_t edge = kCheckpointBudget - kWordCost;
+  const std::vector<uint32_t> newer10 = Steps(9000000, 10);
   const WordLists deleted_old = {{kDeleted, {5, 90, 400}}, {kEndDoc, Steps(1, 50)}};
   const WordLists deleted_new = {{kDeleted, {6, 90, 401, 100000}},
                                  {kEndDoc, Steps(5000000, 20)},
@@ -425,6 +426,7 @@ TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
   struct {
     const char* what;
     WordLists older, newer;
+    uint32_t first_checkpoint = 0;  // the value of the first checkpoint, when checked
   } cases[] = {
       {"both empty", {}, {}},
       {"only older", ManyWords("o", 1), {}},
@@ -432,12 +434,17 @@ TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
       {"words apart, counts budget reached", ManyWords("a", 1), ManyWords("b", 5000000)},
       {"same words", ManyWords("w", 1), ManyWords("w", 5000000)},
       {"budget inside both runs", {{"mid", Steps(1, 5000)}}, {{"mid", Steps(9000000, 7000)}}},
-      {"budget on the older run's last", {{"mid", Steps(1, edge)}}, {{"mid", Steps(9000000, 10)}}},
-      {"budget on the first newer", {{"mid", Steps(1, edge - 1)}}, {{"mid", Steps(9000000, 10)}}},
-      {"budget one past it", {{"mid", Steps(1, edge - 2)}}, {{"mid", Steps(9000000, 10)}}},
-      {"newer run ends on the budget",
+      {"budget on the older run's last",
+       {{"mid", Steps(1, edge + 1)}},
+       {{"mid", newer10}},
+       Steps(1, edge + 1).back()},
+      {"budget on the first newer", {{"mid", Steps(1, edge)}}, {{"mid", newer10}}, newer10[0]},
+      {"budget on the second newer", {{"mid", Steps(1, edge - 1)}}, {{"mid", newer10}}, newer10[1]},
+      // 99 older deltas and the first newer location leave edge - 100.
+      {"budget on the newer run's last",
        {{"mid", Steps(1, 100)}},
-       {{"mid", Steps(9000000, edge - 100)}, {"next", {4}}}},
+       {{"mid", Steps(9000000, edge - 99)}, {"next", {4}}},
+       Steps(9000000, edge - 99).back()},
       {"interleaved", {{"mid", Steps(1, 3000)}}, {{"mid", Steps(2, 3000)}}},
       {"newer starts on the older's last", {{"mid", {3, 8, 20}}}, {{"mid", {20, 21}}}},
       {"newer below the older", {{"mid", {300, 301}}}, {{"mid", {1, 2}}}},
@@ -468,6 +475,11 @@ TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
     for (const char* t : tails) {
       SCOPED_TRACE(t);
       EXPECT_EQ(Hex(ReadBytes(dir + "/fast" + t)), Hex(ReadBytes(dir + "/plain" + t)));
+    }
+    if (c.first_checkpoint != 0) {
+      SubReader sub(XFile::Open(dir + "/fast.1"));
+      EXPECT_EQ(sub.value, c.first_checkpoint);
+      EXPECT_EQ(sub.Close(), 0);
     }
   }
 }
