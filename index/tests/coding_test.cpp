@@ -445,6 +445,11 @@ TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
        {{"mid", Steps(1, 100)}},
        {{"mid", Steps(9000000, edge - 99)}, {"next", {4}}},
        Steps(9000000, edge - 99).back()},
+      // "a" leaves exactly a word's cost.
+      {"budget on a word in both's first",
+       {{"a", Steps(1, edge - 29)}, {"b", {7, 8}}},
+       {{"b", newer10}},
+       7},
       {"interleaved", {{"mid", Steps(1, 3000)}}, {{"mid", Steps(2, 3000)}}},
       {"newer starts on the older's last", {{"mid", {3, 8, 20}}}, {{"mid", {20, 21}}}},
       {"newer below the older", {{"mid", {300, 301}}}, {{"mid", {1, 2}}}},
