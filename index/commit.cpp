@@ -204,6 +204,18 @@ void CloseOrFault(SubWriter* w) {
   if (w->Close() != 0) QE4_ABORT(kFaultWrite, w->path().c_str());
 }
 
+// Merges the word files of streams a (new) and o (the top tier's) into the
+// file set at `path` through word readers. Takes both streams.
+void MergeByReaders(XFile* a, XFile* o, const std::string& path) {
+  std::unique_ptr<Isr, IsrCloser> ra(OpenFileReader(a, nullptr, "", nullptr));
+  std::unique_ptr<Isr, IsrCloser> ro(OpenFileReader(o, nullptr, "", nullptr));
+  std::unique_ptr<Isr, IsrCloser> merged(MakeWordMerge({ra.release(), ro.release()}));
+  WordWriter base(CreateOrFault(path), true);
+  WriteFileSet(merged.get(), &base, path + ".1", path + ".2", path + ".3", kCheckpointBudget);
+  if (IsrClose(merged.release()) != 0) QE4_ABORT(kFaultInternal, "qe4_isr_merge");
+  CloseOrFault(&base);
+}
+
 void FlushWords(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
   int top = inst->nonempty - 1;
   if (inst->nonempty >= inst->tier_count) QE4_ABORT(kFaultInternal, "top tier");
@@ -249,15 +261,20 @@ void FlushWords(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
     }
     XFile* a = XFile::Open(scratch.path);
     if (a == nullptr) QE4_ABORT(kFaultOpen, scratch.path.c_str());
-    XFile* o = tops[b].files[0]->Dup();
-    std::unique_ptr<Isr, IsrCloser> ra(OpenFileReader(a, nullptr, "", nullptr));
-    std::unique_ptr<Isr, IsrCloser> ro(OpenFileReader(o, nullptr, "", nullptr));
-    std::unique_ptr<Isr, IsrCloser> merged(MakeWordMerge({ra.release(), ro.release()}));
-    WordWriter base(CreateOrFault(out.path), true);
-    WriteFileSet(merged.get(), &base, out.path + ".1", out.path + ".2", out.path + ".3",
-                 kCheckpointBudget);
-    if (IsrClose(merged.release()) != 0) QE4_ABORT(kFaultInternal, "qe4_isr_merge");
-    CloseOrFault(&base);
+    // Both files whole in memory when they read; through word readers
+    // otherwise, which report a failing read where they meet it.
+    const XFile& top_file = *tops[b].files[0];
+    const WholeFile older = ReadWholeFile(top_file);
+    const WholeFile newer = older.bytes != nullptr ? ReadWholeFile(*a) : WholeFile();
+    if (newer.bytes != nullptr) {
+      a->Close();
+      WordWriter base(CreateOrFault(out.path), true);
+      MergeFileSet(older.view(), top_file.path(), newer.view(), scratch.path, &base,
+                   out.path + ".1", out.path + ".2", out.path + ".3", kCheckpointBudget);
+      CloseOrFault(&base);
+    } else {
+      MergeByReaders(a, top_file.Dup(), out.path);
+    }
     SetTier(nds, out.name, top);
     SetBucket(nds, out.name, b);
     SetFlag(nds, out.name, tops[b].locmap);

@@ -85,19 +85,31 @@ void WordWriter::EmitPosting(uint32_t v) {
 }
 
 void WordWriter::WriteWord(const std::string& word, uint32_t first) {
-  if (first == 0 || word.size() > kMaxWordLength || word.empty() ||
-      (has_entry_ && word_compare(prev_, word) >= 0))
-    QE4_ABORT(kFaultInternal, f_->path().c_str());
-  static constexpr char kZero = 0;
-  if (has_entry_) Emit(&kZero, 1);
+  // The bytes shared with the previous word; past them the words must
+  // differ, the new one sorting after (word_compare's order).
   size_t shared = 0;
-  if (has_entry_)
-    while (shared < prev_.size() && shared < word.size() && prev_[shared] == word[shared]) ++shared;
-  EmitPosting(static_cast<uint32_t>(shared + 1));
-  Emit(word.data() + shared, word.size() - shared);
-  Emit(&kZero, 1);
-  EmitPosting(first);
-  prev_ = word;
+  if (has_entry_) {
+    const size_t n = std::min(prev_.size(), word.size());
+    while (shared < n && prev_[shared] == word[shared]) ++shared;
+  }
+  const bool ascending =
+      !has_entry_ || (shared < prev_.size() && shared < word.size()
+                          ? static_cast<uint8_t>(prev_[shared]) < static_cast<uint8_t>(word[shared])
+                          : prev_.size() < word.size());
+  if (first == 0 || word.size() > kMaxWordLength || word.empty() || !ascending)
+    QE4_ABORT(kFaultInternal, f_->path().c_str());
+  const size_t rest = word.size() - shared;
+  // end of the previous entry, prefix, the rest of the word, its 0, first
+  if (used_ + rest + 2 + 2 * kMaxPostingLength > sizeof buf_) Drain();
+  char* out = buf_ + used_;
+  if (has_entry_) *out++ = 0;
+  out = EncodePosting(out, static_cast<uint32_t>(shared + 1));
+  std::memcpy(out, word.data() + shared, rest);
+  out += rest;
+  *out++ = 0;
+  out = EncodePosting(out, first);
+  used_ = static_cast<size_t>(out - buf_);
+  prev_.replace(shared, std::string::npos, word, shared);
   last_ = first;
   has_entry_ = true;
 }
@@ -133,6 +145,12 @@ void WordWriter::WriteValues(const uint32_t* values, size_t n) {
     n -= take;
   }
   last_ = last;
+}
+
+void WordWriter::WriteEncoded(const char* p, size_t n, uint32_t last) {
+  if (!has_entry_ || (n > 0 && last <= last_)) QE4_ABORT(kFaultInternal, f_->path().c_str());
+  Emit(p, n);
+  if (n > 0) last_ = last;
 }
 
 int WordWriter::Close() {
@@ -400,6 +418,276 @@ void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const
       sub3.WriteCheckpoint(word, n, counts.Tell());
       count_left = kCheckpointBudget;
     }
+  }
+  if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, path1.c_str());
+  if (counts.Close() != 0) QE4_ABORT(kFaultWrite, path2.c_str());
+  if (sub3.Close() != 0) QE4_ABORT(kFaultWrite, path3.c_str());
+}
+
+WholeFile ReadWholeFile(const XFile& f) {
+  WholeFile w;
+  w.size = static_cast<size_t>(f.size());
+  // Not zeroed first: the read fills it.
+  w.bytes.reset(new char[w.size == 0 ? 1 : w.size]);
+  if (!f.ReadAt(0, w.bytes.get(), w.size)) return {};
+  return w;
+}
+
+namespace {
+
+// Walks the entries of a whole word file held in memory, with the checks
+// the word reader makes: fault 4 naming the file where one does not decode.
+class EntryWalk {
+ public:
+  EntryWalk(std::string_view data, const std::string& path)
+      : p_(data.data()), end_(data.data() + data.size()), path_(path) {
+    // A lone 0 byte is an empty file.
+    if (data.size() == 1 && data[0] == 0) p_ = end_;
+    Next();
+  }
+  // Moves to the next entry; at the end `word` is empty.
+  void Next() {
+    if (p_ == end_) {
+      word.clear();
+      return;
+    }
+    uint32_t prefix;
+    p_ = GetPostingPtr(p_, end_, &prefix);
+    if (p_ == nullptr || prefix == 0 || prefix - 1 > word.size()) Fault();
+    const size_t shared = prefix - 1;
+    const char* z = Zero(p_);
+    const size_t n = static_cast<size_t>(z - p_);
+    if (shared + n > kMaxReaderWord || shared + n == 0) Fault();
+    word.resize(shared);
+    word.append(p_, n);
+    p_ = GetPostingPtr(z + 1, end_, &first);
+    if (p_ == nullptr || first == 0 || first >= kNoLocation) Fault();
+    deltas = p_;
+    stop = Zero(p_);
+    p_ = stop + 1;
+  }
+  // Adds to *value the postings of [p, stop), at most max of them, and
+  // returns the end of the last one taken; *taken gets their number.
+  const char* Sum(const char* p, size_t max, uint32_t* value, size_t* taken) const {
+    uint64_t v = *value;
+    size_t k = 0;
+    // In passes over at most as many bytes as postings may still be taken
+    // (a posting has a byte or more), so that only the bytes are checked;
+    // a pass counts its postings as its bytes less the extra bytes of the
+    // longer ones.
+    while (k < max && p < stop) {
+      const char* const start = p;
+      const char* const lim = static_cast<size_t>(stop - p) > max - k ? p + (max - k) : stop;
+      size_t extra = 0;
+      while (p < lim) {
+        const auto b = static_cast<uint8_t>(*p);
+        const auto c = static_cast<uint8_t>(p[1]);  // p[1] exists: *stop is 0
+        if ((b & 1) == 0) {
+          v += b >> 1;
+          ++p;
+        } else if (c < 128 && p + 1 < stop) {
+          v += (b >> 1) | (uint32_t{c} << 7);
+          p += 2;
+          ++extra;
+        } else if (c >= 128 && static_cast<uint8_t>(p[2]) < 128 && p + 2 < stop) {
+          // c is not the end byte, so p[2] exists.
+          v += (b >> 1) | (uint32_t{c & 0x7Fu} << 7) | (uint32_t{static_cast<uint8_t>(p[2])} << 14);
+          p += 3;
+          extra += 2;
+        } else {
+          uint32_t d;
+          const char* q = GetPostingPtr(p, stop, &d);
+          if (q == nullptr) Fault();
+          v += d;
+          extra += static_cast<size_t>(q - p) - 1;
+          p = q;
+        }
+      }
+      k += static_cast<size_t>(p - start) - extra;
+    }
+    // Each delta is below 2^32: the sum of a run cannot wrap 64 bits.
+    if (v >= kNoLocation) Fault();
+    *value = static_cast<uint32_t>(v);
+    *taken = k;
+    return p;
+  }
+  // The current entry's locations, appended to *out.
+  void Values(std::vector<uint32_t>* out) const {
+    uint32_t v = first;
+    out->push_back(v);
+    for (const char* p = deltas; p < stop;) {
+      size_t k;
+      p = Sum(p, 1, &v, &k);
+      out->push_back(v);
+    }
+  }
+
+  std::string word;
+  uint32_t first = 0;
+  const char* deltas = nullptr;  // the current entry's deltas, up to stop
+  const char* stop = nullptr;    // the 0 byte that ends them
+
+ private:
+  const char* Zero(const char* p) const {
+    const void* z = std::memchr(p, 0, static_cast<size_t>(end_ - p));
+    if (z == nullptr) Fault();
+    return static_cast<const char*>(z);
+  }
+  [[noreturn]] void Fault() const { QE4_ABORT(kFaultRead, path_.c_str()); }
+
+  const char* p_;
+  const char* const end_;
+  const std::string& path_;
+};
+
+// Writes entries, placing checkpoints as WriteFileSet does.
+class SetWriter {
+ public:
+  SetWriter(WordWriter* base, SubWriter* sub1, WordWriter* counts, SubWriter* sub3, int budget)
+      : base_(base), sub1_(sub1), counts_(counts), sub3_(sub3), budget_(budget), left_(budget) {}
+
+  void Begin(const std::string& word, uint32_t first) {
+    base_->WriteWord(word, first);
+    n_ = 1;
+    last_ = first;
+    left_ -= kWordCost;
+    if (left_ <= 0) {
+      sub1_->WriteCheckpoint(word, first, base_->Tell());
+      left_ = budget_;
+    }
+  }
+  // Where the deltas of a run go: the checkpoints that fall in it, its
+  // last location and number of postings, the budget left after it.
+  struct Cut {
+    const char* at;  // just past the posting of `value`
+    uint32_t value;
+  };
+  struct Plan {
+    std::vector<Cut> cuts;
+    const char* p = nullptr;
+    const char* stop = nullptr;
+    uint32_t last = 0;
+    uint32_t count = 0;
+    int left = 0;
+  };
+  // The budget left after a word's first location.
+  int LeftAfterFirst() const { return left_ - kWordCost <= 0 ? budget_ : left_ - kWordCost; }
+  // Plans the deltas [p, walk.stop) of `walk`'s entry, on from location
+  // `value` with `left` of the budget.
+  void MakePlan(const EntryWalk& walk, const char* p, uint32_t value, int left, Plan* plan) const {
+    plan->cuts.clear();
+    plan->p = p;
+    plan->stop = walk.stop;
+    plan->count = 0;
+    while (p < walk.stop) {
+      size_t k;
+      p = walk.Sum(p, static_cast<size_t>(left), &value, &k);
+      plan->count += static_cast<uint32_t>(k);
+      left -= static_cast<int>(k);
+      if (left <= 0) {
+        plan->cuts.push_back({p, value});
+        left = budget_;
+      }
+    }
+    plan->last = value;
+    plan->left = left;
+  }
+  // Writes a run planned from the budget as it stands, its bytes as they
+  // are.
+  void Write(const std::string& word, const Plan& plan) {
+    const char* p = plan.p;
+    for (const Cut& c : plan.cuts) {
+      base_->WriteEncoded(p, static_cast<size_t>(c.at - p), c.value);
+      sub1_->WriteCheckpoint(word, c.value, base_->Tell());
+      p = c.at;
+    }
+    base_->WriteEncoded(p, static_cast<size_t>(plan.stop - p), plan.last);
+    last_ = plan.last;
+    n_ += plan.count;
+    left_ = plan.left;
+  }
+  // Appends the deltas [p, walk.stop) of `walk`'s entry.
+  void Append(const std::string& word, const EntryWalk& walk, const char* p) {
+    MakePlan(walk, p, last_, left_, &plan_);
+    Write(word, plan_);
+  }
+  // Appends one location above the last.
+  void AppendValue(const std::string& word, uint32_t v) {
+    base_->WriteValue(v);
+    last_ = v;
+    ++n_;
+    if (--left_ <= 0) {
+      sub1_->WriteCheckpoint(word, v, base_->Tell());
+      left_ = budget_;
+    }
+  }
+  void End(const std::string& word) {
+    counts_->WriteWord(word, n_);
+    count_left_ -= kWordCost;
+    if (count_left_ <= 0) {
+      sub3_->WriteCheckpoint(word, n_, counts_->Tell());
+      count_left_ = kCheckpointBudget;
+    }
+  }
+
+ private:
+  WordWriter* base_;
+  SubWriter* sub1_;
+  WordWriter* counts_;
+  SubWriter* sub3_;
+  const int budget_;
+  int left_;
+  int count_left_ = kCheckpointBudget;
+  uint32_t n_ = 0;
+  uint32_t last_ = 0;
+  Plan plan_;
+};
+
+// A word both files hold: the older list then the newer when they do not
+// interleave (locations only grow), else their union, location by location.
+void MergeEntry(SetWriter* out, SetWriter::Plan* plan, const EntryWalk& older,
+                const EntryWalk& newer) {
+  const std::string& word = older.word;
+  out->MakePlan(older, older.deltas, older.first, out->LeftAfterFirst(), plan);
+  if (plan->last < newer.first) {
+    out->Begin(word, older.first);
+    out->Write(word, *plan);
+    out->AppendValue(word, newer.first);
+    out->Append(word, newer, newer.deltas);
+    return;
+  }
+  std::vector<uint32_t> a, b, all;
+  older.Values(&a);
+  newer.Values(&b);
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(all));
+  out->Begin(word, all[0]);
+  for (size_t i = 1; i < all.size(); ++i) out->AppendValue(word, all[i]);
+}
+
+}  // namespace
+
+void MergeFileSet(std::string_view older, const std::string& older_path, std::string_view newer,
+                  const std::string& newer_path, WordWriter* base, const std::string& path1,
+                  const std::string& path2, const std::string& path3, int budget) {
+  SubWriter sub1(CreateOrFault(path1), true);
+  WordWriter counts(CreateOrFault(path2), true);
+  SubWriter sub3(CreateOrFault(path3), true);
+  SetWriter out(base, &sub1, &counts, &sub3, budget);
+  EntryWalk o(older, older_path);
+  EntryWalk n(newer, newer_path);
+  SetWriter::Plan plan;
+  while (!o.word.empty() || !n.word.empty()) {
+    const int c = o.word.empty() ? 1 : n.word.empty() ? -1 : word_compare(o.word, n.word);
+    EntryWalk* one = c < 0 ? &o : &n;
+    if (c == 0) {
+      MergeEntry(&out, &plan, o, n);
+    } else {
+      out.Begin(one->word, one->first);
+      out.Append(one->word, *one, one->deltas);
+    }
+    out.End(one->word);
+    if (c <= 0) o.Next();
+    if (c >= 0) n.Next();
   }
   if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, path1.c_str());
   if (counts.Close() != 0) QE4_ABORT(kFaultWrite, path2.c_str());

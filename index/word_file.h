@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "index/env.h"
 #include "index/location.h"
@@ -45,6 +46,10 @@ class WordWriter {
   void WriteValue(uint32_t value);
   // WriteValue for each of values[0..n), in one pass.
   void WriteValues(const uint32_t* values, size_t n);
+  // Appends postings already encoded, p[0..n): deltas that carry the last
+  // value to `last`. REQUIRES: they are whole, nonzero postings (the
+  // caller decoded them) and last above the last value when n > 0.
+  void WriteEncoded(const char* p, size_t n, uint32_t last);
   // Ends the file; 0, or -1 when writing failed. The file is closed.
   int Close();
   uint64_t Tell() const { return f_->Tell() + used_; }
@@ -123,6 +128,26 @@ class SubReader {
 // made, 3 when one fails at close.
 void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
                   const std::string& path3, int budget);
+
+// WriteFileSet over the merge of two whole word files, `older` and `newer`
+// (read from older_path and newer_path, named in faults), without reading
+// them through word readers: a word's postings are copied as they are
+// encoded wherever its older locations all lie below its newer ones, and
+// decoded only to place checkpoints. Writes what WriteFileSet writes from
+// MakeWordMerge over the two files' readers. Fault 4 naming the file when
+// one does not decode.
+void MergeFileSet(std::string_view older, const std::string& older_path, std::string_view newer,
+                  const std::string& newer_path, WordWriter* base, const std::string& path1,
+                  const std::string& path2, const std::string& path3, int budget);
+
+// The whole content of a stream's file, or null (size 0) when it cannot be
+// read.
+struct WholeFile {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+};
+WholeFile ReadWholeFile(const XFile& f);
 
 // Opens a durable writer or raises fault 1 naming the path.
 std::unique_ptr<WFile> CreateOrFault(const std::string& path, bool sync = true);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -375,6 +376,151 @@ TEST(WordFile, RunsReadInBlocksMatchAdvancing) {
     }
     ASSERT_EQ(IsrClose(r), 0);
     EXPECT_EQ(got, want);
+  }
+}
+
+// A word file's lists, by word.
+using WordLists = std::map<std::string, std::vector<uint32_t>>;
+
+// Locations from `at` up in steps cycling through one-, two- and
+// three-byte postings.
+std::vector<uint32_t> Steps(uint32_t at, size_t n) {
+  std::vector<uint32_t> v;
+  for (size_t i = 0; i < n; ++i)
+    v.push_back(at += i % 11 == 5 ? 20000 : i % 7 == 3 ? 300 : 1 + i % 9);
+  return v;
+}
+
+// Many short lists, so that word costs alone reach the checkpoint budgets.
+WordLists ManyWords(const char* prefix, uint32_t at) {
+  WordLists w;
+  for (int i = 0; i < 150; ++i) w[prefix + std::to_string(1000 + i)] = Steps(at + i, 1 + i % 3);
+  return w;
+}
+
+void WriteLists(const std::string& path, const WordLists& lists) {
+  WordWriter w(CreateOrFault(path), true);
+  for (const auto& [word, locs] : lists) {
+    w.WriteWord(word, locs[0]);
+    w.WriteValues(locs.data() + 1, locs.size() - 1);
+  }
+  ASSERT_EQ(w.Close(), 0);
+}
+
+// The merge from the files' bytes writes the four files that the file-set
+// writer writes from word readers merged, byte for byte: where the budget
+// runs out inside a copied run, on its last posting, on the first newer
+// location, on a word's start; for words only older, only newer, in both
+// (interleaved or sharing locations: their union), and the special words.
+TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
+  const uint32_t big = kNoLocation - 10;
+  // The first word's cost leaves room for this many deltas before the
+  // first checkpoint.
+  const size_t edge = kCheckpointBudget - kWordCost;
+  const std::vector<uint32_t> newer10 = Steps(9000000, 10);
+  const WordLists deleted_old = {{kDeleted, {5, 90, 400}}, {kEndDoc, Steps(1, 50)}};
+  const WordLists deleted_new = {{kDeleted, {6, 90, 401, 100000}},
+                                 {kEndDoc, Steps(5000000, 20)},
+                                 {kBegBig16, {70}},
+                                 {kBigEnd16, {71}}};
+  struct {
+    const char* what;
+    WordLists older, newer;
+    uint32_t first_checkpoint = 0;  // the value of the first checkpoint, when checked
+  } cases[] = {
+      {"both empty", {}, {}},
+      {"only older", ManyWords("o", 1), {}},
+      {"only newer", {}, ManyWords("n", 1)},
+      {"words apart, counts budget reached", ManyWords("a", 1), ManyWords("b", 5000000)},
+      {"same words", ManyWords("w", 1), ManyWords("w", 5000000)},
+      {"budget inside both runs", {{"mid", Steps(1, 5000)}}, {{"mid", Steps(9000000, 7000)}}},
+      {"budget on the older run's last",
+       {{"mid", Steps(1, edge + 1)}},
+       {{"mid", newer10}},
+       Steps(1, edge + 1).back()},
+      {"budget on the first newer", {{"mid", Steps(1, edge)}}, {{"mid", newer10}}, newer10[0]},
+      {"budget on the second newer", {{"mid", Steps(1, edge - 1)}}, {{"mid", newer10}}, newer10[1]},
+      // 99 older deltas and the first newer location leave edge - 100.
+      {"budget on the newer run's last",
+       {{"mid", Steps(1, 100)}},
+       {{"mid", Steps(9000000, edge - 99)}, {"next", {4}}},
+       Steps(9000000, edge - 99).back()},
+      // "a" leaves exactly a word's cost.
+      {"budget on a word in both's first",
+       {{"a", Steps(1, edge - 29)}, {"b", {7, 8}}},
+       {{"b", newer10}},
+       7},
+      {"interleaved", {{"mid", Steps(1, 3000)}}, {{"mid", Steps(2, 3000)}}},
+      {"newer starts on the older's last", {{"mid", {3, 8, 20}}}, {{"mid", {20, 21}}}},
+      {"newer below the older", {{"mid", {300, 301}}}, {{"mid", {1, 2}}}},
+      {"highest locations", {{"hi", {1, big - 5}}}, {{"hi", {big - 4, big}}}},
+      {"special words", deleted_old, deleted_new},
+  };
+  const std::string dir = NewDir("w");
+  const char* const tails[] = {"", ".1", ".2", ".3"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteLists(dir + "/old", c.older);
+    WriteLists(dir + "/new", c.newer);
+    {
+      Isr* merged =
+          MakeWordMerge({OpenFileReader(XFile::Open(dir + "/new"), nullptr, "", nullptr),
+                         OpenFileReader(XFile::Open(dir + "/old"), nullptr, "", nullptr)});
+      WordWriter base(CreateOrFault(dir + "/plain"), true);
+      WriteFileSet(merged, &base, dir + "/plain.1", dir + "/plain.2", dir + "/plain.3",
+                   kCheckpointBudget);
+      ASSERT_EQ(base.Close(), 0);
+      ASSERT_EQ(IsrClose(merged), 0);
+    }
+    const std::string older = ReadBytes(dir + "/old"), newer = ReadBytes(dir + "/new");
+    WordWriter base(CreateOrFault(dir + "/fast"), true);
+    MergeFileSet(older, dir + "/old", newer, dir + "/new", &base, dir + "/fast.1", dir + "/fast.2",
+                 dir + "/fast.3", kCheckpointBudget);
+    ASSERT_EQ(base.Close(), 0);
+    for (const char* t : tails) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(Hex(ReadBytes(dir + "/fast" + t)), Hex(ReadBytes(dir + "/plain" + t)));
+    }
+    if (c.first_checkpoint != 0) {
+      SubReader sub(XFile::Open(dir + "/fast.1"));
+      EXPECT_EQ(sub.value, c.first_checkpoint);
+      EXPECT_EQ(sub.Close(), 0);
+    }
+  }
+}
+
+// A file that does not decode is fault 4 naming it, never a read past its
+// end.
+TEST(WordFile, MergeFromBytesRefusesFilesThatDoNotDecode) {
+  using std::string_literals::operator""s;
+  const std::string ok = "\2ab\0\4\2\0"s;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut in the list", "\2ab\0\4\2"s},
+      {"cut in the word", "\2ab"s},
+      {"posting cut by the end byte", "\2ab\0\4\3\0"s},
+      {"three-byte posting cut by the end byte", "\2ab\0\4\3\201\0"s},
+      {"zero first location", "\2ab\0\0"s},
+      {"prefix past the last word", ok + "\10c\0\2\0"s},
+      {"empty word", "\2\0\2\0"s},
+      {"first location out of range", "\2a\0\377\377\377\377\17\0"s},
+      {"location past the last", "\2a\0\341\377\377\377\17\40\0"s},
+  };
+  const std::string dir = NewDir("w");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool as_older : {true, false}) {
+      WordWriter base(CreateOrFault(dir + "/out"), true);
+      EXPECT_EQ(FaultOf([&] {
+                  MergeFileSet(as_older ? c.bytes : ok, dir + "/old", as_older ? ok : c.bytes,
+                               dir + "/new", &base, dir + "/out.1", dir + "/out.2", dir + "/out.3",
+                               kCheckpointBudget);
+                }),
+                kFaultRead);
+      base.Close();
+    }
   }
 }
 
