@@ -39,7 +39,10 @@ class CAgentTable : public RunAgents {
 struct RunState {
   std::mutex run_mu;        // the run lock
   std::mutex converter_mu;  // the converter lock
-  std::mutex agents_mu;     // the agent-table lock
+  // Single-object runs waiting for the converter lock; a crawl that keeps
+  // the lock from one object to the next lets them in first.
+  std::atomic<uint32_t> converter_waiting{0};
+  std::mutex agents_mu;  // the agent-table lock
 
   // Guarded by run_mu.
   IdxHandle index = nullptr;
@@ -283,6 +286,16 @@ void CIndex::SetFatalHandler(std::function<void(const std::string&)> handler) {
 RunAgents* CIndex::Agents() { return State().agents; }
 indexer::ConverterClient* CIndex::Converter() { return State().converter; }
 std::mutex& CIndex::ConverterLock() { return State().converter_mu; }
+
+std::unique_lock<std::mutex> CIndex::TakeConverterLock() {
+  RunState& s = State();
+  ++s.converter_waiting;
+  std::unique_lock<std::mutex> lock(s.converter_mu);
+  --s.converter_waiting;
+  return lock;
+}
+
+bool CIndex::ConverterWanted() { return State().converter_waiting.load() != 0; }
 std::mutex& CIndex::RunLock() { return State().run_mu; }
 std::mutex& CIndex::AgentsLock() { return State().agents_mu; }
 
@@ -391,11 +404,23 @@ uint32_t CIndex::RunningThreads() {
 
 // --- The converter path ------------------------------------------------------------
 
-CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl) {
+void CIndex::EndHeldDocument() {
+  if (!end_held_) return;
+  end_held_ = false;
+  IdxHandle index = SharedIndex();
+  if (index == nullptr) return;
+  indexer::IdxDocumentIndex doc_index(index);
+  indexer::EndHeldDocument(&doc_index, &State().progress);
+}
+
+CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl, bool hold_end) {
   RunState& s = State();
   ObjectOutcome out;
   IdxHandle index = SharedIndex();
-  if (s.converter == nullptr || index == nullptr) return out;
+  if (s.converter == nullptr || index == nullptr) {
+    EndHeldDocument();
+    return out;
+  }
   indexer::ObjectJob job;
   job.agent_type = agent_type_;
   job.handle = handle();
@@ -405,6 +430,8 @@ CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl) {
   job.blank = s.blank;
   job.log = IndexLog();
   job.begin_after_first_block = true;
+  job.hold_end = hold_end;
+  job.while_opening = [this] { EndHeldDocument(); };
   uint32_t before;
   {
     std::lock_guard<std::mutex> lock(s.progress.mu);
@@ -416,6 +443,7 @@ CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl) {
   out.report = r.report;
   out.text_bytes = r.text_bytes;
   out.converter_died = r.converter_died;
+  end_held_ = r.end_held;
   {
     std::lock_guard<std::mutex> lock(s.progress.mu);
     out.begun = s.progress.documents != before;

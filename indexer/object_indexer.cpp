@@ -54,6 +54,21 @@ void ShowSearching(const ObjectJob& job, RunProgress* progress) {
   progress->title = kSearchingText;
 }
 
+// Work done while a command is with the converter. Should it throw, the
+// answer still on its way would be taken for the next command's: the
+// converter is marked dead, so that its next use starts a new one.
+template <class F>
+void WhileBusy(ConverterClient* client, F work) {
+  try {
+    work();
+  } catch (...) {
+    client->MarkDead();
+    throw;
+  }
+}
+
+bool Stopped(const ObjectJob& job) { return job.stop != nullptr && job.stop->load(); }
+
 // The order of begin_after_first_block: OPEN; unchanged (stored with the
 // OPEN time): CLOSE; GET_ATTR; READ #1; only then AddDoc, data record,
 // attributes, words; further READs; CLOSE; AddDocEnd. Until AddDoc a
@@ -62,7 +77,9 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
                                   DocumentIndex* index, RunProgress* progress) {
   ObjectResult result;
   uint32_t status = 0, doc_time = 0;
-  if (!client->Open(job.agent_type, job.handle, &status, &doc_time)) {
+  client->SendOpen(job.agent_type, job.handle);
+  if (job.while_opening) WhileBusy(client, job.while_opening);
+  if (!client->AwaitOpen(&status, &doc_time)) {
     result.converter_died = true;
     return result;
   }
@@ -119,10 +136,19 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
   }
   result.text_bytes += text.size();
 
-  AddFirstBlock(job, attributes, text, index, progress);
+  // From here each block's words are added while the converter answers
+  // the command that follows it: the next READ, or the CLOSE.
+  bool more = status == 0 && !Stopped(job);
+  if (more) {
+    client->SendRead();
+  } else {
+    client->SendClose();
+  }
+  WhileBusy(client, [&] { AddFirstBlock(job, attributes, text, index, progress); });
 
-  while (status == 0 && !(job.stop != nullptr && job.stop->load())) {
-    if (!client->Read(&status, &text)) {
+  std::string next;
+  while (more) {
+    if (!client->AwaitRead(&status, &next)) {
       // Part of the text is missing: no copy may stay stored with the
       // object's time, or it would count as unchanged from now on.
       result.converter_died = true;
@@ -131,15 +157,30 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
       return result;
     }
     ++result.reads;
-    if ((status != 0 && status != 31) || text.empty() || result.reads > kMaxReads) break;
+    const bool take = (status == 0 || status == 31) && !next.empty() && result.reads <= kMaxReads;
+    more = take && status == 0 && !Stopped(job);
+    if (more) {
+      client->SendRead();
+    } else {
+      client->SendClose();
+    }
+    if (!take) break;
+    text.swap(next);
     result.text_bytes += text.size();
-    AddWordsToProgress(progress, index->AddWords(text.data(), static_cast<uint32_t>(text.size())));
+    WhileBusy(client, [&] {
+      AddWordsToProgress(progress,
+                         index->AddWords(text.data(), static_cast<uint32_t>(text.size())));
+    });
   }
 
   // The text is complete here: a converter lost on CLOSE keeps the document.
-  const bool closed = client->Close();
+  const bool closed = client->AwaitClose();
   result.converter_died = !closed;
-  AddWordsToProgress(progress, index->AddDocEnd());
+  if (closed && job.hold_end) {
+    result.end_held = true;
+  } else {
+    EndHeldDocument(index, progress);
+  }
   result.report = closed ? kReportIndexed : kReportFailed;
   return result;
 }
@@ -150,6 +191,7 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
                                          DocumentIndex* index, RunProgress* progress) {
   client->EnsureRunning();
   if (job.begin_after_first_block) return IndexObjectBeginLate(job, client, index, progress);
+  if (job.while_opening) job.while_opening();
   ObjectResult result;
 
   uint32_t status = 0, doc_time = 0;
@@ -230,6 +272,10 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
   AddWordsToProgress(progress, index->AddDocEnd());
   result.report = kReportIndexed;
   return result;
+}
+
+void EndHeldDocument(DocumentIndex* index, RunProgress* progress) {
+  AddWordsToProgress(progress, index->AddDocEnd());
 }
 
 }  // namespace indexer

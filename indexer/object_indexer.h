@@ -5,13 +5,17 @@
 // Order: OPEN; add the document (unchanged: CLOSE and stop); GET_ATTR; the
 // first READ; data record, attributes and the first block's words; further
 // READs while more text may follow (at most kMaxReads blocks are added);
-// CLOSE; end the document. AddDocEnd follows only an AddDoc that returned
+// CLOSE; end the document. Each READ and the CLOSE are sent before the
+// previous block's words are added, so that the converter fills the next
+// block meanwhile; the commands and their order are the same as one round
+// trip at a time. AddDocEnd follows only an AddDoc that returned
 // 0. A converter that does not answer has been marked dead by the client
 // and the document ends as failed.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -74,6 +78,15 @@ struct ObjectJob {
   // document without text with its data record and attribute words; drop
   // a document whose converter died while its text was read.
   bool begin_after_first_block = false;
+  // Called exactly once per object: while its OPEN is with the converter,
+  // or first thing when no OPEN is sent. The caller ends the previous
+  // object's held document there, so that both sides work at once.
+  std::function<void()> while_opening;
+  // With begin_after_first_block: a document whose text is complete and
+  // whose CLOSE was answered is left un-ended (result.end_held); the
+  // caller ends it with EndHeldDocument before the index is used for
+  // anything else.
+  bool hold_end = false;
 };
 
 struct ObjectResult {
@@ -81,11 +94,15 @@ struct ObjectResult {
   uint64_t text_bytes = 0;  // the crawl's byte counter
   uint32_t reads = 0;
   bool converter_died = false;  // a command went unanswered
+  bool end_held = false;        // see ObjectJob::hold_end
 };
 
 // Never throws for anything the converter or the agent sends: a malformed
 // attribute record ends the document as failed.
 ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* client,
                                          DocumentIndex* index, RunProgress* progress);
+
+// Ends a document that IndexObjectThroughConverter held; counts its words.
+void EndHeldDocument(DocumentIndex* index, RunProgress* progress);
 
 }  // namespace indexer
