@@ -89,7 +89,8 @@ BrindoIFVectors g_callbacks = {&CIndex::indexObject};
 
 }  // namespace
 
-CIndex::CIndex(HWND owner, const CString& folder) : owner_(owner), folder_(folder) {
+CIndex::CIndex(HWND owner, const CString& folder)
+    : owner_(owner), folder_(folder), held_(std::make_unique<indexer::HeldDocument>()) {
   RunState& s = State();
   {
     std::lock_guard<std::mutex> lock(s.run_mu);
@@ -405,12 +406,14 @@ uint32_t CIndex::RunningThreads() {
 // --- The converter path ------------------------------------------------------------
 
 void CIndex::EndHeldDocument() {
-  if (!end_held_) return;
-  end_held_ = false;
+  if (!held_->held) return;
   IdxHandle index = SharedIndex();
-  if (index == nullptr) return;
+  if (index == nullptr) {
+    *held_ = indexer::HeldDocument{};
+    return;
+  }
   indexer::IdxDocumentIndex doc_index(index);
-  indexer::EndHeldDocument(&doc_index, &State().progress);
+  indexer::EndHeldDocument(&doc_index, &State().progress, held_.get());
 }
 
 CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl, bool hold_end) {
@@ -430,8 +433,7 @@ CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl, bool hold_end) {
   job.blank = s.blank;
   job.log = IndexLog();
   job.begin_after_first_block = true;
-  job.hold_end = hold_end;
-  job.while_opening = [this] { EndHeldDocument(); };
+  if (hold_end) job.hold = held_.get();
   uint32_t before;
   {
     std::lock_guard<std::mutex> lock(s.progress.mu);
@@ -443,7 +445,6 @@ CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl, bool hold_end) {
   out.report = r.report;
   out.text_bytes = r.text_bytes;
   out.converter_died = r.converter_died;
-  end_held_ = r.end_held;
   {
     std::lock_guard<std::mutex> lock(s.progress.mu);
     out.begun = s.progress.documents != before;

@@ -46,7 +46,8 @@ struct IdxIndex;
 
 namespace indexer {
 class ConverterClient;
-}
+struct HeldDocument;
+}  // namespace indexer
 
 // Messages of the runs to the main dialog.
 inline constexpr UINT kBrindoIndexEnded = WM_APP + 0;    // wParam run id
@@ -187,9 +188,9 @@ class CIndex {
     bool converter_died = false;
     bool begun = false;  // the document was begun in the index
   };
-  // With `hold_end` a completed document is left un-ended (its end is
-  // held) and ended while the next object's OPEN is with the converter, or
-  // by EndHeldDocument. REQUIRES: converter lock held, from the call until
+  // With `hold_end` a completed document is left un-ended (its last words
+  // and end are held) and ended while the next object's OPEN is with the
+  // converter, or by EndHeldDocument. REQUIRES: converter lock held, from the call until
   // the held end is ended.
   ObjectOutcome IndexThroughConverter(bool crawl, bool hold_end = false);
   // Ends the held document, if any. REQUIRES: converter lock held.
@@ -209,7 +210,8 @@ class CIndex {
   std::mutex join_mu_;  // serialises joins of thread_
   std::thread thread_;
   std::atomic<bool> finished_{false};
-  bool end_held_ = false;  // a document awaits its AddDocEnd; converter lock
+  // A document awaiting its last words and end; converter lock.
+  std::unique_ptr<indexer::HeldDocument> held_;
 };
 
 class CActiveIndex : public CIndex {

@@ -173,6 +173,7 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
     if (process_) child = &*process_;
   }
   if (child == nullptr || rsp_ == nullptr) return Wait::kFailed;
+  if (quill::SpinForEvent(rsp_, quill::kSpinUs)) return Wait::kAnswered;
   uint64_t deadline = lumora::DeadlineAfter(timeout_ms);
   for (;;) {
     const uint64_t now = lumora::GetClock()->NowMs();

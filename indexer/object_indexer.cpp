@@ -28,8 +28,10 @@ std::vector<uint8_t> DocumentName(const OBJECT_HANDLE* handle) {
 
 // The document's first block: progress title and count, the data record,
 // the attribute words and the block's words.
+// Without `add_text` the block's words are left to the caller.
 void AddFirstBlock(const ObjectJob& job, const std::vector<Attribute>& attributes,
-                   const std::string& text, DocumentIndex* index, RunProgress* progress) {
+                   const std::string& text, bool add_text, DocumentIndex* index,
+                   RunProgress* progress) {
   const std::string location = AttributeValue(attributes, kAttrLocation, job.blank);
   {
     std::lock_guard<std::mutex> lock(progress->mu);
@@ -44,7 +46,9 @@ void AddFirstBlock(const ObjectJob& job, const std::vector<Attribute>& attribute
                job.blank);
   index->SetDocData(static_cast<const unsigned char*>(data), data.getUsed());
   uint32_t words = AddAttributes(attributes, job.agent_type, index);
-  if (!text.empty()) words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));
+  if (add_text && !text.empty()) {
+    words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));
+  }
   AddWordsToProgress(progress, words);
 }
 
@@ -78,7 +82,9 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
   ObjectResult result;
   uint32_t status = 0, doc_time = 0;
   client->SendOpen(job.agent_type, job.handle);
-  if (job.while_opening) WhileBusy(client, job.while_opening);
+  if (job.hold != nullptr && job.hold->held) {
+    WhileBusy(client, [&] { EndHeldDocument(index, progress, job.hold); });
+  }
   if (!client->AwaitOpen(&status, &doc_time)) {
     result.converter_died = true;
     return result;
@@ -137,14 +143,19 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
   result.text_bytes += text.size();
 
   // From here each block's words are added while the converter answers
-  // the command that follows it: the next READ, or the CLOSE.
+  // the command that follows it: the next READ, or the CLOSE. With a hold
+  // the last block's words wait for the next object's OPEN instead.
+  HeldDocument local;
+  HeldDocument* hold = job.hold != nullptr ? job.hold : &local;
   bool more = status == 0 && !Stopped(job);
   if (more) {
     client->SendRead();
   } else {
     client->SendClose();
   }
-  WhileBusy(client, [&] { AddFirstBlock(job, attributes, text, index, progress); });
+  const bool hold_first = !more && job.hold != nullptr;
+  WhileBusy(client, [&] { AddFirstBlock(job, attributes, text, !hold_first, index, progress); });
+  if (hold_first) hold->words = std::move(text);
 
   std::string next;
   while (more) {
@@ -165,8 +176,12 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
       client->SendClose();
     }
     if (!take) break;
+    result.text_bytes += next.size();
+    if (!more && job.hold != nullptr) {
+      hold->words = std::move(next);
+      break;
+    }
     text.swap(next);
-    result.text_bytes += text.size();
     WhileBusy(client, [&] {
       AddWordsToProgress(progress,
                          index->AddWords(text.data(), static_cast<uint32_t>(text.size())));
@@ -176,10 +191,11 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
   // The text is complete here: a converter lost on CLOSE keeps the document.
   const bool closed = client->AwaitClose();
   result.converter_died = !closed;
-  if (closed && job.hold_end) {
+  hold->held = true;
+  if (closed && job.hold != nullptr) {
     result.end_held = true;
   } else {
-    EndHeldDocument(index, progress);
+    EndHeldDocument(index, progress, hold);
   }
   result.report = closed ? kReportIndexed : kReportFailed;
   return result;
@@ -191,7 +207,6 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
                                          DocumentIndex* index, RunProgress* progress) {
   client->EnsureRunning();
   if (job.begin_after_first_block) return IndexObjectBeginLate(job, client, index, progress);
-  if (job.while_opening) job.while_opening();
   ObjectResult result;
 
   uint32_t status = 0, doc_time = 0;
@@ -252,7 +267,7 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
   }
   result.text_bytes += text.size();
 
-  AddFirstBlock(job, attributes, text, index, progress);
+  AddFirstBlock(job, attributes, text, true, index, progress);
 
   while (status == 0 && !(job.stop != nullptr && job.stop->load())) {
     if (!client->Read(&status, &text)) {
@@ -274,7 +289,15 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
   return result;
 }
 
-void EndHeldDocument(DocumentIndex* index, RunProgress* progress) {
+void EndHeldDocument(DocumentIndex* index, RunProgress* progress, HeldDocument* held) {
+  if (!held->held) return;
+  held->held = false;
+  const std::string words = std::move(held->words);
+  held->words.clear();
+  if (!words.empty()) {
+    AddWordsToProgress(progress,
+                       index->AddWords(words.data(), static_cast<uint32_t>(words.size())));
+  }
   AddWordsToProgress(progress, index->AddDocEnd());
 }
 

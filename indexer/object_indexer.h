@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -65,6 +64,12 @@ enum IndexReport : uint32_t {
   kReportFailed = 2,
 };
 
+// A document held un-ended: the words of its last block wait, then its end.
+struct HeldDocument {
+  bool held = false;
+  std::string words;
+};
+
 struct ObjectJob {
   uint32_t agent_type = 0;
   const OBJECT_HANDLE* handle = nullptr;
@@ -78,15 +83,13 @@ struct ObjectJob {
   // document without text with its data record and attribute words; drop
   // a document whose converter died while its text was read.
   bool begin_after_first_block = false;
-  // Called exactly once per object: while its OPEN is with the converter,
-  // or first thing when no OPEN is sent. The caller ends the previous
-  // object's held document there, so that both sides work at once.
-  std::function<void()> while_opening;
   // With begin_after_first_block: a document whose text is complete and
-  // whose CLOSE was answered is left un-ended (result.end_held); the
-  // caller ends it with EndHeldDocument before the index is used for
-  // anything else.
-  bool hold_end = false;
+  // whose CLOSE was answered is left un-ended in *hold, its last block's
+  // words not yet added (result.end_held). The next object's call ends it
+  // while its OPEN is with the converter, so that both sides work at once;
+  // otherwise the caller ends it with EndHeldDocument before the index is
+  // used for anything else.
+  HeldDocument* hold = nullptr;
 };
 
 struct ObjectResult {
@@ -94,7 +97,7 @@ struct ObjectResult {
   uint64_t text_bytes = 0;  // the crawl's byte counter
   uint32_t reads = 0;
   bool converter_died = false;  // a command went unanswered
-  bool end_held = false;        // see ObjectJob::hold_end
+  bool end_held = false;        // see ObjectJob::hold
 };
 
 // Never throws for anything the converter or the agent sends: a malformed
@@ -102,7 +105,7 @@ struct ObjectResult {
 ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* client,
                                          DocumentIndex* index, RunProgress* progress);
 
-// Ends a document that IndexObjectThroughConverter held; counts its words.
-void EndHeldDocument(DocumentIndex* index, RunProgress* progress);
+// Adds the held words and ends the held document, if any; counts its words.
+void EndHeldDocument(DocumentIndex* index, RunProgress* progress, HeldDocument* held);
 
 }  // namespace indexer

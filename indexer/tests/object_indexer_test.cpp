@@ -134,6 +134,10 @@ class TextIndex : public DocumentIndex {
   }
   void SetDocData(const uint8_t*, uint32_t) override {}
   uint32_t AddWords(const char* text, uint32_t length) override {
+    if (events.empty() || events.back().compare(0, 6, "AddDoc") != 0 ||
+        events.back() == "AddDocEnd") {
+      events.push_back("words outside a document");
+    }
     texts.back().append(text, length);
     if (on_words) on_words();
     return 1;
@@ -164,7 +168,7 @@ class HeldEndTest : public ObjectIndexerTest {
  protected:
   // The crawl's way: each object's end held and ended while the next
   // object's OPEN is with the converter.
-  ObjectResult Crawl(const std::string& file, TextIndex* index, bool* held) {
+  ObjectResult Crawl(const std::string& file, TextIndex* index) {
     const std::vector<uint32_t> h = Handle(file);
     ObjectJob job;
     job.agent_type = kFolderAgent;
@@ -172,18 +176,13 @@ class HeldEndTest : public ObjectIndexerTest {
     job.crawl = true;
     job.words = EnglishWordProcs();
     job.begin_after_first_block = true;
-    job.hold_end = true;
-    int calls = 0;
-    job.while_opening = [&] {
-      ++calls;
-      if (*held) EndHeldDocument(index, &progress_);
-      *held = false;
-    };
+    job.hold = &held_;
     const ObjectResult r = IndexObjectThroughConverter(job, client_.get(), index, &progress_);
-    EXPECT_EQ(calls, 1) << file;
-    *held = r.end_held;
+    EXPECT_EQ(held_.held, r.end_held) << file;
     return r;
   }
+
+  HeldDocument held_;
 };
 
 TEST_F(HeldEndTest, EveryDocumentArrivesWholeAndEndsBeforeTheNextBegins) {
@@ -194,19 +193,18 @@ TEST_F(HeldEndTest, EveryDocumentArrivesWholeAndEndsBeforeTheNextBegins) {
   Write("exact.txt", exact);
   Write("c.txt", "charlie");
   TextIndex index;
-  bool held = false;
   const struct {
     const char* file;
     uint32_t reads;
   } kCases[] = {{"a.txt", 1}, {"big.txt", 4}, {"absent.txt", 0}, {"exact.txt", 1}, {"c.txt", 1}};
   for (const auto& c : kCases) {
-    const ObjectResult r = Crawl(c.file, &index, &held);
+    const ObjectResult r = Crawl(c.file, &index);
     EXPECT_EQ(r.reads, c.reads) << c.file;
     EXPECT_FALSE(r.converter_died) << c.file;
     EXPECT_EQ(r.end_held, c.reads != 0) << c.file;
   }
-  ASSERT_TRUE(held);
-  EndHeldDocument(&index, &progress_);
+  ASSERT_TRUE(held_.held);
+  EndHeldDocument(&index, &progress_, &held_);
   EXPECT_EQ(index.texts, (std::vector<std::string>{"alpha bravo", big, exact, "charlie"}));
   EXPECT_EQ(index.events, (std::vector<std::string>{"AddDoc a.txt", "AddDocEnd", "AddDoc big.txt",
                                                     "AddDocEnd", "AddDoc exact.txt", "AddDocEnd",
@@ -219,20 +217,20 @@ TEST_F(HeldEndTest, ConverterLostMidDocumentDropsItAndTheNextObjectGetsANewOne) 
   Write("big.txt", Lines(4 * 65520));
   Write("c.txt", "charlie");
   TextIndex index;
-  bool held = false;
-  ASSERT_EQ(Crawl("a.txt", &index, &held).report, kReportIndexed);
+  ASSERT_EQ(Crawl("a.txt", &index).report, kReportIndexed);
   // The converter is ended while the first block's words are added:
   // whichever READ it answered before, a later one goes unanswered.
   index.on_words = [&] {
+    if (index.events.back() != "AddDoc big.txt") return;  // a.txt's held words
     index.on_words = nullptr;
     lumora::EndProcess(*client_->pid());
   };
-  const ObjectResult lost = Crawl("big.txt", &index, &held);
+  const ObjectResult lost = Crawl("big.txt", &index);
   EXPECT_TRUE(lost.converter_died);
   EXPECT_FALSE(lost.end_held);
   EXPECT_EQ(lost.report, kReportFailed);
-  ASSERT_EQ(Crawl("c.txt", &index, &held).report, kReportIndexed);
-  EndHeldDocument(&index, &progress_);
+  ASSERT_EQ(Crawl("c.txt", &index).report, kReportIndexed);
+  EndHeldDocument(&index, &progress_, &held_);
   EXPECT_EQ(index.events,
             (std::vector<std::string>{"AddDoc a.txt", "AddDocEnd", "AddDoc big.txt", "AddDocEnd",
                                       "DiscardDoc big.txt", "AddDoc c.txt", "AddDocEnd"}));
