@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "platform/coding.h"
 #include "platform/sync.h"
@@ -76,7 +77,7 @@ inline void PutWord(uint8_t* block, uint32_t offset, uint32_t value) {
 // How long each side looks at the other's event on the CPU before it sleeps
 // on it. Most answers and next commands follow within microseconds, far
 // sooner than a sleeping process is woken.
-inline constexpr uint32_t kSpinUs = 200;
+inline constexpr uint32_t kSpinUs = 100;
 
 // Takes the event when it is set within `spin_us`; false (and the event
 // untouched) otherwise, and the caller then waits for it as before.
@@ -85,11 +86,8 @@ inline bool SpinForEvent(HANDLE event, uint32_t spin_us) {
   for (;;) {
     if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
-    for (int i = 0; i < 16; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
+    // On a busy machine the processor goes to whoever waits for it.
+    std::this_thread::yield();
   }
 }
 
