@@ -51,7 +51,7 @@ void CActiveIndex::Run() {
     uint32_t index = 0;
     if (agents != nullptr && agents->FindEnabled(agent_type_, &index)) {
       agent_ = &agents->Record(index);
-      std::lock_guard<std::mutex> converter_lock(ConverterLock());
+      const std::unique_lock<std::mutex> converter_lock = TakeConverterLock();
       OpenSharedIndex();
       if (agent_->safeMode == 1) {
         IndexObject();

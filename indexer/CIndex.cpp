@@ -39,7 +39,10 @@ class CAgentTable : public RunAgents {
 struct RunState {
   std::mutex run_mu;        // the run lock
   std::mutex converter_mu;  // the converter lock
-  std::mutex agents_mu;     // the agent-table lock
+  // Single-object runs waiting for the converter lock; a crawl that keeps
+  // the lock from one object to the next lets them in first.
+  std::atomic<uint32_t> converter_waiting{0};
+  std::mutex agents_mu;  // the agent-table lock
 
   // Guarded by run_mu.
   IdxHandle index = nullptr;
@@ -86,7 +89,8 @@ BrindoIFVectors g_callbacks = {&CIndex::indexObject};
 
 }  // namespace
 
-CIndex::CIndex(HWND owner, const CString& folder) : owner_(owner), folder_(folder) {
+CIndex::CIndex(HWND owner, const CString& folder)
+    : owner_(owner), folder_(folder), held_(std::make_unique<indexer::HeldDocument>()) {
   RunState& s = State();
   {
     std::lock_guard<std::mutex> lock(s.run_mu);
@@ -283,6 +287,16 @@ void CIndex::SetFatalHandler(std::function<void(const std::string&)> handler) {
 RunAgents* CIndex::Agents() { return State().agents; }
 indexer::ConverterClient* CIndex::Converter() { return State().converter; }
 std::mutex& CIndex::ConverterLock() { return State().converter_mu; }
+
+std::unique_lock<std::mutex> CIndex::TakeConverterLock() {
+  RunState& s = State();
+  ++s.converter_waiting;
+  std::unique_lock<std::mutex> lock(s.converter_mu);
+  --s.converter_waiting;
+  return lock;
+}
+
+bool CIndex::ConverterWanted() { return State().converter_waiting.load() != 0; }
 std::mutex& CIndex::RunLock() { return State().run_mu; }
 std::mutex& CIndex::AgentsLock() { return State().agents_mu; }
 
@@ -391,11 +405,25 @@ uint32_t CIndex::RunningThreads() {
 
 // --- The converter path ------------------------------------------------------------
 
-CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl) {
+void CIndex::EndHeldDocument() {
+  if (!held_->held) return;
+  IdxHandle index = SharedIndex();
+  if (index == nullptr) {
+    *held_ = indexer::HeldDocument{};
+    return;
+  }
+  indexer::IdxDocumentIndex doc_index(index);
+  indexer::EndHeldDocument(&doc_index, &State().progress, held_.get());
+}
+
+CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl, bool hold_end) {
   RunState& s = State();
   ObjectOutcome out;
   IdxHandle index = SharedIndex();
-  if (s.converter == nullptr || index == nullptr) return out;
+  if (s.converter == nullptr || index == nullptr) {
+    EndHeldDocument();
+    return out;
+  }
   indexer::ObjectJob job;
   job.agent_type = agent_type_;
   job.handle = handle();
@@ -405,6 +433,7 @@ CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl) {
   job.blank = s.blank;
   job.log = IndexLog();
   job.begin_after_first_block = true;
+  if (hold_end) job.hold = held_.get();
   uint32_t before;
   {
     std::lock_guard<std::mutex> lock(s.progress.mu);

@@ -46,7 +46,8 @@ struct IdxIndex;
 
 namespace indexer {
 class ConverterClient;
-}
+struct HeldDocument;
+}  // namespace indexer
 
 // Messages of the runs to the main dialog.
 inline constexpr UINT kBrindoIndexEnded = WM_APP + 0;    // wParam run id
@@ -172,6 +173,10 @@ class CIndex {
   static RunAgents* Agents();
   static indexer::ConverterClient* Converter();
   static std::mutex& ConverterLock();
+  // The converter lock for a single-object run: counted while it waits,
+  // so that a crawl holding the lock lets go of it (ConverterWanted).
+  static std::unique_lock<std::mutex> TakeConverterLock();
+  static bool ConverterWanted();
   static std::mutex& RunLock();
   // The shared index handle (an IdxHandle). REQUIRES: converter lock held.
   static IdxIndex* SharedIndex();
@@ -183,7 +188,13 @@ class CIndex {
     bool converter_died = false;
     bool begun = false;  // the document was begun in the index
   };
-  ObjectOutcome IndexThroughConverter(bool crawl);
+  // With `hold_end` a completed document is left un-ended (its last words
+  // and end are held) and ended while the next object's OPEN is with the
+  // converter, or by EndHeldDocument. REQUIRES: converter lock held, from the call until
+  // the held end is ended.
+  ObjectOutcome IndexThroughConverter(bool crawl, bool hold_end = false);
+  // Ends the held document, if any. REQUIRES: converter lock held.
+  void EndHeldDocument();
 
   HWND owner_;
   CString folder_;
@@ -199,6 +210,8 @@ class CIndex {
   std::mutex join_mu_;  // serialises joins of thread_
   std::thread thread_;
   std::atomic<bool> finished_{false};
+  // A document awaiting its last words and end; converter lock.
+  std::unique_ptr<indexer::HeldDocument> held_;
 };
 
 class CActiveIndex : public CIndex {

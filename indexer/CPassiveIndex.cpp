@@ -220,9 +220,15 @@ void CPassiveIndex::CrawlRoot(CAgentRecord& agent, const CString& root) {
   while (!StopRequested()) {
     if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "docTime: %d", static_cast<int>(doc_time));
     IndexObject();
-    converter_lock.unlock();
-    if (timeslice_ != 0) SleepMs(timeslice_);
-    converter_lock.lock();
+    // At full speed the lock is kept and the document's end is held, so
+    // that it is ended while the converter opens the next object; a
+    // single-object run waiting for the converter is let in first.
+    if (timeslice_ != 0 || ConverterWanted()) {
+      EndHeldDocument();
+      converter_lock.unlock();
+      if (timeslice_ != 0) SleepMs(timeslice_);
+      converter_lock.lock();
+    }
     rc = with_growth([&] { return v->findNextObjectHandle(find, handle(), &doc_time); });
     if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Issued findNext: %d", rc);
     if (rc == kNoMoreItems) break;
@@ -232,15 +238,17 @@ void CPassiveIndex::CrawlRoot(CAgentRecord& agent, const CString& root) {
       break;
     }
   }
+  EndHeldDocument();
   if (v->closeFindObjectHandle != nullptr) v->closeFindObjectHandle(find);
 }
 
 void CPassiveIndex::IndexObject() {
   if (DiskCritical()) {
+    EndHeldDocument();
     SendNotifyMessage(owner_, kBrindoLowDiskSpace, kLowDiskSpaceParam, 0);
     return;
   }
-  const ObjectOutcome out = IndexThroughConverter(true);
+  const ObjectOutcome out = IndexThroughConverter(true, timeslice_ == 0);
   bytes_received_ += out.text_bytes;
   if (out.begun) ++items_;
 }

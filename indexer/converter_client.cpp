@@ -173,6 +173,7 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
     if (process_) child = &*process_;
   }
   if (child == nullptr || rsp_ == nullptr) return Wait::kFailed;
+  if (quill::SpinForEvent(rsp_, quill::kSpinUs)) return Wait::kAnswered;
   uint64_t deadline = lumora::DeadlineAfter(timeout_ms);
   for (;;) {
     const uint64_t now = lumora::GetClock()->NowMs();
@@ -198,34 +199,50 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
   }
 }
 
-bool ConverterClient::Exchange(uint32_t command) {
-  if (block_ == nullptr) {
-    last_wait_ = Wait::kFailed;
-    MarkDead();
-    return false;
-  }
+void ConverterClient::Send(uint32_t command) {
+  if (block_ == nullptr) return;
   quill::PutWord(block_, quill::kCommandOffset, command);
   SetEvent(cmd_);
-  last_wait_ = WaitPumping(options_.wait_ms);
+}
+
+bool ConverterClient::Await() {
+  last_wait_ = block_ == nullptr ? Wait::kFailed : WaitPumping(options_.wait_ms);
   if (last_wait_ == Wait::kAnswered) return true;
   MarkDead();
   return false;
 }
 
+bool ConverterClient::Exchange(uint32_t command) {
+  Send(command);
+  return Await();
+}
+
 bool ConverterClient::Open(uint32_t agent_type, const OBJECT_HANDLE* handle, uint32_t* status,
                            uint32_t* doc_time) {
-  if (handle->size > quill::kMaxHandleData) {
-    // Its length word would claim more than the block carries.
-    *status = kOpenRefused;
-    *doc_time = 0;
-    return true;
-  }
-  if (block_ == nullptr) return Exchange(quill::kQuillOpen);
+  SendOpen(agent_type, handle);
+  return AwaitOpen(status, doc_time);
+}
+
+void ConverterClient::SendOpen(uint32_t agent_type, const OBJECT_HANDLE* handle) {
+  // A handle whose length word would claim more than the block carries is
+  // not sent.
+  open_refused_ = handle->size > quill::kMaxHandleData;
+  if (open_refused_ || block_ == nullptr) return;
   Log("About to issue open");
   quill::PutWord(block_, quill::kWord1Offset, agent_type);
   quill::PutWord(block_, quill::kDataOffset, handle->size);
   std::memcpy(block_ + quill::kDataOffset + 4, handle->data, handle->size);
-  if (!Exchange(quill::kQuillOpen)) return false;
+  Send(quill::kQuillOpen);
+}
+
+bool ConverterClient::AwaitOpen(uint32_t* status, uint32_t* doc_time) {
+  if (open_refused_) {
+    open_refused_ = false;
+    *status = kOpenRefused;
+    *doc_time = 0;
+    return true;
+  }
+  if (!Await()) return false;
   DecodeOpenAnswer(block_, status, doc_time);
   if (options_.log) {
     if (*status != 0) {
@@ -251,9 +268,18 @@ bool ConverterClient::GetAttr(uint32_t* status, uint32_t* count, std::string* re
 }
 
 bool ConverterClient::Read(uint32_t* status, std::string* text) {
-  text->clear();
+  SendRead();
+  return AwaitRead(status, text);
+}
+
+void ConverterClient::SendRead() {
   if (block_ != nullptr) quill::PutWord(block_, quill::kWord1Offset, 0);
-  if (!Exchange(quill::kQuillRead)) {
+  Send(quill::kQuillRead);
+}
+
+bool ConverterClient::AwaitRead(uint32_t* status, std::string* text) {
+  text->clear();
+  if (!Await()) {
     Log("Quill is not responding.");
     return false;
   }
@@ -265,9 +291,16 @@ bool ConverterClient::Read(uint32_t* status, std::string* text) {
 }
 
 bool ConverterClient::Close() {
-  Log("Issuing close command");
-  return Exchange(quill::kQuillClose);
+  SendClose();
+  return AwaitClose();
 }
+
+void ConverterClient::SendClose() {
+  Log("Issuing close command");
+  Send(quill::kQuillClose);
+}
+
+bool ConverterClient::AwaitClose() { return Await(); }
 
 void DecodeOpenAnswer(const uint8_t* block, uint32_t* status, uint32_t* doc_time) {
   *status = quill::GetWord(block, quill::kWord2Offset);

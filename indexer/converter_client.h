@@ -88,12 +88,27 @@ class ConverterClient {
   bool Read(uint32_t* status, std::string* text);
   bool Close();
 
+  // The same commands in two halves, so that the caller works while the
+  // converter does: Send* hands the command over, Await* waits for its
+  // answer and decodes it. Between the halves the block is the
+  // converter's: the caller touches neither the block nor another
+  // command. Open(...) is SendOpen then AwaitOpen; a refused handle is
+  // answered by AwaitOpen without a round trip.
+  void SendOpen(uint32_t agent_type, const OBJECT_HANDLE* handle);
+  bool AwaitOpen(uint32_t* status, uint32_t* doc_time);
+  void SendRead();
+  bool AwaitRead(uint32_t* status, std::string* text);
+  void SendClose();
+  bool AwaitClose();
+
   // Forgets the child without stopping it, as a crash of this process
   // would. Test support.
   void AbandonChildForTest();
 
  private:
   bool Exchange(uint32_t command);
+  void Send(uint32_t command);
+  bool Await();
   Wait WaitPumping(DWORD timeout_ms);
   void RecordPid(pid_t pid);
   void EndLeftovers();
@@ -110,6 +125,7 @@ class ConverterClient {
   bool started_ = false;                    // guarded by state_mu_
   uint32_t start_count_ = 0;                // guarded by state_mu_
   Wait last_wait_ = Wait::kAnswered;
+  bool open_refused_ = false;  // the last SendOpen sent nothing
 };
 
 // Decoders of the converter's answers as they stand in the block

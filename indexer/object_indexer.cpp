@@ -28,8 +28,10 @@ std::vector<uint8_t> DocumentName(const OBJECT_HANDLE* handle) {
 
 // The document's first block: progress title and count, the data record,
 // the attribute words and the block's words.
+// Without `add_text` the block's words are left to the caller.
 void AddFirstBlock(const ObjectJob& job, const std::vector<Attribute>& attributes,
-                   const std::string& text, DocumentIndex* index, RunProgress* progress) {
+                   const std::string& text, bool add_text, DocumentIndex* index,
+                   RunProgress* progress) {
   const std::string location = AttributeValue(attributes, kAttrLocation, job.blank);
   {
     std::lock_guard<std::mutex> lock(progress->mu);
@@ -44,7 +46,9 @@ void AddFirstBlock(const ObjectJob& job, const std::vector<Attribute>& attribute
                job.blank);
   index->SetDocData(static_cast<const unsigned char*>(data), data.getUsed());
   uint32_t words = AddAttributes(attributes, job.agent_type, index);
-  if (!text.empty()) words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));
+  if (add_text && !text.empty()) {
+    words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));
+  }
   AddWordsToProgress(progress, words);
 }
 
@@ -54,6 +58,21 @@ void ShowSearching(const ObjectJob& job, RunProgress* progress) {
   progress->title = kSearchingText;
 }
 
+// Work done while a command is with the converter. Should it throw, the
+// answer still on its way would be taken for the next command's: the
+// converter is marked dead, so that its next use starts a new one.
+template <class F>
+void WhileBusy(ConverterClient* client, F work) {
+  try {
+    work();
+  } catch (...) {
+    client->MarkDead();
+    throw;
+  }
+}
+
+bool Stopped(const ObjectJob& job) { return job.stop != nullptr && job.stop->load(); }
+
 // The order of begin_after_first_block: OPEN; unchanged (stored with the
 // OPEN time): CLOSE; GET_ATTR; READ #1; only then AddDoc, data record,
 // attributes, words; further READs; CLOSE; AddDocEnd. Until AddDoc a
@@ -62,7 +81,11 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
                                   DocumentIndex* index, RunProgress* progress) {
   ObjectResult result;
   uint32_t status = 0, doc_time = 0;
-  if (!client->Open(job.agent_type, job.handle, &status, &doc_time)) {
+  client->SendOpen(job.agent_type, job.handle);
+  if (job.hold != nullptr && job.hold->held) {
+    WhileBusy(client, [&] { EndHeldDocument(index, progress, job.hold); });
+  }
+  if (!client->AwaitOpen(&status, &doc_time)) {
     result.converter_died = true;
     return result;
   }
@@ -119,10 +142,24 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
   }
   result.text_bytes += text.size();
 
-  AddFirstBlock(job, attributes, text, index, progress);
+  // From here each block's words are added while the converter answers
+  // the command that follows it: the next READ, or the CLOSE. With a hold
+  // the last block's words wait for the next object's OPEN instead.
+  HeldDocument local;
+  HeldDocument* hold = job.hold != nullptr ? job.hold : &local;
+  bool more = status == 0 && !Stopped(job);
+  if (more) {
+    client->SendRead();
+  } else {
+    client->SendClose();
+  }
+  const bool hold_first = !more && job.hold != nullptr;
+  WhileBusy(client, [&] { AddFirstBlock(job, attributes, text, !hold_first, index, progress); });
+  if (hold_first) hold->words = std::move(text);
 
-  while (status == 0 && !(job.stop != nullptr && job.stop->load())) {
-    if (!client->Read(&status, &text)) {
+  std::string next;
+  while (more) {
+    if (!client->AwaitRead(&status, &next)) {
       // Part of the text is missing: no copy may stay stored with the
       // object's time, or it would count as unchanged from now on.
       result.converter_died = true;
@@ -131,15 +168,35 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
       return result;
     }
     ++result.reads;
-    if ((status != 0 && status != 31) || text.empty() || result.reads > kMaxReads) break;
-    result.text_bytes += text.size();
-    AddWordsToProgress(progress, index->AddWords(text.data(), static_cast<uint32_t>(text.size())));
+    const bool take = (status == 0 || status == 31) && !next.empty() && result.reads <= kMaxReads;
+    more = take && status == 0 && !Stopped(job);
+    if (more) {
+      client->SendRead();
+    } else {
+      client->SendClose();
+    }
+    if (!take) break;
+    result.text_bytes += next.size();
+    if (!more && job.hold != nullptr) {
+      hold->words = std::move(next);
+      break;
+    }
+    text.swap(next);
+    WhileBusy(client, [&] {
+      AddWordsToProgress(progress,
+                         index->AddWords(text.data(), static_cast<uint32_t>(text.size())));
+    });
   }
 
   // The text is complete here: a converter lost on CLOSE keeps the document.
-  const bool closed = client->Close();
+  const bool closed = client->AwaitClose();
   result.converter_died = !closed;
-  AddWordsToProgress(progress, index->AddDocEnd());
+  hold->held = true;
+  if (closed && job.hold != nullptr) {
+    result.end_held = true;
+  } else {
+    EndHeldDocument(index, progress, hold);
+  }
   result.report = closed ? kReportIndexed : kReportFailed;
   return result;
 }
@@ -210,7 +267,7 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
   }
   result.text_bytes += text.size();
 
-  AddFirstBlock(job, attributes, text, index, progress);
+  AddFirstBlock(job, attributes, text, true, index, progress);
 
   while (status == 0 && !(job.stop != nullptr && job.stop->load())) {
     if (!client->Read(&status, &text)) {
@@ -230,6 +287,18 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
   AddWordsToProgress(progress, index->AddDocEnd());
   result.report = kReportIndexed;
   return result;
+}
+
+void EndHeldDocument(DocumentIndex* index, RunProgress* progress, HeldDocument* held) {
+  if (!held->held) return;
+  held->held = false;
+  const std::string words = std::move(held->words);
+  held->words.clear();
+  if (!words.empty()) {
+    AddWordsToProgress(progress,
+                       index->AddWords(words.data(), static_cast<uint32_t>(words.size())));
+  }
+  AddWordsToProgress(progress, index->AddDocEnd());
 }
 
 }  // namespace indexer

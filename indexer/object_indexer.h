@@ -5,7 +5,10 @@
 // Order: OPEN; add the document (unchanged: CLOSE and stop); GET_ATTR; the
 // first READ; data record, attributes and the first block's words; further
 // READs while more text may follow (at most kMaxReads blocks are added);
-// CLOSE; end the document. AddDocEnd follows only an AddDoc that returned
+// CLOSE; end the document. Each READ and the CLOSE are sent before the
+// previous block's words are added, so that the converter fills the next
+// block meanwhile; the commands and their order are the same as one round
+// trip at a time. AddDocEnd follows only an AddDoc that returned
 // 0. A converter that does not answer has been marked dead by the client
 // and the document ends as failed.
 #pragma once
@@ -61,6 +64,12 @@ enum IndexReport : uint32_t {
   kReportFailed = 2,
 };
 
+// A document held un-ended: the words of its last block wait, then its end.
+struct HeldDocument {
+  bool held = false;
+  std::string words;
+};
+
 struct ObjectJob {
   uint32_t agent_type = 0;
   const OBJECT_HANDLE* handle = nullptr;
@@ -74,6 +83,13 @@ struct ObjectJob {
   // document without text with its data record and attribute words; drop
   // a document whose converter died while its text was read.
   bool begin_after_first_block = false;
+  // With begin_after_first_block: a document whose text is complete and
+  // whose CLOSE was answered is left un-ended in *hold, its last block's
+  // words not yet added (result.end_held). The next object's call ends it
+  // while its OPEN is with the converter, so that both sides work at once;
+  // otherwise the caller ends it with EndHeldDocument before the index is
+  // used for anything else.
+  HeldDocument* hold = nullptr;
 };
 
 struct ObjectResult {
@@ -81,11 +97,15 @@ struct ObjectResult {
   uint64_t text_bytes = 0;  // the crawl's byte counter
   uint32_t reads = 0;
   bool converter_died = false;  // a command went unanswered
+  bool end_held = false;        // see ObjectJob::hold
 };
 
 // Never throws for anything the converter or the agent sends: a malformed
 // attribute record ends the document as failed.
 ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* client,
                                          DocumentIndex* index, RunProgress* progress);
+
+// Adds the held words and ends the held document, if any; counts its words.
+void EndHeldDocument(DocumentIndex* index, RunProgress* progress, HeldDocument* held);
 
 }  // namespace indexer

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fd.h"
@@ -84,13 +85,55 @@ std::string Fold(std::string_view name) {
   return out;
 }
 
+// Prepared statements of the process's connection, idle ones kept by their
+// text for reuse: a settings read is a few lookups of the same queries.
+// Guarded by the store mutex, as every Statement's life is.
+struct StatementCache {
+  sqlite3* db = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> idle;  // by the text's address
+};
+
+StatementCache& Cache() {
+  static StatementCache* cache = new StatementCache;  // never destroyed, as the store
+  return *cache;
+}
+
+// Forgets the idle statements of the connection; `finalize` when it is
+// still this process's to close.
+void DropStatements(bool finalize) {
+  StatementCache& c = Cache();
+  if (finalize) {
+    for (auto& [sql, stmt] : c.idle) sqlite3_finalize(stmt);
+  }
+  c.idle.clear();
+  c.db = nullptr;
+}
+
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+  Statement(sqlite3* db, const char* sql) : sql_(sql) {
+    StatementCache& c = Cache();
+    if (c.db != db) DropStatements(false);
+    c.db = db;
+    auto it = c.idle.find(sql);
+    if (it != c.idle.end()) {
+      stmt_ = it->second;
+      c.idle.erase(it);
+      return;
+    }
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
       throw RegError{ERROR_REGISTRY_IO_FAILED};
+    }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  // Reset, so that it holds no read of the database, and kept for reuse.
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    StatementCache& c = Cache();
+    if (c.db == sqlite3_db_handle(stmt_) && c.idle.emplace(sql_, stmt_).second) return;
+    sqlite3_finalize(stmt_);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -119,6 +162,7 @@ class Statement {
   }
 
  private:
+  const char* sql_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -161,8 +205,12 @@ sqlite3* Db(Store& store) {
     return store.db;
   // The store belongs to the root that names it: a process whose root
   // changes (each test of a test program has its own) opens the new one.
-  if (store.db != nullptr && store.pid == ::getpid()) sqlite3_close_v2(store.db);
+  if (store.db != nullptr && store.pid == ::getpid()) {
+    DropStatements(true);
+    sqlite3_close_v2(store.db);
+  }
   // A connection inherited over fork() belongs to the parent: leave it be.
+  DropStatements(false);
   store.db = nullptr;
   store.txn_depth = 0;
   std::string path;

@@ -6,8 +6,12 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,6 +25,21 @@ constexpr size_t kFirstSectionOffset = 44;
 
 uint32_t U32(const unsigned char* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Every compound file begins with these bytes.
+constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// True when the file begins as a compound file does: the other files (most
+// of a crawl) are told apart without the reader's set-up.
+bool StartsAsCompoundFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  unsigned char head[sizeof kCompoundSignature];
+  const ssize_t n = ::pread(fd, head, sizeof head, 0);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof head) &&
+         std::memcmp(head, kCompoundSignature, sizeof head) == 0;
 }
 
 struct GObjectUnref {
@@ -78,6 +97,7 @@ std::optional<SummaryInformation> ParseSummaryStream(const unsigned char* data, 
 }
 
 std::optional<SummaryInformation> ReadSummaryInformation(const std::string& path) {
+  if (!StartsAsCompoundFile(path)) return std::nullopt;
   GError* error = nullptr;
   std::unique_ptr<GsfInput, GObjectUnref> input(gsf_input_stdio_new(path.c_str(), &error));
   if (error != nullptr) g_clear_error(&error);

@@ -66,8 +66,10 @@ int CQuillApp::Run() {
 }
 
 bool CQuillApp::WaitCommand() {
-  for (;;) {
-    const DWORD r = WaitForSingleObject(objects_.cmd(), kQueueLookMs);
+  for (bool first = true;; first = false) {
+    const DWORD r = first && SpinForEvent(objects_.cmd(), kSpinUs)
+                        ? WAIT_OBJECT_0
+                        : WaitForSingleObject(objects_.cmd(), kQueueLookMs);
     // A converter whose indexer has gone serves nobody: the channel may
     // already belong to the next indexer and its own converter, to which
     // a command taken here is handed on.

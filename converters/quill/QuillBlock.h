@@ -26,10 +26,13 @@
 // These numbers are shared by two programs and should not be changed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "platform/coding.h"
+#include "platform/sync.h"
 #include "platform/win_types.h"
 
 namespace quill {
@@ -69,6 +72,23 @@ inline uint32_t GetWord(const uint8_t* block, uint32_t offset) {
 }
 inline void PutWord(uint8_t* block, uint32_t offset, uint32_t value) {
   lumora::EncodeFixed32(reinterpret_cast<char*>(block + offset), value);
+}
+
+// How long each side looks at the other's event on the CPU before it sleeps
+// on it. Most answers and next commands follow within microseconds, far
+// sooner than a sleeping process is woken.
+inline constexpr uint32_t kSpinUs = 100;
+
+// Takes the event when it is set within `spin_us`; false (and the event
+// untouched) otherwise, and the caller then waits for it as before.
+inline bool SpinForEvent(HANDLE event, uint32_t spin_us) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(spin_us);
+  for (;;) {
+    if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    // On a busy machine the processor goes to whoever waits for it.
+    std::this_thread::yield();
+  }
 }
 
 // The three channel objects, created or opened by name, and the block's

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "indexer/tests/quill_fixture.h"
+#include "platform/process.h"
 
 namespace indexer {
 namespace {
@@ -120,6 +122,120 @@ TEST_F(ObjectIndexerTest, DataRecordCarriesSummaryAndAgent) {
   EXPECT_EQ(type, kFolderAgent);
   EXPECT_EQ(flags, 0u);
   EXPECT_STREQ(summary, "Hello world");
+}
+
+// Keeps each document's text whole, and what ended when.
+class TextIndex : public DocumentIndex {
+ public:
+  uint32_t AddDoc(const uint8_t* name, uint32_t length, uint32_t doc_time) override {
+    events.push_back("AddDoc " + std::string(reinterpret_cast<const char*>(name) + 4));
+    texts.emplace_back();
+    return 0;
+  }
+  void SetDocData(const uint8_t*, uint32_t) override {}
+  uint32_t AddWords(const char* text, uint32_t length) override {
+    if (events.empty() || events.back().compare(0, 6, "AddDoc") != 0 ||
+        events.back() == "AddDocEnd") {
+      events.push_back("words outside a document");
+    }
+    texts.back().append(text, length);
+    if (on_words) on_words();
+    return 1;
+  }
+  uint32_t AddAttribute(const std::string&, const std::string&) override { return 1; }
+  uint32_t AddDocEnd() override {
+    events.push_back("AddDocEnd");
+    return 0;
+  }
+  void DiscardDoc(const uint8_t* name, uint32_t) override {
+    events.push_back("DiscardDoc " + std::string(reinterpret_cast<const char*>(name) + 4));
+  }
+
+  std::vector<std::string> events;
+  std::vector<std::string> texts;
+  std::function<void()> on_words;
+};
+
+// Numbered lines: `bytes` long, different in every block.
+std::string Lines(size_t bytes) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) text += "line" + std::to_string(i) + "\r\n";
+  text.resize(bytes);
+  return text;
+}
+
+class HeldEndTest : public ObjectIndexerTest {
+ protected:
+  // The crawl's way: each object's end held and ended while the next
+  // object's OPEN is with the converter.
+  ObjectResult Crawl(const std::string& file, TextIndex* index) {
+    const std::vector<uint32_t> h = Handle(file);
+    ObjectJob job;
+    job.agent_type = kFolderAgent;
+    job.handle = reinterpret_cast<const OBJECT_HANDLE*>(h.data());
+    job.crawl = true;
+    job.words = EnglishWordProcs();
+    job.begin_after_first_block = true;
+    job.hold = &held_;
+    const ObjectResult r = IndexObjectThroughConverter(job, client_.get(), index, &progress_);
+    EXPECT_EQ(held_.held, r.end_held) << file;
+    return r;
+  }
+
+  HeldDocument held_;
+};
+
+TEST_F(HeldEndTest, EveryDocumentArrivesWholeAndEndsBeforeTheNextBegins) {
+  const std::string big = Lines(3 * 65520 + 777);  // four blocks
+  const std::string exact = Lines(65520);          // exactly one full block
+  Write("a.txt", "alpha bravo");
+  Write("big.txt", big);
+  Write("exact.txt", exact);
+  Write("c.txt", "charlie");
+  TextIndex index;
+  const struct {
+    const char* file;
+    uint32_t reads;
+  } kCases[] = {{"a.txt", 1}, {"big.txt", 4}, {"absent.txt", 0}, {"exact.txt", 1}, {"c.txt", 1}};
+  for (const auto& c : kCases) {
+    const ObjectResult r = Crawl(c.file, &index);
+    EXPECT_EQ(r.reads, c.reads) << c.file;
+    EXPECT_FALSE(r.converter_died) << c.file;
+    EXPECT_EQ(r.end_held, c.reads != 0) << c.file;
+  }
+  ASSERT_TRUE(held_.held);
+  EndHeldDocument(&index, &progress_, &held_);
+  EXPECT_EQ(index.texts, (std::vector<std::string>{"alpha bravo", big, exact, "charlie"}));
+  EXPECT_EQ(index.events, (std::vector<std::string>{"AddDoc a.txt", "AddDocEnd", "AddDoc big.txt",
+                                                    "AddDocEnd", "AddDoc exact.txt", "AddDocEnd",
+                                                    "AddDoc c.txt", "AddDocEnd"}));
+  EXPECT_EQ(client_->start_count(), 1u);
+}
+
+TEST_F(HeldEndTest, ConverterLostMidDocumentDropsItAndTheNextObjectGetsANewOne) {
+  Write("a.txt", "alpha");
+  Write("big.txt", Lines(4 * 65520));
+  Write("c.txt", "charlie");
+  TextIndex index;
+  ASSERT_EQ(Crawl("a.txt", &index).report, kReportIndexed);
+  // The converter is ended while the first block's words are added:
+  // whichever READ it answered before, a later one goes unanswered.
+  index.on_words = [&] {
+    if (index.events.back() != "AddDoc big.txt") return;  // a.txt's held words
+    index.on_words = nullptr;
+    lumora::EndProcess(*client_->pid());
+  };
+  const ObjectResult lost = Crawl("big.txt", &index);
+  EXPECT_TRUE(lost.converter_died);
+  EXPECT_FALSE(lost.end_held);
+  EXPECT_EQ(lost.report, kReportFailed);
+  ASSERT_EQ(Crawl("c.txt", &index).report, kReportIndexed);
+  EndHeldDocument(&index, &progress_, &held_);
+  EXPECT_EQ(index.events,
+            (std::vector<std::string>{"AddDoc a.txt", "AddDocEnd", "AddDoc big.txt", "AddDocEnd",
+                                      "DiscardDoc big.txt", "AddDoc c.txt", "AddDocEnd"}));
+  EXPECT_EQ(index.texts.back(), "charlie");
+  EXPECT_EQ(client_->start_count(), 2u);
 }
 
 }  // namespace

@@ -315,4 +315,33 @@ TEST(RegistryTest, WriterKilledMidTransactionLeavesNoTrace) {
   close(ready[1]);
 }
 
+// The same read repeated sees what another process wrote in between, and
+// a process that changes its root reads the new root's store.
+TEST(RegistryTest, RepeatedReadsSeeOtherWritersAndRootChanges) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKey(HKEY_LOCAL_MACHINE, "Seen", &key));
+  for (DWORD v = 1; v <= 3; ++v) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(SetDword(key, "v", v) == ERROR_SUCCESS ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(v, GetDword(key, "v"));
+  }
+  RegCloseKey(key);
+
+  const char* old_root = getenv("LUMORA_ROOT");
+  ASSERT_NE(old_root, nullptr);
+  const std::string saved = old_root;
+  const std::string other = saved + "/other";
+  ASSERT_EQ(0, mkdir(other.c_str(), 0700));
+  setenv("LUMORA_ROOT", other.c_str(), 1);
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKey(HKEY_LOCAL_MACHINE, "Seen", &key));
+  setenv("LUMORA_ROOT", saved.c_str(), 1);
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKey(HKEY_LOCAL_MACHINE, "Seen", &key));
+  EXPECT_EQ(3u, GetDword(key, "v"));
+  RegCloseKey(key);
+}
+
 }  // namespace

@@ -188,6 +188,9 @@ TEST(FindObjectHandle, SummaryStreamParsing) {
   EXPECT_FALSE(ReadSummaryInformation(Path("none.doc")));
   WriteFile(Path("plain.doc"), "not a compound file");
   EXPECT_FALSE(ReadSummaryInformation(Path("plain.doc")));
+  // The compound file's first bytes and nothing of the rest.
+  WriteFile(Path("head.doc"), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "broken");
+  EXPECT_FALSE(ReadSummaryInformation(Path("head.doc")));
 }
 
 // A compound file holding `stream` as its summary information.
