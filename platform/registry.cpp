@@ -90,7 +90,7 @@ std::string Fold(std::string_view name) {
 // Guarded by the store mutex, as every Statement's life is.
 struct StatementCache {
   sqlite3* db = nullptr;
-  std::unordered_map<const char*, sqlite3_stmt*> idle;  // by the text's address
+  std::unordered_map<std::string, sqlite3_stmt*> idle;  // by their text
 };
 
 StatementCache& Cache() {
