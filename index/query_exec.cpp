@@ -470,8 +470,13 @@ class DocumentReader : public Isr {
         return 1;
       }
     }
-    DocRange d;
-    Find(Range(target, &d) ? std::max(d.start, doc_end_ + 1) : target);
+    // The next match after the current document mostly reaches the target
+    // (a ranking walk seeks to a word that the match holds): trying it
+    // first spares looking up the target's document.
+    if (!Find(doc_end_ + 1, target)) {
+      DocRange d;
+      Find(Range(target, &d) ? std::max(d.start, doc_end_ + 1) : target);
+    }
     if (positions_) Seek(target, kNoLocation);
     return 1;
   }
@@ -496,10 +501,14 @@ class DocumentReader : public Isr {
   }
 
  private:
-  void Find(uint32_t from) {
+  // The first match from `from` on; false, with nothing read or changed but
+  // the matcher's readers moved ahead, when a candidate document ends
+  // below `floor`.
+  bool Find(uint32_t from, uint32_t floor = 0) {
     while (from != 0 && from != kNoLocation) {
       uint32_t e = m_->NextDoc(from);
       if (e == kNoLocation) break;
+      if (e < floor) return false;
       DocRange d;
       if (!Range(e, &d)) d = {from, e};
       d.start = std::max(d.start, from);
@@ -509,11 +518,12 @@ class DocumentReader : public Isr {
       if (m_->Eval(d.start, d.last, positions_ ? &pos_ : nullptr) && !Deleted(d.last) &&
           (!positions_ || !pos_.empty())) {
         current = positions_ ? pos_[0] : d.last;
-        return;
+        return true;
       }
       from = d.last + 1;
     }
     current = kNoLocation;
+    return true;
   }
   // The document holding `loc`; a seek mostly lands in the document that
   // the next match is then looked up in, so the last one found is kept
