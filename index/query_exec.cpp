@@ -58,13 +58,7 @@ class ReaderLeaf : public Matcher {
   }
 
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
-    if (consumed_ != 0 && lo <= consumed_) {
-      // Read past already: start over.
-      Close();
-      r_ = open_();
-      consumed_ = 0;
-    }
-    if (r_->current < lo) r_->Seek(lo, kNoLocation);
+    Start(lo);
     if (pos == nullptr) return r_->current <= hi;
     // The document's locations in runs, as Advance would give them one by one.
     const uint32_t below = hi == kNoLocation ? kNoLocation : hi + 1;
@@ -76,6 +70,23 @@ class ReaderLeaf : public Matcher {
   }
 
   std::string Description() const override { return name_; }
+
+  // Eval in steps: Start(lo), then Next(hi, ...) gives the positions up
+  // to hi in runs, ascending, until it gives none.
+  void Start(uint32_t lo) {
+    if (consumed_ != 0 && lo <= consumed_) {
+      // Read past already: start over.
+      Close();
+      r_ = open_();
+      consumed_ = 0;
+    }
+    if (r_->current < lo) r_->Seek(lo, kNoLocation);
+  }
+  size_t Next(uint32_t hi, uint32_t* out, size_t max) {
+    const size_t got = r_->Take(out, max, hi == kNoLocation ? kNoLocation : hi + 1);
+    if (got > 0) consumed_ = out[got - 1];
+    return got;
+  }
 
  private:
   void Close() {
@@ -89,6 +100,51 @@ class ReaderLeaf : public Matcher {
   uint32_t consumed_ = 0;                          // highest location read through
   uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
 };
+
+// A leaf's positions within a document, read a run at a time as a match
+// test asks for them: a test that succeeds early leaves the rest unread.
+class LeafStream {
+ public:
+  void Start(ReaderLeaf* leaf, uint32_t lo, uint32_t hi) {
+    leaf_ = leaf;
+    hi_ = hi;
+    at_ = got_ = 0;
+    leaf->Start(lo);
+  }
+  // Whether a position is left; Head() is then the lowest.
+  bool Fill() {
+    if (at_ < got_) return true;
+    at_ = 0;
+    got_ = leaf_->Next(hi_, run_, std::size(run_));
+    return got_ > 0;
+  }
+  uint32_t Head() const { return run_[at_]; }
+  void Pop() { ++at_; }
+  // Drops the positions below `target`; whether one is left.
+  bool Reach(uint64_t target) {
+    for (; Fill(); Pop())
+      if (Head() >= target) return true;
+    return false;
+  }
+
+ private:
+  ReaderLeaf* leaf_ = nullptr;
+  uint32_t hi_ = 0;
+  size_t at_ = 0, got_ = 0;
+  uint32_t run_[64];
+};
+
+// The parts as leaves when every one is a leaf (gaps skipped), else empty.
+std::vector<ReaderLeaf*> LeavesOf(const std::vector<std::unique_ptr<Matcher>>& parts) {
+  std::vector<ReaderLeaf*> leaves;
+  for (const auto& p : parts) {
+    if (p == nullptr) continue;
+    auto* leaf = dynamic_cast<ReaderLeaf*>(p.get());
+    if (leaf == nullptr) return {};
+    leaves.push_back(leaf);
+  }
+  return leaves;
+}
 
 class AnyMatcher : public Matcher {
  public:
@@ -264,8 +320,12 @@ class OrMatcher : public GroupMatcher {
 
 class PhraseMatcher : public GroupMatcher {
  public:
-  using GroupMatcher::GroupMatcher;
+  PhraseMatcher(Qe4Instance* inst, std::string head, std::vector<std::unique_ptr<Matcher>> parts)
+      : GroupMatcher(inst, std::move(head), std::move(parts)),
+        leaves_(LeavesOf(parts_)),
+        streams_(leaves_.size()) {}
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    if (pos == nullptr && !leaves_.empty()) return Streamed(lo, hi);
     // One position list per part, kept from call to call for its capacity.
     got_.resize(parts_.size());
     size_t n = 0;
@@ -300,8 +360,27 @@ class PhraseMatcher : public GroupMatcher {
   }
 
  private:
+  // Whether the phrase occurs, reading the words' positions only up to the
+  // first occurrence: the test of Eval without positions.
+  bool Streamed(uint32_t lo, uint32_t hi) {
+    const size_t n = leaves_.size();
+    for (size_t k = 0; k < n; ++k) streams_[k].Start(leaves_[k], lo, hi);
+    for (LeafStream& s0 = streams_[0]; s0.Fill(); s0.Pop()) {
+      const uint64_t first = s0.Head();
+      bool all = true;
+      for (size_t k = 1; k < n && all; ++k) {
+        if (!streams_[k].Reach(first + k)) return false;  // no later first can match
+        all = streams_[k].Head() == first + k;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
   std::vector<Positions> got_;
-  std::vector<size_t> at_;  // the cursors, kept for their capacity
+  std::vector<size_t> at_;           // the cursors, kept for their capacity
+  std::vector<ReaderLeaf*> leaves_;  // the parts, when all are leaves
+  std::vector<LeafStream> streams_;
 };
 
 // NEAR and BEFORE: two children, positions related by distance.
@@ -312,8 +391,12 @@ class ProximityMatcher : public GroupMatcher {
       : GroupMatcher(inst, (ordered ? "BEFORE/" : "NEAR/") + std::to_string(distance),
                      std::move(parts)),
         ordered_(ordered),
-        d_(distance) {}
+        d_(distance) {
+    leaves_ = LeavesOf(parts_);
+    if (leaves_.size() != 2 || parts_.size() != 2) leaves_.clear();
+  }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    if (pos == nullptr && !leaves_.empty()) return Streamed(lo, hi);
     Positions& a = a_;
     Positions& b = b_;
     a.clear();
@@ -382,9 +465,42 @@ class ProximityMatcher : public GroupMatcher {
                                [](uint32_t e, int64_t v) { return int64_t{e} < v; });
     return it != a_.end() && Related(*it, y);
   }
+  // Whether a related pair occurs, reading both position lists side by
+  // side only up to the first pair: the test of Eval without positions.
+  // Each step drops a position that no later one of the other list pairs
+  // with.
+  bool Streamed(uint32_t lo, uint32_t hi) {
+    LeafStream& a = streams_[0];
+    LeafStream& b = streams_[1];
+    a.Start(leaves_[0], lo, hi);
+    if (!a.Fill()) return false;
+    b.Start(leaves_[1], lo, hi);
+    const int64_t d = d_ < 0 ? 10 : d_;
+    while (a.Fill() && b.Fill()) {
+      const int64_t x = a.Head(), y = b.Head();
+      if (ordered_) {
+        if (y <= x)
+          b.Pop();
+        else if (d_ >= 1 && y - x > d_)
+          a.Pop();
+        else
+          return true;
+      } else if (x < y - d) {
+        a.Pop();
+      } else if (y < x - d) {
+        b.Pop();
+      } else {
+        return true;
+      }
+    }
+    return false;
+  }
+
   Positions a_, b_;  // the parts' positions, kept for their capacity
   bool ordered_;
   int32_t d_;
+  std::vector<ReaderLeaf*> leaves_;  // the two parts, when both are leaves
+  LeafStream streams_[2];
 };
 
 class FieldMatcher : public Matcher {
