@@ -188,7 +188,9 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
       for (int k = 0; k < n; ++k) s.body.push_back(w);
     return s;
   };
-  specs.push_back(run("late", {{"cat", 300}, {"pear", 1}, {"dog", 1}, {"fish", 1}, {"cat", 1}}));
+  specs.push_back(run("late", {{"cat", 300}, {"dog", 1}, {"fish", 1}, {"pear", 1}, {"cat", 1}}));
+  // The pair's second word is the last of a full run of 64.
+  specs.push_back(run("edge", {{"dog", 63}, {"cat", 1}, {"dog", 1}}));
   specs.push_back(run("apart", {{"cat", 200}, {"pear", 40}, {"fish", 200}}));
   specs.push_back(run("order", {{"fish", 150}, {"cat", 150}, {"dog", 150}}));
   corpus.Add(specs);
@@ -202,9 +204,9 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
        [](const CorpusDoc& d) {
          return d.Phrase({"cat", "dog", "fish"});
        }},
-      {"pear dog fish cat",
+      {"fish pear cat",
        [](const CorpusDoc& d) {
-         return d.Phrase({"pear", "dog", "fish", "cat"});
+         return d.Phrase({"fish", "pear", "cat"});
        }},
       {"cat NEAR fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 10, false); }},
       {"cat WITHIN 2 fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 2, false); }},
@@ -216,34 +218,36 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
       {"fz AND NOT pear", [](const CorpusDoc& d) { return d.Has("fz") && !d.Has("pear"); }},
   };
   Qe4Instance* inst = qe4_read_lock(corpus.ctx()->engine);
-  for (const auto& [query, pred] : cases) {
-    SCOPED_TRACE(query);
-    const std::set<uint32_t> expected = corpus.Expected(pred);
-    EXPECT_GT(expected.size(), 0u);
-    EXPECT_LT(expected.size(), specs.size());
-    std::string error;
-    int32_t limit;
-    QTree t = qe4_parse(inst, query, &error, 100, &limit);
-    ASSERT_NE(t, nullptr) << error;
-    // Stepping finds every match; seeking ahead, inside a document or past
-    // several matches at once, lands on the first match ending at or after
-    // the target.
-    Isr* r = qtree_exec(inst, t.get());
-    std::set<uint32_t> got;
-    for (; r->current != kNoLocation; r->Advance()) got.insert(r->current);
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(IsrClose(r), 0);
-    for (uint32_t stride : {1u, 97u, 1500u}) {
-      r = qtree_exec(inst, t.get());
-      for (uint32_t target = 1; r->current != kNoLocation; target += stride) {
-        if (target <= r->current) continue;
-        r->Seek(target, kNoLocation);
-        auto want = expected.lower_bound(target);
-        ASSERT_EQ(r->current, want == expected.end() ? kNoLocation : *want) << "target " << target;
-      }
+  for (const auto& [query, pred] : cases)
+    [&, &query = query, &pred = pred] {
+      SCOPED_TRACE(query);
+      const std::set<uint32_t> expected = corpus.Expected(pred);
+      EXPECT_GT(expected.size(), 0u);
+      EXPECT_LT(expected.size(), specs.size());
+      std::string error;
+      int32_t limit;
+      QTree t = qe4_parse(inst, query, &error, 100, &limit);
+      ASSERT_NE(t, nullptr) << error;
+      // Stepping finds every match; seeking ahead, inside a document or past
+      // several matches at once, lands on the first match ending at or after
+      // the target.
+      Isr* r = qtree_exec(inst, t.get());
+      std::set<uint32_t> got;
+      for (; r->current != kNoLocation; r->Advance()) got.insert(r->current);
+      EXPECT_EQ(got, expected);
       EXPECT_EQ(IsrClose(r), 0);
-    }
-  }
+      for (uint32_t stride : {1u, 97u, 1500u}) {
+        r = qtree_exec(inst, t.get());
+        for (uint32_t target = 1; r->current != kNoLocation; target += stride) {
+          if (target <= r->current) continue;
+          r->Seek(target, kNoLocation);
+          auto want = expected.lower_bound(target);
+          ASSERT_EQ(r->current, want == expected.end() ? kNoLocation : *want)
+              << "target " << target;
+        }
+        EXPECT_EQ(IsrClose(r), 0);
+      }
+    }();
   qe4_read_unlock(inst);
 }
 
