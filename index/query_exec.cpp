@@ -122,9 +122,14 @@ class LeafStream {
   void Pop() { ++at_; }
   // Drops the positions below `target`; whether one is left.
   bool Reach(uint64_t target) {
-    for (; Fill(); Pop())
-      if (Head() >= target) return true;
-    return false;
+    for (;;) {
+      for (; at_ < got_; ++at_)
+        if (run_[at_] >= target) return true;
+      if (target > hi_) return false;
+      at_ = 0;
+      got_ = leaf_->Next(hi_, run_, std::size(run_));
+      if (got_ == 0) return false;
+    }
   }
 
  private:
@@ -467,33 +472,35 @@ class ProximityMatcher : public GroupMatcher {
   }
   // Whether a related pair occurs, reading both position lists side by
   // side only up to the first pair: the test of Eval without positions.
-  // Each step drops a position that no later one of the other list pairs
-  // with.
+  // Each step passes the positions of one list that no later position of
+  // the other pairs with.
   bool Streamed(uint32_t lo, uint32_t hi) {
     LeafStream& a = streams_[0];
     LeafStream& b = streams_[1];
     a.Start(leaves_[0], lo, hi);
     if (!a.Fill()) return false;
     b.Start(leaves_[1], lo, hi);
+    if (!b.Fill()) return false;
     const int64_t d = d_ < 0 ? 10 : d_;
-    while (a.Fill() && b.Fill()) {
+    for (;;) {
       const int64_t x = a.Head(), y = b.Head();
+      bool left;
       if (ordered_) {
         if (y <= x)
-          b.Pop();
+          left = b.Reach(x + 1);
         else if (d_ >= 1 && y - x > d_)
-          a.Pop();
+          left = a.Reach(y - d_);
         else
           return true;
       } else if (x < y - d) {
-        a.Pop();
+        left = a.Reach(y - d);
       } else if (y < x - d) {
-        b.Pop();
+        left = b.Reach(x - d);
       } else {
         return true;
       }
+      if (!left) return false;
     }
-    return false;
   }
 
   Positions a_, b_;  // the parts' positions, kept for their capacity
