@@ -211,13 +211,23 @@ class GroupMatcher : public Matcher {
         top = std::max(top, e);
       }
       if (top == 0) return DocEnd(inst_, from);
-      DocRange d;
-      if (!FindDocRange(inst_, top, &d)) return ByEnds(from);
+      // A part that caught up mostly lands in the document already found.
+      if (!found_ || top < found_doc_.start || top > found_doc_.last) {
+        found_ = FindDocRange(inst_, top, &found_doc_);
+        if (!found_) return ByEnds(from);
+      }
+      const DocRange& d = found_doc_;
       bool agree = true;
       for (uint32_t e : places_) agree &= e >= d.start;
       if (agree || d.start <= from) return d.last;
       from = d.start;
     }
+  }
+
+  bool FoundDoc(uint32_t last, DocRange* range) const override {
+    if (!found_ || found_doc_.last != last) return false;
+    *range = found_doc_;
+    return true;
   }
 
   std::string Description() const override {
@@ -255,6 +265,8 @@ class GroupMatcher : public Matcher {
   std::string head_;
   std::vector<std::unique_ptr<Matcher>> parts_;
   std::vector<uint32_t> places_;  // NextDoc's, kept for its capacity
+  bool found_ = false;            // NextDoc's last document look-up
+  DocRange found_doc_;
 };
 
 class AndMatcher : public GroupMatcher {
@@ -633,7 +645,7 @@ class DocumentReader : public Isr {
       if (e == kNoLocation) break;
       if (e < floor) return false;
       DocRange d;
-      if (!Range(e, &d)) d = {from, e};
+      if (!m_->FoundDoc(e, &d) && !Range(e, &d)) d = {from, e};
       d.start = std::max(d.start, from);
       doc_end_ = d.last;
       pos_.clear();
