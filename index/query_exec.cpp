@@ -607,8 +607,16 @@ class DocumentReader : public Isr {
     }
     // The next match after the current document mostly reaches the target
     // (a ranking walk seeks to a word that the match holds): trying it
-    // first spares looking up the target's document.
-    if (!Find(doc_end_ + 1, target)) {
+    // first spares looking up the target's document. After a miss the next
+    // few seeks go straight to the target.
+    bool found = false;
+    if (ahead_ < 0) {
+      ++ahead_;
+    } else {
+      found = Find(doc_end_ + 1, target);
+      ahead_ = found ? 0 : -8;
+    }
+    if (!found) {
       DocRange d;
       Find(Range(target, &d) ? std::max(d.start, doc_end_ + 1) : target);
     }
@@ -687,6 +695,7 @@ class DocumentReader : public Isr {
   DocRange known_range_;
   Positions pos_;
   size_t next_ = 0;
+  int ahead_ = 0;  // below 0: seeks left before trying the next match first
 };
 
 // An OR of three plain words or more, as a wildcard expands to: its words are opened
