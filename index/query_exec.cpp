@@ -50,11 +50,17 @@ class ReaderLeaf : public Matcher {
     // The snapshot does not change: a location's document end is kept for
     // the calls (one per sibling step in an OR) that find the leaf unmoved.
     if (at != memo_at_) {
-      DocRange d;
-      memo_end_ = FindDocRange(inst_, at, &d) ? d.last : at;
+      memo_found_ = FindDocRange(inst_, at, &memo_doc_);
+      memo_end_ = memo_found_ ? memo_doc_.last : at;
       memo_at_ = at;
     }
     return memo_end_;
+  }
+
+  bool FoundDoc(uint32_t last, DocRange* range) const override {
+    if (!memo_found_ || memo_doc_.last != last) return false;
+    *range = memo_doc_;
+    return true;
   }
 
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
@@ -99,6 +105,8 @@ class ReaderLeaf : public Matcher {
   Isr* r_;
   uint32_t consumed_ = 0;                          // highest location read through
   uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
+  bool memo_found_ = false;
+  DocRange memo_doc_;
 };
 
 // A leaf's positions within a document, read a run at a time as a match
@@ -308,11 +316,16 @@ class OrMatcher : public GroupMatcher {
     const uint32_t low = NextPlace(from);
     if (low == kNoLocation) return kNoLocation;
     if (low != memo_at_) {
-      DocRange d;
-      memo_end_ = FindDocRange(inst_, low, &d) ? d.last : low;
+      memo_found_ = FindDocRange(inst_, low, &memo_doc_);
+      memo_end_ = memo_found_ ? memo_doc_.last : low;
       memo_at_ = low;
     }
     return memo_end_;
+  }
+  bool FoundDoc(uint32_t last, DocRange* range) const override {
+    if (!memo_found_ || memo_doc_.last != last) return false;
+    *range = memo_doc_;
+    return true;
   }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
     bool any = false;
@@ -333,6 +346,8 @@ class OrMatcher : public GroupMatcher {
   std::vector<uint32_t> asked_;
   std::vector<uint32_t> places_;
   uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
+  bool memo_found_ = false;
+  DocRange memo_doc_;
 };
 
 class PhraseMatcher : public GroupMatcher {
@@ -653,7 +668,7 @@ class DocumentReader : public Isr {
       if (e == kNoLocation) break;
       if (e < floor) return false;
       DocRange d;
-      if (!m_->FoundDoc(e, &d) && !Range(e, &d)) d = {from, e};
+      if (!Known(e, &d) && !m_->FoundDoc(e, &d) && !Range(e, &d)) d = {from, e};
       d.start = std::max(d.start, from);
       doc_end_ = d.last;
       pos_.clear();
@@ -671,11 +686,13 @@ class DocumentReader : public Isr {
   // The document holding `loc`; a seek mostly lands in the document that
   // the next match is then looked up in, so the last one found is kept
   // (documents do not move while the snapshot is read).
+  bool Known(uint32_t loc, DocRange* d) const {
+    if (!known_ || loc < known_range_.start || loc > known_range_.last) return false;
+    *d = known_range_;
+    return true;
+  }
   bool Range(uint32_t loc, DocRange* d) {
-    if (known_ && loc >= known_range_.start && loc <= known_range_.last) {
-      *d = known_range_;
-      return true;
-    }
+    if (Known(loc, d)) return true;
     if (!FindDocRange(inst_, loc, d)) return false;
     known_range_ = *d;
     known_ = true;
