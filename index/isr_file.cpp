@@ -178,15 +178,28 @@ class FileReader : public Isr {
       const char* q = p;
       uint32_t raw = raw_;
       bool ended = false;
+      // As in StepTo: below such a bound, postings of one or two bytes
+      // skip the general decoder and its checks.
+      const bool short_safe = below <= kNoLocation - (1u << 14);
       for (;;) {
         uint32_t delta;
-        q = GetPostingPtr(q, limit, &delta);
-        if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());
-        if (delta == 0) {
-          ended = true;
-          break;
+        const auto b = static_cast<uint8_t>(q[0]);
+        const auto c = static_cast<uint8_t>(q[1]);
+        if (short_safe && (b & 1) == 0 && b != 0) {
+          delta = b >> 1;
+          q += 1;
+        } else if (short_safe && (b & 1) != 0 && c != 0 && c < 128) {
+          delta = (b >> 1) | (uint32_t{c} << 7);
+          q += 2;
+        } else {
+          q = GetPostingPtr(q, limit, &delta);
+          if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());
+          if (delta == 0) {
+            ended = true;
+            break;
+          }
+          if (uint64_t{raw} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
         }
-        if (uint64_t{raw} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
         raw += delta;
         if (n == max || q > whole || raw >= below) break;
         out[n++] = raw;

@@ -50,21 +50,21 @@ class ReaderLeaf : public Matcher {
     // The snapshot does not change: a location's document end is kept for
     // the calls (one per sibling step in an OR) that find the leaf unmoved.
     if (at != memo_at_) {
-      DocRange d;
-      memo_end_ = FindDocRange(inst_, at, &d) ? d.last : at;
+      memo_found_ = FindDocRange(inst_, at, &memo_doc_);
+      memo_end_ = memo_found_ ? memo_doc_.last : at;
       memo_at_ = at;
     }
     return memo_end_;
   }
 
+  bool FoundDoc(uint32_t last, DocRange* range) const override {
+    if (!memo_found_ || memo_doc_.last != last) return false;
+    *range = memo_doc_;
+    return true;
+  }
+
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
-    if (consumed_ != 0 && lo <= consumed_) {
-      // Read past already: start over.
-      Close();
-      r_ = open_();
-      consumed_ = 0;
-    }
-    if (r_->current < lo) r_->Seek(lo, kNoLocation);
+    Start(lo);
     if (pos == nullptr) return r_->current <= hi;
     // The document's locations in runs, as Advance would give them one by one.
     const uint32_t below = hi == kNoLocation ? kNoLocation : hi + 1;
@@ -77,6 +77,23 @@ class ReaderLeaf : public Matcher {
 
   std::string Description() const override { return name_; }
 
+  // Eval in steps: Start(lo), then Next(hi, ...) gives the positions up
+  // to hi in runs, ascending, until it gives none.
+  void Start(uint32_t lo) {
+    if (consumed_ != 0 && lo <= consumed_) {
+      // Read past already: start over.
+      Close();
+      r_ = open_();
+      consumed_ = 0;
+    }
+    if (r_->current < lo) r_->Seek(lo, kNoLocation);
+  }
+  size_t Next(uint32_t hi, uint32_t* out, size_t max) {
+    const size_t got = r_->Take(out, max, hi == kNoLocation ? kNoLocation : hi + 1);
+    if (got > 0) consumed_ = out[got - 1];
+    return got;
+  }
+
  private:
   void Close() {
     if (r_ != nullptr && IsrClose(r_) != 0) QE4_ABORT(kFaultRead, name_.c_str());
@@ -88,7 +105,59 @@ class ReaderLeaf : public Matcher {
   Isr* r_;
   uint32_t consumed_ = 0;                          // highest location read through
   uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
+  bool memo_found_ = false;
+  DocRange memo_doc_;
 };
+
+// A leaf's positions within a document, read a run at a time as a match
+// test asks for them: a test that succeeds early leaves the rest unread.
+class LeafStream {
+ public:
+  void Start(ReaderLeaf* leaf, uint32_t lo, uint32_t hi) {
+    leaf_ = leaf;
+    hi_ = hi;
+    at_ = got_ = 0;
+    leaf->Start(lo);
+  }
+  // Whether a position is left; Head() is then the lowest.
+  bool Fill() {
+    if (at_ < got_) return true;
+    at_ = 0;
+    got_ = leaf_->Next(hi_, run_, std::size(run_));
+    return got_ > 0;
+  }
+  uint32_t Head() const { return run_[at_]; }
+  void Pop() { ++at_; }
+  // Drops the positions below `target`; whether one is left.
+  bool Reach(uint64_t target) {
+    for (;;) {
+      for (; at_ < got_; ++at_)
+        if (run_[at_] >= target) return true;
+      if (target > hi_) return false;
+      at_ = 0;
+      got_ = leaf_->Next(hi_, run_, std::size(run_));
+      if (got_ == 0) return false;
+    }
+  }
+
+ private:
+  ReaderLeaf* leaf_ = nullptr;
+  uint32_t hi_ = 0;
+  size_t at_ = 0, got_ = 0;
+  uint32_t run_[64];
+};
+
+// The parts as leaves when every one is a leaf (gaps skipped), else empty.
+std::vector<ReaderLeaf*> LeavesOf(const std::vector<std::unique_ptr<Matcher>>& parts) {
+  std::vector<ReaderLeaf*> leaves;
+  for (const auto& p : parts) {
+    if (p == nullptr) continue;
+    auto* leaf = dynamic_cast<ReaderLeaf*>(p.get());
+    if (leaf == nullptr) return {};
+    leaves.push_back(leaf);
+  }
+  return leaves;
+}
 
 class AnyMatcher : public Matcher {
  public:
@@ -150,13 +219,23 @@ class GroupMatcher : public Matcher {
         top = std::max(top, e);
       }
       if (top == 0) return DocEnd(inst_, from);
-      DocRange d;
-      if (!FindDocRange(inst_, top, &d)) return ByEnds(from);
+      // A part that caught up mostly lands in the document already found.
+      if (!found_ || top < found_doc_.start || top > found_doc_.last) {
+        found_ = FindDocRange(inst_, top, &found_doc_);
+        if (!found_) return ByEnds(from);
+      }
+      const DocRange& d = found_doc_;
       bool agree = true;
       for (uint32_t e : places_) agree &= e >= d.start;
       if (agree || d.start <= from) return d.last;
       from = d.start;
     }
+  }
+
+  bool FoundDoc(uint32_t last, DocRange* range) const override {
+    if (!found_ || found_doc_.last != last) return false;
+    *range = found_doc_;
+    return true;
   }
 
   std::string Description() const override {
@@ -194,6 +273,8 @@ class GroupMatcher : public Matcher {
   std::string head_;
   std::vector<std::unique_ptr<Matcher>> parts_;
   std::vector<uint32_t> places_;  // NextDoc's, kept for its capacity
+  bool found_ = false;            // NextDoc's last document look-up
+  DocRange found_doc_;
 };
 
 class AndMatcher : public GroupMatcher {
@@ -235,11 +316,16 @@ class OrMatcher : public GroupMatcher {
     const uint32_t low = NextPlace(from);
     if (low == kNoLocation) return kNoLocation;
     if (low != memo_at_) {
-      DocRange d;
-      memo_end_ = FindDocRange(inst_, low, &d) ? d.last : low;
+      memo_found_ = FindDocRange(inst_, low, &memo_doc_);
+      memo_end_ = memo_found_ ? memo_doc_.last : low;
       memo_at_ = low;
     }
     return memo_end_;
+  }
+  bool FoundDoc(uint32_t last, DocRange* range) const override {
+    if (!memo_found_ || memo_doc_.last != last) return false;
+    *range = memo_doc_;
+    return true;
   }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
     bool any = false;
@@ -260,12 +346,18 @@ class OrMatcher : public GroupMatcher {
   std::vector<uint32_t> asked_;
   std::vector<uint32_t> places_;
   uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
+  bool memo_found_ = false;
+  DocRange memo_doc_;
 };
 
 class PhraseMatcher : public GroupMatcher {
  public:
-  using GroupMatcher::GroupMatcher;
+  PhraseMatcher(Qe4Instance* inst, std::string head, std::vector<std::unique_ptr<Matcher>> parts)
+      : GroupMatcher(inst, std::move(head), std::move(parts)),
+        leaves_(LeavesOf(parts_)),
+        streams_(leaves_.size()) {}
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    if (pos == nullptr && !leaves_.empty()) return Streamed(lo, hi);
     // One position list per part, kept from call to call for its capacity.
     got_.resize(parts_.size());
     size_t n = 0;
@@ -300,8 +392,27 @@ class PhraseMatcher : public GroupMatcher {
   }
 
  private:
+  // Whether the phrase occurs, reading the words' positions only up to the
+  // first occurrence: the test of Eval without positions.
+  bool Streamed(uint32_t lo, uint32_t hi) {
+    const size_t n = leaves_.size();
+    for (size_t k = 0; k < n; ++k) streams_[k].Start(leaves_[k], lo, hi);
+    for (LeafStream& s0 = streams_[0]; s0.Fill(); s0.Pop()) {
+      const uint64_t first = s0.Head();
+      bool all = true;
+      for (size_t k = 1; k < n && all; ++k) {
+        if (!streams_[k].Reach(first + k)) return false;  // no later first can match
+        all = streams_[k].Head() == first + k;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
   std::vector<Positions> got_;
-  std::vector<size_t> at_;  // the cursors, kept for their capacity
+  std::vector<size_t> at_;           // the cursors, kept for their capacity
+  std::vector<ReaderLeaf*> leaves_;  // the parts, when all are leaves
+  std::vector<LeafStream> streams_;
 };
 
 // NEAR and BEFORE: two children, positions related by distance.
@@ -312,8 +423,12 @@ class ProximityMatcher : public GroupMatcher {
       : GroupMatcher(inst, (ordered ? "BEFORE/" : "NEAR/") + std::to_string(distance),
                      std::move(parts)),
         ordered_(ordered),
-        d_(distance) {}
+        d_(distance) {
+    leaves_ = LeavesOf(parts_);
+    if (leaves_.size() != 2 || parts_.size() != 2) leaves_.clear();
+  }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
+    if (pos == nullptr && !leaves_.empty()) return Streamed(lo, hi);
     Positions& a = a_;
     Positions& b = b_;
     a.clear();
@@ -382,9 +497,44 @@ class ProximityMatcher : public GroupMatcher {
                                [](uint32_t e, int64_t v) { return int64_t{e} < v; });
     return it != a_.end() && Related(*it, y);
   }
+  // Whether a related pair occurs, reading both position lists side by
+  // side only up to the first pair: the test of Eval without positions.
+  // Each step passes the positions of one list that no later position of
+  // the other pairs with.
+  bool Streamed(uint32_t lo, uint32_t hi) {
+    LeafStream& a = streams_[0];
+    LeafStream& b = streams_[1];
+    a.Start(leaves_[0], lo, hi);
+    if (!a.Fill()) return false;
+    b.Start(leaves_[1], lo, hi);
+    if (!b.Fill()) return false;
+    const int64_t d = d_ < 0 ? 10 : d_;
+    for (;;) {
+      const int64_t x = a.Head(), y = b.Head();
+      bool left;
+      if (ordered_) {
+        if (y <= x)
+          left = b.Reach(x + 1);
+        else if (d_ >= 1 && y - x > d_)
+          left = a.Reach(y - d_);
+        else
+          return true;
+      } else if (x < y - d) {
+        left = a.Reach(y - d);
+      } else if (y < x - d) {
+        left = b.Reach(x - d);
+      } else {
+        return true;
+      }
+      if (!left) return false;
+    }
+  }
+
   Positions a_, b_;  // the parts' positions, kept for their capacity
   bool ordered_;
   int32_t d_;
+  std::vector<ReaderLeaf*> leaves_;  // the two parts, when both are leaves
+  LeafStream streams_[2];
 };
 
 class FieldMatcher : public Matcher {
@@ -470,8 +620,21 @@ class DocumentReader : public Isr {
         return 1;
       }
     }
-    DocRange d;
-    Find(Range(target, &d) ? std::max(d.start, doc_end_ + 1) : target);
+    // The next match after the current document mostly reaches the target
+    // (a ranking walk seeks to a word that the match holds): trying it
+    // first spares looking up the target's document. After a miss the next
+    // few seeks go straight to the target.
+    bool found = false;
+    if (ahead_ < 0) {
+      ++ahead_;
+    } else {
+      found = Find(doc_end_ + 1, target);
+      ahead_ = found ? 0 : -8;
+    }
+    if (!found) {
+      DocRange d;
+      Find(Range(target, &d) ? std::max(d.start, doc_end_ + 1) : target);
+    }
     if (positions_) Seek(target, kNoLocation);
     return 1;
   }
@@ -496,12 +659,16 @@ class DocumentReader : public Isr {
   }
 
  private:
-  void Find(uint32_t from) {
+  // The first match from `from` on; false, with nothing read or changed but
+  // the matcher's readers moved ahead, when a candidate document ends
+  // below `floor`.
+  bool Find(uint32_t from, uint32_t floor = 0) {
     while (from != 0 && from != kNoLocation) {
       uint32_t e = m_->NextDoc(from);
       if (e == kNoLocation) break;
+      if (e < floor) return false;
       DocRange d;
-      if (!Range(e, &d)) d = {from, e};
+      if (!Known(e, &d) && !m_->FoundDoc(e, &d) && !Range(e, &d)) d = {from, e};
       d.start = std::max(d.start, from);
       doc_end_ = d.last;
       pos_.clear();
@@ -509,20 +676,23 @@ class DocumentReader : public Isr {
       if (m_->Eval(d.start, d.last, positions_ ? &pos_ : nullptr) && !Deleted(d.last) &&
           (!positions_ || !pos_.empty())) {
         current = positions_ ? pos_[0] : d.last;
-        return;
+        return true;
       }
       from = d.last + 1;
     }
     current = kNoLocation;
+    return true;
   }
   // The document holding `loc`; a seek mostly lands in the document that
   // the next match is then looked up in, so the last one found is kept
   // (documents do not move while the snapshot is read).
+  bool Known(uint32_t loc, DocRange* d) const {
+    if (!known_ || loc < known_range_.start || loc > known_range_.last) return false;
+    *d = known_range_;
+    return true;
+  }
   bool Range(uint32_t loc, DocRange* d) {
-    if (known_ && loc >= known_range_.start && loc <= known_range_.last) {
-      *d = known_range_;
-      return true;
-    }
+    if (Known(loc, d)) return true;
     if (!FindDocRange(inst_, loc, d)) return false;
     known_range_ = *d;
     known_ = true;
@@ -542,6 +712,7 @@ class DocumentReader : public Isr {
   DocRange known_range_;
   Positions pos_;
   size_t next_ = 0;
+  int ahead_ = 0;  // below 0: seeks left before trying the next match first
 };
 
 // An OR of three plain words or more, as a wildcard expands to: its words are opened

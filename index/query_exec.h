@@ -57,6 +57,9 @@ class Matcher {
   // positions, ascending and unique, when `pos` is given.
   virtual bool Eval(uint32_t lo, uint32_t hi, std::vector<uint32_t>* pos) = 0;
   virtual std::string Description() const = 0;
+  // The document whose end NextDoc last gave as `last`, when the matcher
+  // looked it up on the way; false when not known.
+  virtual bool FoundDoc(uint32_t /*last*/, DocRange* /*range*/) const { return false; }
 };
 
 // Readers a query opens ahead for its expression: the ranking terms are

@@ -325,7 +325,7 @@ TEST(WordFile, RunsReadInBlocksMatchAdvancing) {
   std::string dir = NewDir("w");
   std::vector<uint32_t> a, b;
   for (uint32_t i = 1, at = 1; i <= 40000; ++i) {
-    at += i % 13 == 0 ? 70000 : 1 + i % 5;  // one- to three-byte postings
+    at += i % 13 == 0 ? 70000 : i % 7 == 0 ? 300 : 1 + i % 5;  // one- to three-byte postings
     (i % 3 == 0 ? b : a).push_back(at);
     if (i % 3 != 0 && i % 17 == 0) b.push_back(at);  // in both: given once
   }
@@ -359,9 +359,11 @@ TEST(WordFile, RunsReadInBlocksMatchAdvancing) {
     std::vector<uint32_t> run(max);
     for (; !r->word.empty(); r->NextWord()) {
       for (size_t step = 0;; ++step) {
-        // Now and then a bound a little above the current location.
-        const uint32_t below =
-            step % 4 == 1 && r->current < kNoLocation - 3 ? r->current + 3 : kNoLocation;
+        // Now and then a bound a little or well above the current location
+        // (well below the largest: short postings are read in bulk then).
+        uint32_t below = kNoLocation;
+        if (step % 4 == 1 && r->current < kNoLocation - 3) below = r->current + 3;
+        if (step % 4 == 3 && r->current < kNoLocation - (1u << 20)) below = r->current + 200000;
         const size_t n = r->Take(run.data(), max, below);
         if (n == 0 && below == kNoLocation) break;
         for (size_t i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "index/index_core.h"
 #include "index/query_parser.h"
@@ -14,6 +15,7 @@ namespace {
 
 using testing::Corpus;
 using testing::CorpusDoc;
+using testing::DocSpec;
 using Pred = std::function<bool(const CorpusDoc&)>;
 
 class QueryExec : public ::testing::Test {
@@ -154,6 +156,99 @@ TEST_F(QueryExec, BooleanQueriesMatchAScanOfTheDocuments) {
        [](const CorpusDoc& d) { return d.Has("pear") && d.title_begin == d.words.size(); }},
       {"*", [](const CorpusDoc&) { return true; }},
   });
+}
+
+// Long documents: words recur far more often than a read run holds, and
+// the pairs sought sit early, late or nowhere in a document.
+TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
+  Corpus corpus(testing::NewDir("idx"));
+  std::vector<DocSpec> specs;
+  std::mt19937 rng(7);
+  const std::vector<std::string> vocab = {"cat", "dog", "fish", "pear", "apple", "fz"};
+  for (int i = 0; i < 40; ++i) {
+    DocSpec s;
+    s.name = "long" + std::to_string(i);
+    s.time = 883612800;
+    // A quarter of the words left out of each document.
+    std::vector<std::string> mine;
+    for (const auto& w : vocab)
+      if (rng() % 4 != 0) mine.push_back(w);
+    if (mine.empty()) mine.push_back("fz");
+    const int len = 20 + static_cast<int>(rng() % 500);
+    for (int k = 0; k < len; ++k)
+      s.body.push_back(mine[std::min(rng() % mine.size(), rng() % mine.size())]);
+    specs.push_back(s);
+  }
+  // Runs of one word with the pair only after them, or never.
+  auto run = [](const std::string& name, std::vector<std::pair<std::string, int>> parts) {
+    DocSpec s;
+    s.name = name;
+    s.time = 883612800;
+    for (const auto& [w, n] : parts)
+      for (int k = 0; k < n; ++k) s.body.push_back(w);
+    return s;
+  };
+  specs.push_back(run("late", {{"cat", 300}, {"dog", 1}, {"fish", 1}, {"pear", 1}, {"cat", 1}}));
+  // The pair's second word is the last of a full run of 64.
+  specs.push_back(run("edge", {{"dog", 63}, {"cat", 1}, {"dog", 1}}));
+  specs.push_back(run("apart", {{"cat", 200}, {"pear", 40}, {"fish", 200}}));
+  specs.push_back(run("order", {{"fish", 150}, {"cat", 150}, {"dog", 150}}));
+  corpus.Add(specs);
+
+  const std::vector<std::pair<std::string, Pred>> cases = {
+      {"cat dog",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"cat", "dog"});
+       }},
+      {"cat dog fish",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"cat", "dog", "fish"});
+       }},
+      {"fish pear cat",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"fish", "pear", "cat"});
+       }},
+      {"cat NEAR fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 10, false); }},
+      {"cat WITHIN 2 fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 2, false); }},
+      {"fish WITHIN 40 cat", [](const CorpusDoc& d) { return d.Near("fish", "cat", 40, false); }},
+      {"cat ~~ 0 cat", [](const CorpusDoc& d) { return d.Has("cat"); }},
+      {"dog < fish", [](const CorpusDoc& d) { return d.Near("dog", "fish", -1, true); }},
+      {"cat >~ fish", [](const CorpusDoc& d) { return d.Near("fish", "cat", 10, true); }},
+      {"dog AND pear", [](const CorpusDoc& d) { return d.Has("dog") && d.Has("pear"); }},
+      {"fz AND NOT pear", [](const CorpusDoc& d) { return d.Has("fz") && !d.Has("pear"); }},
+  };
+  Qe4Instance* inst = qe4_read_lock(corpus.ctx()->engine);
+  for (const auto& [query, pred] : cases)
+    [&, &query = query, &pred = pred] {
+      SCOPED_TRACE(query);
+      const std::set<uint32_t> expected = corpus.Expected(pred);
+      EXPECT_GT(expected.size(), 0u);
+      EXPECT_LT(expected.size(), specs.size());
+      std::string error;
+      int32_t limit;
+      QTree t = qe4_parse(inst, query, &error, 100, &limit);
+      ASSERT_NE(t, nullptr) << error;
+      // Stepping finds every match; seeking ahead, inside a document or past
+      // several matches at once, lands on the first match ending at or after
+      // the target.
+      Isr* r = qtree_exec(inst, t.get());
+      std::set<uint32_t> got;
+      for (; r->current != kNoLocation; r->Advance()) got.insert(r->current);
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(IsrClose(r), 0);
+      for (uint32_t stride : {1u, 97u, 1500u}) {
+        r = qtree_exec(inst, t.get());
+        for (uint32_t target = 1; r->current != kNoLocation; target += stride) {
+          if (target <= r->current) continue;
+          r->Seek(target, kNoLocation);
+          auto want = expected.lower_bound(target);
+          ASSERT_EQ(r->current, want == expected.end() ? kNoLocation : *want)
+              << "target " << target;
+        }
+        EXPECT_EQ(IsrClose(r), 0);
+      }
+    }();
+  qe4_read_unlock(inst);
 }
 
 TEST_F(QueryExec, WildcardsFollowTheLengthAndFiftyWordRules) {
