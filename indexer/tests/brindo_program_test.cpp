@@ -427,14 +427,12 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
 
-  const unsigned kSeeds[] = {11, 23, 37, 41, 59, 67, 71, 83, 97, 101};
-  int killed_mid_crawl = 0;
+  // How long a whole crawl of set B takes here: the kills are drawn from
+  // inside it, so that they land mid-crawl on a fast or a slow machine.
   int trial = 0;
-  for (unsigned seed : kSeeds) {
-    SCOPED_TRACE(seed);
-    const std::string word = "trial" + std::to_string(seed) + "word";
-    // A time of its own for every trial: file times have whole seconds.
+  auto write_set_b = [&](const std::string& word) {
     ++trial;
+    // A time of its own for every crawl: file times have whole seconds.
     const auto stamp =
         fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(10 * trial);
     for (int i = 0; i < kSetB; ++i) {
@@ -442,8 +440,23 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
       WriteFile(path, "changing text " + word + " " + std::to_string(i) + "\n");
       fs::last_write_time(path, stamp);
     }
+  };
+  write_set_b("calibrationword");
+  const auto crawl_start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  const int crawl_ms = static_cast<int>(
+      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - crawl_start)
+          .count());
+
+  const unsigned kSeeds[] = {11, 23, 37, 41, 59, 67, 71, 83, 97, 101};
+  int killed_mid_crawl = 0;
+  for (unsigned seed : kSeeds) {
+    SCOPED_TRACE(seed);
+    const std::string word = "trial" + std::to_string(seed) + "word";
+    write_set_b(word);
     std::mt19937 rng(seed);
-    const int delay_ms = std::uniform_int_distribution<int>(20, 400)(rng);
+    const int delay_ms = std::uniform_int_distribution<int>(
+        crawl_ms / 20, std::max(crawl_ms / 20, crawl_ms * 4 / 5))(rng);
     std::string killed_output;
     {
       Program crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
