@@ -133,7 +133,7 @@ class FileReader : public Isr {
       bool jump = false;
       uint32_t jv = 0;
       uint64_t joff = 0;
-      while (sub_->value != kNoLocation && sub_->word == word && sub_->value < raw_target) {
+      while (sub_->value < raw_target && sub_->value != kNoLocation && sub_->word == word) {
         if (sub_->value > raw_) {
           jump = true;
           jv = sub_->value;

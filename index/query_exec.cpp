@@ -93,6 +93,15 @@ class ReaderLeaf : public Matcher {
     if (got > 0) consumed_ = out[got - 1];
     return got;
   }
+  // The reader's position: the lowest not yet passed.
+  uint32_t At() const { return r_->current; }
+  // Passes the positions below `target` unread, as Next would have read
+  // them; Next goes on from there.
+  void Skip(uint32_t target) {
+    if (r_->current >= target) return;
+    r_->Seek(target, kNoLocation);
+    consumed_ = std::max(consumed_, target - 1);
+  }
 
  private:
   void Close() {
@@ -127,13 +136,15 @@ class LeafStream {
     return got_ > 0;
   }
   uint32_t Head() const { return run_[at_]; }
-  void Pop() { ++at_; }
-  // Drops the positions below `target`; whether one is left.
+  // Drops the positions below `target`; whether one is left. Past the run
+  // at hand, the reader seeks: the positions in between are passed without
+  // being stored.
   bool Reach(uint64_t target) {
     for (;;) {
       for (; at_ < got_; ++at_)
         if (run_[at_] >= target) return true;
       if (target > hi_) return false;
+      leaf_->Skip(static_cast<uint32_t>(target));
       at_ = 0;
       got_ = leaf_->Next(hi_, run_, std::size(run_));
       if (got_ == 0) return false;
@@ -145,6 +156,32 @@ class LeafStream {
   uint32_t hi_ = 0;
   size_t at_ = 0, got_ = 0;
   uint32_t run_[64];
+};
+
+// As LeafStream, but reading no run: each step seeks, passing the
+// positions in between without storing them. It pays where the test leaps
+// (a phrase), not where it steps a position at a time (a proximity).
+class LeafCursor {
+ public:
+  void Start(ReaderLeaf* leaf, uint32_t lo, uint32_t hi) {
+    leaf_ = leaf;
+    hi_ = hi;
+    leaf->Start(lo);
+  }
+  // Whether a position is left; Head() is then the lowest.
+  bool Fill() const { return In(leaf_->At()); }
+  uint32_t Head() const { return leaf_->At(); }
+  // Drops the positions below `target`; whether one is left.
+  bool Reach(uint64_t target) {
+    if (target > hi_) return false;
+    leaf_->Skip(static_cast<uint32_t>(target));
+    return In(leaf_->At());
+  }
+
+ private:
+  bool In(uint32_t at) const { return at <= hi_ && at != kNoLocation; }
+  ReaderLeaf* leaf_ = nullptr;
+  uint32_t hi_ = 0;
 };
 
 // The parts as leaves when every one is a leaf (gaps skipped), else empty.
@@ -397,22 +434,28 @@ class PhraseMatcher : public GroupMatcher {
   bool Streamed(uint32_t lo, uint32_t hi) {
     const size_t n = leaves_.size();
     for (size_t k = 0; k < n; ++k) streams_[k].Start(leaves_[k], lo, hi);
-    for (LeafStream& s0 = streams_[0]; s0.Fill(); s0.Pop()) {
-      const uint64_t first = s0.Head();
-      bool all = true;
-      for (size_t k = 1; k < n && all; ++k) {
-        if (!streams_[k].Reach(first + k)) return false;  // no later first can match
-        all = streams_[k].Head() == first + k;
+    // The words are fitted in turn to a candidate start; a word that does
+    // not fit raises the start to its own next position, so that every
+    // word leaps over the positions no occurrence can use. The phrase
+    // occurs when n words in a row fit the same start.
+    uint64_t first = lo;
+    for (size_t k = 0, fit = 0;; k = k + 1 == n ? 0 : k + 1) {
+      if (!streams_[k].Reach(first + k)) return false;  // no later start can match
+      const uint64_t at = streams_[k].Head();
+      if (at == first + k) {
+        ++fit;
+      } else {
+        first = at - k;
+        fit = 1;
       }
-      if (all) return true;
+      if (fit == n) return true;
     }
-    return false;
   }
 
   std::vector<Positions> got_;
   std::vector<size_t> at_;           // the cursors, kept for their capacity
   std::vector<ReaderLeaf*> leaves_;  // the parts, when all are leaves
-  std::vector<LeafStream> streams_;
+  std::vector<LeafCursor> streams_;
 };
 
 // NEAR and BEFORE: two children, positions related by distance.

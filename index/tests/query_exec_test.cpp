@@ -193,6 +193,14 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
   specs.push_back(run("edge", {{"dog", 63}, {"cat", 1}, {"dog", 1}}));
   specs.push_back(run("apart", {{"cat", 200}, {"pear", 40}, {"fish", 200}}));
   specs.push_back(run("order", {{"fish", 150}, {"cat", 150}, {"dog", 150}}));
+  // A phrase whose later words are rare leaps the first word's long run;
+  // one whose word repeats fits the same list twice.
+  specs.push_back(
+      run("leap", {{"pear", 250}, {"apple", 1}, {"pear", 1}, {"dog", 1}, {"apple", 1}}));
+  specs.push_back(run("repeat", {{"fish", 5}, {"dog", 1}, {"fish", 2}, {"dog", 1}}));
+  // A pair split across two documents is no phrase.
+  specs.push_back(run("tail", {{"dog", 3}, {"apple", 1}}));
+  specs.push_back(run("head", {{"fz", 1}, {"dog", 3}}));
   corpus.Add(specs);
 
   const std::vector<std::pair<std::string, Pred>> cases = {
@@ -207,6 +215,22 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
       {"fish pear cat",
        [](const CorpusDoc& d) {
          return d.Phrase({"fish", "pear", "cat"});
+       }},
+      {"pear apple dog",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"pear", "apple", "dog"});
+       }},
+      {"fish fish dog",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"fish", "fish", "dog"});
+       }},
+      {"dog cat",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"dog", "cat"});
+       }},
+      {"apple fz",
+       [](const CorpusDoc& d) {
+         return d.Phrase({"apple", "fz"});
        }},
       {"cat NEAR fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 10, false); }},
       {"cat WITHIN 2 fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 2, false); }},
