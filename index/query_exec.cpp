@@ -393,8 +393,44 @@ class PhraseMatcher : public GroupMatcher {
       : GroupMatcher(inst, std::move(head), std::move(parts)),
         leaves_(LeavesOf(parts_)),
         streams_(leaves_.size()) {}
+  void DocumentsOnly() override { by_match_ = !leaves_.empty(); }
+
+  uint32_t NextDoc(uint32_t from) override {
+    if (!by_match_) return GroupMatcher::NextDoc(from);
+    // The document of the next occurrence: the documents that hold every
+    // word but not the phrase are passed without a look-up.
+    const uint32_t span = static_cast<uint32_t>(leaves_.size() - 1);
+    for (;;) {
+      const uint32_t first = FirstAt(from, kNoLocation - 1);
+      if (first == kNoLocation) return kNoLocation;
+      if (!FindDocRange(inst_, first, &match_doc_)) {
+        // A location outside every document: the parts decide.
+        by_match_ = false;
+        return GroupMatcher::NextDoc(from);
+      }
+      if (uint64_t{first} + span <= match_doc_.last) {
+        match_ = first;
+        return match_doc_.last;
+      }
+      // Every later occurrence starting in this document crosses its end too.
+      from = match_doc_.last + 1;
+    }
+  }
+
+  bool FoundDoc(uint32_t last, DocRange* range) const override {
+    if (match_ == kNoLocation || match_doc_.last != last)
+      return GroupMatcher::FoundDoc(last, range);
+    *range = match_doc_;
+    return true;
+  }
+
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
-    if (pos == nullptr && !leaves_.empty()) return Streamed(lo, hi);
+    if (pos == nullptr && !leaves_.empty()) {
+      // NextDoc found this document by its occurrence.
+      if (match_ != kNoLocation && lo <= match_ && uint64_t{match_} + (leaves_.size() - 1) <= hi)
+        return true;
+      return FirstAt(lo, hi) != kNoLocation;
+    }
     // One position list per part, kept from call to call for its capacity.
     got_.resize(parts_.size());
     size_t n = 0;
@@ -429,9 +465,9 @@ class PhraseMatcher : public GroupMatcher {
   }
 
  private:
-  // Whether the phrase occurs, reading the words' positions only up to the
-  // first occurrence: the test of Eval without positions.
-  bool Streamed(uint32_t lo, uint32_t hi) {
+  // Where the first occurrence inside [lo, hi] starts (kNoLocation: none),
+  // reading the words' positions only up to it.
+  uint32_t FirstAt(uint32_t lo, uint32_t hi) {
     const size_t n = leaves_.size();
     for (size_t k = 0; k < n; ++k) streams_[k].Start(leaves_[k], lo, hi);
     // The words are fitted in turn to a candidate start; a word that does
@@ -440,7 +476,7 @@ class PhraseMatcher : public GroupMatcher {
     // occurs when n words in a row fit the same start.
     uint64_t first = lo;
     for (size_t k = 0, fit = 0;; k = k + 1 == n ? 0 : k + 1) {
-      if (!streams_[k].Reach(first + k)) return false;  // no later start can match
+      if (!streams_[k].Reach(first + k)) return kNoLocation;  // no later start can match
       const uint64_t at = streams_[k].Head();
       if (at == first + k) {
         ++fit;
@@ -448,7 +484,7 @@ class PhraseMatcher : public GroupMatcher {
         first = at - k;
         fit = 1;
       }
-      if (fit == n) return true;
+      if (fit == n) return static_cast<uint32_t>(first);
     }
   }
 
@@ -456,6 +492,9 @@ class PhraseMatcher : public GroupMatcher {
   std::vector<size_t> at_;           // the cursors, kept for their capacity
   std::vector<ReaderLeaf*> leaves_;  // the parts, when all are leaves
   std::vector<LeafCursor> streams_;
+  bool by_match_ = false;         // NextDoc goes by occurrences
+  uint32_t match_ = kNoLocation;  // NextDoc's last occurrence
+  DocRange match_doc_;            // and its document
 };
 
 // NEAR and BEFORE: two children, positions related by distance.
@@ -641,6 +680,7 @@ class DocumentReader : public Isr {
  public:
   DocumentReader(Qe4Instance* inst, std::unique_ptr<Matcher> m, bool positions)
       : inst_(inst), m_(std::move(m)), positions_(positions), deleted_(qe4_lookup(inst, kDeleted)) {
+    if (!positions_) m_->DocumentsOnly();
     word = m_->Description();
     current = 0;
     Find(1);

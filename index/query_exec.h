@@ -60,6 +60,10 @@ class Matcher {
   // The document whose end NextDoc last gave as `last`, when the matcher
   // looked it up on the way; false when not known.
   virtual bool FoundDoc(uint32_t /*last*/, DocRange* /*range*/) const { return false; }
+  // Told by a document walk that asks for no positions and calls Eval only
+  // for the documents NextDoc gives: NextDoc may then pass documents that
+  // hold the parts but no match.
+  virtual void DocumentsOnly() {}
 };
 
 // Readers a query opens ahead for its expression: the ranking terms are

@@ -198,9 +198,10 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
   specs.push_back(
       run("leap", {{"pear", 250}, {"apple", 1}, {"pear", 1}, {"dog", 1}, {"apple", 1}}));
   specs.push_back(run("repeat", {{"fish", 5}, {"dog", 1}, {"fish", 2}, {"dog", 1}}));
-  // A pair split across two documents is no phrase.
+  // A pair split across two documents is no phrase; the next document
+  // holds it whole further on.
   specs.push_back(run("tail", {{"dog", 3}, {"apple", 1}}));
-  specs.push_back(run("head", {{"fz", 1}, {"dog", 3}}));
+  specs.push_back(run("head", {{"fz", 1}, {"dog", 3}, {"apple", 1}, {"fz", 1}}));
   corpus.Add(specs);
 
   const std::vector<std::pair<std::string, Pred>> cases = {
