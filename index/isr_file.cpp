@@ -265,6 +265,10 @@ class FileReader : public Isr {
   // and skips no location at or above `target`: the stream then stands as
   // if this reader had stepped there itself.
   void JoinTwin(uint32_t target) {
+    const Landing* other = twins_->last[1 - side_];
+    // A reader only goes forward, so its landings ascend: when the latest
+    // is not ahead, neither is the one before.
+    if (other[1].cur == kNoLocation || other[1].cur <= current) return;
     const Landing* best = nullptr;
     for (const Landing& l : twins_->last[1 - side_])
       if (l.cur != kNoLocation && l.cur > current && l.prev < target &&
