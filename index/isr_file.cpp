@@ -354,24 +354,34 @@ class FileReader : public Isr {
       const bool short_safe = raw_target <= kNoLocation - (1u << 14);
       while (q <= whole && raw < raw_target) {
         if (short_safe) {
-          for (;;) {
+          // A short posting takes one or two bytes, so the next `k` all
+          // start at or before `whole`: only the target is checked among
+          // them. A short delta is never 0.
+          bool other = false;  // a posting the short path does not take
+          uint32_t delta = 0;
+          for (auto k = static_cast<size_t>(whole - q) / 2 + 1; k != 0; --k) {
             const auto b = static_cast<uint8_t>(q[0]);
-            uint32_t delta;
             if ((b & 1) == 0) {
-              if (b == 0) break;
+              if (b == 0) {
+                other = true;
+                break;
+              }
               delta = b >> 1;
               q += 1;
             } else {
               const auto c = static_cast<uint8_t>(q[1]);
-              if (c == 0 || c >= 128) break;
+              if (c == 0 || c >= 128) {
+                other = true;
+                break;
+              }
               delta = (b >> 1) | (uint32_t{c} << 7);
               q += 2;
             }
-            before = raw;
             raw += delta;
-            if (q > whole || raw >= raw_target) break;
+            if (raw >= raw_target) break;
           }
-          if (q > whole || raw >= raw_target) break;
+          if (delta != 0) before = raw - delta;
+          if (!other) continue;
         }
         uint32_t delta;
         q = GetPostingPtr(q, limit, &delta);
