@@ -182,24 +182,52 @@ class FileReader : public Isr {
       // skip the general decoder and its checks.
       const bool short_safe = below <= kNoLocation - (1u << 14);
       for (;;) {
-        uint32_t delta;
-        const auto b = static_cast<uint8_t>(q[0]);
-        const auto c = static_cast<uint8_t>(q[1]);
-        if (short_safe && (b & 1) == 0 && b != 0) {
-          delta = b >> 1;
-          q += 1;
-        } else if (short_safe && (b & 1) != 0 && c != 0 && c < 128) {
-          delta = (b >> 1) | (uint32_t{c} << 7);
-          q += 2;
-        } else {
-          q = GetPostingPtr(q, limit, &delta);
-          if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());
-          if (delta == 0) {
-            ended = true;
+        if (short_safe) {
+          // As in StepTo: the next `k` short postings all start at or
+          // before `whole`; only the one that ends the block can pass it.
+          bool other = false, stop = false;
+          for (auto k = static_cast<size_t>(whole - q) / 2 + 1; k != 0; --k) {
+            const auto b = static_cast<uint8_t>(q[0]);
+            uint32_t delta;
+            if ((b & 1) == 0) {
+              if (b == 0) {
+                other = true;
+                break;
+              }
+              delta = b >> 1;
+              q += 1;
+            } else {
+              const auto c = static_cast<uint8_t>(q[1]);
+              if (c == 0 || c >= 128) {
+                other = true;
+                break;
+              }
+              delta = (b >> 1) | (uint32_t{c} << 7);
+              q += 2;
+            }
+            raw += delta;
+            if (n == max || raw >= below) {
+              stop = true;
+              break;
+            }
+            out[n++] = raw;
+          }
+          if (stop) break;
+          if (!other) {
+            if (q <= whole) continue;
+            // The last one read stands as the current posting, untaken.
+            --n;
             break;
           }
-          if (uint64_t{raw} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
         }
+        uint32_t delta;
+        q = GetPostingPtr(q, limit, &delta);
+        if (q == nullptr) QE4_ABORT(kFaultRead, f_->path().c_str());
+        if (delta == 0) {
+          ended = true;
+          break;
+        }
+        if (uint64_t{raw} + delta >= kNoLocation) QE4_ABORT(kFaultRead, f_->path().c_str());
         raw += delta;
         if (n == max || q > whole || raw >= below) break;
         out[n++] = raw;
