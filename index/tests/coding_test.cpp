@@ -393,6 +393,68 @@ std::vector<uint32_t> Steps(uint32_t at, size_t n) {
   return v;
 }
 
+// Seeks and runs decode whole postings straight from the stream's buffer,
+// a block at a time, and the last few before the buffer's end one by one;
+// wherever a block, a run or the buffer ends, they give what stepping one
+// posting at a time gives, the previous location too. The list is the
+// file's last, and its length moves the postings' bytes across the end.
+TEST(WordFile, SeeksAndRunsMatchTheListAcrossBufferEdges) {
+  std::string dir = NewDir("w");
+  for (size_t len = 3000; len < 3012; ++len) {
+    SCOPED_TRACE(len);
+    const std::vector<uint32_t> locs = Steps(1, len);
+    const std::string path = dir + "/f" + std::to_string(len);
+    {
+      WordWriter w(CreateOrFault(path), true);
+      w.WriteWord("aaa", 1);
+      w.WriteWord("mid", locs[0]);
+      for (size_t i = 1; i < locs.size(); ++i) w.WriteValue(locs[i]);
+      ASSERT_EQ(w.Close(), 0);
+    }
+    auto open = [&] {
+      // Without a sub-index the reader starts at the first word.
+      Isr* r = OpenFileReader(XFile::Open(path), nullptr, "", nullptr);
+      r->NextWord();
+      EXPECT_EQ(r->word, "mid");
+      return r;
+    };
+    for (uint32_t stride : {1u, 2u, 5u, 13u, 301u, 20001u}) {
+      SCOPED_TRACE(stride);
+      Isr* r = open();
+      for (uint32_t target = locs[0] + 1; r->current != kNoLocation; target += stride) {
+        if (target <= r->current) continue;
+        r->Seek(target, kNoLocation);
+        auto it = std::lower_bound(locs.begin(), locs.end(), target);
+        ASSERT_EQ(r->current, it == locs.end() ? kNoLocation : *it) << target;
+        if (it != locs.end()) {
+          ASSERT_EQ(r->previous, *(it - 1)) << target;
+        }
+      }
+      EXPECT_EQ(IsrClose(r), 0);
+    }
+    for (size_t max : {1u, 2u, 63u, 64u, 1000u}) {
+      SCOPED_TRACE(max);
+      Isr* r = open();
+      std::vector<uint32_t> run(max), got;
+      for (size_t step = 0; r->current != kNoLocation; ++step) {
+        // Now and then a bound a little above the current location.
+        const uint32_t below = step % 3 == 1 ? r->current + 40 : kNoLocation;
+        const size_t n = r->Take(run.data(), max, below);
+        ASSERT_GT(n, 0u);
+        for (size_t i = 0; i < n; ++i) {
+          EXPECT_LT(run[i], below);
+          got.push_back(run[i]);
+        }
+        EXPECT_EQ(r->previous, run[n - 1]);
+        auto next = std::upper_bound(locs.begin(), locs.end(), run[n - 1]);
+        ASSERT_EQ(r->current, next == locs.end() ? kNoLocation : *next);
+      }
+      EXPECT_EQ(IsrClose(r), 0);
+      EXPECT_EQ(got, locs);
+    }
+  }
+}
+
 // Many short lists, so that word costs alone reach the checkpoint budgets.
 WordLists ManyWords(const char* prefix, uint32_t at) {
   WordLists w;
