@@ -509,8 +509,45 @@ class ProximityMatcher : public GroupMatcher {
     leaves_ = LeavesOf(parts_);
     if (leaves_.size() != 2 || parts_.size() != 2) leaves_.clear();
   }
+  void DocumentsOnly() override { by_match_ = !leaves_.empty(); }
+
+  uint32_t NextDoc(uint32_t from) override {
+    if (!by_match_) return GroupMatcher::NextDoc(from);
+    // The document of the next related pair: the documents that hold both
+    // parts but no pair are passed without a look-up.
+    for (;;) {
+      uint32_t x, y;
+      if (!FirstPair(from, kNoLocation - 1, &x, &y)) return kNoLocation;
+      if (!FindDocRange(inst_, std::min(x, y), &match_doc_)) {
+        // A location outside every document: the parts decide.
+        by_match_ = false;
+        return GroupMatcher::NextDoc(from);
+      }
+      if (std::max(x, y) <= match_doc_.last) {
+        match_lo_ = std::min(x, y);
+        match_hi_ = std::max(x, y);
+        return match_doc_.last;
+      }
+      // The first pair crosses the document's end, so no pair lies inside
+      // it: the positions it passed have no partner later on.
+      from = match_doc_.last + 1;
+    }
+  }
+
+  bool FoundDoc(uint32_t last, DocRange* range) const override {
+    if (match_lo_ == kNoLocation || match_doc_.last != last)
+      return GroupMatcher::FoundDoc(last, range);
+    *range = match_doc_;
+    return true;
+  }
+
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
-    if (pos == nullptr && !leaves_.empty()) return Streamed(lo, hi);
+    if (pos == nullptr && !leaves_.empty()) {
+      // NextDoc found this document by its pair.
+      if (match_lo_ != kNoLocation && lo <= match_lo_ && match_hi_ <= hi) return true;
+      uint32_t x, y;
+      return FirstPair(lo, hi, &x, &y);
+    }
     Positions& a = a_;
     Positions& b = b_;
     a.clear();
@@ -579,13 +616,19 @@ class ProximityMatcher : public GroupMatcher {
                                [](uint32_t e, int64_t v) { return int64_t{e} < v; });
     return it != a_.end() && Related(*it, y);
   }
-  // Whether a related pair occurs, reading both position lists side by
-  // side only up to the first pair: the test of Eval without positions.
-  // Each step passes the positions of one list that no later position of
-  // the other pairs with.
-  bool Streamed(uint32_t lo, uint32_t hi) {
-    LeafStream& a = streams_[0];
-    LeafStream& b = streams_[1];
+  // The first related pair inside [lo, hi] (false: none), reading both
+  // position lists side by side only up to it. Each step passes the
+  // positions of one list that no later position of the other pairs with.
+  // Within a document the lists are read in runs; across documents they
+  // seek, so that no run reads past the pair into the next document.
+  bool FirstPair(uint32_t lo, uint32_t hi, uint32_t* x_at, uint32_t* y_at) {
+    return by_match_ ? FirstPairOf(cursors_, lo, hi, x_at, y_at)
+                     : FirstPairOf(streams_, lo, hi, x_at, y_at);
+  }
+  template <class Stream>
+  bool FirstPairOf(Stream (&streams)[2], uint32_t lo, uint32_t hi, uint32_t* x_at, uint32_t* y_at) {
+    Stream& a = streams[0];
+    Stream& b = streams[1];
     a.Start(leaves_[0], lo, hi);
     if (!a.Fill()) return false;
     b.Start(leaves_[1], lo, hi);
@@ -600,23 +643,33 @@ class ProximityMatcher : public GroupMatcher {
         else if (d_ >= 1 && y - x > d_)
           left = a.Reach(y - d_);
         else
-          return true;
+          return Pair(x, y, x_at, y_at);
       } else if (x < y - d) {
         left = a.Reach(y - d);
       } else if (y < x - d) {
         left = b.Reach(x - d);
       } else {
-        return true;
+        return Pair(x, y, x_at, y_at);
       }
       if (!left) return false;
     }
+  }
+  static bool Pair(int64_t x, int64_t y, uint32_t* x_at, uint32_t* y_at) {
+    *x_at = static_cast<uint32_t>(x);
+    *y_at = static_cast<uint32_t>(y);
+    return true;
   }
 
   Positions a_, b_;  // the parts' positions, kept for their capacity
   bool ordered_;
   int32_t d_;
   std::vector<ReaderLeaf*> leaves_;  // the two parts, when both are leaves
+  bool by_match_ = false;            // NextDoc goes by related pairs
+  uint32_t match_lo_ = kNoLocation;  // NextDoc's last pair, ascending
+  uint32_t match_hi_ = 0;
+  DocRange match_doc_;  // and its document
   LeafStream streams_[2];
+  LeafCursor cursors_[2];
 };
 
 class FieldMatcher : public Matcher {

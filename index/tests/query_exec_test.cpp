@@ -235,6 +235,8 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
        }},
       {"cat NEAR fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 10, false); }},
       {"cat WITHIN 2 fish", [](const CorpusDoc& d) { return d.Near("cat", "fish", 2, false); }},
+      {"apple WITHIN 1 fz", [](const CorpusDoc& d) { return d.Near("apple", "fz", 1, false); }},
+      {"apple < fz", [](const CorpusDoc& d) { return d.Near("apple", "fz", -1, true); }},
       {"fish WITHIN 40 cat", [](const CorpusDoc& d) { return d.Near("fish", "cat", 40, false); }},
       {"cat ~~ 0 cat", [](const CorpusDoc& d) { return d.Has("cat"); }},
       {"dog < fish", [](const CorpusDoc& d) { return d.Near("dog", "fish", -1, true); }},
