@@ -883,6 +883,25 @@ bool Qe4DocCursor::Forward(uint32_t loc) {
   return true;
 }
 
+namespace {
+// The checked head of the record at `p`: its file's, faulting when the
+// tables and the record disagree.
+const Qe4DataFile& RecordAt(Qe4Instance* inst, const Qe4DocPlace& p, RecordHead* h) {
+  if (p.file < 0 || p.file >= inst->used_data) QE4_ABORT(kFaultInternal, "qe4_doc_data");
+  const Qe4DataFile& f = inst->data[p.file];
+  const uint64_t at = uint64_t{p.unit} * kUnit;
+  char head[kRecordHeadSize];
+  const char* in = f.files[0]->View(at, sizeof head);
+  if (in == nullptr) {
+    if (!f.files[0]->ReadAt(at, head, sizeof head)) QE4_ABORT(kFaultInternal, f.path.c_str());
+    in = head;
+  }
+  DecodeRecordHead(in, h);
+  if (h->day != p.day || h->location != p.first) QE4_ABORT(kFaultInternal, f.path.c_str());
+  return f;
+}
+}  // namespace
+
 int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uint16_t* day,
                      Qe4DayFilter filter, void* arg, char* buffer, uint32_t size) {
   if (inst->map != nullptr && location >= inst->mapped_bound) location = inst->map->map(location);
@@ -891,17 +910,36 @@ int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uin
   if (p.file < 0 || p.file >= inst->used_data) QE4_ABORT(kFaultInternal, "qe4_doc_data");
   if (day != nullptr) *day = p.day;
   if (filter != nullptr && filter(arg, p.day) == 0) return -2;
-  const Qe4DataFile& f = inst->data[p.file];
-  const uint64_t at = uint64_t{p.unit} * kUnit;
-  char head[kRecordHeadSize];
   RecordHead h;
-  if (!f.files[0]->ReadAt(at, head, sizeof head)) QE4_ABORT(kFaultInternal, f.path.c_str());
-  DecodeRecordHead(head, &h);
-  if (h.day != p.day || h.location != p.first) QE4_ABORT(kFaultInternal, f.path.c_str());
+  const Qe4DataFile& f = RecordAt(inst, p, &h);
   if (offset != nullptr) *offset = location - p.first;
   uint32_t n = std::min<uint32_t>(h.length, size);
-  if (n > 0 && !f.files[0]->ReadAt(at + kRecordHeadSize, buffer, n))
+  if (n > 0 && !f.files[0]->ReadAt(uint64_t{p.unit} * kUnit + kRecordHeadSize, buffer, n))
     QE4_ABORT(kFaultRead, f.path.c_str());
+  return h.length;
+}
+
+int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* known,
+                       std::string_view* bytes, char* buffer, uint32_t size) {
+  Qe4DocPlace p;
+  if (known != nullptr && known->file >= 0 &&
+      (inst->map == nullptr || location < inst->mapped_bound) && location >= known->first &&
+      location < known->end) {
+    p = *known;
+  } else {
+    if (inst->map != nullptr && location >= inst->mapped_bound) location = inst->map->map(location);
+    if (!FindDocument(inst, location, &p)) return -1;
+  }
+  RecordHead h;
+  const Qe4DataFile& f = RecordAt(inst, p, &h);
+  const uint64_t at = uint64_t{p.unit} * kUnit + kRecordHeadSize;
+  if (const char* in = f.files[0]->View(at, h.length); in != nullptr) {
+    *bytes = std::string_view(in, h.length);
+    return h.length;
+  }
+  uint32_t n = std::min<uint32_t>(h.length, size);
+  if (n > 0 && !f.files[0]->ReadAt(at, buffer, n)) QE4_ABORT(kFaultRead, f.path.c_str());
+  *bytes = std::string_view(buffer, n);
   return h.length;
 }
 

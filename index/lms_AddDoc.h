@@ -39,6 +39,7 @@ namespace lumora::idx {
 class DocList;
 class Isr;
 struct Qe4Handle;
+struct Qe4DocPlace;
 struct Qe4Instance;
 
 constexpr uint32_t kMaxRecord = 4096;
@@ -102,7 +103,6 @@ struct LmsDocRecord {
   int32_t time = 0;
   std::string name;
   std::string data;
-  std::string raw;
 };
 
 struct LmsFind;
@@ -136,8 +136,10 @@ TIV_IDX_EXPORT int lms_FindData(LmsFind* find, char* buffer, uint32_t size, uint
 TIV_IDX_EXPORT int32_t lms_FindTime(LmsFind* find);
 TIV_IDX_EXPORT void lms_FindClose(LmsFind* find);
 
-// Reads and decodes the stored record of the document holding `location`.
-TIV_IDX_EXPORT int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out);
+// Reads and decodes the stored record of the document holding `location`;
+// `known` as qe4_doc_record takes it.
+TIV_IDX_EXPORT int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out,
+                                     const Qe4DocPlace* known = nullptr);
 // Decodes a stored record; false when it is malformed.
 bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out);
 

@@ -152,19 +152,19 @@ bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out) {
   out->time = static_cast<int32_t>(DecodeFixed32(p));
   out->name.assign(p + 8, n);
   out->data.assign(p + at + 4, d);
-  out->raw.assign(raw.data(), raw.size());
   return true;
 }
 
-int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out) {
-  // Read into the stack first and decoded from there: only the fields'
-  // own bytes are copied.
+int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out,
+                      const Qe4DocPlace* known) {
+  // Decoded in place, or from a copy on the stack: only the fields' own
+  // bytes are copied.
   char first[kMaxRecord];
-  int32_t n = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, first, kMaxRecord);
+  std::string_view bytes;
+  int32_t n = qe4_doc_record(inst, location, known, &bytes, first, kMaxRecord);
   if (n < 0) return kLmsBadRecord;
-  if (static_cast<uint32_t>(n) <= kMaxRecord)
-    return DecodeDocRecord(std::string_view(first, static_cast<size_t>(n)), out) ? kLmsOk
-                                                                                 : kLmsBadRecord;
+  if (static_cast<uint32_t>(n) <= bytes.size())
+    return DecodeDocRecord(bytes, out) ? kLmsOk : kLmsBadRecord;
   std::string buf(static_cast<size_t>(n), '\0');
   int32_t m = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, buf.data(),
                            static_cast<uint32_t>(buf.size()));

@@ -45,7 +45,9 @@ int lms_GetResult(LmsSearch* s, uint32_t index) {
   if (i >= s->result.results.size()) return kLmsOutOfRange;
   if (i == s->loaded) return kLmsOk;
   const auto& [score, location] = s->result.results[i];
-  int rc = lms_ReadDocRecord(s->snapshot, location, &s->record);
+  const std::vector<Qe4DocPlace>& places = s->result.places;
+  int rc = lms_ReadDocRecord(s->snapshot, location, &s->record,
+                             i < places.size() ? &places[i] : nullptr);
   if (rc != kLmsOk) return rc;
   s->loaded = static_cast<uint32_t>(i);
   int32_t norm = s->result.normaliser;
