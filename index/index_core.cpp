@@ -691,17 +691,15 @@ struct RecentPlaces {
 };
 thread_local RecentPlaces t_recent;
 
-bool FindRecent(const RecentPlaces& recent, const Qe4Instance* inst, uint32_t loc,
-                Qe4DocPlace* place) {
-  if (recent.serial != inst->serial) return false;
+// The kept place holding loc, or null. Handed back rather than copied
+// here, so that the caller reaches it from the thread's block once.
+const Qe4DocPlace* FindRecent(const RecentPlaces& recent, const Qe4Instance* inst, uint32_t loc) {
+  if (recent.serial != inst->serial) return nullptr;
   for (int i = 0; i < recent.filled; ++i) {
     const Qe4DocPlace& p = recent.places[i];
-    if (loc >= p.first && loc < p.end) {
-      *place = p;
-      return true;
-    }
+    if (loc >= p.first && loc < p.end) return &p;
   }
-  return false;
+  return nullptr;
 }
 
 void KeepRecent(RecentPlaces* recent, const Qe4Instance* inst, const Qe4DocPlace& place) {
@@ -719,8 +717,15 @@ void KeepRecent(RecentPlaces* recent, const Qe4Instance* inst, const Qe4DocPlace
 
 bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   if (loc == 0 || loc == kNoLocation) return false;
-  RecentPlaces& recent = t_recent;
-  if (FindRecent(recent, inst, loc, place)) return true;
+  // The block's address is taken once: the compiler would otherwise ask
+  // for it again on each path through here.
+  RecentPlaces* recent_at = &t_recent;
+  asm("" : "+r"(recent_at));
+  RecentPlaces& recent = *recent_at;
+  if (const Qe4DocPlace* hit = FindRecent(recent, inst, loc); hit != nullptr) {
+    *place = *hit;
+    return true;
+  }
   const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst);
   const uint32_t total = static_cast<uint32_t>(cps.size());
   if (total == 0) return false;
