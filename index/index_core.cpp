@@ -688,6 +688,12 @@ struct RecentPlaces {
   int filled = 0;
   int next = 0;
   Qe4DocPlace places[kSize];
+  // The last document looked up in a step run, as a Qe4DocCursor keeps it,
+  // when set: a look-up further on mostly lands a few steps later.
+  const Qe4StepRun* run = nullptr;
+  uint32_t cp = 0;
+  size_t step = 0;
+  Qe4DocPlace at;
 };
 thread_local RecentPlaces t_recent;
 
@@ -707,10 +713,63 @@ void KeepRecent(RecentPlaces* recent, const Qe4Instance* inst, const Qe4DocPlace
     recent->serial = inst->serial;
     recent->filled = 0;
     recent->next = 0;
+    recent->run = nullptr;
   }
   recent->places[recent->next] = place;
   recent->next = (recent->next + 1) % RecentPlaces::kSize;
   if (recent->filled < RecentPlaces::kSize) ++recent->filled;
+}
+
+// Moves `last`, the document at `step` of the run of checkpoint `cp`, on
+// to the document holding loc (at or past last's end) from the runs of
+// that checkpoint or a later one; false, changing nothing, when the runs
+// do not tell it. Places are FindDocument's.
+[[gnu::always_inline]] inline bool ForwardInRuns(Qe4Instance* inst, const Qe4StepRun** run_at,
+                                                 uint32_t* cp_at, size_t* step_at,
+                                                 Qe4DocPlace* last, uint32_t loc) {
+  // The last checkpoint at or below loc: this one or a later one.
+  const std::vector<Qe4Checkpoint>& cps = inst->checkpoints;
+  uint32_t n = *cp_at;
+  size_t k = *step_at + 1;
+  const Qe4StepRun* run = *run_at;
+  if (n + 1 < cps.size() && cps[n + 1].cp.location <= loc) {
+    const auto above =
+        std::upper_bound(cps.begin() + n + 1, cps.end(), loc,
+                         [](uint32_t l, const Qe4Checkpoint& c) { return l < c.cp.location; });
+    n = static_cast<uint32_t>(above - cps.begin()) - 1;
+    if (cps[n].cp.entry >= inst->data[cps[n].file].entries) return false;  // FindDocument faults
+    run = &StepRun(inst, n);
+    k = 0;
+  }
+  // Then the step after loc, a few steps on at most.
+  const std::vector<uint32_t>& next = run->next;
+  const size_t probe_end = std::min(next.size(), k + 8);
+  while (k < probe_end && next[k] <= loc) ++k;
+  if (k < next.size() && next[k] <= loc)
+    k = static_cast<size_t>(
+        std::upper_bound(next.begin() + static_cast<ptrdiff_t>(k), next.end(), loc) - next.begin());
+  uint32_t end;
+  if (k < next.size()) {
+    end = next[k];
+  } else {
+    // Past the run's steps: a document before a 0 step ends at the next
+    // checkpoint of its file.
+    const Qe4DataFile& f = inst->data[cps[n].file];
+    if (k > next.size() || !run->zero_step || n + 1 >= f.first_cp + f.cps) return false;
+    end = cps[n + 1].cp.location;
+    if (loc >= end) return false;
+  }
+  const DataCheckpoint& cp = cps[n].cp;
+  last->file = cps[n].file;
+  last->unit = k > 0 ? run->unit[k - 1] : cp.unit;
+  last->day = k > 0 ? static_cast<uint16_t>(run->day[k - 1]) : cp.day;
+  last->entry = cp.entry + static_cast<uint32_t>(k);
+  last->first = k > 0 ? next[k - 1] : cp.location;
+  last->end = end;
+  *run_at = run;
+  *cp_at = n;
+  *step_at = k;
+  return true;
 }
 
 }  // namespace
@@ -724,6 +783,12 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   RecentPlaces& recent = *recent_at;
   if (const Qe4DocPlace* hit = FindRecent(recent, inst, loc); hit != nullptr) {
     *place = *hit;
+    return true;
+  }
+  if (recent.run != nullptr && recent.serial == inst->serial && loc >= recent.at.end &&
+      ForwardInRuns(inst, &recent.run, &recent.cp, &recent.step, &recent.at, loc)) {
+    *place = recent.at;
+    KeepRecent(&recent, inst, *place);
     return true;
   }
   const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst);
@@ -804,6 +869,12 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   place->first = start;
   place->end = next;
   KeepRecent(&recent, inst, *place);
+  recent.run = found ? &run : nullptr;
+  if (found) {
+    recent.cp = n;
+    recent.step = k;
+    recent.at = *place;
+  }
   return true;
 }
 
@@ -843,49 +914,7 @@ bool Qe4DocCursor::Find(uint32_t loc, Qe4DocPlace* place) {
 }
 
 bool Qe4DocCursor::Forward(uint32_t loc) {
-  // The last checkpoint at or below loc: this one or a later one.
-  const std::vector<Qe4Checkpoint>& cps = inst_->checkpoints;
-  uint32_t n = cp_;
-  size_t k = step_ + 1;
-  const Qe4StepRun* run = run_;
-  if (n + 1 < cps.size() && cps[n + 1].cp.location <= loc) {
-    const auto above =
-        std::upper_bound(cps.begin() + n + 1, cps.end(), loc,
-                         [](uint32_t l, const Qe4Checkpoint& c) { return l < c.cp.location; });
-    n = static_cast<uint32_t>(above - cps.begin()) - 1;
-    if (cps[n].cp.entry >= inst_->data[cps[n].file].entries) return false;  // FindDocument faults
-    run = &StepRun(inst_, n);
-    k = 0;
-  }
-  // Then the step after loc, a few steps on at most.
-  const std::vector<uint32_t>& next = run->next;
-  const size_t probe_end = std::min(next.size(), k + 8);
-  while (k < probe_end && next[k] <= loc) ++k;
-  if (k < next.size() && next[k] <= loc)
-    k = static_cast<size_t>(
-        std::upper_bound(next.begin() + static_cast<ptrdiff_t>(k), next.end(), loc) - next.begin());
-  uint32_t end;
-  if (k < next.size()) {
-    end = next[k];
-  } else {
-    // Past the run's steps: a document before a 0 step ends at the next
-    // checkpoint of its file.
-    const Qe4DataFile& f = inst_->data[cps[n].file];
-    if (k > next.size() || !run->zero_step || n + 1 >= f.first_cp + f.cps) return false;
-    end = cps[n + 1].cp.location;
-    if (loc >= end) return false;
-  }
-  const DataCheckpoint& cp = cps[n].cp;
-  last_.file = cps[n].file;
-  last_.unit = k > 0 ? run->unit[k - 1] : cp.unit;
-  last_.day = k > 0 ? static_cast<uint16_t>(run->day[k - 1]) : cp.day;
-  last_.entry = cp.entry + static_cast<uint32_t>(k);
-  last_.first = k > 0 ? next[k - 1] : cp.location;
-  last_.end = end;
-  run_ = run;
-  cp_ = n;
-  step_ = k;
-  return true;
+  return ForwardInRuns(inst_, &run_, &cp_, &step_, &last_, loc);
 }
 
 namespace {
