@@ -8,6 +8,7 @@
 #include "index/index_core.h"
 #include "index/tests/search_corpus.h"
 #include "index/tests/test_util.h"
+#include "index/xstdio.h"
 
 namespace lumora::idx {
 namespace {
@@ -69,16 +70,19 @@ TEST(LmsSearch, ResultsComeBackWithTheirRecordsAndScores) {
   }
 }
 
-// A result's record is read from where ranking found its document; it
-// must be what a look-up of its location reads, in any order.
+// A result's record is read from where ranking found its document, in
+// place when its data file is held in memory: it must be what a look-up of
+// its location reads, in any order.
 TEST(LmsSearch, ResultRecordsEqualAPlainReadOfTheirLocations) {
   Corpus corpus(testing::NewDir("idx"));
-  const std::vector<DocSpec> docs = Corpus::Generate(300);
-  for (size_t at = 0; at < docs.size(); at += 100)  // one data file each
+  std::vector<DocSpec> docs = Corpus::Generate(300);
+  // The middle data file's long names make it too large to hold in memory.
+  for (size_t i = 50; i < 250; ++i) docs[i].name += std::string(3000, 'n');
+  for (size_t at : {0, 50, 250})
     corpus.Add(std::vector<DocSpec>(docs.begin() + static_cast<long>(at),
-                                    docs.begin() + static_cast<long>(at + 100)));
+                                    docs.begin() + static_cast<long>(at == 50 ? 250 : at + 50)));
   std::vector<std::string> gone;
-  for (int i = 0; i < 300; i += 7) gone.push_back("doc" + std::to_string(i));
+  for (size_t i = 0; i < docs.size(); i += 7) gone.push_back(docs[i].name);
   corpus.Delete(gone);
 
   struct {
@@ -104,7 +108,7 @@ TEST(LmsSearch, ResultRecordsEqualAPlainReadOfTheirLocations) {
     const bool any_known = std::any_of(res.places.begin(), res.places.end(),
                                        [](const Qe4DocPlace& p) { return p.file >= 0; });
     EXPECT_EQ(any_known, c.some_known);
-    std::set<std::string> live_names;
+    std::set<std::string, std::less<>> live_names;
     for (const auto& d : corpus.docs())
       if (!d.deleted) live_names.insert(d.name);
     // Backwards, then forwards: no result leans on the one read before.
@@ -112,6 +116,7 @@ TEST(LmsSearch, ResultRecordsEqualAPlainReadOfTheirLocations) {
     for (int32_t i = results - 1; i >= 0; --i) order.push_back(static_cast<uint32_t>(i));
     for (int32_t i = 0; i < results; ++i) order.push_back(static_cast<uint32_t>(i));
     std::set<int> data_files;
+    std::set<bool> in_memory;
     for (uint32_t i : order) {
       ASSERT_EQ(lms_GetResult(s, i), kLmsOk);
       const uint32_t loc = res.results[i].second;
@@ -137,8 +142,10 @@ TEST(LmsSearch, ResultRecordsEqualAPlainReadOfTheirLocations) {
       Qe4DocPlace p;
       ASSERT_TRUE(FindDocument(s->snapshot, loc, &p));
       data_files.insert(p.file);
+      in_memory.insert(s->snapshot->data[p.file].files[0]->View(0, 1) != nullptr);
     }
     EXPECT_GT(data_files.size(), 1u);
+    EXPECT_EQ(in_memory.size(), 2u);
     lms_EndSearch(s);
   }
 }
