@@ -186,6 +186,7 @@ using Qe4DayFilter = int (*)(void* arg, uint16_t day);
 TIV_IDX_EXPORT int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset,
                                     uint16_t* day, Qe4DayFilter filter, void* arg, char* buffer,
                                     uint32_t size);
+
 // Waits of the writer lock (attempts x pause); tests shorten them.
 TIV_IDX_EXPORT void qe4_set_writer_wait(int attempts, int retry_ms);
 
