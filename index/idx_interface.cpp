@@ -714,7 +714,7 @@ IDXSTATUS IdxGetSearchResult(IdxSearchHandle s, int32_t index, void* name, uint3
     ls->retry = 0;
     if (rc == kLmsOutOfRange) return index == -1 ? IDX_E_NO_MORE_RESULTS : IDX_E_RESULT_RANGE;
     if (rc != kLmsOk) return StatusOf(rc);
-    const LmsDocRecord& rec = ls->record;
+    const LmsResultRecord& rec = ls->record;
     *name_length = static_cast<uint32_t>(rec.name.size());
     *data_length = static_cast<uint32_t>(rec.data.size());
     *time = rec.time;

@@ -688,20 +688,24 @@ struct RecentPlaces {
   int filled = 0;
   int next = 0;
   Qe4DocPlace places[kSize];
+  // The last document looked up in a step run, as a Qe4DocCursor keeps it,
+  // when set: a look-up further on mostly lands a few steps later.
+  const Qe4StepRun* run = nullptr;
+  uint32_t cp = 0;
+  size_t step = 0;
+  Qe4DocPlace at;
 };
 thread_local RecentPlaces t_recent;
 
-bool FindRecent(const RecentPlaces& recent, const Qe4Instance* inst, uint32_t loc,
-                Qe4DocPlace* place) {
-  if (recent.serial != inst->serial) return false;
+// The kept place holding loc, or null. Handed back rather than copied
+// here, so that the caller reaches it from the thread's block once.
+const Qe4DocPlace* FindRecent(const RecentPlaces& recent, const Qe4Instance* inst, uint32_t loc) {
+  if (recent.serial != inst->serial) return nullptr;
   for (int i = 0; i < recent.filled; ++i) {
     const Qe4DocPlace& p = recent.places[i];
-    if (loc >= p.first && loc < p.end) {
-      *place = p;
-      return true;
-    }
+    if (loc >= p.first && loc < p.end) return &p;
   }
-  return false;
+  return nullptr;
 }
 
 void KeepRecent(RecentPlaces* recent, const Qe4Instance* inst, const Qe4DocPlace& place) {
@@ -709,18 +713,84 @@ void KeepRecent(RecentPlaces* recent, const Qe4Instance* inst, const Qe4DocPlace
     recent->serial = inst->serial;
     recent->filled = 0;
     recent->next = 0;
+    recent->run = nullptr;
   }
   recent->places[recent->next] = place;
   recent->next = (recent->next + 1) % RecentPlaces::kSize;
   if (recent->filled < RecentPlaces::kSize) ++recent->filled;
 }
 
+// Moves `last`, the document at `step` of the run of checkpoint `cp`, on
+// to the document holding loc (at or past last's end) from the runs of
+// that checkpoint or a later one; false, changing nothing, when the runs
+// do not tell it. Places are FindDocument's.
+[[gnu::always_inline]] inline bool ForwardInRuns(Qe4Instance* inst, const Qe4StepRun** run_at,
+                                                 uint32_t* cp_at, size_t* step_at,
+                                                 Qe4DocPlace* last, uint32_t loc) {
+  // The last checkpoint at or below loc: this one or a later one.
+  const std::vector<Qe4Checkpoint>& cps = inst->checkpoints;
+  uint32_t n = *cp_at;
+  size_t k = *step_at + 1;
+  const Qe4StepRun* run = *run_at;
+  if (n + 1 < cps.size() && cps[n + 1].cp.location <= loc) {
+    const auto above =
+        std::upper_bound(cps.begin() + n + 1, cps.end(), loc,
+                         [](uint32_t l, const Qe4Checkpoint& c) { return l < c.cp.location; });
+    n = static_cast<uint32_t>(above - cps.begin()) - 1;
+    if (cps[n].cp.entry >= inst->data[cps[n].file].entries) return false;  // FindDocument faults
+    run = &StepRun(inst, n);
+    k = 0;
+  }
+  // Then the step after loc, a few steps on at most.
+  const std::vector<uint32_t>& next = run->next;
+  const size_t probe_end = std::min(next.size(), k + 8);
+  while (k < probe_end && next[k] <= loc) ++k;
+  if (k < next.size() && next[k] <= loc)
+    k = static_cast<size_t>(
+        std::upper_bound(next.begin() + static_cast<ptrdiff_t>(k), next.end(), loc) - next.begin());
+  uint32_t end;
+  if (k < next.size()) {
+    end = next[k];
+  } else {
+    // Past the run's steps: a document before a 0 step ends at the next
+    // checkpoint of its file.
+    const Qe4DataFile& f = inst->data[cps[n].file];
+    if (k > next.size() || !run->zero_step || n + 1 >= f.first_cp + f.cps) return false;
+    end = cps[n + 1].cp.location;
+    if (loc >= end) return false;
+  }
+  const DataCheckpoint& cp = cps[n].cp;
+  last->file = cps[n].file;
+  last->unit = k > 0 ? run->unit[k - 1] : cp.unit;
+  last->day = k > 0 ? static_cast<uint16_t>(run->day[k - 1]) : cp.day;
+  last->entry = cp.entry + static_cast<uint32_t>(k);
+  last->first = k > 0 ? next[k - 1] : cp.location;
+  last->end = end;
+  *run_at = run;
+  *cp_at = n;
+  *step_at = k;
+  return true;
+}
+
 }  // namespace
 
 bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   if (loc == 0 || loc == kNoLocation) return false;
-  RecentPlaces& recent = t_recent;
-  if (FindRecent(recent, inst, loc, place)) return true;
+  // The block's address is taken once: the compiler would otherwise ask
+  // for it again on each path through here.
+  RecentPlaces* recent_at = &t_recent;
+  asm("" : "+r"(recent_at));
+  RecentPlaces& recent = *recent_at;
+  if (const Qe4DocPlace* hit = FindRecent(recent, inst, loc); hit != nullptr) {
+    *place = *hit;
+    return true;
+  }
+  if (recent.run != nullptr && recent.serial == inst->serial && loc >= recent.at.end &&
+      ForwardInRuns(inst, &recent.run, &recent.cp, &recent.step, &recent.at, loc)) {
+    *place = recent.at;
+    KeepRecent(&recent, inst, *place);
+    return true;
+  }
   const std::vector<Qe4Checkpoint>& cps = Checkpoints(inst);
   const uint32_t total = static_cast<uint32_t>(cps.size());
   if (total == 0) return false;
@@ -799,6 +869,12 @@ bool FindDocument(Qe4Instance* inst, uint32_t loc, Qe4DocPlace* place) {
   place->first = start;
   place->end = next;
   KeepRecent(&recent, inst, *place);
+  recent.run = found ? &run : nullptr;
+  if (found) {
+    recent.cp = n;
+    recent.step = k;
+    recent.at = *place;
+  }
   return true;
 }
 
@@ -838,50 +914,27 @@ bool Qe4DocCursor::Find(uint32_t loc, Qe4DocPlace* place) {
 }
 
 bool Qe4DocCursor::Forward(uint32_t loc) {
-  // The last checkpoint at or below loc: this one or a later one.
-  const std::vector<Qe4Checkpoint>& cps = inst_->checkpoints;
-  uint32_t n = cp_;
-  size_t k = step_ + 1;
-  const Qe4StepRun* run = run_;
-  if (n + 1 < cps.size() && cps[n + 1].cp.location <= loc) {
-    const auto above =
-        std::upper_bound(cps.begin() + n + 1, cps.end(), loc,
-                         [](uint32_t l, const Qe4Checkpoint& c) { return l < c.cp.location; });
-    n = static_cast<uint32_t>(above - cps.begin()) - 1;
-    if (cps[n].cp.entry >= inst_->data[cps[n].file].entries) return false;  // FindDocument faults
-    run = &StepRun(inst_, n);
-    k = 0;
-  }
-  // Then the step after loc, a few steps on at most.
-  const std::vector<uint32_t>& next = run->next;
-  const size_t probe_end = std::min(next.size(), k + 8);
-  while (k < probe_end && next[k] <= loc) ++k;
-  if (k < next.size() && next[k] <= loc)
-    k = static_cast<size_t>(
-        std::upper_bound(next.begin() + static_cast<ptrdiff_t>(k), next.end(), loc) - next.begin());
-  uint32_t end;
-  if (k < next.size()) {
-    end = next[k];
-  } else {
-    // Past the run's steps: a document before a 0 step ends at the next
-    // checkpoint of its file.
-    const Qe4DataFile& f = inst_->data[cps[n].file];
-    if (k > next.size() || !run->zero_step || n + 1 >= f.first_cp + f.cps) return false;
-    end = cps[n + 1].cp.location;
-    if (loc >= end) return false;
-  }
-  const DataCheckpoint& cp = cps[n].cp;
-  last_.file = cps[n].file;
-  last_.unit = k > 0 ? run->unit[k - 1] : cp.unit;
-  last_.day = k > 0 ? static_cast<uint16_t>(run->day[k - 1]) : cp.day;
-  last_.entry = cp.entry + static_cast<uint32_t>(k);
-  last_.first = k > 0 ? next[k - 1] : cp.location;
-  last_.end = end;
-  run_ = run;
-  cp_ = n;
-  step_ = k;
-  return true;
+  return ForwardInRuns(inst_, &run_, &cp_, &step_, &last_, loc);
 }
+
+namespace {
+// The checked head of the record at `p`: its file's, faulting when the
+// tables and the record disagree.
+const Qe4DataFile& RecordAt(Qe4Instance* inst, const Qe4DocPlace& p, RecordHead* h) {
+  if (p.file < 0 || p.file >= inst->used_data) QE4_ABORT(kFaultInternal, "qe4_doc_data");
+  const Qe4DataFile& f = inst->data[p.file];
+  const uint64_t at = uint64_t{p.unit} * kUnit;
+  char head[kRecordHeadSize];
+  const char* in = f.files[0]->View(at, sizeof head);
+  if (in == nullptr) {
+    if (!f.files[0]->ReadAt(at, head, sizeof head)) QE4_ABORT(kFaultInternal, f.path.c_str());
+    in = head;
+  }
+  DecodeRecordHead(in, h);
+  if (h->day != p.day || h->location != p.first) QE4_ABORT(kFaultInternal, f.path.c_str());
+  return f;
+}
+}  // namespace
 
 int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uint16_t* day,
                      Qe4DayFilter filter, void* arg, char* buffer, uint32_t size) {
@@ -891,17 +944,36 @@ int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uin
   if (p.file < 0 || p.file >= inst->used_data) QE4_ABORT(kFaultInternal, "qe4_doc_data");
   if (day != nullptr) *day = p.day;
   if (filter != nullptr && filter(arg, p.day) == 0) return -2;
-  const Qe4DataFile& f = inst->data[p.file];
-  const uint64_t at = uint64_t{p.unit} * kUnit;
-  char head[kRecordHeadSize];
   RecordHead h;
-  if (!f.files[0]->ReadAt(at, head, sizeof head)) QE4_ABORT(kFaultInternal, f.path.c_str());
-  DecodeRecordHead(head, &h);
-  if (h.day != p.day || h.location != p.first) QE4_ABORT(kFaultInternal, f.path.c_str());
+  const Qe4DataFile& f = RecordAt(inst, p, &h);
   if (offset != nullptr) *offset = location - p.first;
   uint32_t n = std::min<uint32_t>(h.length, size);
-  if (n > 0 && !f.files[0]->ReadAt(at + kRecordHeadSize, buffer, n))
+  if (n > 0 && !f.files[0]->ReadAt(uint64_t{p.unit} * kUnit + kRecordHeadSize, buffer, n))
     QE4_ABORT(kFaultRead, f.path.c_str());
+  return h.length;
+}
+
+int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* known,
+                       std::string_view* bytes, char* buffer, uint32_t size) {
+  Qe4DocPlace p;
+  if (known != nullptr && known->file >= 0 &&
+      (inst->map == nullptr || location < inst->mapped_bound) && location >= known->first &&
+      location < known->end) {
+    p = *known;
+  } else {
+    if (inst->map != nullptr && location >= inst->mapped_bound) location = inst->map->map(location);
+    if (!FindDocument(inst, location, &p)) return -1;
+  }
+  RecordHead h;
+  const Qe4DataFile& f = RecordAt(inst, p, &h);
+  const uint64_t at = uint64_t{p.unit} * kUnit + kRecordHeadSize;
+  if (const char* in = f.files[0]->View(at, h.length); in != nullptr) {
+    *bytes = std::string_view(in, h.length);
+    return h.length;
+  }
+  uint32_t n = std::min<uint32_t>(h.length, size);
+  if (n > 0 && !f.files[0]->ReadAt(at, buffer, n)) QE4_ABORT(kFaultRead, f.path.c_str());
+  *bytes = std::string_view(buffer, n);
   return h.length;
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -198,6 +199,14 @@ struct Qe4DocPlace {
   uint32_t first = 0;
   uint32_t end = 0;  // first location after the document
 };
+// qe4_doc_data's record without offset, day or filter, in place: `bytes`
+// is the whole record when its file is held in memory, else its first
+// min(length, size) bytes copied into `buffer`. `known`, when given, is
+// FindDocument's place for `location`, as a search found it: it is taken
+// without a look-up unless the location map applies.
+TIV_IDX_EXPORT int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location,
+                                      const Qe4DocPlace* known, std::string_view* bytes,
+                                      char* buffer, uint32_t size);
 // False when no document holds the location.
 bool FindDocument(Qe4Instance* inst, uint32_t location, Qe4DocPlace* place);
 

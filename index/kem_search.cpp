@@ -80,8 +80,8 @@ struct DocFields {
 };
 
 // False when the data record does not hold the leading fields.
-bool DecodeData(const std::string& data, DocFields* f) {
-  std::string copy = data;
+bool DecodeData(std::string_view data, DocFields* f) {
+  std::string copy(data);
   ACDR record(reinterpret_cast<unsigned char*>(copy.data()), static_cast<uint32_t>(copy.size()));
   try {
     unsigned short version = 0;
@@ -102,7 +102,7 @@ IDXSTATUS AppendResult(const LmsSearch* s, std::string* out) {
   AAgentDocHandle handle;
   // The indexer names a document by its agent's whole handle, size word
   // first: the object string is then the agent id and that handle as is.
-  const std::string& name = s->record.name;
+  const std::string_view name = s->record.name;
   // Any other name is the handle's data.
   if (name.size() >= 4 && lumora::DecodeFixed32(name.data()) == name.size() - 4)
     handle.SetDocHandle(f.agent, name.data() + 4, static_cast<uint32_t>(name.size() - 4));

@@ -39,6 +39,7 @@ namespace lumora::idx {
 class DocList;
 class Isr;
 struct Qe4Handle;
+struct Qe4DocPlace;
 struct Qe4Instance;
 
 constexpr uint32_t kMaxRecord = 4096;
@@ -102,7 +103,6 @@ struct LmsDocRecord {
   int32_t time = 0;
   std::string name;
   std::string data;
-  std::string raw;
 };
 
 struct LmsFind;
@@ -136,10 +136,18 @@ TIV_IDX_EXPORT int lms_FindData(LmsFind* find, char* buffer, uint32_t size, uint
 TIV_IDX_EXPORT int32_t lms_FindTime(LmsFind* find);
 TIV_IDX_EXPORT void lms_FindClose(LmsFind* find);
 
+// The stored record of the document holding `location`: in place when its
+// data file is held in memory, else copied into `first` (kMaxRecord
+// bytes) or, when longer, into `longer`. `known` as qe4_doc_record takes it.
+TIV_IDX_EXPORT int lms_RecordBytes(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* known,
+                                   char* first, std::string* longer, std::string_view* bytes);
 // Reads and decodes the stored record of the document holding `location`.
 TIV_IDX_EXPORT int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out);
 // Decodes a stored record; false when it is malformed.
 bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out);
+// The same, the fields left in `raw`.
+bool DecodeDocFields(std::string_view raw, int32_t* time, std::string_view* name,
+                     std::string_view* data);
 
 // Writes the location-map file of the instance from its deletion marks: 1
 // written, 0 nothing deleted, -1 failure.

@@ -139,7 +139,8 @@ void lms_FindClose(LmsFind* f) {
   delete f;
 }
 
-bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out) {
+bool DecodeDocFields(std::string_view raw, int32_t* time, std::string_view* name,
+                     std::string_view* data) {
   const char* p = raw.data();
   size_t size = raw.size();
   if (size < 8) return false;
@@ -149,27 +150,44 @@ bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out) {
   if (at + 4 > size) return false;
   uint32_t d = DecodeFixed32(p + at);
   if (d > size - at - 4) return false;
-  out->time = static_cast<int32_t>(DecodeFixed32(p));
-  out->name.assign(p + 8, n);
-  out->data.assign(p + at + 4, d);
-  out->raw.assign(raw.data(), raw.size());
+  *time = static_cast<int32_t>(DecodeFixed32(p));
+  *name = std::string_view(p + 8, n);
+  *data = std::string_view(p + at + 4, d);
   return true;
 }
 
-int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out) {
-  // Read into the stack first and decoded from there: only the fields'
-  // own bytes are copied.
-  char first[kMaxRecord];
-  int32_t n = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, first, kMaxRecord);
+bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out) {
+  int32_t time;
+  std::string_view name, data;
+  if (!DecodeDocFields(raw, &time, &name, &data)) return false;
+  out->time = time;
+  out->name.assign(name.data(), name.size());
+  out->data.assign(data.data(), data.size());
+  return true;
+}
+
+int lms_RecordBytes(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* known, char* first,
+                    std::string* longer, std::string_view* bytes) {
+  int32_t n = qe4_doc_record(inst, location, known, bytes, first, kMaxRecord);
   if (n < 0) return kLmsBadRecord;
-  if (static_cast<uint32_t>(n) <= kMaxRecord)
-    return DecodeDocRecord(std::string_view(first, static_cast<size_t>(n)), out) ? kLmsOk
-                                                                                 : kLmsBadRecord;
-  std::string buf(static_cast<size_t>(n), '\0');
-  int32_t m = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, buf.data(),
-                           static_cast<uint32_t>(buf.size()));
+  if (static_cast<uint32_t>(n) <= bytes->size()) return kLmsOk;
+  longer->assign(static_cast<size_t>(n), '\0');
+  int32_t m = qe4_doc_data(inst, location, nullptr, nullptr, nullptr, nullptr, longer->data(),
+                           static_cast<uint32_t>(longer->size()));
   if (m != n) return kLmsBadRecord;
-  return DecodeDocRecord(buf, out) ? kLmsOk : kLmsBadRecord;
+  *bytes = *longer;
+  return kLmsOk;
+}
+
+int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out) {
+  // Decoded in place, or from a copy on the stack: only the fields' own
+  // bytes are copied.
+  char first[kMaxRecord];
+  std::string longer;
+  std::string_view bytes;
+  int rc = lms_RecordBytes(inst, location, nullptr, first, &longer, &bytes);
+  if (rc != kLmsOk) return rc;
+  return DecodeDocRecord(bytes, out) ? kLmsOk : kLmsBadRecord;
 }
 
 int lms_WriteDeletedMap(Qe4Instance* inst) {

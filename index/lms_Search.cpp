@@ -38,6 +38,28 @@ int lms_StartSearch(LmsContext* ctx, const std::string& r, const std::string& e,
   return kLmsOk;
 }
 
+namespace {
+// Reads the record of the result at `location` into the search's record,
+// which stays as it was on a failure.
+int ReadRecord(LmsSearch* s, uint32_t location, const Qe4DocPlace* known) {
+  char first[kMaxRecord];
+  std::string longer;
+  std::string_view bytes;
+  int rc = lms_RecordBytes(s->snapshot, location, known, first, &longer, &bytes);
+  if (rc != kLmsOk) return rc;
+  LmsResultRecord r;
+  if (!DecodeDocFields(bytes, &r.time, &r.name, &r.data)) return kLmsBadRecord;
+  if (bytes.data() == first || bytes.data() == longer.data()) {
+    // Read from the file: the fields move into the search's copy.
+    s->copy.assign(bytes.data(), bytes.size());
+    r.name = std::string_view(s->copy.data() + (r.name.data() - bytes.data()), r.name.size());
+    r.data = std::string_view(s->copy.data() + (r.data.data() - bytes.data()), r.data.size());
+  }
+  s->record = r;
+  return kLmsOk;
+}
+}  // namespace
+
 int lms_GetResult(LmsSearch* s, uint32_t index) {
   if (s->retry != 0) return kLmsOk;
   uint64_t i = index == kNextResult ? uint64_t{s->loaded} + 1 : index;
@@ -45,7 +67,8 @@ int lms_GetResult(LmsSearch* s, uint32_t index) {
   if (i >= s->result.results.size()) return kLmsOutOfRange;
   if (i == s->loaded) return kLmsOk;
   const auto& [score, location] = s->result.results[i];
-  int rc = lms_ReadDocRecord(s->snapshot, location, &s->record);
+  const std::vector<Qe4DocPlace>& places = s->result.places;
+  int rc = ReadRecord(s, location, i < places.size() ? &places[i] : nullptr);
   if (rc != kLmsOk) return rc;
   s->loaded = static_cast<uint32_t>(i);
   int32_t norm = s->result.normaliser;

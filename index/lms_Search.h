@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "index/export.h"
 #include "index/lms_AddDoc.h"
@@ -24,13 +25,22 @@ constexpr int kLmsTooLong = 32;
 constexpr int kLmsBadExpression = 33;
 constexpr uint32_t kNextResult = 0xFFFFFFFF;
 
+// A loaded result's stored record: its fields lie in the data file held in
+// memory, or in the search's own copy of the record.
+struct LmsResultRecord {
+  int32_t time = 0;
+  std::string_view name;
+  std::string_view data;
+};
+
 struct LmsSearch {
   LmsContext* ctx = nullptr;
   Qe4Instance* snapshot = nullptr;  // read snapshot, released by lms_EndSearch
   Qe4Result result;
   Qe4Error error;
   uint32_t loaded = kNextResult;  // index of the result loaded last
-  LmsDocRecord record;            // that result's stored record
+  LmsResultRecord record;         // that result's stored record
+  std::string copy;               // its bytes, when its data file is not in memory
   float score = 0;                // that result's score, 0..1
   int retry = 0;
 };

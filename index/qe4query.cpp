@@ -411,11 +411,15 @@ class Driver {
 
 // The best results: a min-heap on (score, location); among equal scores
 // the older document leaves first.
+// Each kept with the place of its document, for reading its record.
+struct Ranked {
+  std::pair<int32_t, uint32_t> key;
+  Qe4DocPlace place;
+};
 struct HeapOrder {
-  bool operator()(const std::pair<int32_t, uint32_t>& a,
-                  const std::pair<int32_t, uint32_t>& b) const {
-    if (a.first != b.first) return a.first > b.first;
-    return a.second > b.second;
+  bool operator()(const Ranked& a, const Ranked& b) const {
+    if (a.key.first != b.key.first) return a.key.first > b.key.first;
+    return a.key.second > b.key.second;
   }
 };
 
@@ -456,21 +460,24 @@ void Driver::Rank() {
   }
   out_->normaliser = Clamp32(norm);
 
-  std::vector<std::pair<int32_t, uint32_t>> heap;
+  std::vector<Ranked> heap;
   const size_t cap = static_cast<size_t>(limit_);
   size_t first_active = 0;  // ranked[0..first_active) are pruned
   int64_t matches = 0;
   uint32_t reached = 0;
   bool stopped_early = false;
-  auto heap_min = [&] { return heap.front().first; };
+  auto heap_min = [&] { return heap.front().key.first; };
   std::vector<std::pair<uint32_t, Term*>> found;  // per document, reused
   // Without an expression the walk finds its documents itself, going
   // forward: each from the last.
   Qe4DocCursor documents(inst_);
-  auto find_range = [&](uint32_t loc, DocRange* range) {
-    Qe4DocPlace p;
-    if (!documents.Find(loc, &p) || p.end <= p.first) return false;
-    *range = {p.first, p.end - 1};
+  Qe4DocPlace place;  // the candidate's document; file -1 when not found
+  auto to_range = [&](bool found, DocRange* range) {
+    if (!found || place.end <= place.first) {
+      place.file = -1;
+      return false;
+    }
+    *range = {place.first, place.end - 1};
     return true;
   };
 
@@ -495,8 +502,8 @@ void Driver::Rank() {
       cand = e_reader_->current;
       if (cand == kNoLocation) break;
       // The expression reader has just looked its document up.
-      if (!FindDocRange(inst_, cand, &d)) d = {std::min(lowest, cand), cand};
-    } else if (find_range(lowest, &d)) {
+      if (!to_range(FindDocument(inst_, cand, &place), &d)) d = {std::min(lowest, cand), cand};
+    } else if (to_range(documents.Find(lowest, &place), &d)) {
       cand = d.last;
     } else {
       cand = lowest;
@@ -567,11 +574,11 @@ void Driver::Rank() {
       if (deleted_->current == end) continue;
     }
     ++matches;
-    std::pair<int32_t, uint32_t> entry{Clamp32(score), end};
+    Ranked entry{{Clamp32(score), end}, place};
     if (heap.size() < cap) {
       heap.push_back(entry);
       std::push_heap(heap.begin(), heap.end(), HeapOrder());
-    } else if (entry.first > heap_min()) {
+    } else if (entry.key.first > heap_min()) {
       std::pop_heap(heap.begin(), heap.end(), HeapOrder());
       heap.back() = entry;
       std::push_heap(heap.begin(), heap.end(), HeapOrder());
@@ -590,11 +597,16 @@ void Driver::Rank() {
   out_->matches = Clamp32(matches);
   for (auto& t : terms_)
     if (t.count_by_ranking && t.met <= matches) t.flags |= kTermExact;
-  std::sort(heap.begin(), heap.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first > b.first;
-    return a.second > b.second;
+  std::sort(heap.begin(), heap.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.key.first != b.key.first) return a.key.first > b.key.first;
+    return a.key.second > b.key.second;
   });
-  out_->results = std::move(heap);
+  out_->results.reserve(heap.size());
+  out_->places.reserve(heap.size());
+  for (const Ranked& r : heap) {
+    out_->results.push_back(r.key);
+    out_->places.push_back(r.place);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "index/export.h"
+#include "index/index_core.h"
 
 namespace lumora::idx {
 
@@ -60,6 +61,9 @@ struct Qe4Result {
   int32_t normaliser = 0;
   // (score, last location of the document)
   std::vector<std::pair<int32_t, uint32_t>> results;
+  // Where each result's document lies, as ranking found it (file -1 where
+  // not known); empty when ranking did not look documents up.
+  std::vector<Qe4DocPlace> places;
   int32_t limit = 0;
   std::vector<Qe4ResultTerm> term_list;
 };

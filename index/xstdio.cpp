@@ -193,6 +193,12 @@ bool XFile::ReadAt(uint64_t offset, char* dst, size_t n) const {
   return PreadAll(d.fd.get(), dst, n, offset, &got) && got == n;
 }
 
+const char* XFile::View(uint64_t offset, size_t n) const {
+  const XDesc& d = *desc_;
+  if (!d.whole || offset > d.size || n > d.size - offset) return nullptr;
+  return (d.map != nullptr ? d.map : d.heap.get()) + offset;
+}
+
 std::shared_ptr<const void> XFile::Decoded(
     const std::function<std::shared_ptr<const void>(const XFile&)>& make) const {
   XDesc& d = *desc_;

@@ -34,6 +34,10 @@ class XFile {
   // buffer or flags; false when they are not all there or cannot be read.
   // Safe to call from several threads at once.
   bool ReadAt(uint64_t offset, char* dst, size_t n) const;
+  // The n bytes at `offset` in place when the whole file is held in memory
+  // (they stay while the descriptor lives); null when it is not, or when
+  // they are not all there.
+  const char* View(uint64_t offset, size_t n) const;
   // The form `make` decodes from the whole file, made once per descriptor
   // and shared by all its streams: the file never changes while its
   // descriptor lives. A file has one such form; when `make` gives null,

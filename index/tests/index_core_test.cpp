@@ -559,6 +559,40 @@ TEST_F(IndexCore, EveryLocationFindsItsDocumentAcrossStepsCheckpointsAndFiles) {
     for (int t = 0; t < 4; ++t) threads.emplace_back([&, t] { wrong[t] = check_all(inst); });
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    // Look-ups going on from the last document found give the places that
+    // look-ups from nothing give; those are made in turn with another
+    // instance, which leaves this thread nothing of the first to go on from.
+    ASSERT_EQ(qe4_reopen(h_), 0);
+    Qe4Instance* other = qe4_read_lock(h_);
+    ASSERT_NE(other, inst);
+    auto afresh = [&](uint32_t loc, Qe4DocPlace* p) {
+      Qe4DocPlace ignored;
+      FindDocument(other, 1, &ignored);
+      return FindDocument(inst, loc, p);
+    };
+    std::vector<uint32_t> probes;
+    for (const Expect& e : docs) probes.insert(probes.end(), {e.first, e.end - 1});
+    for (size_t i = 0, k = 0; k < docs.size(); ++k, i = (i + 37 + k % 3 * 200) % docs.size())
+      probes.push_back(docs[i].first + (docs[i].end - docs[i].first) / 2);
+    probes.push_back(maxloc + 1);
+    std::vector<std::pair<bool, Qe4DocPlace>> want;
+    for (uint32_t loc : probes) {
+      Qe4DocPlace p;
+      const bool found = afresh(loc, &p);
+      want.emplace_back(found, p);
+    }
+    int differ = 0;
+    for (size_t i = 0; i < probes.size(); ++i) {
+      Qe4DocPlace p;
+      const bool found = FindDocument(inst, probes[i], &p);
+      const Qe4DocPlace& w = want[i].second;
+      if (found != want[i].first ||
+          (found && (p.file != w.file || p.unit != w.unit || p.day != w.day || p.entry != w.entry ||
+                     p.first != w.first || p.end != w.end)))
+        ++differ;
+    }
+    EXPECT_EQ(differ, 0);
+    qe4_read_unlock(other);
     qe4_read_unlock(inst);
   }
 }
