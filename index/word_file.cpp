@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <vector>
 
@@ -435,6 +438,64 @@ WholeFile ReadWholeFile(const XFile& f) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Byte i all ones where bit i of m is set, i < 16.
+inline __m128i ByteMask(uint32_t m) {
+  __m128i x = _mm_cvtsi32_si128(static_cast<int>(m));
+  x = _mm_unpacklo_epi8(x, x);
+  x = _mm_unpacklo_epi16(x, x);
+  x = _mm_unpacklo_epi32(x, x);  // bytes 0-7 hold m's low byte, 8-15 its high byte
+  const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  return _mm_cmpeq_epi8(_mm_and_si128(x, bits), bits);
+}
+
+// Sum of the 16 bytes of x.
+inline uint32_t ByteSum(__m128i x) {
+  const __m128i s = _mm_sad_epu8(x, _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4));
+}
+
+// Adds to *v the postings of [p, stop) in blocks of 16 bytes while each
+// block lies before stop, holds only postings of one or two bytes and
+// `room` allows for 16 more; *k counts them. Returns where it stopped, at
+// the start of a posting. REQUIRES: p starts a posting; no 0 byte in
+// [p, stop).
+const char* SumShortPostings(const char* p, const char* stop, size_t room, uint64_t* v, size_t* k) {
+  constexpr uint32_t kOdd = 0xAAAAAAAAu;
+  while (room - *k >= 16 && stop - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bit i: byte i has its lowest bit set (a first byte that goes on).
+    const auto low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(x, 7)));
+    if (low == 0) {  // 16 one-byte postings, each byte twice its value
+      *v += ByteSum(x) >> 1;
+      *k += 16;
+      p += 16;
+      continue;
+    }
+    // The second bytes, were every posting a byte or two: a run of bytes
+    // with the low bit set alternates first and second bytes from its start
+    // (which begins a posting), and the byte after a run's last first byte
+    // is its second byte. Bit 16: the last byte begins a two-byte posting.
+    const uint32_t seconds = ((((low << 1) | kOdd) - low) ^ kOdd) ^ low;
+    const size_t n = (seconds & 0x10000u) != 0 ? 15 : 16;
+    const uint32_t sec = seconds & 0xFFFFu;
+    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(x));
+    // A second byte that goes on: a longer posting, left to the byte loop.
+    if ((sec & high) != 0) break;
+    const __m128i m = ByteMask(sec);
+    uint32_t all = ByteSum(x);
+    if (n == 15) all -= static_cast<uint8_t>(p[15]);
+    const uint32_t second_sum = ByteSum(_mm_and_si128(x, m));
+    const uint32_t pairs = ByteSum(_mm_and_si128(m, _mm_set1_epi8(1)));
+    // A first byte b adds b >> 1, its second byte c adds c << 7.
+    *v += ((all - second_sum - pairs) >> 1) + (uint64_t{second_sum} << 7);
+    *k += n - pairs;
+    p += n;
+  }
+  return p;
+}
+#endif
+
 // Walks the entries of a whole word file held in memory, with the checks
 // the word reader makes: fault 4 naming the file where one does not decode.
 class EntryWalk {
@@ -476,8 +537,14 @@ class EntryWalk {
     // a pass counts its postings as its bytes less the extra bytes of the
     // longer ones.
     while (k < max && p < stop) {
+#if defined(__SSE2__)
+      p = SumShortPostings(p, stop, max, &v, &k);
+      if (k == max || p == stop) break;
+#endif
       const char* const start = p;
-      const char* const lim = static_cast<size_t>(stop - p) > max - k ? p + (max - k) : stop;
+      // A pass over a block SumShortPostings left, then blocks again.
+      const size_t span = std::min<size_t>(max - k, 16);
+      const char* const lim = static_cast<size_t>(stop - p) > span ? p + span : stop;
       size_t extra = 0;
       while (p < lim) {
         const auto b = static_cast<uint8_t>(*p);
