@@ -66,14 +66,17 @@ std::unique_ptr<WFile> CreateOrFault(const std::string& path, bool sync) {
 }
 
 void WordWriter::Drain() {
-  f_->Write(buf_, used_);
+  if (used_ > 0) f_->Write(buf_, used_);
   used_ = 0;
 }
 
 void WordWriter::Emit(const char* p, size_t n) {
-  if (used_ + n > sizeof buf_) {
+  // A long piece (a copied run) goes to the file as it stands rather than
+  // through buf_ as well.
+  constexpr size_t kDirect = 1024;
+  if (used_ + n > sizeof buf_ || n >= kDirect) {
     Drain();
-    if (n > sizeof buf_) {
+    if (n >= kDirect) {
       f_->Write(p, n);
       return;
     }
@@ -449,49 +452,114 @@ inline __m128i ByteMask(uint32_t m) {
   return _mm_cmpeq_epi8(_mm_and_si128(x, bits), bits);
 }
 
-// Sum of the 16 bytes of x.
-inline uint32_t ByteSum(__m128i x) {
-  const __m128i s = _mm_sad_epu8(x, _mm_setzero_si128());
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4));
+// The sum of the two 64-bit lanes of a sad result.
+inline uint64_t Lanes(__m128i s) {
+  return static_cast<uint64_t>(_mm_cvtsi128_si32(s)) +
+         static_cast<uint64_t>(_mm_extract_epi16(s, 4));
 }
 
-// Adds to *v the postings of [p, stop) in blocks of 16 bytes while each
-// block lies before stop, holds only postings of one or two bytes and
-// `room` allows for 16 more; *k counts them. Returns where it stopped, at
-// the start of a posting. REQUIRES: p starts a posting; no 0 byte in
-// [p, stop).
+// The second bytes of a block whose byte 0 begins a posting, were every
+// posting a byte or two: a run of bytes with the low bit set alternates
+// first and second bytes from its start (which begins a posting), and the
+// byte after a run's last first byte is its second byte. `low`: bit i when
+// byte i has its low bit set. Bits below low's lowest are clear.
+inline uint64_t SecondBytes(uint64_t low) {
+  constexpr uint64_t kOdd = 0xAAAAAAAAAAAAAAAAu;
+  return ((((low << 1) | kOdd) - low) ^ kOdd) ^ low;
+}
+
+// Bits i and above of a 64-bit mask.
+inline uint64_t From(int i) { return i >= 64 ? 0 : ~uint64_t{0} << i; }
+
+// Adds to *v the postings of [p, stop) in blocks of 16 * kLanes bytes
+// while each block lies before stop, begins with postings of one to three
+// bytes and `room` allows for a block more; *k counts them. A block is
+// taken up to its first longer posting or one it cuts; there the function
+// returns, as it does before a block that is not taken. Returns where it
+// stopped, at the start of a posting. REQUIRES: p starts a posting; no 0
+// byte in [p, stop).
+template <int kLanes>
 const char* SumShortPostings(const char* p, const char* stop, size_t room, uint64_t* v, size_t* k) {
-  constexpr uint32_t kOdd = 0xAAAAAAAAu;
-  while (room - *k >= 16 && stop - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Bit i: byte i has its lowest bit set (a first byte that goes on).
-    const auto low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(x, 7)));
-    if (low == 0) {  // 16 one-byte postings, each byte twice its value
-      *v += ByteSum(x) >> 1;
-      *k += 16;
-      p += 16;
+  constexpr int kBytes = 16 * kLanes;
+  uint64_t sum = *v;
+  size_t taken = *k;
+  while (room - taken >= kBytes && stop - p >= kBytes) {
+    __m128i x[kLanes];
+    // Bit i: byte i has its lowest bit set (a first byte that goes on), or
+    // its highest (a later byte that goes on).
+    uint64_t low = 0, high = 0;
+    for (int i = 0; i < kLanes; ++i) {
+      x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + i);
+      low |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(x[i], 7))) << (16 * i);
+    }
+    __m128i sad = _mm_setzero_si128();
+    if (low == 0) {  // one-byte postings, each byte twice its value
+      for (int i = 0; i < kLanes; ++i)
+        sad = _mm_add_epi64(sad, _mm_sad_epu8(x[i], _mm_setzero_si128()));
+      sum += Lanes(sad) >> 1;
+      taken += kBytes;
+      p += kBytes;
       continue;
     }
-    // The second bytes, were every posting a byte or two: a run of bytes
-    // with the low bit set alternates first and second bytes from its start
-    // (which begins a posting), and the byte after a run's last first byte
-    // is its second byte. Bit 16: the last byte begins a two-byte posting.
-    const uint32_t seconds = ((((low << 1) | kOdd) - low) ^ kOdd) ^ low;
-    const size_t n = (seconds & 0x10000u) != 0 ? 15 : 16;
-    const uint32_t sec = seconds & 0xFFFFu;
-    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(x));
-    // A second byte that goes on: a longer posting, left to the byte loop.
-    if ((sec & high) != 0) break;
-    const __m128i m = ByteMask(sec);
-    uint32_t all = ByteSum(x);
-    if (n == 15) all -= static_cast<uint8_t>(p[15]);
-    const uint32_t second_sum = ByteSum(_mm_and_si128(x, m));
-    const uint32_t pairs = ByteSum(_mm_and_si128(m, _mm_set1_epi8(1)));
-    // A first byte b adds b >> 1, its second byte c adds c << 7.
-    *v += ((all - second_sum - pairs) >> 1) + (uint64_t{second_sum} << 7);
-    *k += n - pairs;
+    for (int i = 0; i < kLanes; ++i)
+      high |= static_cast<uint64_t>(_mm_movemask_epi8(x[i])) << (16 * i);
+    const uint64_t all_bytes = kBytes == 64 ? ~uint64_t{0} : (uint64_t{1} << kBytes) - 1;
+    uint64_t seconds = SecondBytes(low) & all_bytes;
+    // A second byte that goes on is that of a longer posting: its third
+    // byte must end it; the bytes after are read afresh.
+    uint64_t third_sum = 0, threes = 0, thirds = 0;
+    int n = -1;
+    for (uint64_t longer = seconds & high; longer != 0;) {
+      const int at = __builtin_ctzll(longer) - 1;  // where it begins
+      const uint64_t ends = ~high & all_bytes & From(at + 2);
+      if (ends == 0 || __builtin_ctzll(ends) != at + 2) {
+        n = at;
+        break;
+      }
+      const int last = at + 2;
+      third_sum += static_cast<uint8_t>(p[last]);
+      ++threes;
+      thirds |= uint64_t{1} << last;
+      seconds = (seconds & ~From(at + 2)) | (SecondBytes(low & From(last + 1)) & all_bytes);
+      longer = seconds & high & From(last + 1);
+    }
+    const bool cut = n >= 0;
+    if (!cut) {
+      // The last byte begins a posting that goes on when it is no later
+      // byte and has the low bit set.
+      const bool open = ((low & ~seconds & ~thirds) >> (kBytes - 1) & 1) != 0;
+      n = open ? kBytes - 1 : kBytes;
+    }
+    if (n == 0) break;
+    const uint64_t take = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    __m128i second_sad = _mm_setzero_si128(), multi_sad = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(1);
+    for (int i = 0; i < kLanes; ++i) {
+      const __m128i m = ByteMask(static_cast<uint32_t>((seconds & take) >> (16 * i)));
+      const __m128i xi =
+          n >= kBytes - 1 ? x[i]
+                          : _mm_and_si128(x[i], ByteMask(static_cast<uint32_t>(take >> (16 * i))));
+      sad = _mm_add_epi64(sad, _mm_sad_epu8(xi, _mm_setzero_si128()));
+      second_sad =
+          _mm_add_epi64(second_sad, _mm_sad_epu8(_mm_and_si128(x[i], m), _mm_setzero_si128()));
+      multi_sad =
+          _mm_add_epi64(multi_sad, _mm_sad_epu8(_mm_and_si128(m, ones), _mm_setzero_si128()));
+    }
+    uint64_t all = Lanes(sad);
+    if (n == kBytes - 1) all -= static_cast<uint8_t>(p[kBytes - 1]);
+    const uint64_t second_sum = Lanes(second_sad);
+    const uint64_t multi = Lanes(multi_sad);
+    // A first byte b adds b >> 1 (b is odd when more follow), a second
+    // byte c adds (c & 0x7F) << 7 (c has 0x80 when a third follows), a
+    // third byte d adds d << 14.
+    sum += ((all - second_sum - third_sum - multi) >> 1) + ((second_sum - 128 * threes) << 7) +
+           (third_sum << 14);
+    taken += static_cast<size_t>(n) - multi - threes;
     p += n;
+    if (cut) break;
   }
+  *v = sum;
+  *k = taken;
   return p;
 }
 #endif
@@ -538,7 +606,8 @@ class EntryWalk {
     // longer ones.
     while (k < max && p < stop) {
 #if defined(__SSE2__)
-      p = SumShortPostings(p, stop, max, &v, &k);
+      p = SumShortPostings<4>(p, stop, max, &v, &k);
+      p = SumShortPostings<1>(p, stop, max, &v, &k);
       if (k == max || p == stop) break;
 #endif
       const char* const start = p;
