@@ -458,35 +458,58 @@ inline uint64_t Lanes(__m128i s) {
          static_cast<uint64_t>(_mm_extract_epi16(s, 4));
 }
 
-// The second bytes of a block whose byte 0 begins a posting, were every
-// posting a byte or two: a run of bytes with the low bit set alternates
-// first and second bytes from its start (which begins a posting), and the
-// byte after a run's last first byte is its second byte. `low`: bit i when
-// byte i has its low bit set. Bits below low's lowest are clear.
-inline uint64_t SecondBytes(uint64_t low) {
-  constexpr uint64_t kOdd = 0xAAAAAAAAAAAAAAAAu;
-  return ((((low << 1) | kOdd) - low) ^ kOdd) ^ low;
+inline uint64_t PrefixXor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  return x ^ (x << 32);
 }
 
-// Bits i and above of a 64-bit mask.
-inline uint64_t From(int i) { return i >= 64 ? 0 : ~uint64_t{0} << i; }
+inline uint64_t Popcount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (x * 0x0101010101010101u) >> 56;
+}
+
+// Where the postings of a block end, its byte 0 beginning one. Bit i of
+// `low`/`high`: byte i has its lowest/highest bit set. A first byte goes on
+// when its low bit is set, a later byte when its high bit is, so whether
+// byte i + 1 begins a posting follows from byte i's flags alone where they
+// agree (both clear: yes; both set: no), else is that of byte i kept (high
+// set) or flipped (low set). Within the stretch after the last byte whose
+// flags agree that is a parity: a prefix xor of the flips, started from
+// that byte's answer, which a carry carries up to the next such byte.
+// Returns bit i set when byte i ends a posting.
+inline uint64_t PostingEnds(uint64_t low, uint64_t high) {
+  const uint64_t yes = ~low & ~high, no = low & high;
+  const uint64_t fixed = yes | no;
+  const uint64_t flips = PrefixXor(low & ~high);
+  // At a fixed byte, its answer less the flips before it.
+  const uint64_t base = yes ^ flips;
+  const uint64_t ones = fixed & base, not_zeros = ~(fixed & ~base);
+  // Carry into bit i: the last fixed byte before i has base 1 (byte 0
+  // begins a posting: a carry comes in below bit 0).
+  const uint64_t carried = (not_zeros + ones + 1) ^ not_zeros ^ ones;
+  return ((fixed & base) | (~fixed & carried)) ^ flips;
+}
 
 // Adds to *v the postings of [p, stop) in blocks of 16 * kLanes bytes
-// while each block lies before stop, begins with postings of one to three
-// bytes and `room` allows for a block more; *k counts them. A block is
-// taken up to its first longer posting or one it cuts; there the function
-// returns, as it does before a block that is not taken. Returns where it
-// stopped, at the start of a posting. REQUIRES: p starts a posting; no 0
-// byte in [p, stop).
+// while each block lies before stop and `room` allows for a block more; *k
+// counts them. A block is taken up to a posting it cuts at its end and up
+// to its first posting of four bytes or more; at the latter the function
+// returns, left to the byte loop. Returns where it stopped, at the start of
+// a posting. REQUIRES: p starts a posting; no 0 byte in [p, stop).
 template <int kLanes>
 const char* SumShortPostings(const char* p, const char* stop, size_t room, uint64_t* v, size_t* k) {
   constexpr int kBytes = 16 * kLanes;
+  constexpr uint64_t kAll = kBytes == 64 ? ~uint64_t{0} : (uint64_t{1} << kBytes) - 1;
   uint64_t sum = *v;
   size_t taken = *k;
   while (room - taken >= kBytes && stop - p >= kBytes) {
     __m128i x[kLanes];
-    // Bit i: byte i has its lowest bit set (a first byte that goes on), or
-    // its highest (a later byte that goes on).
     uint64_t low = 0, high = 0;
     for (int i = 0; i < kLanes; ++i) {
       x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + i);
@@ -503,57 +526,43 @@ const char* SumShortPostings(const char* p, const char* stop, size_t room, uint6
     }
     for (int i = 0; i < kLanes; ++i)
       high |= static_cast<uint64_t>(_mm_movemask_epi8(x[i])) << (16 * i);
-    const uint64_t all_bytes = kBytes == 64 ? ~uint64_t{0} : (uint64_t{1} << kBytes) - 1;
-    uint64_t seconds = SecondBytes(low) & all_bytes;
-    // A second byte that goes on is that of a longer posting: its third
-    // byte must end it; the bytes after are read afresh.
-    uint64_t third_sum = 0, threes = 0, thirds = 0;
-    int n = -1;
-    for (uint64_t longer = seconds & high; longer != 0;) {
-      const int at = __builtin_ctzll(longer) - 1;  // where it begins
-      const uint64_t ends = ~high & all_bytes & From(at + 2);
-      if (ends == 0 || __builtin_ctzll(ends) != at + 2) {
-        n = at;
-        break;
-      }
-      const int last = at + 2;
-      third_sum += static_cast<uint8_t>(p[last]);
-      ++threes;
-      thirds |= uint64_t{1} << last;
-      seconds = (seconds & ~From(at + 2)) | (SecondBytes(low & From(last + 1)) & all_bytes);
-      longer = seconds & high & From(last + 1);
-    }
-    const bool cut = n >= 0;
-    if (!cut) {
-      // The last byte begins a posting that goes on when it is no later
-      // byte and has the low bit set.
-      const bool open = ((low & ~seconds & ~thirds) >> (kBytes - 1) & 1) != 0;
-      n = open ? kBytes - 1 : kBytes;
-    }
+    const uint64_t ends = PostingEnds(low, high) & kAll;
+    const uint64_t starts = ((ends << 1) | 1) & kAll;
+    const uint64_t later = ~starts & kAll;
+    // The bytes taken: [0, n).
+    int n = (ends >> (kBytes - 1)) != 0 ? kBytes : 63 - __builtin_clzll(starts);
+    const uint64_t fourths = later & (later << 1) & (later << 2);
+    const bool cut = fourths != 0 && __builtin_ctzll(fourths) - 3 < n;
+    if (cut) n = __builtin_ctzll(fourths) - 3;
     if (n == 0) break;
     const uint64_t take = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-    __m128i second_sad = _mm_setzero_si128(), multi_sad = _mm_setzero_si128();
-    const __m128i ones = _mm_set1_epi8(1);
+    const uint64_t laters = later & take;
+    __m128i later_sad = _mm_setzero_si128();
     for (int i = 0; i < kLanes; ++i) {
-      const __m128i m = ByteMask(static_cast<uint32_t>((seconds & take) >> (16 * i)));
+      const __m128i m = ByteMask(static_cast<uint32_t>(laters >> (16 * i)));
       const __m128i xi =
-          n >= kBytes - 1 ? x[i]
-                          : _mm_and_si128(x[i], ByteMask(static_cast<uint32_t>(take >> (16 * i))));
+          cut ? _mm_and_si128(x[i], ByteMask(static_cast<uint32_t>(take >> (16 * i)))) : x[i];
       sad = _mm_add_epi64(sad, _mm_sad_epu8(xi, _mm_setzero_si128()));
-      second_sad =
-          _mm_add_epi64(second_sad, _mm_sad_epu8(_mm_and_si128(x[i], m), _mm_setzero_si128()));
-      multi_sad =
-          _mm_add_epi64(multi_sad, _mm_sad_epu8(_mm_and_si128(m, ones), _mm_setzero_si128()));
+      later_sad =
+          _mm_add_epi64(later_sad, _mm_sad_epu8(_mm_and_si128(x[i], m), _mm_setzero_si128()));
     }
     uint64_t all = Lanes(sad);
-    if (n == kBytes - 1) all -= static_cast<uint8_t>(p[kBytes - 1]);
-    const uint64_t second_sum = Lanes(second_sad);
-    const uint64_t multi = Lanes(multi_sad);
+    if (!cut)  // less the bytes of the posting left open at the end
+      for (int i = n; i < kBytes; ++i) all -= static_cast<uint8_t>(p[i]);
+    // Third bytes are few: summed one by one.
+    uint64_t third_sum = 0, threes = 0;
+    for (uint64_t t = later & (later << 1) & take; t != 0; t &= t - 1) {
+      third_sum += static_cast<uint8_t>(p[__builtin_ctzll(t)]);
+      ++threes;
+    }
+    const uint64_t later_sum = Lanes(later_sad);
+    const uint64_t multi = Popcount(laters) - threes;
     // A first byte b adds b >> 1 (b is odd when more follow), a second
     // byte c adds (c & 0x7F) << 7 (c has 0x80 when a third follows), a
     // third byte d adds d << 14.
-    sum += ((all - second_sum - third_sum - multi) >> 1) + ((second_sum - 128 * threes) << 7) +
-           (third_sum << 14);
+    const uint64_t second_sum = later_sum - third_sum;
+    sum +=
+        ((all - later_sum - multi) >> 1) + ((second_sum - 128 * threes) << 7) + (third_sum << 14);
     taken += static_cast<size_t>(n) - multi - threes;
     p += n;
     if (cut) break;

@@ -548,6 +548,9 @@ TEST(WordFile, MergeFromBytesRefusesFilesThatDoNotDecode) {
       {"posting cut by the end byte after a block", "\2a\0\2"s + std::string(21, '\3') + "\0"s},
       {"posting cut by the end byte in two-byte ones",
        "\2a\0\2"s + std::string(20, '\3') + "\2\3\0"s},
+      {"six-byte posting in a long block", "\2a\0\2"s + std::string(40, '\2') +
+                                               "\3\200\200\200\200\1"s + std::string(30, '\2') +
+                                               "\0"s},
       {"six-byte posting in a block",
        "\2a\0\2\2\2\2\3\200\200\200\200\1"s + std::string(20, '\2') + "\0"s},
       // kNoLocation - 1000, then steps of 16383.
