@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <vector>
 
@@ -63,14 +66,17 @@ std::unique_ptr<WFile> CreateOrFault(const std::string& path, bool sync) {
 }
 
 void WordWriter::Drain() {
-  f_->Write(buf_, used_);
+  if (used_ > 0) f_->Write(buf_, used_);
   used_ = 0;
 }
 
 void WordWriter::Emit(const char* p, size_t n) {
-  if (used_ + n > sizeof buf_) {
+  // A long piece (a copied run) goes to the file as it stands rather than
+  // through buf_ as well.
+  constexpr size_t kDirect = 1024;
+  if (used_ + n > sizeof buf_ || n >= kDirect) {
     Drain();
-    if (n > sizeof buf_) {
+    if (n >= kDirect) {
       f_->Write(p, n);
       return;
     }
@@ -435,6 +441,138 @@ WholeFile ReadWholeFile(const XFile& f) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Byte i all ones where bit i of m is set, i < 16.
+inline __m128i ByteMask(uint32_t m) {
+  __m128i x = _mm_cvtsi32_si128(static_cast<int>(m));
+  x = _mm_unpacklo_epi8(x, x);
+  x = _mm_unpacklo_epi16(x, x);
+  x = _mm_unpacklo_epi32(x, x);  // bytes 0-7 hold m's low byte, 8-15 its high byte
+  const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  return _mm_cmpeq_epi8(_mm_and_si128(x, bits), bits);
+}
+
+// The sum of the two 64-bit lanes of a sad result.
+inline uint64_t Lanes(__m128i s) {
+  return static_cast<uint64_t>(_mm_cvtsi128_si32(s)) +
+         static_cast<uint64_t>(_mm_extract_epi16(s, 4));
+}
+
+inline uint64_t PrefixXor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  return x ^ (x << 32);
+}
+
+inline uint64_t Popcount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (x * 0x0101010101010101u) >> 56;
+}
+
+// Where the postings of a block end, its byte 0 beginning one. Bit i of
+// `low`/`high`: byte i has its lowest/highest bit set. A first byte goes on
+// when its low bit is set, a later byte when its high bit is, so whether
+// byte i + 1 begins a posting follows from byte i's flags alone where they
+// agree (both clear: yes; both set: no), else is that of byte i kept (high
+// set) or flipped (low set). Within the stretch after the last byte whose
+// flags agree that is a parity: a prefix xor of the flips, started from
+// that byte's answer, which a carry carries up to the next such byte.
+// Returns bit i set when byte i ends a posting.
+inline uint64_t PostingEnds(uint64_t low, uint64_t high) {
+  const uint64_t yes = ~low & ~high, no = low & high;
+  const uint64_t fixed = yes | no;
+  const uint64_t flips = PrefixXor(low & ~high);
+  // At a fixed byte, its answer less the flips before it.
+  const uint64_t base = yes ^ flips;
+  const uint64_t ones = fixed & base, not_zeros = ~(fixed & ~base);
+  // Carry into bit i: the last fixed byte before i has base 1 (byte 0
+  // begins a posting: a carry comes in below bit 0).
+  const uint64_t carried = (not_zeros + ones + 1) ^ not_zeros ^ ones;
+  return ((fixed & base) | (~fixed & carried)) ^ flips;
+}
+
+// Adds to *v the postings of [p, stop) in blocks of 16 * kLanes bytes
+// while each block lies before stop and `room` allows for a block more; *k
+// counts them. A block is taken up to a posting it cuts at its end and up
+// to its first posting of four bytes or more; at the latter the function
+// returns, left to the byte loop. Returns where it stopped, at the start of
+// a posting. REQUIRES: p starts a posting; no 0 byte in [p, stop).
+template <int kLanes>
+const char* SumShortPostings(const char* p, const char* stop, size_t room, uint64_t* v, size_t* k) {
+  constexpr int kBytes = 16 * kLanes;
+  constexpr uint64_t kAll = kBytes == 64 ? ~uint64_t{0} : (uint64_t{1} << kBytes) - 1;
+  uint64_t sum = *v;
+  size_t taken = *k;
+  while (room - taken >= kBytes && stop - p >= kBytes) {
+    __m128i x[kLanes];
+    uint64_t low = 0, high = 0;
+    for (int i = 0; i < kLanes; ++i) {
+      x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + i);
+      low |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(x[i], 7))) << (16 * i);
+    }
+    __m128i sad = _mm_setzero_si128();
+    if (low == 0) {  // one-byte postings, each byte twice its value
+      for (int i = 0; i < kLanes; ++i)
+        sad = _mm_add_epi64(sad, _mm_sad_epu8(x[i], _mm_setzero_si128()));
+      sum += Lanes(sad) >> 1;
+      taken += kBytes;
+      p += kBytes;
+      continue;
+    }
+    for (int i = 0; i < kLanes; ++i)
+      high |= static_cast<uint64_t>(_mm_movemask_epi8(x[i])) << (16 * i);
+    const uint64_t ends = PostingEnds(low, high) & kAll;
+    const uint64_t starts = ((ends << 1) | 1) & kAll;
+    const uint64_t later = ~starts & kAll;
+    // The bytes taken: [0, n).
+    int n = (ends >> (kBytes - 1)) != 0 ? kBytes : 63 - __builtin_clzll(starts);
+    const uint64_t fourths = later & (later << 1) & (later << 2);
+    const bool cut = fourths != 0 && __builtin_ctzll(fourths) - 3 < n;
+    if (cut) n = __builtin_ctzll(fourths) - 3;
+    if (n == 0) break;
+    const uint64_t take = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    const uint64_t laters = later & take;
+    __m128i later_sad = _mm_setzero_si128();
+    for (int i = 0; i < kLanes; ++i) {
+      const __m128i m = ByteMask(static_cast<uint32_t>(laters >> (16 * i)));
+      const __m128i xi =
+          cut ? _mm_and_si128(x[i], ByteMask(static_cast<uint32_t>(take >> (16 * i)))) : x[i];
+      sad = _mm_add_epi64(sad, _mm_sad_epu8(xi, _mm_setzero_si128()));
+      later_sad =
+          _mm_add_epi64(later_sad, _mm_sad_epu8(_mm_and_si128(x[i], m), _mm_setzero_si128()));
+    }
+    uint64_t all = Lanes(sad);
+    if (!cut)  // less the bytes of the posting left open at the end
+      for (int i = n; i < kBytes; ++i) all -= static_cast<uint8_t>(p[i]);
+    // Third bytes are few: summed one by one.
+    uint64_t third_sum = 0, threes = 0;
+    for (uint64_t t = later & (later << 1) & take; t != 0; t &= t - 1) {
+      third_sum += static_cast<uint8_t>(p[__builtin_ctzll(t)]);
+      ++threes;
+    }
+    const uint64_t later_sum = Lanes(later_sad);
+    const uint64_t multi = Popcount(laters) - threes;
+    // A first byte b adds b >> 1 (b is odd when more follow), a second
+    // byte c adds (c & 0x7F) << 7 (c has 0x80 when a third follows), a
+    // third byte d adds d << 14.
+    const uint64_t second_sum = later_sum - third_sum;
+    sum +=
+        ((all - later_sum - multi) >> 1) + ((second_sum - 128 * threes) << 7) + (third_sum << 14);
+    taken += static_cast<size_t>(n) - multi - threes;
+    p += n;
+    if (cut) break;
+  }
+  *v = sum;
+  *k = taken;
+  return p;
+}
+#endif
+
 // Walks the entries of a whole word file held in memory, with the checks
 // the word reader makes: fault 4 naming the file where one does not decode.
 class EntryWalk {
@@ -476,8 +614,15 @@ class EntryWalk {
     // a pass counts its postings as its bytes less the extra bytes of the
     // longer ones.
     while (k < max && p < stop) {
+#if defined(__SSE2__)
+      p = SumShortPostings<4>(p, stop, max, &v, &k);
+      p = SumShortPostings<1>(p, stop, max, &v, &k);
+      if (k == max || p == stop) break;
+#endif
       const char* const start = p;
-      const char* const lim = static_cast<size_t>(stop - p) > max - k ? p + (max - k) : stop;
+      // A pass over a block SumShortPostings left, then blocks again.
+      const size_t span = std::min<size_t>(max - k, 16);
+      const char* const lim = static_cast<size_t>(stop - p) > span ? p + span : stop;
       size_t extra = 0;
       while (p < lim) {
         const auto b = static_cast<uint8_t>(*p);

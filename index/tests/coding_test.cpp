@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -455,6 +456,27 @@ TEST(WordFile, SeeksAndRunsMatchTheListAcrossBufferEdges) {
   }
 }
 
+// Locations from `at` up in steps of every posting length, one to five
+// bytes: stretches of one-byte steps, of one- and two-byte steps and of
+// all lengths, mixed so that each length starts and ends at every place of
+// a 16-byte block. Five-byte steps every 1000th.
+std::vector<uint32_t> MixedSteps(uint32_t at, size_t n) {
+  std::mt19937 rng(n);
+  std::vector<uint32_t> v;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t r = rng();
+    const size_t stretch = i / 37 % 3;
+    const uint32_t len = i % 1000 == 999 ? 5
+                         : stretch == 0  ? 1
+                         : stretch == 1  ? 1 + r % 2
+                                         : 1 + r % 4;
+    const uint32_t low[] = {1, 128, 1u << 14, 1u << 21, 1u << 28};
+    const uint32_t spread = len == 5 ? 100 : len == 4 ? 1000 : low[len] - low[len - 1];
+    v.push_back(at += low[len - 1] + (r >> 8) % spread);
+  }
+  return v;
+}
+
 // Many short lists, so that word costs alone reach the checkpoint budgets.
 WordLists ManyWords(const char* prefix, uint32_t at) {
   WordLists w;
@@ -515,6 +537,13 @@ TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
        {{"b", newer10}},
        7},
       {"interleaved", {{"mid", Steps(1, 3000)}}, {{"mid", Steps(2, 3000)}}},
+      {"postings of every length",
+       {{"a", MixedSteps(1, 1)}, {"b", MixedSteps(1, 15)}, {"c", MixedSteps(1, 2500)}},
+       {{"b", MixedSteps(2000000000, 17)}, {"c", MixedSteps(2000000000, 2100)}}},
+      {"postings of every length, one list", {}, {{"d", MixedSteps(7, 4000)}}},
+      {"postings of every length, interleaved",
+       {{"e", MixedSteps(1, 300)}},
+       {{"e", MixedSteps(2, 300)}}},
       {"newer starts on the older's last", {{"mid", {3, 8, 20}}}, {{"mid", {20, 21}}}},
       {"newer below the older", {{"mid", {300, 301}}}, {{"mid", {1, 2}}}},
       {"highest locations", {{"hi", {1, big - 5}}}, {{"hi", {big - 4, big}}}},
@@ -553,6 +582,12 @@ TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
   }
 }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
 // A file that does not decode is fault 4 naming it, never a read past its
 // end.
 TEST(WordFile, MergeFromBytesRefusesFilesThatDoNotDecode) {
@@ -571,6 +606,18 @@ TEST(WordFile, MergeFromBytesRefusesFilesThatDoNotDecode) {
       {"empty word", "\2\0\2\0"s},
       {"first location out of range", "\2a\0\377\377\377\377\17\0"s},
       {"location past the last", "\2a\0\341\377\377\377\17\40\0"s},
+      // Past 16 bytes of short postings.
+      {"posting cut by the end byte after a block", "\2a\0\2"s + std::string(21, '\3') + "\0"s},
+      {"posting cut by the end byte in two-byte ones",
+       "\2a\0\2"s + std::string(20, '\3') + "\2\3\0"s},
+      {"six-byte posting in a long block", "\2a\0\2"s + std::string(40, '\2') +
+                                               "\3\200\200\200\200\1"s + std::string(30, '\2') +
+                                               "\0"s},
+      {"six-byte posting in a block",
+       "\2a\0\2\2\2\2\3\200\200\200\200\1"s + std::string(20, '\2') + "\0"s},
+      // kNoLocation - 1000, then steps of 16383.
+      {"location past the last in a block",
+       "\2a\0\57\370\377\377\17"s + Repeat("\377\177", 16) + "\0"s},
   };
   const std::string dir = NewDir("w");
   for (const auto& c : cases) {
