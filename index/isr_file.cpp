@@ -187,23 +187,10 @@ class FileReader : public Isr {
           // before `whole`; only the one that ends the block can pass it.
           bool other = false, stop = false;
           for (auto k = static_cast<size_t>(whole - q) / 2 + 1; k != 0; --k) {
-            const auto b = static_cast<uint8_t>(q[0]);
             uint32_t delta;
-            if ((b & 1) == 0) {
-              if (b == 0) {
-                other = true;
-                break;
-              }
-              delta = b >> 1;
-              q += 1;
-            } else {
-              const auto c = static_cast<uint8_t>(q[1]);
-              if (c == 0 || c >= 128) {
-                other = true;
-                break;
-              }
-              delta = (b >> 1) | (uint32_t{c} << 7);
-              q += 2;
+            if (!GetShortPosting(&q, &delta)) {
+              other = true;
+              break;
             }
             raw += delta;
             if (n == max || raw >= below) {
@@ -388,23 +375,12 @@ class FileReader : public Isr {
           bool other = false;  // a posting the short path does not take
           uint32_t delta = 0;
           for (auto k = static_cast<size_t>(whole - q) / 2 + 1; k != 0; --k) {
-            const auto b = static_cast<uint8_t>(q[0]);
-            if ((b & 1) == 0) {
-              if (b == 0) {
-                other = true;
-                break;
-              }
-              delta = b >> 1;
-              q += 1;
-            } else {
-              const auto c = static_cast<uint8_t>(q[1]);
-              if (c == 0 || c >= 128) {
-                other = true;
-                break;
-              }
-              delta = (b >> 1) | (uint32_t{c} << 7);
-              q += 2;
+            uint32_t d;
+            if (!GetShortPosting(&q, &d)) {
+              other = true;
+              break;
             }
+            delta = d;
             raw += delta;
             if (raw >= raw_target) break;
           }

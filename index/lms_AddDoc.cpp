@@ -328,23 +328,9 @@ int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t of
   const auto* const end = p + length;
   const uint32_t first = ctx->current_start + offset;
   uint32_t done = 0;
-  while (p != end) {
-    // The word's bytes up to the cut length; those past it only end it.
-    const size_t room = kMaxCutWord - n;
-    const unsigned char* stop = static_cast<size_t>(end - p) < room ? end : p + room;
-    if (n <= 5) {
-      // Up to the fifth byte, whose hash is the short hash of longer words.
-      const unsigned char* stop5 = static_cast<size_t>(stop - p) < 5 - n ? stop : p + (5 - n);
-      for (; p != stop5; ++p) {
-        const unsigned c = *p;
-        const unsigned cf = t.flags[c];
-        if (cf == 0) break;
-        h = HashStep(h, static_cast<unsigned char>(c));
-        word[n++] = static_cast<char>(c);
-        f |= cf;
-      }
-      sh = h;
-    }
+  // Takes the word's bytes from p up to `stop` or the first byte that ends
+  // it, hashing and flagging them.
+  auto cut = [&](const unsigned char* stop) {
     for (; p != stop; ++p) {
       const unsigned c = *p;
       const unsigned cf = t.flags[c];
@@ -353,6 +339,17 @@ int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t of
       word[n++] = static_cast<char>(c);
       f |= cf;
     }
+  };
+  while (p != end) {
+    // The word's bytes up to the cut length; those past it only end it.
+    const size_t room = kMaxCutWord - n;
+    const unsigned char* stop = static_cast<size_t>(end - p) < room ? end : p + room;
+    if (n <= 5) {
+      // Up to the fifth byte, whose hash is the short hash of longer words.
+      cut(static_cast<size_t>(stop - p) < 5 - n ? stop : p + (5 - n));
+      sh = h;
+    }
+    cut(stop);
     while (p != end && t.flags[*p] != 0) ++p;
     if (p == end) break;
     if (n > 0) {

@@ -62,4 +62,23 @@ inline const char* GetPostingPtr(const char* p, const char* limit, uint32_t* v) 
   return p;
 }
 
+// Decodes a posting of one or two bytes at p, whose two bytes the caller
+// knows to be there, and moves p past it; false, p unmoved, for the list's
+// end (a 0 byte), a 0 second byte or a longer posting. Such a delta is
+// never 0.
+inline bool GetShortPosting(const char** p, uint32_t* v) {
+  const auto b = static_cast<uint8_t>((*p)[0]);
+  if ((b & 1) == 0) {
+    if (b == 0) return false;
+    *v = b >> 1;
+    *p += 1;
+    return true;
+  }
+  const auto c = static_cast<uint8_t>((*p)[1]);
+  if (c == 0 || c >= 128) return false;
+  *v = (b >> 1) | (uint32_t{c} << 7);
+  *p += 2;
+  return true;
+}
+
 }  // namespace lumora::idx
