@@ -13,9 +13,13 @@
 #include "platform/push_engine.h"
 #include "platform/registry.h"
 #include "platform/testing/kit_fixture.h"
+#include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 
 namespace {
+
+using lumora::testing::SetRegNumber;
+using lumora::testing::SetRegText;
 
 namespace fs = std::filesystem;
 using lumora::testing::KitEntry;
@@ -26,21 +30,6 @@ using lumora::testing::WriteKit;
 
 const std::string kPushKey = std::string(kProductRootKey) + "\\Push";
 constexpr char kNone[] = "<none>";
-
-void SetString(const std::string& key, const char* name, const std::string& text) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(h);
-}
-
-void SetDword(const std::string& key, const char* name, DWORD value) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(h);
-}
 
 std::string GetString(const std::string& key, const char* name) {
   std::string text;
@@ -60,14 +49,14 @@ struct Seen {
 class StaticInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDword(kPushKey, "rAutoUpgrades", 0);  // unreadable counts as set
+    SetRegNumber(HKEY_LOCAL_MACHINE, kPushKey, "rAutoUpgrades", 0);  // unreadable counts as set
     app_ = lumora::testing::TestRoot() + "/app";
     base_ = lumora::testing::TestRoot() + "/data";
     kit_ = base_ + "/cd";
     fs::create_directories(app_);
     fs::create_directories(kit_);
-    SetString(kProductRootKey, "AppPath", app_);
-    SetString(kProductRootKey, "BasePath", base_);
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) {
       seen_.boxes.push_back(r.caption + ": " + r.text);
     });
@@ -161,9 +150,9 @@ TEST_F(StaticInstallTest, WhenItAsksAndWhatEachAnswerDoes) {
     SCOPED_TRACE(c.name);
     Prepare(c.installed, c.kit);
     RegDeleteTree(HKEY_LOCAL_MACHINE, kPushKey.c_str());
-    SetDword(kPushKey, "rInstallMethod", c.method);
-    SetDword(kPushKey, "rAutoUpgrades", 0);
-    if (c.offered) SetString(kPushKey, "AvailableVersion", c.offered);
+    SetRegNumber(HKEY_LOCAL_MACHINE, kPushKey, "rInstallMethod", c.method);
+    SetRegNumber(HKEY_LOCAL_MACHINE, kPushKey, "rAutoUpgrades", 0);
+    if (c.offered) SetRegText(HKEY_LOCAL_MACHINE, kPushKey, "AvailableVersion", c.offered);
     EXPECT_EQ(RunInstaller(c.install_mode, c.button), c.exit);
     EXPECT_EQ(seen_.asked, c.asked);
     if (c.asked) {
@@ -184,7 +173,7 @@ TEST_F(StaticInstallTest, WhenItAsksAndWhatEachAnswerDoes) {
 
 TEST_F(StaticInstallTest, MissingNotesReadUnknown) {
   Prepare(nullptr, nullptr);
-  SetDword(kPushKey, "rInstallMethod", 1);
+  SetRegNumber(HKEY_LOCAL_MACHINE, kPushKey, "rInstallMethod", 1);
   EXPECT_EQ(RunInstaller(false, IDCANCEL), 2);
   EXPECT_TRUE(seen_.asked);
   EXPECT_EQ(seen_.installed_text, "Currently installed version: unknown");
@@ -198,8 +187,8 @@ TEST_F(StaticInstallTest, ReaderFailureShowsString4AndEnds3) {
             std::vector<std::string>{"Trovix Update Error: System error 1 \n You will need to "
                                      "re-install Trovix. If this problem persists then please "
                                      "Contact your program vendor."});
-  SetString(kProductRootKey, "AppPath", app_);
-  SetString(kProductRootKey, "BasePath", base_);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
   EXPECT_EQ(RunInstaller(true, 0), 3);  // no indexer in the program folder
   EXPECT_NE(seen_.boxes.at(0).find("System error 2 "), std::string::npos);
 }
@@ -219,7 +208,7 @@ TEST_F(StaticInstallTest, UncheckedKitKeepsOldFilesShowsString9TracesAndEnds2) {
 
 TEST_F(StaticInstallTest, UpdateNotesOpenTheInstalledNotesOrShowString2) {
   Prepare("1.0", "2.2.0");
-  SetDword(kPushKey, "rInstallMethod", 1);
+  SetRegNumber(HKEY_LOCAL_MACHINE, kPushKey, "rInstallMethod", 1);
   const std::string notes = app_ + "/kdt.txt";
   // The button, with an opener that fails and one that works, then Cancel.
   for (bool works : {false, true}) {
@@ -244,7 +233,7 @@ TEST_F(StaticInstallTest, UpdateNotesOpenTheInstalledNotesOrShowString2) {
                                                notes + " could not be launched."});
   }
   // The completed dialog's box, ticked, opens the new notes.
-  SetDword(kPushKey, "rInstallMethod", 0);
+  SetRegNumber(HKEY_LOCAL_MACHINE, kPushKey, "rInstallMethod", 0);
   EXPECT_EQ(RunInstaller(false, 0, true), 1);
   EXPECT_TRUE(seen_.notes_offered);
   EXPECT_EQ(seen_.opened, std::vector<std::string>{notes});

@@ -12,11 +12,15 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing/kit_fixture.h"
+#include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 #include "startup/startup/install_env.h"
 
 namespace {
+
+using lumora::testing::SetRegNumber;
+using lumora::testing::SetRegText;
 
 namespace fs = std::filesystem;
 using lumora::testing::BinDir;
@@ -27,21 +31,6 @@ using lumora::testing::WriteBytes;
 using lumora::testing::WriteKit;
 
 constexpr char kIndexerTitle[] = "Lumora Trovix Indexer";
-
-void SetText(const std::string& key, const char* name, const std::string& text) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(h);
-}
-
-void SetNumber(const std::string& key, const char* name, DWORD value) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(h);
-}
 
 bool ValueExists(const std::string& key, const char* name) {
   HKEY h = nullptr;
@@ -83,11 +72,14 @@ TEST(StartupInstallTest, StartupInstallStopsIndexerInstallsKitRunsScopeTreeResta
   fs::create_directories(app);
   fs::create_directories(docs);
   ASSERT_EQ(RunToEnd({BinDir() + "/TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
-  SetText(kProductRootKey, "AppPath", app);
-  SetText(kProductRootKey, "BasePath", base);
-  SetNumber(std::string(kProductRootKey) + "\\Brindo", "EndOtherPrograms", 0);
-  SetNumber(std::string(kProductRootKey) + "\\Dispatcher", "Port", 20000 + (getpid() % 20000));
-  SetNumber(std::string(kProductRootKey) + "\\Zentabar", "cStartZentaBar", 0);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base);
+  SetRegNumber(HKEY_LOCAL_MACHINE, std::string(kProductRootKey) + "\\Brindo", "EndOtherPrograms",
+               0);
+  SetRegNumber(HKEY_LOCAL_MACHINE, std::string(kProductRootKey) + "\\Dispatcher", "Port",
+               20000 + (getpid() % 20000));
+  SetRegNumber(HKEY_LOCAL_MACHINE, std::string(kProductRootKey) + "\\Zentabar", "cStartZentaBar",
+               0);
   const std::string dispatcher_key = std::string(kProductRootKey) + "\\Dispatcher";
 
   // Release 1.0 installed (as a setup would) and running.

@@ -16,10 +16,13 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/testing/kit_fixture.h"
+#include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 
 namespace {
+
+using lumora::testing::SetRegText;
 
 namespace fs = std::filesystem;
 using lumora::testing::ReadBytes;
@@ -32,14 +35,6 @@ constexpr char kAppPathsKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TIV_BRINDO.EXE";
 constexpr char kClassKey[] = "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}";
 constexpr char kForeignKey[] = "SOFTWARE\\Other\\Keep";
-
-void SetString(HKEY root, const std::string& key, const char* name, const std::string& text) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(root, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(h);
-}
 
 bool KeyExists(HKEY root, const std::string& key) {
   HKEY h = nullptr;
@@ -108,15 +103,15 @@ class UninstallTest : public ::testing::Test {
                Shortcut("\"" + app_ + "/ZentaHub\""));
     WriteBytes(home_ + "/.config/autostart/Lumora Trovix.desktop", Shortcut(app_ + "/TIV_STARTUP"));
     WriteBytes(home_ + "/Desktop/Lumora Trovix.desktop", Shortcut(app_ + "/../elsewhere/x"));
-    SetString(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
-    SetString(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
-    SetString(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", index_);
-    SetString(HKEY_LOCAL_MACHINE, std::string(kProductRootKey) + "\\Agents\\File\\Roots\\r1",
-              "Path", "/home");
-    SetString(HKEY_LOCAL_MACHINE, kAppPathsKey, "", app_ + "/TIV_BRINDO");
-    SetString(HKEY_CLASSES_ROOT, kClassKey + std::string("\\InprocServer32"), "", "x");
-    SetString(HKEY_LOCAL_MACHINE, kForeignKey, "Value", "kept");
-    SetString(HKEY_CURRENT_USER, kForeignKey, "Value", "kept");
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
+    SetRegText(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", index_);
+    SetRegText(HKEY_LOCAL_MACHINE, std::string(kProductRootKey) + "\\Agents\\File\\Roots\\r1",
+               "Path", "/home");
+    SetRegText(HKEY_LOCAL_MACHINE, kAppPathsKey, "", app_ + "/TIV_BRINDO");
+    SetRegText(HKEY_CLASSES_ROOT, kClassKey + std::string("\\InprocServer32"), "", "x");
+    SetRegText(HKEY_LOCAL_MACHINE, kForeignKey, "Value", "kept");
+    SetRegText(HKEY_CURRENT_USER, kForeignKey, "Value", "kept");
   }
 
   std::map<std::string, std::string> Files() {
@@ -257,7 +252,7 @@ TEST_F(UninstallTest, IndexOutsideTheRootLosesOnlyItsOwnFiles) {
   for (bool foreign : {true, false}) {
     SCOPED_TRACE(foreign);
     Prepare();
-    SetString(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", index_);
+    SetRegText(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", index_);
     WriteBytes(index_ + "/dataset",
                "#name:index|data|locmap|param:value:tier(int):bucket(int):locmap\n"
                "ind_Aa:index::0:0:\ndat_A:data::0:-1:\nlocmap:locmap::0:-1:locmap\n"
@@ -280,7 +275,7 @@ TEST_F(UninstallTest, IndexOutsideTheRootLosesOnlyItsOwnFiles) {
 
 TEST_F(UninstallTest, MissingLibrariesAreSkipped) {
   Prepare(false);
-  SetString(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", outside_ + "/index");
+  SetRegText(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", outside_ + "/index");
   WriteBytes(outside_ + "/index/dataset", "dat_A:data::0:-1:\n");
   CUinstallApp app({"remove"});
   app.unsetlib_path = root_ + "/missing/libUnsetlib.so";
@@ -290,7 +285,7 @@ TEST_F(UninstallTest, MissingLibrariesAreSkipped) {
   EXPECT_FALSE(fs::exists(app_ + "/TIV_BRINDO"));
   // The helper library without the libraries it loads from the program folder.
   Prepare(false);
-  SetString(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", outside_ + "/index");
+  SetRegText(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", outside_ + "/index");
   WriteBytes(outside_ + "/index/dataset", "dat_A:data::0:-1:\n");
   Run({"remove"});
   EXPECT_FALSE(fs::exists(base_ + "/logs/Dispatcher.log"));

@@ -11,10 +11,14 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell_host.h"
+#include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 
 namespace {
+
+using lumora::testing::SetRegNumber;
+using lumora::testing::SetRegText;
 
 namespace fs = std::filesystem;
 using lumora::testing::BinDir;
@@ -22,21 +26,6 @@ using lumora::testing::Eventually;
 using lumora::testing::TestRoot;
 
 constexpr char kRoot[] = "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion";
-
-void SetText(HKEY root, const std::string& key, const char* name, const std::string& text) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(root, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(h);
-}
-
-void SetNumber(const std::string& key, const char* name, DWORD value) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(h);
-}
 
 int RunToEnd(const std::vector<std::string>& argv) {
   auto process = lumora::Process::Start(argv);
@@ -70,11 +59,12 @@ TEST(ShellmateProductTest, FindEntryStartsBothProgramsThenOnlyShowsTheBar) {
   fs::create_symlink(BinDir() + "/TIV_BRINDO", app + "/TIV_BRINDO");
   fs::copy_file(fs::path(BinDir()).parent_path().parent_path() / "dispatcher/Template.htm",
                 app + "/Template.htm");
-  SetText(HKEY_LOCAL_MACHINE, kRoot, "AppPath", app);
-  SetText(HKEY_CLASSES_ROOT, "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}\\InprocServer32", "",
-          app + "/libShellmate.so");
-  SetNumber(std::string(kRoot) + "\\Brindo", "EndOtherPrograms", 0);
-  SetNumber(std::string(kRoot) + "\\Dispatcher", "Port", 20000 + (getpid() % 20000));
+  SetRegText(HKEY_LOCAL_MACHINE, kRoot, "AppPath", app);
+  SetRegText(HKEY_CLASSES_ROOT, "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}\\InprocServer32", "",
+             app + "/libShellmate.so");
+  SetRegNumber(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Brindo", "EndOtherPrograms", 0);
+  SetRegNumber(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Dispatcher", "Port",
+               20000 + (getpid() % 20000));
   ASSERT_EQ(RunToEnd({BinDir() + "/ScopeTree"}), 0);
 
   ASSERT_EQ(lumora::ChooseFindEntry(app, "Lumora Trovix", {docs}), S_OK);
