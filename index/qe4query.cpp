@@ -597,10 +597,8 @@ void Driver::Rank() {
   out_->matches = Clamp32(matches);
   for (auto& t : terms_)
     if (t.count_by_ranking && t.met <= matches) t.flags |= kTermExact;
-  std::sort(heap.begin(), heap.end(), [](const Ranked& a, const Ranked& b) {
-    if (a.key.first != b.key.first) return a.key.first > b.key.first;
-    return a.key.second > b.key.second;
-  });
+  // Best first: the heap's order, from the top.
+  std::sort(heap.begin(), heap.end(), HeapOrder());
   out_->results.reserve(heap.size());
   out_->places.reserve(heap.size());
   for (const Ranked& r : heap) {

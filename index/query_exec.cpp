@@ -353,16 +353,11 @@ class OrMatcher : public GroupMatcher {
     const uint32_t low = NextPlace(from);
     if (low == kNoLocation) return kNoLocation;
     if (low != memo_at_) {
-      memo_found_ = FindDocRange(inst_, low, &memo_doc_);
-      memo_end_ = memo_found_ ? memo_doc_.last : low;
+      found_ = FindDocRange(inst_, low, &found_doc_);  // what FoundDoc hands on
+      memo_end_ = found_ ? found_doc_.last : low;
       memo_at_ = low;
     }
     return memo_end_;
-  }
-  bool FoundDoc(uint32_t last, DocRange* range) const override {
-    if (!memo_found_ || memo_doc_.last != last) return false;
-    *range = memo_doc_;
-    return true;
   }
   bool Eval(uint32_t lo, uint32_t hi, Positions* pos) override {
     bool any = false;
@@ -383,8 +378,6 @@ class OrMatcher : public GroupMatcher {
   std::vector<uint32_t> asked_;
   std::vector<uint32_t> places_;
   uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
-  bool memo_found_ = false;
-  DocRange memo_doc_;
 };
 
 class PhraseMatcher : public GroupMatcher {
