@@ -1,6 +1,7 @@
 #include "index/word_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -467,6 +468,8 @@ inline uint64_t PrefixXor(uint64_t x) {
   return x ^ (x << 32);
 }
 
+// std::popcount is a library call without the processor's count
+// instruction, which the build does not assume.
 inline uint64_t Popcount(uint64_t x) {
   x -= (x >> 1) & 0x5555555555555555u;
   x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
@@ -530,10 +533,10 @@ const char* SumShortPostings(const char* p, const char* stop, size_t room, uint6
     const uint64_t starts = ((ends << 1) | 1) & kAll;
     const uint64_t later = ~starts & kAll;
     // The bytes taken: [0, n).
-    int n = (ends >> (kBytes - 1)) != 0 ? kBytes : 63 - __builtin_clzll(starts);
+    int n = (ends >> (kBytes - 1)) != 0 ? kBytes : 63 - std::countl_zero(starts);
     const uint64_t fourths = later & (later << 1) & (later << 2);
-    const bool cut = fourths != 0 && __builtin_ctzll(fourths) - 3 < n;
-    if (cut) n = __builtin_ctzll(fourths) - 3;
+    const bool cut = fourths != 0 && std::countr_zero(fourths) - 3 < n;
+    if (cut) n = std::countr_zero(fourths) - 3;
     if (n == 0) break;
     const uint64_t take = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
     const uint64_t laters = later & take;
@@ -552,7 +555,7 @@ const char* SumShortPostings(const char* p, const char* stop, size_t room, uint6
     // Third bytes are few: summed one by one.
     uint64_t third_sum = 0, threes = 0;
     for (uint64_t t = later & (later << 1) & take; t != 0; t &= t - 1) {
-      third_sum += static_cast<uint8_t>(p[__builtin_ctzll(t)]);
+      third_sum += static_cast<uint8_t>(p[std::countr_zero(t)]);
       ++threes;
     }
     const uint64_t later_sum = Lanes(later_sad);
