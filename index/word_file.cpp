@@ -381,56 +381,6 @@ int SubReader::Close() {
   return r;
 }
 
-void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
-                  const std::string& path3, int budget) {
-  SubWriter sub1(CreateOrFault(path1), true);
-  WordWriter counts(CreateOrFault(path2), true);
-  SubWriter sub3(CreateOrFault(path3), true);
-  int left = budget;
-  int count_left = kCheckpointBudget;
-  for (; !reader->word.empty(); reader->NextWord()) {
-    if (reader->current == kNoLocation) continue;
-    const std::string word = reader->word;
-    uint32_t n = 0;
-    uint32_t run[256];
-    for (size_t got; (got = reader->Take(run, std::size(run))) > 0;) {
-      size_t i = 0;
-      if (n == 0) {
-        base->WriteWord(word, run[0]);
-        left -= kWordCost;
-        ++n;
-        ++i;
-        if (left <= 0) {
-          sub1.WriteCheckpoint(word, run[0], base->Tell());
-          left = budget;
-        }
-      }
-      // Values in pieces that end where the budget runs out: a checkpoint
-      // follows the last value of such a piece.
-      while (i < got) {
-        const size_t piece = std::min(got - i, static_cast<size_t>(left));
-        base->WriteValues(run + i, piece);
-        i += piece;
-        n += static_cast<uint32_t>(piece);
-        left -= static_cast<int>(piece);
-        if (left <= 0) {
-          sub1.WriteCheckpoint(word, run[i - 1], base->Tell());
-          left = budget;
-        }
-      }
-    }
-    counts.WriteWord(word, n);
-    count_left -= kWordCost;
-    if (count_left <= 0) {
-      sub3.WriteCheckpoint(word, n, counts.Tell());
-      count_left = kCheckpointBudget;
-    }
-  }
-  if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, path1.c_str());
-  if (counts.Close() != 0) QE4_ABORT(kFaultWrite, path2.c_str());
-  if (sub3.Close() != 0) QE4_ABORT(kFaultWrite, path3.c_str());
-}
-
 WholeFile ReadWholeFile(const XFile& f) {
   WholeFile w;
   w.size = static_cast<size_t>(f.size());
@@ -688,7 +638,8 @@ class EntryWalk {
   const std::string& path_;
 };
 
-// Writes entries, placing checkpoints as WriteFileSet does.
+// Writes a word file's four files entry by entry, placing a checkpoint
+// wherever the budget runs out.
 class SetWriter {
  public:
   SetWriter(WordWriter* base, SubWriter* sub1, WordWriter* counts, SubWriter* sub3, int budget)
@@ -759,16 +710,25 @@ class SetWriter {
     MakePlan(walk, p, last_, left_, &plan_);
     Write(word, plan_);
   }
-  // Appends one location above the last.
-  void AppendValue(const std::string& word, uint32_t v) {
-    base_->WriteValue(v);
-    last_ = v;
-    ++n_;
-    if (--left_ <= 0) {
-      sub1_->WriteCheckpoint(word, v, base_->Tell());
-      left_ = budget_;
+  // Appends locations above the last, ascending: in pieces that end where
+  // the budget runs out, a checkpoint following the last location of such
+  // a piece.
+  void AppendValues(const std::string& word, const uint32_t* v, size_t n) {
+    while (n > 0) {
+      const size_t piece = std::min(n, static_cast<size_t>(left_));
+      base_->WriteValues(v, piece);
+      v += piece;
+      n -= piece;
+      last_ = v[-1];
+      n_ += static_cast<uint32_t>(piece);
+      left_ -= static_cast<int>(piece);
+      if (left_ <= 0) {
+        sub1_->WriteCheckpoint(word, last_, base_->Tell());
+        left_ = budget_;
+      }
     }
   }
+  void AppendValue(const std::string& word, uint32_t v) { AppendValues(word, &v, 1); }
   void End(const std::string& word) {
     counts_->WriteWord(word, n_);
     count_left_ -= kWordCost;
@@ -813,6 +773,33 @@ void MergeEntry(SetWriter* out, SetWriter::Plan* plan, const EntryWalk& older,
 }
 
 }  // namespace
+
+void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
+                  const std::string& path3, int budget) {
+  SubWriter sub1(CreateOrFault(path1), true);
+  WordWriter counts(CreateOrFault(path2), true);
+  SubWriter sub3(CreateOrFault(path3), true);
+  SetWriter out(base, &sub1, &counts, &sub3, budget);
+  for (; !reader->word.empty(); reader->NextWord()) {
+    if (reader->current == kNoLocation) continue;
+    const std::string word = reader->word;
+    uint32_t run[256];
+    bool begun = false;
+    for (size_t got; (got = reader->Take(run, std::size(run))) > 0;) {
+      size_t i = 0;
+      if (!begun) {
+        out.Begin(word, run[0]);
+        begun = true;
+        i = 1;
+      }
+      out.AppendValues(word, run + i, got - i);
+    }
+    out.End(word);
+  }
+  if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, path1.c_str());
+  if (counts.Close() != 0) QE4_ABORT(kFaultWrite, path2.c_str());
+  if (sub3.Close() != 0) QE4_ABORT(kFaultWrite, path3.c_str());
+}
 
 void MergeFileSet(std::string_view older, const std::string& older_path, std::string_view newer,
                   const std::string& newer_path, WordWriter* base, const std::string& path1,
