@@ -17,6 +17,7 @@
 #include "common/common_library.h"
 #include "common/object_string.h"
 #include "common/reg_helpers.h"
+#include "dispatcher/tests/launch_recorder.h"
 #include "dispatcher/tests/result_agent.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -36,9 +37,7 @@ constexpr uint32_t kAgentType = 5;
 const std::string kLink = "http://127.0.0.1:7654/?req=r&svc=1&launch=quick&offline=";
 
 std::string ObjectString(const std::string& data) {
-  std::string name(4, '\0');
-  for (int b = 0; b < 4; ++b) name[b] = static_cast<char>(data.size() >> (8 * b));
-  name += data;
+  const std::string name = dispatcher_test::HandleName(data);
   CString text;
   ObjectToObjectString(kAgentType, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), text);
   return text.str();
@@ -46,18 +45,6 @@ std::string ObjectString(const std::string& data) {
 
 std::string OpenerLog() { return TestRoot() + "/opener.log"; }
 
-// A script that appends "--call", its arguments in brackets one a line and
-// "--end" to `log` in one write, so that a reader never sees half a call.
-std::string RecordingScript(const std::string& log) {
-  return "#!/bin/sh\nr='--call'\nfor a in \"$@\"; do r=\"$r\n[$a]\"; done\n"
-         "printf '%s\\n--end\\n' \"$r\" >> '" +
-         log + "'\n";
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // What the bar stand-in saw of one WM_APP+22.
 struct BarCall {
@@ -133,9 +120,7 @@ class RunTest : public ::testing::Test {
                        app + "/" + kResultAgentLibrary);
     RegisterResultAgent(kAgentType, kResultAgentLibrary, true);
     const std::string bin = TestRoot() + "/fakebin";
-    fs::create_directories(bin);
-    std::ofstream(bin + "/xdg-open") << RecordingScript(OpenerLog());
-    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    dispatcher_test::WriteRecordingScript(bin + "/xdg-open", OpenerLog(), false);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (bin + ":" + old_path_).c_str(), 1);
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) {
@@ -179,8 +164,10 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, WithoutABarALocalLinkOpensThroughTheShellAndNothingIsStored) {
   Launch(RequestFile(EncodeRequestFile(kRequestShow, kLink)));
-  ASSERT_TRUE(Eventually([] { return fs::exists(OpenerLog()); }));
-  EXPECT_EQ(ReadAll(OpenerLog()), "--call\n[" + kLink + "]\n--end\n");
+  // The shell creates the log before it writes the call: wait for the call.
+  ASSERT_TRUE(Eventually([] { return !dispatcher_test::RecordedCalls(OpenerLog()).empty(); }));
+  EXPECT_EQ(dispatcher_test::RecordedCalls(OpenerLog()),
+            std::vector<std::vector<std::string>>{{kLink}});
   CString stored;
   EXPECT_FALSE(GetRegValue(kZentabarKey, "TIVRunRequest", stored));
 }
