@@ -88,10 +88,17 @@ TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
   ASSERT_NE(results.find("200 OK"), std::string::npos) << results;
   EXPECT_NE(results.find("Harbour Lights Tonight"), std::string::npos) << results;
   EXPECT_NE(results.find(url), std::string::npos) << results;
-  // The documents' space holds no pages.
-  const std::string elsewhere =
-      HttpGet(port, "/?req=s&pg=q&svc=" + std::to_string(kAllDocuments) + "&q=zephyrquill");
-  ASSERT_NE(elsewhere.find(">0 matching documents"), std::string::npos) << elsewhere;
+  // The documents' space holds no pages. While the crawl of the files still
+  // runs, a search with no match says so instead of counting.
+  std::string elsewhere;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        elsewhere = HttpGet(
+            port, "/?req=s&pg=q&svc=" + std::to_string(kAllDocuments) + "&q=zephyrquill");
+        return elsewhere.find(">0 matching documents") != std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << elsewhere;
   EXPECT_EQ(elsewhere.find(url), std::string::npos) << elsewhere;
 
   // The same page again is already in the index.
