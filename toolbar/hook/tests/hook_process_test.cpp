@@ -177,8 +177,9 @@ TEST(HookProcessTest, BrowserEventsReachTheTargetAndTheLibraryLeavesAfterUnhooki
     return got.size() >= closed.size();
   });
   EXPECT_EQ(got, closed);
-  EXPECT_FALSE(IsWindow(frame));
-  EXPECT_FALSE(IsWindow(edit));
+  // The events go out while the browser destroys its windows: they are gone
+  // once it has finished.
+  EXPECT_TRUE(Eventually([&] { return !IsWindow(frame) && !IsWindow(edit); }));
 
   // Unhooked and a WM_NULL broadcast: the library leaves the browser.
   EXPECT_TRUE(UnhookWindowsHookEx(wnd_hook));
