@@ -43,8 +43,9 @@ class DISPATCHER_EXPORT AListener {
     const char* address = "127.0.0.1";
     // How long a write to the browser may wait.
     int timeout_ms = kDefaultTimeoutMs;
-    // The kernel's TCP table, replaceable to present another user.
-    lumora::TcpTableSource table = lumora::KernelTcpTable;
+    // Where the peer's user is looked up: empty asks the kernel; tests
+    // present another user through a table.
+    lumora::TcpTableSource table;
   };
 
   AListener();

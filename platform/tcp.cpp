@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -278,13 +281,82 @@ std::optional<uid_t> FindSocketOwner(std::string_view table, const sockaddr_stor
   return std::nullopt;
 }
 
+bool AskSocketOwner(const sockaddr_storage& peer, const sockaddr_storage& self,
+                    std::optional<uid_t>* uid) {
+  uid->reset();
+  const int family = peer.ss_family;
+  if (family != self.ss_family || (family != AF_INET && family != AF_INET6)) return false;
+  UniqueFd fd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd.valid()) return false;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 body;
+  } request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  request.header.nlmsg_flags = NLM_F_REQUEST;
+  request.body.sdiag_family = static_cast<uint8_t>(family);
+  request.body.sdiag_protocol = IPPROTO_TCP;
+  request.body.idiag_states = ~0u;
+  // The socket's own end is the source, ours the destination; ports and
+  // addresses in network order, as the socket addresses hold them.
+  inet_diag_sockid& id = request.body.id;
+  id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  if (family == AF_INET) {
+    const auto& p = reinterpret_cast<const sockaddr_in&>(peer);
+    const auto& q = reinterpret_cast<const sockaddr_in&>(self);
+    id.idiag_sport = p.sin_port;
+    id.idiag_dport = q.sin_port;
+    std::memcpy(id.idiag_src, &p.sin_addr, sizeof p.sin_addr);
+    std::memcpy(id.idiag_dst, &q.sin_addr, sizeof q.sin_addr);
+  } else {
+    const auto& p = reinterpret_cast<const sockaddr_in6&>(peer);
+    const auto& q = reinterpret_cast<const sockaddr_in6&>(self);
+    id.idiag_sport = p.sin6_port;
+    id.idiag_dport = q.sin6_port;
+    std::memcpy(id.idiag_src, &p.sin6_addr, sizeof p.sin6_addr);
+    std::memcpy(id.idiag_dst, &q.sin6_addr, sizeof q.sin6_addr);
+  }
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
+             sizeof kernel) != static_cast<ssize_t>(sizeof request))
+    return false;
+  // The kernel answers within the send; the wait only guards against one
+  // that does not.
+  if (!PollFor(fd.get(), POLLIN, 1000)) return false;
+  alignas(nlmsghdr) char reply[8192];
+  ssize_t n;
+  do {
+    n = recv(fd.get(), reply, sizeof reply, MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  for (auto* h = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(h, static_cast<unsigned>(n));
+       h = NLMSG_NEXT(h, n)) {
+    if (h->nlmsg_type == NLMSG_ERROR) {
+      if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return false;
+      // No such socket is an answer; anything else is not.
+      return static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error == -ENOENT;
+    }
+    if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+      if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return false;
+      *uid = static_cast<uid_t>(static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_uid);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<uid_t> LoopbackPeerUid(const TcpConnection& connection,
                                      const TcpTableSource& source) {
   if (!connection.PeerIsLoopback()) return std::nullopt;
+  std::optional<uid_t> uid;
+  if (!source && AskSocketOwner(connection.remote(), connection.local(), &uid)) return uid;
+  const TcpTableSource& table = source ? source : KernelTcpTable;
   // A v4 peer is listed in tcp, a v6 one (v4-mapped too) in tcp6.
   bool v6 = connection.remote().ss_family == AF_INET6;
-  auto uid = FindSocketOwner(source(v6), connection.remote(), connection.local());
-  if (!uid && v6) uid = FindSocketOwner(source(false), connection.remote(), connection.local());
+  uid = FindSocketOwner(table(v6), connection.remote(), connection.local());
+  if (!uid && v6) uid = FindSocketOwner(table(false), connection.remote(), connection.local());
   return uid;
 }
 

@@ -110,9 +110,19 @@ using TcpTableSource = std::function<std::string(bool v6)>;
 PLATFORM_EXPORT std::string KernelTcpTable(bool v6);
 
 // The user id of the peer of `connection` when the peer is on this machine
-// (loopback) and the table lists its socket; nullopt otherwise.
+// (loopback) and its socket is found; nullopt otherwise. An empty `source`
+// asks the kernel's socket diagnostics for that one socket, and reads the
+// kernel's table where they cannot be asked; a source given is read as the
+// table.
 PLATFORM_EXPORT std::optional<uid_t> LoopbackPeerUid(const TcpConnection& connection,
-                                                     const TcpTableSource& source = KernelTcpTable);
+                                                     const TcpTableSource& source = {});
+
+// Asks the kernel's socket diagnostics for the owner of the socket whose
+// local end is `peer` and remote end `self`: one lookup, however many
+// sockets there are. False when they cannot be asked; otherwise *uid is
+// the owner, nullopt when there is no such socket. Exposed for tests.
+bool AskSocketOwner(const sockaddr_storage& peer, const sockaddr_storage& self,
+                    std::optional<uid_t>* uid);
 
 // The uid of the table entry whose local end is `peer` and remote end is
 // `self`. Exposed for tests.

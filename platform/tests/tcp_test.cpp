@@ -91,7 +91,7 @@ TEST(TcpTest, TimeOutsAndClosedPeersFailWithoutSignals) {
   EXPECT_TRUE(failed);  // EPIPE or ECONNRESET, and the process lives on
 }
 
-TEST(TcpTest, LoopbackPeerUidComesFromTheKernelTable) {
+TEST(TcpTest, LoopbackPeerUidComesFromTheKernel) {
   for (const char* address : {"127.0.0.1", "::1"}) {
     SCOPED_TRACE(address);
     auto pair = Connected(address);
@@ -102,6 +102,22 @@ TEST(TcpTest, LoopbackPeerUidComesFromTheKernelTable) {
     ASSERT_TRUE(pair.has_value());
     EXPECT_EQ(getuid(), LoopbackPeerUid(pair->server));
     EXPECT_EQ(getuid(), LoopbackPeerUid(pair->client));
+    // The socket diagnostics and the kernel's table agree, from either end.
+    for (const TcpConnection* c : {&pair->server, &pair->client}) {
+      std::optional<uid_t> asked;
+      ASSERT_TRUE(AskSocketOwner(c->remote(), c->local(), &asked));
+      EXPECT_EQ(getuid(), asked);
+      EXPECT_EQ(getuid(), LoopbackPeerUid(*c, KernelTcpTable));
+    }
+    // Our own end as the peer's: no socket has these ends the other way.
+    sockaddr_storage wrong = pair->server.local();
+    if (wrong.ss_family == AF_INET)
+      reinterpret_cast<sockaddr_in&>(wrong).sin_port = htons(pair->client.local_port() ^ 1);
+    else
+      reinterpret_cast<sockaddr_in6&>(wrong).sin6_port = htons(pair->client.local_port() ^ 1);
+    std::optional<uid_t> none;
+    EXPECT_TRUE(AskSocketOwner(wrong, pair->server.local(), &none));
+    EXPECT_EQ(std::nullopt, none);
   }
 }
 

@@ -45,7 +45,7 @@ struct ViewOptions {
   int ports_to_try = 32;
   uint32_t presence_ms = 5000;
   // Where the peer's user is looked up; tests present another user.
-  TcpTableSource tcp_table = KernelTcpTable;
+  TcpTableSource tcp_table;
 };
 
 struct HttpRequest;
