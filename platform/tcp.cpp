@@ -281,6 +281,24 @@ std::optional<uid_t> FindSocketOwner(std::string_view table, const sockaddr_stor
   return std::nullopt;
 }
 
+namespace {
+
+// The port and address of a v4 or v6 socket address, in network order as
+// it holds them.
+void DiagEnd(const sockaddr_storage& a, __be16* port, __be32* addr) {
+  if (a.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(a);
+    *port = in.sin_port;
+    std::memcpy(addr, &in.sin_addr, sizeof in.sin_addr);
+  } else {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a);
+    *port = in6.sin6_port;
+    std::memcpy(addr, &in6.sin6_addr, sizeof in6.sin6_addr);
+  }
+}
+
+}  // namespace
+
 bool AskSocketOwner(const sockaddr_storage& peer, const sockaddr_storage& self,
                     std::optional<uid_t>* uid) {
   uid->reset();
@@ -298,25 +316,11 @@ bool AskSocketOwner(const sockaddr_storage& peer, const sockaddr_storage& self,
   request.body.sdiag_family = static_cast<uint8_t>(family);
   request.body.sdiag_protocol = IPPROTO_TCP;
   request.body.idiag_states = ~0u;
-  // The socket's own end is the source, ours the destination; ports and
-  // addresses in network order, as the socket addresses hold them.
+  // The socket's own end is the source, ours the destination.
   inet_diag_sockid& id = request.body.id;
   id.idiag_cookie[0] = id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-  if (family == AF_INET) {
-    const auto& p = reinterpret_cast<const sockaddr_in&>(peer);
-    const auto& q = reinterpret_cast<const sockaddr_in&>(self);
-    id.idiag_sport = p.sin_port;
-    id.idiag_dport = q.sin_port;
-    std::memcpy(id.idiag_src, &p.sin_addr, sizeof p.sin_addr);
-    std::memcpy(id.idiag_dst, &q.sin_addr, sizeof q.sin_addr);
-  } else {
-    const auto& p = reinterpret_cast<const sockaddr_in6&>(peer);
-    const auto& q = reinterpret_cast<const sockaddr_in6&>(self);
-    id.idiag_sport = p.sin6_port;
-    id.idiag_dport = q.sin6_port;
-    std::memcpy(id.idiag_src, &p.sin6_addr, sizeof p.sin6_addr);
-    std::memcpy(id.idiag_dst, &q.sin6_addr, sizeof q.sin6_addr);
-  }
+  DiagEnd(peer, &id.idiag_sport, id.idiag_src);
+  DiagEnd(self, &id.idiag_dport, id.idiag_dst);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
