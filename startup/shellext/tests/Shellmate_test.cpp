@@ -11,10 +11,13 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shell_host.h"
+#include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "startup/shellext/CShellExtension.h"
 
 namespace {
+
+using lumora::testing::SetRegText;
 
 constexpr char kRoot[] = "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion";
 constexpr CLSID kForeign = GuidFromText("07830D31-A95E-11cf-A12A-AA000400F8EE");
@@ -87,16 +90,16 @@ class ShellmateBrowserTest : public ::testing::Test {
     lumora::MakeDirs(app_);
     Copy(lumora::testing::BinDir() + "/libShellmate.so", app_ + "/libShellmate.so");
     Copy(lumora::testing::BinDir() + "/standin/libTivLib.so", app_ + "/libTivLib.so");
-    SetText(HKEY_LOCAL_MACHINE, kRoot, "AppPath", app_);
-    SetText(HKEY_LOCAL_MACHINE, kRoot, "BasePath", root_ + "/data");
-    SetText(HKEY_LOCAL_MACHINE,
-            std::string(lumora::kFindExtensionsKey) + "\\LumoraSearch SoloEdition", "",
-            "{07830D31-A95E-11cf-A12A-AA000400F8ED}");
-    SetText(HKEY_LOCAL_MACHINE,
-            std::string(lumora::kFindExtensionsKey) + "\\LumoraSearch SoloEdition\\0", "",
-            "Lumora Trovix");
-    SetText(HKEY_CLASSES_ROOT, "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}\\InprocServer32", "",
-            app_ + "/libShellmate.so");
+    SetRegText(HKEY_LOCAL_MACHINE, kRoot, "AppPath", app_);
+    SetRegText(HKEY_LOCAL_MACHINE, kRoot, "BasePath", root_ + "/data");
+    SetRegText(HKEY_LOCAL_MACHINE,
+               std::string(lumora::kFindExtensionsKey) + "\\LumoraSearch SoloEdition", "",
+               "{07830D31-A95E-11cf-A12A-AA000400F8ED}");
+    SetRegText(HKEY_LOCAL_MACHINE,
+               std::string(lumora::kFindExtensionsKey) + "\\LumoraSearch SoloEdition\\0", "",
+               "Lumora Trovix");
+    SetRegText(HKEY_CLASSES_ROOT, "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}\\InprocServer32",
+               "", app_ + "/libShellmate.so");
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { boxes_.push_back(r); });
   }
   void TearDown() override { lumora::SetMessageBoxSink(nullptr); }
@@ -104,14 +107,6 @@ class ShellmateBrowserTest : public ::testing::Test {
   static void Copy(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     std::ofstream(to, std::ios::binary) << in.rdbuf();
-  }
-  static void SetText(HKEY root, const std::string& key, const char* name,
-                      const std::string& text) {
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKey(root, key.c_str(), &h), ERROR_SUCCESS);
-    RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                  static_cast<DWORD>(text.size() + 1));
-    RegCloseKey(h);
   }
   std::string Calls() const {
     std::ifstream in(root_ + "/calls.log");

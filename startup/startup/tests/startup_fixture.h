@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/system_restart.h"
 #include "platform/tempfile.h"
+#include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "startup/startup/install_env.h"
 
@@ -41,21 +42,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-inline void SetString(HKEY root, const std::string& key, const char* name,
-                      const std::string& text) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(root, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(h);
-}
-
-inline void SetDword(HKEY root, const std::string& key, const char* name, DWORD value) {
-  HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKey(root, key.c_str(), &h), ERROR_SUCCESS);
-  RegSetValueEx(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(h);
-}
+using lumora::testing::SetRegNumber;
+using lumora::testing::SetRegText;
 
 // The string value, or "<none>".
 inline std::string GetString(HKEY root, const std::string& key, const char* name) {
@@ -77,8 +65,8 @@ class StartupTest : public ::testing::Test {
     lumora::MakeDirs(app_);
     lumora::MakeDirs(base_ + "/cd");
     WriteFile(app_ + "/TIV_BRINDO", "indexer", 0755);
-    SetString(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
-    SetString(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { boxes_.push_back(r); });
     lumora::SetMessageBoxAnswerer([this](const lumora::MessageBoxRecord&) { return answer_; });
     lumora::SetSystemRestartSink([this](const std::string&) { ++restarts_; });

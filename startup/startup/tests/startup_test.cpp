@@ -75,8 +75,8 @@ TEST_F(ProxyTest, AddsLoopbackToListsAndPrefs) {
     SCOPED_TRACE(c.name);
     RegDeleteTree(HKEY_CURRENT_USER, "Software");
     RegDeleteTree(HKEY_LOCAL_MACHINE, kNavUsers);
-    if (c.explorer) SetString(HKEY_CURRENT_USER, kExplorer, "ProxyOverride", c.explorer);
-    if (c.navigator) SetString(HKEY_CURRENT_USER, kNavProxy, "No_Proxy", c.navigator);
+    if (c.explorer) SetRegText(HKEY_CURRENT_USER, kExplorer, "ProxyOverride", c.explorer);
+    if (c.navigator) SetRegText(HKEY_CURRENT_USER, kNavProxy, "No_Proxy", c.navigator);
     const std::string dir = root_ + "/nav" + std::to_string(n++);
     lumora::MakeDirs(dir);
     std::string prefs = dir + "/prefs.js";
@@ -87,8 +87,8 @@ TEST_F(ProxyTest, AddsLoopbackToListsAndPrefs) {
     } else {
       WriteFile(prefs, c.prefs);
     }
-    SetString(HKEY_LOCAL_MACHINE, std::string(kNavUsers) + "\\someone", "DirRoot", dir);
-    SetString(HKEY_LOCAL_MACHINE, std::string(kNavUsers) + "\\nobody", "DirRoot", "");
+    SetRegText(HKEY_LOCAL_MACHINE, std::string(kNavUsers) + "\\someone", "DirRoot", dir);
+    SetRegText(HKEY_LOCAL_MACHINE, std::string(kNavUsers) + "\\nobody", "DirRoot", "");
 
     ANoProxyUpdate();
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, kExplorer, "ProxyOverride"), c.want_explorer);
@@ -161,8 +161,8 @@ TEST_F(FileTypeTest, WritesTheKeysBytewiseAndOnlyOnce) {
 
   // Viewers numbered 0 and 3 holding other types: the new one is TYPE4.
   RegDeleteTree(HKEY_CURRENT_USER, (nav + "\\Viewers").c_str());
-  SetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE0", "text/x-a");
-  SetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE3", "text/x-b");
+  SetRegText(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE0", "text/x-a");
+  SetRegText(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE3", "text/x-b");
   RegisterRequestFileType(run);
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE4"), "application/x-trovix");
 }
@@ -170,7 +170,7 @@ TEST_F(FileTypeTest, WritesTheKeysBytewiseAndOnlyOnce) {
 using RebootTest = StartupTest;
 
 TEST_F(RebootTest, RebootSwitchOnlyClearsThePendingReboot) {
-  SetDword(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
+  SetRegNumber(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
   FakeControl control;
   AStartupDlg({"-REBOOT"}, &control).Work();
   EXPECT_EQ(AReboot("", "").Needed(), 0u);
@@ -197,7 +197,7 @@ TEST_F(RebootTest, PendingRebootAsksAndStartsNothing) {
     boxes_.clear();
     restarts_ = 0;
     RegDeleteTree(HKEY_LOCAL_MACHINE, kRunOnceKey);
-    SetDword(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", c.rules_added ? 0 : 1);
+    SetRegNumber(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", c.rules_added ? 0 : 1);
     FakeControl control;
     control.rules_added = c.rules_added;
     answer_ = c.answer;
@@ -287,10 +287,10 @@ using InstallEnvTest = StartupTest;
 
 TEST_F(InstallEnvTest, ReadsFoldersFlagsAndPushBlock) {
   const std::string push = std::string(kProductRootKey) + "\\Push";
-  SetDword(HKEY_LOCAL_MACHINE, push, "rInstallMethod", 0);
-  SetDword(HKEY_LOCAL_MACHINE, push, "cUploadProfile", 0);
-  SetString(HKEY_LOCAL_MACHINE, push, "LmtTx", "push.example:80");
-  SetString(HKEY_LOCAL_MACHINE, push, "LmtCh", std::string(16, 'c'));  // too long
+  SetRegNumber(HKEY_LOCAL_MACHINE, push, "rInstallMethod", 0);
+  SetRegNumber(HKEY_LOCAL_MACHINE, push, "cUploadProfile", 0);
+  SetRegText(HKEY_LOCAL_MACHINE, push, "LmtTx", "push.example:80");
+  SetRegText(HKEY_LOCAL_MACHINE, push, "LmtCh", std::string(16, 'c'));  // too long
   unsigned char block[kPushBlockSize];
   memset(block, 0xAA, sizeof(block));
   INSTALL_ENV env;
