@@ -27,6 +27,9 @@ bool QuietError(int error) { return error == ENOENT || error == ENOTDIR || error
 constexpr const char* kInstallFiles[] = {"Copyright.html", "initPage.html", "LocalHelp.html",
                                          "tips.html", "Custom"};
 
+// Hidden folders go with hidden files: their names start with a dot.
+bool HiddenName(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
 }  // namespace
 
 CFileList::CFileList() {
@@ -81,6 +84,10 @@ void CFileList::UpdateExcludeFileList(const std::string& root_key) {
   for (const std::string& cache : BrowserCacheFolders()) AddExclusion(cache);
   const std::string base = ReadString(kProductRoot, "BasePath");
   if (!base.empty()) AddExclusion(base);
+  // The product's root holds its programs, index, settings, logs and the
+  // copies of mail it writes: never a person's documents, wherever it lies.
+  const std::string product_root = ProductRootFolder();
+  if (!product_root.empty()) AddExclusion(product_root);
   // The desktop's trash stands where the recycle bins stood.
   if (!HomeFolder().empty()) {
     const std::string trash = HomeFolder() + "/.local/share/Trash";
@@ -125,6 +132,7 @@ int CFileList::AddRoot(const std::string& path) {
     if (IsExcluded(dir)) break;
     if (!Skipped(dir)) pending_.push_back(dir);
     if (entries.empty() || entries.front().kind != lumora::EntryKind::kDirectory) break;
+    if (show_hidden_ == 0 && HiddenName(entries.front().name)) break;
     dir = lumora::RealPath(Join(dir, entries.front().name));
   }
   return 0;
@@ -159,6 +167,7 @@ int CFileList::BuildFileList(const std::string& dir) {
     if (entry.kind == lumora::EntryKind::kFile) {
       if (IsIndexable(path) == 1 && !IsExcluded(path)) files_.push_back(path);
     } else if (entry.kind == lumora::EntryKind::kDirectory) {
+      if (show_hidden_ == 0 && HiddenName(entry.name)) continue;
       const std::string real = lumora::RealPath(path);
       if (!real.empty() && !Skipped(real)) pending_.push_back(real);
     }

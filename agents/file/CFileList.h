@@ -13,7 +13,13 @@
 // listed folders are never entered; excluded files are never handed out.
 // Exclusions match whole paths without regard to (ASCII) case; listed
 // folders match exactly, so that a folder whose name differs from a listed
-// one only in case is still listed.
+// one only in case is still listed. Besides a root's own exclusions, the
+// browser caches, the data folder, the trash, the install folder's own
+// files and the product's root (LUMORA_ROOT) are excluded; an exclusion
+// matches the folder the walk meets, so a root that lies inside the
+// product's root is still walked. Hidden folders (a leading dot) are not
+// entered unless "ShowHiddenFiles" is 1; a root itself is walked though
+// hidden.
 //
 // A file passes when it is a regular file (FIFOs, sockets and devices never
 // do), hidden files (a leading dot) are allowed or it is not hidden, and its

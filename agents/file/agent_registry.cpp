@@ -1,9 +1,12 @@
-// Single values of the file agent's keys.
+// Single values of the file agent's keys, and the root that holds them.
 #include "agents/file/agent_registry.h"
 
 #include <cctype>
 #include <cstring>
+#include <stdexcept>
 
+#include "platform/dir_walk.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 namespace file_agent {
@@ -17,6 +20,18 @@ std::string ReadString(const std::string& key, const char* value) {
 uint32_t ReadDword(const std::string& key, const char* value, uint32_t missing) {
   uint32_t number = 0;
   return GetRegValue(key.c_str(), value, &number) ? number : missing;
+}
+
+std::string ProductRootFolder() {
+  try {
+    const std::string root = lumora::RootDir();
+    const std::string real = lumora::RealPath(root);
+    return real.empty() ? root : real;
+  } catch (const std::runtime_error&) {
+    // Without a root there is no settings store either, and nothing of the
+    // product's to leave out.
+    return std::string();
+  }
 }
 
 }  // namespace file_agent

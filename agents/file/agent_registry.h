@@ -26,4 +26,8 @@ uint32_t ReadDword(const std::string& key, const char* value, uint32_t missing);
 
 using ::Upper;
 
+// The product's own root folder (LUMORA_ROOT), which holds the settings
+// store; "" when it cannot be made.
+std::string ProductRootFolder();
+
 }  // namespace file_agent

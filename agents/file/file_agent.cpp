@@ -183,7 +183,17 @@ int32_t closeFindObjectHandle(HANDLE find) {
 struct RootRule {
   std::vector<std::string> folders;
   std::vector<std::string> excluded;
+  bool show_hidden = false;
 };
+
+// True when `path`, below `folder`, passes through a hidden folder or is a
+// hidden file: a name after `folder` that starts with a dot.
+bool HiddenBelow(const std::string& path, const std::string& folder) {
+  for (size_t at = folder == "/" ? 0 : folder.size(); at < path.size(); ++at) {
+    if (path[at] == '/' && at + 1 < path.size() && path[at + 1] == '.') return true;
+  }
+  return false;
+}
 
 bool AtOrBelow(const std::string& path, const std::string& folder) {
   if (folder.empty()) return false;
@@ -208,6 +218,15 @@ RootRule RuleOf(const std::string& root_key) {
     const std::string real = lumora::RealPath(x);
     if (!real.empty()) rule.excluded.push_back(Upper(real));
   }
+  // The product's root, as the walk leaves it out: where it lies below a
+  // root folder.
+  const std::string product = ProductRootFolder();
+  for (const std::string& folder : rule.folders) {
+    if (!product.empty() && product != folder && AtOrBelow(product, folder)) {
+      rule.excluded.push_back(Upper(product));
+    }
+  }
+  rule.show_hidden = ReadDword(kFileAgentKey, "ShowHiddenFiles", 0) == 1;
   return rule;
 }
 
@@ -246,9 +265,10 @@ std::vector<RootRule> RootRules(uint32_t type) {
   return c.rules;
 }
 
-// A document stays while its file exists and no root's exclusions took it
-// out of every root that holds it; files outside every root (indexed one
-// by one) stay.
+// A document stays while its file exists and no root's exclusions (the
+// product's root and, unless "ShowHiddenFiles" is 1, hidden folders and
+// files among them, as the walk leaves them out) took it out of every root
+// that holds it; files outside every root (indexed one by one) stay.
 int32_t keepObject(OBJECT_HANDLE* handle, uint32_t /*docTime*/) {
   std::string path;
   if (!PathOf(handle, &path) || !lumora::StatFile(path)) return 0;
@@ -263,9 +283,14 @@ int32_t keepObject(OBJECT_HANDLE* handle, uint32_t /*docTime*/) {
   bool excluded = false;
   for (const RootRule& rule : RootRules(type)) {
     bool inside = false;
-    for (const std::string& folder : rule.folders) inside |= AtOrBelow(real, folder);
+    bool hidden = false;
+    for (const std::string& folder : rule.folders) {
+      if (!AtOrBelow(real, folder)) continue;
+      inside = true;
+      hidden |= !rule.show_hidden && HiddenBelow(real, folder);
+    }
     if (!inside) continue;
-    bool out = false;
+    bool out = hidden;
     for (const std::string& x : rule.excluded) out |= AtOrBelow(upper, x);
     if (!out) return 1;
     excluded = true;

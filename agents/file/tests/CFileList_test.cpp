@@ -17,7 +17,8 @@ namespace {
 using testing::MakeFolder;
 using testing::WriteFile;
 
-// The fixture tree; names sort as the walk lists them.
+// The fixture tree; names sort as the walk lists them. A hidden folder
+// (.hid) is entered only when hidden files are shown.
 //   .hid/h.txt  .hidden.txt  a.txt  b.doc  c.bin  dotted.d/plain  excl/e.txt
 //   fifo  loop -> .  noext  sub1/x.txt  sub1/deep/y.txt  sub1/up -> ..
 //   sub2/z.TXT
@@ -59,9 +60,8 @@ TEST(CFileList, WalkHandsOutFilesInOrder) {
     const char* attachment;  // relative, or null
     std::vector<std::string> expected;
   };
-  const std::vector<std::string> usual = {".hid/h.txt",      "a.txt",         "b.doc",
-                                          "noext",           "sub2/z.TXT",    "sub1/x.txt",
-                                          "sub1/deep/y.txt", "dotted.d/plain"};
+  const std::vector<std::string> usual = {"a.txt",      "b.doc",      "noext",           "sub2/z.TXT",
+                                          "sub1/x.txt", "sub1/deep/y.txt", "dotted.d/plain"};
   const Case cases[] = {
       {"usual", 0, 0, 1, nullptr, nullptr, nullptr, usual},
       {"no extension off",
@@ -71,7 +71,7 @@ TEST(CFileList, WalkHandsOutFilesInOrder) {
        nullptr,
        nullptr,
        nullptr,
-       {".hid/h.txt", "a.txt", "b.doc", "sub2/z.TXT", "sub1/x.txt", "sub1/deep/y.txt"}},
+       {"a.txt", "b.doc", "sub2/z.TXT", "sub1/x.txt", "sub1/deep/y.txt"}},
       {"hidden shown",
        0,
        1,
@@ -88,7 +88,7 @@ TEST(CFileList, WalkHandsOutFilesInOrder) {
        nullptr,
        nullptr,
        nullptr,
-       {".hid/h.txt", "a.txt", "b.doc", "c.bin", "noext", "sub2/z.TXT", "sub1/x.txt",
+       {"a.txt", "b.doc", "c.bin", "noext", "sub2/z.TXT", "sub1/x.txt",
         "sub1/deep/y.txt", "dotted.d/plain"}},
       {"excluded file",
        0,
@@ -97,7 +97,7 @@ TEST(CFileList, WalkHandsOutFilesInOrder) {
        "b.doc",
        nullptr,
        nullptr,
-       {".hid/h.txt", "a.txt", "noext", "sub2/z.TXT", "sub1/x.txt", "sub1/deep/y.txt",
+       {"a.txt", "noext", "sub2/z.TXT", "sub1/x.txt", "sub1/deep/y.txt",
         "dotted.d/plain"}},
       {"excluded root", 0, 0, 1, "", nullptr, nullptr, {}},
       {"index folder inside",
@@ -107,7 +107,7 @@ TEST(CFileList, WalkHandsOutFilesInOrder) {
        nullptr,
        "sub1",
        nullptr,
-       {".hid/h.txt", "a.txt", "b.doc", "noext", "sub2/z.TXT", "dotted.d/plain"}},
+       {"a.txt", "b.doc", "noext", "sub2/z.TXT", "dotted.d/plain"}},
       {"attachments first, once",
        0,
        0,
@@ -115,7 +115,7 @@ TEST(CFileList, WalkHandsOutFilesInOrder) {
        nullptr,
        nullptr,
        "sub2",
-       {"sub2/z.TXT", ".hid/h.txt", "a.txt", "b.doc", "noext", "sub1/x.txt", "sub1/deep/y.txt",
+       {"sub2/z.TXT", "a.txt", "b.doc", "noext", "sub1/x.txt", "sub1/deep/y.txt",
         "dotted.d/plain"}},
   };
   const std::string base = MakeTree();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -225,6 +226,61 @@ TEST(FileAgent, KeepObjectDropsFilesTheRootsExclude) {
     HandleBuffer handle = HandleBuffer::For(lumora::RealPath(lumora::testing::TestRoot()) + c.path);
     EXPECT_EQ(v->keepObject(handle.get(), 0), c.keep);
   }
+}
+
+// LUMORA_ROOT for one test; the settings store follows it.
+class ScopedProductRoot {
+ public:
+  explicit ScopedProductRoot(const std::string& root) : old_(std::getenv("LUMORA_ROOT")) {
+    setenv("LUMORA_ROOT", root.c_str(), 1);
+  }
+  ~ScopedProductRoot() { setenv("LUMORA_ROOT", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
+
+// The product's root inside a root is never walked, and hidden folders are
+// walked only when hidden files are shown; the purge drops what the walk
+// leaves out. A root inside the product's root is walked.
+TEST(FileAgent, ProductRootAndHiddenFoldersFollowTheWalkInCrawlAndPurge) {
+  const std::string home = MakeFolder(lumora::testing::TestRoot() + "/home");
+  const std::string product = MakeFolder(home + "/product");
+  ScopedProductRoot scoped(product);
+  const std::string base = Register(home);
+  static const struct {
+    const char* path;
+    bool hidden;   // walked only with hidden files shown
+    bool product;  // never walked
+  } kFiles[] = {{"/a.txt", false, false},         {"/.hid/h.txt", true, false},
+                {"/.hidden.txt", true, false},    {"/sub/.deep/d.txt", true, false},
+                {"/.hid/plain/p.txt", true, false}, {"/product/p.txt", false, true},
+                {"/product/run/q.txt", false, true}};
+  for (const auto& f : kFiles) WriteFile(base + f.path, "x");
+  for (const uint32_t show_hidden : {0u, 1u}) {
+    SCOPED_TRACE(show_hidden);
+    SetRegValue(kFileAgentKey.c_str(), "ShowHiddenFiles", show_hidden);
+    CAgent agents;
+    const AGENT_VECTORS* v = LoadAgent(agents);
+    ASSERT_NE(v, nullptr);
+    std::set<std::string> expected;
+    for (const auto& f : kFiles) {
+      if (!f.product && (!f.hidden || show_hidden == 1)) expected.insert(base + f.path);
+    }
+    const std::vector<std::string> crawled = Crawl(v, agents[0].rootKey);
+    EXPECT_EQ(std::set<std::string>(crawled.begin(), crawled.end()), expected);
+    for (const auto& f : kFiles) {
+      SCOPED_TRACE(f.path);
+      HandleBuffer handle = HandleBuffer::For(base + f.path);
+      EXPECT_EQ(v->keepObject(handle.get(), 0), expected.count(base + f.path) == 1 ? 1 : 0);
+    }
+  }
+  // A root inside the product's root is walked.
+  SetRegValue((kFileAgentKey + "\\Roots\\r1").c_str(), "Path", CString(product + "/run"));
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(Crawl(v, agents[0].rootKey), std::vector<std::string>{product + "/run/q.txt"});
 }
 
 TEST(FileAgent, AttributeNamesAsOffsets) {
