@@ -5,6 +5,13 @@
 // patterns; then the hook library in "lmbin". The index: a folder inside
 // the product root goes whole; elsewhere only the files that its dataset
 // names (RemoveIndexFiles of libTIV_IDX.so), then the folder when empty.
+// The folders this system writes besides: the update kit ("cd", the whole
+// build as the installer copied it), the converter plug-ins that setup
+// copies into "lmbin/Custom", the quick viewer's copies ("other/viewer"),
+// the copies of mail messages and attachments shown to the person
+// ("mail-view" of the runtime folder) and the runtime folder's data files
+// (the dispatcher's port, the clipboard's text, the converters' process
+// list). The data folder's folders go when the removals left them empty.
 #include "install/uninstall/unsetlib.h"
 
 #include <exception>
@@ -17,6 +24,9 @@
 #include "platform/tree_remove.h"
 
 namespace {
+
+// The indexer's list of its converter processes, in the runtime folder.
+constexpr char kConverterPidList[] = "TivQuill.pids";
 
 // Calls `name` of the library `file` in the program folder, when both exist.
 template <typename F, typename... Args>
@@ -53,6 +63,28 @@ void RemoveDataFiles(const std::string& base) {
     lumora::RemoveMatchingFiles(base + "/" + folder, {"*.log", "*.htm", "*.gif", "*.so", "*.txt"});
   }
   lumora::RemoveListedFiles(base + "/lmbin", {"libTivHook.so"});
+  lumora::RemoveMatchingFiles(base + "/lmbin/Custom", {"*.so"});
+  lumora::RemoveFolderIfEmpty(base + "/lmbin/Custom");
+  lumora::RemoveTree(base + "/cd");
+  lumora::RemoveMatchingFiles(base + "/other/viewer", {"TIV*.tmp"});
+  lumora::RemoveFolderIfEmpty(base + "/other/viewer");
+}
+
+// The runtime folder's endpoints, locks and window tables serve the
+// processes still running (this one among them) and stay; what the
+// product kept there as data goes.
+void RemoveRuntimeFiles() {
+  const std::string runtime = lumora::RuntimeDir();
+  lumora::RemoveTree(runtime + "/mail-view");
+  lumora::RemoveListedFiles(runtime, {"dispatcher.port", "clipboard.txt", kConverterPidList});
+}
+
+void RemoveEmptyDataFolders(const std::string& base) {
+  if (base.empty()) return;
+  for (const char* folder : {"logs", "other", "lmbin", "sys", "cd"}) {
+    lumora::RemoveFolderIfEmpty(base + "/" + folder);
+  }
+  lumora::RemoveFolderIfEmpty(base);
 }
 
 void RemoveIndex(const std::string& app) {
@@ -74,8 +106,11 @@ extern "C" void DoManualUninstall() {
     CallLibrary<int (*)()>(app, "libTivLib.so", "terminate_procs");
     RemoveShortcuts(app);
     CallLibrary<void (*)()>(app, "libtideEngine.so", "pushUinstall");
-    RemoveDataFiles(ProductString("", "BasePath"));
+    const std::string base = ProductString("", "BasePath");
+    RemoveDataFiles(base);
     RemoveIndex(app);
+    RemoveRuntimeFiles();
+    RemoveEmptyDataFolders(base);
   } catch (const std::exception&) {
     // Nothing is reported: what could not be removed stays.
   }

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "install/uninstall/uninstall_places.h"
+#include "platform/fs.h"
 #include "platform/kit.h"
 #include "platform/kit_install.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/tree_remove.h"
 
@@ -41,6 +43,45 @@ void RemoveProgramFiles(const std::string& app) {
   lumora::RemoveFolderIfEmpty(app);
 }
 
+// The message store's profiles, written by setup for the mail store it
+// found (Maildir); nothing else on this system writes them.
+constexpr char kMailProfilesKey[] = "Software\\Mail Profiles";
+
+// True when neither `key` nor a key below it holds a value.
+bool NoValuesBelow(HKEY key) {
+  DWORD subkeys = 0, values = 0;
+  if (RegQueryInfoKey(key, &subkeys, nullptr, &values, nullptr, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  if (values != 0) return false;
+  for (DWORD i = 0; i < subkeys; ++i) {
+    char name[256];
+    DWORD size = sizeof name;
+    if (RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      return false;
+    }
+    HKEY sub = nullptr;
+    if (RegOpenKeyEx(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) return false;
+    const bool empty = NoValuesBelow(sub);
+    RegCloseKey(sub);
+    if (!empty) return false;
+  }
+  return true;
+}
+
+// The settings store is the product's own file: once the product's keys are
+// gone and no value of another program's is left in it (the keys the
+// product's reads made stay empty), it goes with its journal files.
+void RemoveEmptySettingsStore() {
+  for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) {
+    if (!NoValuesBelow(hive)) return;
+  }
+  const std::string store = lumora::SettingsPath();
+  const std::string folder = lumora::FolderOf(store);
+  const std::string name = store.substr(store.rfind('/') + 1);
+  lumora::RemoveListedFiles(folder, {name, name + "-wal", name + "-shm"});
+}
+
 }  // namespace
 
 void RemoveProductManually() {
@@ -51,4 +92,6 @@ void RemoveProductManually() {
   });
   for (const char* key : kMachineKeys) RegDeleteTree(HKEY_LOCAL_MACHINE, key);
   RegDeleteTree(HKEY_CLASSES_ROOT, kShellExtensionClass);
+  RegDeleteTree(HKEY_CURRENT_USER, kMailProfilesKey);
+  RemoveEmptySettingsStore();
 }

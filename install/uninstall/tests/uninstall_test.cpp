@@ -201,7 +201,8 @@ TEST_F(UninstallTest, UnstartableCommandRemovesExactlyTheProduct) {
     expected.erase(app_ + gone);
   }
   for (const char* gone : {"/logs/Dispatcher.log", "/other/page.htm", "/cd/notes.txt",
-                           "/sys/libTivHook.so", "/lmbin/libTivHook.so"}) {
+                           "/sys/libTivHook.so", "/lmbin/libTivHook.so", "/other", "/cd", "/sys",
+                           "/lmbin"}) {
     expected.erase(base_ + gone);
   }
   expected.erase(index_ + "/dataset");
@@ -291,6 +292,55 @@ TEST_F(UninstallTest, MissingLibrariesAreSkipped) {
   EXPECT_FALSE(fs::exists(base_ + "/logs/Dispatcher.log"));
   EXPECT_FALSE(fs::exists(root_ + "/calls.log"));
   EXPECT_TRUE(fs::exists(outside_ + "/index/dataset"));  // no index library to read it
+}
+
+// Everything the product wrote under its root goes: programs, data, the
+// index, the update kit, the converter plug-ins setup copied, the copies of
+// mail and attachments and the data files of the runtime folder, the
+// settings store with the message store's profile. The person's own files
+// stay.
+TEST_F(UninstallTest, NothingOfTheProductIsLeftUnderItsRoot) {
+  WriteKit(app_, "2.1.0", {{"TIV_BRINDO", "indexer", 0755}, {"Images/a.gif", "gif"}});
+  WriteBytes(base_ + "/logs/TIV_BRINDO.LOG", "log");
+  WriteBytes(base_ + "/cd/kdt.txt", "kit");
+  WriteBytes(base_ + "/cd/TIV_BRINDO", "indexer", 0755);
+  WriteBytes(base_ + "/cd/helper", "#!/bin/sh\n", 0755);
+  WriteBytes(base_ + "/cd/Images/a.gif", "gif");
+  WriteBytes(base_ + "/lmbin/Custom/TIV_PDF.so", "plug-in", 0600);
+  WriteBytes(base_ + "/other/viewer/TIV1234.tmp", "copy");
+  WriteBytes(index_ + "/dataset", "dat_A:data::0:-1:\n");
+  WriteBytes(root_ + "/run/mail-view/message.eml", "Subject: private\n");
+  WriteBytes(root_ + "/run/mail-view/x/attachment.pdf", "private");
+  WriteBytes(root_ + "/run/dispatcher.port", "8080");
+  WriteBytes(root_ + "/run/TivQuill.pids", "123\n");
+  WriteBytes(root_ + "/mine.txt", "the person's own");
+  WriteBytes(root_ + "/notes/more.txt", "the person's own");
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
+  SetRegText(HKEY_LOCAL_MACHINE, kBrindoKey, "IndexDirectory", index_);
+  SetRegText(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Default\\Stores\\Mail", "Path",
+             root_ + "/Maildir");
+  // A key that the product's reads made, without a value.
+  HKEY made = nullptr;
+  ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Netscape\\Netscape Navigator", &made),
+            ERROR_SUCCESS);
+  RegCloseKey(made);
+  Run({"remove"});
+  fs::remove(root_ + "/calls.log");
+  const std::map<std::string, std::string> left = {{"mine.txt", "f 644 the person's own"},
+                                                   {"notes", "d"},
+                                                   {"notes/more.txt", "f 644 the person's own"}};
+  std::map<std::string, std::string> found = Snapshot(root_);
+  for (auto it = found.begin(); it != found.end();) {
+    // Empty folders are no files; the runtime folder's endpoints and locks
+    // serve the processes still running, this one among them.
+    const bool endpoint = it->first.compare(0, 4, "run/") == 0 &&
+                          it->first.find("mail-view") == std::string::npos &&
+                          it->first != "run/dispatcher.port" && it->first != "run/TivQuill.pids";
+    it = (it->second == "d" && it->first != "notes") || endpoint ? found.erase(it)
+                                                                : std::next(it);
+  }
+  EXPECT_EQ(found, left);
 }
 
 TEST(UninstallPlaces, PathInside) {
