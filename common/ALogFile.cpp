@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/locked_append.h"
+#include "common/build_date.h"
 #include "common/messages.h"
 #include "common/reg_helpers.h"
 #include "platform/fs.h"
+#include "platform/locked_append.h"
 #include "platform/paths.h"
 
 namespace tiv_cmn {
@@ -19,7 +20,6 @@ constexpr char kDashes[] = "----------------------------------------------------
 constexpr char kCrLf[] = "\r\n";
 constexpr char kVersion[] = "1.0";
 constexpr int kBuild = 442;
-constexpr char kBuildDate[] = "Fri Jul 31 14:53:54 1998";
 
 // The parent folder of `path` ("" when it has none).
 std::string Folder(const std::string& path) {
@@ -73,7 +73,7 @@ ALogFile::~ALogFile() {
 std::string ALogFile::Header() const {
   char line2[128];
   snprintf(line2, sizeof(line2), "Lumora Trovix  %s\t(Build %d, %s)\r\n\r\n", kVersion, kBuild,
-           kBuildDate);
+           BuildDate());
   return std::string(kStars) + kCrLf + line2 + "Log file generated on " + LogTime(created_, false) +
          "." + kCrLf + kCrLf;
 }

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ctime>
 #include <fstream>
+#include <iomanip>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "common/TIVLog.h"
+#include "common/build_date.h"
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "platform/fs.h"
@@ -35,10 +38,32 @@ std::string MaskTimes(const std::string& text) {
 
 std::string LogPath(const char* name) { return lumora::testing::TestRoot() + "/logs/" + name; }
 
-const std::string kHeader = std::string(69, '*') +
-                            "\r\nLumora Trovix  1.0\t(Build 442, Fri Jul 31 14:53:54 1998)\r\n\r\n"
+const std::string kHeader = std::string(69, '*') + "\r\nLumora Trovix  1.0\t(Build 442, " +
+                            BuildDate() +
+                            ")\r\n\r\n"
                             "Log file generated on <H>.\r\n\r\n";
 const std::string kFooter = "\r\nLogfile completed on <H>.\r\n" + std::string(69, '-') + "\r\n\r\n";
+
+// The header's build date is the build's own: a real day in the asctime
+// form whose weekday fits its date, and no later than now.
+TEST(ALogFile, BuildDateIsTheBuildsOwn) {
+  const std::string date = BuildDate();
+  ASSERT_TRUE(std::regex_match(
+      date, std::regex(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 123]\d \d\d:\d\d:\d\d \d{4})")))
+      << date;
+  std::tm parts{};
+  std::istringstream in(date.substr(4));
+  in >> std::get_time(&parts, "%b %d %H:%M:%S %Y");
+  ASSERT_FALSE(in.fail()) << date;
+  const time_t built = timegm(&parts);
+  std::tm check{};
+  gmtime_r(&built, &check);
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  EXPECT_EQ(date.substr(0, 3), kDays[check.tm_wday]) << date;
+  // Compile time is local time: allow a day either way of UTC.
+  EXPECT_LE(built, time(nullptr) + 86400) << date;
+  EXPECT_NE(date, "Fri Jul 31 14:53:54 1998");
+}
 
 TEST(ALogFile, HeaderEntriesAndFooterAreExact) {
   const std::string path = LogPath("TIV_TEST.LOG");
