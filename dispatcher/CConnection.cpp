@@ -64,6 +64,12 @@ std::string ResolveInInstall(const std::string& relative) {
   return f;
 }
 
+// Browsers ask for a site's icon beside every page; the install holds none
+// unless one is put there, and a missing icon is no error of the server's.
+constexpr char kIconTarget[] = "favicon.ico";
+constexpr char kNoIconReply[] =
+    "HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n\r\n";
+
 const char kCreditsPage[] =
     "<!DOCTYPE html>\r\n<html lang=\"en\"><head><meta charset=\"windows-1252\">"
     "<title>Lumora Trovix - Credits</title></head><body>"
@@ -185,7 +191,13 @@ int CConnection::ProcessRequest() {
     size_t slash = line.find('/');
     if (slash == std::string::npos || http == std::string::npos || slash > http)
       return kResultBadRequest;
-    return ServeFile(line.substr(slash + 1, http - slash - 1));
+    const std::string target = line.substr(slash + 1, http - slash - 1);
+    if (target == kIconTarget && !std::filesystem::is_regular_file(ResolveInInstall(target))) {
+      header_sent_ = true;
+      WriteBytes(kNoIconReply, sizeof kNoIconReply - 1);
+      return kResultServed;
+    }
+    return ServeFile(target);
   }
   if (http == std::string::npos) return kResultBadRequest;
 

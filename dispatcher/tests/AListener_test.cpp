@@ -299,6 +299,25 @@ TEST_F(AListenerTest, FilesAreServedByteForByteFromTheInstallFolderOnly) {
   }
 }
 
+// Browsers ask for the site's icon beside every page: without one in the
+// install folder the answer is a bare 404 and the log holds no error; with
+// one, it is served.
+TEST_F(AListenerTest, MissingIconIsNotFoundWithoutAnErrorLine) {
+  Start();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Get("/favicon.ico"),
+              "HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n\r\n");
+  }
+  EXPECT_EQ(Log().find("Err:"), std::string::npos) << Log();
+  const std::string icon("\0\0\1\0icon", 8);
+  WriteFile(AppDir() + "/favicon.ico", icon);
+  const std::string reply = Get("/favicon.ico");
+  const size_t end = reply.find("\r\n\r\n");
+  ASSERT_NE(end, std::string::npos) << reply;
+  EXPECT_NE(reply.substr(0, end).find("Content-Type: image/x-icon"), std::string::npos) << reply;
+  EXPECT_EQ(reply.substr(end + 4), icon);
+}
+
 TEST_F(AListenerTest, StopEndsIdleConnectionsQuickly) {
   Start();
   auto idle = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
