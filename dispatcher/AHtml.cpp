@@ -42,6 +42,25 @@ std::shared_ptr<const AHtmlTemplate> current_template;  // guarded by template_m
 
 bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
+// A location as a person reads it. Message stores name their folders as the
+// Windows design joined them, "Store\\Folder" with "\\"; on this system
+// folders are shown with "/", one between two names. File paths (which
+// begin with "/" and may hold a "\\" in a name) and URLs stay as they are.
+CString DisplayLocation(const CResult& result) {
+  const std::string& location = result.location.str();
+  if (result.kind != CResult::kLocal || result.browsable || location.empty() ||
+      location[0] == '/') {
+    return result.location;
+  }
+  std::string shown;
+  for (char c : location) {
+    if (c == '\\') c = '/';
+    if (c == '/' && !shown.empty() && shown.back() == '/') continue;
+    shown += c;
+  }
+  return CString(shown);
+}
+
 std::string InstallUrl() {
   std::string app = Config().AppPath();
   if (!app.empty() && app.back() == '/') app.pop_back();
@@ -425,7 +444,7 @@ CString AHtml::FormatBlockIn(const std::string& block, const CKEMDecoder& decode
         out += ResultLink(result, false).str();
         break;
       case kLocation: {
-        CString location = result.location;
+        CString location = DisplayLocation(result);
         if (location.GetLength() >= 76) location = location.Left(75) + "...";
         out += HtmlEscape(location).str();
         break;

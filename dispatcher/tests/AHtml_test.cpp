@@ -205,6 +205,33 @@ TEST(AHtml, FormatBlockFillsResultPlaceholders) {
   EXPECT_STREQ(AHtml().FormatBlock("\x99", decoder, r), "");
 }
 
+// Folders of a message store are shown with "/", one between two names;
+// file paths (a "\\" may be part of a name) and URLs are shown as stored.
+TEST(AHtml, LocationsAreShownWithSlashes) {
+  InstallSettings(MakeTemplate({}));
+  CRequestParser request("req=s&svc=4&pg=q&q=x");
+  CKEMDecoder decoder(CResult::kLocal, true);
+  AHtml page(&request);
+  const struct {
+    const char* location;
+    bool browsable;
+    const char* shown;
+  } kCases[] = {
+      {"Mail\\\\Inbox", false, "Mail/Inbox"},
+      {"Mail\\Inbox\\Work", false, "Mail/Inbox/Work"},
+      {"Mail\\", false, "Mail/"},
+      {"/home/ann/odd\\name.txt", false, "/home/ann/odd\\name.txt"},
+      {"file:///home/ann/a\\b.html", true, "file:///home/ann/a\\b.html"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.location);
+    CResult r(CResult::kLocal, 1);
+    r.location = c.location;
+    r.browsable = c.browsable;
+    EXPECT_EQ(page.FormatBlock("\x8f", decoder, r).str(), c.shown);
+  }
+}
+
 // Found by the template fuzz target: 0x9B in section 12, 0xAB in section 11,
 // or each in the other's section expanded without end.
 TEST(AHtml, SelfExpandingPlaceholdersExpandOneLevelOnly) {
