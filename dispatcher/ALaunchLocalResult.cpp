@@ -2,9 +2,8 @@
 #include "dispatcher/ALaunchLocalResult.h"
 
 #include <chrono>
-#include <vector>
+#include <cstring>
 
-#include "common/ACDR.h"
 #include "common/agent_contract.h"
 #include "common/common_library.h"
 #include "common/object_string.h"
@@ -28,33 +27,14 @@ namespace {
 
 constexpr uint32_t kFileAgentType = 0;
 constexpr uint32_t kCopyBlock = 1000;
-// The indexer's name of the location attribute.
-constexpr char kLocationAttribute[] = "location";
-
-// The value of the location attribute of an opened object; "" when it has
-// none or the record cannot be read.
-std::string LocationOf(void* reading) {
-  uint32_t needed = 0, count = 0;
-  rIoReadObjectAttributes(reading, nullptr, 0, &needed, &count);
-  if (needed == 0 || needed > (1u << 24)) return std::string();
-  std::vector<unsigned char> record(needed);
-  if (rIoReadObjectAttributes(reading, record.data(), needed, &needed, &count) != 0)
-    return std::string();
-  try {
-    ACDR rec(record.data(), static_cast<uint32_t>(record.size()));
-    uint32_t own_count = 0;
-    rec.readULong(own_count);
-    for (uint32_t i = 0; i < own_count; ++i) {
-      CString name, value;
-      uint32_t type = 0;
-      rec >> name >> value;
-      rec.readULong(type);
-      if (name == kLocationAttribute) return value.str();
-    }
-  } catch (const ACDR&) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Bad attribute record");
-  }
-  return std::string();
+// The path a file agent's handle holds: its bytes up to the NUL, the name as
+// the file system has it. (The document's location attribute is the name
+// as shown, in the system's code page: another name once it holds a
+// character beyond ASCII.) "" when the handle holds no NUL.
+std::string HandlePath(const OBJECT_HANDLE& handle) {
+  const auto* begin = reinterpret_cast<const char*>(handle.data);
+  const auto* nul = static_cast<const char*>(std::memchr(begin, '\0', handle.size));
+  return nul != nullptr ? std::string(begin, nul) : std::string();
 }
 
 bool StartViewer(const std::string& path) {
@@ -197,8 +177,8 @@ void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
       failure = kStrObjectNotFound;
     } else {
       DispatcherLog().LogMessage(__FILE__, __LINE__, "Got object");
-      path = LocationOf(reading);
       rIoCloseObject(reading);
+      path = HandlePath(*handle_);
       // xdg-open is given absolute paths only, never an option.
       if (path.empty() || path[0] != '/') failure = kStrObjectNotFound;
     }

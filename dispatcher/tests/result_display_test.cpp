@@ -166,6 +166,21 @@ TEST_F(ResultDisplayTest, IndexedFileOpensInItsApplicationAndQuickViewerAsOneArg
   EXPECT_EQ(Calls(OpenerLog())[1], std::vector<std::string>{path_});
 }
 
+// A name beyond ASCII: the quick viewer gets the file's own path, as the
+// opener does, not its name as shown in the system's code page.
+TEST_F(ResultDisplayTest, QuickViewOfAnAccentedNameGetsItsRealPath) {
+  const std::string accented = docs_ + "/\xc3\xa9t\xc3\xa9.pdf";  // été.pdf in UTF-8
+  WriteFile(accented, "%PDF-1.4 not really");
+  Start({FileDoc(accented)});
+  EXPECT_EQ(Get("req=r&svc=1&launch=quick&oid=" + FileOid(accented)),
+            CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
+  EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{accented});
+  EXPECT_EQ(Get("req=r&svc=1&launch=app&oid=" + FileOid(accented)), CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 2; }));
+  EXPECT_EQ(Calls(OpenerLog())[1], std::vector<std::string>{accented});
+}
+
 TEST_F(ResultDisplayTest, ObjectsNotInTheIndexMalformedOrCrossSiteStartNothing) {
   const std::string other = docs_ + "/other.txt";
   WriteFile(other, "not indexed");
