@@ -215,6 +215,11 @@ void CConfigInfo::SetUserAgent(const CString& user_agent) {
   } else {
     CString lower = user_agent;
     lower.MakeLower();
+    // Every browser of today says "Mozilla"; those built on WebKit or Blink
+    // (Chromium and its kin) also say "AppleWebKit", and are neither the
+    // Navigator kind, whose settings are Firefox's here, nor Internet
+    // Explorer: they leave the proxy settings as they are.
+    if (lower.Find("applewebkit") >= 0) return;
     if (lower.Find("mozilla") >= 0 && lower.Find("compatible") < 0)
       kind = 1;
     else if (lower.Find("msie") >= 0 || lower.Find("internet explorer") >= 0)

@@ -75,6 +75,34 @@ TEST(CConfigInfo, SaveWritesOnlyForTheRunMutexHolder) {
   EXPECT_EQ(per, 10u);
 }
 
+// Chromium and its kin say "Mozilla" too, but they are no Navigator: their
+// requests read no Navigator settings (none being there is no error to
+// log) and change no proxy; Firefox's still choose the Navigator kind.
+TEST(CConfigInfo, BrowsersOfNeitherKindLeaveTheBrowserAsItIs) {
+  InstallSettings(MakeTemplate({}), {{"Log", 1}});
+  Config().Load();
+  static const struct {
+    const char* agent;
+    int browser;
+  } kAgents[] = {
+      {"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+       "Chrome/120.0.0.0 Safari/537.36",
+       3},
+      {"Mozilla/5.0 (X11; Linux x86_64; rv:120.0) Gecko/20100101 Firefox/120.0", 1},
+      {"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+       "HeadlessChrome/120.0.0.0 Safari/537.36",
+       1},
+  };
+  for (const auto& a : kAgents) {
+    SCOPED_TRACE(a.agent);
+    const bool webkit = std::string(a.agent).find("AppleWebKit") != std::string::npos;
+    const std::string before = ReadFile(DataDir() + "/logs/Dispatcher.log");
+    Config().SetUserAgent(a.agent);
+    EXPECT_EQ(Config().CurrentBrowser(), a.browser);
+    if (webkit) EXPECT_EQ(ReadFile(DataDir() + "/logs/Dispatcher.log"), before);
+  }
+}
+
 void Set(HKEY hive, const char* key, const char* value, DWORD type, const std::string& bytes) {
   HKEY k;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKey(hive, key, &k));
