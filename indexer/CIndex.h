@@ -255,7 +255,7 @@ class CPassiveIndex : public CIndex {
   // documents whose agents no longer keep them (keepObject 0, 3 and, after
   // a 3, the agent's later documents), and those without a usable data
   // record; documents of agents not enabled stay. Commits only when it
-  // deleted something. Pauses `pause_ms` per document.
+  // deleted something. Pauses `pause_ms` after each `pause_ms` of work.
   struct PurgeStats {
     uint32_t asked = 0;    // keepObject calls
     uint32_t deleted = 0;  // documents deleted

@@ -281,6 +281,13 @@ CPassiveIndex::PurgeStats CPassiveIndex::PurgeIndex(const CString& folder_name, 
     SetIndexSize(size);
   };
   bool deleted = false;
+  // The pause keeps the purge from crowding the person's work: it sleeps
+  // pause_ms after each stretch of pause_ms spent working. Asking an agent
+  // about one document takes far less than that, so a pause after every
+  // document would leave the purge of a few thousand documents idle for
+  // many minutes.
+  const auto pause = std::chrono::milliseconds(pause_ms);
+  auto working_since = std::chrono::steady_clock::now();
   for (int restarts = 0;; ++restarts) {
     IdxFindHandle find = nullptr;
     uint32_t total = 0;
@@ -361,7 +368,10 @@ CPassiveIndex::PurgeStats CPassiveIndex::PurgeIndex(const CString& folder_name, 
         }
       }
       SetTitle(kPurgingTitle);
-      if (pause_ms != 0) SleepMs(pause_ms);
+      if (pause_ms != 0 && std::chrono::steady_clock::now() - working_since >= pause) {
+        SleepMs(pause_ms);
+        working_since = std::chrono::steady_clock::now();
+      }
     }
     if (!restart) {
       if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Calling IdxFindCLoseDoc");

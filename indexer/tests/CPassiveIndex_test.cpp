@@ -203,6 +203,27 @@ TEST_F(CPassiveIndexTest, PurgeFollowsKeepAnswers) {
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a1", "b1"}));
 }
 
+// The purge pauses after each stretch of work as long as the pause, not
+// after every document: quick answers of the agent do not leave it idle
+// for a pause per document.
+TEST_F(CPassiveIndexTest, PurgePausesByItsWorkNotPerDocument) {
+  AGENT_VECTORS a{};
+  a.keepObject = KeepA;
+  agents_.Add(20, &a, 1, {});
+  std::vector<StoredDoc> docs;
+  for (int i = 0; i < 40; ++i) docs.push_back({"a" + std::to_string(i), 20});
+  MakeIndex(docs);
+  g_answer_a = 1;
+  g_asked_a = 0;
+  const auto start = std::chrono::steady_clock::now();
+  // A pause per document would take 40 minutes.
+  const auto stats =
+      CPassiveIndex::PurgeIndex(CString(IndexFolder().c_str()), &agents_, 60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+  EXPECT_EQ(stats.asked, 40u);
+  EXPECT_EQ(stats.deleted, 0u);
+}
+
 TEST_F(CPassiveIndexTest, RebuildStartsEmptyWithoutPurge) {
   AGENT_VECTORS a{};
   a.keepObject = KeepA;
