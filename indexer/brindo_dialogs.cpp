@@ -7,6 +7,7 @@
 
 #include "common/CAgent.h"
 #include "common/TIVLog.h"
+#include "common/build_date.h"
 #include "indexer/indexer_settings.h"
 #include "platform/message.h"
 #include "platform/window.h"
@@ -372,7 +373,7 @@ BOOL CAboutDlg::OnInitDialog() {
   SetDlgItemText(kIdcAboutName, "Lumora Trovix");
   SetDlgItemText(kIdcAboutVersion, "Version 1.0");
   SetDlgItemText(kIdcAboutBuild, Printf("(Build %d)", 442));
-  SetDlgItemText(kIdcAboutDate, "Fri Jul 31 14:53:54 1998");
+  SetDlgItemText(kIdcAboutDate, BuildDate());
   SetDlgItemText(kIdcAboutFeedback,
                  "We welcome your comments: write to the feedback address of your product "
                  "documentation.");

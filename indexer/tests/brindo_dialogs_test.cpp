@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/build_date.h"
 #include "indexer/indexer_settings.h"
 #include "platform/message.h"
 #include "platform/window.h"
@@ -192,16 +193,18 @@ TEST(CAboutDlg, LosesTopMostOnlyOnItsMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
     CAboutDlg* seen = nullptr;
-    std::string version;
+    std::string version, date;
     lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
       seen = static_cast<CAboutDlg*>(&d);
       version = d.GetDlgItemText(kIdcAboutVersion);
+      date = d.GetDlgItemText(kIdcAboutDate);
       SendMessage(d.hwnd(), kAboutNotTopMost, c.w, c.l);
       EXPECT_EQ(seen->top_most(), c.top_most);
     });
     CAboutDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(version, "Version 1.0");
+    EXPECT_EQ(date, BuildDate());
   }
 }
 
