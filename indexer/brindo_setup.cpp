@@ -1,6 +1,7 @@
 // Setting up a first run (see brindo_setup.h).
 #include "indexer/brindo_setup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -198,10 +199,10 @@ bool SetUpMapi(const std::string& maildir) {
 }
 
 // Registers the four mail agents and sets the Netscape kind's store, and
-// the MAPI agent; false when a setting cannot be written.
-bool SetUpMail(const MailChoice& mail, std::string* error) {
+// the MAPI agent; false when a setting cannot be written. *stores receives
+// the folders that an enabled mail agent reads.
+bool SetUpMail(const MailChoice& mail, std::vector<std::string>* stores, std::string* error) {
   std::string mail_path;
-  std::string ctrl_ext = ".msf";
   std::string maildir;
   if (mail.kind == MailChoice::kFolder) {
     if (lumora::StatPath(mail.folder) != lumora::PathKind::kDirectory) {
@@ -212,7 +213,6 @@ bool SetUpMail(const MailChoice& mail, std::string* error) {
       maildir = lumora::RealPath(mail.folder);
     } else {
       mail_path = lumora::RealPath(mail.folder);
-      ctrl_ext = "";
     }
   } else if (mail.kind == MailChoice::kFind) {
     if (!mail.home.empty()) mail_path = ThunderbirdMailFolder(mail.home);
@@ -233,12 +233,19 @@ bool SetUpMail(const MailChoice& mail, std::string* error) {
     ok &= SetRegValue((key + "\\Roots\\0").c_str(), "Path", CString("")) == 1;
     if (store) {
       ok &= SetRegValue(key.c_str(), "MailPath", CString(mail_path)) == 1;
-      ok &= SetRegValue(key.c_str(), "CtrlFileExt", CString(ctrl_ext)) == 1;
+      // Neither kind of folder keeps an extension on its mailboxes, and a
+      // mailbox copied in or repaired has no summary file beside it until
+      // the mail program opens it: every file without an extension is a
+      // mailbox.
+      ok &= SetRegValue(key.c_str(), "CtrlFileExt", CString("")) == 1;
       ok &= SetRegValue(key.c_str(), "ExePath", CString(ProgramFolderOnPath("thunderbird"))) == 1;
     }
   }
   ok &= SetUpMapi(maildir);
   if (!ok) *error = "the settings could not be written";
+  for (const std::string& store : {mail_path, maildir}) {
+    if (!store.empty()) stores->push_back(store);
+  }
   return ok;
 }
 
@@ -306,6 +313,116 @@ bool RegisterFindExtension(const std::string& app_path) {
              app_path + "/libShellmate.so") &&
          set(HKEY_LOCAL_MACHINE, kEntry, kClsid) &&
          set(HKEY_LOCAL_MACHINE, std::string(kEntry) + "\\0", "Lumora Trovix");
+}
+
+// The names of the subkeys of `key` (HKEY_LOCAL_MACHINE), in name order.
+std::vector<std::string> Subkeys(const std::string& key) {
+  std::vector<std::string> names;
+  HKEY handle = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+    return names;
+  }
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    if (RegEnumKeyEx(handle, i, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    names.emplace_back(name, size);
+  }
+  RegCloseKey(handle);
+  return names;
+}
+
+// A stored folder as the walk resolves it, upper-cased as the walk compares
+// folders; "" for none.
+std::string WalkedForm(const std::string& path) {
+  if (path.empty()) return std::string();
+  const std::string real = lumora::RealPath(path);
+  return Upper(real.empty() ? path : real);
+}
+
+bool AtOrBelow(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.empty()) return false;
+  if (folder == "/") return true;
+  return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+// Makes the file agent's roots the folders `roots` (real paths). A root
+// whose folder is named again keeps its key and everything stored under it
+// (its "Exclude" and "Partial" from the settings page among them); roots of
+// folders no longer named go; a folder without a root gets a new one.
+bool SetRoots(const std::vector<std::string>& roots) {
+  std::vector<std::string> kept;  // folders that keep their root
+  std::vector<std::string> used;  // key names left in place
+  for (const std::string& name : Subkeys(kRootsKey)) {
+    const std::string root_key = kRootsKey + "\\" + name;
+    CString path;
+    GetRegValue(root_key.c_str(), "Path", path);
+    const std::string folder = WalkedForm(path.str());
+    bool named = false;
+    for (const std::string& r : roots) named |= !folder.empty() && WalkedForm(r) == folder;
+    if (named && std::find(kept.begin(), kept.end(), folder) == kept.end()) {
+      kept.push_back(folder);
+      used.push_back(Upper(name));
+    } else if (RegDeleteTree(HKEY_LOCAL_MACHINE, root_key.c_str()) != ERROR_SUCCESS) {
+      return false;
+    }
+  }
+  bool ok = true;
+  size_t next = 1;
+  for (const std::string& r : roots) {
+    const std::string folder = WalkedForm(r);
+    if (std::find(kept.begin(), kept.end(), folder) != kept.end()) continue;
+    kept.push_back(folder);
+    std::string name;
+    do {
+      name = "r" + std::to_string(next++);
+    } while (std::find(used.begin(), used.end(), Upper(name)) != used.end());
+    used.push_back(Upper(name));
+    ok &= SetRegValue((kRootsKey + "\\" + name).c_str(), "Path", CString(r)) == 1;
+  }
+  return ok;
+}
+
+// Leaves the folders that mail agents read out of every root of the file
+// agent that holds them, as exclusions the file page shows and a person may
+// take back; a folder excluded already is left as it stands.
+bool ExcludeMailStores(const std::vector<std::string>& stores) {
+  bool ok = true;
+  for (const std::string& name : Subkeys(kRootsKey)) {
+    const std::string root_key = kRootsKey + "\\" + name;
+    const std::string exclude_key = root_key + "\\Exclude";
+    CString path;
+    GetRegValue(root_key.c_str(), "Path", path);
+    const std::string folder = WalkedForm(path.str());
+    for (const std::string& store : stores) {
+      if (!AtOrBelow(WalkedForm(store), folder)) continue;
+      const std::vector<NamedValue> values = ListValues(exclude_key);
+      bool present = false;
+      for (const NamedValue& v : values) {
+        CString text;
+        GetRegValue(exclude_key.c_str(), v.name.c_str(), text);
+        std::string x = text.str();
+        while (x.size() > 1 && x.back() == '/') x.pop_back();
+        present |= AtOrBelow(WalkedForm(store), WalkedForm(x));
+      }
+      if (present) continue;
+      // Value names are free; the page numbers its own from 0.
+      size_t n = values.size();
+      const auto taken = [&](const std::string& candidate) {
+        for (const NamedValue& v : values) {
+          if (Upper(v.name) == Upper(candidate)) return true;
+        }
+        return false;
+      };
+      while (taken(std::to_string(n))) ++n;
+      ok &= SetRegValue(exclude_key.c_str(), std::to_string(n).c_str(), CString(store)) == 1;
+      ok &= SetRegValue(root_key.c_str(), "Partial", 1u) == 1;
+    }
+  }
+  return ok;
 }
 
 }  // namespace
@@ -392,22 +509,29 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
   ok &= SetRegValue(key.c_str(), "SafeMode", 1u) == 1;
   ok &= SetRegValue(key.c_str(), "Name", CString(kFileAgentName)) == 1;
   // Every file is found by its name, and by its words when it holds text;
-  // hidden files stay out.
-  ok &= SetRegValue(key.c_str(), "IndexAll", 1u) == 1;
-
-  RegDeleteTree(HKEY_LOCAL_MACHINE, kRootsKey.c_str());
-  for (size_t i = 0; i < roots.size(); ++i) {
-    const std::string root_key = kRootsKey + "\\r" + std::to_string(i + 1);
-    ok &= SetRegValue(root_key.c_str(), "Path", CString(roots[i])) == 1;
+  // hidden files stay out. The file types are the first run's: later the
+  // "File Types" dialog owns them, and what a person chose there stays.
+  if (!GetRegValue(key.c_str(), "IndexAll", &value)) {
+    ok &= SetRegValue(key.c_str(), "IndexAll", 1u) == 1;
   }
-  for (const std::string& ext : kSetupExtensions) {
-    ok &= SetRegValue(kExtensionsKey.c_str(), ext.c_str(), 1u) == 1;
+
+  ok &= SetRoots(roots);
+  if (ListValues(kExtensionsKey).empty()) {
+    for (const std::string& ext : kSetupExtensions) {
+      ok &= SetRegValue(kExtensionsKey.c_str(), ext.c_str(), 1u) == 1;
+    }
   }
   if (!ok) {
     *error = "the settings could not be written";
     return 1;
   }
-  return SetUpMail(mail, error) ? 0 : 1;
+  std::vector<std::string> stores;
+  if (!SetUpMail(mail, &stores, error)) return 1;
+  if (!ExcludeMailStores(stores)) {
+    *error = "the settings could not be written";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace brindo

@@ -3,8 +3,11 @@
 // folder), "BasePath" (with its sub-folders) and "Language"; the indexer's
 // "IndexDirectory" (kept when set) and speeds; the file agent under
 // Agents\File with its library, type, enable and safe-mode flags, one root
-// per folder given, "IndexAll" on (every file that is not hidden) and the
-// extensions whose text the converter extracts; and the converter plug-ins
+// per folder given (a root whose folder is given again keeps everything
+// stored under it, its exclusions among them; roots of folders not given
+// go), "IndexAll" on (every file that is not hidden) and the
+// extensions whose text the converter extracts (both only when missing:
+// the file types a person chose stay); and the converter plug-ins
 // of this program's folder copied into the file agent's Custom folder
 // (<BasePath>/lmbin/Custom), which their host loads and which enables their
 // extensions itself.
@@ -13,9 +16,9 @@
 // root "0" each). The Netscape kind reads today's mbox folders: its
 // "MailPath" is the Mail folder of the home's Thunderbird profile (the
 // install's default profile, else the one marked Default=1, else the
-// first; a relative Path against ~/.thunderbird) with "CtrlFileExt" ".msf",
-// or a mail folder the user names, with "CtrlFileExt" "" (every file
-// without extension is a mailbox); "ExePath" is the folder of
+// first; a relative Path against ~/.thunderbird), or a mail folder the
+// user names, with "CtrlFileExt" "" (every file without extension is a
+// mailbox, summary file or not); "ExePath" is the folder of
 // `thunderbird` on PATH. "Enable" is 1 for an agent whose store was found
 // and 0 for the others; with MailChoice::kNone 0 for all. IMAP offline
 // copies (ImapMail) are not read.
@@ -27,6 +30,10 @@
 // "Default" with store "Mail" (HKEY_CURRENT_USER\Software\Mail Profiles);
 // a new profile's "State" is 1, "Public" and "IPPS" 0. "Enable" is 1 when
 // a Maildir was found, else (and with MailChoice::kNone) 0.
+// Every folder an enabled mail agent reads (the mail folder, the Maildir)
+// becomes an exclusion of each file agent root that holds it, so that a
+// message is indexed once, as a message; the root is marked "Partial" so
+// that the file page shows it.
 // The options sheet's "TabOrder" (Property Pages\Misc) is written
 // "APropIdx1;APropIdx2" when missing, kept otherwise.
 // The bar's "cStartZentaBar" is written 1 when missing, kept otherwise;

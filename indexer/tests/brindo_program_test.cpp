@@ -731,10 +731,20 @@ TEST_F(FileSettingsProgramTest, UncheckedFolderAndClearedTypeAreNotFound) {
     EXPECT_EQ(page.Items(CPropPage::kList), (std::vector<std::string>{"alpha.txt", "notes.csv"}));
     ASSERT_TRUE(page.SaveRoot());
   }
-  EXPECT_EQ(file_agent::ReadString(root_key, "Path"), docs_);
-  EXPECT_EQ(file_agent::ReadDword(root_key, "Partial", 9), 1u);
-  EXPECT_EQ(EnumValuesOfaKey(CString(root_key + "\\Exclude")),
-            std::vector<CString>{CString(docs_ + "/skip")});
+  // The next start sets up the same folders again: what the page stored
+  // stays.
+  for (int setup = 0; setup < 2; ++setup) {
+    SCOPED_TRACE(setup);
+    EXPECT_EQ(file_agent::ReadString(root_key, "Path"), docs_);
+    EXPECT_EQ(file_agent::ReadDword(root_key, "Partial", 9), 1u);
+    EXPECT_EQ(EnumValuesOfaKey(CString(root_key + "\\Exclude")),
+              std::vector<CString>{CString(docs_ + "/skip")});
+    if (setup == 0) {
+      const std::string app = file_agent::ReadString(kProductRoot, "AppPath");
+      ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", docs_}), 0);
+      SetRegValue(kProductRoot, "AppPath", CString(app));
+    }
+  }
 
   std::string crawl_output;
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
@@ -859,7 +869,8 @@ TEST_F(BrindoProgramTest, MaildirMailIsFoundByBodyAndAttachmentAndFollowsTheMail
                                             "field.txt"};
     const std::string body = server.Search("basaltwhisper");
     EXPECT_EQ(Listed(body, names), (std::set<std::string>{"Quarry notes", "notes.txt"})) << body;
-    EXPECT_NE(body.find("Mail\\"), std::string::npos) << body;
+    EXPECT_NE(body.find("Mail/Inbox"), std::string::npos) << body;
+    EXPECT_EQ(body.find("Mail\\"), std::string::npos) << body;
     const std::string attached = server.Search("obsidianfern");
     EXPECT_EQ(Listed(attached, names), std::set<std::string>{"field.txt"}) << attached;
     EXPECT_NE(attached.find("Inbox"), std::string::npos) << attached;
@@ -878,6 +889,71 @@ TEST_F(BrindoProgramTest, MaildirMailIsFoundByBodyAndAttachmentAndFollowsTheMail
   EXPECT_EQ(Matches(IndexDir(), "cinderquill"), 0) << crawl_output;
   EXPECT_EQ(Matches(IndexDir(), "basaltwhisper"), 2) << crawl_output;
   EXPECT_EQ(Matches(IndexDir(), "obsidianfern"), 1) << crawl_output;
+}
+
+// LUMORA_ROOT for this test and the programs it starts.
+class ScopedProductRoot {
+ public:
+  explicit ScopedProductRoot(const std::string& root) : old_(std::getenv("LUMORA_ROOT")) {
+    setenv("LUMORA_ROOT", root.c_str(), 1);
+  }
+  ~ScopedProductRoot() { setenv("LUMORA_ROOT", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
+
+// A home indexed whole, as a first run indexes it: a Thunderbird profile (a
+// mailbox without its summary file among them), a Maildir, a hidden folder
+// and the product's own root. Each message is found once, as a message; no
+// mailbox or Maildir file, nothing of the hidden folder and nothing of the
+// product's root is found by word or by name.
+TEST_F(MailProgramTest, AHomeGivesEachDocumentOnceAndOnlyThePersonsOwn) {
+  docs_ = home_;
+  WriteFile(folder_ + "/Fresh", MailMessage("Copied in", "", "saltmarshowl\n"));
+  const std::string maildir = home_ + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  WriteFile(maildir + "/cur/quarry:2,S",
+            MaildirMessage("Quarry notes", "basaltwhisper at dawn", "obsidianfern ledger"));
+  WriteFile(home_ + "/papers/visible.txt", "openmeadow\n");
+  WriteFile(home_ + "/.hidden/deep/secretive.txt", "hushwordle\n");
+  WriteFile(home_ + "/.hidden/deep/nodot/beneath.txt", "hushwordle\n");
+  const std::string product = home_ + "/lumora";
+  WriteFile(product + "/productnotes.txt", "productwordz\n");
+  ScopedProductRoot product_root(product);
+  ScopedMaildir env(maildir);
+  ScopedHome home(home_);
+  SetUpProgram();
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+
+  // tiva:xx0 restricts to the file agent's documents.
+  static const struct {
+    const char* word;
+    int found;
+    int as_file;
+  } kWords[] = {
+      {"openmeadow", 1, 1},     {"lanternfish", 1, 0},   {"harbourmaster", 1, 0},
+      {"saltmarshowl", 1, 0},   {"basaltwhisper", 1, 0}, {"obsidianfern", 1, 0},
+      {"hushwordle", 0, 0},     {"secretive", 0, 0},     {"beneath", 0, 0},
+      {"productwordz", 0, 0},   {"productnotes", 0, 0},  {"settings", 0, 0},
+      {"quarry", 1, 0},
+  };
+  for (const auto& w : kWords) {
+    SCOPED_TRACE(w.word);
+    EXPECT_EQ(Matches(IndexDir(), w.word), w.found) << crawl_output;
+    EXPECT_EQ(Matches(IndexDir(), std::string(w.word) + "&tiva:xx0"), w.as_file);
+  }
+  // The file page shows the mail stores as excluded folders.
+  const std::string root_key = file_agent::kFileAgentKey + "\\Roots\\r1";
+  EXPECT_EQ(EnumValuesOfaKey(CString(root_key + "\\Exclude")),
+            (std::vector<CString>{CString(home_ + "/.thunderbird/k3x.default/Mail"),
+                                  CString(maildir)}));
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  const std::vector<std::string> names = {"quarry:2,S", "Quarry notes"};
+  const std::string page = server.Search("basaltwhisper");
+  EXPECT_EQ(Listed(page, names), std::set<std::string>{"Quarry notes"}) << page;
 }
 
 }  // namespace

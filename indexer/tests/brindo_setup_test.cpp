@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -80,19 +81,19 @@ TEST(BrindoSetupTest, MailStoresOfEachKindOfHome) {
        {".thunderbird/xyz.other/Mail", ".thunderbird/abc.default-release/Mail"},
        MailChoice::kFind,
        "/home/.thunderbird/xyz.other/Mail",
-       ".msf"},
+       ""},
       {"two profiles, Default=1",
        two_profiles,
        {".thunderbird/xyz.other/Mail", ".thunderbird/abc.default-release/Mail"},
        MailChoice::kFind,
        "/home/.thunderbird/abc.default-release/Mail",
-       ".msf"},
+       ""},
       {"an absolute Path",
        "[Profile0]\nName=p\nIsRelative=0\nPath=ROOT/elsewhere/p\n",
        {"../elsewhere/p/Mail"},
        MailChoice::kFind,
        "/elsewhere/p/Mail",
-       ".msf"},
+       ""},
       {"no profile", "", {}, MailChoice::kFind, "", ""},
       {"a profile without local mail",
        "[Profile0]\nPath=q\nIsRelative=1\n",
@@ -224,6 +225,108 @@ TEST(BrindoSetupTest, MaildirStoreOfEachKindOfHome) {
     // A Maildir named by --mail is the message store's, not a mailbox folder.
     EXPECT_EQ(Number(Agent("MHNetscape"), "Enable"), 0u);
   }
+}
+
+std::string RootsKey() { return Agent("File") + "\\Roots"; }
+
+// The file agent's roots: each root key's name and "Path".
+std::map<std::string, std::string> Roots() {
+  std::map<std::string, std::string> roots;
+  for (const CString& key : EnumRoots(0)) {
+    const std::string name = key.str().substr(key.str().rfind('\\') + 1);
+    roots[name] = Text(key.str(), "Path");
+  }
+  return roots;
+}
+
+// Setup run again keeps a root named again with everything the settings
+// page stored under it, drops the roots of folders no longer named and adds
+// the new ones under names of their own; the file types chosen stay.
+TEST(BrindoSetupTest, RootsNamedAgainKeepWhatIsStoredUnderThem) {
+  const std::string root = lumora::RealPath(lumora::testing::TestRoot());
+  for (const char* d : {"/a/skip", "/b", "/c"}) fs::create_directories(root + d);
+  fs::create_directory_symlink(root + "/a", root + "/link-to-a");
+  MailChoice none;
+  none.kind = MailChoice::kNone;
+  std::string error;
+  ASSERT_EQ(brindo::Setup({root + "/a", root + "/b"}, root + "/app", none, &error), 0) << error;
+  ASSERT_EQ(Roots(), (std::map<std::string, std::string>{{"r1", root + "/a"}, {"r2", root + "/b"}}));
+  // As the file page stores an excluded folder.
+  const std::string r1 = RootsKey() + "\\r1";
+  SetRegValue(r1.c_str(), "Partial", 1u);
+  SetRegValue((r1 + "\\Exclude").c_str(), "0", CString(root + "/a/skip"));
+  SetRegValue(r1.c_str(), "Other", 7u);
+  // As the File Types dialog stores its choices.
+  const std::string types = Agent("File") + "\\IndexedExtensions";
+  SetRegValue(Agent("File").c_str(), "IndexAll", 0u);
+  SetRegValue(types.c_str(), "HTM", 0u);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, types.c_str(), 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  RegDeleteValue(key, "RTF");
+  RegCloseKey(key);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> folders;  // below the root
+    std::map<std::string, std::string> roots;
+  } kRuns[] = {
+      {"the same folders", {"/a", "/b"}, {{"r1", "/a"}, {"r2", "/b"}}},
+      {"one dropped, one new", {"/c", "/a/"}, {{"r1", "/a"}, {"r2", "/c"}}},
+      {"the same folder through a link", {"/link-to-a"}, {{"r1", "/a"}}},
+  };
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(run.name);
+    std::vector<std::string> folders;
+    for (const std::string& f : run.folders) folders.push_back(root + f);
+    ASSERT_EQ(brindo::Setup(folders, root + "/app", none, &error), 0) << error;
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, folder] : run.roots) expected[name] = root + folder;
+    EXPECT_EQ(Roots(), expected);
+    EXPECT_EQ(Number(r1, "Partial"), 1u);
+    EXPECT_EQ(Number(r1, "Other"), 7u);
+    EXPECT_EQ(EnumValuesOfaKey(CString(r1 + "\\Exclude")),
+              std::vector<CString>{CString(root + "/a/skip")});
+    EXPECT_EQ(Number(Agent("File"), "IndexAll"), 0u);
+    EXPECT_EQ(Number(types, "HTM"), 0u);
+    EXPECT_EQ(Number(types, "RTF"), 99u);
+    EXPECT_EQ(Number(types, "TXT"), 1u);
+  }
+}
+
+// The folders a mail agent reads become exclusions of the file agent's
+// roots that hold them, once, beside what the page stored; roots that do
+// not hold them get none.
+TEST(BrindoSetupTest, MailStoresAreExcludedFromTheRootsThatHoldThem) {
+  const std::string root = lumora::RealPath(lumora::testing::TestRoot());
+  const std::string home = root + "/home";
+  WriteFile(home + "/.thunderbird/profiles.ini",
+            "[Profile0]\nName=default\nIsRelative=1\nPath=p.default\nDefault=1\n");
+  const std::string mail = home + "/.thunderbird/p.default/Mail";
+  fs::create_directories(mail + "/Local Folders");
+  const std::string maildir = home + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  fs::create_directories(root + "/other");
+  MailChoice find;
+  find.home = home;
+  std::string error;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(brindo::Setup({home, root + "/other"}, root + "/app", find, &error), 0) << error;
+    ASSERT_EQ(Roots(),
+              (std::map<std::string, std::string>{{"r1", home}, {"r2", root + "/other"}}));
+    EXPECT_EQ(EnumValuesOfaKey(CString(RootsKey() + "\\r1\\Exclude")),
+              (std::vector<CString>{CString(mail), CString(maildir)}));
+    EXPECT_EQ(Number(RootsKey() + "\\r1", "Partial"), 1u);
+    EXPECT_TRUE(EnumValuesOfaKey(CString(RootsKey() + "\\r2\\Exclude")).empty());
+    EXPECT_EQ(Number(RootsKey() + "\\r2", "Partial"), 99u);
+  }
+  // A store inside a folder the person excluded already adds nothing.
+  RegDeleteTree(HKEY_LOCAL_MACHINE, (RootsKey() + "\\r1\\Exclude").c_str());
+  SetRegValue((RootsKey() + "\\r1\\Exclude").c_str(), "0", CString(home + "/.thunderbird"));
+  ASSERT_EQ(brindo::Setup({home}, root + "/app", find, &error), 0) << error;
+  EXPECT_EQ(EnumValuesOfaKey(CString(RootsKey() + "\\r1\\Exclude")),
+            (std::vector<CString>{CString(home + "/.thunderbird"), CString(maildir)}));
 }
 
 TEST(BrindoSetupTest, MailFolderThatIsNoFolderFails) {
