@@ -31,7 +31,8 @@ if(TARGET brindo_tests)
   target_compile_definitions(brindo_tests PRIVATE
     BRINDO_TEMPLATE="${CMAKE_SOURCE_DIR}/dispatcher/Template.htm"
     PDF_FIXTURE="${CMAKE_SOURCE_DIR}/converters/pdf/tests/data/report.pdf"
-    MAILDIR_FIXTURE="${CMAKE_SOURCE_DIR}/agents/mapi/tests/fixtures/maildir")
+    MAILDIR_FIXTURE="${CMAKE_SOURCE_DIR}/agents/mapi/tests/fixtures/maildir"
+    SCRIPTS_COMMON="${CMAKE_SOURCE_DIR}/scripts/common.sh")
   # The program test drives the file agent's settings page and File Types
   # dialog before a crawl.
   target_link_libraries(brindo_tests PRIVATE tiv_file_obj)

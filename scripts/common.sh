@@ -95,3 +95,41 @@ lumora_run_fuzzers() {
     rm -rf "$work" "$work.log"
   done
 }
+
+# lumora_running <program>: the process id of a running <program> (a full
+# path) of this user, also when an update has replaced its file meanwhile;
+# nothing, and status 1, when none runs.
+lumora_running() {
+  local pattern exe
+  # The path as a pattern of find's -lname: wildcard characters escaped.
+  pattern=$(printf '%s' "$1" | sed 's/[][*?\\]/\\&/g')
+  exe=$(find /proc/[0-9]*/exe -maxdepth 0 \( -lname "$pattern" -o -lname "$pattern (deleted)" \) \
+    -print -quit 2>/dev/null)
+  [ -n "$exe" ] || return 1
+  exe=${exe#/proc/}
+  echo "${exe%/exe}"
+}
+
+# lumora_search_address <pid>: the search address of the resident indexer
+# <pid>: of the loopback ports it listens on, the one whose start page
+# carries the search form; nothing, and status 1, when none does.
+lumora_search_address() {
+  local pid=$1 f link inodes=" " hex port
+  for f in /proc/"$pid"/fd/*; do
+    link=$(readlink "$f" 2>/dev/null) || continue
+    case $link in socket:\[*\]) inodes+="${link//[^0-9]/} " ;; esac
+  done
+  # Listening (state 0A) on 127.0.0.1 (0100007F), by socket inode.
+  for hex in $(awk -v inodes="$inodes" \
+    'NR > 1 && $4 == "0A" && index(inodes, " " $10 " ") && $2 ~ /^0100007F:/ {
+       sub(/^0100007F:/, "", $2); print $2 }' /proc/"$pid"/net/tcp 2>/dev/null); do
+    port=$((16#$hex))
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port" &&
+      printf 'GET /?req=d HTTP/1.0\r\nHost: 127.0.0.1:%s\r\n\r\n' "$port" >&3 &&
+      timeout 5 cat <&3) 2>/dev/null | grep -q 'name="svc"'; then
+      echo "http://127.0.0.1:$port/?req=d"
+      return 0
+    fi
+  done
+  return 1
+}

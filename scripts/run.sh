@@ -10,7 +10,8 @@
 # the folders at full speed, then runs the indexer with its search server in
 # the foreground and prints the settings address ("Settings at ...") and,
 # last, the search address to open. Ctrl-C stops it cleanly.
-# Running it again reuses the index and updates it.
+# Running it again reuses the index and updates it. While the product runs,
+# it says so, with the search address, and changes nothing.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -30,6 +31,17 @@ for arg in "$@"; do
     *) folders+=("$arg") ;;
   esac
 done
+# The running indexer holds the installed programs, the settings and the
+# index: nothing of them is touched under it.
+if pid=$(lumora_running "$root/app/TIV_BRINDO"); then
+  if address=$(lumora_search_address "$pid"); then
+    echo "Lumora Trovix is running already (process $pid): search at $address"
+  else
+    echo "Lumora Trovix is running already (process $pid); it does not serve searches yet."
+  fi
+  echo "Nothing was changed. Stop it (Ctrl-C where it runs) to install, set up or index again."
+  exit 0
+fi
 [ ${#folders[@]} -gt 0 ] || folders=("$HOME")
 for f in "${folders[@]}"; do
   if [ ! -d "$f" ]; then

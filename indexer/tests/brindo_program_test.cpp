@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -117,6 +119,8 @@ class Server {
 
   // Up, and its start page's form carries a search space.
   bool ready() const { return port_ != 0 && !svc_.empty(); }
+  uint16_t port() const { return port_; }
+  pid_t pid() const { return child_.pid(); }
   std::string Output() const { return child_.Output(); }
   std::string Get(const std::string& target) const {
     return lumora::testing::HttpGet(port_, target);
@@ -359,6 +363,52 @@ TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
 
 // The start-up program hands on its own command line: switches the indexer
 // does not know still start the resident indexer.
+// What a function of the scripts' shared file prints, with its status.
+std::string ScriptFunction(const std::string& call, int* status) {
+  const std::string line =
+      std::string("bash -c 'source \"$0\" >/dev/null && ") + call + "' " + SCRIPTS_COMMON;
+  FILE* out = popen(line.c_str(), "r");
+  std::string text;
+  if (out == nullptr) return text;
+  char buffer[256];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  const int rc = pclose(out);
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return text;
+}
+
+// A second start of the scripts finds the running product by its program's
+// path (also once an update has replaced the file) and the search address
+// of the resident indexer, so that it can say so and change nothing.
+TEST_F(BrindoProgramTest, ScriptsFindTheRunningProductAndItsSearchAddress) {
+  SetUpProgram();
+  int status = -1;
+  {
+    Server server;
+    ASSERT_TRUE(server.ready()) << server.Output();
+    EXPECT_EQ(ScriptFunction("lumora_search_address " + std::to_string(server.pid()), &status),
+              "http://127.0.0.1:" + std::to_string(server.port()) + "/?req=d\n");
+    EXPECT_EQ(status, 0);
+  }
+  const std::string program = lumora::testing::TestRoot() + "/app/TIV_BRINDO";
+  fs::copy_file("/bin/sleep", program);
+  std::optional<lumora::Process> running = lumora::Process::Start({program, "600"});
+  ASSERT_TRUE(running.has_value());
+  const std::string pid = std::to_string(running->pid()) + "\n";
+  ASSERT_TRUE(Eventually([&] { return ScriptFunction("lumora_running " + program, &status) == pid; }));
+  // An update replaces the program's file under it.
+  fs::remove(program);
+  fs::copy_file("/bin/sleep", program);
+  EXPECT_EQ(ScriptFunction("lumora_running " + program, &status), pid);
+  // Not a server: no search address.
+  EXPECT_EQ(ScriptFunction("lumora_search_address " + std::to_string(running->pid()), &status), "");
+  EXPECT_EQ(status, 1);
+  kill(running->pid(), SIGKILL);
+  running->Wait(60000);
+  EXPECT_EQ(ScriptFunction("lumora_running " + program, &status), "");
+  EXPECT_EQ(status, 1);
+}
+
 TEST_F(BrindoProgramTest, StartsOnACommandLineItDoesNotKnow) {
   SetUpProgram();
   Program indexer({"TIV_BRINDO", "-install", "two words"},

@@ -57,6 +57,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void Signal(int sig) { kill(pid_, sig); }
   // The exit code, 128 + signal, or -1 when it has not ended in time.
   int Wait(int timeout_ms) {
