@@ -33,7 +33,7 @@ for arg in "$@"; do
 done
 # The running indexer holds the installed programs, the settings and the
 # index: nothing of them is touched under it.
-if pid=$(lumora_running "$root/app/TIV_BRINDO"); then
+if pid=$(lumora_running "$(realpath -m "$root/app/TIV_BRINDO")"); then
   if address=$(lumora_search_address "$pid"); then
     echo "Lumora Trovix is running already (process $pid): search at $address"
   else
