@@ -14,6 +14,7 @@
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/file_roots.h"
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/strings.h"
 #include "dispatcher/temp_copies.h"
@@ -199,8 +200,9 @@ void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
       DispatcherLog().LogMessage(__FILE__, __LINE__, "Got object");
       path = LocationOf(reading);
       rIoCloseObject(reading);
-      // xdg-open is given absolute paths only, never an option.
-      if (path.empty() || path[0] != '/') failure = kStrObjectNotFound;
+      // xdg-open is given absolute paths only, never an option, and only
+      // files inside the named folders, as the agent's own run operation.
+      if (path.empty() || path[0] != '/' || !InFileAgentRoots(path)) failure = kStrObjectNotFound;
     }
   } else {
     failure = CopyObject(handle_, vectors, &path);

@@ -301,6 +301,41 @@ TEST_F(ShowUrlTest, OnlyWebAddressesAndIndexedFilesAreShown) {
   }
 }
 
+// Files of the index outside the file agent's roots (indexed through a
+// link before links were checked, or replaced by a link since) are neither
+// shown nor opened, whichever path names them; a link within the root
+// still shows its file.
+TEST_F(ShowUrlTest, FilesOutsideTheRootsAreNeitherShownNorOpened) {
+  const std::string outside = lumora::testing::TestRoot() + "/outside";
+  WriteFile(outside + "/secret.htm", "<p>apple zanzibarite</p>");
+  fs::create_symlink(outside, docs_ + "/etclink");
+  fs::create_symlink(outside + "/secret.htm", docs_ + "/out-link.htm");
+  fs::create_symlink("page.htm", docs_ + "/in-link.htm");
+  const std::vector<std::string> out_paths = {
+      lumora::RealPath(outside) + "/secret.htm", docs_ + "/etclink/secret.htm",
+      docs_ + "/out-link.htm", docs_ + "/../outside/secret.htm"};
+  std::vector<IndexedDoc> docs = {FileDoc(docs_ + "/in-link.htm")};
+  for (const std::string& p : out_paths) docs.push_back(FileDoc(p));
+  Start(docs);
+  for (const std::string& p : out_paths) {
+    SCOPED_TRACE(p);
+    std::string reply = Show("file://" + p);
+    EXPECT_NE(reply.find(std::string("<msg>") + kMissingFileText + "</msg>"), std::string::npos)
+        << reply;
+    EXPECT_EQ(reply.find("zanzibarite"), std::string::npos) << reply;
+    reply = Get("req=r&launch=quick&oid=" + FileOid(p));
+    EXPECT_NE(reply.find("<msg>" + Message(kStrObjectNotFound) + "</msg>"), std::string::npos)
+        << reply;
+    reply = Get("req=r&launch=app&oid=" + FileOid(p));
+    EXPECT_NE(reply.find("<msg>" + Message(kStrCannotLaunch) + "</msg>"), std::string::npos)
+        << reply;
+  }
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+  const std::string url = "file://" + docs_ + "/in-link.htm";
+  const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
+  EXPECT_EQ(Show(url), kFetchedHeader + Expected(url, ReadFile(html_), true, query));
+}
+
 TEST_F(ShowUrlTest, IndexedHtmlFileIsShownHighlightedUnderTheFetchedPagePolicy) {
   Start({FileDoc(html_)});
   const std::string url = "file://" + html_;
