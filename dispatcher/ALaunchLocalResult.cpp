@@ -20,7 +20,6 @@
 #include "dispatcher/temp_copies.h"
 #include "platform/fd.h"
 #include "platform/fs.h"
-#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
@@ -71,8 +70,10 @@ ALaunchLocalResult::ALaunchLocalResult(CConnection* connection, const CString& o
                                        bool in_application)
     : connection_(connection), objectString_(object_string) {
   if (objectString_.IsEmpty()) {
-    MessageBox(0, LoadDispatcherString(kStrProcessingError), "Lumora Trovix", MB_OK);
+    // A server thread never opens a window: the browser gets the error page.
     DispatcherLog().LogError(__FILE__, __LINE__, "No object ID");
+    connection_->SendResponseHeader(200);
+    connection_->WriteText(AHtml(kStrProcessingError, true, connection_->request()).TakeText());
     return;
   }
   DispatcherLog().LogMessage(__FILE__, __LINE__, objectString_);

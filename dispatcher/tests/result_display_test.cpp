@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "agents/file/agent_registry.h"
 #include "common/object_string.h"
@@ -29,6 +30,8 @@
 #include "dispatcher/tests/result_agent.h"
 #include "dispatcher/tests/test_engine.h"
 #include "platform/dir_walk.h"
+#include "platform/message_box.h"
+#include "platform/person.h"
 #include "platform/tcp.h"
 #include "platform/tempfile.h"
 #include "platform/testing/test_root.h"
@@ -221,6 +224,35 @@ TEST_F(ResultDisplayTest, FailuresGiveTheirPages) {
   }
   EXPECT_FALSE(fs::exists(OpenerLog()));
   EXPECT_FALSE(fs::exists(LauncherLog()));
+}
+
+// A result request without an object string answers at once with the
+// error page and opens no window, even while a person watches (when a box
+// would wait for them).
+TEST_F(ResultDisplayTest, ResultWithoutObjectIdAnswersAtOnceWithTheErrorPage) {
+  Start({FileDoc(path_)});
+  std::mutex mu;
+  int boxes = 0;
+  lumora::SetMessageBoxSink([&](const lumora::MessageBoxRecord&) {
+    std::lock_guard<std::mutex> lock(mu);
+    ++boxes;
+  });
+  lumora::SetPersonWatching(true);
+  struct Restore {
+    ~Restore() {
+      lumora::SetPersonWatching(false);
+      lumora::SetMessageBoxSink({});
+    }
+  } restore;
+  for (const char* query : {"req=r&svc=1", "req=r&svc=1&launch=app", "req=r&oid=&launch=quick"}) {
+    SCOPED_TRACE(query);
+    const std::string reply = Get(query);
+    EXPECT_NE(reply.find("<msg>" + Message(kStrProcessingError) + "</msg>"), std::string::npos)
+        << reply;
+  }
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_EQ(boxes, 0);
+  EXPECT_FALSE(fs::exists(OpenerLog()));
 }
 
 TEST_F(ResultDisplayTest, OtherAgentsResultInApplicationStartsTheLauncher) {
