@@ -15,6 +15,7 @@
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/file_roots.h"
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/strings.h"
 #include "platform/last_error.h"
@@ -55,7 +56,11 @@ bool ADisplayUrlResult::MayShow(const CString& url) {
   for (int b = 0; b < 4; ++b) name[b] = static_cast<char>(size >> (8 * b));
   name += path;
   name += '\0';
-  return IndexHoldsObject(reinterpret_cast<const OBJECT_HANDLE*>(name.data()));
+  if (!IndexHoldsObject(reinterpret_cast<const OBJECT_HANDLE*>(name.data()))) return false;
+  // The file the path leads to, through every link and "..", must lie in
+  // the named folders: a document indexed through a link that leads out,
+  // or a file replaced by such a link since, is not shown.
+  return InFileAgentRoots(path);
 }
 
 ADisplayUrlResult::ADisplayUrlResult(const CRequestParser& request, CConnection* connection)

@@ -3,7 +3,8 @@
 //
 // Only addresses that a result of ours can carry are fetched: http and
 // https, and file URLs whose path is a document of the file agent in the
-// index; anything else is answered as a file that cannot be found. The page
+// index and, with its links and ".." resolved, lies inside one of the file
+// agent's roots; anything else is answered as a file that cannot be found. The page
 // goes out under the fetched-page policy (no script, no plug-in), after a
 // base tag so that its relative links resolve at its source, with its
 // in-page anchors pointed at the local server.
@@ -28,7 +29,7 @@ class DISPATCHER_EXPORT ADisplayUrlResult : public CExternalConnection {
   // shown here rather than at the source that the base tag names.
   static CString RewriteInPageAnchors(const CString& page, const CString& query);
   // Whether `url` may be fetched for the browser: http or https, or a file
-  // URL of an indexed document of the file agent.
+  // URL of an indexed document of the file agent inside one of its roots.
   static bool MayShow(const CString& url);
 
   int result() const { return result_; }

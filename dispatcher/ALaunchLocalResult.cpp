@@ -13,12 +13,12 @@
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/file_roots.h"
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/strings.h"
 #include "dispatcher/temp_copies.h"
 #include "platform/fd.h"
 #include "platform/fs.h"
-#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
@@ -50,8 +50,10 @@ ALaunchLocalResult::ALaunchLocalResult(CConnection* connection, const CString& o
                                        bool in_application)
     : connection_(connection), objectString_(object_string) {
   if (objectString_.IsEmpty()) {
-    MessageBox(0, LoadDispatcherString(kStrProcessingError), "Lumora Trovix", MB_OK);
+    // A server thread never opens a window: the browser gets the error page.
     DispatcherLog().LogError(__FILE__, __LINE__, "No object ID");
+    connection_->SendResponseHeader(200);
+    connection_->WriteText(AHtml(kStrProcessingError, true, connection_->request()).TakeText());
     return;
   }
   DispatcherLog().LogMessage(__FILE__, __LINE__, objectString_);
@@ -179,8 +181,9 @@ void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
       DispatcherLog().LogMessage(__FILE__, __LINE__, "Got object");
       rIoCloseObject(reading);
       path = HandlePath(*handle_);
-      // xdg-open is given absolute paths only, never an option.
-      if (path.empty() || path[0] != '/') failure = kStrObjectNotFound;
+      // xdg-open is given absolute paths only, never an option, and only
+      // files inside the named folders, as the agent's own run operation.
+      if (path.empty() || path[0] != '/' || !InFileAgentRoots(path)) failure = kStrObjectNotFound;
     }
   } else {
     failure = CopyObject(handle_, vectors, &path);

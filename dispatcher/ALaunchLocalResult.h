@@ -9,7 +9,9 @@
 // folder. The shell and the quick viewer are xdg-open, given the path as one
 // argument. The quick viewer shows the file agent's file itself and, for
 // other agents, a private copy ("TIV*.tmp" in TempCopiesFolder) that stays
-// until the server stops.
+// until the server stops; a file of the file agent opens only when it lies
+// inside one of the agent's roots. This runs on the request's connection
+// thread, so no failure opens a window: each is a page to the browser.
 #pragma once
 
 #include <cstdint>

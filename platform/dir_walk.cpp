@@ -1,5 +1,5 @@
-// Folder listing and file status for the file agent, over opendir/readdir,
-// stat and lstat.
+// Folder listing, file status and root containment for the file agent,
+// over opendir/readdir, stat, lstat and realpath.
 #include "platform/dir_walk.h"
 
 #include <dirent.h>
@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 namespace lumora {
@@ -41,6 +44,12 @@ int ListDirectory(const std::string& path, std::vector<DirEntry>* out) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     EntryKind kind;
+    bool link = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN) {
+      // Some file systems give no type: the entry's own status tells.
+      struct stat own;
+      link = fstatat(dir_fd, e->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+    }
     if (e->d_type == DT_REG) {
       kind = EntryKind::kFile;
     } else if (e->d_type == DT_DIR) {
@@ -51,7 +60,7 @@ int ListDirectory(const std::string& path, std::vector<DirEntry>* out) {
     } else {
       kind = EntryKind::kOther;
     }
-    out->push_back({name, kind});
+    out->push_back({name, kind, link});
   }
   std::sort(out->begin(), out->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
@@ -61,6 +70,33 @@ int ListDirectory(const std::string& path, std::vector<DirEntry>* out) {
 std::string RealPath(const std::string& path) {
   std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
   return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::vector<std::string> RootFolders(const std::string& root_path) {
+  std::string folder = root_path;
+  const std::string host = HostName();
+  if (!host.empty() && strcasecmp(root_path.c_str(), host.c_str()) == 0) {
+    const char* home = std::getenv("HOME");
+    folder = home != nullptr ? home : "";
+  }
+  if (folder.empty()) return {};
+  std::string real = RealPath(folder);
+  if (real.empty()) return {};
+  return {std::move(real)};
+}
+
+bool LiesWithin(const std::string& path, const std::vector<std::string>& folders) {
+  const std::string real = RealPath(path);
+  if (real.empty()) return false;
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    if (folder == "/" || real == folder ||
+        (real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0 &&
+         real[folder.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<FileStatus> StatFile(const std::string& path) {

@@ -1,5 +1,6 @@
 // The file agent's questions to the file system: a folder's entries with
-// their kinds, a path's canonical form and status, whether a file opens for
+// their kinds, a path's canonical form and status, whether a path lies
+// inside the folders of the agent's roots, whether a file opens for
 // reading, whether a path is private to this user, and a private temporary
 // file. Paths are raw bytes. Nothing here changes the current folder.
 #pragma once
@@ -21,6 +22,7 @@ enum class EntryKind { kFile, kDirectory, kOther, kMissing };
 struct DirEntry {
   std::string name;
   EntryKind kind;
+  bool link = false;  // the entry itself is a symbolic link; kind is its target's
 };
 
 // The entries of folder `path` other than "." and "..", sorted by name (a
@@ -31,6 +33,19 @@ PLATFORM_EXPORT int ListDirectory(const std::string& path, std::vector<DirEntry>
 // The canonical absolute form of `path` (links resolved, as a process sees
 // its current folder after changing into it); "" on failure.
 PLATFORM_EXPORT std::string RealPath(const std::string& path);
+
+// The canonical folders that a root of the file agent covers, given the
+// root's "Path" setting: the folder it names, or, for the computer's own
+// name (this machine's host name, in any case), the home folder, which
+// stands for all of its drives. A folder that does not resolve is left out.
+PLATFORM_EXPORT std::vector<std::string> RootFolders(const std::string& root_path);
+
+// Whether `path`, with its links and ".." resolved, is one of `folders` or
+// lies below one. False when `path` does not resolve (gone, or a dangling
+// link). This is the one test of what the file agent may walk into, open
+// in an application or have shown: a link out of every root leads nowhere.
+// REQUIRES: `folders` in canonical form (RealPath, RootFolders).
+PLATFORM_EXPORT bool LiesWithin(const std::string& path, const std::vector<std::string>& folders);
 
 struct FileStatus {
   EntryKind kind;

@@ -8,6 +8,7 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/browser_caches.h"
+#include "agents/file/root_folders.h"
 #include "platform/dir_walk.h"
 
 namespace file_agent {
@@ -103,6 +104,11 @@ void CFileList::UpdateExcludeFileList(const std::string& root_key) {
 
 bool CFileList::Prepare(const std::string& root_key) {
   UpdateExcludeFileList(root_key);
+  root_folders_ = RootFoldersBeside(root_key);
+  if (attachments_ == 1 && !attachment_path_.empty()) {
+    const std::string real = lumora::RealPath(attachment_path_);
+    if (!real.empty()) root_folders_.push_back(real);
+  }
   extensions_.clear();
   for (const NamedValue& value : ListValues(kIndexedExtensionsKey)) {
     if (value.Dword() == 1) extensions_.insert(Upper(value.name));
@@ -114,6 +120,12 @@ bool CFileList::Prepare(const std::string& root_key) {
 bool CFileList::Skipped(const std::string& dir) const {
   return IsExcluded(dir) || dir == index_directory_ ||
          (attachments_ == 1 && dir == attachment_path_);
+}
+
+bool CFileList::InsideRoots(const std::string& path) const {
+  if (lumora::LiesWithin(path, root_folders_)) return true;
+  FA_LOG("'%s' leads out of every root: not followed", path.c_str());
+  return false;
 }
 
 int CFileList::AddRoot(const std::string& path) {
@@ -133,7 +145,11 @@ int CFileList::AddRoot(const std::string& path) {
     if (!Skipped(dir)) pending_.push_back(dir);
     if (entries.empty() || entries.front().kind != lumora::EntryKind::kDirectory) break;
     if (show_hidden_ == 0 && HiddenName(entries.front().name)) break;
-    dir = lumora::RealPath(Join(dir, entries.front().name));
+    const std::string next = lumora::RealPath(Join(dir, entries.front().name));
+    // The chain ends at a link out; its folder is then listed as usual,
+    // where the same link is met again and left.
+    if (entries.front().link && !InsideRoots(next)) break;
+    dir = next;
   }
   return 0;
 }
@@ -165,11 +181,15 @@ int CFileList::BuildFileList(const std::string& dir) {
   for (const lumora::DirEntry& entry : entries) {
     const std::string path = Join(dir, entry.name);
     if (entry.kind == lumora::EntryKind::kFile) {
-      if (IsIndexable(path) == 1 && !IsExcluded(path)) files_.push_back(path);
+      if (IsIndexable(path) == 1 && !IsExcluded(path) && (!entry.link || InsideRoots(path))) {
+        files_.push_back(path);
+      }
     } else if (entry.kind == lumora::EntryKind::kDirectory) {
       if (show_hidden_ == 0 && HiddenName(entry.name)) continue;
       const std::string real = lumora::RealPath(path);
-      if (!real.empty() && !Skipped(real)) pending_.push_back(real);
+      if (!real.empty() && !Skipped(real) && (!entry.link || InsideRoots(real))) {
+        pending_.push_back(real);
+      }
     }
   }
   return 0;

@@ -11,6 +11,9 @@
 // listed at most once even when links lead to it again: every listed folder
 // is noted before it is listed, which also ends link loops. Excluded and
 // listed folders are never entered; excluded files are never handed out.
+// A link (to a folder or a file) is followed only when its target lies
+// inside a root of the agent (or the attachment folder when that is walked):
+// the walk never leaves the named folders (lumora::LiesWithin).
 // Exclusions match whole paths without regard to (ASCII) case; listed
 // folders match exactly, so that a folder whose name differs from a listed
 // one only in case is still listed. Besides a root's own exclusions, the
@@ -49,8 +52,9 @@ class CFileList {
   // attachment settings.
   CFileList();
 
-  // Builds the root's exclusion set and the enabled extensions. True when
-  // both exist.
+  // Builds the root's exclusion set, the enabled extensions and the
+  // folders of the agent's roots that links may lead into. True when the
+  // lists exist.
   bool Prepare(const std::string& root_key);
   // Pushes a root (the computer's name: every folder of LogicalDrives()).
   // 0, or 8 when memory ran out.
@@ -75,6 +79,9 @@ class CFileList {
   void UpdateExcludeFileList(const std::string& root_key);
   void AddExclusion(std::string path);
   bool Skipped(const std::string& dir) const;
+  // Whether `path`, links resolved, lies inside the folders the walk may
+  // enter; a path that leads out is logged.
+  bool InsideRoots(const std::string& path) const;
   int BuildFileList(const std::string& dir);
   // Lists pending folders until one has files: 0, or 18 when none is left.
   int Refill();
@@ -86,6 +93,7 @@ class CFileList {
   std::unordered_set<std::string> extensions_;  // upper case
   std::unordered_set<std::string> exclusions_;  // upper case
   std::unordered_set<std::string> listed_;      // canonical paths, as they are
+  std::vector<std::string> root_folders_;       // canonical; what links may lead into
   std::string index_directory_;
   uint32_t attachments_ = 0;
   uint32_t show_hidden_ = 0;

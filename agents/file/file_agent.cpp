@@ -20,6 +20,7 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/export.h"
+#include "agents/file/root_folders.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
 #include "common/agent_attributes.h"
@@ -203,14 +204,7 @@ bool AtOrBelow(const std::string& path, const std::string& folder) {
 
 RootRule RuleOf(const std::string& root_key) {
   RootRule rule;
-  std::string root = ReadString(root_key, "Path");
-  if (!root.empty() && CString(root).CompareNoCase(CFileList::ComputerName().c_str()) == 0) {
-    for (const std::string& drive : CFileList::LogicalDrives()) {
-      rule.folders.push_back(lumora::RealPath(drive));
-    }
-  } else {
-    rule.folders.push_back(lumora::RealPath(root));
-  }
+  rule.folders = lumora::RootFolders(ReadString(root_key, "Path"));
   for (const CString& value : EnumValuesOfaKey(CString(root_key + "\\Exclude"))) {
     std::string x = value.str();
     while (x.size() > 1 && x.back() == '/') x.pop_back();
@@ -453,21 +447,7 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
     std::lock_guard<std::mutex> lock(M().mu);
     type = M().agent_type;
   }
-  bool inside = false;
-  for (const CString& root_key : EnumRoots(type)) {
-    std::string root = ReadString(root_key.str(), "Path");
-    if (!root.empty() && CString(root).CompareNoCase(CFileList::ComputerName().c_str()) == 0) {
-      for (const std::string& drive : CFileList::LogicalDrives()) {
-        const std::string r = lumora::RealPath(drive);
-        if (!r.empty() && real.compare(0, r.size() + 1, r + "/") == 0) inside = true;
-      }
-      continue;
-    }
-    root = lumora::RealPath(root);
-    if (root.empty()) continue;
-    if (root == "/" || real.compare(0, root.size() + 1, root + "/") == 0) inside = true;
-  }
-  if (!inside) return ERROR_ACCESS_DENIED;
+  if (!lumora::LiesWithin(real, AgentRootFolders(type))) return ERROR_ACCESS_DENIED;
   return lumora::ShellOpen(real) ? 0 : kNoAssociation;
 }
 

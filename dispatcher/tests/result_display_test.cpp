@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "agents/file/agent_registry.h"
 #include "common/object_string.h"
@@ -29,6 +30,8 @@
 #include "dispatcher/tests/result_agent.h"
 #include "dispatcher/tests/test_engine.h"
 #include "platform/dir_walk.h"
+#include "platform/message_box.h"
+#include "platform/person.h"
 #include "platform/tcp.h"
 #include "platform/tempfile.h"
 #include "platform/testing/test_root.h"
@@ -238,6 +241,35 @@ TEST_F(ResultDisplayTest, FailuresGiveTheirPages) {
   EXPECT_FALSE(fs::exists(LauncherLog()));
 }
 
+// A result request without an object string answers at once with the
+// error page and opens no window, even while a person watches (when a box
+// would wait for them).
+TEST_F(ResultDisplayTest, ResultWithoutObjectIdAnswersAtOnceWithTheErrorPage) {
+  Start({FileDoc(path_)});
+  std::mutex mu;
+  int boxes = 0;
+  lumora::SetMessageBoxSink([&](const lumora::MessageBoxRecord&) {
+    std::lock_guard<std::mutex> lock(mu);
+    ++boxes;
+  });
+  lumora::SetPersonWatching(true);
+  struct Restore {
+    ~Restore() {
+      lumora::SetPersonWatching(false);
+      lumora::SetMessageBoxSink({});
+    }
+  } restore;
+  for (const char* query : {"req=r&svc=1", "req=r&svc=1&launch=app", "req=r&oid=&launch=quick"}) {
+    SCOPED_TRACE(query);
+    const std::string reply = Get(query);
+    EXPECT_NE(reply.find("<msg>" + Message(kStrProcessingError) + "</msg>"), std::string::npos)
+        << reply;
+  }
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_EQ(boxes, 0);
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+}
+
 TEST_F(ResultDisplayTest, OtherAgentsResultInApplicationStartsTheLauncher) {
   Start({AgentDoc("tail")});
   const std::string oid = ObjectString(kResultAgentType, "tail");
@@ -314,6 +346,41 @@ TEST_F(ShowUrlTest, OnlyWebAddressesAndIndexedFilesAreShown) {
     EXPECT_NE(reply.find(std::string("<msg>") + kMissingFileText + "</msg>"), std::string::npos)
         << reply;
   }
+}
+
+// Files of the index outside the file agent's roots (indexed through a
+// link before links were checked, or replaced by a link since) are neither
+// shown nor opened, whichever path names them; a link within the root
+// still shows its file.
+TEST_F(ShowUrlTest, FilesOutsideTheRootsAreNeitherShownNorOpened) {
+  const std::string outside = lumora::testing::TestRoot() + "/outside";
+  WriteFile(outside + "/secret.htm", "<p>apple zanzibarite</p>");
+  fs::create_symlink(outside, docs_ + "/etclink");
+  fs::create_symlink(outside + "/secret.htm", docs_ + "/out-link.htm");
+  fs::create_symlink("page.htm", docs_ + "/in-link.htm");
+  const std::vector<std::string> out_paths = {
+      lumora::RealPath(outside) + "/secret.htm", docs_ + "/etclink/secret.htm",
+      docs_ + "/out-link.htm", docs_ + "/../outside/secret.htm"};
+  std::vector<IndexedDoc> docs = {FileDoc(docs_ + "/in-link.htm")};
+  for (const std::string& p : out_paths) docs.push_back(FileDoc(p));
+  Start(docs);
+  for (const std::string& p : out_paths) {
+    SCOPED_TRACE(p);
+    std::string reply = Show("file://" + p);
+    EXPECT_NE(reply.find(std::string("<msg>") + kMissingFileText + "</msg>"), std::string::npos)
+        << reply;
+    EXPECT_EQ(reply.find("zanzibarite"), std::string::npos) << reply;
+    reply = Get("req=r&launch=quick&oid=" + FileOid(p));
+    EXPECT_NE(reply.find("<msg>" + Message(kStrObjectNotFound) + "</msg>"), std::string::npos)
+        << reply;
+    reply = Get("req=r&launch=app&oid=" + FileOid(p));
+    EXPECT_NE(reply.find("<msg>" + Message(kStrCannotLaunch) + "</msg>"), std::string::npos)
+        << reply;
+  }
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+  const std::string url = "file://" + docs_ + "/in-link.htm";
+  const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
+  EXPECT_EQ(Show(url), kFetchedHeader + Expected(url, ReadFile(html_), true, query));
 }
 
 TEST_F(ShowUrlTest, IndexedHtmlFileIsShownHighlightedUnderTheFetchedPagePolicy) {

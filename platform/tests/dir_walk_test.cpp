@@ -5,8 +5,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/testing/test_root.h"
 #include "platform/user_name.h"
@@ -31,11 +35,81 @@ TEST(DirWalk, ListsSortedWithKindsFollowingLinks) {
   EXPECT_EQ(entries[2].kind, EntryKind::kMissing);
   EXPECT_EQ(entries[3].kind, EntryKind::kOther);
   EXPECT_EQ(entries[4].name, "sub");
+  for (const DirEntry& e : entries) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.link, e.name == "a-link" || e.name == "dangling");
+  }
   EXPECT_EQ(ProbeRead(dir + "/fifo"), EINVAL);  // never blocks
   EXPECT_EQ(ProbeRead(dir + "/b.txt"), 0);
   EXPECT_EQ(ProbeRead(dir + "/none"), ENOENT);
   EXPECT_EQ(RealPath(dir + "/a-link"), RealPath(dir + "/sub"));
   EXPECT_NE(ListDirectory(dir + "/b.txt", &entries), 0);
+}
+
+// Containment resolves links and ".." in the path before it compares, so
+// no spelling of a path leads out of the folders unseen.
+TEST(DirWalk, LiesWithinResolvesThePathFirst) {
+  const std::string base = RealPath(testing::TestRoot());
+  const std::string root = base + "/root";
+  ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((base + "/rootless").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((base + "/out").c_str(), 0700), 0);
+  std::ofstream(root + "/sub/in.txt") << "x";
+  std::ofstream(base + "/out/secret.txt") << "x";
+  ASSERT_EQ(symlink("../out", (root + "/out-link").c_str()), 0);
+  ASSERT_EQ(symlink((base + "/out/secret.txt").c_str(), (root + "/file-out").c_str()), 0);
+  ASSERT_EQ(symlink("sub/in.txt", (root + "/file-in").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (root + "/dangling").c_str()), 0);
+  const std::vector<std::string> roots = {root};
+  static const struct {
+    const char* path;  // below the test root
+    bool within;
+  } kCases[] = {
+      {"/root", true},
+      {"/root/sub/in.txt", true},
+      {"/root/file-in", true},
+      {"/root/sub/../sub/in.txt", true},
+      {"/root/out-link", false},
+      {"/root/out-link/secret.txt", false},
+      {"/root/file-out", false},
+      {"/root/sub/../../out/secret.txt", false},
+      {"/root/dangling", false},
+      {"/root/missing.txt", false},
+      {"/rootless", false},  // a name that begins with the root's is not below it
+      {"/out/secret.txt", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(LiesWithin(base + c.path, roots), c.within);
+  }
+  EXPECT_TRUE(LiesWithin(base + "/out/secret.txt", {"/"}));
+  EXPECT_FALSE(LiesWithin(root + "/sub/in.txt", {}));
+}
+
+// A root's folder is its path resolved; the computer's own name stands for
+// the home folder.
+TEST(DirWalk, RootFoldersOfAPathOrOfTheComputer) {
+  const std::string base = RealPath(testing::TestRoot());
+  ASSERT_EQ(mkdir((base + "/home").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("home", (base + "/home-link").c_str()), 0);
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home != nullptr ? old_home : "";
+  setenv("HOME", (base + "/home-link").c_str(), 1);
+  std::string host = HostName();
+  for (char& c : host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<std::string> computer = RootFolders(host);
+  if (old_home != nullptr) {
+    setenv("HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  if (!host.empty()) {
+    EXPECT_EQ(computer, std::vector<std::string>{base + "/home"});
+  }
+  EXPECT_EQ(RootFolders(base + "/home-link/"), std::vector<std::string>{base + "/home"});
+  EXPECT_TRUE(RootFolders(base + "/missing").empty());
+  EXPECT_TRUE(RootFolders("").empty());
 }
 
 TEST(DirWalk, PrivacyAndTempFiles) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agents/file/tests/fixture.h"
@@ -203,6 +204,52 @@ TEST(CFileList, BrowserCachesAreLeftOut) {
   SetRegValue("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Paths",
               "Directory", CString(base + "/cache"));
   EXPECT_EQ(Walk(root_key, base, base), std::vector<std::string>{"keep.txt"});
+}
+
+// A link is followed only when its target lies inside a root of the agent:
+// links to folders and files outside every root (directly, through "..",
+// or as the first entry that the root's chain would descend into) lead
+// nowhere; a link to another root of the same agent, or within the root,
+// works as before.
+TEST(CFileList, LinksAreFollowedOnlyIntoTheRoots) {
+  struct Case {
+    const char* name;
+    bool other_is_root;  // "other" is a second root of the same agent
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"one root", false, {"root/a.txt", "root/file-in.txt", "root/sub/b.txt"}},
+      {"second root", true, {"other/o.txt", "root/a.txt", "root/file-in.txt", "root/sub/b.txt"}},
+  };
+  const std::string base = MakeFolder(lumora::testing::TestRoot() + "/links");
+  for (const char* file : {"root/a.txt", "root/sub/b.txt", "other/o.txt", "outside/secret.txt",
+                           "outside/deep/passwd.txt"}) {
+    WriteFile(base + "/" + file, file);
+  }
+  // "0out" sorts first: the root's chain of first subfolders meets it.
+  for (const auto& [target, name] :
+       std::vector<std::pair<std::string, std::string>>{{"../outside", "0out"},
+                                                        {base + "/outside", "etclink"},
+                                                        {"sub/../../outside/deep", "dotdot"},
+                                                        {"..", "up"},
+                                                        {"../outside/secret.txt", "file-out.txt"},
+                                                        {"sub/b.txt", "file-in.txt"},
+                                                        {"../other", "other-link"},
+                                                        {".", "loop"}}) {
+    ASSERT_EQ(symlink(target.c_str(), (base + "/root/" + name).c_str()), 0) << name;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, kProductRoot);
+    const std::string root_key = testing::SetUpAgentSettings(base + "/root", {"TXT"});
+    if (c.other_is_root) {
+      SetRegValue(kFileAgentKey.c_str(), "Type", 7u);
+      SetRegValue((kFileAgentKey + "\\Roots\\r2").c_str(), "Path", CString(base + "/other"));
+    }
+    std::vector<std::string> walked = Walk(root_key, base + "/root", base);
+    std::sort(walked.begin(), walked.end());
+    EXPECT_EQ(walked, c.expected);
+  }
 }
 
 TEST(CFileList, TooSmallBufferGivesSizeAndSamePathNext) {

@@ -116,6 +116,28 @@ TEST(FileAgent, CrawlsATreeOfThousandsOfFilesOnce) {
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
 }
 
+// The indexer's crawl never leaves the roots through a link, and the run
+// operation refuses what a link inside a root leads to outside.
+TEST(FileAgent, CrawlAndRunStayInsideTheRoots) {
+  const std::string base = Register(lumora::testing::TestRoot() + "/tree");
+  const std::string outside = MakeFolder(lumora::testing::TestRoot() + "/outside");
+  WriteFile(base + "/a.txt", "x");
+  WriteFile(outside + "/passwd.txt", "x");
+  ASSERT_EQ(symlink(outside.c_str(), (base + "/etclink").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/passwd.txt").c_str(), (base + "/file-out.txt").c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", (base + "/file-in.txt").c_str()), 0);
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  const std::vector<std::string> paths = Crawl(v, agents[0].rootKey);
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+            (std::set<std::string>{base + "/a.txt", base + "/file-in.txt"}));
+  HandleBuffer out = HandleBuffer::For(base + "/file-out.txt");
+  EXPECT_EQ(v->RunObject(out.get()), ERROR_ACCESS_DENIED);
+  HandleBuffer through = HandleBuffer::For(base + "/etclink/passwd.txt");
+  EXPECT_EQ(v->RunObject(through.get()), ERROR_ACCESS_DENIED);
+}
+
 TEST(FileAgent, InaccessibleRootEndsAtOnce) {
   Register(lumora::testing::TestRoot() + "/tree");
   SetRegValue((kFileAgentKey + "\\Roots\\r1").c_str(), "Path", CString("/no/such/folder"));
