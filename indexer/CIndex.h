@@ -102,10 +102,12 @@ class CIndex {
   // Index log switch (the debug dialog's).
   static void SetIndexLog(bool on);
   static bool IndexLog();
-  // Called on a run thread with the fault's text when the index library
-  // fails inside a run (the program shows it and ends). Without a handler
-  // the fault is logged.
-  static void SetFatalHandler(std::function<void(const std::string&)> handler);
+  // Called on a run thread with the fault's user message when the index
+  // library fails inside a run (the program shows it and ends); disk_full
+  // when a write found the index folder's disk full (the message then
+  // names the folder). Without a handler the fault is logged.
+  using FatalHandler = std::function<void(const std::string& text, bool disk_full)>;
+  static void SetFatalHandler(FatalHandler handler);
 
   // --- Callback of the agents (BrindoIFVectors) ----------------------------
   // Copies the handle's bytes into the pending table under a new token and
