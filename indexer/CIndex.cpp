@@ -12,6 +12,7 @@
 #include "index/AIdxException.h"
 #include "index/idx_api.h"
 #include "indexer/converter_client.h"
+#include "indexer/disk_full.h"
 #include "indexer/idx_document_index.h"
 #include "indexer/object_indexer.h"
 #include "platform/message.h"
@@ -63,7 +64,7 @@ struct RunState {
   std::atomic<HWND> callback_window{0};
   std::atomic<bool> log{false};
   std::mutex fatal_mu;
-  std::function<void(const std::string&)> fatal;  // guarded by fatal_mu
+  CIndex::FatalHandler fatal;  // guarded by fatal_mu
 
   std::mutex pending_mu;
   std::map<uint32_t, std::vector<uint8_t>> pending;  // guarded by pending_mu
@@ -75,14 +76,14 @@ RunState& State() {
   return *state;
 }
 
-void Fatal(const std::string& text) {
-  std::function<void(const std::string&)> handler;
+void Fatal(const std::string& text, bool disk_full) {
+  CIndex::FatalHandler handler;
   {
     std::lock_guard<std::mutex> lock(State().fatal_mu);
     handler = State().fatal;
   }
   TIVLog(0, __FILE__, __LINE__, "Run ended by an index fault: %s", text.c_str());
-  if (handler) handler(text);
+  if (handler) handler(text, disk_full);
 }
 
 BrindoIFVectors g_callbacks = {&CIndex::indexObject};
@@ -131,9 +132,10 @@ void CIndex::ThreadBody() {
   try {
     Run();
   } catch (AIdxException* e) {
-    Fatal(e->what());
+    Fatal(indexer::FaultText(*e, indexer::IndexFolderOrDefault(folder_.str())),
+          indexer::IsDiskFullFault(*e));
   } catch (const std::bad_alloc&) {
-    Fatal("out of memory");
+    Fatal("out of memory", false);
   } catch (const ACDR& rec) {
     TIVLog(0, __FILE__, __LINE__, "Caught exception reading attribute list: 0x%x", rec.flags());
   } catch (...) {
@@ -279,7 +281,7 @@ void CIndex::SetCallbackWindow(HWND window) { State().callback_window = window; 
 void CIndex::SetIndexLog(bool on) { State().log = on; }
 bool CIndex::IndexLog() { return State().log.load(); }
 
-void CIndex::SetFatalHandler(std::function<void(const std::string&)> handler) {
+void CIndex::SetFatalHandler(FatalHandler handler) {
   std::lock_guard<std::mutex> lock(State().fatal_mu);
   State().fatal = std::move(handler);
 }

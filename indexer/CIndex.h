@@ -102,10 +102,12 @@ class CIndex {
   // Index log switch (the debug dialog's).
   static void SetIndexLog(bool on);
   static bool IndexLog();
-  // Called on a run thread with the fault's text when the index library
-  // fails inside a run (the program shows it and ends). Without a handler
-  // the fault is logged.
-  static void SetFatalHandler(std::function<void(const std::string&)> handler);
+  // Called on a run thread with the fault's user message when the index
+  // library fails inside a run (the program shows it and ends); disk_full
+  // when a write found the index folder's disk full (the message then
+  // names the folder). Without a handler the fault is logged.
+  using FatalHandler = std::function<void(const std::string& text, bool disk_full)>;
+  static void SetFatalHandler(FatalHandler handler);
 
   // --- Callback of the agents (BrindoIFVectors) ----------------------------
   // Copies the handle's bytes into the pending table under a new token and
@@ -240,8 +242,11 @@ class CPassiveIndex : public CIndex {
   // Read by the main dialog after the end message.
   bool Compacted() const { return compacted_; }
   bool NewIndex() const { return new_index_; }
-  // Documents begun by this crawl.
+  // Documents begun by this crawl (and kept).
   uint32_t Items() const { return items_; }
+  // Documents this crawl could not index: the converter was lost on each
+  // twice, the second time a new converter. Each is logged.
+  uint32_t Failed() const { return failed_; }
 
   // True when the folder holds no index, or one without documents. An
   // empty folder argument means the "IndexDirectory" setting.
@@ -280,6 +285,8 @@ class CPassiveIndex : public CIndex {
   void Compact();
   // True when the index drive is below the floor (a check is due).
   bool DiskCritical();
+  // The object in the handle buffer as the log names it.
+  std::string DocumentNameForLog();
   static void SleepMs(uint32_t ms);
 
   bool rebuild_;
@@ -289,4 +296,5 @@ class CPassiveIndex : public CIndex {
   uint64_t bytes_received_ = 0;
   uint32_t timeslice_ = 0;
   uint32_t items_ = 0;
+  uint32_t failed_ = 0;
 };

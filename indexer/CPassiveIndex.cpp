@@ -248,9 +248,42 @@ void CPassiveIndex::IndexObject() {
     SendNotifyMessage(owner_, kBrindoLowDiskSpace, kLowDiskSpaceParam, 0);
     return;
   }
-  const ObjectOutcome out = IndexThroughConverter(true, timeslice_ == 0);
+  ObjectOutcome out = IndexThroughConverter(true, timeslice_ == 0);
   bytes_received_ += out.text_bytes;
+  if (out.converter_died && !StopRequested()) {
+    // The converter may have died of something else than this document: it
+    // gets one more try, with a new converter.
+    const std::string name = DocumentNameForLog();
+    TIVLog(0, __FILE__, __LINE__, "The converter was lost on %s; trying it once more",
+           name.c_str());
+    const bool begun = out.begun;
+    out = IndexThroughConverter(true, timeslice_ == 0);
+    out.begun = out.begun || begun;
+    bytes_received_ += out.text_bytes;
+    if (out.converter_died) {
+      ++failed_;
+      TIVLog(0, __FILE__, __LINE__, "Document failed: the converter was lost on %s twice",
+             name.c_str());
+    }
+  }
   if (out.begun) ++items_;
+}
+
+std::string CPassiveIndex::DocumentNameForLog() {
+  // The handle's bytes up to their first NUL (a file agent's path), cut
+  // short, with anything unprintable shown as '?'.
+  constexpr uint32_t kMaxShown = 300;
+  const OBJECT_HANDLE* h = handle();
+  std::string name;
+  for (uint32_t i = 0; i < h->size && i < handle_capacity() && h->data[i] != 0; ++i) {
+    if (name.size() == kMaxShown) {
+      name += "...";
+      break;
+    }
+    const unsigned char c = h->data[i];
+    name += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  }
+  return name;
 }
 
 void CPassiveIndex::Purge() { PurgeIndex(folder_, Agents(), timeslice_ / 2); }

@@ -21,6 +21,7 @@ lumora_program(TIV_BRINDO
 
 lumora_test(brindo_tests
   SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_crawl_faults_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dialogs_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dlg_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_program_test.cpp

@@ -9,6 +9,7 @@
 #include "common/common_library.h"
 #include "common/process_lookup.h"
 #include "index/AIdxException.h"
+#include "indexer/disk_full.h"
 #include "platform/message_box.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -41,14 +42,20 @@ std::string CBrindoApp::FatalText(const std::string& fault_text, bool memory) {
   return text + "\n\nClick on OK to exit " + kAppName + ".";
 }
 
-void CBrindoApp::Fatal(const std::string& fault_text, bool memory) {
+int CBrindoApp::CrawlExitCode(const CrawlEnd& end) {
+  if (end.disk_full) return kExitDiskFull;
+  if (end.failed != 0) return kExitDocumentsFailed;
+  return kExitOk;
+}
+
+void CBrindoApp::Fatal(const std::string& fault_text, bool memory, int code) {
   MessageBox(0, FatalText(fault_text, memory).c_str(), kAppName,
              MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   // Other threads may still run: end without running destructors. The
   // mutex dies with the process.
   std::fflush(stdout);
   std::fflush(stderr);
-  std::_Exit(kExitFatal);
+  std::_Exit(code);
 }
 
 int CBrindoApp::Run(BrindoOptions options) {
@@ -72,7 +79,9 @@ int CBrindoApp::Run(BrindoOptions options) {
   GetProcHandleFromNameInit();
   CIndex::SetWordVectors(words);
   CIndex::SetBlank(kBlankText);
-  CIndex::SetFatalHandler([](const std::string& text) { Fatal(text, false); });
+  CIndex::SetFatalHandler([](const std::string& text, bool disk_full) {
+    Fatal(text, false, disk_full ? kExitDiskFull : kExitFatal);
+  });
 
   int code = kExitOk;
   bool clean = true;
@@ -81,13 +90,15 @@ int CBrindoApp::Run(BrindoOptions options) {
     try {
       dlg.DoModal();
     } catch (AIdxException* e) {
-      char text[kFaultTextMax] = {};
-      e->GetErrorMessage(text, sizeof text);
-      Fatal(text, e->m_kind == 10);
+      const bool disk_full = indexer::IsDiskFullFault(*e);
+      Fatal(indexer::FaultText(*e, indexer::IndexFolderOrDefault("")), e->m_kind == 10,
+            disk_full ? kExitDiskFull : kExitFatal);
     } catch (const std::bad_alloc&) {
       Fatal("", true);
     }
     clean = dlg.runs_ended_cleanly();
+    crawl_end_ = dlg.crawl_end();
+    if (crawl_end_.ended) code = CrawlExitCode(crawl_end_);
   }
   GetProcHandleFromNameDeinit();
   if (!clean) {

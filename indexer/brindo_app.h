@@ -6,7 +6,9 @@
 //
 // Exit codes: 0 normal end (quit, exit, a silent or --crawl index done),
 // 1 another instance runs, 2 the word procedures are missing, 3 a fatal
-// index or memory fault.
+// index or memory fault, 4 the disk of the index folder is full (an index
+// write failed for want of space, or a --crawl met the disk floor), 5 a
+// --crawl ended with documents it could not index.
 #pragma once
 
 #include <string>
@@ -20,6 +22,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitOtherInstance = 1;
 inline constexpr int kExitNoWordProcs = 2;
 inline constexpr int kExitFatal = 3;
+inline constexpr int kExitDiskFull = 4;
+inline constexpr int kExitDocumentsFailed = 5;
 
 class CBrindoApp {
  public:
@@ -32,17 +36,23 @@ class CBrindoApp {
   int Run(BrindoOptions options);
 
   bool second_instance() const { return second_instance_; }
+  // How the program's crawl ended (crawl_only), once Run has returned.
+  const CrawlEnd& crawl_end() const { return crawl_end_; }
+  // The exit code of a crawl_only program whose crawl ended so.
+  static int CrawlExitCode(const CrawlEnd& end);
 
   // The message of a fatal fault: an index library fault's text formatted
   // into "%1!s!\n\nClick on OK to exit %2!s!.", or the memory message.
   static std::string FatalText(const std::string& fault_text, bool memory);
-  // Shows the fatal message and ends the process with kExitFatal; nothing
-  // is saved. Any thread may call it.
-  [[noreturn]] static void Fatal(const std::string& fault_text, bool memory);
+  // Shows the fatal message and ends the process with `code` (kExitFatal,
+  // or kExitDiskFull for a full disk); nothing is saved. Any thread may
+  // call it.
+  [[noreturn]] static void Fatal(const std::string& fault_text, bool memory, int code = kExitFatal);
 
  private:
   HANDLE mutex_ = nullptr;
   bool second_instance_ = false;
+  CrawlEnd crawl_end_;
 };
 
 }  // namespace brindo

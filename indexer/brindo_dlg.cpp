@@ -523,12 +523,15 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
   const bool last = (is_crawl && active_.empty()) || (crawl_ == nullptr && active_.size() == 1);
   const bool new_index = is_crawl && crawl_->NewIndex();
   const bool compacted = is_crawl && crawl_->Compacted();
+  if (is_crawl) crawl_end_.failed += crawl_->Failed();
   const indexer::OleDate now = indexer::OleDate::Now();
 
   if (last) {
     SetDlgItemText(kIdcAdvanced, kAdvancedText);
     running_ = false;
     RefreshProgress(true);
+    // Read before the run goes: the counters are cleared with the last run.
+    crawl_end_.progress = CIndex::ReadProgress();
     stats_.RecordRunEnd(run_start_, now, new_index, run_items_);
     stats_.index_size = CIndex::ReadProgress().index_size;
     stats_.Save();
@@ -553,6 +556,12 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
   KillTimer(hwnd(), kProgressTimer);
   stopping_ = false;
   DialogLog("OnIndexStopped - Set m_indexStopping to FALSE");
+  if (options_.crawl_only) {
+    crawl_end_.ended = true;
+    crawl_end_.stopped = quitting_;
+    crawl_end_.index_folder = index_folder_;
+    if (options_.on_crawl_end) options_.on_crawl_end(crawl_end_);
+  }
   if (quitting_) return;
   if (options_.crawl_only || IsSilentSwitch(options_.command_line)) {
     // A silent index ends the program with its last run.
@@ -618,6 +627,16 @@ void CBrindoDlg::OnSaveOrContIndex(WPARAM answer) {
 
 void CBrindoDlg::OnLowDisk() {
   if (stopping_) return;
+  if (options_.crawl_only) {
+    // Nobody sees a dialog: the crawl stops and the program's end reports
+    // the full disk.
+    stopping_ = true;
+    crawl_end_.disk_full = true;
+    crawl_end_.index_folder = index_folder_;
+    crawl_end_.free_bytes = ADisk(index_folder_.c_str()).GetTotalFreeSpace();
+    PostMessage(hwnd(), kBrindoStopResult, 1, 0);
+    return;
+  }
   low_disk_open_ = true;
   stopping_ = true;
   PostMessage(hwnd(), kBrindoStopResult, 1, 0);

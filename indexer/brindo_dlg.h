@@ -83,6 +83,23 @@ struct TrayIcon {
   std::string tip;  // at most 63 bytes
 };
 
+// How the crawl of a crawl_only program ended. Only a crawl that met no
+// floor, lost no document and was not stopped is complete.
+struct CrawlEnd {
+  bool ended = false;    // the crawl ran and has ended
+  bool stopped = false;  // a quit stopped it before its end
+  // It stopped at the disk floor of the index folder, which then had
+  // free_bytes free.
+  bool disk_full = false;
+  uint64_t free_bytes = 0;
+  std::string index_folder;
+  // Documents that could not be indexed: the converter was lost on them
+  // twice (each is logged).
+  uint32_t failed = 0;
+  CIndex::Progress progress;  // the counters at the end
+  bool complete() const { return ended && !stopped && !disk_full && failed == 0; }
+};
+
 struct BrindoOptions {
   // The program's own switch: "-setup", "-safull", "-sainc" or "".
   std::string command_line;
@@ -109,6 +126,8 @@ struct BrindoOptions {
   std::function<void(uint16_t port)> on_view;
   // Called at every progress refresh (crawl_only) and at the end.
   std::function<void(const CIndex::Progress&, bool done)> on_progress;
+  // crawl_only: called once the crawl has ended, before the program ends.
+  std::function<void(const CrawlEnd&)> on_crawl_end;
   // Called when the options sheet opens, before it runs.
   std::function<void()> on_options;
 };
@@ -131,6 +150,8 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
   const TrayIcon& tray() const { return tray_; }
   const indexer::OleDate& next_index() const { return next_; }
   int low_disk_shown() const { return low_disk_shown_; }
+  // crawl_only: how the crawl ended (ended stays false until it has).
+  const CrawlEnd& crawl_end() const { return crawl_end_; }
   // How many times the options sheet has opened.
   int options_opened() const { return options_opened_; }
   // False when quit had to leave runs behind (their bound passed).
@@ -236,6 +257,7 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
   bool quitting_ = false;
   bool runs_ended_cleanly_ = true;
   int low_disk_shown_ = 0;
+  CrawlEnd crawl_end_;
 
   CNotifyDlg* notify_ = nullptr;
   TrayIcon tray_;

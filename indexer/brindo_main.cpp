@@ -7,7 +7,11 @@
 //                          "Search at http://127.0.0.1:PORT/?req=d" once
 //                          its search server answers
 //   TIV_BRINDO --crawl     one update crawl at full speed with a progress
-//                          line, then the program ends
+//                          line, then the program ends; it ends with 0
+//                          only after "Crawl complete: ...", with 4 when
+//                          the disk of the index folder is full (told on
+//                          stderr) and 5 when documents could not be
+//                          indexed
 //   TIV_BRINDO --setup [--mail=FOLDER | --no-mail] [FOLDER...]
 //                          writes the settings of a first run (the folders
 //                          to index, default the home folder; the mail
@@ -25,6 +29,7 @@
 #include "indexer/brindo_app.h"
 #include "indexer/brindo_setup.h"
 #include "indexer/brindo_signals.h"
+#include "indexer/disk_full.h"
 #include "platform/fs.h"
 
 namespace {
@@ -105,17 +110,30 @@ int main(int argc, char** argv) {
     } else if (a == "--crawl") {
       options.crawl_only = true;
       options.progress_ms = 1000;
-      options.on_progress = [start](const CIndex::Progress& p, bool done) {
-        if (!done) {
-          std::printf("\rIndexing: %u documents, %u words", p.documents, p.words);
-        } else {
-          const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count();
-          std::printf("\rCrawl complete: %u documents, %u words in %lld s\n", p.documents, p.words,
-                      static_cast<long long>(seconds));
-        }
+      options.on_progress = [](const CIndex::Progress& p, bool done) {
+        if (done) return;  // the crawl's end tells the last figures
+        std::printf("\rIndexing: %u documents, %u words", p.documents, p.words);
         std::fflush(stdout);
+      };
+      options.on_crawl_end = [start](const brindo::CrawlEnd& end) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+        const char* outcome = end.complete()                 ? "Crawl complete"
+                              : end.stopped || end.disk_full ? "Crawl stopped"
+                                                             : "Crawl incomplete";
+        std::printf("\r%s: %u documents, %u words in %lld s", outcome, end.progress.documents,
+                    end.progress.words, static_cast<long long>(seconds));
+        if (end.failed != 0) {
+          std::printf("; %u documents could not be indexed (see the log)", end.failed);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        if (end.disk_full) {
+          std::fprintf(
+              stderr, "TIV_BRINDO: %s Free up some disk space.\n",
+              indexer::DiskFullText(end.index_folder, end.free_bytes, kDiskFloorBytes).c_str());
+        }
       };
     }
   }

@@ -40,7 +40,13 @@ void IdxDocumentIndex::DiscardDoc(const uint8_t* name, uint32_t length) {
   IdxCommit(handle_);
   uint32_t n = 0;
   const IDXSTATUS s = IdxDeleteDoc(handle_, name, length, &n);
-  if (s != IDX_OK) TIVLog(0, __FILE__, __LINE__, "Failed discarding a partial document: 0x%x", s);
+  if (s != IDX_OK) {
+    TIVLog(0, __FILE__, __LINE__, "Failed discarding a partial document: 0x%x", s);
+    return;
+  }
+  // Committed at once: until then the partial copy is still found stored
+  // with the object's time, and a second try would take it as unchanged.
+  IdxCommit(handle_);
 }
 
 }  // namespace indexer

@@ -165,6 +165,12 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
       result.converter_died = true;
       index->AddDocEnd();
       index->DiscardDoc(name.data(), name_length);
+      // A dropped document is not counted: a run that tries it again
+      // counts it once, when it is stored.
+      {
+        std::lock_guard<std::mutex> lock(progress->mu);
+        if (progress->documents > 0) --progress->documents;
+      }
       return result;
     }
     ++result.reads;

@@ -4,13 +4,15 @@ target_sources(indexer_core_obj PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CActiveIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CPassiveIndex.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/idx_document_index.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/idx_document_index.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/disk_full.cpp)
 target_link_libraries(indexer_core_obj PUBLIC tiv_idx)
 
 lumora_test(indexer_run_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/CPassiveIndex_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/CActiveIndex_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/disk_full_test.cpp
   LINKS indexer_core_obj tiv_idx tivlib tiv_cmn foundry lumora_platform)
 if(TARGET indexer_run_tests)
   # Crawls run through the real converter with the file agent and the

@@ -1,11 +1,32 @@
+// Free space through statvfs, or the probe a test put in its place.
 #include "platform/diskspace.h"
 
 #include <errno.h>
 #include <sys/statvfs.h>
 
+#include <mutex>
+
 namespace lumora {
 
+namespace {
+
+std::mutex g_probe_mu;
+FreeSpaceProbe g_probe;  // guarded by g_probe_mu
+
+}  // namespace
+
+void SetFreeSpaceProbeForTest(FreeSpaceProbe probe) {
+  std::lock_guard<std::mutex> lock(g_probe_mu);
+  g_probe = std::move(probe);
+}
+
 bool FreeBytesAvailable(const std::string& path, uint64_t* bytes) {
+  FreeSpaceProbe probe;
+  {
+    std::lock_guard<std::mutex> lock(g_probe_mu);
+    probe = g_probe;
+  }
+  if (probe) return probe(path, bytes);
   std::string p = path.empty() ? std::string(".") : path;
   for (;;) {
     struct statvfs st;

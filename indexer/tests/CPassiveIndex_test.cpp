@@ -373,9 +373,11 @@ TEST_F(CPassiveIndexQuillTest, ConverterDeathMidCrawlLosesNothingCommitted) {
   g_names = {"a.txt", "crash.txt", "hang.txt", "c.txt"};
   const uint32_t starts = client_->start_count();
   auto run = Crawl(/*rebuild=*/false);
-  // One converter for the crawl and a new one after each death; the
-  // failed documents are not stored.
-  EXPECT_EQ(client_->start_count(), starts + 3);
+  // One converter for the crawl and a new one after each death: each of
+  // the two documents that kill it is tried twice, then counted failed
+  // and not stored.
+  EXPECT_EQ(client_->start_count(), starts + 5);
+  EXPECT_EQ(run->Failed(), 2u);
   EXPECT_EQ(run->Items(), 1u);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
   EXPECT_EQ(Matches("alpha"), 1);

@@ -11,6 +11,7 @@
 
 #include "common/reg_helpers.h"
 #include "indexer/indexer_settings.h"
+#include "platform/diskspace.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -135,6 +136,57 @@ TEST_F(BrindoDlgTest, LowDiskSpaceNeedsItsWParam) {
     EXPECT_EQ(dlg.low_disk_shown(), expected_shown[step]);
   });
   EXPECT_EQ(opened, std::vector<UINT>{171});
+}
+
+// A crawl_only program whose index disk is below the floor: the crawl ends
+// at once, no dialog waits for a person, and its end tells a full disk of
+// the index folder, which the exit code carries. Above the floor the same
+// empty crawl is complete.
+TEST_F(BrindoDlgTest, CrawlOnlyBelowTheDiskFloorEndsAsAFullDisk) {
+  struct Case {
+    uint64_t free_bytes;
+    bool disk_full;
+    int code;
+  };
+  static const Case kCases[] = {
+      {kDiskFloorBytes - 1, true, kExitDiskFull},
+      {uint64_t{1} << 32, false, kExitOk},
+  };
+  struct ProbeGuard {
+    ~ProbeGuard() {
+      lumora::SetFreeSpaceProbeForTest(nullptr);
+      CPassiveIndex::SetTimesliceForTest(-1);
+    }
+  } guard;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.free_bytes);
+    lumora::SetFreeSpaceProbeForTest([&c](const std::string&, uint64_t* bytes) {
+      *bytes = c.free_bytes;
+      return true;
+    });
+    BrindoOptions options = QuietOptions();
+    options.crawl_only = true;
+    std::vector<CrawlEnd> ends;
+    options.on_crawl_end = [&ends](const CrawlEnd& end) { ends.push_back(end); };
+    CBrindoDlg dlg(std::move(options));
+    opened.clear();
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      if (&d != &dlg) opened.push_back(d.template_id());
+    });
+    dlg.DoModal();
+    // The crawl's end quits the program: its quit is left for the thread's
+    // outer loop, which a test has not.
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].disk_full, c.disk_full);
+    EXPECT_EQ(ends[0].complete(), !c.disk_full);
+    EXPECT_FALSE(ends[0].index_folder.empty());
+    if (c.disk_full) EXPECT_EQ(ends[0].free_bytes, c.free_bytes);
+    EXPECT_EQ(CBrindoApp::CrawlExitCode(dlg.crawl_end()), c.code);
+    EXPECT_TRUE(opened.empty());
+  }
 }
 
 TEST_F(BrindoDlgTest, LogOffAllowsExitOnlyWhenTheSessionEnds) {

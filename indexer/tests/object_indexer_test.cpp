@@ -236,6 +236,8 @@ TEST_F(HeldEndTest, ConverterLostMidDocumentDropsItAndTheNextObjectGetsANewOne) 
                                       "DiscardDoc big.txt", "AddDoc c.txt", "AddDocEnd"}));
   EXPECT_EQ(index.texts.back(), "charlie");
   EXPECT_EQ(client_->start_count(), 2u);
+  // The dropped document is not among those counted.
+  EXPECT_EQ(progress_.documents, 2u);
 }
 
 }  // namespace
