@@ -1,6 +1,7 @@
 # The platform layer's services: settings store, named kernel objects and
 # shared memory, processes, sockets, libraries and files.
 list(APPEND PLATFORM_SOURCES
+  child_reaper.cpp
   fd.cpp
   kernel_object.cpp
   last_error.cpp
