@@ -78,84 +78,43 @@ void AListener::Stop() {
 }
 
 void AListener::Listen() {
-  std::list<Waiting> heads;  // the listener thread's own
-  std::vector<int> fds;
-  std::vector<bool> readable;
-  std::vector<std::list<Waiting>::iterator> polled;
-  while (!stopping_) {
-    auto now = std::chrono::steady_clock::now();
-    for (auto it = heads.begin(); it != heads.end();) {
-      if (now < it->deadline) {
-        ++it;
-        continue;
-      }
-      LogErrorf(__FILE__, __LINE__, "Request head not received within %d ms from 127.0.0.1:%u",
-                head_timeout_ms_, it->connection.remote_port());
-      it = heads.erase(it);  // closed without a reply
-    }
-    size_t queued;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      queued = ready_.size();
-    }
-    int wait_ms = kSliceMs;
-    fds.clear();
-    polled.clear();
-    if (heads.size() + queued < static_cast<size_t>(kMaxWaiting)) fds.push_back(listener_->fd());
-    for (auto it = heads.begin(); it != heads.end(); ++it) {
-      fds.push_back(it->connection.fd());
-      polled.push_back(it);
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->deadline - now);
-      wait_ms = std::min<int>(wait_ms, static_cast<int>(std::max<long long>(left.count() + 1, 0)));
-    }
-    int n = lumora::WaitReadable(fds, &readable, wait_ms);
-    if (n < 0) {
-      DispatcherLog().LogSocketError(__FILE__, __LINE__, 10022);
-      break;
-    }
-    if (n > 0) {
-      size_t first = fds.size() - polled.size();
-      for (size_t i = 0; i < polled.size(); ++i) {
-        if (!readable[first + i]) continue;
-        auto it = polled[i];
-        if (ReadHead(*it)) {
-          if (it->head.empty())
-            heads.erase(it);  // closed before it asked anything
-          else {
-            Ready(std::move(*it));
-            heads.erase(it);
-          }
-        }
-      }
-      if (first == 1 && readable[0]) {
-        // Accept what the backlog holds, up to the cap.
-        while (heads.size() < static_cast<size_t>(kMaxWaiting)) {
-          auto connection = listener_->Accept(0);
-          if (!connection) break;
-          Accepted(std::move(*connection), &heads);
-        }
-      }
-    }
-    Reap(false);
-  }
+  lumora::HeadGatherer::Options options;
+  options.head_timeout_ms = head_timeout_ms_;
+  options.max_waiting = kMaxWaiting;
+  options.slice_ms = kSliceMs;
+  lumora::HeadGatherer::Handlers handlers;
+  handlers.admit = [this](lumora::TcpConnection& connection) { return Accepted(connection); };
+  handlers.read = [this](Waiting& waiting) { return ReadHead(waiting); };
+  handlers.done = [this](Waiting waiting) {
+    if (!waiting.head.empty()) Ready(std::move(waiting));  // else closed before it asked anything
+  };
+  handlers.expired = [this](Waiting& waiting) {
+    LogErrorf(__FILE__, __LINE__, "Request head not received within %d ms from 127.0.0.1:%u",
+              head_timeout_ms_, waiting.connection.remote_port());
+  };
+  handlers.queued = [this] {
+    std::lock_guard<std::mutex> lock(mu_);
+    return ready_.size();
+  };
+  handlers.tick = [this] { Reap(false); };
+  if (!lumora::HeadGatherer(options, std::move(handlers)).Run(*listener_, stopping_))
+    DispatcherLog().LogSocketError(__FILE__, __LINE__, 10022);
 }
 
-void AListener::Accepted(lumora::TcpConnection connection, std::list<Waiting>* heads) {
+bool AListener::Accepted(lumora::TcpConnection& connection) {
   if (connection.RemoteAddress() != "127.0.0.1") {
     LogErrorf(__FILE__, __LINE__, "Attempt to connect by non-local machine at %s:%u",
               connection.RemoteAddress().c_str(), connection.remote_port());
-    return;  // closing the connection sends nothing
+    return false;  // closing the connection sends nothing
   }
   auto uid = lumora::LoopbackPeerUid(connection, options_.table);
   if (!uid || *uid != own_uid_) {
     LogErrorf(__FILE__, __LINE__, "Attempt to connect by another user at 127.0.0.1:%u",
               connection.remote_port());
     DispatcherLog().LogErrorCode(__FILE__, __LINE__, 6);
-    return;
+    return false;
   }
-  Waiting waiting{std::move(connection), std::string(),
-                  std::chrono::steady_clock::now() + std::chrono::milliseconds(head_timeout_ms_)};
-  heads->push_back(std::move(waiting));
+  return true;
 }
 
 bool AListener::ReadHead(Waiting& waiting) {

@@ -7,8 +7,9 @@
 // accepts only peers at 127.0.0.1 that are this user (the kernel's TCP
 // table); others are closed at once.
 //
-// Request heads are gathered by the listener thread itself, all
-// connections at once, each within the `RequestHeadTimeout` setting from
+// Request heads are gathered by the listener thread itself
+// (platform/head_gatherer.h), all connections at once, each within the
+// `RequestHeadTimeout` setting from
 // its accept; a connection whose head is not whole by then is closed
 // without a reply. Only a connection with its whole head gets a connection
 // thread, so clients that send slowly never hold the threads that serve
@@ -30,6 +31,7 @@
 
 #include "dispatcher/export.h"
 #include "dispatcher/stop_signal.h"
+#include "platform/head_gatherer.h"
 #include "platform/tcp.h"
 
 class DISPATCHER_EXPORT AListener {
@@ -69,15 +71,11 @@ class DISPATCHER_EXPORT AListener {
     unsigned id = 0;
   };
   // A connection whose request head is still arriving, or is whole.
-  struct Waiting {
-    lumora::TcpConnection connection;
-    std::string head;
-    std::chrono::steady_clock::time_point deadline;
-  };
+  using Waiting = lumora::WaitingHead;
 
   void Listen();
-  // Checks the peer; its connection then waits for its head.
-  void Accepted(lumora::TcpConnection connection, std::list<Waiting>* heads);
+  // Checks the peer: true when its connection may wait for its head.
+  bool Accepted(lumora::TcpConnection& connection);
   // Reads what `waiting` has sent; true when it is done waiting (head whole,
   // peer finished or failed).
   bool ReadHead(Waiting& waiting);

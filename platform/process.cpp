@@ -16,8 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
+
+#include "platform/child_reaper.h"
 
 extern char** environ;
 
@@ -40,27 +41,6 @@ int64_t NowMs() {
 // Names the starting process in a child's environment.
 constexpr char kStarterVariable[] = "LUMORA_STARTER_PID";
 
-// Children whose Process went before they ended. Guarded by OrphanMutex().
-std::vector<pid_t>& Orphans() {
-  static auto* orphans = new std::vector<pid_t>;
-  return *orphans;
-}
-std::mutex& OrphanMutex() {
-  static auto* mu = new std::mutex;
-  return *mu;
-}
-
-void ReapOrphans() {
-  std::lock_guard<std::mutex> lock(OrphanMutex());
-  auto& orphans = Orphans();
-  orphans.erase(std::remove_if(orphans.begin(), orphans.end(),
-                               [](pid_t pid) {
-                                 pid_t r = waitpid(pid, nullptr, WNOHANG);
-                                 return r == pid || (r < 0 && errno == ECHILD);
-                               }),
-                orphans.end());
-}
-
 bool EqualsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            auto lower = [](char c) {
@@ -79,7 +59,6 @@ std::string BaseName(const std::string& path) {
 
 std::optional<Process> Process::Start(const std::vector<std::string>& argv, const std::string& cwd,
                                       std::string* error) {
-  ReapOrphans();
   if (argv.empty() || argv[0].empty()) {
     if (error) *error = "no program given";
     return std::nullopt;
@@ -139,10 +118,7 @@ Process& Process::operator=(Process&& o) noexcept {
 Process::~Process() { Detach(); }
 
 void Process::Detach() {
-  if (pid_ > 0 && !exit_code_ && !Reap(false)) {
-    std::lock_guard<std::mutex> lock(OrphanMutex());
-    Orphans().push_back(pid_);
-  }
+  if (pid_ > 0 && !exit_code_ && !Reap(false)) ReapWhenEnded(pid_, std::move(pidfd_));
   pid_ = -1;
 }
 

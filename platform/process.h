@@ -34,8 +34,9 @@ class PLATFORM_EXPORT Process {
   Process& operator=(Process&& o) noexcept;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
-  // Does not end the child; a child still running is reaped later, so that
-  // it leaves no zombie behind.
+  // Does not end the child; a child still running is reaped the moment it
+  // ends (platform/child_reaper.h), so that it leaves no zombie behind. A
+  // launch that needs nothing more of its child lets this go at once.
   ~Process();
 
   pid_t pid() const { return pid_; }

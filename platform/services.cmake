@@ -1,7 +1,9 @@
 # The platform layer's services: settings store, named kernel objects and
 # shared memory, processes, sockets, libraries and files.
 list(APPEND PLATFORM_SOURCES
+  child_reaper.cpp
   fd.cpp
+  head_gatherer.cpp
   kernel_object.cpp
   last_error.cpp
   mapped_file.cpp
@@ -14,6 +16,7 @@ list(APPEND PLATFORM_SOURCES
   tcp.cpp)
 list(APPEND PLATFORM_TESTS
   tests/fd_test.cpp
+  tests/head_gatherer_test.cpp
   tests/mapped_file_test.cpp
   tests/process_test.cpp
   tests/registry_test.cpp

@@ -34,6 +34,7 @@
 #include "platform/person.h"
 #include "platform/tcp.h"
 #include "platform/tempfile.h"
+#include "platform/testing/child_processes.h"
 #include "platform/testing/test_root.h"
 
 namespace {
@@ -157,6 +158,17 @@ class ResultDisplayTest : public ::testing::Test {
   uint16_t port_ = 0;
 };
 
+// True once no child of this process named `name` is left, running or
+// waiting to be reaped.
+bool NoChildNamed(const std::string& name) {
+  return lumora::testing::Eventually([&] {
+    for (const auto& c : lumora::testing::ChildProcesses()) {
+      if (c.name == name) return false;
+    }
+    return true;
+  });
+}
+
 TEST_F(ResultDisplayTest, IndexedFileOpensInItsApplicationAndQuickViewerAsOneArgument) {
   Start({FileDoc(path_)});
   EXPECT_EQ(Get("req=r&svc=1&launch=app&oid=" + FileOid(path_)), CConnection::kNoContentReply);
@@ -167,6 +179,8 @@ TEST_F(ResultDisplayTest, IndexedFileOpensInItsApplicationAndQuickViewerAsOneArg
   EXPECT_EQ(Get("req=r&svc=1&launch=quick&oid=" + FileOid(path_)), CConnection::kNoContentReply);
   ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 2; }));
   EXPECT_EQ(Calls(OpenerLog())[1], std::vector<std::string>{path_});
+  // Both openers are reaped once done: no zombie stays behind.
+  EXPECT_TRUE(NoChildNamed("xdg-open"));
 }
 
 // A name beyond ASCII: the quick viewer gets the file's own path, as the
@@ -277,6 +291,7 @@ TEST_F(ResultDisplayTest, OtherAgentsResultInApplicationStartsTheLauncher) {
   ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(LauncherLog()).size() == 1; }));
   EXPECT_EQ(Calls(LauncherLog())[0], (std::vector<std::string>{"TIV_RUN", oid}));
   EXPECT_FALSE(fs::exists(OpenerLog()));
+  EXPECT_TRUE(NoChildNamed("TIV_RUN"));
 }
 
 TEST_F(ResultDisplayTest, QuickViewCopyKeepsBytesThatComeWithTheEndUntilTheServerStops) {

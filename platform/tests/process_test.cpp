@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/child_processes.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora {
@@ -77,6 +78,35 @@ TEST(ProcessTest, AChildLearnsThatItsStarterHasEnded) {
   EXPECT_EQ(ERROR_SUCCESS, EndProcess(starter->pid()));
   ASSERT_EQ(WAIT_OBJECT_0, starter->Wait(20000));
   EXPECT_TRUE(testing::Eventually([&] { return exists(gone); }));
+}
+
+// A child whose Process goes before the child ends is reaped once it ends,
+// whether or not another child is ever started.
+TEST(ProcessTest, ChildrenLetGoLeaveNoZombies) {
+  std::vector<pid_t> started;
+  for (int i = 0; i < 8; ++i) {
+    auto quick = Process::Start({Helper(), "exit", "0"});
+    ASSERT_TRUE(quick.has_value());
+    started.push_back(quick->pid());
+  }
+  pid_t sleeper_pid = 0;
+  {
+    auto sleeper = Process::Start({Helper(), "sleep", "20000"});
+    ASSERT_TRUE(sleeper.has_value());
+    sleeper_pid = sleeper->pid();
+  }
+  started.push_back(sleeper_pid);
+  // Let go while running, it is still this process's to end.
+  EXPECT_EQ(ERROR_SUCCESS, EndProcess(sleeper_pid));
+  auto still_children = [&] {
+    std::vector<pid_t> left;
+    for (const testing::ChildProcess& c : testing::ChildProcesses()) {
+      if (std::find(started.begin(), started.end(), c.pid) != started.end()) left.push_back(c.pid);
+    }
+    return left;
+  };
+  EXPECT_TRUE(testing::Eventually([&] { return still_children().empty(); }))
+      << still_children().size() << " not reaped";
 }
 
 TEST(ProcessTest, FindsThisUsersProcessesByNameInAnyCase) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/testing/child_processes.h"
 #include "platform/testing/test_root.h"
 
 namespace {
@@ -39,6 +41,32 @@ TEST(ShellOpen, SystemOpenerGetsTheURLAsOneArgument) {
   EXPECT_FALSE(lumora::ShellOpen("--version"));
   EXPECT_FALSE(lumora::ShellOpen(""));
   setenv("PATH", old_path.c_str(), 1);
+}
+
+// Each opener started is reaped once it has done its work.
+TEST(ShellOpen, OpenersLeaveNoZombies) {
+  const std::string bin = lumora::testing::TestRoot() + "/shellbin";
+  const std::string log = lumora::testing::TestRoot() + "/opened.txt";
+  mkdir(bin.c_str(), 0755);
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$1\" >> " << log << "\n";
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string old_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+  constexpr int kOpens = 10;
+  for (int i = 0; i < kOpens; ++i)
+    EXPECT_TRUE(lumora::ShellOpen("http://a.example/" + std::to_string(i)));
+  setenv("PATH", old_path.c_str(), 1);
+  EXPECT_TRUE(lumora::testing::Eventually([&] {
+    const std::string opened = ReadAll(log);
+    return std::count(opened.begin(), opened.end(), '\n') == kOpens;
+  }));
+  auto openers = [] {
+    int count = 0;
+    for (const auto& c : lumora::testing::ChildProcesses()) count += c.name == "xdg-open";
+    return count;
+  };
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return openers() == 0; }))
+      << openers() << " openers not reaped";
 }
 
 TEST(ShellOpen, ReplacedOpenerRecordsAndIsRestored) {

@@ -24,8 +24,14 @@ namespace lumora::view {
 namespace {
 
 constexpr int kMaxServing = 16;
+// Connections waiting for their head or for a serving thread; more wait in
+// the listener's backlog.
+constexpr size_t kMaxWaiting = 128;
 constexpr int kAcceptSliceMs = 200;
-// A request's head and body must arrive whole within this.
+// Connections the kernel holds for the gatherer to accept.
+constexpr int kBacklog = 128;
+// A request's head must arrive whole within this from its accept, and its
+// body within this from the head.
 constexpr uint64_t kRequestDeadlineMs = 3000;
 constexpr size_t kMaxTokens = 256;
 
@@ -151,7 +157,7 @@ bool ViewServer::Start(std::string* error) {
   for (int i = 0; i < tries && !listener_; ++i) {
     const uint32_t port = options_.first_port + static_cast<uint32_t>(i);
     if (port > 65535) break;
-    listener_ = TcpListener::Listen("127.0.0.1", static_cast<uint16_t>(port), 16, &last);
+    listener_ = TcpListener::Listen("127.0.0.1", static_cast<uint16_t>(port), kBacklog, &last);
   }
   if (!listener_) {
     if (error != nullptr) *error = "no port for the window view: " + last;
@@ -174,6 +180,7 @@ void ViewServer::Stop() {
   if (accept_thread_.joinable()) accept_thread_.join();
   {
     std::unique_lock<std::mutex> l(mu_);
+    ready_.clear();  // closed unanswered
     idle_cv_.wait(l, [&] { return serving_ == 0; });
   }
   listener_.reset();
@@ -201,43 +208,77 @@ void ViewServer::CheckPresence() {
 }
 
 void ViewServer::AcceptLoop() {
-  while (!stop_) {
-    std::optional<TcpConnection> conn = listener_->Accept(kAcceptSliceMs);
-    CheckPresence();
-    if (!conn) continue;
-    // Only loopback peers of this user; nothing of another's is read.
-    if (!conn->PeerIsLoopback()) continue;
-    const std::optional<uid_t> peer = LoopbackPeerUid(*conn, options_.tcp_table);
-    if (!peer || *peer != getuid()) continue;
-    {
-      std::lock_guard<std::mutex> l(mu_);
-      if (serving_ >= kMaxServing) continue;  // closed: the browser tries again
-      ++serving_;
-    }
-    std::thread([this, c = std::move(*conn)]() mutable {
-      Serve(std::move(c));
-      std::lock_guard<std::mutex> l(mu_);
-      --serving_;
-      idle_cv_.notify_all();
-    }).detach();
-  }
+  HeadGatherer::Options options;
+  options.head_timeout_ms = static_cast<int>(kRequestDeadlineMs);
+  options.max_waiting = kMaxWaiting;
+  options.slice_ms = kAcceptSliceMs;
+  HeadGatherer::Handlers handlers;
+  // Only loopback peers of this user; nothing of another's is read.
+  handlers.admit = [this](TcpConnection& conn) {
+    if (!conn.PeerIsLoopback()) return false;
+    const std::optional<uid_t> peer = LoopbackPeerUid(conn, options_.tcp_table);
+    return peer && *peer == getuid();
+  };
+  handlers.read = [this](WaitingHead& waiting) { return ReadHead(waiting); };
+  handlers.done = [this](WaitingHead waiting) {
+    if (!waiting.head.empty()) Ready(std::move(waiting));  // else closed before it asked
+  };
+  handlers.queued = [this] {
+    std::lock_guard<std::mutex> l(mu_);
+    return ready_.size();
+  };
+  handlers.tick = [this] { CheckPresence(); };
+  HeadGatherer(options, std::move(handlers)).Run(*listener_, stop_);
 }
 
-void ViewServer::Serve(TcpConnection conn) {
-  conn.SetTimeouts(static_cast<int>(kRequestDeadlineMs), 5000);
-  const uint64_t deadline = GetClock()->NowMs() + kRequestDeadlineMs;
-  std::string bytes;
+bool ViewServer::ReadHead(WaitingHead& waiting) {
+  char buf[4096];
+  const ssize_t n = waiting.connection.ReadAvailable(buf, sizeof buf);
+  if (n == 0) return true;  // the peer has finished sending
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
+    waiting.head.clear();
+    return true;
+  }
+  waiting.head.append(buf, static_cast<size_t>(n));
   HttpRequest request;
   size_t head_length = 0;
-  ParseStatus status = ParseStatus::kIncomplete;
-  char buf[4096];
-  while (status == ParseStatus::kIncomplete) {
-    if (GetClock()->NowMs() > deadline) return;
-    const ssize_t n = conn.ReadSome(buf, sizeof buf);
-    if (n <= 0) return;
-    bytes.append(buf, static_cast<size_t>(n));
-    status = ParseRequestHead(bytes, &request, &head_length);
+  return ParseRequestHead(waiting.head, &request, &head_length) != ParseStatus::kIncomplete;
+}
+
+void ViewServer::Ready(WaitingHead waiting) {
+  std::lock_guard<std::mutex> l(mu_);
+  if (serving_ >= kMaxServing) {
+    ready_.push_back(std::move(waiting));
+    return;
   }
+  ++serving_;
+  std::thread([this, w = std::move(waiting)]() mutable { ServeQueue(std::move(w)); }).detach();
+}
+
+void ViewServer::ServeQueue(WaitingHead waiting) {
+  std::optional<WaitingHead> next(std::move(waiting));
+  while (next) {
+    Serve(std::move(next->connection), std::move(next->head));
+    next.reset();
+    std::lock_guard<std::mutex> l(mu_);
+    if (!ready_.empty() && !stop_) {
+      next.emplace(std::move(ready_.front()));
+      ready_.pop_front();
+    }
+  }
+  std::lock_guard<std::mutex> l(mu_);
+  --serving_;
+  idle_cv_.notify_all();
+}
+
+void ViewServer::Serve(TcpConnection conn, std::string bytes) {
+  conn.SetTimeouts(static_cast<int>(kRequestDeadlineMs), 5000);
+  const uint64_t deadline = GetClock()->NowMs() + kRequestDeadlineMs;
+  HttpRequest request;
+  size_t head_length = 0;
+  const ParseStatus status = ParseRequestHead(bytes, &request, &head_length);
+  if (status == ParseStatus::kIncomplete) return;  // the peer stopped before its head ended
   Reply reply;
   if (status == ParseStatus::kBad) {
     reply.status = 400;
@@ -245,6 +286,7 @@ void ViewServer::Serve(TcpConnection conn) {
     reply.body = "Bad request\n";
   } else {
     std::string body = bytes.substr(head_length);
+    char buf[4096];
     while (body.size() < request.content_length) {
       if (GetClock()->NowMs() > deadline) return;
       const ssize_t n = conn.ReadSome(buf, sizeof buf);

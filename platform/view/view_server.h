@@ -10,7 +10,11 @@
 // same-origin, or none and our Origin) carrying a token that a page of
 // ours was rendered with, and acts only on that page's windows; every page
 // forbids framing by other sites, runs only our own script and escapes
-// every text.
+// every text. As the search server does, one thread gathers every
+// connection's request head within a deadline from its accept, and only a
+// whole head gets a serving thread (at most kMaxServing at once; more whole
+// heads queue for one), so clients that connect and send slowly never keep
+// the view from answering.
 //
 // While a page is open (fetched, or polled by its script, within the last
 // presence_ms) a person watches (platform/person.h): modal windows of this
@@ -32,6 +36,7 @@
 #include <thread>
 
 #include "platform/export.h"
+#include "platform/head_gatherer.h"
 #include "platform/tcp.h"
 
 namespace lumora::view {
@@ -74,8 +79,16 @@ class PLATFORM_EXPORT ViewServer {
     std::string location;
   };
 
+  // Gathers request heads (platform/head_gatherer.h) until Stop.
   void AcceptLoop();
-  void Serve(TcpConnection conn);
+  // Reads what has arrived of a head; true once it is done waiting.
+  bool ReadHead(WaitingHead& waiting);
+  // Serves a whole head on a thread of its own, or queues it for one.
+  void Ready(WaitingHead waiting);
+  // Answers `waiting`, then what queued for a thread meanwhile.
+  void ServeQueue(WaitingHead waiting);
+  // Answers one request whose head (and what came after it) is `bytes`.
+  void Serve(TcpConnection conn, std::string bytes);
   Reply Route(const HttpRequest& request, const std::string& body);
   Reply Page(const std::string& path);
   Reply Act(const HttpRequest& request, const std::string& body);
@@ -98,6 +111,7 @@ class PLATFORM_EXPORT ViewServer {
   std::mutex mu_;
   std::condition_variable idle_cv_;
   int serving_ = 0;                            // guarded by mu_
+  std::deque<WaitingHead> ready_;              // whole heads waiting for a thread; guarded by mu_
   std::map<std::string, std::string> tokens_;  // token -> page path; guarded by mu_
   std::deque<std::string> token_order_;        // oldest first; guarded by mu_
 };

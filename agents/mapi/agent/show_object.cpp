@@ -37,7 +37,8 @@ constexpr size_t kHeadBytes = 64;
 // A new private folder for one showing; "" when it cannot be made.
 std::string NewShowFolder() {
   const std::string base = MailViewFolder();
-  if (!lumora::MakeDirs(base) || !lumora::IsPrivateToUser(base)) return std::string();
+  if (base.empty() || !lumora::MakeDirs(base) || !lumora::IsPrivateToUser(base))
+    return std::string();
   return lumora::MakeTempDir(base, "show-");
 }
 
@@ -214,12 +215,26 @@ void Cdlfile::Advance(uint32_t bytes) {
   SetRange(kProgress, range);
 }
 
-std::string MailViewFolder() { return lumora::RuntimeDir() + "/mail-view"; }
+std::string MailViewFolder() {
+  // The opener is handed paths under this folder; an absolute one can never
+  // be read as an option, whatever the attachment is called.
+  std::error_code ec;
+  const std::filesystem::path folder =
+      std::filesystem::absolute(lumora::RuntimeDir() + "/mail-view", ec);
+  return ec ? std::string() : folder.string();
+}
 
 std::string SafeAttachmentName(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty() || base == "." || base == "..") return "attachment";
+  // A control character in a file name can end a line of the opener's
+  // output or its log, or pass as a separator to a program that reads the
+  // name; it is shown as '_', so the rest of the name stays recognisable.
+  for (char& c : base) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '_';
+  }
   return base;
 }
 

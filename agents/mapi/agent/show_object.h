@@ -39,11 +39,13 @@ class Cdlfile final : public lumora::DialogModel {
   bool cancelled_ = false;
 };
 
-// The folder under which showings are written.
+// The folder under which showings are written, as an absolute path; ""
+// when the working folder cannot be read to make it one.
 std::string MailViewFolder();
 
-// An attachment's file name as it is written: its base name, "attachment"
-// when that is empty, "." or "..".
+// An attachment's file name as it is written and handed to the opener: its
+// base name with each control character (0x00-0x1F, 0x7F) as '_';
+// "attachment" when the base name is empty, "." or "..".
 std::string SafeAttachmentName(const std::string& name);
 
 // True for a file that must not be opened: an executable, script or

@@ -410,6 +410,11 @@ class MapiShowTest : public MapiPageTest {
     for (size_t i = 76; i < big.size(); i += 77) big[i] = '\n';
     std::ofstream(maildir_ + "/cur/2.m:2,S", std::ios::binary)
         << Mime("Big", Part("big.dat", "text/plain", big));
+    // Its name decodes to "-a\x01b\nc\td\x7F.txt".
+    std::ofstream(maildir_ + "/cur/3.m:2,S", std::ios::binary)
+        << Mime("Odd name",
+                "--B\nContent-Type: text/plain\nContent-Disposition: attachment; "
+                "filename*=utf-8''-a%01b%0Ac%09d%7F.txt\n\nplain text\n");
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Mail\\Stores\\Main", 0,
                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -461,7 +466,7 @@ class MapiShowTest : public MapiPageTest {
 };
 
 TEST_F(MapiShowTest, MessagesAndAttachmentsOpenInTheUsersProgramsSafely) {
-  ASSERT_EQ(handles_.size(), 5u);  // two messages, three attachments
+  ASSERT_EQ(handles_.size(), 7u);  // three messages, four attachments
   // A message: one .eml, its Maildir file's bytes.
   ASSERT_EQ(Run("1.m"), 0);
   auto opened = Opened(1);
@@ -535,12 +540,40 @@ TEST_F(MapiShowTest, MessagesAndAttachmentsOpenInTheUsersProgramsSafely) {
   EXPECT_EQ(Opened(7).size(), 7u);
 }
 
+// Control characters in an attachment's name become '_' before the name
+// is a file's; the opener gets one absolute path, never an option.
+TEST_F(MapiShowTest, AnAttachmentsNameReachesTheOpenerCleaned) {
+  ASSERT_EQ(Run("3.m.txt"), 0);
+  const std::vector<std::string> opened = Opened(2);
+  ASSERT_EQ(opened.size(), 2u);
+  // The two openers run at once: either may write first.
+  const std::set<std::string> names = {fs::path(opened[0]).filename(),
+                                       fs::path(opened[1]).filename()};
+  EXPECT_EQ(names, (std::set<std::string>{"message.eml", "-a_b_c_d_.txt"}));
+  const std::string& attachment =
+      fs::path(opened[0]).filename() == "message.eml" ? opened[1] : opened[0];
+  ASSERT_FALSE(attachment.empty());
+  EXPECT_EQ(attachment[0], '/');
+  EXPECT_EQ(fs::path(attachment).parent_path().parent_path(), fs::path(MailViewFolder()));
+  EXPECT_EQ(ReadFile(attachment), "plain text");
+}
+
 TEST(MapiShowNames, AttachmentNamesAndRunnableFiles) {
   const struct {
     const char* name;
     const char* safe;
-  } kNames[] = {{"../../x.pdf", "x.pdf"}, {"a\\b\\c.txt", "c.txt"}, {"..", "attachment"},
-                {"dir/", "attachment"},   {"", "attachment"},       {"plain.doc", "plain.doc"}};
+  } kNames[] = {{"../../x.pdf", "x.pdf"},
+                {"a\\b\\c.txt", "c.txt"},
+                {"..", "attachment"},
+                {"dir/", "attachment"},
+                {"", "attachment"},
+                {"plain.doc", "plain.doc"},
+                {"a\x01"
+                 "b\nc\rd\x1b[0m\x7f.txt",
+                 "a_b_c_d_[0m_.txt"},
+                {"../\t\x1f.pdf", "__.pdf"},
+                {"-rf\n.doc", "-rf_.doc"},
+                {"caf\xe9 \x80.doc", "caf\xe9 \x80.doc"}};
   for (const auto& c : kNames) EXPECT_EQ(SafeAttachmentName(c.name), c.safe) << c.name;
   EXPECT_TRUE(IsRunnable("a.SH", ""));
   EXPECT_TRUE(IsRunnable("notes.txt", "#!/bin/sh\n"));

@@ -225,6 +225,25 @@ TEST_F(ViewServerTest, AnotherUsersConnectionIsClosedUnanswered) {
   EXPECT_FALSE(PersonWatching());
 }
 
+// Clients that connect and send nothing, or a byte, hold no serving thread:
+// more of them than the view has threads leave its own pages answered.
+TEST_F(ViewServerTest, SlowClientsDoNotKeepThePagesFromBeingServed) {
+  constexpr int kSlow = 40;
+  std::vector<TcpConnection> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    auto conn = TcpConnection::Connect("127.0.0.1", server_->port(), 5000);
+    ASSERT_TRUE(conn.has_value());
+    if (i % 2 == 1) {
+      ASSERT_TRUE(conn->WriteAll("G"));
+    }
+    slow.push_back(std::move(*conn));
+  }
+  for (const char* path : {"/", "/view.css"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Status(Get(path)), 200);
+  }
+}
+
 TEST_F(ViewServerTest, MessageBoxWaitsForThePersonOnlyWhileAViewIsOpen) {
   // No page was opened: the default answer at once.
   server_.reset();
