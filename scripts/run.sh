@@ -84,7 +84,15 @@ done
 "$app/ScopeTree"
 
 echo "Indexing ${folders[*]} ..."
-"$app/TIV_BRINDO" --crawl
+status=0
+"$app/TIV_BRINDO" --crawl || status=$?
+case $status in
+  0) ;;
+  # Some documents could not be read; the rest are indexed and searchable.
+  5) echo "Some documents could not be indexed (see the indexer's log); searching the rest." >&2 ;;
+  *) echo "Indexing stopped (TIV_BRINDO exit $status); nothing indexed before is lost." >&2
+     exit 1 ;;
+esac
 
 # The resident indexer: serves searches and keeps the index up to date.
 exec "$app/TIV_BRINDO" --serve
