@@ -27,8 +27,8 @@
 // "Default" with store "Mail" (HKEY_CURRENT_USER\Software\Mail Profiles);
 // a new profile's "State" is 1, "Public" and "IPPS" 0. "Enable" is 1 when
 // a Maildir was found, else (and with MailChoice::kNone) 0.
-// The options sheet's "TabOrder" (Property Pages\Misc) is written
-// "APropIdx1;APropIdx2" when missing, kept otherwise.
+// The options-page plug-ins the product ships: see
+// RegisterPropertyPagePlugins.
 // The bar's "cStartZentaBar" is written 1 when missing, kept otherwise;
 // its "FindSimWords" 5 and "FindSimPhrases" 1 the same way.
 // Running it again keeps the index directory and the agent's type, so the
@@ -64,5 +64,15 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
           const MailChoice& mail, std::string* error);
 // With MailChoice::kFind and no home: no mail store is found.
 int Setup(const std::vector<std::string>& folders, const std::string& app_path, std::string* error);
+
+// Registers the shipped options-page plug-ins under ROOT\Property Pages,
+// each by its library name ("Dispatcher": libDispatcher.so with the
+// "Connection" and "Configure" pages; "TIV_ZB": libTIV_ZB.so with the
+// bar's page) unless a value already names that library, and writes the
+// options sheet's "TabOrder" (Property Pages\Misc), the indexer's pages
+// first and then the plug-ins' pages, when it is missing or holds the
+// indexer's pages alone; any other order is a person's and is kept. False
+// when a value could not be written.
+bool RegisterPropertyPagePlugins();
 
 }  // namespace brindo

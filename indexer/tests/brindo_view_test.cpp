@@ -106,7 +106,11 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
   const std::string app = lumora::testing::TestRoot() + "/app";
   fs::create_directories(app);
   fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
-  fs::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so", app + "/TIV_FILE.so");
+  // The install folder holds the file agent and the options-page plug-ins
+  // that setup registers.
+  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
+    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
+  }
   SetRegValue(kProductRoot, "AppPath", CString(app));
   SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
   const uint32_t base = 20000 + static_cast<uint32_t>(getpid() % 20000);
