@@ -40,8 +40,8 @@ constexpr char kCustomFolder[] = "/lmbin/Custom";
 constexpr size_t kMaxPluginBytes = 256u << 20;
 
 const std::string kPropertyPagesKey = std::string(kProductRoot) + "\\Property Pages";
-// The options sheet's own pages, the tab order setup wrote before it
-// registered any plug-in.
+// The options sheet's own pages: the tab order of a setup without
+// plug-ins.
 constexpr char kIndexerTabOrder[] = "APropIdx1;APropIdx2";
 // The shipped options-page plug-ins, by library name in the install folder,
 // and the class names of the pages each hands out, in tab order.
@@ -341,8 +341,8 @@ bool RegisterPropertyPagePlugins() {
     ok &= SetRegValue(kPropertyPagesKey.c_str(), plugin.value_name, CString(plugin.library)) == 1;
   }
   // Without a tab order the options sheet shows no page at all. The
-  // indexer's pages alone are the order earlier setups wrote, not a
-  // person's: it gains the plug-in pages too.
+  // indexer's pages alone are a setup's order, not a person's choice: it
+  // gains the plug-in pages too.
   const std::string misc_key = kPropertyPagesKey + "\\Misc";
   CString tab_order;
   if (!GetRegValue(misc_key.c_str(), "TabOrder", tab_order) ||
