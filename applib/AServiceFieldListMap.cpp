@@ -47,45 +47,25 @@ bool ProbeNames(const CAgentRecord& record, AFieldList& list) {
   return ProbeAgent(record, [&list](AGENT_VECTORS* vectors) { ReadNames(vectors, list); });
 }
 
+// Constant-initialised, so the recorded types are in place before any code
+// of the process runs.
+constexpr std::array<uint32_t, AServiceFieldListMap::kServices> InitialAgentIds() {
+  std::array<uint32_t, AServiceFieldListMap::kServices> ids{};
+  for (uint32_t& id : ids) id = AServiceFieldListMap::kNoAgent;
+  for (uint32_t type : {0u, 1u, 3u, 4u, 5u, 6u, 7u, 8u})
+    ids[AServiceFieldListMap::AgentIdToService(type)] = type;
+  return ids;
+}
+
 }  // namespace
 
 AFieldList AServiceFieldListMap::m_serviceFieldList[kServices];
 ABitField AServiceFieldListMap::m_bServiceStatus(kServices);
 ABitField AServiceFieldListMap::m_bFieldListValid(kServices);
-uint32_t AServiceFieldListMap::m_dwAgentIdArray[kServices];
-
-AServiceFieldListMap::AServiceFieldListMap() {
-  for (unsigned s = 0; s < kServices; ++s) {
-    m_bServiceStatus.BRESET(s);
-    m_bFieldListValid.BRESET(s);
-    m_dwAgentIdArray[s] = kNoAgent;
-  }
-  for (uint32_t type : {0u, 1u, 3u, 4u, 5u, 6u, 7u, 8u})
-    m_dwAgentIdArray[AgentIdToService(type)] = type;
-}
+constinit std::array<uint32_t, AServiceFieldListMap::kServices>
+    AServiceFieldListMap::m_dwAgentIdArray = InitialAgentIds();
 
 AServiceFieldListMap::~AServiceFieldListMap() = default;
-
-SEARCH_SERVICES AServiceFieldListMap::AgentIdToService(uint32_t agent_type) {
-  switch (agent_type) {
-    case 0:
-      return 64;
-    case 1:
-      return 65;
-    case 3:
-      return 66;
-    case 5:
-      return 67;
-    case 4:
-      return 68;
-    case 6:
-      return 69;
-    case 8:
-      return 71;
-    default:
-      return 70;
-  }
-}
 
 void AServiceFieldListMap::AddFields(const CAgentRecord& record, AFieldList& list) {
   ReadNames(record.vectors, list);

@@ -40,6 +40,7 @@ LRESULT CCSPropertyPage::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) 
 
 CContextHelpPropertySheet::CContextHelpPropertySheet(std::string caption, UINT first_page)
     : PropertySheetModel(std::move(caption)) {
+  AddControl(IDHELP, "Button", "Help");
   SetStartPage(static_cast<int>(first_page));
 }
 
@@ -49,6 +50,10 @@ LRESULT CContextHelpPropertySheet::WindowProc(UINT message, WPARAM wparam, LPARA
     if (active >= 0 && page(active)->hwnd() != 0) {
       SendMessage(page(active)->hwnd(), message, wparam, lparam);
     }
+    return 0;
+  }
+  if (message == WM_COMMAND && LOWORD(wparam) == IDHELP && HIWORD(wparam) == BN_CLICKED) {
+    WinHelp(hwnd(), GetHelpFilePath(), HELP_FINDER, nullptr);
     return 0;
   }
   return PropertySheetModel::WindowProc(message, wparam, lparam);

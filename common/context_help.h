@@ -2,7 +2,8 @@
 // answer F1 (WM_HELP) and a right click (WM_CONTEXTMENU) from the common
 // library's help file (GetHelpFilePath). A dialog or page gives its table of
 // (control id, topic) pairs, ended by a pair of zeros, through GetHelpIDs;
-// the sheet passes both messages on to its active page.
+// the sheet passes both messages on to its active page, and its Help button
+// (IDHELP) opens the help file's contents (HELP_FINDER).
 #pragma once
 
 #include "common/export.h"

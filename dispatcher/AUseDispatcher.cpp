@@ -192,7 +192,7 @@ int CDispatcherApp::UpdateLoadedAgents() {
     RefreshFieldLists(agents_);
   }
   Config().WithTree([](AFolderTree& tree) {
-    AMapFieldLists lists;
+    const AMapFieldLists& lists = ServerFieldLists();
     tree.ForEach(
         [](ALink* link, void* context) {
           auto* service = dynamic_cast<ASearchService*>(link);
@@ -205,7 +205,7 @@ int CDispatcherApp::UpdateLoadedAgents() {
           link->LINKEnable(enable);
           return 0;
         },
-        &lists);
+        const_cast<AMapFieldLists*>(&lists));
     return 0;
   });
   Config().SaveTree(AFolderTree::kValueName);

@@ -60,3 +60,5 @@ bool RefreshFieldLists(CAgent& agents) {
   if (!g_initialised) return false;
   return Lists().Refresh(agents);
 }
+
+const AMapFieldLists& ServerFieldLists() { return Lists(); }

@@ -23,8 +23,8 @@ class DISPATCHER_EXPORT AMapFieldLists : public AgentFieldLists {
   bool Available(unsigned agent_service) const override;
   int32_t FieldCode(unsigned agent_service, std::string_view name) const override;
 
-  // The map's own Initialise and Refresh. A new map would reset the
-  // class-wide data, so the server keeps using this one.
+  // The map's own Initialise and Refresh. The data is class-wide: every
+  // instance sees what the server's Initialise and Refresh set.
   bool Initialise(CAgent& agents) { return map_.Initialise(agents); }
   bool Refresh(CAgent& agents) { return map_.Refresh(agents); }
 
@@ -41,3 +41,6 @@ DISPATCHER_EXPORT bool InitialiseFieldLists(CAgent& agents);
 DISPATCHER_EXPORT bool InitialiseFieldListsWith(const std::function<bool()>& initialise);
 // The map's Refresh, or 0 when it was never initialised.
 DISPATCHER_EXPORT bool RefreshFieldLists(CAgent& agents);
+// The server's lists, as InitialiseFieldLists and RefreshFieldLists left
+// them.
+DISPATCHER_EXPORT const AMapFieldLists& ServerFieldLists();

@@ -39,6 +39,22 @@ constexpr char kCustomFolder[] = "/lmbin/Custom";
 // No plug-in comes near this; a larger file is not ours.
 constexpr size_t kMaxPluginBytes = 256u << 20;
 
+const std::string kPropertyPagesKey = std::string(kProductRoot) + "\\Property Pages";
+// The options sheet's own pages: the tab order of a setup without
+// plug-ins.
+constexpr char kIndexerTabOrder[] = "APropIdx1;APropIdx2";
+// The shipped options-page plug-ins, by library name in the install folder,
+// and the class names of the pages each hands out, in tab order.
+struct PagePlugin {
+  const char* value_name;
+  const char* library;
+  std::vector<const char*> pages;
+};
+const PagePlugin kPagePlugins[] = {
+    {"Dispatcher", "libDispatcher.so", {"AProxyPropertyPage", "ASearchPropertyPage"}},
+    {"TIV_ZB", "libTIV_ZB.so", {"AZBPropertyPage"}},
+};
+
 // Copies `from` to `to` through a new file of mode 0600 beside it, synced
 // and renamed into place, so that a host loading `to` sees the old file or
 // the new one. The temporary name does not end in ".so": no host loads it.
@@ -427,6 +443,35 @@ bool ExcludeMailStores(const std::vector<std::string>& stores) {
 
 }  // namespace
 
+bool RegisterPropertyPagePlugins() {
+  bool ok = true;
+  std::vector<std::string> registered;
+  for (const NamedValue& value : ListValues(kPropertyPagesKey)) {
+    registered.emplace_back(value.data.begin(),
+                            std::find(value.data.begin(), value.data.end(), '\0'));
+  }
+  for (const PagePlugin& plugin : kPagePlugins) {
+    if (std::find(registered.begin(), registered.end(), plugin.library) != registered.end()) {
+      continue;
+    }
+    ok &= SetRegValue(kPropertyPagesKey.c_str(), plugin.value_name, CString(plugin.library)) == 1;
+  }
+  // Without a tab order the options sheet shows no page at all. The
+  // indexer's pages alone are a setup's order, not a person's choice: it
+  // gains the plug-in pages too.
+  const std::string misc_key = kPropertyPagesKey + "\\Misc";
+  CString tab_order;
+  if (!GetRegValue(misc_key.c_str(), "TabOrder", tab_order) ||
+      tab_order.str() == kIndexerTabOrder) {
+    std::string order = kIndexerTabOrder;
+    for (const PagePlugin& plugin : kPagePlugins) {
+      for (const char* page : plugin.pages) order += std::string(";") + page;
+    }
+    ok &= SetRegValue(misc_key.c_str(), "TabOrder", CString(order)) == 1;
+  }
+  return ok;
+}
+
 // Plain text, HTML, RTF and office documents: what the converter recognises
 // and extracts. With "IndexAll" on, these only preset the agent's list of
 // file types.
@@ -476,12 +521,7 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
 
   ok &= RegisterFindExtension(app_path);
 
-  // Without a tab order the options sheet shows no page at all.
-  const std::string pages_key = std::string(kProductRoot) + "\\Property Pages\\Misc";
-  CString tab_order;
-  if (!GetRegValue(pages_key.c_str(), "TabOrder", tab_order)) {
-    ok &= SetRegValue(pages_key.c_str(), "TabOrder", CString("APropIdx1;APropIdx2")) == 1;
-  }
+  ok &= RegisterPropertyPagePlugins();
 
   std::string index_dir = indexer::GetIndexDirectory();
   if (index_dir.empty()) {

@@ -34,8 +34,8 @@
 // becomes an exclusion of each file agent root that holds it, so that a
 // message is indexed once, as a message; the root is marked "Partial" so
 // that the file page shows it.
-// The options sheet's "TabOrder" (Property Pages\Misc) is written
-// "APropIdx1;APropIdx2" when missing, kept otherwise.
+// The options-page plug-ins the product ships: see
+// RegisterPropertyPagePlugins.
 // The bar's "cStartZentaBar" is written 1 when missing, kept otherwise;
 // its "FindSimWords" 5 and "FindSimPhrases" 1 the same way.
 // Running it again keeps the index directory and the agent's type, so the
@@ -71,5 +71,15 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
           const MailChoice& mail, std::string* error);
 // With MailChoice::kFind and no home: no mail store is found.
 int Setup(const std::vector<std::string>& folders, const std::string& app_path, std::string* error);
+
+// Registers the shipped options-page plug-ins under ROOT\Property Pages,
+// each by its library name ("Dispatcher": libDispatcher.so with the
+// "Connection" and "Configure" pages; "TIV_ZB": libTIV_ZB.so with the
+// bar's page) unless a value already names that library, and writes the
+// options sheet's "TabOrder" (Property Pages\Misc), the indexer's pages
+// first and then the plug-ins' pages, when it is missing or holds the
+// indexer's pages alone; any other order is a person's and is kept. False
+// when a value could not be written.
+bool RegisterPropertyPagePlugins();
 
 }  // namespace brindo

@@ -1,5 +1,6 @@
 // The headless dialog model and its modal loop.
 #include "platform/dialog.h"
+#include "platform/edit_control.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -262,7 +263,7 @@ bool DialogModel::ClickTreeItem(UINT id, uint32_t item, UINT where) {
 bool DialogModel::TypeAndLeave(UINT id, const std::string& text) {
   HWND control = UsableControl(id);
   if (control == 0) return false;
-  SetWindowText(control, text.c_str());
+  SetWindowText(control, TypedText(control, text).c_str());
   SendMessage(hwnd_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_KILLFOCUS),
               static_cast<LPARAM>(control));
   return true;

@@ -1,6 +1,7 @@
 // The endpoints of published windows and threads, and the sending side of
 // messages to other processes. The frames are described in window_wire.h.
 #include "platform/window_endpoint.h"
+#include "platform/edit_control.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -173,7 +174,8 @@ void ServeControlChange(HWND target, const internal::WindowRequest& req, UnixSoc
       done = SetItemCheck(target, static_cast<INT>(req.wparam), static_cast<INT>(req.lparam));
       break;
     case internal::kChangeText:
-      done = SetWindowText(target, std::string(req.text_value).c_str()) != FALSE;
+      // A person's typing, from another process's view.
+      done = SetWindowText(target, TypedText(target, std::string(req.text_value)).c_str()) != FALSE;
       break;
     case internal::kChangeRange: {
       RangeState range = GetRangeState(target);

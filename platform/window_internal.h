@@ -87,6 +87,7 @@ struct WindowRecord {
   std::vector<INT> item_checks;  // one per item
   std::vector<LONG> item_data;   // one per item
   RangeState range;
+  UINT text_limit = 0;  // an edit's, for a person's typing; 0 none
   LONG user_data = 0;
   HMENU menu = 0;
   uint64_t order = 0;  // creation order

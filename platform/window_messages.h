@@ -123,6 +123,8 @@ constexpr INT IDRETRY = 4;
 constexpr INT IDIGNORE = 5;
 constexpr INT IDYES = 6;
 constexpr INT IDNO = 7;
+// The Help button of dialogs and property sheets.
+constexpr INT IDHELP = 9;
 
 constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>(v >> 16); }

@@ -10,6 +10,7 @@ list(APPEND PLATFORM_SOURCES dde.cpp
   window_endpoint.cpp
   window_wire.cpp
   dialog.cpp
+  edit_control.cpp
   message_box.cpp
   property_sheet.cpp
   menu.cpp

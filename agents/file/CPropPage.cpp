@@ -355,10 +355,35 @@ void CPropPage::Recompute(CTreeInfo* folder) {
   }
 }
 
+bool CPropPage::IsDrive(const CTreeInfo* item) const {
+  for (const std::string& drive : CFileList::LogicalDrives()) {
+    if (Same(item->parse_name, Trimmed(drive))) return true;
+  }
+  return false;
+}
+
+void CPropPage::KeepStorable(CTreeInfo* changed) {
+  CTreeInfo* computer = Computer();
+  if (computer == nullptr || changed == nullptr) return;
+  CTreeInfo* top = changed;  // the top-level item at or above it
+  while (top->parent != nullptr && top->parent != computer) top = top->parent;
+  if (top->state == kExcluded) return;
+  const bool drives = top == computer || IsDrive(top);
+  bool excluded_any = false;
+  for (const auto& child : computer->children) {
+    if (child.get() == top || child->state == kExcluded) continue;
+    if (drives && IsDrive(child.get())) continue;
+    SetSubtree(child.get(), kExcluded);
+    excluded_any = true;
+  }
+  if (excluded_any) Recompute(computer);
+}
+
 void CPropPage::Toggle(CTreeInfo* item) {
   if (item == nullptr || item->state == kFixed) return;
   SetSubtree(item, item->state == kExcluded ? kIncluded : kExcluded);
   Recompute(item->parent);
+  KeepStorable(item);
   RefreshList();
 }
 
@@ -373,6 +398,7 @@ void CPropPage::ToggleEntry(int index) {
   if (entry.state == kFixed) return;
   entry.state = entry.state == kExcluded ? kIncluded : kExcluded;
   Recompute(entry.owner);
+  if (entry.state == kIncluded) KeepStorable(entry.owner);
   RefreshList();
 }
 

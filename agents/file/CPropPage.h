@@ -10,6 +10,12 @@
 // the selected folder's entries: each line's text is the display name and
 // its check the entry's ItemState.
 //
+// One stored root holds the choice, and the computer's name stands for
+// LogicalDrives() alone: so the drives and a folder outside them are never
+// included together. Including anything in one of them excludes the other
+// (including the computer item includes the drives only), and the page
+// always shows a choice that the walk reads exactly.
+//
 // States: 1 included, 2 excluded, 3 partly included, 4 fixed (the
 // attachment folder while "Attachments" is 1; toggles never change it).
 // A folder's state is kept in its tree item; its line in the parent's list
@@ -124,6 +130,11 @@ class CPropPage : public lumora::DialogModel {
   bool IsAttachmentFolder(const std::string& path) const;
   bool IndexableFile(const std::string& name) const;
   void SetSubtree(CTreeInfo* item, int state);
+  bool IsDrive(const CTreeInfo* item) const;
+  // After `changed` (an item or the folder of a changed file entry) was
+  // toggled: when it now includes something, excludes the top-level items
+  // that one stored root cannot hold beside it.
+  void KeepStorable(CTreeInfo* changed);
   void Recompute(CTreeInfo* folder);
   void RefreshList();
   void RereadFiles(CTreeInfo* folder);

@@ -39,6 +39,7 @@ TEST(ContextHelpTest, SheetPassesHelpToItsActivePageWhichAnswersFromItsTable) {
   HelpPage page;
   CContextHelpPropertySheet sheet("Options");
   sheet.AddPage(&page);
+  HWND sheet_window = 0;
   lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
     if (&d != &sheet) return;
     // F1 over 1067 as the sheet receives it.
@@ -47,16 +48,21 @@ TEST(ContextHelpTest, SheetPassesHelpToItsActivePageWhichAnswersFromItsTable) {
     SendMessage(sheet.hwnd(), WM_HELP, 0, p.param());
     SendMessage(sheet.hwnd(), WM_CONTEXTMENU, page.GetDlgItem(1068), 0);
     page.PressF1(1067);
+    sheet_window = sheet.hwnd();
+    sheet.Click(IDHELP);
   });
   sheet.DoModal();
   lumora::SetHelpRecorder(nullptr);
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   for (const auto& r : seen) EXPECT_EQ(r.file, GetHelpFilePath());
   EXPECT_EQ(seen[0].command, HELP_WM_HELP);
   EXPECT_EQ(seen[0].topic, 2002u);
   EXPECT_EQ(seen[1].command, HELP_CONTEXTMENU);
   EXPECT_EQ(seen[1].topic, 0u);
   EXPECT_EQ(seen[2].topic, 2002u);
+  // The sheet's Help button: the help file's contents.
+  EXPECT_EQ(seen[3].command, HELP_FINDER);
+  EXPECT_EQ(seen[3].window, sheet_window);
 }
 
 // A disabled agent registered with a path: the probe takes the library's

@@ -15,7 +15,9 @@
 #include "dispatcher/request_file.h"
 #include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
+#include "dispatcher/tests/result_agent.h"
 #include "platform/paths.h"
+#include "platform/testing/test_root.h"
 
 namespace {
 
@@ -110,6 +112,75 @@ TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
     EXPECT_EQ(AUseDispatcher().GetPort(), c.port);
   }
   fs::remove(file);
+}
+
+// After the agents page, the local spaces follow the loaded agents: a space
+// over an enabled agent's service stays enabled and keeps searching that
+// agent, a space whose agent is not loaded or is disabled is disabled, the
+// web space is left alone, and the saved tree holds the change.
+TEST_F(AUseDispatcherTest, UpdateLoadedAgentsFollowsTheLoadedAgents) {
+  InstallSettings(MakeTemplate({}), {{"Port", FreePort()}, {"ExpandQueries", 0}});
+  fs::create_symlink(lumora::testing::BinDir() + "/" + kResultAgentLibrary,
+                     AppDir() + "/" + kResultAgentLibrary);
+  RegisterResultAgent(0, kResultAgentLibrary, true);  // agent service 64
+  struct Spaces {
+    uint32_t files, mail, web;
+  };
+  const Spaces spaces = Config().WithTree([](AFolderTree& tree) {
+    tree.Flush(1);
+    auto* files = new ASearchService("Files", 1001);
+    files->AgentServices().BSET(64);
+    auto* mail = new ASearchService("Mail", 1003);  // agent type 3: not loaded
+    mail->AgentServices().BSET(66);
+    auto* web = new ASearchService("Web", 1002);
+    web->Type(kServiceWeb);
+    tree.Add(files, 0);
+    tree.Add(mail, 0);
+    tree.Add(web, 0);
+    tree.AutoActivate();
+    return Spaces{files->LINKIndex(), mail->LINKIndex(), web->LINKIndex()};
+  });
+  FakeSearcher searcher;
+  searcher.matches = 1;
+  // The server installs its own field lists beside this searcher.
+  SetLocalSearchBackend(&searcher, nullptr);
+  ASSERT_EQ(DispatcherApp().StartServer(), 0u);
+
+  struct Case {
+    const char* what;
+    uint32_t enable;  // the agent's "Enable" before the update
+    int files;
+    std::string clause;  // of a search in "Files"
+  } cases[] = {
+      {"enabled", 1, 1, "tiva:xx0"},
+      {"disabled", 0, 0, "tiva:xx2710"},
+      {"enabled again", 1, 1, "tiva:xx0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetRegValue(CString(kProductRoot) + "\\Agents\\ResultTest", "Enable", c.enable);
+    Config().WithTree([](AFolderTree& tree) {
+      tree.ForEach(
+          [](ALink* link, void*) {
+            link->LINKEnable(1);
+            return 0;
+          },
+          nullptr);
+      return tree.Save(AFolderTree::kValueName);
+    });
+    EXPECT_EQ(AUseDispatcher().UpdateLoadedAgents(), 1);
+    AFolderTree saved;
+    ASSERT_TRUE(saved.Load(AFolderTree::kValueName));
+    EXPECT_EQ(saved.FindIndex(spaces.files)->LINKActive(), c.files);
+    EXPECT_EQ(saved.FindIndex(spaces.mail)->LINKActive(), 0);
+    EXPECT_EQ(saved.FindIndex(spaces.web)->LINKActive(), 1);
+
+    searcher.expressions.clear();
+    CRequestParser request{CString("req=s&pg=q&q=apple&svc=" + std::to_string(spaces.files))};
+    HandleSearch([](const CString&) { return 0; }, request);
+    ASSERT_EQ(searcher.expressions.size(), 1u);
+    EXPECT_EQ(searcher.expressions[0], "(apple)&(" + c.clause + ")");
+  }
 }
 
 // Without loaded agents no agent service is available: the local services

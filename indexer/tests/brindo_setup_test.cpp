@@ -356,6 +356,46 @@ TEST(BrindoSetupTest, BarStartSettingIsWrittenOneWhenMissingAndKeptOtherwise) {
   EXPECT_EQ(Number(bar, "FindSimWords"), 8u);
 }
 
+// The shipped page plug-ins are registered once each, by library name; the
+// tab order gains their pages after the indexer's own when it is missing or
+// is the indexer's pages alone, and a person's own order is kept.
+TEST(BrindoSetupTest, RegistersThePagePluginsAndKeepsAPersonsTabOrder) {
+  const std::string pages = std::string(kProductRoot) + "\\Property Pages";
+  const std::string misc = pages + "\\Misc";
+  const std::string full =
+      "APropIdx1;APropIdx2;AProxyPropertyPage;ASearchPropertyPage;AZBPropertyPage";
+  static const struct {
+    const char* what;
+    const char* stored;  // null: none
+    std::string expected;
+  } kCases[] = {
+      {"missing", nullptr, full},
+      {"the indexer's pages alone", "APropIdx1;APropIdx2", full},
+      {"a person's order", "AZBPropertyPage;APropIdx1", "AZBPropertyPage;APropIdx1"},
+      {"a person's order without plug-ins", "APropIdx2", "APropIdx2"},
+  };
+  MailChoice none;
+  none.kind = MailChoice::kNone;
+  const std::string root = lumora::testing::TestRoot();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, pages.c_str());
+    // A library registered already under a name of its own stays as it is.
+    SetRegValue(pages.c_str(), "Search pages", CString("libDispatcher.so"));
+    if (c.stored != nullptr) SetRegValue(misc.c_str(), "TabOrder", CString(c.stored));
+    std::string error;
+    ASSERT_EQ(brindo::Setup({root}, root, none, &error), 0) << error;
+    ASSERT_EQ(brindo::Setup({root}, root, none, &error), 0) << error;
+    EXPECT_EQ(Text(misc, "TabOrder"), c.expected);
+    std::vector<std::string> values;
+    for (const NamedValue& v : ListValues(pages)) {
+      values.push_back(v.name + "=" + std::string(v.data.begin(), v.data.end() - 1));
+    }
+    EXPECT_EQ(values,
+              (std::vector<std::string>{"Search pages=libDispatcher.so", "TIV_ZB=libTIV_ZB.so"}));
+  }
+}
+
 TEST(BrindoSetupTest, RegistersTheFindExtension) {
   MailChoice none;
   none.kind = MailChoice::kNone;

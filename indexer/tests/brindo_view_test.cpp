@@ -5,6 +5,9 @@
 // OK; the settings store then holds both and the next crawl purges the
 // excluded folder's files. Screenshots of the desktop page and of both
 // pages of the sheet go to <build>/artifacts/ for a person to look at.
+// A second run goes through the same sheet after a plain setup: the
+// plug-in pages are there, OK keeps local searches finding documents, and
+// the "Configure" page's results per page reach the next search page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "agents/file/agent_registry.h"
+#include "applib/AFolderTree.h"
 #include "common/reg_helpers.h"
 #include "index/idx_api.h"
 #include "indexer/indexer_settings.h"
@@ -106,7 +110,11 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
   const std::string app = lumora::testing::TestRoot() + "/app";
   fs::create_directories(app);
   fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
-  fs::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so", app + "/TIV_FILE.so");
+  // The install folder holds the file agent and the options-page plug-ins
+  // that setup registers.
+  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
+    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
+  }
   SetRegValue(kProductRoot, "AppPath", CString(app));
   SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
   const uint32_t base = 20000 + static_cast<uint32_t>(getpid() % 20000);
@@ -216,6 +224,124 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   EXPECT_EQ(Matches("wrenfallow"), 0);
   EXPECT_EQ(Matches("osprealine"), 2);
+}
+
+TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPagesApply) {
+  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+  const std::string docs = home + "/docs";
+  HomeEnv env(home);
+  for (int i = 0; i < 12; ++i)
+    WriteFile(docs + "/note" + std::to_string(i) + ".txt", "quellmarsh\n");
+
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
+  const std::string app = lumora::testing::TestRoot() + "/app";
+  fs::create_directories(app);
+  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
+  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
+    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
+  }
+  SetRegValue(kProductRoot, "AppPath", CString(app));
+  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
+  const uint32_t base = 20000 + static_cast<uint32_t>((getpid() + 7) % 20000);
+  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", base + 1);
+  const char* dispatcher_key =
+      "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
+  SetRegValue(dispatcher_key, "Port", base);
+  SetRegValue(dispatcher_key, "Log", 1u);
+  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  ASSERT_EQ(Matches("quellmarsh"), 12);
+
+  Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
+  ASSERT_TRUE(server.started());
+  const std::regex lines(
+      "Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at "
+      "http://127\\.0\\.0\\.1:([0-9]+)/");
+  std::string port, search_port;
+  ASSERT_TRUE(Eventually([&] {
+    std::smatch m;
+    const std::string out = server.Output();
+    if (std::regex_search(out, m, lines)) port = m[1].str(), search_port = m[3].str();
+    return !search_port.empty();
+  })) << server.Output();
+  const std::string origin = "http://127.0.0.1:" + port;
+  // The number of results on the search page of the documents' space
+  // ("All Documents"), once it shows any.
+  AFolderTree tree;
+  ASSERT_TRUE(tree.Load(AFolderTree::kValueName));
+  ALink* documents = tree.FindIdent(1017);
+  ASSERT_NE(documents, nullptr);
+  const std::string search = "http://127.0.0.1:" + search_port + "/?req=s&pg=q&q=quellmarsh&svc=" +
+                             std::to_string(documents->LINKIndex());
+  const std::string results = "document.querySelectorAll('span.score').length";
+
+  PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
+  ASSERT_TRUE(browser.Open(search));
+  ASSERT_TRUE(browser.WaitFor(results + ">0")) << browser.Eval("document.body.innerHTML");
+  EXPECT_EQ(browser.Eval("String(" + results + ")"), "10");
+
+  ASSERT_TRUE(browser.Open(origin + "/"));
+  ASSERT_TRUE(
+      browser.WaitFor("[].some.call(document.querySelectorAll('li.icon .tip'),function(t){"
+                      "return t.textContent.indexOf('Lumora Trovix')===0})"))
+      << server.Output();
+  ASSERT_EQ(browser.Act(Click("li.icon button.tray-menu")), "yes");
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('section.menu')"));
+  ASSERT_EQ(browser.Act(Click("section.menu li[data-item=\"32776\"] button")), "yes");
+  ASSERT_TRUE(
+      browser.WaitFor("[].some.call(document.querySelectorAll('li.window a'),"
+                      "function(a){return a.textContent==='Lumora Trovix Options'})"));
+  browser.Eval(
+      "location.href=[].slice.call(document.querySelectorAll('li.window a'))"
+      ".find(function(a){return a.textContent==='Lumora Trovix Options'}).href");
+  ASSERT_TRUE(
+      browser.WaitFor("document.querySelector('button.tab.current') && "
+                      "document.querySelector('button.tab.current').textContent"
+                      "==='Schedule'"));
+  // Every page the product has: the indexer's, the dispatcher's and the bar's.
+  EXPECT_EQ(browser.Eval("[].map.call(document.querySelectorAll('div.control[data-id=\"12320\"] "
+                         "button.tab'),function(b){return b.textContent}).join('|')"),
+            "Schedule|Documents and Mail|Connection|Configure|Trovix");
+  auto tab = [&](const std::string& title) {
+    return browser.Act(
+        "(function(){var b=[].slice.call(document.querySelectorAll("
+        "'div.control[data-id=\"12320\"] button.tab')).find(function(b){"
+        "return b.textContent===" +
+        PipeBrowser::Quote(title) + "});if(!b)return 'no';b.click();return 'yes'})()");
+  };
+  ASSERT_EQ(tab("Documents and Mail"), "yes");
+  ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << server.Output();
+  // "Configure": five local results a page.
+  ASSERT_EQ(tab("Configure"), "yes");
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('div.control[data-id=\"1037\"] input')"));
+  ASSERT_EQ(browser.Act("(function(){var c=document.querySelector('div.control[data-id="
+                        "\"1037\"]');c.querySelector('input[name=v]').value='5';"
+                        "c.querySelector('button').click();return 'yes'})()"),
+            "yes");
+  ASSERT_TRUE(browser.WaitFor(
+      "document.querySelector('div.control[data-id=\"1037\"] input[name=v]').value==='5'"));
+  EXPECT_TRUE(browser.Screenshot(Artifact("view-options-configure.png")));
+  ASSERT_EQ(browser.Act(Click("section.dialog > div.control[data-id=\"1\"] button")), "yes");
+  ASSERT_TRUE(
+      browser.WaitFor("document.querySelector('h1') && "
+                      "document.querySelector('h1').textContent==='Closed'"))
+      << server.Output();
+
+  // The next search still finds the documents, five a page, through the
+  // file agent's clause.
+  ASSERT_TRUE(browser.Open(search));
+  ASSERT_TRUE(browser.WaitFor(results + ">0")) << browser.Eval("document.body.innerHTML");
+  EXPECT_EQ(browser.Eval("String(" + results + ")"), "5");
+  CString base_path;
+  ASSERT_TRUE(GetRegValue(kProductRoot, "BasePath", base_path));
+  std::ifstream in(base_path.str() + "/logs/Dispatcher.log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("tiva:xx0"), std::string::npos) << log;
+  EXPECT_EQ(log.find("tiva:xx2710"), std::string::npos) << log;
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
 }
 
 }  // namespace

@@ -370,15 +370,18 @@ TEST_F(OptionsSheetTest, HelpAnswersFromThePagesTableAndTheSheetPassesItOn) {
     SendMessage(sheet.hwnd(), WM_HELP, 0, p.param());
     sheet.PressTab(1);
     sheet.documents_page()->RightClick(kIdcAgentList);
+    sheet.Click(IDHELP);
   });
   lumora::SetHelpRecorder(nullptr);
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].file, GetHelpFilePath());
   EXPECT_EQ(seen[0].command, HELP_WM_HELP);
   EXPECT_EQ(seen[0].topic, 2002u);
   EXPECT_EQ(seen[1].topic, 2021u);
   EXPECT_EQ(seen[2].command, HELP_CONTEXTMENU);
   EXPECT_EQ(seen[2].topic, 2102u);
+  EXPECT_EQ(seen[3].file, GetHelpFilePath());
+  EXPECT_EQ(seen[3].command, HELP_FINDER);
 }
 
 // --- Documents and mail -------------------------------------------------------

@@ -1,5 +1,6 @@
 // A person's actions on view pages (see window_actions.h).
 #include "platform/view/window_actions.h"
+#include "platform/edit_control.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -325,7 +326,7 @@ bool PerformAction(const std::string& kind, HWND target,
     if (it == fields.end()) return Fail(error, "no text");
     const std::string text = it->second;
     RunAndSettle([=] {
-      SetWindowText(target, text.c_str());
+      SetWindowText(target, TypedText(target, text).c_str());
       Command(parent, id, EN_CHANGE, target);
       // The person leaves the field to press the form's button.
       Command(parent, id, EN_KILLFOCUS, target);

@@ -10,6 +10,7 @@
 
 #include "platform/controls.h"
 #include "platform/dir_walk.h"
+#include "platform/edit_control.h"
 #include "platform/menu.h"
 #include "platform/notify_icon.h"
 #include "platform/paths.h"
@@ -29,6 +30,14 @@ constexpr size_t kMaxTreeItems = 5000;
 constexpr size_t kMaxRemoteChildren = 1000;
 
 // A control's text as a person reads it: "&" marks the access key.
+// The browser keeps a person's typing within an edit's limit too; a
+// window of another process gives none here, and its own process cuts the
+// text when it arrives.
+std::string MaxLength(HWND edit) {
+  const UINT limit = GetEditTextLimit(edit);
+  return limit == 0 ? std::string() : " maxlength=\"" + std::to_string(limit) + "\"";
+}
+
 std::string Label(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -235,7 +244,7 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
     *out += Form(token, c.hwnd, "click").Button(shown, enabled);
   } else if (kind == "edit") {
     *out += Form(token, c.hwnd, "text")
-                .Raw("<input name=\"v\" value=\"" + HtmlEscape(c.text) + "\"" +
+                .Raw("<input name=\"v\" value=\"" + HtmlEscape(c.text) + "\"" + MaxLength(c.hwnd) +
                      (enabled ? "" : " disabled") + ">")
                 .Button("Set", enabled);
   } else if (kind == "combo") {

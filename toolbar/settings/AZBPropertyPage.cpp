@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/edit_control.h"
 #include "platform/property_sheet.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
@@ -27,6 +28,8 @@ const std::vector<UINT> kDesktopGroup = {1003, 1006, 1008, 1007};
 const std::vector<UINT> kBrowserGroup = {1004, 1017, 1016};
 constexpr int kDefaultSentences = 5;
 constexpr int kDefaultPercent = 20;
+// "100" is the longest percentage.
+constexpr UINT kPercentChars = 3;
 
 const DWORD kHelpIDs[] = {1001, 2501, 1013, 2503, 1010, 2504, 1011, 2502, 1012, 2505, 1003,
                           2506, 1006, 2507, 1008, 2508, 1007, 2509, 1004, 2510, 1017, 2511,
@@ -99,6 +102,7 @@ BOOL AZBPropertyPage::OnInitDialog() {
   spin.max = 100;
   spin.pos = 1;
   SetRange(kPercentSpin, spin);
+  lumora::SetEditTextLimit(GetDlgItem(kPercentEdit), kPercentChars);
   SetDlgItemInt(kPercentEdit, percent_);
   return TRUE;
 }

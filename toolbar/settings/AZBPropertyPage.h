@@ -1,6 +1,7 @@
 // AZBPropertyPage: the bar's settings page (dialog 129, tab "Trovix"), an
 // options-page plug-in page. It shows gZBConfigInfoData; OK writes the
-// page's values through SetAllConfigData, Cancel writes nothing. A
+// page's values through SetAllConfigData, Cancel writes nothing. A person
+// types at most 3 characters into the percentage field. A
 // sentences count that is not above 0 becomes 5, a percentage outside 1 to
 // 100 becomes 20, whenever the page is left or OK is pressed.
 #pragma once

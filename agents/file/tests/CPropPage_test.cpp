@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,7 +124,6 @@ TEST_F(CPropPageTest, SaveRootStoresTheSelectionTheWalkReads) {
        "docs",
        {"0=docs/a.txt"},
        {"docs/skip/c.txt", "docs/sub/b.txt"}},
-      {"two folders under the computer", 2, {"~"}, "@", {}, {}},
       {"nothing selected", 1, {"docs"}, "", {}, {}},
   };
   for (const auto& c : kCases) {
@@ -172,6 +173,152 @@ TEST_F(CPropPageTest, SaveRootStoresTheSelectionTheWalkReads) {
     std::vector<std::string> walked(c.walked.begin(), c.walked.end());
     EXPECT_EQ(Walk(), walked);
   }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Every choice of the home folder (the one drive), its subfolder "docs" and
+// the stored root outside it, each checked or unchecked, clicked in that
+// order or with the outside root last: the page shows a choice that one
+// root holds (the drive and the outside root never both, the later click
+// wins), the reopened page shows it again, and the walk hands out exactly
+// the files of the checked folders.
+TEST_F(CPropPageTest, EveryChoiceOfHomeSubfolderAndOutsideRootIsWalkedExactly) {
+  // Hidden folders are not shown; the walk's view of them is not this test's.
+  std::filesystem::remove_all(home_ + "/.hidden");
+  const std::string base = lumora::RealPath(lumora::testing::TestRoot());
+  static const struct {
+    bool home, docs, outside;  // what is clicked to checked (else unchecked)
+    bool outside_last;         // clicked after the home and docs, not before
+    const char* path;          // "" nothing, else below the test root
+    std::vector<const char*> excluded;
+    // Checks shown afterwards: 1 included, 2 excluded, 3 partly included.
+    int shown_home, shown_docs, shown_outside;
+    std::vector<const char*> walked;
+  } kCases[] = {
+      {false, false, false, false, "", {}, 2, 2, 2, {}},
+      {false, false, true, false, "outside", {}, 2, 2, 1, {"outside/f.txt"}},
+      {false,
+       true,
+       false,
+       false,
+       "home/docs",
+       {},
+       3,
+       1,
+       2,
+       {"home/docs/a.txt", "home/docs/skip/c.txt", "home/docs/sub/b.txt"}},
+      {false,
+       true,
+       true,
+       false,
+       "home/docs",
+       {},
+       3,
+       1,
+       2,
+       {"home/docs/a.txt", "home/docs/skip/c.txt", "home/docs/sub/b.txt"}},
+      {true, false, false, false, "home/other", {}, 3, 2, 2, {"home/other/d.txt"}},
+      {true, false, true, false, "home/other", {}, 3, 2, 2, {"home/other/d.txt"}},
+      {true,
+       true,
+       false,
+       false,
+       "home",
+       {},
+       1,
+       1,
+       2,
+       {"home/docs/a.txt", "home/docs/skip/c.txt", "home/docs/sub/b.txt", "home/other/d.txt"}},
+      {true,
+       true,
+       true,
+       false,
+       "home",
+       {},
+       1,
+       1,
+       2,
+       {"home/docs/a.txt", "home/docs/skip/c.txt", "home/docs/sub/b.txt", "home/other/d.txt"}},
+      {true, true, true, true, "outside", {}, 2, 2, 1, {"outside/f.txt"}},
+      {false, true, true, true, "outside", {}, 2, 2, 1, {"outside/f.txt"}},
+      {true, false, true, true, "outside", {}, 2, 2, 1, {"outside/f.txt"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.home ? "home " : "") + (c.docs ? "docs " : "") +
+                 (c.outside ? "outside " : "") + (c.outside_last ? "(outside last)" : ""));
+    RegDeleteTree(HKEY_LOCAL_MACHINE, key_.c_str());
+    StoreRoot(outside_);  // so that the page shows the outside root
+    auto shown = [&](CPropPage& page) {
+      return std::vector<int>{page.FindItem(home_)->state, page.FindItem(home_ + "/docs")->state,
+                              page.FindItem(outside_)->state};
+    };
+    {
+      auto page = Open();
+      auto set = [&](const std::string& path, bool on) {
+        CTreeInfo* item = page->FindItem(path);
+        ASSERT_NE(item, nullptr) << path;
+        for (int i = 0; i < 2 && item->state != (on ? kIncluded : kExcluded); ++i) {
+          page->Toggle(item);
+        }
+      };
+      if (!c.outside_last) set(outside_, c.outside);
+      set(home_, c.home);
+      set(home_ + "/docs", c.docs);
+      if (c.outside_last) set(outside_, c.outside);
+      EXPECT_EQ(shown(*page), (std::vector<int>{c.shown_home, c.shown_docs, c.shown_outside}));
+      ASSERT_TRUE(page->SaveRoot());
+    }
+    EXPECT_EQ(Path(), std::string(c.path).empty() ? "" : base + "/" + c.path);
+    EXPECT_EQ(Excluded(), std::vector<std::string>(c.excluded.begin(), c.excluded.end()));
+    // The walk reads the stored root as exactly the checked folders.
+    CFileList walk;
+    walk.Prepare(key_);
+    walk.AddRoot(Path());
+    std::vector<std::string> files;
+    HandleBuffer buffer(4096);
+    while (walk.NextFile(buffer.get()) == 0) {
+      files.push_back(buffer.Path().substr(base.size() + 1));
+      buffer.Reset();
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, std::vector<std::string>(c.walked.begin(), c.walked.end()));
+    // Reopened, the page shows the same choice, where it still shows the
+    // outside root.
+    if (Path().empty()) continue;
+    auto again = Open();
+    if (again->FindItem(outside_) != nullptr) {
+      EXPECT_EQ(shown(*again), (std::vector<int>{c.shown_home, c.shown_docs, c.shown_outside}));
+    } else {
+      EXPECT_EQ(again->FindItem(home_)->state, c.shown_home);
+      EXPECT_EQ(again->FindItem(home_ + "/docs")->state, c.shown_docs);
+    }
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Including the computer item includes its drives, not a folder outside
+// them; the stored root is then the one drive.
+TEST_F(CPropPageTest, TheComputerItemIncludesTheDrivesOnly) {
+  StoreRoot(outside_);
+  {
+    auto page = Open();
+    page->Toggle(page->Computer());  // partly included: to excluded
+    EXPECT_EQ(page->Computer()->state, kExcluded);
+    page->Toggle(page->Computer());
+    EXPECT_EQ(page->FindItem(home_)->state, kIncluded);
+    EXPECT_EQ(page->FindItem(outside_)->state, kExcluded);
+    EXPECT_EQ(page->Computer()->state, kPartial);
+    ASSERT_TRUE(page->SaveRoot());
+  }
+  EXPECT_EQ(Path(), home_);
+  // A stored computer reads as its drives, and is stored as the drive.
+  StoreRoot(CFileList::ComputerName());
+  {
+    auto page = Open();
+    EXPECT_EQ(page->FindItem(home_)->state, kIncluded);
+    ASSERT_TRUE(page->SaveRoot());
+  }
+  EXPECT_EQ(Path(), home_);
   EXPECT_TRUE(boxes_.empty());
 }
 

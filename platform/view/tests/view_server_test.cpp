@@ -23,6 +23,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/edit_control.h"
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -360,6 +361,7 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   first.AddControl(201, "Edit");
   first.AddControl(202, "Button", "&Show", BS_AUTOCHECKBOX);
   first.AddControl(203, "ComboBox");
+  first.AddControl(204, "Edit");
   RecordingPage second(2, "Second");
   second.AddControl(301, "ListBox");
   std::atomic<HWND> sheet_window{0};
@@ -370,6 +372,7 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
     first.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
       first.AddItem(203, "red");
       first.AddItem(203, "green");
+      lumora::SetEditTextLimit(first.GetDlgItem(204), 3);
       sheet_window = GetParent(first.hwnd());
       return TRUE;
     });
@@ -407,6 +410,11 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   page = Page(sheet);
   EXPECT_NE(page.find("value=\"hi &lt;there&gt;\""), std::string::npos) << page;
   EXPECT_NE(page.find("[x] Show"), std::string::npos);
+  // An edit's limit: the browser is told, and a longer text is cut to it.
+  EXPECT_NE(page.find("maxlength=\"3\""), std::string::npos) << page;
+  EXPECT_EQ(Post(token(), first.GetDlgItem(204), "a=text&v=12345"), 303);
+  ASSERT_TRUE(Eventually([&] { return first.command_count == 6; }));
+  EXPECT_EQ(first.GetDlgItemText(204), "123");
 
   // The tab goes to the sheet, which shows the second page.
   EXPECT_EQ(Post(token(), GetDlgItem(sheet, kSheetTabControl), "a=tab&i=1"), 303);

@@ -60,15 +60,22 @@ TEST(AZBPropertyPageTest, InvalidCountsBecomeDefaultsAndOkWritesAllTen) {
     int sentences;
     int percent;
   } cases[] = {
-      {1019, 1021, "0", 5, 30},   {1019, 1021, "abc", 5, 30}, {1019, 1021, "12", 12, 30},
-      {1018, 1020, "150", 8, 20}, {1018, 1020, "0", 8, 20},   {1018, 1020, "100", 8, 100},
+      {1019, 1021, "0", 5, 30},
+      {1019, 1021, "abc", 5, 30},
+      {1019, 1021, "12", 12, 30},
+      {1018, 1020, "150", 8, 20},
+      {1018, 1020, "0", 8, 20},
+      {1018, 1020, "100", 8, 100},
+      // The percentage takes 3 characters of what a person types.
+      {1018, 1020, "1000", 8, 100},
+      {1018, 1020, "12345", 8, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Store({2, 1, 1, 0, 0, 8, 30, 1, 0, 1});
     RunPage([&](lumora::PropertySheetModel& sheet, AZBPropertyPage& page) {
       page.Click(c.radio);
-      page.SetDlgItemText(c.edit, c.text);
+      page.TypeAndLeave(c.edit, c.text);
       sheet.PressOK();
     });
     AZBConfigInfoData read(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);

@@ -1,0 +1,24 @@
+// Edit controls' text limit (EM_LIMITTEXT): the most characters a person
+// can type into an edit. It limits typing only, as on Windows: text the
+// program sets (SetWindowText) is kept whole. A view page offers the limit
+// to the browser; each place where a person's typing arrives (a view's
+// "text" action, DialogModel::TypeAndLeave) keeps only what the limit lets
+// through.
+#pragma once
+
+#include <string>
+
+#include "platform/export.h"
+#include "platform/win_types.h"
+
+namespace lumora {
+
+// 0: no limit. A window of another process, or none, does nothing.
+PLATFORM_EXPORT void SetEditTextLimit(HWND edit, UINT chars);
+// 0 for no limit, or for a window that is not this process's.
+PLATFORM_EXPORT UINT GetEditTextLimit(HWND edit);
+// What typing `text` into `edit` leaves: its first characters up to the
+// limit.
+PLATFORM_EXPORT std::string TypedText(HWND edit, std::string text);
+
+}  // namespace lumora
