@@ -449,9 +449,10 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
   };
 
   // The shown file and the tagged page hold 4 plain links; the other
-  // site's page 16, padded so that the browser's heads end from a little
-  // before the limit to a little past it.
-  constexpr int kPlain = 4, kPadded = 16;
+  // site's page 24, padded so that the browser's heads (the address and
+  // some 700 bytes of header lines) end from well before the limit to
+  // well past it.
+  constexpr int kPlain = 4, kPadded = 24;
   std::string tagged, foreign;
   TestEngine engine([&](TestEngine&, const std::string& head, lumora::TcpConnection& c) {
     TestEngine::SendPage(c, head.find("GET /tagged") == 0 ? tagged : foreign);
@@ -462,7 +463,7 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
   base = server.base();
   WriteFile(shown, hostile_page(kPlain, [](int) { return 0; }));
   tagged = hostile_page(kPlain, [](int) { return 0; });
-  foreign = hostile_page(kPadded, [](int i) { return 7500 + 60 * i; });
+  foreign = hostile_page(kPadded, [](int i) { return 6800 + 60 * i; });
 
   std::string profile = root + "/chromium-pipe";
   std::filesystem::create_directories(profile);
