@@ -1,6 +1,7 @@
 // Tagged pages fetched for the browser; see AFetchTaggedUrl.h.
 #include "dispatcher/AFetchTaggedUrl.h"
 
+#include "dispatcher/ADisplayUrlResult.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/ATagReplacer.h"
@@ -13,10 +14,15 @@
 void WriteWorkerFailure(CConnection* connection, int result, const CString& error_text) {
   if (!connection || result == kWorkDone || result == kWorkNoSocket || result == kWorkBadStatus)
     return;
-  if (!connection->HeaderSent()) connection->SendResponseHeader(200);
-  AHtml page = error_text.IsEmpty() ? AHtml(kStrUnknownError, true, connection->request())
-                                    : AHtml(error_text, true, connection->request());
-  connection->WriteText(page.TakeText());
+  int status = 500;
+  if (result == kWorkOpenFailed)
+    status = error_text == kMissingFileText ? 404 : 502;
+  else if (result == kWorkTimeout)
+    status = 504;
+  if (error_text.IsEmpty())
+    connection->WriteErrorPage(status, kStrUnknownError);
+  else
+    connection->WriteErrorPage(status, error_text);
 }
 
 AFetchTaggedUrl::AFetchTaggedUrl(const CRequestParser& request, CConnection* connection)

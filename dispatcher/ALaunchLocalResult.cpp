@@ -62,14 +62,12 @@ ALaunchLocalResult::ALaunchLocalResult(CConnection* connection, const CString& o
   // Only a document of the index is opened: a link can name nothing else.
   if (!ObjectStringToObject(objectString_, &agentType_, &handle_)) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Malformed object ID");
-    connection_->SendResponseHeader(200);
-    connection_->WriteText(AHtml(kStrProcessingError, true, connection_->request()).TakeText());
+    connection_->WriteErrorPage(400, kStrProcessingError);
     return;
   }
   if (!IndexHoldsObject(handle_)) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Object ID not in the index");
-    connection_->SendResponseHeader(200);
-    connection_->WriteText(AHtml(kStrObjectNotFound, true, connection_->request()).TakeText());
+    connection_->WriteErrorPage(404, kStrObjectNotFound);
     return;
   }
 
@@ -85,8 +83,7 @@ ALaunchLocalResult::ALaunchLocalResult(CConnection* connection, const CString& o
     return true;
   });
   if (!shown) {
-    connection_->SendResponseHeader(200);
-    connection_->WriteText(AHtml(kStrAgentDisabled, true, connection_->request()).TakeText());
+    connection_->WriteErrorPage(503, kStrAgentDisabled);
     return;
   }
   const auto seconds =
@@ -109,9 +106,10 @@ void ALaunchLocalResult::RunNative(AGENT_VECTORS* vectors) {
     CString text;
     GetSystemErrorString(rc, &text);
     LogErrorf(__FILE__, __LINE__, "RunObject failed (%d): %s", rc, text.str().c_str());
-    connection_->SendResponseHeader(200);
-    unsigned id = rc == 2 || rc == 3 ? kStrObjectNotFound : kStrCannotLaunch;
-    connection_->WriteText(AHtml(id, true, connection_->request()).TakeText());
+    if (rc == 2 || rc == 3)
+      connection_->WriteErrorPage(404, kStrObjectNotFound);
+    else
+      connection_->WriteErrorPage(500, kStrCannotLaunch);
   }
   DispatcherLog().LogMessage(__FILE__, __LINE__, "Done");
 }
@@ -189,8 +187,7 @@ void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
     failure = CopyObject(handle_, vectors, &path);
   }
   if (failure) {
-    connection_->SendResponseHeader(200);
-    connection_->WriteText(AHtml(failure, true, connection_->request()).TakeText());
+    connection_->WriteErrorPage(failure == kStrObjectNotFound ? 404 : 500, failure);
     return;
   }
   DispatcherLog().LogMessage(__FILE__, __LINE__, "Got temp file");

@@ -11,12 +11,13 @@
 // (platform/head_gatherer.h), all connections at once, each within the
 // `RequestHeadTimeout` setting from
 // its accept; a connection whose head is not whole by then is closed
-// without a reply. Only a connection with its whole head gets a connection
-// thread, so clients that send slowly never hold the threads that serve
-// requests. At most kMaxConnections connection threads live at once (ready
-// heads queue for them) and at most kMaxWaiting connections wait for their
-// head or a thread; further connections wait in the backlog. Stop closes
-// waiting connections, shuts live sockets down and joins every thread.
+// without a reply. Only a connection with its whole head (or with
+// kMaxRequestHead bytes of a head that has not ended, which its connection
+// thread refuses unparsed) gets a connection thread, so clients that send
+// slowly never hold the threads that serve requests. At most kMaxConnections connection threads
+// live at once (ready heads queue for them) and at most kMaxWaiting connections wait for their head
+// or a thread; further connections wait in the backlog. Stop closes waiting connections, shuts live
+// sockets down and joins every thread.
 #pragma once
 
 #include <atomic>

@@ -13,6 +13,7 @@
 #include "common/query_status.h"
 #include "common/query_syntax.h"
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CConnection.h"
 #include "dispatcher/CExternalSearch.h"
 #include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CLog.h"
@@ -348,8 +349,11 @@ CString RangeLine(long long start, long long per, long long total) {
 }
 
 void HandleSearch(const PageWriter& write, const CRequestParser& request, CConnection* connection) {
-  auto service = Config().FindService(static_cast<uint32_t>(request.Service()), true);
+  // Searching selects the space, unless another site's page asked.
+  const bool select = !connection || connection->MayChangeSettings();
+  auto service = Config().FindService(static_cast<uint32_t>(request.Service()), select);
   if (!service) {
+    if (connection) connection->SendErrorHeader(400);
     write(AHtml(kStrBadService, true, &request).TakeText());
     return;
   }
@@ -357,6 +361,7 @@ void HandleSearch(const PageWriter& write, const CRequestParser& request, CConne
   int kind = pg == "q" ? 1 : pg == "aq" ? 2 : 0;
   if (!kind) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Search request on an invalid page type");
+    if (connection) connection->SendErrorHeader(400);
     write(AHtml(kStrBadPageType, true, &request).TakeText());
     return;
   }

@@ -1,6 +1,7 @@
 // One request of the local server; see CConnection.h.
 #include "dispatcher/CConnection.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +21,42 @@
 namespace {
 
 constexpr UINT kIndexerOptionsCommand = 32776;
+// What is read and dropped after refusing a head that did not end.
+constexpr size_t kMaxDrained = 64 * 1024;
+constexpr int kDrainMs = 1000;
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "Internal Server Error";
+  }
+}
+
+const char* PolicyOf(CConnection::PageKind kind) {
+  switch (kind) {
+    case CConnection::kFetchedPage:
+      return "script-src 'none'; object-src 'none'; frame-ancestors 'self'";
+    case CConnection::kOutsidePage:
+      return "script-src 'none'; object-src 'none'; frame-ancestors 'self'; sandbox";
+    case CConnection::kOwnPage:
+      break;
+  }
+  return "frame-ancestors 'self'";
+}
 
 const char* ContentTypeFor(const std::string& path) {
   std::string ext;
@@ -106,17 +143,24 @@ int CConnection::WriteText(const CString& text) {
   return WriteBytes(text.str().data(), text.str().size());
 }
 
-int CConnection::SendResponseHeader(int status, const char* content_type, PageKind kind) {
+int CConnection::WriteHeader(int status, const char* content_type, PageKind kind) {
   if (closed_) return kWriteClosed;
   header_sent_ = true;
-  std::string header = "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: ";
+  std::string header = status == 200
+                           ? std::string("HTTP/1.0 200 OK ")
+                           : "HTTP/1.0 " + std::to_string(status) + " " + ReasonPhrase(status);
+  header += "\r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: ";
   header += content_type ? content_type : "text/html; charset=windows-1252";
-  header += kind == kFetchedPage
-                ? "\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
-                  "frame-ancestors 'self'"
-                : "\r\nContent-Security-Policy: frame-ancestors 'self'";
+  header += "\r\nContent-Security-Policy: ";
+  header += PolicyOf(kind);
   header += "\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
-  if (int r = WriteBytes(header.data(), header.size())) return r;
+  return WriteBytes(header.data(), header.size());
+}
+
+int CConnection::SendErrorHeader(int status) { return WriteHeader(status, nullptr, kOwnPage); }
+
+int CConnection::SendResponseHeader(int status, const char* content_type, PageKind kind) {
+  if (int r = WriteHeader(200, content_type, kind)) return r;
   if (status != 200) {
     AHtml page(request_.get());
     page.AddMessage(kStrStatusCode, std::to_string(status).c_str());
@@ -131,9 +175,35 @@ int CConnection::SendNoContent() {
   return WriteBytes(kNoContentReply, sizeof kNoContentReply - 1);
 }
 
-void CConnection::WriteErrorPage(unsigned string_id) {
-  if (!header_sent_) SendResponseHeader(200);
+void CConnection::WriteErrorPage(int status, unsigned string_id) {
+  if (!header_sent_) SendErrorHeader(status);
   WriteText(AHtml(string_id, true, request_.get()).TakeText());
+}
+
+void CConnection::WriteErrorPage(int status, const CString& text) {
+  if (!header_sent_) SendErrorHeader(status);
+  WriteText(AHtml(text, true, request_.get()).TakeText());
+}
+
+void CConnection::RefuseUnendedHead() {
+  const bool too_long = received_.size() >= kMaxRequestHead;
+  if (too_long)
+    LogErrorf(__FILE__, __LINE__, "Request refused: head not ended within %u bytes",
+              static_cast<unsigned>(kMaxRequestHead));
+  else
+    DispatcherLog().LogError(__FILE__, __LINE__, "Request refused: head cut short");
+  WriteErrorPage(too_long ? 431 : 400, kStrBadRequest);
+  if (closed_) return;
+  socket_.ShutdownWrite();
+  socket_.SetTimeouts(kDrainMs, timeout_ms_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+  char buf[4096];
+  for (size_t drained = 0; drained < kMaxDrained && std::chrono::steady_clock::now() < deadline;) {
+    ssize_t n = socket_.ReadSome(buf, sizeof buf);
+    if (n <= 0) break;
+    drained += static_cast<size_t>(n);
+  }
+  closed_ = true;
 }
 
 int CConnection::Serve() {
@@ -148,28 +218,36 @@ int CConnection::Serve() {
     case kResultServed:
       break;
     case kResultFileError:
+      WriteErrorPage(404, kStrProcessingError);
+      break;
     case 4:
     case kResultOtherError:
-      WriteErrorPage(kStrProcessingError);
+      WriteErrorPage(500, kStrProcessingError);
       break;
     case kResultBadRequest:
-      WriteErrorPage(kStrBadRequest);
+      WriteErrorPage(400, kStrBadRequest);
       break;
     default:
-      WriteErrorPage(kStrUnknownError);
+      WriteErrorPage(500, kStrUnknownError);
       break;
   }
   return result;
 }
 
 int CConnection::ProcessRequest() {
+  // A head cut at the limit has lost its last lines, among them those that
+  // tell another site's request: it is never parsed.
+  if (!HeadComplete(received_)) {
+    RefuseUnendedHead();
+    return kResultServed;
+  }
   head_ = ParseRequestHead(received_);
   const std::string& line = head_.request_line;
   DispatcherLog().LogMessage(__FILE__, __LINE__, line.c_str());
 
   // Another site's page may reach this port through a name that resolves
-  // here; only requests that name this server are answered.
-  if (!HostIsThisServer(head_.Header("host"), port_)) {
+  // here; only requests that name this server, once, are answered.
+  if (!HeadIsForThisServer(head_, port_)) {
     LogErrorf(__FILE__, __LINE__, "Request refused: Host \"%s\" is not this server",
               head_.Header("host").c_str());
     closed_ = true;
@@ -234,9 +312,18 @@ void CConnection::DispatchRequest() {
   REQUEST_TYPE kind = request_->Kind();
   bool acts = kind == kRequestPreferences || kind == kRequestResult || kind == kRequestHelp ||
               kind == kRequestConnect || kind == kRequestFetch;
-  if (acts && FromOtherSite(head_, port_)) {
+  const bool other_site = FromOtherSite(head_, port_);
+  may_change_settings_ = !other_site;
+  if (acts && other_site) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Request from another site refused");
-    WriteErrorPage(kStrProcessingError);
+    WriteErrorPage(403, kStrProcessingError);
+    return;
+  }
+  // What a page loads (an image, a script) is never a person's act, even
+  // from a page of this server.
+  if (acts && NotANavigation(head_)) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Request that is not a navigation refused");
+    WriteErrorPage(403, kStrProcessingError);
     return;
   }
   PageWriter write = [this](const CString& text) {
@@ -281,11 +368,12 @@ void CConnection::HandlePreferences() {
     SendNoContent();
     return;
   }
-  WriteErrorPage(kStrPreferencesError);
+  WriteErrorPage(503, kStrPreferencesError);
 }
 
 void CConnection::HandleDefaultPage() {
-  auto service = Config().FindService(static_cast<uint32_t>(request_->Service()), true);
+  auto service =
+      Config().FindService(static_cast<uint32_t>(request_->Service()), may_change_settings_);
   if (service && service->Type() != kServiceLocal) {
     AExternalLMPage page(this, *request_);
     return;

@@ -3,10 +3,16 @@
 // connection; the reply ends when the socket closes).
 //
 // The listener hands over the request head it gathered (up to its blank
-// line, at most kMaxRequestHead bytes). The peer must be this user
-// (checked by the listener) and name this server in `Host`. Every reply that carries a page
-// or a file starts with a status line; pages declare windows-1252 and may
-// be framed only by this server's own pages.
+// line, at most kMaxRequestHead bytes). A head without its blank line is
+// answered 431 (it did not end within the limit) or 400 (the peer stopped
+// early) and is never parsed. The peer must be this user (checked by the
+// listener) and name this server in one `Host` line. Every reply that
+// carries a page or a file starts with a status line; error pages carry an
+// error status; pages declare windows-1252 and may be framed only by this
+// server's own pages.
+//
+// A request from another site never changes a setting: it may search and
+// see pages, but the search space it names is not selected.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +49,20 @@ class DISPATCHER_EXPORT CConnection {
   int Serve();
 
   // Pages we make ourselves may be framed only by our own pages; a page
-  // fetched from the web (kFetchedPage) runs no script and no plug-in.
-  enum PageKind { kOwnPage, kFetchedPage };
+  // fetched from the web (kFetchedPage) runs no script and no plug-in; a
+  // page of outside content shown as a result (kOutsidePage) is also
+  // sandboxed into an origin of its own, so that whatever it loads or
+  // navigates to reaches this server as another site's request.
+  enum PageKind { kOwnPage, kFetchedPage, kOutsidePage };
+  // The header of a page. Its status line says 200 whatever `status` is;
+  // a status other than 200 adds the page of string 302 naming it.
   int SendResponseHeader(int status, const char* content_type = nullptr, PageKind kind = kOwnPage);
+  // The header of an error page: `status` (4xx or 5xx) in its status line.
+  int SendErrorHeader(int status);
+  // An error page: the framed message page of string `string_id` (or of
+  // `text`) under SendErrorHeader(status), or after the header already sent.
+  void WriteErrorPage(int status, unsigned string_id);
+  void WriteErrorPage(int status, const CString& text);
   int SendNoContent();
   int WriteText(const CString& text);
   int WriteBytes(const void* data, size_t n);
@@ -54,6 +71,8 @@ class DISPATCHER_EXPORT CConnection {
   StopSignal* stop() const { return stop_; }
   const CRequestParser* request() const { return request_.get(); }
   bool HeaderSent() const { return header_sent_; }
+  // False for a request from another site: it selects no search space.
+  bool MayChangeSettings() const { return may_change_settings_; }
 
   static const char kNoContentReply[];
 
@@ -65,7 +84,10 @@ class DISPATCHER_EXPORT CConnection {
   void HandleDefaultPage();
   void HandleConnect();
   void WriteSectionPage(int section);
-  void WriteErrorPage(unsigned string_id);
+  int WriteHeader(int status, const char* content_type, PageKind kind);
+  // Answers a head that did not end and lets the peer's unread bytes go,
+  // so that closing does not reset the reply away.
+  void RefuseUnendedHead();
 
   lumora::TcpConnection socket_;
   uint16_t port_;
@@ -74,6 +96,7 @@ class DISPATCHER_EXPORT CConnection {
   std::string received_;
   bool closed_ = false;
   bool header_sent_ = false;
+  bool may_change_settings_ = false;
   RequestHead head_;
   std::unique_ptr<CRequestParser> request_;
 };

@@ -5,6 +5,7 @@
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/CRequestParser.h"
 #include "dispatcher/strings.h"
 #include "platform/clock.h"
 
@@ -114,8 +115,15 @@ int CExternalConnection::WriteText(const CString& text) {
 }
 
 int CExternalConnection::SendResponseHeader(int status) {
-  return connection_ ? connection_->SendResponseHeader(status, nullptr, CConnection::kFetchedPage)
-                     : kWorkNoConnection;
+  if (!connection_) return kWorkNoConnection;
+  // A result shown through the server (`req=r`) and a tagged page (`req=o`)
+  // are outside content at this server's own address: sandboxed. Engine
+  // pages keep their forms, which search through this server.
+  const CRequestParser* request = connection_->request();
+  const bool shown =
+      request && (request->Kind() == kRequestResult || request->Kind() == kRequestFetch);
+  return connection_->SendResponseHeader(
+      status, nullptr, shown ? CConnection::kOutsidePage : CConnection::kFetchedPage);
 }
 
 CString CExternalConnection::MakeBaseTag(const CString& url) {

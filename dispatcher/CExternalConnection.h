@@ -57,7 +57,8 @@ class DISPATCHER_EXPORT CExternalConnection {
   int WriteBytes(const void* data, size_t n);
   int WriteText(const CString& text);
   // The header of a page fetched from the web (it carries the policy that
-  // keeps the page's scripts from running in our origin).
+  // keeps the page's scripts from running in our origin); a result page or
+  // tagged page is also sandboxed (CConnection::kOutsidePage).
   int SendResponseHeader(int status);
 
   // A comment and a base tag for `url` (backslashes as "/"), escaped for

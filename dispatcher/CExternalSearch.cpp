@@ -64,6 +64,10 @@ int CExternalSearch::Search(const ASearchService& service) {
   }
   LogMessagef(__FILE__, __LINE__, "Run returned %u", static_cast<unsigned>(result));
   if (result != kWorkNoSocket && result != kWorkBadStatus) {
+    if (connection_ && !connection_->HeaderSent())
+      connection_->SendErrorHeader(result == kWorkOpenFailed ? 502
+                                   : result == kWorkTimeout  ? 504
+                                                             : 500);
     if (errorText_.IsEmpty())
       WritePage(AHtml(kStrUnknownError, true, &request_).TakeText());
     else

@@ -55,6 +55,7 @@ RequestHead ParseRequestHead(const std::string& head) {
     size_t colon = line.find(':');
     if (colon == std::string::npos || colon == 0) continue;
     std::string name = Lower(line.substr(0, colon));
+    ++out.counts[name];
     if (!out.headers.count(name)) out.headers[name] = Trim(line.substr(colon + 1));
   }
   return out;
@@ -64,6 +65,12 @@ bool HostIsThisServer(const std::string& host, uint16_t port) {
   std::string h = Lower(host);
   std::string p = std::to_string(port);
   return h == "127.0.0.1:" + p || h == "localhost:" + p;
+}
+
+bool HeadIsForThisServer(const RequestHead& head, uint16_t port) {
+  auto count = head.counts.find("host");
+  return count != head.counts.end() && count->second == 1 &&
+         HostIsThisServer(head.Header("host"), port);
 }
 
 bool FromOtherSite(const RequestHead& head, uint16_t port) {
@@ -78,4 +85,10 @@ bool FromOtherSite(const RequestHead& head, uint16_t port) {
     if (!IsOwnOrigin(origin, port)) return true;
   }
   return false;
+}
+
+bool NotANavigation(const RequestHead& head) {
+  if (head.Has("sec-fetch-mode") && Lower(head.Header("sec-fetch-mode")) != "navigate") return true;
+  std::string dest = Lower(head.Header("sec-fetch-dest"));
+  return dest == "image" || dest == "script" || dest == "style";
 }

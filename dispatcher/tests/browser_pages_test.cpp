@@ -16,9 +16,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 
+#include "common/object_string.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/kem_searcher.h"
 #include "dispatcher/local_searcher.h"
@@ -290,14 +292,73 @@ TEST_F(BrowserPages, WithoutAHostTheFormSearchesLocalDocuments) {
             base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=pear");
 }
 
-// The file agent's documents in a result page: service 1 is agent 0.
-class FileAgentFields : public AgentFieldLists {
+// The server over an index of the file agent's documents at `paths`, all
+// under the root folder `docs`, with xdg-open a recording script that
+// writes to `opener_log`. Whatever happens, the server stops and PATH is
+// as it was when the object goes.
+class FileAgentServer {
  public:
-  int32_t GetAgentId(unsigned s) const override { return s == 1 ? 0 : -1; }
-  bool Available(unsigned) const override { return true; }
-  int32_t FieldCode(unsigned, std::string_view name) const override {
-    return name == "title" ? 1 : 0;
+  FileAgentServer(const std::string& docs, const std::vector<std::string>& paths,
+                  const std::string& opener_log) {
+    const std::string root = lumora::testing::TestRoot();
+    WriteRecordingScript(root + "/fakebin/xdg-open", opener_log, false);
+    setenv("PATH", (root + "/fakebin:" + path_).c_str(), 1);
+    InstallSettings(ShippedTemplate(),
+                    {{"Port", FreePort()}, {"ExpandQueries", 0}, {"Log", 1}, {"HitHighlight", 1}});
+    tree_ = BuildTree();
+    std::filesystem::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so",
+                                    AppDir() + "/TIV_FILE.so");
+    const std::string key = std::string(kAgentsKey) + "\\File";
+    SetRegValue(key.c_str(), "DLL", CString("TIV_FILE.so"));
+    SetRegValue(key.c_str(), "Type", 0u);
+    SetRegValue(key.c_str(), "Enable", 1u);
+    SetRegValue((key + "\\Roots\\r1").c_str(), "Path", CString(docs));
+    std::vector<IndexedDoc> indexed;
+    for (const std::string& path : paths) {
+      IndexedDoc d;
+      d.name = HandleName(path + std::string(1, '\0'));
+      d.title = std::filesystem::path(path).filename().string();
+      d.location = path;
+      d.text = "apple";
+      d.agent = 0;
+      indexed.push_back(d);
+    }
+    BuildIndex(indexed);
+    SetLocalSearchBackend(nullptr, &fields_);
+    InstallIndexSearcher();
+    AListener::Options options;
+    options.timeout_ms = 10000;
+    started_ = DispatcherApp().StartServer(options) == 0;
+    base_ = "http://127.0.0.1:" + std::to_string(DispatcherApp().Port()) + "/";
   }
+  ~FileAgentServer() {
+    DispatcherApp().StopServer();
+    SetLocalSearchBackend(nullptr, nullptr);
+    setenv("PATH", path_.c_str(), 1);
+  }
+  FileAgentServer(const FileAgentServer&) = delete;
+  FileAgentServer& operator=(const FileAgentServer&) = delete;
+
+  bool started() const { return started_; }
+  const std::string& base() const { return base_; }
+  const Tree& tree() const { return tree_; }
+
+ private:
+  // The file agent's documents are service 1, agent 0.
+  class Fields : public AgentFieldLists {
+   public:
+    int32_t GetAgentId(unsigned s) const override { return s == 1 ? 0 : -1; }
+    bool Available(unsigned) const override { return true; }
+    int32_t FieldCode(unsigned, std::string_view name) const override {
+      return name == "title" ? 1 : 0;
+    }
+  };
+
+  std::string path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+  Fields fields_;
+  Tree tree_;
+  std::string base_;
+  bool started_ = false;
 };
 
 // Clicks on local results: a file opens through the (recording) xdg-open
@@ -306,21 +367,6 @@ TEST(BrowserResults, OpenLinkLeavesThePageAndViewShowsTheWordMarked) {
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
   const std::string root = lumora::testing::TestRoot();
   const std::string log = root + "/opener.log";
-  WriteRecordingScript(root + "/fakebin/xdg-open", log, false);
-  FileAgentFields fields;
-  // Whatever happens, the server stops and PATH is as it was.
-  struct Restore {
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ~Restore() {
-      DispatcherApp().StopServer();
-      SetLocalSearchBackend(nullptr, nullptr);
-      setenv("PATH", path.c_str(), 1);
-    }
-  } restore;
-  setenv("PATH", (root + "/fakebin:" + restore.path).c_str(), 1);
-
-  InstallSettings(ShippedTemplate(), {{"Port", FreePort()}, {"ExpandQueries", 0}});
-  Tree tree = BuildTree();
   std::filesystem::create_directories(root + "/docs");
   const std::string docs = lumora::RealPath(root + "/docs");
   const std::string text = docs + "/orchard notes.txt";
@@ -328,30 +374,10 @@ TEST(BrowserResults, OpenLinkLeavesThePageAndViewShowsTheWordMarked) {
   WriteFile(text, "apple trees");
   WriteFile(html,
             "<html><head><title>Orchard</title></head><body><p>An apple a day</p></body></html>");
-  std::filesystem::create_symlink(lumora::testing::BinDir() + "/TIV_FILE.so",
-                                  AppDir() + "/TIV_FILE.so");
-  const std::string key = std::string(kAgentsKey) + "\\File";
-  SetRegValue(key.c_str(), "DLL", CString("TIV_FILE.so"));
-  SetRegValue(key.c_str(), "Type", 0u);
-  SetRegValue(key.c_str(), "Enable", 1u);
-  SetRegValue((key + "\\Roots\\r1").c_str(), "Path", CString(docs));
-  std::vector<IndexedDoc> indexed;
-  for (const std::string& path : {text, html}) {
-    IndexedDoc d;
-    d.name = HandleName(path + std::string(1, '\0'));
-    d.title = std::filesystem::path(path).filename().string();
-    d.location = path;
-    d.text = "apple";
-    d.agent = 0;
-    indexed.push_back(d);
-  }
-  BuildIndex(indexed);
-  SetLocalSearchBackend(nullptr, &fields);
-  InstallIndexSearcher();
-  AListener::Options options;
-  options.timeout_ms = 10000;
-  ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
-  const std::string base = "http://127.0.0.1:" + std::to_string(DispatcherApp().Port()) + "/";
+  FileAgentServer server(docs, {text, html}, log);
+  ASSERT_TRUE(server.started());
+  const std::string base = server.base();
+  const Tree tree = server.tree();
 
   {
     std::string profile = root + "/chromium-pipe";
@@ -375,6 +401,103 @@ TEST(BrowserResults, OpenLinkLeavesThePageAndViewShowsTheWordMarked) {
               "apple");
     EXPECT_EQ(browser.Eval("document.querySelector('p').textContent"), "An apple a day");
   }
+}
+
+// The requests the server refused so far, by its log.
+size_t RefusedRequests() {
+  const std::string log = ReadFile(DataDir() + "/logs/Dispatcher.log");
+  size_t count = 0;
+  for (const char* mark : {"Request from another site refused",
+                           "Request that is not a navigation refused", "Request refused: head"})
+    for (size_t p = log.find(mark); p != std::string::npos; p = log.find(mark, p + 1)) ++count;
+  return count;
+}
+
+// Hostile pages in a real browser, each loading our acting links as
+// images and by a refresh: another site's page whose links are padded to
+// either side of the limit of a request head, and outside pages shown by
+// the server itself (a tagged page, `req=o`, and an indexed HTML file
+// shown highlighted, `req=r`). Every such request is refused (the test
+// waits until the server has refused them all) and nothing is opened. The
+// pages the server shows are sandboxed: their images come as another
+// site's, and the browser does not follow their refresh at all.
+TEST(BrowserResults, HostilePagesOpenNothing) {
+  ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
+  const std::string root = lumora::testing::TestRoot();
+  const std::string log = root + "/opener.log";
+  std::filesystem::create_directories(root + "/docs");
+  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string text = docs + "/notes.txt";
+  const std::string shown = docs + "/shown.htm";
+  WriteFile(text, "apple trees");
+  std::string name = HandleName(text + std::string(1, '\0'));
+  CString oid;
+  ObjectToObjectString(0, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), oid);
+
+  std::string base;  // the server's, once it runs
+  // `images` image links that open or quick-view the document, the i-th
+  // padded with pad(i) bytes, and a refresh to one more.
+  auto hostile_page = [&](int images, const std::function<size_t(int)>& pad) {
+    auto link = [&](int i) {
+      return base + "?req=r&launch=" + (i % 2 ? "quick" : "app") + "&oid=" + oid.str() +
+             "&n=" + std::to_string(i) + "&pad=" + std::string(pad(i), 'p');
+    };
+    std::string page = "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + link(images) +
+                       "\"><title>t</title></head><body><p>apple</p>\n";
+    for (int i = 0; i < images; ++i) page += "<img src=\"" + link(i) + "\" alt=\"\">\n";
+    return page + "</body></html>\n";
+  };
+
+  // The shown file and the tagged page hold 4 plain links; the other
+  // site's page 24, padded so that the browser's heads (the address and
+  // some 700 bytes of header lines) end from well before the limit to
+  // well past it.
+  constexpr int kPlain = 4, kPadded = 24;
+  std::string tagged, foreign;
+  TestEngine engine([&](TestEngine&, const std::string& head, lumora::TcpConnection& c) {
+    TestEngine::SendPage(c, head.find("GET /tagged") == 0 ? tagged : foreign);
+  });
+  const std::string engine_at = "127.0.0.1:" + std::to_string(engine.port());
+  FileAgentServer server(docs, {text, shown}, log);
+  ASSERT_TRUE(server.started());
+  base = server.base();
+  WriteFile(shown, hostile_page(kPlain, [](int) { return 0; }));
+  tagged = hostile_page(kPlain, [](int) { return 0; });
+  foreign = hostile_page(kPadded, [](int i) { return 6800 + 60 * i; });
+
+  std::string profile = root + "/chromium-pipe";
+  std::filesystem::create_directories(profile);
+  PipeBrowser browser(profile);
+  size_t refused = 0;
+  struct Case {
+    const char* what;
+    std::string url;
+    size_t requests;  // acting requests the page makes
+    bool sandboxed;
+  } cases[] = {
+      {"tagged page", base + "?req=o&url=http%3A%2F%2F" + engine_at + "%2Ftagged.htm", kPlain,
+       true},
+      {"shown file",
+       base + "?req=r&svc=" + std::to_string(server.tree().local) +
+           "&pg=q&q=apple&url=file%3A%2F%2F" + docs + "%2Fshown.htm",
+       kPlain, true},
+      {"another site's page", "http://localhost:" + std::to_string(engine.port()) + "/page.htm",
+       kPadded + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(browser.Open(c.url)) << ReadFile(profile + "/stderr.txt");
+    refused += c.requests;
+    EXPECT_TRUE(lumora::testing::Eventually([&] { return RefusedRequests() >= refused; },
+                                            std::chrono::seconds(kBrowserTimeoutSeconds)))
+        << RefusedRequests() << " of " << refused;
+    if (c.sandboxed) {
+      EXPECT_TRUE(browser.WaitFor("document.querySelector('p').textContent === 'apple'"));
+      EXPECT_EQ(browser.Eval("location.href"), c.url);
+    }
+    EXPECT_TRUE(RecordedCalls(log).empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 }  // namespace

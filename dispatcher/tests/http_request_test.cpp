@@ -67,4 +67,47 @@ TEST(http_request, OtherSitesAreRecognised) {
   }
 }
 
+TEST(http_request, OneHostLineMustNameThisServer) {
+  struct Case {
+    const char* hosts;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"Host: 127.0.0.1:8000\r\n", true},
+      {"", false},
+      {"Host: 127.0.0.1:8000\r\nHost: evil.example\r\n", false},
+      {"Host: evil.example\r\nhost: 127.0.0.1:8000\r\n", false},
+      {"Host: 127.0.0.1:8000\r\nHOST: 127.0.0.1:8000\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hosts);
+    RequestHead h = ParseRequestHead(std::string("GET /?req=r HTTP/1.0\r\n") + c.hosts + "\r\n");
+    EXPECT_EQ(HeadIsForThisServer(h, 8000), c.ok);
+  }
+}
+
+TEST(http_request, WhatAPageLoadsIsNotANavigation) {
+  struct Case {
+    const char* headers;
+    bool not_navigation;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"Sec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n", false},
+      {"Sec-Fetch-Mode: NAVIGATE\r\n", false},
+      {"Sec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n", true},
+      {"Sec-Fetch-Mode: cors\r\nSec-Fetch-Dest: empty\r\n", true},
+      {"Sec-Fetch-Mode: same-origin\r\n", true},
+      {"Sec-Fetch-Dest: image\r\n", true},
+      {"Sec-Fetch-Dest: Script\r\n", true},
+      {"Sec-Fetch-Dest: style\r\n", true},
+      {"Sec-Fetch-Dest: iframe\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headers);
+    RequestHead h = ParseRequestHead(std::string("GET /?req=r HTTP/1.0\r\n") + c.headers + "\r\n");
+    EXPECT_EQ(NotANavigation(h), c.not_navigation);
+  }
+}
+
 }  // namespace

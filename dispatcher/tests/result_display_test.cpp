@@ -140,12 +140,16 @@ class ResultDisplayTest : public ::testing::Test {
   }
 
   std::string Get(const std::string& query, const std::string& headers = "") {
+    return Send("GET /?" + query + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                "\r\n" + headers + "\r\n");
+  }
+  // The whole reply to the request head `head`.
+  std::string Send(const std::string& head) {
     auto c = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
     EXPECT_TRUE(c);
     if (!c) return "";
     c->SetTimeouts(60000, 5000);
-    c->WriteAll("GET /?" + query + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                "\r\n" + headers + "\r\n");
+    c->WriteAll(head);
     std::string out;
     char buf[4096];
     ssize_t n;
@@ -230,6 +234,66 @@ TEST_F(ResultDisplayTest, ObjectsNotInTheIndexMalformedOrCrossSiteStartNothing) 
   EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{path_});
   EXPECT_FALSE(fs::exists(LauncherLog()));
   EXPECT_TRUE(lumora::ListFolder(TempCopiesFolder()).empty());
+}
+
+int Status(const std::string& reply) {
+  return reply.compare(0, 9, "HTTP/1.0 ") == 0 ? std::atoi(reply.c_str() + 9) : 0;
+}
+
+// Request heads that would open an indexed file, from another site or
+// naming a second host: heads that end within the limit are refused as
+// they are; longer ones are refused unread (431), even where the line
+// that tells another site's request lies across the limit.
+TEST_F(ResultDisplayTest, NoHostileHeadOpensAnythingWhateverItsLength) {
+  Start({FileDoc(path_)});
+  const std::string request = "GET /?req=r&launch=app&oid=" + FileOid(path_) + " HTTP/1.0\r\n";
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string site = "Sec-Fetch-Site: cross-site\r\n";
+  // `total` bytes in all, the Sec-Fetch-Site line starting at `site_at`.
+  auto padded = [&](size_t total, size_t site_at) {
+    std::string head = request + host + "X-Pad: ";
+    head += std::string(site_at - head.size() - 2, 'p') + "\r\n" + site;
+    if (head.size() + 2 < total)
+      head += "X-More: " + std::string(total - head.size() - 12, 'm') + "\r\n";
+    return head + "\r\n";
+  };
+  auto last = [&](size_t total) { return padded(total, total - 2 - site.size()); };
+  struct Case {
+    const char* what;
+    std::string head;
+    int status;  // 0: closed without a reply
+  } cases[] = {
+      {"8,191 bytes", last(8191), 403},
+      {"8,192 bytes", last(8192), 403},
+      {"8,193 bytes", last(8193), 431},
+      {"20,000 bytes, Sec-Fetch-Site across the limit", padded(20000, 8180), 431},
+      {"foreign second Host", request + host + "Host: evil.example\r\n\r\n", 0},
+      {"foreign first Host", request + "Host: evil.example\r\n" + host + "\r\n", 0},
+      {"our Host twice", request + host + host + "\r\n", 0},
+      {"an image of our own page",
+       request + host +
+           "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: "
+           "image\r\n\r\n",
+       403},
+      {"our own page's script",
+       request + host +
+           "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: cors\r\nSec-Fetch-Dest: empty\r\n\r\n",
+       403},
+      {"a style sheet", request + host + "Sec-Fetch-Dest: style\r\n\r\n", 403},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string reply = Send(c.head);
+    EXPECT_EQ(Status(reply), c.status) << reply.substr(0, 200);
+    if (c.status == 0) EXPECT_EQ(reply, "");
+  }
+  // A last request, a person's click on our page: its call is the only one.
+  EXPECT_EQ(Get("req=r&launch=app&oid=" + FileOid(path_),
+                "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n"
+                "Sec-Fetch-Dest: document\r\n"),
+            CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
+  EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{path_});
 }
 
 TEST_F(ResultDisplayTest, FailuresGiveTheirPages) {
@@ -343,11 +407,12 @@ class ShowUrlTest : public ResultDisplayTest {
   }
 };
 
+// Shown results and tagged pages: the fetched-page policy, sandboxed.
 constexpr char kFetchedHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
-    "frame-ancestors 'self'\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: "
-    "0\r\n\r\n";
+    "frame-ancestors 'self'; sandbox\r\nX-Content-Type-Options: nosniff\r\nPragma: "
+    "no-cache\r\nExpires: 0\r\n\r\n";
 
 TEST_F(ShowUrlTest, OnlyWebAddressesAndIndexedFilesAreShown) {
   const std::string unindexed = docs_ + "/unindexed.htm";

@@ -55,9 +55,9 @@ ParseStatus ParseRequestHead(std::string_view bytes, HttpRequest* request, size_
     blank = 2;
   }
   if (end == std::string_view::npos) {
-    return bytes.size() >= kMaxHead ? ParseStatus::kBad : ParseStatus::kIncomplete;
+    return bytes.size() >= kMaxHead ? ParseStatus::kTooLong : ParseStatus::kIncomplete;
   }
-  if (end + blank > kMaxHead) return ParseStatus::kBad;
+  if (end + blank > kMaxHead) return ParseStatus::kTooLong;
   HttpRequest r;
   std::string_view head = bytes.substr(0, end);
   bool first = true;

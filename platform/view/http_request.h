@@ -29,7 +29,8 @@ struct HttpRequest {
   const std::string* Header(std::string_view name) const;
 };
 
-enum class ParseStatus { kIncomplete, kDone, kBad };
+// kTooLong: the head does not end within kMaxHead bytes; it is not parsed.
+enum class ParseStatus { kIncomplete, kDone, kBad, kTooLong };
 
 // Parses the head at the start of `bytes`. kDone sets *head_length to the
 // bytes the head takes, blank line included.

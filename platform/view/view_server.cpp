@@ -34,6 +34,10 @@ constexpr int kBacklog = 128;
 // body within this from the head.
 constexpr uint64_t kRequestDeadlineMs = 3000;
 constexpr size_t kMaxTokens = 256;
+// After a refused head: at most this much is read and dropped, for at most
+// this long.
+constexpr size_t kMaxDrained = 64 * 1024;
+constexpr int kDrainMs = 1000;
 
 constexpr char kSecurityHeaders[] =
     "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; "
@@ -75,6 +79,8 @@ std::string StatusText(int status) {
       return "404 Not Found";
     case 405:
       return "405 Method Not Allowed";
+    case 431:
+      return "431 Request Header Fields Too Large";
     default:
       return "503 Service Unavailable";
   }
@@ -280,7 +286,12 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
   const ParseStatus status = ParseRequestHead(bytes, &request, &head_length);
   if (status == ParseStatus::kIncomplete) return;  // the peer stopped before its head ended
   Reply reply;
-  if (status == ParseStatus::kBad) {
+  if (status == ParseStatus::kTooLong) {
+    // Never parsed: a cut head has lost the lines the checks read.
+    reply.status = 431;
+    reply.type = "text/plain";
+    reply.body = "Request head too long\n";
+  } else if (status == ParseStatus::kBad) {
     reply.status = 400;
     reply.type = "text/plain";
     reply.body = "Bad request\n";
@@ -302,6 +313,19 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
   head += "Content-Type: " + reply.type + "; charset=windows-1252\r\n";
   head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
   conn.WriteAll(head + reply.body);
+  if (status != ParseStatus::kDone) {
+    // What the peer sent past a refused head is read and dropped, for a
+    // while, so that closing with it unread does not reset the reply away.
+    conn.ShutdownWrite();
+    conn.SetTimeouts(kDrainMs, kDrainMs);
+    const uint64_t drain_end = GetClock()->NowMs() + kDrainMs;
+    size_t drained = 0;
+    while (drained < kMaxDrained && GetClock()->NowMs() < drain_end) {
+      const ssize_t n = conn.ReadSome(buf, sizeof buf);
+      if (n <= 0) break;
+      drained += static_cast<size_t>(n);
+    }
+  }
 }
 
 bool ViewServer::OurHost(const std::string& host) const {

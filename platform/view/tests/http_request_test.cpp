@@ -27,7 +27,10 @@ TEST(HttpRequestTest, HeadsAreTakenOrRefused) {
       {"length not a number", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", ParseStatus::kBad},
       {"nul in head", std::string("GET / HTTP/1.1\r\nX: a\0b\r\n\r\n", 27), ParseStatus::kBad},
       {"bad escape in path", "GET /%zz HTTP/1.1\r\n\r\n", ParseStatus::kBad},
-      {"head too long", "GET / HTTP/1.1\r\nX: " + std::string(kMaxHead, 'a'), ParseStatus::kBad},
+      {"head too long", "GET / HTTP/1.1\r\nX: " + std::string(kMaxHead, 'a'),
+       ParseStatus::kTooLong},
+      {"head ends past the limit",
+       "GET / HTTP/1.1\r\nX: " + std::string(kMaxHead, 'a') + "\r\n\r\n", ParseStatus::kTooLong},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

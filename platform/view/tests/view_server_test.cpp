@@ -32,6 +32,7 @@
 #include "platform/property_sheet.h"
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
+#include "platform/view/http_request.h"
 #include "platform/window.h"
 
 extern char** environ;
@@ -194,6 +195,71 @@ TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
   const std::string page = Get("/");
   EXPECT_NE(page.find("frame-ancestors 'self'"), std::string::npos);
   EXPECT_NE(page.find("script-src 'self'"), std::string::npos);
+  PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  ui.result().wait();
+}
+
+// Actions from another site in heads of every length, and with two Host
+// lines: none acts. Heads past the limit are refused unread (431), even
+// where the line that tells another site's request lies across it.
+TEST_F(ViewServerTest, NoHostileHeadActsWhateverItsLength) {
+  std::atomic<int> presses{0};
+  std::atomic<HWND> dialog{0}, button{0};
+  DialogThread ui([&] {
+    DialogModel d(5, "Counter");
+    d.AddControl(100, "Button", "&Press");
+    d.OnCommandId(100, [&] { ++presses; });
+    d.SetDefaultAnswer(std::nullopt);
+    d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+      dialog = d.hwnd();
+      button = d.GetDlgItem(100);
+      return TRUE;
+    });
+    return d.DoModal();
+  });
+  ASSERT_TRUE(Eventually([&] { return button != 0; }));
+  const std::string token = Token("/w/" + std::to_string(dialog));
+  ASSERT_FALSE(token.empty());
+  const std::string body = "t=" + token + "&w=" + std::to_string(button) + "&a=click";
+  const std::string request = "POST /act HTTP/1.1\r\n";
+  const std::string host = "Host: " + host_ + "\r\n";
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n";
+  const std::string site = "Sec-Fetch-Site: cross-site\r\n";
+  // A head of `total` bytes whose Sec-Fetch-Site line starts at `site_at`.
+  auto padded = [&](size_t total, size_t site_at) {
+    std::string head = request + host + form + "X-Pad: ";
+    head += std::string(site_at - head.size() - 2, 'p') + "\r\n" + site;
+    if (head.size() + 2 < total) {
+      head += "X-More: " + std::string(total - head.size() - 12, 'm') + "\r\n";
+    }
+    return head + "\r\n" + body;
+  };
+  auto last = [&](size_t total) { return padded(total, total - 2 - site.size()); };
+  const std::string ours = "Sec-Fetch-Site: same-origin\r\nOrigin: http://" + host_ + "\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"8,191 bytes", last(8191), 403},
+      {"8,192 bytes", last(8192), 403},
+      {"8,193 bytes", last(8193), 403},
+      {"20,000 bytes, Sec-Fetch-Site across the limit", padded(20000, kMaxHead - 12), 431},
+      {"foreign second Host",
+       request + host + "Host: evil.example\r\n" + ours + form + "\r\n" + body, 400},
+      {"our Host twice", request + host + host + ours + form + "\r\n" + body, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reply = Exchange(server_->port(), c.request);
+    EXPECT_EQ(Status(reply), c.status) << reply.substr(0, 200);
+    EXPECT_EQ(presses, 0);
+  }
+  // A person's press on our page acts.
+  EXPECT_EQ(Post(token, button, "a=click"), 303);
+  EXPECT_TRUE(Eventually([&] { return presses == 1; }));
   PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
   ui.result().wait();
 }
