@@ -52,8 +52,7 @@ ALaunchLocalResult::ALaunchLocalResult(CConnection* connection, const CString& o
   if (objectString_.IsEmpty()) {
     // A server thread never opens a window: the browser gets the error page.
     DispatcherLog().LogError(__FILE__, __LINE__, "No object ID");
-    connection_->SendResponseHeader(200);
-    connection_->WriteText(AHtml(kStrProcessingError, true, connection_->request()).TakeText());
+    connection_->WriteErrorPage(400, kStrProcessingError);
     return;
   }
   DispatcherLog().LogMessage(__FILE__, __LINE__, objectString_);

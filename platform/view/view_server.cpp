@@ -283,6 +283,7 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
   const uint64_t deadline = GetClock()->NowMs() + kRequestDeadlineMs;
   HttpRequest request;
   size_t head_length = 0;
+  char buf[4096];
   const ParseStatus status = ParseRequestHead(bytes, &request, &head_length);
   if (status == ParseStatus::kIncomplete) return;  // the peer stopped before its head ended
   Reply reply;
@@ -297,7 +298,6 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
     reply.body = "Bad request\n";
   } else {
     std::string body = bytes.substr(head_length);
-    char buf[4096];
     while (body.size() < request.content_length) {
       if (GetClock()->NowMs() > deadline) return;
       const ssize_t n = conn.ReadSome(buf, sizeof buf);
