@@ -84,7 +84,7 @@ bool MakePrivateFolder(const std::string& path, std::string* why) {
   UniqueFd fd = OpenFd(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *why = "not a folder";
+    *why = "a link or not a folder";
     return false;
   }
   if (st.st_uid != geteuid()) {
@@ -137,7 +137,9 @@ std::string RootDir() {
 std::string RuntimeDir() {
   std::string why;
   const char* xdg = getenv("XDG_RUNTIME_DIR");
-  if (xdg != nullptr && xdg[0] != '\0') {
+  // A relative $XDG_RUNTIME_DIR is invalid and ignored, as its
+  // specification asks.
+  if (xdg != nullptr && xdg[0] == '/') {
     const std::string path = std::string(xdg) + "/lumora";
     if (MakeDirs(xdg) && KeepsEntries(xdg, &why) && MakePrivateFolder(path, &why)) return path;
     if (why.empty()) why = "its parent cannot be made";

@@ -105,6 +105,20 @@ TEST(PathsTest, RuntimeFolderUnderXdgOnlyWhenPrivate) {
   }
 }
 
+// Relative to the test's root, so that a folder made in error is removed
+// with it.
+TEST(PathsTest, RelativeXdgRuntimeDirIsIgnored) {
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_NE(nullptr, cwd);
+  ASSERT_EQ(0, chdir(testing::TestRoot().c_str()));
+  {
+    ScopedXdg env("xdg");
+    EXPECT_EQ(testing::TestRoot() + "/run", RuntimeDir());
+  }
+  EXPECT_EQ(0, chdir(cwd));
+  free(cwd);
+}
+
 // Made with an umask that would leave it unusable, the folder still gets
 // 0700.
 TEST(PathsTest, RuntimeFolderMadeUnderAnyUmaskIsPrivate) {
