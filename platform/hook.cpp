@@ -85,7 +85,7 @@ struct State {
   uint32_t seen = 0;
   std::shared_ptr<const Chain> chain = std::make_shared<Chain>();
   std::map<HHOOK, UniqueFd> installed;  // the records this process holds
-  std::set<std::string> ignored;         // records ignored, with why, as last reported
+  std::set<std::string> ignored;        // records ignored, with why, as last reported
 };
 
 std::mutex g_mu;

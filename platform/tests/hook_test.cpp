@@ -207,8 +207,7 @@ TEST_F(HookTest, RecordsOfAnotherUserAreNotLoaded) {
   std::vector<std::string> files;
   HHOOK id = kFirstRecord;
   for (const Case& c : cases) {
-    const std::string file =
-        (c.inside ? app_ : outside_) + "/case" + std::to_string(id) + ".so";
+    const std::string file = (c.inside ? app_ : outside_) + "/case" + std::to_string(id) + ".so";
     Library(file);
     files.push_back(file);
     UniqueFd& record = Record(hooks + "/" + RecordName(id++), file, 0600);

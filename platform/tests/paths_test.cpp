@@ -80,8 +80,8 @@ TEST(PathsTest, RuntimeFolderUnderXdgOnlyWhenPrivate) {
          close(open((xdg + "/lumora").c_str(), O_CREAT | O_WRONLY, 0600));
        },
        false},
-      {"under a folder anyone may write",
-       [](const std::string& xdg) { chmod(xdg.c_str(), 0777); }, false},
+      {"under a folder anyone may write", [](const std::string& xdg) { chmod(xdg.c_str(), 0777); },
+       false},
       {"under a folder anyone may write, with the sticky bit",
        [](const std::string& xdg) { chmod(xdg.c_str(), 01777); }, true},
       {"under a folder its group may write",

@@ -5,6 +5,6 @@
 extern "C" __attribute__((visibility("default"))) int LumoraTestAnswer(int x) { return x + 42; }
 
 extern "C" __attribute__((visibility("default"))) int32_t LumoraTestHook(int32_t, uint32_t,
-                                                                          int32_t) {
+                                                                         int32_t) {
   return 0;
 }

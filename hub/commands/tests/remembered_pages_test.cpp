@@ -108,10 +108,10 @@ class RememberedPagesTest : public ::testing::Test {
   // bar agent registered as the toolbar program's setup does, the search
   // tree; then the resident indexer. Its HTTP port once it serves.
   uint16_t StartIndexer() {
-    EXPECT_TRUE(SetUpIndexerRoot({.app_files = {BRINDO_TEMPLATE,
-                                                lumora::testing::BinDir() + "/libTivHook.so"},
-                                  .libraries = {"TIV_FILE.so", "TIV_ZBA.so"},
-                                  .bar_agent = true}));
+    EXPECT_TRUE(SetUpIndexerRoot(
+        {.app_files = {BRINDO_TEMPLATE, lumora::testing::BinDir() + "/libTivHook.so"},
+         .libraries = {"TIV_FILE.so", "TIV_ZBA.so"},
+         .bar_agent = true}));
     return ServeIndexer(indexer_);
   }
 
