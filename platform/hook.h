@@ -7,7 +7,8 @@
 // the window layer). Installing one writes a record into the runtime
 // folder's "hooks" folder: the path of the library that holds the procedure
 // and the procedure's exported name, both found from the procedure's
-// address, so it must be an exported function of a shared library. The
+// address, so it must be an exported function of a shared library in the
+// install folder (AppPath); no other library is ever loaded as a hook. The
 // installer holds a lock on the record for as long as the hook stands; a
 // record whose lock nobody holds (its installer ended) counts as removed.
 //
@@ -51,7 +52,8 @@ struct CWPRETSTRUCT {
 
 // `thread_id` must be 0 (all threads); `module` is accepted for the
 // caller's sake. 0 with the last error set when the kind is unknown, `proc`
-// is no exported function of a library, or the record cannot be written.
+// is no exported function of a library, that library lies outside the
+// install folder (ERROR_ACCESS_DENIED), or the record cannot be written.
 PLATFORM_EXPORT HHOOK SetWindowsHookEx(INT id, HOOKPROC proc, HINSTANCE module, DWORD thread_id);
 // Only the installing process removes its hooks.
 PLATFORM_EXPORT BOOL UnhookWindowsHookEx(HHOOK hook);

@@ -1,5 +1,16 @@
+// Per-user places; see paths.h.
+//
+// The runtime folder holds sockets, locks and the hook records that decide
+// which libraries every program of this user's loads, so it is used only
+// when no other user can have put anything there: a folder (not a link) of
+// this user's with mode 0700, in a parent that no other user can replace it
+// in. $XDG_RUNTIME_DIR/lumora that fails this is passed over (with a line on
+// stderr) for <root>/run, which must pass the same check; when that fails
+// too, RuntimeDir throws std::runtime_error, as for a folder that cannot be
+// made.
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +19,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+
+#include "platform/fd.h"
 
 namespace lumora {
 
@@ -28,6 +44,75 @@ std::string HomeDir() {
 std::string Ensure(const std::string& path) {
   if (!MakeDirs(path)) throw std::runtime_error("cannot make folder " + path);
   return path;
+}
+
+// True when no other user can replace an entry of the folder `path`: a
+// folder of this user's or root's, writable by others only with the sticky
+// bit (then only an entry's owner may rename or remove it).
+bool KeepsEntries(const std::string& path, std::string* why) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *why = "its parent is not a folder";
+    return false;
+  }
+  if (st.st_uid != geteuid() && st.st_uid != 0) {
+    *why = "its parent is owned by user " + std::to_string(st.st_uid);
+    return false;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    *why = "its parent is writable by others without the sticky bit";
+    return false;
+  }
+  return true;
+}
+
+// Makes the folder `path` (mode 0700, parents as needed) and checks what
+// then stands there, through a descriptor opened without following a link:
+// a folder of this user's with mode 0700. One made just now is set to 0700
+// whatever the umask; one that stood already is taken only as it is.
+bool MakePrivateFolder(const std::string& path, std::string* why) {
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) {
+    *why = "its parent cannot be made";
+    return false;
+  }
+  const bool made = mkdir(path.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) {
+    *why = strerror(errno);
+    return false;
+  }
+  UniqueFd fd = OpenFd(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *why = "a link or not a folder";
+    return false;
+  }
+  if (st.st_uid != geteuid()) {
+    *why = "owned by user " + std::to_string(st.st_uid);
+    return false;
+  }
+  if (made && (st.st_mode & 0777) != 0700 &&
+      (fchmod(fd.get(), 0700) != 0 || fstat(fd.get(), &st) != 0)) {
+    *why = strerror(errno);
+    return false;
+  }
+  if ((st.st_mode & 0777) != 0700) {
+    char mode[8];
+    snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    *why = std::string("mode ") + mode + ", not 0700";
+    return false;
+  }
+  return true;
+}
+
+// One line on stderr for each folder passed over, however often it is asked.
+void ReportPassedOver(const std::string& path, const std::string& why) {
+  static std::mutex mu;
+  static std::set<std::string>* reported = new std::set<std::string>;  // guarded by mu
+  std::lock_guard<std::mutex> l(mu);
+  if (reported->insert(path + "\n" + why).second) {
+    fprintf(stderr, "runtime folder %s not used: %s\n", path.c_str(), why.c_str());
+  }
 }
 
 }  // namespace
@@ -50,9 +135,21 @@ std::string RootDir() {
 }
 
 std::string RuntimeDir() {
+  std::string why;
   const char* xdg = getenv("XDG_RUNTIME_DIR");
-  if (xdg != nullptr && xdg[0] != '\0') return Ensure(std::string(xdg) + "/lumora");
-  return Ensure(RootDir() + "/run");
+  // A relative $XDG_RUNTIME_DIR is invalid and ignored, as its
+  // specification asks.
+  if (xdg != nullptr && xdg[0] == '/') {
+    const std::string path = std::string(xdg) + "/lumora";
+    if (MakeDirs(xdg) && KeepsEntries(xdg, &why) && MakePrivateFolder(path, &why)) return path;
+    if (why.empty()) why = "its parent cannot be made";
+    ReportPassedOver(path, why);
+  }
+  const std::string path = RootDir() + "/run";
+  if (!MakePrivateFolder(path, &why)) {
+    throw std::runtime_error("runtime folder " + path + " is not private: " + why);
+  }
+  return path;
 }
 
 std::string InstallationRuntimePath(const std::string& stem) {

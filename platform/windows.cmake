@@ -34,6 +34,7 @@ list(APPEND PLATFORM_TESTS
   tests/property_sheet_test.cpp
   tests/menu_test.cpp
   tests/controls_test.cpp
+  tests/hook_test.cpp
   tests/tooltip_test.cpp)
 list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp tests/dde_test.cpp)
 if(LUMORA_TESTS)

@@ -183,7 +183,13 @@ TEST_F(HubWithIndexerTest, AnswersAreFetchedFromTheBoundPortAndOfflineSearchesUs
 TEST_F(HubWithIndexerTest, OptionsMoveTheRunningBarFromTheDesktopToABrowser) {
   // On the desktop, at the top, not hiding.
   gZBConfigInfoData.SetAllConfigData(0, 1, 0, 0, 0, 5, 20, 0, 0, 1);
-  auto hub = lumora::Process::Start({lumora::testing::BinDir() + "/ZentaHub"});
+  // Hook libraries load only from the install folder: the bar runs from
+  // there, as installed, with its hook library beside it.
+  const std::string app = lumora::testing::TestRoot() + "/app";
+  for (const char* file : {"ZentaHub", "libTivHook.so"}) {
+    std::filesystem::copy_file(lumora::testing::BinDir() + "/" + file, app + "/" + file);
+  }
+  auto hub = lumora::Process::Start({app + "/ZentaHub"});
   ASSERT_TRUE(hub);
   HWND bar = 0;
   ASSERT_TRUE(Eventually([&] {

@@ -65,6 +65,8 @@ bool WaitEnded(lumora::Process& p, int* code) {
 }
 
 TEST(ZentaHubProgramTest, OneInstanceASecondStartBringsTheFirstForwardAndEnds) {
+  // Hooks are installed only from the install folder: here, the build's.
+  SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
   auto first = StartHub();
   ASSERT_TRUE(first);
   ASSERT_TRUE(WaitRunning());

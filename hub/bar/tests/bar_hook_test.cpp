@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/reg_helpers.h"
 #include "hub/CZentaHubApp.h"
 #include "hub/bar/CPCWndZentaBar.h"
 #include "hub/hooks/CPCHookManager.h"
@@ -160,6 +161,9 @@ class BarProcessTest : public ::testing::Test {
   void SetUp() override {
     lumora::ResetDesktop();
     lumora::SetDesktopGeometry(kScreen, kScreen);
+    // Hooks are installed only from the install folder: here, the build's,
+    // where this program and its hook library lie.
+    SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
     ZentaHubApp().SetHookManager(&hooks_);
     ASSERT_TRUE(bar_.Create(kTemplate));
     ASSERT_TRUE(hooks_.SetBar(bar_.GetHookBar()));

@@ -65,6 +65,19 @@ struct FakeExplorer : FakeBrowserProcess {
   FakeExplorer() : FakeBrowserProcess("iexplore", {"10", "3"}, Pump) {}
 };
 
+// The toolbar program's hooks as installed: from the hook library in the
+// install folder, the only place hooks load from.
+class InstalledHookManager : public CPCHookManager {
+ public:
+  using CPCHookManager::CPCHookManager;
+
+ protected:
+  HookLibraryLoader& Loader() override { return loader_; }
+
+ private:
+  HookLibraryLoader loader_{TestRoot() + "/app/libTivHook.so"};
+};
+
 class RememberedPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,9 +108,10 @@ class RememberedPagesTest : public ::testing::Test {
   // bar agent registered as the toolbar program's setup does, the search
   // tree; then the resident indexer. Its HTTP port once it serves.
   uint16_t StartIndexer() {
-    EXPECT_TRUE(SetUpIndexerRoot({.app_files = {BRINDO_TEMPLATE},
-                                  .libraries = {"TIV_FILE.so", "TIV_ZBA.so"},
-                                  .bar_agent = true}));
+    EXPECT_TRUE(SetUpIndexerRoot(
+        {.app_files = {BRINDO_TEMPLATE, lumora::testing::BinDir() + "/libTivHook.so"},
+         .libraries = {"TIV_FILE.so", "TIV_ZBA.so"},
+         .bar_agent = true}));
     return ServeIndexer(indexer_);
   }
 
@@ -105,7 +119,7 @@ class RememberedPagesTest : public ::testing::Test {
   // its log goes to the root's logs folder.
   void StartToolbar() {
     cs_ = std::make_unique<ContentSourceFixture>(true);
-    hooks_ = std::make_unique<CPCHookManager>(cs_->hook());
+    hooks_ = std::make_unique<InstalledHookManager>(cs_->hook());
     ZentaHubApp().SetHookManager(hooks_.get());
     ASSERT_TRUE(hooks_->SetBar(&bar_));
     index_ = std::make_unique<CPIIndex>();

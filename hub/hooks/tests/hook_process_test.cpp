@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/reg_helpers.h"
 #include "hub/CZentaHubApp.h"
 #include "hub/hooks/CPCHookManager.h"
 #include "hub/testing/content_source_fixture.h"
@@ -38,6 +39,9 @@ struct FakeNavigator : FakeBrowserProcess {
 class HookProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Hooks are installed only from the install folder: here, the build's,
+    // where this program and its hook library lie.
+    SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
     ZentaHubApp().SetHookManager(&hooks_);
     ASSERT_TRUE(hooks_.SetBar(&bar_));
     ASSERT_EQ(hooks_.GetSafeHwnd(), tivhook::CRegistryModuleIDs::GetHookTargetWindow());

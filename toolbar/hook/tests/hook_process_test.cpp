@@ -18,6 +18,7 @@
 #include "platform/message_param.h"
 #include "platform/process.h"
 #include "platform/shared_library.h"
+#include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
@@ -29,6 +30,9 @@ namespace {
 
 using lumora::testing::Eventually;
 using tivhook::testing::FakeBrowserProcess;
+
+constexpr char kProductRoot[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion";
 
 // One (hooked message, value) per PCPostedMessage event.
 struct Event {
@@ -92,6 +96,9 @@ using SetHookWindowProc = LRESULT (*)(HWND);
 using SetHandleProc = HHOOK (*)(HHOOK);
 
 TEST(HookProcessTest, BrowserEventsReachTheTargetAndTheLibraryLeavesAfterUnhooking) {
+  // Hooks load only from the install folder: here, the build's.
+  lumora::testing::SetRegText(HKEY_LOCAL_MACHINE, kProductRoot, "AppPath",
+                              lumora::testing::BinDir());
   auto lib = lumora::SharedLibrary::Open(lumora::testing::BinDir() + "/libTivHook.so");
   ASSERT_TRUE(lib.has_value());
   Receiver receiver;
