@@ -2,6 +2,8 @@
 #include "install/ins/AStaticInstallDlg.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "install/ins/AUpgradeCompleteDlg.h"
 #include "install/ins/CAboutDlg.h"
@@ -31,6 +33,21 @@ std::string VersionOf(const std::string& notes) {
   if (!head.GetFixed32(&size) || size <= 6) return kUnknown;
   const char* text = reinterpret_cast<const char*>(block) + 6;
   return std::string(text, strnlen(text, size - 6));
+}
+
+// The most of the notes shown in a message box; the rest is cut.
+constexpr size_t kMaxNotesShown = 32 * 1024;
+
+// The text of the notes file, at most kMaxNotesShown bytes; false when it
+// cannot be read.
+bool ReadNotes(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text->assign(kMaxNotesShown, '\0');
+  in.read(text->data(), static_cast<std::streamsize>(text->size()));
+  if (in.bad()) return false;
+  text->resize(static_cast<size_t>(in.gcount()));
+  return true;
 }
 
 std::string PushKey() { return std::string(kProductRootKey) + "\\Push"; }
@@ -149,10 +166,15 @@ BOOL AStaticInstallDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
 
 void AStaticInstallDlg::OpenNotes() {
   const std::string path = NotesPath();
-  if (!open_file(path)) {
-    MessageBox(hwnd(), InsFormat(InsString(2), path).c_str(), InsString(3),
-               MB_OK | MB_ICONEXCLAMATION);
+  if (open_file(path)) return;
+  // No program here can show a text file; the notes are shown as they are.
+  std::string notes;
+  if (ReadNotes(path, &notes)) {
+    MessageBox(hwnd(), notes.c_str(), "Update Notes", MB_OK | MB_ICONINFORMATION);
+    return;
   }
+  MessageBox(hwnd(), InsFormat(InsString(2), path).c_str(), InsString(3),
+             MB_OK | MB_ICONEXCLAMATION);
 }
 
 void AStaticInstallDlg::Install(bool from_message) {

@@ -210,9 +210,24 @@ TEST_F(StaticInstallTest, UpdateNotesOpenTheInstalledNotesOrShowString2) {
   Prepare("1.0", "2.2.0");
   SetRegNumber(HKEY_LOCAL_MACHINE, kPushKey, "rInstallMethod", 1);
   const std::string notes = app_ + "/kdt.txt";
-  // The button, with an opener that fails and one that works, then Cancel.
-  for (bool works : {false, true}) {
-    SCOPED_TRACE(works);
+  const std::string notes_text = ReadBytes(notes);
+  ASSERT_FALSE(notes_text.empty());
+  // The button with an opener that works; one that fails, so that the
+  // notes' text is shown; one that fails on notes gone, so that string 2
+  // is; then Cancel.
+  struct Case {
+    bool works;
+    bool notes_gone;
+    std::vector<std::string> boxes;
+  };
+  const Case kCases[] = {
+      {true, false, {}},
+      {false, false, {"Update Notes: " + notes_text}},
+      {false, true,
+       {"Trovix Update Error: The Update Notes  file " + notes + " could not be launched."}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.works << c.notes_gone);
     lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
       MSG msg;
       while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
@@ -223,14 +238,13 @@ TEST_F(StaticInstallTest, UpdateNotesOpenTheInstalledNotesOrShowString2) {
     AStaticInstallDlg dlg(false);
     dlg.open_file = [&](const std::string& path) {
       seen_.opened.push_back(path);
-      return works;
+      if (c.notes_gone) fs::rename(path, path + ".away");
+      return c.works;
     };
     EXPECT_EQ(dlg.Run(), 2);
     EXPECT_EQ(seen_.opened, std::vector<std::string>{notes});
-    EXPECT_EQ(seen_.boxes,
-              works ? std::vector<std::string>{}
-                    : std::vector<std::string>{"Trovix Update Error: The Update Notes  file " +
-                                               notes + " could not be launched."});
+    EXPECT_EQ(seen_.boxes, c.boxes);
+    if (c.notes_gone) fs::rename(notes + ".away", notes);
   }
   // The completed dialog's box, ticked, opens the new notes.
   SetRegNumber(HKEY_LOCAL_MACHINE, kPushKey, "rInstallMethod", 0);

@@ -14,6 +14,7 @@
 #include "install/uninstall/uninstall_places.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/registry_values.h"
@@ -309,10 +310,13 @@ TEST_F(UninstallTest, NothingOfTheProductIsLeftUnderItsRoot) {
   WriteBytes(base_ + "/lmbin/Custom/TIV_PDF.so", "plug-in", 0600);
   WriteBytes(base_ + "/other/viewer/TIV1234.tmp", "copy");
   WriteBytes(index_ + "/dataset", "dat_A:data::0:-1:\n");
-  WriteBytes(root_ + "/run/mail-view/message.eml", "Subject: private\n");
-  WriteBytes(root_ + "/run/mail-view/x/attachment.pdf", "private");
-  WriteBytes(root_ + "/run/dispatcher.port", "8080");
-  WriteBytes(root_ + "/run/TivQuill.pids", "123\n");
+  // The runtime folder is made private by its owner, as the programs make it.
+  const std::string run = lumora::RuntimeDir();
+  ASSERT_EQ(run, root_ + "/run");
+  WriteBytes(run + "/mail-view/message.eml", "Subject: private\n");
+  WriteBytes(run + "/mail-view/x/attachment.pdf", "private");
+  WriteBytes(run + "/dispatcher.port", "8080");
+  WriteBytes(run + "/TivQuill.pids", "123\n");
   WriteBytes(root_ + "/mine.txt", "the person's own");
   WriteBytes(root_ + "/notes/more.txt", "the person's own");
   SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
