@@ -8,6 +8,7 @@
 
 #include "common/reg_helpers.h"
 #include "indexer/indexer_settings.h"
+#include "platform/desktop_entries.h"
 #include "platform/dir_walk.h"
 #include "platform/fs.h"
 #include "platform/mfc/CException.h"
@@ -358,6 +359,7 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
   }
 
   ok &= RegisterFindExtension(app_path);
+  ok &= lumora::WriteProductDesktopEntries(app_path);
 
   // Without a tab order the options sheet shows no page at all.
   const std::string pages_key = std::string(kProductRoot) + "\\Property Pages\\Misc";

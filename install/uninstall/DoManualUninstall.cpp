@@ -11,6 +11,7 @@
 #include <string>
 
 #include "install/uninstall/uninstall_places.h"
+#include "platform/desktop_entries.h"
 #include "platform/paths.h"
 #include "platform/shared_library.h"
 #include "platform/tempfile.h"
@@ -73,6 +74,7 @@ extern "C" void DoManualUninstall() {
     const std::string app = ProductString("", "AppPath");
     CallLibrary<int (*)()>(app, "libTivLib.so", "terminate_procs");
     RemoveShortcuts(app);
+    lumora::RemoveProductDesktopEntries();
     CallLibrary<void (*)()>(app, "libtideEngine.so", "pushUinstall");
     RemoveDataFiles(ProductString("", "BasePath"));
     RemoveIndex(app);

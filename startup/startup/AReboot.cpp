@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/desktop_entries.h"
 #include "platform/registry.h"
 #include "startup/startup/install_env.h"
 
@@ -52,5 +53,17 @@ void AReboot::SetNeeded(uint32_t value) {
 
 bool AReboot::RegisterRunOnce() {
   const std::string text = RunOnceCommand();
-  return WriteAndReadBack(HKEY_LOCAL_MACHINE, text) || WriteAndReadBack(HKEY_CURRENT_USER, text);
+  if (!WriteAndReadBack(HKEY_LOCAL_MACHINE, text)) WriteAndReadBack(HKEY_CURRENT_USER, text);
+  return lumora::WriteAutostartEntry(lumora::kRunOnceAutostartFile, "Lumora Trovix Startup",
+                                     {program_, option_});
+}
+
+void AReboot::ClearRunOnce() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, kRunOnceKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) continue;
+    RegDeleteValue(key, kRunOnceValue);
+    RegCloseKey(key);
+  }
+  lumora::RemoveAutostartEntry(lumora::kRunOnceAutostartFile);
 }

@@ -1,7 +1,11 @@
 // AReboot: the pending reboot of the start-up program: the value
 // RebootNeeded of the product root (1 while a reboot is pending) and the
 // RunOnce entry "LMTrovix Startup" that asks for one pass with "-reboot"
-// after it. Nothing here runs RunOnce entries or reboots the machine.
+// after it. The desktop session knows no RunOnce key, so the entry is also
+// written as an autostart entry (platform/desktop_entries.h) that the next log-on
+// runs; that run ("-reboot") clears RebootNeeded and removes the entry, so
+// a pending reboot holds the product back for one pass only. Nothing here
+// reboots the machine.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +24,12 @@ class AReboot {
   uint32_t Needed();
   void SetNeeded(uint32_t value);
   // Writes the RunOnce entry under HKEY_LOCAL_MACHINE, else HKEY_CURRENT_USER,
-  // each read back; true when one read-back matches.
+  // each read back, and the autostart entry; true when the autostart entry,
+  // the one that runs, was written.
   bool RegisterRunOnce();
+  // Removes the RunOnce values and the autostart entry: the run they asked
+  // for has come.
+  void ClearRunOnce();
   std::string RunOnceCommand() const { return program_ + " " + option_; }
 
  private:

@@ -3,9 +3,12 @@
 // the dialog that runs the pass.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/desktop_entries.h"
 #include "platform/dialog.h"
+#include "platform/fs.h"
 #include "platform/kit.h"
 #include "platform/message.h"
 #include "platform/window_messages.h"
@@ -209,6 +212,45 @@ TEST_F(RebootTest, PendingRebootAsksAndStartsNothing) {
               app_ + "/TIV_STARTUP -reboot");
     EXPECT_EQ(AReboot("", "").Needed(), 1u);
   }
+}
+
+// The run-once entry is an autostart entry; its run clears the pending
+// reboot and removes it, so only the pass before it is held back.
+TEST_F(RebootTest, PendingRebootHoldsBackOnePassOnly) {
+  SetRegNumber(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
+  const std::string entry = root_ + "/config/autostart/" + lumora::kRunOnceAutostartFile;
+  answer_ = IDNO;
+  FakeControl control;
+  AStartupDlg({}, &control).Work();
+  EXPECT_TRUE(control.calls.empty());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{StartupString(4)});
+  const std::vector<std::string> lines = Lines(ReadFile(entry));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Exec=" + app_ + "/TIV_STARTUP -reboot"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[Desktop Entry]"), lines.end());
+
+  // The log-on after the reboot runs the entry's command once.
+  AStartupDlg({"-reboot"}, &control).Work();
+  EXPECT_EQ(lumora::StatPath(entry), lumora::PathKind::kMissing);
+  EXPECT_EQ(AReboot("", "").Needed(), 0u);
+  EXPECT_TRUE(control.calls.empty());
+
+  boxes_.clear();
+  AStartupDlg({}, &control).Work();
+  EXPECT_EQ(control.calls, std::vector<std::string>{"start "});
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Without a place for the run-once entry nothing would ever clear the
+// pending reboot: it is dropped and the product starts.
+TEST_F(RebootTest, PendingRebootWithoutAnAutostartFolderStartsTheProduct) {
+  SetRegNumber(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
+  WriteFile(root_ + "/config", "a file, not a folder");
+  FakeControl control;
+  AStartupDlg({}, &control).Work();
+  EXPECT_EQ(control.calls, std::vector<std::string>{"start "});
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(AReboot("", "").Needed(), 0u);
 }
 
 TEST_F(RebootTest, NoRebootStartsTheProductWithTheArgumentsAsGiven) {
