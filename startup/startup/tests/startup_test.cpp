@@ -168,6 +168,16 @@ TEST_F(FileTypeTest, WritesTheKeysBytewiseAndOnlyOnce) {
   SetRegText(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE3", "text/x-b");
   RegisterRequestFileType(run);
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE4"), "application/x-trovix");
+
+  // Numbers an int cannot hold, or whose next one it cannot, are no numbers.
+  for (const char* large : {"TYPE99999999999999999999", "TYPE2147483648", "TYPE2147483647"}) {
+    SCOPED_TRACE(large);
+    RegDeleteTree(HKEY_CURRENT_USER, (nav + "\\Viewers").c_str());
+    SetRegText(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE1", "text/x-a");
+    SetRegText(HKEY_CURRENT_USER, nav + "\\Viewers", large, "text/x-b");
+    RegisterRequestFileType(run);
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE2"), "application/x-trovix");
+  }
 }
 
 using RebootTest = StartupTest;
