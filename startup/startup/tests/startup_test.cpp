@@ -251,6 +251,28 @@ TEST_F(RebootTest, PendingRebootHoldsBackOnePassOnly) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The session may run the ordinary log-on pass before the run-once one: a
+// pass in a later boot than the entry's finds the reboot done.
+TEST_F(RebootTest, PassAfterTheRebootStartsTheProductBeforeTheRunOnceEntry) {
+  SetRegNumber(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
+  answer_ = IDNO;
+  FakeControl control;
+  AStartupDlg({}, &control).Work();
+  EXPECT_TRUE(control.calls.empty());
+  // Same boot: asked again.
+  AStartupDlg({}, &control).Work();
+  EXPECT_TRUE(control.calls.empty());
+  EXPECT_EQ(boxes_.size(), 2u);
+
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootBootId", "an earlier boot");
+  AStartupDlg({}, &control).Work();
+  EXPECT_EQ(control.calls, std::vector<std::string>{"start "});
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(AReboot("", "").Needed(), 0u);
+  EXPECT_EQ(lumora::StatPath(root_ + "/config/autostart/" + lumora::kRunOnceAutostartFile),
+            lumora::PathKind::kMissing);
+}
+
 // Without a place for the run-once entry nothing would ever clear the
 // pending reboot: it is dropped and the product starts.
 TEST_F(RebootTest, PendingRebootWithoutAnAutostartFolderStartsTheProduct) {
