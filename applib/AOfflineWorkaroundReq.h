@@ -5,9 +5,9 @@
 // setting and, when nothing else decides, a question to the user.
 //
 // The system's connection probes (the connected-state call, the dial-up
-// phone book and connections, the offline test) do not exist here: each is
-// a procedure of OfflineProbes that is empty unless a test scripts it, and
-// an empty one gives no answer, as a missing library does.
+// phone book and connections, the offline test) are procedures of
+// OfflineProbes. The product uses LinuxOfflineProbes; tests script their
+// own, and an empty procedure gives no answer, as a missing library does.
 //
 // Process-wide and kept until the process ends: the Navigator answer, the
 // flag that it has not been reported yet, and whether Internet Explorer is
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "applib/export.h"
@@ -35,6 +36,19 @@ struct TIVLIB_EXPORT OfflineProbes {
 
 // Replaces the probes (empty procedures: none available).
 TIVLIB_EXPORT void SetOfflineProbes(OfflineProbes probes);
+
+// The probes of a Linux system, read afresh at each call from the kernel's
+// tables in `proc_net` ("route", "ipv6_route", "dev") and the dial-up
+// peers folder `peers`:
+//   - offline: there is no default route (IPv4, or IPv6 other than the
+//     rejecting ones of the loopback link);
+//   - connected state: a default route exists; flags bit 0 when a ppp or
+//     wwan link exists;
+//   - phone-book entries: the regular files of `peers`;
+//   - dial-up connections: one per ppp link, connected when a route goes
+//     through it.
+TIVLIB_EXPORT OfflineProbes LinuxOfflineProbes(const std::string& proc_net = "/proc/net",
+                                               const std::string& peers = "/etc/ppp/peers");
 
 class TIVLIB_EXPORT AOfflineWorkaroundReq {
  public:

@@ -33,6 +33,13 @@ bool CIEBrowser::FindInstallPath() {
 }
 
 void CIEBrowser::FindCachePaths() {
+  if (version_ >= 4.0f) {
+    // The store holds the profile of one user, the one logged on: the
+    // per-user cache of version 4 is read from it alone.
+    ARegEdit key("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Content",
+                 HKEY_CURRENT_USER, 0);
+    AddCachePath(key["CachePath"]);
+  }
   {
     ARegEdit key("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Paths",
                  HKEY_LOCAL_MACHINE, 1);

@@ -1,5 +1,6 @@
 #include "applib/CNetscapeBrowser.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -7,6 +8,7 @@
 #include "applib/ARegEdit.h"
 #include "applib/ARegEnum.h"
 #include "applib/browser_places.h"
+#include "platform/profile_ini.h"
 
 namespace {
 
@@ -16,6 +18,17 @@ constexpr char kNavigator[] = "Software\\Netscape\\Netscape Navigator";
 double LeadingNumber(const CString& text) {
   int blank = text.Find(' ');
   return atof(blank >= 0 ? text.Left(blank) : text);
+}
+
+// The major part of the program version of the browser installed in
+// `folder` (its "application.ini", [App] Version=); 0 when unknown.
+int ProgramMajorVersion(const CString& folder) {
+  if (folder.IsEmpty()) return 0;
+  char version[64] = {};
+  const std::string ini = folder.str() + "/application.ini";
+  GetPrivateProfileString("App", "Version", "", version, sizeof(version), ini.c_str());
+  const int major = atoi(version);
+  return major > 0 ? major : 0;
 }
 
 // "host" becomes "host:port".
@@ -64,11 +77,14 @@ bool CNetscapeBrowser::FindNSVersion() {
       return true;
     }
   }
-  // No version resources here: every subkey qualifies.
+  // Subkeys of a version above the installed program's major one are left
+  // over from a later release that is gone.
+  const int major = ProgramMajorVersion(install_path_);
   ARegEnum versions(kNavigator, HKEY_LOCAL_MACHINE);
   double best = 0;
   for (int i = 0; i < versions.Count(); ++i) {
     double v = LeadingNumber(versions[i]);
+    if (major != 0 && std::floor(v) > major) continue;
     if (v != 0 && v >= best) {
       best = v;
       current_version_ = versions[i];

@@ -9,6 +9,7 @@
 
 #include "common/reg_helpers.h"
 #include "indexer/indexer_settings.h"
+#include "platform/desktop_entries.h"
 #include "platform/dir_walk.h"
 #include "platform/fs.h"
 #include "platform/mfc/CException.h"
@@ -520,6 +521,7 @@ int Setup(const std::vector<std::string>& folders, const std::string& app_path,
   }
 
   ok &= RegisterFindExtension(app_path);
+  ok &= lumora::WriteProductDesktopEntries(app_path);
 
   ok &= RegisterPropertyPagePlugins();
 

@@ -5,7 +5,7 @@ LUMORA_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LUMORA_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev zlib1g-dev
                  libcurl4-openssl-dev libgsf-1-dev libxml2-dev libpoppler-cpp-dev libgmime-3.0-dev
                  libssl-dev
-                 shared-mime-info libgtest-dev libgmock-dev libbenchmark-dev)
+                 shared-mime-info desktop-file-utils xdg-utils libgtest-dev libgmock-dev libbenchmark-dev)
 # What the tests need beyond the build: a real HTML tree to parse.
 # The sanitizer and fuzz build uses clang and its runtimes.
 LUMORA_TEST_PACKAGES=(python3.11-doc clang libclang-rt-14-dev chromium)

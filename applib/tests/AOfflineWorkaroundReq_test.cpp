@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,84 @@ TEST_F(AOfflineWorkaroundReqTest, NavigatorSetToAskIsAskedOncePerProcess) {
   SetOfflineProbes(probes);
   EXPECT_TRUE(AOfflineWorkaroundReq(false).IsRequired());
   EXPECT_EQ(boxes_.size(), 2u);
+
+  // An offline test that reports online does not answer: the person is
+  // asked, and No still means a modem.
+  AOfflineWorkaroundReq::ResetProcessState();
+  probes.inet_is_offline = [] { return false; };
+  SetOfflineProbes(probes);
+  lumora::SetMessageBoxAnswerer(
+      [this](const lumora::MessageBoxRecord&) -> std::optional<INT> { return answer_; });
+  EXPECT_TRUE(AOfflineWorkaroundReq(false).IsRequired());
+  EXPECT_EQ(boxes_.size(), 3u);
+}
+
+// The Linux probes over a fake kernel table folder and peers folder.
+TEST_F(AOfflineWorkaroundReqTest, LinuxProbesReadTheRouteTablesLinksAndPeers) {
+  const std::string kRouteHead =
+      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  const std::string kDevHead =
+      "Inter-|   Receive |  Transmit\n face |bytes    packets|bytes    packets\n";
+  const std::string kEthDefault = "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+  const std::string kEthLocal = "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+  // The loopback link's rejecting default and a usable one through eth0.
+  const std::string kLoReject =
+      "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+      "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
+  const std::string kV6Default =
+      "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+      "fd000000000000000000000000000001 00000400 00000009 00000000 00000003     eth0\n";
+  const struct Case {
+    const char* name;
+    const char* route;  // nullptr: no such file
+    std::string ipv6_route;
+    std::string dev_links;
+    std::vector<std::string> peers;
+    bool offline;
+    uint32_t flags;
+    uint32_t entries;
+    std::vector<uint32_t> states;
+  } cases[] = {
+      {"ethernet default route", "eth", "", "lo eth0", {}, false, 0, 0, {}},
+      {"local routes only", "local", kLoReject, "lo eth0", {}, true, 0, 0, {}},
+      {"IPv6 default only", "", kV6Default, "lo eth0", {}, false, 0, 0, {}},
+      {"default route down", "down", "", "lo eth0", {}, true, 0, 0, {}},
+      {"dialled up", "ppp", "", "lo ppp0", {"provider", "other"}, false, 1, 2, {0x2000}},
+      {"modem links without a route", "", "", "lo ppp0 wwan0", {"provider"}, true, 1, 1, {0}},
+      {"no tables", nullptr, "", "", {}, true, 0, 0, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string proc = root_ + "/proc" + std::to_string(n);
+    const std::string peers = root_ + "/peers" + std::to_string(n++);
+    fs::create_directories(proc);
+    fs::create_directories(peers);
+    if (c.route != nullptr) {
+      const std::string which = c.route;
+      std::string table = kRouteHead;
+      if (which == "eth") table += kEthDefault + kEthLocal;
+      if (which == "local") table += kEthLocal;
+      if (which == "down") table += "eth0\t00000000\t010200C0\t0000\t0\t0\t0\t00000000\t0\t0\t0\n";
+      if (which == "ppp") table += "ppp0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n";
+      Write(proc + "/route", table);
+      Write(proc + "/ipv6_route", c.ipv6_route);
+      std::string dev = kDevHead;
+      std::istringstream links(c.dev_links);
+      for (std::string link; links >> link;) dev += "  " + link + ": 0 0 0 0 0 0 0 0 0 0\n";
+      Write(proc + "/dev", dev);
+    }
+    for (const std::string& peer : c.peers) Write(peers + "/" + peer, "/dev/ttyUSB0\n");
+    fs::create_directories(peers + "/a-folder");
+
+    const OfflineProbes probes = LinuxOfflineProbes(proc, peers);
+    EXPECT_EQ(probes.inet_is_offline(), c.offline);
+    uint32_t flags = 7;
+    EXPECT_EQ(probes.internet_get_connected_state(&flags), !c.offline);
+    EXPECT_EQ(flags, c.flags);
+    EXPECT_EQ(probes.ras_enum_entries(), c.entries);
+    EXPECT_EQ(probes.ras_connection_states(), c.states);
+  }
 }
 
 }  // namespace

@@ -90,6 +90,16 @@ TEST_F(CBrowserTest, IECacheFoldersAppearOnceAndIncludeChromiums) {
   EXPECT_EQ("/c/cache;" + root_ + "/home/.cache/chromium/Default/Cache",
             std::string(ie.GetCachePath()));
   EXPECT_EQ(3.0f, ie.GetVersion());
+
+  // Version 4 reads the logged-on user's cache first.
+  SetRegValue("Software\\Microsoft\\Internet Explorer", "Version", CString("4.72"));
+  SetUser((std::string(kInternetSettings) + "\\Cache\\Content").c_str(), "CachePath", REG_SZ,
+          std::string("/u/cache", 9));
+  CIEBrowser four;
+  ASSERT_EQ(1, four.Initialize());
+  EXPECT_EQ(4.0f, four.GetVersion());
+  EXPECT_EQ("/u/cache;/c/cache;" + root_ + "/home/.cache/chromium/Default/Cache",
+            std::string(four.GetCachePath()));
 }
 
 TEST_F(CBrowserTest, IEWithoutSettingsUsesChromiumAndTheEnvironmentProxy) {
@@ -131,6 +141,30 @@ TEST_F(CBrowserTest, NavigatorVersionFromCurrentVersionOrSubkeys) {
   CNetscapeBrowser current;
   EXPECT_EQ(1, current.Initialize());
   EXPECT_FLOAT_EQ(4.04f, current.GetVersion());
+}
+
+// Without CurrentVersion, subkeys above the installed program's major
+// version do not count.
+TEST_F(CBrowserTest, NavigatorSubkeysAboveTheProgramsMajorVersionAreSkipped) {
+  const std::string folder = root_ + "/ns";
+  SetUser("Software\\Netscape\\Netscape Navigator\\Main", "Install Directory", REG_SZ,
+          folder + std::string(1, '\0'));
+  for (const char* version : {"3.0 (en)", "4.5 (en)", "5.0 (en)"}) {
+    SetRegValue((std::string("Software\\Netscape\\Netscape Navigator\\") + version).c_str(), "x",
+                CString("1"));
+  }
+  const struct {
+    const char* ini;  // nullptr: no application.ini
+    float version;
+  } cases[] = {{nullptr, 5.0f}, {"[App]\nVersion=4.61\n", 4.5f}, {"[App]\nVersion=3\n", 3.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "none");
+    fs::remove(folder + "/application.ini");
+    if (c.ini != nullptr) Write(folder + "/application.ini", c.ini);
+    CNetscapeBrowser ns;
+    EXPECT_EQ(1, ns.Initialize());
+    EXPECT_FLOAT_EQ(c.version, ns.GetVersion());
+  }
 }
 
 TEST_F(CBrowserTest, PrefsGiveProxyWhicheverLineComesFirst) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "install/uninstall/uninstall_places.h"
+#include "platform/desktop_entries.h"
 #include "platform/paths.h"
 #include "platform/shared_library.h"
 #include "platform/tempfile.h"
@@ -105,6 +106,7 @@ extern "C" void DoManualUninstall() {
     const std::string app = ProductString("", "AppPath");
     CallLibrary<int (*)()>(app, "libTivLib.so", "terminate_procs");
     RemoveShortcuts(app);
+    lumora::RemoveProductDesktopEntries();
     CallLibrary<void (*)()>(app, "libtideEngine.so", "pushUinstall");
     const std::string base = ProductString("", "BasePath");
     RemoveDataFiles(base);

@@ -19,6 +19,10 @@ class RootListener : public ::testing::EmptyTestEventListener {
     g_root = tmpl;
     setenv("LUMORA_ROOT", g_root.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
+    // The desktop session's per-user folders too: setup and the start-up
+    // program write log-on entries and file types there.
+    setenv("XDG_CONFIG_HOME", (g_root + "/xdg-config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_root + "/xdg-data").c_str(), 1);
     if (getenv("TZ") == nullptr) setenv("TZ", "UTC", 1);
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
@@ -37,6 +41,8 @@ __attribute__((constructor(101))) void RootForLoading() {
   if (mkdtemp(g_load_root) == nullptr) abort();
   setenv("LUMORA_ROOT", g_load_root, 1);
   unsetenv("XDG_RUNTIME_DIR");
+  setenv("XDG_CONFIG_HOME", (std::string(g_load_root) + "/xdg-config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (std::string(g_load_root) + "/xdg-data").c_str(), 1);
   atexit([] {
     std::error_code ec;
     std::filesystem::remove_all(g_load_root, ec);

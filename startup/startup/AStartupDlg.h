@@ -41,6 +41,8 @@ class AStartupDlg : public lumora::DialogModel {
   // Free-space probe and locked-file pass wait of kit installations.
   std::function<bool(const std::string& path, uint64_t* bytes)> free_space;
   uint32_t locked_pass_ms = 100;
+  // Handed to the kit installation (KitInstaller::kit_checked).
+  std::function<void()> kit_checked;
 
   // Arguments joined with blanks, those with a blank, a tab or nothing
   // quoted.

@@ -4,13 +4,16 @@
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/dir_walk.h"
 #include "platform/diskspace.h"
 #include "platform/fs.h"
 #include "platform/kit.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
+#include "platform/tree_remove.h"
 #include "platform/window.h"
 #include "startup/startup/startup_texts.h"
 
@@ -49,6 +52,21 @@ int KitInstaller::RunProgram(const std::string& path, const std::vector<std::str
   return process->ExitCode().value_or(-1);
 }
 
+bool KitInstaller::RunPreInstall(const lumora::KitFile& file) const {
+  // A folder of our own (mkdtemp, 0700) in the per-user runtime folder: no
+  // one else can put a file where the copy goes, and the copy's bytes are
+  // the checked ones (InstallKitFile checks them as it reads them).
+  const std::string folder = lumora::MakeTempDir(lumora::RuntimeDir(), "preins-");
+  if (folder.empty()) return false;
+  lumora::KitFile copy = file;
+  copy.mode = 0700;
+  const std::string program = folder + "/" + kPreInstall;
+  const bool copied = lumora::InstallKitFile(env->kit, copy, program);
+  if (copied) RunProgram(program, {});
+  lumora::RemoveTree(folder);
+  return copied;
+}
+
 std::optional<lumora::KitManifest> KitInstaller::CheckKit(std::string* failed_file) {
   *failed_file = kKitManifestName;
   const auto text =
@@ -73,21 +91,27 @@ std::optional<lumora::KitManifest> KitInstaller::CheckKit(std::string* failed_fi
 
 KitOutcome KitInstaller::Install() {
   std::string failed;
-  if (!CheckKit(&failed)) {
+  const std::optional<lumora::KitManifest> manifest = CheckKit(&failed);
+  if (!manifest) {
     StartupMessage(NotInstalledText(failed), MB_OK | MB_ICONSTOP);
     return KitOutcome::kStartProduct;
   }
-  const auto text =
-      lumora::ReadRegularFile(Join(env->kit, kKitManifestName), lumora::kKitManifestMax);
-  const auto manifest = lumora::ParseKitManifest(*text);
+  if (kit_checked) kit_checked();
 
-  if (Present(env->kit, kPreInstall)) RunProgram(Join(env->kit, kPreInstall), {});
+  // CheckKit refuses a kit holding an unlisted program, so the checked
+  // manifest alone says what the kit holds from here on.
+  if (const lumora::KitFile* pre = manifest->Find(kPreInstall)) {
+    if (!RunPreInstall(*pre)) {
+      StartupMessage(NotInstalledText(kPreInstall), MB_OK | MB_ICONSTOP);
+      return KitOutcome::kStartProduct;
+    }
+  }
   SendMessage(HWND_BROADCAST, WM_NULL, 0, 0);
 
   // Locked-file check: up to kLockedPasses passes over the files still held.
   std::vector<std::string> held;
   for (const char* name : kLockedCheck) {
-    if (Present(env->kit, name)) held.push_back(Join(env->program, name));
+    if (manifest->Find(name) != nullptr) held.push_back(Join(env->program, name));
   }
   for (int pass = 0; pass < kLockedPasses && !held.empty(); ++pass) {
     if (pass > 0) lumora::GetClock()->SleepMs(locked_pass_ms);
@@ -104,13 +128,13 @@ KitOutcome KitInstaller::Install() {
       return KitOutcome::kEnd;
     }
   }
-  if (Present(env->kit, kHelpFile)) {
+  if (manifest->Find(kHelpFile) != nullptr) {
     for (const char* stale : {"tiv_brindo.gid", "tiv_brindo.fts"}) {
       lumora::RemoveOwnFile(Join(env->program, stale));
     }
   }
-  const bool tree_builder = Present(env->kit, kTreeBuilder);
-  const bool post_install = Present(env->kit, kPostInstall);
+  const bool tree_builder = manifest->Find(kTreeBuilder) != nullptr;
+  const bool post_install = manifest->Find(kPostInstall) != nullptr;
 
   uint64_t free_bytes = 0;
   if (!free_space(env->kit, &free_bytes) || free_bytes < kKitDiskMin) {

@@ -1,7 +1,10 @@
 // Registration of the request-file type; see request_file_type.h.
 #include "startup/startup/request_file_type.h"
 
-#include <cstdlib>
+#include <strings.h>
+
+#include <charconv>
+#include <climits>
 #include <cstring>
 
 #include "platform/registry.h"
@@ -38,7 +41,7 @@ void AddViewer() {
                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return;
   }
-  long next = 0;
+  int next = 0;
   char name[256];
   for (DWORD i = 0;; ++i) {
     DWORD name_size = sizeof(name), type = 0, size = 0;
@@ -55,9 +58,15 @@ void AddViewer() {
       RegCloseKey(key);
       return;
     }
-    char* end = nullptr;
-    const long number = strtol(value_name.c_str() + 4, &end, 10);
-    if (end != value_name.c_str() + 4 && number >= next) next = number + 1;
+    // The number is an int; one that an int cannot hold, or whose next one
+    // it cannot hold, is no number here.
+    int number = 0;
+    const char* digits = value_name.c_str() + 4;
+    const auto [end, error] =
+        std::from_chars(digits, value_name.c_str() + value_name.size(), number);
+    if (end != digits && error == std::errc() && number < INT_MAX && number >= next) {
+      next = number + 1;
+    }
   }
   const std::string new_name = "TYPE" + std::to_string(next);
   RegSetValueEx(key, new_name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kRequestMimeType),

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "install/uninstall/uninstall_places.h"
+#include "platform/desktop_entries.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -225,6 +226,23 @@ TEST_F(UninstallTest, UnstartableCommandRemovesExactlyTheProduct) {
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kForeignKey));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\KorvaneSystems\\Lumora Search"));
   EXPECT_EQ(boxes_, std::vector<std::string>{kQuestion});
+}
+
+// What setup and the start-up program give the desktop session goes too.
+TEST_F(UninstallTest, RemoveTakesTheLogOnEntriesAndTheRequestFileType) {
+  Prepare();
+  ASSERT_TRUE(lumora::WriteProductDesktopEntries(app_));
+  ASSERT_TRUE(lumora::WriteAutostartEntry(lumora::kRunOnceAutostartFile, "Lumora Trovix Startup",
+                                          {app_ + "/TIV_STARTUP", "-reboot"}));
+  const std::string entries[] = {
+      home_ + "/.config/autostart/" + lumora::kStartupAutostartFile,
+      home_ + "/.config/autostart/" + lumora::kRunOnceAutostartFile,
+      home_ + "/.local/share/mime/packages/" + lumora::kRequestTypeId + ".xml",
+      home_ + "/.local/share/applications/" + lumora::kRequestTypeId + ".desktop",
+  };
+  for (const std::string& entry : entries) ASSERT_TRUE(fs::exists(entry)) << entry;
+  Run({"remove"});
+  for (const std::string& entry : entries) EXPECT_FALSE(fs::exists(entry)) << entry;
 }
 
 TEST_F(UninstallTest, CommandsThatCannotStartAreNeverSearchedOrRunThroughAShell) {

@@ -42,6 +42,8 @@ struct KitCase {
   std::vector<std::string> calls;
   std::vector<std::string> boxes;
   bool program_folder_unchanged;
+  // Changes the kit once it has passed its checks.
+  std::function<void(const std::string& kit)> after_check = nullptr;
 };
 
 void PrintTo(const KitCase& c, std::ostream* os) { *os << c.name; }
@@ -193,6 +195,52 @@ const KitCase kCases[] = {
      {"TIV_PREINS "},
      {"Not enough disk space to continue"},
      true},
+    // The kit changed between its check and its installation: nothing
+    // unchecked runs or goes in, and nothing crashes.
+    {"manifest removed after its check",
+     1,
+     {},
+     nullptr,
+     "",
+     1ull << 40,
+     false,
+     {"TIV_PREINS ", "TIV_INS -SWITCH", "ScopeTree ", "TIV_POSTINS ", "start_procs "},
+     {},
+     false,
+     [](const std::string& kit) { unlink((kit + "/kdt.txt").c_str()); }},
+    {"manifest and push engine replaced after their check",
+     1,
+     {},
+     nullptr,
+     "",
+     1ull << 40,
+     false,
+     {"TIV_PREINS "},
+     {"File libtideEngine.so " + kNotInstalled},
+     true,
+     [](const std::string& kit) {
+       const std::string evil = "evil push engine";
+       WriteFile(kit + "/libtideEngine.so", evil, 0644);
+       std::string m = ReadFile(kit + "/kdt.txt");
+       const size_t at = m.find(" libtideEngine.so\n");
+       const size_t line = m.rfind("file ", at);
+       m.replace(line, at - line,
+                 "file " + lumora::Sha256Hex(evil) + " " + std::to_string(evil.size()) + " 644");
+       WriteFile(kit + "/kdt.txt", m);
+     }},
+    {"pre-install program swapped after its check",
+     1,
+     {},
+     nullptr,
+     "",
+     1ull << 40,
+     false,
+     {"start_procs "},
+     {"File TIV_PREINS " + kNotInstalled},
+     true,
+     [](const std::string& kit) {
+       WriteFile(kit + "/TIV_PREINS", Recorder("unchecked TIV_PREINS", 0), 0755);
+     }},
 };
 
 // The order of the kit's steps, what runs and what starts, and the program
@@ -220,6 +268,8 @@ TEST_P(KitInstallTest, RunsACheckedKitInOrderAndRefusesABadOne) {
       return true;
     };
     dialog.locked_pass_ms = 1;
+    const std::string kit = base_ + "/cd";
+    if (c.after_check) dialog.kit_checked = [&c, &kit] { c.after_check(kit); };
     dialog.Work();
     if (lock_fd >= 0) close(lock_fd);
 

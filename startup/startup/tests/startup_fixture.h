@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +66,10 @@ class StartupTest : public ::testing::Test {
     base_ = root_ + "/data";
     lumora::MakeDirs(app_);
     lumora::MakeDirs(base_ + "/cd");
+    // The desktop's per-user folders, private to the test.
+    const char* config = getenv("XDG_CONFIG_HOME");
+    saved_config_home_ = config ? std::optional<std::string>(config) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
     WriteFile(app_ + "/TIV_BRINDO", "indexer", 0755);
     SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
     SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
@@ -75,6 +81,11 @@ class StartupTest : public ::testing::Test {
     lumora::SetMessageBoxSink(nullptr);
     lumora::SetMessageBoxAnswerer(nullptr);
     lumora::SetSystemRestartSink(nullptr);
+    if (saved_config_home_) {
+      setenv("XDG_CONFIG_HOME", saved_config_home_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
   }
 
   std::vector<std::string> BoxTexts() const {
@@ -87,6 +98,7 @@ class StartupTest : public ::testing::Test {
   std::vector<lumora::MessageBoxRecord> boxes_;
   std::optional<INT> answer_;
   int restarts_ = 0;
+  std::optional<std::string> saved_config_home_;
 };
 
 }  // namespace startup_test

@@ -3,9 +3,12 @@
 // the dialog that runs the pass.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/desktop_entries.h"
 #include "platform/dialog.h"
+#include "platform/fs.h"
 #include "platform/kit.h"
 #include "platform/message.h"
 #include "platform/window_messages.h"
@@ -165,6 +168,16 @@ TEST_F(FileTypeTest, WritesTheKeysBytewiseAndOnlyOnce) {
   SetRegText(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE3", "text/x-b");
   RegisterRequestFileType(run);
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE4"), "application/x-trovix");
+
+  // Numbers an int cannot hold, or whose next one it cannot, are no numbers.
+  for (const char* large : {"TYPE99999999999999999999", "TYPE2147483648", "TYPE2147483647"}) {
+    SCOPED_TRACE(large);
+    RegDeleteTree(HKEY_CURRENT_USER, (nav + "\\Viewers").c_str());
+    SetRegText(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE1", "text/x-a");
+    SetRegText(HKEY_CURRENT_USER, nav + "\\Viewers", large, "text/x-b");
+    RegisterRequestFileType(run);
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, nav + "\\Viewers", "TYPE2"), "application/x-trovix");
+  }
 }
 
 using RebootTest = StartupTest;
@@ -209,6 +222,67 @@ TEST_F(RebootTest, PendingRebootAsksAndStartsNothing) {
               app_ + "/TIV_STARTUP -reboot");
     EXPECT_EQ(AReboot("", "").Needed(), 1u);
   }
+}
+
+// The run-once entry is an autostart entry; its run clears the pending
+// reboot and removes it, so only the pass before it is held back.
+TEST_F(RebootTest, PendingRebootHoldsBackOnePassOnly) {
+  SetRegNumber(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
+  const std::string entry = root_ + "/config/autostart/" + lumora::kRunOnceAutostartFile;
+  answer_ = IDNO;
+  FakeControl control;
+  AStartupDlg({}, &control).Work();
+  EXPECT_TRUE(control.calls.empty());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{StartupString(4)});
+  const std::vector<std::string> lines = Lines(ReadFile(entry));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Exec=" + app_ + "/TIV_STARTUP -reboot"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[Desktop Entry]"), lines.end());
+
+  // The log-on after the reboot runs the entry's command once.
+  AStartupDlg({"-reboot"}, &control).Work();
+  EXPECT_EQ(lumora::StatPath(entry), lumora::PathKind::kMissing);
+  EXPECT_EQ(AReboot("", "").Needed(), 0u);
+  EXPECT_TRUE(control.calls.empty());
+
+  boxes_.clear();
+  AStartupDlg({}, &control).Work();
+  EXPECT_EQ(control.calls, std::vector<std::string>{"start "});
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// The session may run the ordinary log-on pass before the run-once one: a
+// pass in a later boot than the entry's finds the reboot done.
+TEST_F(RebootTest, PassAfterTheRebootStartsTheProductBeforeTheRunOnceEntry) {
+  SetRegNumber(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
+  answer_ = IDNO;
+  FakeControl control;
+  AStartupDlg({}, &control).Work();
+  EXPECT_TRUE(control.calls.empty());
+  // Same boot: asked again.
+  AStartupDlg({}, &control).Work();
+  EXPECT_TRUE(control.calls.empty());
+  EXPECT_EQ(boxes_.size(), 2u);
+
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootBootId", "an earlier boot");
+  AStartupDlg({}, &control).Work();
+  EXPECT_EQ(control.calls, std::vector<std::string>{"start "});
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(AReboot("", "").Needed(), 0u);
+  EXPECT_EQ(lumora::StatPath(root_ + "/config/autostart/" + lumora::kRunOnceAutostartFile),
+            lumora::PathKind::kMissing);
+}
+
+// Without a place for the run-once entry nothing would ever clear the
+// pending reboot: it is dropped and the product starts.
+TEST_F(RebootTest, PendingRebootWithoutAnAutostartFolderStartsTheProduct) {
+  SetRegNumber(HKEY_LOCAL_MACHINE, kProductRootKey, "RebootNeeded", 1);
+  WriteFile(root_ + "/config", "a file, not a folder");
+  FakeControl control;
+  AStartupDlg({}, &control).Work();
+  EXPECT_EQ(control.calls, std::vector<std::string>{"start "});
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(AReboot("", "").Needed(), 0u);
 }
 
 TEST_F(RebootTest, NoRebootStartsTheProductWithTheArgumentsAsGiven) {
