@@ -11,6 +11,7 @@
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/http_request.h"
+#include "platform/person.h"
 
 namespace {
 
@@ -148,6 +149,9 @@ void AListener::Ready(Waiting waiting) {
 }
 
 void AListener::RunConnection(Worker* worker, Waiting first) {
+  // A request never waits on a person: what an agent would ask while
+  // serving it takes the answer given to nobody.
+  lumora::NoPersonOnThisThread unattended;
   int code = 0;
   std::optional<Waiting> next(std::move(first));
   // Serves its own request, then those that queued for a thread.

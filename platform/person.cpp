@@ -20,6 +20,8 @@ namespace lumora {
 namespace {
 
 std::atomic<bool> g_watching{false};
+// Set while the calling thread is inside a NoPersonOnThisThread scope.
+thread_local bool t_no_person = false;
 std::mutex g_mu;
 // The person file, open and read-locked while this process watches.
 // The file is never removed: a new one would not carry the others' locks.
@@ -77,7 +79,11 @@ void SetPersonWatching(bool watching) {
   if (g_watching.exchange(watching) != watching) WakePersonWaits();
 }
 
-bool PersonWatching() { return g_watching.load() || WatchedElsewhere(); }
+bool PersonWatching() { return !t_no_person && (g_watching.load() || WatchedElsewhere()); }
+
+NoPersonOnThisThread::NoPersonOnThisThread() : was_(t_no_person) { t_no_person = true; }
+
+NoPersonOnThisThread::~NoPersonOnThisThread() { t_no_person = was_; }
 
 void WaitMessageOrPerson() {
   if (g_watching.load()) {

@@ -25,7 +25,7 @@ constexpr DWORD kPersonPollMs = 200;
 // For this process's view.
 PLATFORM_EXPORT void SetPersonWatching(bool watching);
 // True while a view of this process or of another of this installation
-// watches.
+// watches, except on a thread inside a NoPersonOnThisThread scope.
 PLATFORM_EXPORT bool PersonWatching();
 
 // WaitMessage for a thread that waits for the person: returns also when
@@ -34,6 +34,21 @@ PLATFORM_EXPORT void WaitMessageOrPerson();
 
 // Wakes every registered waiting thread to look again.
 PLATFORM_EXPORT void WakePersonWaits();
+
+// Marks the calling thread, for its scope, as one that no person answers:
+// a thread serving a peer of the local servers never waits on the screen,
+// so while it runs its modal windows take the answer they give to nobody
+// and PersonWatching() is false on it, whoever watches.
+class PLATFORM_EXPORT NoPersonOnThisThread {
+ public:
+  NoPersonOnThisThread();
+  ~NoPersonOnThisThread();
+  NoPersonOnThisThread(const NoPersonOnThisThread&) = delete;
+  NoPersonOnThisThread& operator=(const NoPersonOnThisThread&) = delete;
+
+ private:
+  bool was_;
+};
 
 // Registers the calling thread as waiting for the person, for its scope.
 class PLATFORM_EXPORT PersonWait {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/person.h"
+
 namespace lumora {
 namespace {
 
@@ -45,6 +49,45 @@ TEST(MessageBoxTest, ScriptedAnswerCountsOnlyWhenTheBoxHasThatButton) {
   EXPECT_EQ(MessageBox(0, "Something else", "Lumora", MB_YESNO), IDYES);
   SetMessageBoxAnswerer(nullptr);
   SetMessageBoxSink(nullptr);
+}
+
+// A thread that serves a peer never waits on the screen: inside its scope a
+// box takes its default answer at once although a person watches, and
+// outside it (and on every other thread) the person is still there.
+TEST(MessageBoxTest, AThreadNoPersonAnswersTakesTheDefaultWhileAPersonWatches) {
+  std::vector<MessageBoxRecord> log;
+  SetMessageBoxSink([&](const MessageBoxRecord& r) { log.push_back(r); });
+  SetPersonWatching(true);
+  struct Restore {
+    ~Restore() {
+      SetPersonWatching(false);
+      SetMessageBoxSink(nullptr);
+    }
+  } restore;
+  bool inside = true, nested_end = true, after = false, other_thread = false;
+  INT answer = 0;
+  std::thread server([&] {
+    {
+      NoPersonOnThisThread unattended;
+      inside = PersonWatching();
+      {
+        NoPersonOnThisThread again;
+      }
+      nested_end = PersonWatching();
+      std::thread([&] { other_thread = PersonWatching(); }).join();
+      answer = MessageBox(0, "Exchange error - not enough resources", "FindOb",
+                          MB_YESNO | MB_DEFBUTTON2);
+    }
+    after = PersonWatching();
+  });
+  server.join();
+  EXPECT_FALSE(inside);
+  EXPECT_FALSE(nested_end);
+  EXPECT_TRUE(other_thread);
+  EXPECT_TRUE(after);
+  EXPECT_EQ(answer, IDNO);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].answer, IDNO);
 }
 
 }  // namespace
