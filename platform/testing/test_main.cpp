@@ -1,5 +1,8 @@
+// The main of every test program: each test runs with a fresh per-user root
+// of its own (test_root.h), removed after it, and starts in UTC.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
 #include <string>
@@ -19,7 +22,10 @@ class RootListener : public ::testing::EmptyTestEventListener {
     g_root = tmpl;
     setenv("LUMORA_ROOT", g_root.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
-    if (getenv("TZ") == nullptr) setenv("TZ", "UTC", 1);
+    // Every test starts in UTC, whatever the environment or an earlier
+    // test in this process left.
+    setenv("TZ", "UTC", 1);
+    tzset();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     std::error_code ec;
