@@ -19,24 +19,28 @@ lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS
 stage "tests"
 (cd "$LUMORA_SRC/build" && ctest -j "$(nproc)" --output-on-failure --timeout 600 "${filter[@]}")
 
-# Every test program also runs whole, as one process: its tests must not
-# lean on a process of their own. The programs run side by side; each one's
-# output is shown only when it fails.
+# Every test program also runs whole, as one process, twice over and in a
+# shuffled order: its tests must not lean on a process of their own, on an
+# order, or on what an earlier test left. The programs run side by side;
+# each one's output is shown only when it fails.
 if [ -z "${LUMORA_TEST_FILTER:-}" ]; then
-  stage "test programs run whole"
+  stage "test programs run whole, repeated and shuffled"
   LUMORA_WHOLE_BINARIES=("$LUMORA_SRC"/build/bin/*_tests)
   whole_logs=$(mktemp -d)
+  # One order seed for the run, named in a failure so that it can be re-run.
+  seed=$((RANDOM % 99999 + 1))
   start=$SECONDS
   if ! printf '%s\0' "${LUMORA_WHOLE_BINARIES[@]}" |
     xargs -0 -P "$(nproc)" -I{} sh -c \
-      'log="$1/$(basename "$2").log"; "$2" --gtest_brief=1 >"$log" 2>&1 ||
-         { cat "$log"; echo "$(basename "$2") fails when run whole"; exit 1; }' \
-      sh "$whole_logs" {}; then
+      'log="$1/$(basename "$3").log"
+       "$3" --gtest_repeat=2 --gtest_shuffle --gtest_random_seed="$2" --gtest_brief=1 >"$log" 2>&1 ||
+         { cat "$log"; echo "$(basename "$3") fails when run whole, repeated and shuffled (seed $2)"; exit 1; }' \
+      sh "$whole_logs" "$seed" {}; then
     rm -rf "$whole_logs"
     exit 1
   fi
   rm -rf "$whole_logs"
-  echo "${#LUMORA_WHOLE_BINARIES[@]} test programs passed whole in $((SECONDS - start)) s"
+  echo "${#LUMORA_WHOLE_BINARIES[@]} test programs passed whole, repeated and shuffled, in $((SECONDS - start)) s"
 fi
 
 # The same suite built with clang under AddressSanitizer and

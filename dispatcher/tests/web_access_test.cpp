@@ -25,6 +25,7 @@
 #include "platform/last_error.h"
 #include "platform/property_sheet.h"
 #include "platform/tcp.h"
+#include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 #include "startup/treebuilder/default_tree.h"
 
@@ -312,7 +313,7 @@ TEST_F(WebAccessTest, SilenceBeyondTheWatchTimesOut) {
       [](TestEngine& e, const std::string&, lumora::TcpConnection&) { e.WaitForStop(); });
   Start(silent.port());
   lumora::ManualClock clock;
-  lumora::SetClock(&clock);
+  lumora::testing::ScopedClock scoped_clock(&clock);
   std::string reply;
   std::thread client([&] { reply = Search(1005); });
   ASSERT_TRUE(lumora::testing::Eventually([&] { return !silent.RequestLine().empty(); }));

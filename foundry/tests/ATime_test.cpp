@@ -7,13 +7,9 @@
 #include <sstream>
 
 #include "foundry/ADate.h"
+#include "platform/testing/scoped_tz.h"
 
 namespace {
-
-void SetZone(const char* tz) {
-  setenv("TZ", tz, 1);
-  tzset();
-}
 
 // Unix time of a UTC calendar moment.
 int64_t Utc(int year, int month, int day, int hour, int minute = 0) {
@@ -67,7 +63,7 @@ TEST(ATimeTest, LocalViewsInUtc) {
 }
 
 TEST(ATimeTest, DaylightSavingFollowsTheZoneRules) {
-  SetZone("America/New_York");
+  lumora::testing::ScopedTz zone("America/New_York");
   struct Case {
     unsigned year;
     ADate begin, end;
@@ -89,12 +85,12 @@ TEST(ATimeTest, DaylightSavingFollowsTheZoneRules) {
     EXPECT_FALSE(end.IsDST());
   }
 
-  SetZone("UTC");
+  zone.Set("UTC");
   EXPECT_FALSE(ATime::BeginDST(2024).IsValid());
 }
 
 TEST(ATimeTest, LocalTimesAroundTheChanges) {
-  SetZone("America/New_York");
+  lumora::testing::ScopedTz zone("America/New_York");
   ADate spring(10, 3, 2024), autumn(3, 11, 2024), summer(1, 7, 2024);
   EXPECT_EQ(Utc(2024, 7, 1, 16), ATime(summer, 12, 0, 0).UnixTime());
   EXPECT_EQ(12u, ATime(summer, 12, 0, 0).Hour());

@@ -1,7 +1,8 @@
 // The real indexer program on a folder of documents: --setup, the tree
 // builder, --crawl, then --serve answering a search over HTTP; SIGTERM ends
-// it cleanly. And crawls killed with SIGKILL at seeded moments: the index
-// stays sound, keeps what was committed, and the next crawl completes it.
+// it cleanly. And crawls killed with SIGKILL at seeded points of their
+// progress: the index stays sound, keeps what was committed, and the next
+// crawl completes it.
 // And the file agent's settings, made on its page as a person makes them,
 // deciding what the next crawl finds.
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,7 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "agents/file/COptionsDlg.h"
@@ -56,8 +58,6 @@ namespace fs = std::filesystem;
 using lumora::testing::Eventually;
 using lumora::testing::Program;
 using lumora::testing::RunToEnd;
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -462,13 +462,64 @@ TEST_F(BrindoProgramTest, TermDuringACrawlCommitsAndEndsCleanly) {
   EXPECT_EQ(Present(IndexDir(), "termword", kFiles), kFiles);
 }
 
-// Crawls killed at seeded moments. The committed set A survives every kill
-// (searchable, checker passes); the next crawl completes set B.
+// The converter's block as a test reads it: which document of set B the
+// converter has last given the text of, told by the words that the trial
+// wrote into every document ("changing text <word> <number>\n"). The
+// block is opened once the crawl has made it, and kept open to the end.
+class ConverterBlockView {
+ public:
+  ConverterBlockView() = default;
+  ~ConverterBlockView() {
+    if (block_ != nullptr) UnmapViewOfFile(block_);
+    if (mapping_ != nullptr) CloseHandle(mapping_);
+  }
+  ConverterBlockView(const ConverterBlockView&) = delete;
+  ConverterBlockView& operator=(const ConverterBlockView&) = delete;
+
+  // The number of the document whose whole text, of this trial's `word`,
+  // the block holds as a read's answer; -1 when it holds none (another
+  // answer or command, another trial's text, or no block yet).
+  int DocumentRead(const std::string& word) {
+    if (block_ == nullptr && !Open()) return -1;
+    const std::string prefix = "changing text " + word + " ";
+    const char* data = block_ + quill::kDataOffset;
+    if (std::string_view(data, prefix.size()) != prefix) return -1;
+    int number = 0;
+    size_t at = prefix.size();
+    for (; at < prefix.size() + 6 && isdigit(static_cast<unsigned char>(data[at])); ++at) {
+      number = number * 10 + (data[at] - '0');
+    }
+    return at > prefix.size() && data[at] == '\n' ? number : -1;
+  }
+
+ private:
+  bool Open() {
+    if (mapping_ == nullptr) mapping_ = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
+    if (mapping_ == nullptr) return false;
+    block_ = static_cast<const char*>(
+        MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, quill::kBlockSize));
+    return block_ != nullptr;
+  }
+
+  HANDLE mapping_ = nullptr;
+  const char* block_ = nullptr;
+};
+
+// Crawls killed at seeded points of their progress. The committed set A
+// survives every kill (searchable, checker passes); the next crawl
+// completes set B.
+//
+// Each kill is placed by what the crawl has done, never by time: the test
+// stops the indexer, looks at the converter's block and lets it go on
+// until the block shows the text of document k or later of set B, k drawn
+// from the seed. The indexer is killed while it stands still there. Set B
+// is walked in name order, and a document's text leaves the block when the
+// next document is opened, so while the indexer stands still on a
+// document that is not the last, the rest of set B is still to come: the
+// kill lands mid-crawl on any machine at any load.
 TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
   constexpr int kSetA = 20;
-  // Large enough, and the kills early enough, that most land mid-crawl
-  // on a fast machine too.
-  constexpr int kSetB = 800;
+  constexpr int kSetB = 400;
   for (int i = 0; i < kSetA; ++i) {
     WriteFile(docs_ + "/a/a" + std::to_string(i) + ".txt",
               "kept words alphaword " + std::to_string(i) + "\n");
@@ -477,47 +528,66 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
 
-  // How long a whole crawl of set B takes here: the kills are drawn from
-  // inside it, so that they land mid-crawl on a fast or a slow machine.
-  int trial = 0;
+  int written = 0;
+  // Set B with `word` in every document. Names of three digits, so that
+  // the walk's name order is the documents' number order.
   auto write_set_b = [&](const std::string& word) {
-    ++trial;
+    ++written;
     // A time of its own for every crawl: file times have whole seconds.
-    const auto stamp =
-        fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(10 * trial);
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1) +
+                       std::chrono::seconds(10 * written);
     for (int i = 0; i < kSetB; ++i) {
-      const std::string path = docs_ + "/b/b" + std::to_string(i) + ".txt";
+      char name[16];
+      std::snprintf(name, sizeof name, "b%03d.txt", i);
+      const std::string path = docs_ + "/b/" + name;
       WriteFile(path, "changing text " + word + " " + std::to_string(i) + "\n");
       fs::last_write_time(path, stamp);
     }
   };
-  write_set_b("calibrationword");
-  const auto crawl_start = std::chrono::steady_clock::now();
+  // Every trial's crawl then replaces documents the index holds.
+  write_set_b("firstword");
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
-  const int crawl_ms = static_cast<int>(
-      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - crawl_start)
-          .count());
 
   const unsigned kSeeds[] = {11, 23, 37, 41, 59, 67, 71, 83, 97, 101};
-  int killed_mid_crawl = 0;
   for (unsigned seed : kSeeds) {
     SCOPED_TRACE(seed);
     const std::string word = "trial" + std::to_string(seed) + "word";
-    write_set_b(word);
     std::mt19937 rng(seed);
-    const int delay_ms = std::uniform_int_distribution<int>(
-        crawl_ms / 20, std::max(crawl_ms / 20, crawl_ms * 4 / 5))(rng);
+    const int kill_at = std::uniform_int_distribution<int>(kSetB / 10, kSetB * 3 / 4)(rng);
+    // The document the indexer stood still on when it was killed; a look
+    // can come too late only when the test was held off the processor for
+    // the rest of a crawl, and the trial is then made again.
+    int killed_on = -1;
     std::string killed_output;
-    {
+    for (int attempt = 0; killed_on < 0; ++attempt) {
+      ASSERT_LT(attempt, 3) << "no look at the converter's block fell inside a crawl";
+      write_set_b(word);
       Program crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
       ASSERT_TRUE(crawl.started());
-      // The kill lands at a random point of the crawl: the pause is the test.
-      std::this_thread::sleep_for(milliseconds(delay_ms));
+      ConverterBlockView view;
+      bool ended = false;
+      ASSERT_TRUE(Eventually([&] {
+        if (!crawl.Stop()) {
+          ended = true;
+          return true;
+        }
+        const int read = view.DocumentRead(word);
+        if (read >= kill_at && read < kSetB - 1) {
+          killed_on = read;
+          return true;
+        }
+        crawl.Continue();
+        return false;
+      })) << crawl.Output();
       crawl.Signal(SIGKILL);
-      crawl.Wait(10000);
+      // Killed while it stood still, or ended by itself after a look too
+      // late (the kill then finds nothing and the crawl is complete).
+      EXPECT_GE(crawl.Wait(60000), 0);
       killed_output = crawl.Output();
-      if (killed_output.find("Crawl complete") == std::string::npos) ++killed_mid_crawl;
+      if (ended) killed_on = -1;
     }
+    EXPECT_EQ(killed_output.find("Crawl complete"), std::string::npos) << killed_output;
+
     std::string report;
     EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
     EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
@@ -526,10 +596,9 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
     EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
     EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
     EXPECT_EQ(Present(IndexDir(), word, kSetB), kSetB)
-        << "killed after " << delay_ms << " ms: " << killed_output << "\nthen: " << crawl_output;
+        << "killed on document " << killed_on << ": " << killed_output
+        << "\nthen: " << crawl_output;
   }
-  // The seeds must put most kills inside a crawl to mean anything.
-  EXPECT_GE(killed_mid_crawl, 5);
 }
 
 // The settings the options sheet could change, as one text.

@@ -57,7 +57,10 @@ class ObjectIndexerTest : public QuillFixture {
   void SetUp() override {
     QuillFixture::SetUp();
     if (IsSkipped()) return;
-    client_ = std::make_unique<ConverterClient>(Options(1500));
+    // No case here waits out a silent converter (a crash is seen as the
+    // process's end), so the converter has the program's own time to
+    // answer, however loaded the machine.
+    client_ = std::make_unique<ConverterClient>(Options(ConverterClient::kDefaultWaitMs));
     ASSERT_TRUE(client_->SetUp());
   }
 

@@ -1,9 +1,11 @@
 // Test support for tests that run the built programs: a program started with
-// its output in a file, a program run to its end, and a plain HTTP GET.
+// its output in a file (stopped and continued at moments the test chooses),
+// a program run to its end, and a plain HTTP GET.
 // Header-only, so that a test program links nothing more than what it
 // already uses.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -59,6 +61,23 @@ class Program {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   void Signal(int sig) { kill(pid_, sig); }
+  // Stops the program (SIGSTOP) and waits until it stands still: true, and
+  // it does nothing more until Continue() or a signal that ends it; false
+  // when it has ended instead (its code kept for Wait).
+  bool Stop() {
+    if (pid_ <= 0 || code_ >= 0) return false;
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    pid_t got;
+    do {
+      got = waitpid(pid_, &status, WUNTRACED);
+    } while (got < 0 && errno == EINTR);
+    if (got != pid_) return false;
+    if (WIFSTOPPED(status)) return true;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  void Continue() { kill(pid_, SIGCONT); }
   // The exit code, 128 + signal, or -1 when it has not ended in time.
   int Wait(int timeout_ms) {
     Eventually(

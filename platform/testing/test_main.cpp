@@ -1,5 +1,8 @@
+// The main of every test program: each test runs with a fresh per-user root
+// of its own (test_root.h), removed after it, and starts in UTC.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
 #include <string>
@@ -23,7 +26,10 @@ class RootListener : public ::testing::EmptyTestEventListener {
     // program write log-on entries and file types there.
     setenv("XDG_CONFIG_HOME", (g_root + "/xdg-config").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_root + "/xdg-data").c_str(), 1);
-    if (getenv("TZ") == nullptr) setenv("TZ", "UTC", 1);
+    // Every test starts in UTC, whatever the environment or an earlier
+    // test in this process left.
+    setenv("TZ", "UTC", 1);
+    tzset();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     std::error_code ec;

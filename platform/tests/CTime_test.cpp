@@ -1,9 +1,10 @@
 #include "platform/mfc/CTime.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <ctime>
+
+#include "platform/testing/scoped_tz.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ TEST(CTimeTest, LocalFieldsFollowTheZone) {
       {"America/New_York", 0, 1969, 12, 31, 19, 4},
       {"America/New_York", 1719849600, 2024, 7, 1, 12, 2},  // daylight time
   };
+  lumora::testing::ScopedTz zone("UTC");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
-    setenv("TZ", c.tz, 1);
-    tzset();
+    zone.Set(c.tz);
     CTime t(c.t);
     EXPECT_EQ(c.year, t.GetYear());
     EXPECT_EQ(c.month, t.GetMonth());

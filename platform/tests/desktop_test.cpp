@@ -11,6 +11,7 @@
 #include "platform/desktop_state.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
+#include "platform/testing/scoped_clock.h"
 
 namespace lumora {
 namespace {
@@ -299,12 +300,11 @@ TEST(DesktopStateTest, BlockRoundTripsAndBadBlocksReadAsNothing) {
 
 TEST(SteppingClockTest, SleepsAdvanceTheClock) {
   SteppingClock clock(5000);
-  SetClock(&clock);
+  lumora::testing::ScopedClock scoped_clock(&clock);
   GetClock()->SleepMs(150);
   EXPECT_EQ(GetClock()->NowMs(), 5150u);
   clock.Advance(50);
   EXPECT_EQ(GetClock()->NowMs(), 5200u);
-  SetClock(nullptr);
 }
 
 }  // namespace

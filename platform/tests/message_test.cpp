@@ -14,6 +14,7 @@
 #include "platform/coding.h"
 #include "platform/message_param.h"
 #include "platform/paths.h"
+#include "platform/testing/scoped_clock.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -199,7 +200,7 @@ TEST(MessageTest, MessagesPostedToADestroyedWindowAreDropped) {
 
 TEST(MessageTest, TimersFireInDueOrderOnManualClock) {
   ManualClock clock(1000);
-  SetClock(&clock);
+  lumora::testing::ScopedClock scoped_clock(&clock);
   HWND h = CreateWindowWithHandler("T", "t", 0, 0, 0, nullptr);
   std::vector<UINT> callbacks;
   ASSERT_EQ(SetTimer(h, 1, 30, nullptr), 1u);
@@ -218,7 +219,7 @@ TEST(MessageTest, TimersFireInDueOrderOnManualClock) {
       {100, true, {2, cb}},     // 1105 and 1110; 1 is gone
   };
   for (const Step& s : steps) {
-    SCOPED_TRACE(testing::Message() << "advance " << s.advance);
+    SCOPED_TRACE(::testing::Message() << "advance " << s.advance);
     clock.Advance(s.advance);
     if (s.kill_timer_1) {
       EXPECT_TRUE(KillTimer(h, 1));
@@ -238,12 +239,11 @@ TEST(MessageTest, TimersFireInDueOrderOnManualClock) {
   // this frame's vector.
   EXPECT_TRUE(KillTimer(0, cb));
   DestroyWindow(h);
-  SetClock(nullptr);
 }
 
 TEST(MessageTest, GetMessageWakesForTimerWhenClockAdvances) {
   ManualClock clock(0);
-  SetClock(&clock);
+  lumora::testing::ScopedClock scoped_clock(&clock);
   std::atomic<bool> armed{false};
   std::thread t([&] {
     SetTimer(0, 0, 100, nullptr);
@@ -257,7 +257,6 @@ TEST(MessageTest, GetMessageWakesForTimerWhenClockAdvances) {
   clock.Advance(99);
   clock.Advance(1);
   t.join();
-  SetClock(nullptr);
 }
 
 TEST(MessageTest, CopyDataReachesHandlerOfAnotherThread) {

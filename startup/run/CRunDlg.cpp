@@ -21,6 +21,10 @@ namespace {
 
 constexpr DWORD kMutexWaitMs = 2000;
 
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
 bool AfterPort(const std::string& s, size_t pos) {
   size_t digits = 0;
   while (pos + digits < s.size() && s[pos + digits] >= '0' && s[pos + digits] <= '9') ++digits;
@@ -117,14 +121,15 @@ void CRunDlg::DoRequestFile() {
 }
 
 void CRunDlg::SendToBar(HWND bar, uint32_t type, const CString& text) {
-  static HANDLE mutex = nullptr;  // open for the life of the process
-  if (!mutex) mutex = CreateMutex(nullptr, FALSE, kRunMutexName);
-  if (!mutex) mutex = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kRunMutexName);
-  DWORD wait = mutex ? WaitForSingleObject(mutex, kMutexWaitMs) : WAIT_FAILED;
+  // Opened by name for each request and closed after it: the name is looked
+  // up in the per-user runtime folder as it is now, and no handle outlives
+  // the request it serves.
+  HANDLE opened = CreateMutex(nullptr, FALSE, kRunMutexName);
+  if (!opened) opened = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kRunMutexName);
+  const std::unique_ptr<void, HandleCloser> mutex(opened);
+  const DWORD wait = mutex ? WaitForSingleObject(mutex.get(), kMutexWaitMs) : WAIT_FAILED;
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     TIVLog(0, __FILE__, __LINE__, "Run mutex not taken: request dropped");
-    if (mutex) CloseHandle(mutex);
-    mutex = nullptr;
     return;
   }
   SetRegValue(kZentabarKey, "TIVRunRequest", text);
@@ -133,7 +138,7 @@ void CRunDlg::SendToBar(HWND bar, uint32_t type, const CString& text) {
   else
     SetDlgItemText(kRunStatusControl, RunString(5).str());
   SendMessage(bar, kBarRunRequest, type, 0);
-  ReleaseMutex(mutex);
+  ReleaseMutex(mutex.get());
 }
 
 void CRunDlg::OpenObject(const CString& object_string) {

@@ -26,6 +26,7 @@
 #include "platform/folder_picker.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 
@@ -216,11 +217,8 @@ Read OpenAndRead(const AGENT_VECTORS* v, std::vector<unsigned char> handle) {
 
 class MailAgentTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    root_ = lumora::RealPath(lumora::testing::TestRoot());
-  }
+  void SetUp() override { root_ = lumora::RealPath(lumora::testing::TestRoot()); }
+  lumora::testing::ScopedTz zone_{"UTC"};
   std::string root_;
 };
 

@@ -23,6 +23,7 @@
 #include "common/CAgent.h"
 #include "common/reg_helpers.h"
 #include "platform/registry.h"
+#include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
 
 extern "C" int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out);
@@ -526,9 +527,9 @@ TEST_F(MapiAgentTest, AMaildirMessageHasItsAttributesByteForByteAndItsTrueTime) 
   const std::string id = AddMaildir(
       "From: Ann <a@x>\nTo: Bob <b@x>, Cy <c@x>\nSubject: Hi\n"
       "Date: Tue, 14 Jul 1998 10:20:30 -0400\n\nHello there\n");
+  lumora::testing::ScopedTz zone("UTC");
   for (const char* tz : {"UTC", "America/New_York"}) {
-    setenv("TZ", tz, 1);
-    tzset();
+    zone.Set(tz);
     CAgent agents;
     const AGENT_VECTORS* v = Load(agents);
     ASSERT_NE(v, nullptr);
@@ -553,8 +554,6 @@ TEST_F(MapiAgentTest, AMaildirMessageHasItsAttributesByteForByteAndItsTrueTime) 
               (std::vector<uint8_t>{7, 0, 0, 0, 8, 0, 0, 0, 's', 'u', 'b', 'j', 'e', 'c', 't', 0}));
     agents.Unload();
   }
-  setenv("TZ", "UTC", 1);
-  tzset();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/shell_open.h"
+#include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/hook/browser_identify.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
@@ -343,7 +344,7 @@ TEST_F(BarTest, ToolTipsMenuImagesAndLabelsSizedToTheirTexts) {
 
 TEST(BarAutoHideTest, TheDockedBarDoesNotHideWhileTheChooserIsOpen) {
   lumora::SteppingClock clock;
-  lumora::SetClock(&clock);
+  lumora::testing::ScopedClock scoped_clock(&clock);
   lumora::ResetDesktop();
   const RECT screen{0, 0, 1024, 768};
   lumora::SetDesktopGeometry(screen, screen);
@@ -384,7 +385,6 @@ TEST(BarAutoHideTest, TheDockedBarDoesNotHideWhileTheChooserIsOpen) {
   Pump();
   g_lSelectedScopeId = 0;
   lumora::ResetDesktop();
-  lumora::SetClock(nullptr);
 }
 
 TEST_F(BarTest, ProbeAnswersTheIdentityWord) {

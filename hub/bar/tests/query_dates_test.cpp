@@ -6,32 +6,11 @@
 #include <ctime>
 #include <string>
 
+#include "platform/testing/scoped_tz.h"
+
 namespace {
 
-// Pins TZ for a scope and gives it back afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) {
-      old_ = old;
-      had_ = true;
-    }
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using lumora::testing::ScopedTz;
 
 // Local time of a calendar moment in the pinned zone.
 int64_t At(int year, int month, int day, int hour) {
@@ -73,7 +52,7 @@ TEST(QueryDatesTest, StartDatesAreCalendarDatesBeforeToday) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.year) + "-" + std::to_string(c.month) +
                  "-" + std::to_string(c.day) + " choice " + std::to_string(c.choice));
-    ScopedTimeZone zone(c.tz);
+    ScopedTz zone(c.tz);
     const QueryDates dates =
         DateChoiceTexts(c.choice, At(c.year, c.month, c.day, c.hour), "typed", "typed");
     EXPECT_EQ(c.start, dates.start.str());

@@ -57,6 +57,8 @@ class SearchCommandsTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    // A test's key-phrase source is a local of its body: gone on any way out.
+    ZentaHubApp().SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
     lumora::SetShellOpener(nullptr);
     lumora::SetMessageBoxSink(nullptr);
   }

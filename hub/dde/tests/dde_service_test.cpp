@@ -26,6 +26,7 @@
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
+#include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 #include "platform/unix_socket.h"
 #include "platform/window.h"
@@ -382,7 +383,7 @@ TEST_F(DdeServiceTest, ServerVerbsAnswer) {
 // wait ends on the process's clock and the driver names the time-out.
 TEST_F(DdeServiceTest, TransactionTimesOutOnTheClock) {
   lumora::ManualClock clock;
-  lumora::SetClock(&clock);
+  lumora::testing::ScopedClock scoped_clock(&clock);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::promise<DWORD> ready;
@@ -423,7 +424,6 @@ TEST_F(DdeServiceTest, TransactionTimesOutOnTheClock) {
   PostThreadMessage(browser_tid, WM_QUIT, 0, 0);
   browser_thread.join();
   driver.Shutdown();
-  lumora::SetClock(nullptr);
 }
 
 TEST_F(DdeServiceTest, EchoFromAnotherUserIsRefused) {

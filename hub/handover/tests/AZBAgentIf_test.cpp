@@ -20,6 +20,7 @@
 #include "hub/hub_log.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/testing/scoped_clock.h"
 
 namespace {
 
@@ -423,7 +424,7 @@ TEST_F(HandoverLink, PageWithoutAgentCallsForTenMinutesIsDroppedAtTheNextHandOve
   FakeAgent agent;
   ADocumentIndexer indexer;
   lumora::ManualClock clock;
-  lumora::SetClock(&clock);
+  lumora::testing::ScopedClock scoped_clock(&clock);
   AgentBinding binding;
   ASSERT_EQ(Hand(indexer, "http://a/", std::string(9000, 'w')), 1);
   ASSERT_EQ(Hand(indexer, "http://b/", "b"), 1);

@@ -27,8 +27,22 @@ uint32_t RecordIndexObject(uint32_t, OBJECT_HANDLE* handle) {
   return 0;
 }
 
-TEST(BarAgentLink, HandedOverPageIsReadThroughTheAgentAndFinished) {
-  ARpcServer::SetDefaultRetryDelay(0);
+// Each test starts with no recorded requests and leaves none behind, and
+// gives back the servers' retry delay it shortens.
+class BarAgentLink : public ::testing::Test {
+ protected:
+  void SetUp() override { ARpcServer::SetDefaultRetryDelay(0); }
+  void TearDown() override {
+    ARpcServer::SetDefaultRetryDelay(retry_delay_);
+    std::lock_guard<std::mutex> l(g_mu);
+    g_requests.clear();
+  }
+
+ private:
+  const unsigned retry_delay_ = ARpcServer::DefaultRetryDelay();
+};
+
+TEST_F(BarAgentLink, HandedOverPageIsReadThroughTheAgentAndFinished) {
   std::string error;
   auto agent = lumora::SharedLibrary::Open(lumora::testing::BinDir() + "/TIV_ZBA.so", &error);
   ASSERT_TRUE(agent.has_value()) << error;

@@ -59,7 +59,12 @@ class SummarizerTest : public ::testing::Test {
     fs::copy(LUMORA_SUMMARY_DATA, app_, overwrite);
     fs::copy(LUMORA_SUMMARY_IMAGES, app_ + "/Images", overwrite);
     SetRegValue(kProductRoot, "AppPath", CString(app_));
-    SetRegValue(kProductRoot, "BasePath", CString(lumora::testing::TestRoot() + "/base"));
+    // The data folder exists, as an installed one does: the toolbar
+    // program's temporary-file namer, made once a process by whichever test
+    // reaches it first, makes its folder inside it or never works.
+    const std::string base = lumora::testing::TestRoot() + "/base";
+    fs::create_directories(base);
+    SetRegValue(kProductRoot, "BasePath", CString(base));
     lumora::SetMessageBoxSink(
         [this](const lumora::MessageBoxRecord& r) { shown_.push_back(r.text); });
   }

@@ -51,6 +51,8 @@ class CPISummarizeTest : public ::testing::Test {
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { shown_.push_back(r); });
   }
   void TearDown() override {
+    // A test's key-phrase source is a local of its body: gone on any way out.
+    ZentaHubApp().SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
     lumora::SetMessageBoxSink(nullptr);
     gZBConfigInfoData.SetAllConfigData(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (const OpenedURL& o : opened_) {

@@ -57,8 +57,7 @@ TEST(ShellmateProductTest, FindEntryStartsBothProgramsThenOnlyShowsTheBar) {
   fs::copy_file(BinDir() + "/proc_peer", app + "/ZentaHub");
   fs::permissions(app + "/ZentaHub", fs::perms::owner_all);
   fs::create_symlink(BinDir() + "/TIV_BRINDO", app + "/TIV_BRINDO");
-  fs::copy_file(fs::path(BinDir()).parent_path().parent_path() / "dispatcher/Template.htm",
-                app + "/Template.htm");
+  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm");
   SetRegText(HKEY_LOCAL_MACHINE, kRoot, "AppPath", app);
   SetRegText(HKEY_CLASSES_ROOT, "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}\\InprocServer32", "",
              app + "/libShellmate.so");
