@@ -24,8 +24,10 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "agents/file/COptionsDlg.h"
@@ -480,7 +482,7 @@ class ConverterBlockView {
   // the block holds as a read's answer; -1 when it holds none (another
   // answer or command, another trial's text, or no block yet).
   int DocumentRead(const std::string& word) {
-    if (block_ == nullptr && !Open()) return -1;
+    if (block_ == nullptr) return -1;
     const std::string prefix = "changing text " + word + " ";
     const char* data = block_ + quill::kDataOffset;
     if (std::string_view(data, prefix.size()) != prefix) return -1;
@@ -492,8 +494,11 @@ class ConverterBlockView {
     return at > prefix.size() && data[at] == '\n' ? number : -1;
   }
 
- private:
+  // Opens the block once the crawl has made it. Opening takes a lock that
+  // the indexer may hold: call it only while the indexer runs, never while
+  // it is stopped.
   bool Open() {
+    if (block_ != nullptr) return true;
     if (mapping_ == nullptr) mapping_ = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
     if (mapping_ == nullptr) return false;
     block_ = static_cast<const char*>(
@@ -501,18 +506,55 @@ class ConverterBlockView {
     return block_ != nullptr;
   }
 
+ private:
   HANDLE mapping_ = nullptr;
   const char* block_ = nullptr;
 };
+
+// The number of the document of set B (".../b/bNNN.txt") that a converter
+// started by `indexer` holds open, -1 when none does. A document is open
+// in the converter from its open command to its close, most of the time
+// the crawl spends on it.
+int DocumentOpenInConverter(pid_t indexer, const std::string& set_b) {
+  const std::string prefix = set_b + "/b";
+  for (pid_t pid : lumora::FindProcessesByName("TIV_QUILL")) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (!(rest >> state >> parent) || parent != indexer) continue;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      const std::string target = fs::read_symlink(fd.path(), ec).string();
+      if (ec || target.size() != prefix.size() + 7 || target.compare(0, prefix.size(), prefix) != 0 ||
+          target.compare(prefix.size() + 3, 4, ".txt") != 0) {
+        continue;
+      }
+      int number = 0;
+      bool digits = true;
+      for (size_t i = prefix.size(); i < prefix.size() + 3; ++i) {
+        digits &= isdigit(static_cast<unsigned char>(target[i])) != 0;
+        number = number * 10 + (target[i] - '0');
+      }
+      if (digits) return number;
+    }
+  }
+  return -1;
+}
 
 // Crawls killed at seeded points of their progress. The committed set A
 // survives every kill (searchable, checker passes); the next crawl
 // completes set B.
 //
 // Each kill is placed by what the crawl has done, never by time: the test
-// stops the indexer, looks at the converter's block and lets it go on
-// until the block shows the text of document k or later of set B, k drawn
-// from the seed. The indexer is killed while it stands still there. Set B
+// stops the indexer, looks at the converter's block and at the documents
+// the converter holds open, and lets it go on until either shows document
+// k or later of set B, k drawn from the seed. The indexer is killed while
+// it stands still there. Set B
 // is walked in name order, and a document's text leaves the block when the
 // next document is opened, so while the indexer stands still on a
 // document that is not the last, the rest of set B is still to come: the
@@ -566,19 +608,25 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
       ASSERT_TRUE(crawl.started());
       ConverterBlockView view;
       bool ended = false;
-      ASSERT_TRUE(Eventually([&] {
+      // Looks follow each other closely: the indexer runs only between
+      // them, so a look comes while most of set B is still ahead.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (std::chrono::steady_clock::now() < give_up) {
+        view.Open();
         if (!crawl.Stop()) {
           ended = true;
-          return true;
+          break;
         }
-        const int read = view.DocumentRead(word);
-        if (read >= kill_at && read < kSetB - 1) {
-          killed_on = read;
-          return true;
+        int on = view.DocumentRead(word);
+        if (on < 0) on = DocumentOpenInConverter(crawl.pid(), docs_ + "/b");
+        if (on >= kill_at && on < kSetB - 1) {
+          killed_on = on;
+          break;
         }
         crawl.Continue();
-        return false;
-      })) << crawl.Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_TRUE(ended || killed_on >= 0) << crawl.Output();
       crawl.Signal(SIGKILL);
       // Killed while it stood still, or ended by itself after a look too
       // late (the kill then finds nothing and the crawl is complete).
