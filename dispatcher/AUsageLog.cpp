@@ -1,6 +1,7 @@
 // The usage log; see AUsageLog.h.
 #include "dispatcher/AUsageLog.h"
 
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <memory>

@@ -4,7 +4,9 @@
 // cannot be written is told to the dispatcher log and the search answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
