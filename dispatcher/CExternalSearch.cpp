@@ -10,11 +10,13 @@
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/ATagReplacer.h"
+#include "dispatcher/AUsageLog.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/strings.h"
+#include "dispatcher/usage_record.h"
 #include "platform/last_error.h"
 #include "platform/tcp.h"
 
@@ -86,6 +88,7 @@ DWORD CExternalSearch::BuildRequestText(CString& text) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Expanding Query to create GET string failed");
     return status;
   }
+  UsageLog().Log(UsageRecord(request_, expression, ranking));
   text += "&q=" + CCgiText::GetEncodedText(expression);
   text += "&r=" + CCgiText::GetEncodedText(ranking);
   return 0;

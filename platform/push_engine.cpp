@@ -1,12 +1,18 @@
 // The push engine stand-in; see push_engine.h.
 #include "platform/push_engine.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 #include <optional>
 #include <string>
 
 #include "platform/coding.h"
+#include "platform/fd.h"
 #include "platform/kit.h"
 #include "platform/kit_install.h"
 #include "platform/locked_append.h"
@@ -114,4 +120,24 @@ void pushTrace(const void* env, const char* text, int code) {
 }
 
 void pushUinstall() {}
+}
+
+AEncryptFile::AEncryptFile(const std::string& path, int /*usage*/, int /*identifier*/,
+                           unsigned long /*block_size*/, unsigned long /*max_size*/)
+    : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)) {
+  if (!fd_) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+}
+
+AEncryptFile& AEncryptFile::operator<<(const std::string& text) {
+  int rc;
+  do {
+    rc = ::flock(fd_.get(), LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) throw std::runtime_error(std::string("cannot lock: ") + std::strerror(errno));
+  const ssize_t written = lumora::WriteFull(fd_.get(), text.data(), text.size());
+  const int err = errno;
+  ::flock(fd_.get(), LOCK_UN);
+  if (written != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error(std::string("cannot write: ") + std::strerror(err));
+  return *this;
 }

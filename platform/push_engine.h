@@ -11,9 +11,19 @@
 //   4  format  u16  kPushIpvnFormat
 //   6  version text of the notes file's "version" line, then a NUL
 // The block stays valid until the calling thread's next pushGetIPVN.
+//
+// AEncryptFile is the engine's encrypted append-only file. The real engine
+// keeps such a file in an enciphered form of its own whose key it holds;
+// no key exists here, so this stand-in appends each text exactly as given,
+// unenciphered, to a file of mode 0600 (owner only), one write under an
+// exclusive lock per text, so texts of several threads or processes never
+// mix.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/fd.h"
 
 #define TIDE_EXPORT __attribute__((visibility("default")))
 
@@ -43,3 +53,22 @@ TIDE_EXPORT void pushTrace(const void* env, const char* text, int code);
 // Removes the engine's own data; there is none here.
 TIDE_EXPORT void pushUinstall();
 }
+
+class TIDE_EXPORT AEncryptFile {
+ public:
+  // Opens `path` for appending, creating it with mode 0600. `usage` and
+  // `identifier` name the file to the engine; `block_size` and `max_size`
+  // are the engine's sizes for its enciphered form, which the stand-in has
+  // no use for. Throws std::runtime_error when the file cannot be opened.
+  AEncryptFile(const std::string& path, int usage, int identifier, unsigned long block_size,
+               unsigned long max_size);
+  ~AEncryptFile() = default;
+  AEncryptFile(const AEncryptFile&) = delete;
+  AEncryptFile& operator=(const AEncryptFile&) = delete;
+
+  // Appends `text` whole. Throws std::runtime_error when it cannot.
+  AEncryptFile& operator<<(const std::string& text);
+
+ private:
+  lumora::UniqueFd fd_;
+};

@@ -1,12 +1,14 @@
 // The push engine stand-in: the version block of a notes file, the
 // install-without-asking check, the checked installation with the failing
 // file named, the trace log, and the undo of an unfinished installation at
-// the next call.
+// the next call; the encrypted file, kept in the clear here.
 #include "platform/push_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
 
 #include "platform/kit_install.h"
 #include "platform/registry.h"
@@ -132,6 +134,22 @@ TEST_F(PushEngineTest, NextCallUndoesAnUnfinishedInstallation) {
   EXPECT_EQ(ReadBytes(app_ + "/TIV_BRINDO"), "indexer 2");
   EXPECT_EQ(Version(app_ + "/kdt.txt"), "2.1.0");
   EXPECT_EQ(Snapshot(app_), old_release);
+}
+
+TEST_F(PushEngineTest, EncryptFileAppendsTextsAsGivenForItsOwnerOnly) {
+  const std::string path = base_ + "/usage.log";
+  {
+    AEncryptFile file(path, 1, 1, 12800, 25600);
+    file << "one\n" << "two\n";
+  }
+  AEncryptFile(path, 1, 1, 12800, 25600) << "three\n";
+  EXPECT_EQ(ReadBytes(path), "one\ntwo\nthree\n");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A folder in the file's place cannot be opened, even by root.
+  fs::create_directories(base_ + "/taken");
+  EXPECT_THROW(AEncryptFile(base_ + "/taken", 1, 1, 12800, 25600), std::runtime_error);
 }
 
 }  // namespace
