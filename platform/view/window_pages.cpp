@@ -29,7 +29,6 @@ constexpr size_t kMaxTreeItems = 5000;
 // Most children of one window of another process asked for.
 constexpr size_t kMaxRemoteChildren = 1000;
 
-// A control's text as a person reads it: "&" marks the access key.
 // The browser keeps a person's typing within an edit's limit too; a
 // window of another process gives none here, and its own process cuts the
 // text when it arrives.
@@ -38,13 +37,9 @@ std::string MaxLength(HWND edit) {
   return limit == 0 ? std::string() : " maxlength=\"" + std::to_string(limit) + "\"";
 }
 
-std::string Label(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
+// The access key of a text, as an attribute, or nothing.
+std::string AccessKey(const std::string& key) {
+  return key.empty() ? std::string() : " accesskey=\"" + HtmlEscape(key) + "\"";
 }
 
 class Form {
@@ -65,7 +60,11 @@ class Form {
     return *this;
   }
   std::string Button(const std::string& text, bool enabled, const std::string& attrs = {}) {
-    return html_ + "<button" + (enabled ? "" : " disabled") + attrs + ">" + HtmlEscape(text) +
+    return ButtonHtml(HtmlEscape(text), enabled, attrs);
+  }
+  // `html` is markup already escaped.
+  std::string ButtonHtml(const std::string& html, bool enabled, const std::string& attrs = {}) {
+    return html_ + "<button" + (enabled ? "" : " disabled") + attrs + ">" + html +
            "</button></form>";
   }
 
@@ -229,19 +228,20 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
           HtmlEscape(kind) + "\" data-enabled=\"" + (enabled ? "1" : "0") + "\" data-visible=\"" +
           (c.visible ? "1" : "0") + "\" data-checked=\"" + std::to_string(c.check) +
           "\" data-selected=\"" + std::to_string(c.selection) + "\"" +
+          "\" title=\"" + HtmlEscape(kind) + " " + std::to_string(c.id) + "\"" +
           (c.visible ? "" : " hidden") + ">";
-  *out += "<span class=\"kind\">" + HtmlEscape(kind) + " " + std::to_string(c.id) + "</span> ";
-  const std::string text = Label(c.text);
+  std::string key;
+  const std::string text = MnemonicHtml(c.text, &key);
   if (kind == "static") {
-    *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
+    *out += "<span class=\"text\">" + text + "</span>";
   } else if (kind == "group") {
-    *out += "<strong>" + HtmlEscape(text) + "</strong>";
+    *out += "<strong>" + text + "</strong>";
   } else if (kind == "button" || kind == "check box" || kind == "radio") {
     const std::string shown =
         kind == "button"
             ? text
             : (kind == "radio" ? (c.check ? "(o) " : "( ) ") : CheckMark(c.check) + " ") + text;
-    *out += Form(token, c.hwnd, "click").Button(shown, enabled);
+    *out += Form(token, c.hwnd, "click").ButtonHtml(shown, enabled, AccessKey(key));
   } else if (kind == "edit") {
     *out += Form(token, c.hwnd, "text")
                 .Raw("<input name=\"v\" value=\"" + HtmlEscape(c.text) + "\"" + MaxLength(c.hwnd) +
@@ -347,6 +347,29 @@ std::string ProcessRoot(DWORD pid) {
 
 }  // namespace
 
+std::string MnemonicHtml(const std::string& text, std::string* key) {
+  std::string out;
+  bool marked = false;  // only the first mark is the key
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&' || i + 1 == text.size()) {
+      out += HtmlEscape(text.substr(i, 1));
+      continue;
+    }
+    ++i;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '&' || marked || c < 0x21) {
+      // "&&" is an ampersand; a later mark or a marked space or control
+      // character marks no key and is shown as it stands.
+      out += HtmlEscape(text.substr(i, 1));
+      continue;
+    }
+    marked = true;
+    if (key != nullptr) *key = std::string(1, static_cast<char>(c));
+    out += "<u>" + HtmlEscape(std::string(1, static_cast<char>(c))) + "</u>";
+  }
+  return out;
+}
+
 std::string ControlKind(const std::string& class_name, DWORD style) {
   if (class_name == "Static") return "static";
   if (class_name == "Edit") return "edit";
@@ -426,12 +449,15 @@ std::string RenderDesktop(const std::string& token) {
              ((item.state & MF_DEFAULT) ? " default" : "") + "\" data-item=\"" +
              std::to_string(item.id) + "\"" + indent + ">";
       if (item.popup) {
-        out += HtmlEscape(Label(item.text)) + " &#9656;";
+        out += MnemonicHtml(item.text, nullptr) + " &#9656;";
       } else {
+        std::string key;
+        const std::string text = MnemonicHtml(item.text, &key);
         out += Form(token, menu.owner, "menu")
                    .Hidden("s", std::to_string(menu.serial))
                    .Hidden("i", std::to_string(item.id))
-                   .Button((item.state & MF_CHECKED ? "* " : "") + Label(item.text), !greyed);
+                   .ButtonHtml((item.state & MF_CHECKED ? "* " : "") + text, !greyed,
+                               greyed ? std::string() : AccessKey(key));
       }
       out += "</li>";
     }

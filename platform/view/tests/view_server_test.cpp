@@ -33,6 +33,7 @@
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/http_request.h"
+#include "platform/view/window_pages.h"
 #include "platform/window.h"
 
 extern char** environ;
@@ -122,6 +123,29 @@ class DialogThread {
   std::promise<INT> result_;
   std::thread thread_;
 };
+
+TEST(MnemonicHtml, MarksTheAccessKeyAndEscapesTheRest) {
+  const struct {
+    const char* text;
+    const char* html;
+    const char* key;
+  } cases[] = {
+      {"&To", "<u>T</u>o", "T"},
+      {"Save && e&xit", "Save &amp; e<u>x</u>it", "x"},
+      {"&&", "&amp;", ""},
+      {"A&", "A&amp;", ""},
+      {"&<b>", "<u>&lt;</u>b&gt;", "<"},
+      {"&a&b", "<u>a</u>b", "a"},  // only the first mark is the key
+      {"& x", " x", ""},
+      {"plain \"text\"", "plain &quot;text&quot;", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string key;
+    EXPECT_EQ(MnemonicHtml(c.text, &key), c.html);
+    EXPECT_EQ(key, c.key);
+  }
+}
 
 TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
   std::atomic<int> presses{0};
@@ -393,8 +417,10 @@ TEST_F(ViewServerTest, TrayMenuOpensOnTheDesktopAndAChoiceReachesTheOwner) {
   const std::string serial = m[1].str();
   // The greyed item is shown greyed and cannot be chosen.
   EXPECT_TRUE(std::regex_search(page, std::regex("class=\"item greyed\"[^>]*>.*?<button disabled>E"
-                                                 "xit</button>")))
+                                                 "<u>x</u>it</button>")))
       << page;
+  // A chosen item's marked letter is its access key.
+  EXPECT_NE(page.find("accesskey=\"O\"><u>O</u>ptions...</button>"), std::string::npos) << page;
   token = Token("/");
   EXPECT_EQ(Post(token, owner, "a=menu&s=" + serial + "&i=11"), 400);
   EXPECT_EQ(Post(token, owner, "a=menu&s=" + serial + "&i=10"), 303);
@@ -475,7 +501,7 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   EXPECT_EQ(first.Selection(203), 1);
   page = Page(sheet);
   EXPECT_NE(page.find("value=\"hi &lt;there&gt;\""), std::string::npos) << page;
-  EXPECT_NE(page.find("[x] Show"), std::string::npos);
+  EXPECT_NE(page.find("[x] <u>S</u>how"), std::string::npos);
   // An edit's limit: the browser is told, and a longer text is cut to it.
   EXPECT_NE(page.find("maxlength=\"3\""), std::string::npos) << page;
   EXPECT_EQ(Post(token(), first.GetDlgItem(204), "a=text&v=12345"), 303);
@@ -621,7 +647,7 @@ TEST_F(ViewServerTest, AnotherProcesssDialogRendersAndItsControlsGetThePersonsIn
   EXPECT_NE(page.find("<span class=\"text\">Name:</span>"), std::string::npos);
   EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"1\">included<")));
   EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"2\">excluded<")));
-  EXPECT_NE(page.find("[ ] Notify"), std::string::npos);
+  EXPECT_NE(page.find("[ ] <u>N</u>otify"), std::string::npos);
   EXPECT_NE(page.find(">green</option>"), std::string::npos);
 
   const HWND edit = GetDlgItem(dialog, 11), check = GetDlgItem(dialog, 12),
@@ -640,7 +666,7 @@ TEST_F(ViewServerTest, AnotherProcesssDialogRendersAndItsControlsGetThePersonsIn
   EXPECT_EQ(peer.LineStarting("command 14"), "command 14 " + std::to_string(CBN_SELCHANGE));
   page = Page(dialog);
   EXPECT_NE(page.find("value=\"hello\""), std::string::npos) << page;
-  EXPECT_NE(page.find("[x] Notify"), std::string::npos);
+  EXPECT_NE(page.find("[x] <u>N</u>otify"), std::string::npos);
 
   // Its message box waits for the person, who answers it here.
   EXPECT_EQ(Post(token, GetDlgItem(dialog, 15), "a=click"), 303);
