@@ -47,8 +47,11 @@ constexpr char kSecurityHeaders[] =
     "Cache-Control: no-store\r\n";
 
 // Reloads the page when what it shows changed, and keeps the person marked
-// as watching while it is open.
+// as watching while it is open; a check box, radio button or choice
+// (marked data-send) sends its form as soon as a person changes it.
 constexpr char kScript[] =
+    "document.addEventListener('change',function(e){var t=e.target;"
+    "if(t.hasAttribute&&t.hasAttribute('data-send')&&t.form)t.form.submit()});"
     "(function(){var b=document.body,p=b.dataset.page,d=b.dataset.digest;"
     "function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d,{cache:'no-store'})"
     ".then(function(r){return r.text()}).then(function(t){"

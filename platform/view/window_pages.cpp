@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -28,6 +29,13 @@ constexpr int kMaxDepth = 16;
 constexpr size_t kMaxTreeItems = 5000;
 // Most children of one window of another process asked for.
 constexpr size_t kMaxRemoteChildren = 1000;
+// Edit styles.
+constexpr DWORD kMultiLine = 0x0004;  // ES_MULTILINE
+constexpr DWORD kReadOnly = 0x0800;   // ES_READONLY
+// Lines of a multi-line edit: from its height where it has one, else this.
+constexpr int kTextLines = 8;
+constexpr int kMaxTextLines = 40;
+constexpr int kLinePixels = 16;
 
 // The browser keeps a person's typing within an edit's limit too; a
 // window of another process gives none here, and its own process cuts the
@@ -62,6 +70,12 @@ class Form {
   std::string Button(const std::string& text, bool enabled, const std::string& attrs = {}) {
     return ButtonHtml(HtmlEscape(text), enabled, attrs);
   }
+  // A button only a browser without script shows: the page's script sends
+  // the form when its field changes.
+  std::string FallbackButton(const std::string& text, bool enabled) {
+    return html_ + "<noscript><button" + (enabled ? "" : " disabled") + ">" + HtmlEscape(text) +
+           "</button></noscript></form>";
+  }
   // `html` is markup already escaped.
   std::string ButtonHtml(const std::string& html, bool enabled, const std::string& attrs = {}) {
     return html_ + "<button" + (enabled ? "" : " disabled") + attrs + ">" + html +
@@ -71,17 +85,6 @@ class Form {
  private:
   std::string html_;
 };
-
-std::string CheckMark(INT check) {
-  switch (check) {
-    case 0:
-      return "[ ]";
-    case 1:
-      return "[x]";
-    default:
-      return "[" + std::to_string(check) + "]";
-  }
-}
 
 // What a check list's item check says: plain lists check 0 or 1; the
 // file agent's folder list keeps 1 included, 2 excluded, 3 partly
@@ -162,8 +165,12 @@ struct Shown {
   std::vector<std::string> items;
   std::vector<INT> item_checks;  // one per item
   RangeState range;
+  int height = 0;  // 0: not known
   bool remote = false;
 };
+
+// The id of a control's input element, for the label that names it.
+std::string InputId(HWND hwnd) { return "c" + std::to_string(hwnd); }
 
 std::optional<Shown> Local(HWND hwnd) {
   auto info = DescribeWindow(hwnd);
@@ -183,6 +190,7 @@ std::optional<Shown> Local(HWND hwnd) {
     c.item_checks.push_back(GetItemCheck(hwnd, static_cast<INT>(i)));
   }
   c.range = GetRangeState(hwnd);
+  c.height = static_cast<int>(info->rect.bottom - info->rect.top);
   return c;
 }
 
@@ -213,7 +221,10 @@ std::optional<Shown> Remote(HWND hwnd) {
 void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
                     std::string* out);
 
-void RenderControl(const Shown& c, const std::string& token, int depth, std::string* out) {
+// `labels`: the control a static names, the next in the model's order when
+// that one takes typing or a choice; 0 when none.
+void RenderControl(const Shown& c, HWND labels, const std::string& token, int depth,
+                   std::string* out) {
   const std::string kind = ControlKind(c.class_name, c.style);
   if (kind == "dialog") {
     if (!c.visible) return;  // a property page not shown now
@@ -232,21 +243,45 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
           (c.visible ? "" : " hidden") + ">";
   std::string key;
   const std::string text = MnemonicHtml(c.text, &key);
-  if (kind == "static") {
+  const std::string id = InputId(c.hwnd);
+  const std::string off = enabled ? "" : " disabled";
+  if (kind == "static" && labels != 0) {
+    *out += "<label class=\"text\" for=\"" + InputId(labels) + "\"" + AccessKey(key) + ">" +
+            text + "</label>";
+  } else if (kind == "static") {
     *out += "<span class=\"text\">" + text + "</span>";
   } else if (kind == "group") {
-    *out += "<strong>" + text + "</strong>";
-  } else if (kind == "button" || kind == "check box" || kind == "radio") {
-    const std::string shown =
-        kind == "button"
-            ? text
-            : (kind == "radio" ? (c.check ? "(o) " : "( ) ") : CheckMark(c.check) + " ") + text;
-    *out += Form(token, c.hwnd, "click").ButtonHtml(shown, enabled, AccessKey(key));
+    *out += "<fieldset class=\"group\"><legend>" + text + "</legend></fieldset>";
+  } else if (kind == "button") {
+    *out += Form(token, c.hwnd, "click").ButtonHtml(text, enabled, AccessKey(key));
+  } else if (kind == "check box" || kind == "radio") {
+    const char* type = kind == "radio" ? "radio" : "checkbox";
+    *out += Form(token, c.hwnd, "click")
+                .Raw(std::string("<input type=\"") + type + "\" id=\"" + id + "\" data-send" +
+                     (c.check != 0 ? " checked" : "") + (c.check == 2 ? " data-mixed" : "") +
+                     off + AccessKey(key) + "><label for=\"" + id + "\">" + text +
+                     "</label>")
+                .FallbackButton(kind == "radio" ? "Choose" : "Change", enabled);
   } else if (kind == "edit") {
-    *out += Form(token, c.hwnd, "text")
-                .Raw("<input name=\"v\" value=\"" + HtmlEscape(c.text) + "\"" + MaxLength(c.hwnd) +
-                     (enabled ? "" : " disabled") + ">")
-                .Button("Set", enabled);
+    const bool read_only = (c.style & kReadOnly) != 0;
+    std::string field;
+    if (c.style & kMultiLine) {
+      const int lines = c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines)
+                                     : kTextLines;
+      field = "<textarea name=\"v\" id=\"" + id + "\" rows=\"" + std::to_string(lines) + "\"" +
+              (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + off + ">" +
+              HtmlEscape(c.text) + "</textarea>";
+    } else {
+      field = "<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" +
+              HtmlEscape(c.text) + "\"" + (c.remote ? "" : MaxLength(c.hwnd)) +
+              (read_only ? " readonly" : "") + off + ">";
+    }
+    if (read_only) {
+      *out += "<div class=\"field\">" + field + "</div>";
+    } else {
+      // Enter in a one-line field sends it by the form's button.
+      *out += Form(token, c.hwnd, "text").Raw(field).Button("Set", enabled);
+    }
   } else if (kind == "combo") {
     std::string options;
     for (size_t i = 0; i < c.items.size(); ++i) {
@@ -255,9 +290,9 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
                  HtmlEscape(c.items[i]) + "</option>";
     }
     *out += Form(token, c.hwnd, "pick")
-                .Raw("<select name=\"i\"" + std::string(enabled ? "" : " disabled") + ">" +
-                     options + "</select>")
-                .Button("Pick", enabled);
+                .Raw("<select name=\"i\" id=\"" + id + "\" data-send" + off + ">" + options +
+                     "</select>")
+                .FallbackButton("Pick", enabled);
   } else if (kind == "list") {
     bool checks = c.class_name == "SysListView32";
     for (INT check : c.item_checks) checks |= check != 0;
@@ -298,10 +333,22 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
     if (HTREEITEM root = TreeGetRoot(c.hwnd)) {
       RenderTree(c.hwnd, root, enabled, token, 0, &budget, out);
     }
+  } else if (kind == "progress") {
+    const RangeState& r = c.range;
+    *out += "<progress id=\"" + id + "\"";
+    if (r.max > r.min) {
+      *out += " max=\"" + std::to_string(static_cast<long long>(r.max) - r.min) +
+              "\" value=\"" +
+              std::to_string(std::clamp<long long>(static_cast<long long>(r.pos) - r.min, 0,
+                                                   static_cast<long long>(r.max) - r.min)) +
+              "\"";
+    }
+    *out += "></progress>";
   } else if (kind == "spin" || kind == "slider") {
     const RangeState& r = c.range;
     *out += Form(token, c.hwnd, "range")
-                .Raw("<input name=\"v\" type=\"number\" value=\"" + std::to_string(r.pos) +
+                .Raw("<input name=\"v\" id=\"" + id + "\" type=\"" +
+                     (kind == "slider" ? "range" : "number") + "\" value=\"" + std::to_string(r.pos) +
                      "\" min=\"" + std::to_string(r.min) + "\" max=\"" + std::to_string(r.max) +
                      "\"" + (enabled ? "" : " disabled") + ">")
                 .Button("Set", enabled);
@@ -311,20 +358,34 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
   *out += "</div>";
 }
 
+// A static names the control after it when that one is an edit, a combo
+// box, a list or a range a person sets.
+bool TakesALabel(const Shown& c) {
+  const std::string kind = ControlKind(c.class_name, c.style);
+  return kind == "edit" || kind == "combo" || kind == "spin" || kind == "slider" ||
+         kind == "progress";
+}
+
 void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
                     std::string* out) {
   if (depth > kMaxDepth) return;
+  std::vector<Shown> shown;
   if (!remote) {
     for (HWND child : ListWindows(parent)) {
-      if (auto c = Local(child)) RenderControl(*c, token, depth, out);
+      if (auto c = Local(child)) shown.push_back(std::move(*c));
     }
-    return;
+  } else {
+    HWND child = 0;
+    for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
+      child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
+      if (child == 0) break;
+      if (auto c = Remote(child)) shown.push_back(std::move(*c));
+    }
   }
-  HWND child = 0;
-  for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
-    child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
-    if (child == 0) break;
-    if (auto c = Remote(child)) RenderControl(*c, token, depth, out);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const bool names_next = ControlKind(shown[i].class_name, shown[i].style) == "static" &&
+                            i + 1 < shown.size() && TakesALabel(shown[i + 1]);
+    RenderControl(shown[i], names_next ? shown[i + 1].hwnd : 0, token, depth, out);
   }
 }
 
@@ -393,6 +454,7 @@ std::string ControlKind(const std::string& class_name, DWORD style) {
   if (class_name == "SysTabControl32") return "tab";
   if (class_name == "msctls_updown32") return "spin";
   if (class_name == "msctls_trackbar32") return "slider";
+  if (class_name == "msctls_progress32") return "progress";
   if (class_name == "#32770") return "dialog";
   return class_name;
 }

@@ -29,7 +29,7 @@ std::string MnemonicHtml(const std::string& text, std::string* key);
 
 // The kind a person sees for a control: "static", "edit", "check box",
 // "radio", "group", "button", "list", "combo", "tree", "tab", "spin",
-// "slider", "dialog", or the class name.
+// "slider", "progress", "dialog", or the class name.
 std::string ControlKind(const std::string& class_name, DWORD style);
 
 // True when `target` is `page` or a window below it.
