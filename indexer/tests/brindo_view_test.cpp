@@ -169,7 +169,7 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
                         "==='Schedule'"));
 
     // Daily at 07:30.
-    ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1070\"] button")), "yes");
+    ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1070\"] input")), "yes");
     ASSERT_TRUE(browser.WaitFor(
         "document.querySelector('div.control[data-id=\"1082\"]').dataset.visible==='1'"));
     ASSERT_EQ(browser.Act("(function(){var c=document.querySelector('div.control[data-id="

@@ -47,23 +47,43 @@ constexpr char kSecurityHeaders[] =
     "Cache-Control: no-store\r\n";
 
 // Reloads the page when what it shows changed, and keeps the person marked
-// as watching while it is open.
+// as watching while it is open; a check box, radio button or choice
+// (marked data-send) sends its form as soon as a person changes it.
 constexpr char kScript[] =
+    "document.addEventListener('change',function(e){var t=e.target;"
+    "if(t.hasAttribute&&t.hasAttribute('data-send')&&t.form)t.form.submit()});"
     "(function(){var b=document.body,p=b.dataset.page,d=b.dataset.digest;"
     "function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d,{cache:'no-store'})"
     ".then(function(r){return r.text()}).then(function(t){"
     "if(t==='reload'){location.replace(p)}else{setTimeout(poll,700)}},"
     "function(){setTimeout(poll,2000)})}setTimeout(poll,700)})();\n";
 
+// The look of the search pages: their fonts, colours and header bar.
 constexpr char kStyle[] =
-    "body{font:14px sans-serif;margin:1rem;background:#f3f3f3;color:#111}"
-    "nav{margin-bottom:1rem}section{background:#fff;border:1px solid #bbb;padding:.6rem 1rem;"
-    "margin:.6rem 0}section.page{border-style:dashed}h1{font-size:1.2rem}h2{font-size:1rem}"
-    "form{display:inline}div.control{margin:.25rem 0}.kind{color:#777;font-size:.75rem;"
-    "display:inline-block;min-width:7rem}li.sel>form>button.item{font-weight:bold}"
-    "button.current{font-weight:bold;border-bottom:3px solid #36c}li.greyed button{color:#999}"
+    "body{font-family:system-ui,sans-serif;margin:0;color:#1b1b1b;background:#fff;"
+    "line-height:1.45}"
+    "nav{background:#1d3f6e;color:#fff;padding:.75rem 1rem}nav a{color:#fff}"
+    "main{padding:1rem;max-width:60rem;margin:0 auto}"
+    "h1{font-size:1.6rem;margin:.5rem 0 1rem}h2{font-size:1.2rem;margin:.3rem 0 .6rem}"
+    "section{border:1px solid #ddd;padding:.6rem 1rem;margin:.6rem 0}"
+    "section.dialog{border:0;padding:0}section.page{background:#f3f6fa;border-color:#dde3ea}"
+    "input,select,textarea,button{font:inherit}button{padding:.25rem .8rem}"
+    "form{display:inline}div.control{margin:.35rem 0}"
+    "div.control[data-kind=button]{display:inline-block;margin-right:.4rem}"
+    "input[type=text]{width:24rem;max-width:calc(100% - 5rem);padding:.25rem}"
+    "textarea{width:100%;box-sizing:border-box;padding:.25rem}"
+    "div.field>input{width:100%;box-sizing:border-box;background:#f7f7f7}"
+    "select{padding:.2rem;max-width:100%}progress{width:20rem;max-width:100%}"
+    "label.text,span.text{display:block;color:#333}"
+    "fieldset.group{border:0;border-top:1px solid #ccd;padding:0;margin:1rem 0 .2rem}"
+    "legend{font-weight:600;padding-right:.5rem;color:#1d3f6e}"
+    "div.tabs{display:flex;flex-wrap:wrap;gap:.25rem;border-bottom:2px solid #1d3f6e}"
+    "button.tab{border:1px solid #ccd;border-bottom:0;background:#f3f6fa;"
+    "border-radius:.3rem .3rem 0 0}button.tab.current{background:#1d3f6e;color:#fff;"
+    "font-weight:bold}li.sel>form>button.item{font-weight:bold}li.greyed button{color:#999}"
     "li.item[data-depth='1']{margin-left:1.5rem}li.separator{list-style:none}"
-    "ul,ol{margin:.2rem 0}.note{color:#a00}\n";
+    "ul,ol{margin:.2rem 0}.note,.message{color:#b00}.tip{color:#555}"
+    ":focus-visible{outline:2px solid #1d3f6e;outline-offset:2px}\n";
 
 std::string StatusText(int status) {
   switch (status) {

@@ -27,6 +27,8 @@ namespace {
 
 // How long a request waits for the handlers of its action.
 constexpr auto kSettle = std::chrono::milliseconds(1500);
+// A person cannot type into an edit of this style.
+constexpr DWORD kReadOnly = 0x0800;  // ES_READONLY
 
 bool Number(const std::map<std::string, std::string>& fields, const char* name, long long lo,
             long long hi, long long* out) {
@@ -193,6 +195,7 @@ bool PerformRemoteAction(const std::string& kind, HWND target,
   }
   if (kind == "text") {
     if (control_kind != "edit") return Fail(error, "not an edit");
+    if (info->style & kReadOnly) return Fail(error, "the edit is read-only");
     auto it = fields.find("v");
     if (it == fields.end()) return Fail(error, "no text");
     if (it->second.size() > internal::kMaxWireText) return Fail(error, "the text is too long");
@@ -322,6 +325,7 @@ bool PerformAction(const std::string& kind, HWND target,
   }
   if (kind == "text") {
     if (control_kind != "edit") return Fail(error, "not an edit");
+    if (info->style & kReadOnly) return Fail(error, "the edit is read-only");
     auto it = fields.find("v");
     if (it == fields.end()) return Fail(error, "no text");
     const std::string text = it->second;

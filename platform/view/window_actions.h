@@ -22,8 +22,8 @@ namespace lumora::view {
 // "tray" (i: icon id, m "menu" or "open") on the icon's window `target`;
 // "menu" (s: open menu, i: item or 0) on the menu's owner `target`.
 // False, with *error, when it cannot happen: no such window of this
-// process or of this installation's other processes, a control that is disabled or not shown, an
-// index or value out of range.
+// process or of this installation's other processes, a control that is disabled or not shown, a
+// read-only edit, an index or value out of range.
 bool PerformAction(const std::string& kind, HWND target,
                    const std::map<std::string, std::string>& fields, std::string* error);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -28,8 +29,14 @@ constexpr int kMaxDepth = 16;
 constexpr size_t kMaxTreeItems = 5000;
 // Most children of one window of another process asked for.
 constexpr size_t kMaxRemoteChildren = 1000;
+// Edit styles.
+constexpr DWORD kMultiLine = 0x0004;  // ES_MULTILINE
+constexpr DWORD kReadOnly = 0x0800;   // ES_READONLY
+// Lines of a multi-line edit: from its height where it has one, else this.
+constexpr int kTextLines = 8;
+constexpr int kMaxTextLines = 40;
+constexpr int kLinePixels = 16;
 
-// A control's text as a person reads it: "&" marks the access key.
 // The browser keeps a person's typing within an edit's limit too; a
 // window of another process gives none here, and its own process cuts the
 // text when it arrives.
@@ -38,13 +45,9 @@ std::string MaxLength(HWND edit) {
   return limit == 0 ? std::string() : " maxlength=\"" + std::to_string(limit) + "\"";
 }
 
-std::string Label(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
+// The access key of a text, as an attribute, or nothing.
+std::string AccessKey(const std::string& key) {
+  return key.empty() ? std::string() : " accesskey=\"" + HtmlEscape(key) + "\"";
 }
 
 class Form {
@@ -65,24 +68,23 @@ class Form {
     return *this;
   }
   std::string Button(const std::string& text, bool enabled, const std::string& attrs = {}) {
-    return html_ + "<button" + (enabled ? "" : " disabled") + attrs + ">" + HtmlEscape(text) +
+    return ButtonHtml(HtmlEscape(text), enabled, attrs);
+  }
+  // A button only a browser without script shows: the page's script sends
+  // the form when its field changes.
+  std::string FallbackButton(const std::string& text, bool enabled) {
+    return html_ + "<noscript><button" + (enabled ? "" : " disabled") + ">" + HtmlEscape(text) +
+           "</button></noscript></form>";
+  }
+  // `html` is markup already escaped.
+  std::string ButtonHtml(const std::string& html, bool enabled, const std::string& attrs = {}) {
+    return html_ + "<button" + (enabled ? "" : " disabled") + attrs + ">" + html +
            "</button></form>";
   }
 
  private:
   std::string html_;
 };
-
-std::string CheckMark(INT check) {
-  switch (check) {
-    case 0:
-      return "[ ]";
-    case 1:
-      return "[x]";
-    default:
-      return "[" + std::to_string(check) + "]";
-  }
-}
 
 // What a check list's item check says: plain lists check 0 or 1; the
 // file agent's folder list keeps 1 included, 2 excluded, 3 partly
@@ -163,8 +165,12 @@ struct Shown {
   std::vector<std::string> items;
   std::vector<INT> item_checks;  // one per item
   RangeState range;
+  int height = 0;  // 0: not known
   bool remote = false;
 };
+
+// The id of a control's input element, for the label that names it.
+std::string InputId(HWND hwnd) { return "c" + std::to_string(hwnd); }
 
 std::optional<Shown> Local(HWND hwnd) {
   auto info = DescribeWindow(hwnd);
@@ -184,6 +190,7 @@ std::optional<Shown> Local(HWND hwnd) {
     c.item_checks.push_back(GetItemCheck(hwnd, static_cast<INT>(i)));
   }
   c.range = GetRangeState(hwnd);
+  c.height = static_cast<int>(info->rect.bottom - info->rect.top);
   return c;
 }
 
@@ -214,7 +221,10 @@ std::optional<Shown> Remote(HWND hwnd) {
 void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
                     std::string* out);
 
-void RenderControl(const Shown& c, const std::string& token, int depth, std::string* out) {
+// `labels`: the control a static names, the next in the model's order when
+// that one takes typing or a choice; 0 when none.
+void RenderControl(const Shown& c, HWND labels, const std::string& token, int depth,
+                   std::string* out) {
   const std::string kind = ControlKind(c.class_name, c.style);
   if (kind == "dialog") {
     if (!c.visible) return;  // a property page not shown now
@@ -229,24 +239,49 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
           HtmlEscape(kind) + "\" data-enabled=\"" + (enabled ? "1" : "0") + "\" data-visible=\"" +
           (c.visible ? "1" : "0") + "\" data-checked=\"" + std::to_string(c.check) +
           "\" data-selected=\"" + std::to_string(c.selection) + "\"" +
+          "\" title=\"" + HtmlEscape(kind) + " " + std::to_string(c.id) + "\"" +
           (c.visible ? "" : " hidden") + ">";
-  *out += "<span class=\"kind\">" + HtmlEscape(kind) + " " + std::to_string(c.id) + "</span> ";
-  const std::string text = Label(c.text);
-  if (kind == "static") {
-    *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
+  std::string key;
+  const std::string text = MnemonicHtml(c.text, &key);
+  const std::string id = InputId(c.hwnd);
+  const std::string off = enabled ? "" : " disabled";
+  if (kind == "static" && labels != 0) {
+    *out += "<label class=\"text\" for=\"" + InputId(labels) + "\"" + AccessKey(key) + ">" +
+            text + "</label>";
+  } else if (kind == "static") {
+    *out += "<span class=\"text\">" + text + "</span>";
   } else if (kind == "group") {
-    *out += "<strong>" + HtmlEscape(text) + "</strong>";
-  } else if (kind == "button" || kind == "check box" || kind == "radio") {
-    const std::string shown =
-        kind == "button"
-            ? text
-            : (kind == "radio" ? (c.check ? "(o) " : "( ) ") : CheckMark(c.check) + " ") + text;
-    *out += Form(token, c.hwnd, "click").Button(shown, enabled);
+    *out += "<fieldset class=\"group\"><legend>" + text + "</legend></fieldset>";
+  } else if (kind == "button") {
+    *out += Form(token, c.hwnd, "click").ButtonHtml(text, enabled, AccessKey(key));
+  } else if (kind == "check box" || kind == "radio") {
+    const char* type = kind == "radio" ? "radio" : "checkbox";
+    *out += Form(token, c.hwnd, "click")
+                .Raw(std::string("<input type=\"") + type + "\" id=\"" + id + "\" data-send" +
+                     (c.check != 0 ? " checked" : "") + (c.check == 2 ? " data-mixed" : "") +
+                     off + AccessKey(key) + "><label for=\"" + id + "\">" + text +
+                     "</label>")
+                .FallbackButton(kind == "radio" ? "Choose" : "Change", enabled);
   } else if (kind == "edit") {
-    *out += Form(token, c.hwnd, "text")
-                .Raw("<input name=\"v\" value=\"" + HtmlEscape(c.text) + "\"" + MaxLength(c.hwnd) +
-                     (enabled ? "" : " disabled") + ">")
-                .Button("Set", enabled);
+    const bool read_only = (c.style & kReadOnly) != 0;
+    std::string field;
+    if (c.style & kMultiLine) {
+      const int lines = c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines)
+                                     : kTextLines;
+      field = "<textarea name=\"v\" id=\"" + id + "\" rows=\"" + std::to_string(lines) + "\"" +
+              (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + off + ">" +
+              HtmlEscape(c.text) + "</textarea>";
+    } else {
+      field = "<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" +
+              HtmlEscape(c.text) + "\"" + (c.remote ? "" : MaxLength(c.hwnd)) +
+              (read_only ? " readonly" : "") + off + ">";
+    }
+    if (read_only) {
+      *out += "<div class=\"field\">" + field + "</div>";
+    } else {
+      // Enter in a one-line field sends it by the form's button.
+      *out += Form(token, c.hwnd, "text").Raw(field).Button("Set", enabled);
+    }
   } else if (kind == "combo") {
     std::string options;
     for (size_t i = 0; i < c.items.size(); ++i) {
@@ -255,9 +290,9 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
                  HtmlEscape(c.items[i]) + "</option>";
     }
     *out += Form(token, c.hwnd, "pick")
-                .Raw("<select name=\"i\"" + std::string(enabled ? "" : " disabled") + ">" +
-                     options + "</select>")
-                .Button("Pick", enabled);
+                .Raw("<select name=\"i\" id=\"" + id + "\" data-send" + off + ">" + options +
+                     "</select>")
+                .FallbackButton("Pick", enabled);
   } else if (kind == "list") {
     bool checks = c.class_name == "SysListView32";
     for (INT check : c.item_checks) checks |= check != 0;
@@ -298,10 +333,22 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
     if (HTREEITEM root = TreeGetRoot(c.hwnd)) {
       RenderTree(c.hwnd, root, enabled, token, 0, &budget, out);
     }
+  } else if (kind == "progress") {
+    const RangeState& r = c.range;
+    *out += "<progress id=\"" + id + "\"";
+    if (r.max > r.min) {
+      *out += " max=\"" + std::to_string(static_cast<long long>(r.max) - r.min) +
+              "\" value=\"" +
+              std::to_string(std::clamp<long long>(static_cast<long long>(r.pos) - r.min, 0,
+                                                   static_cast<long long>(r.max) - r.min)) +
+              "\"";
+    }
+    *out += "></progress>";
   } else if (kind == "spin" || kind == "slider") {
     const RangeState& r = c.range;
     *out += Form(token, c.hwnd, "range")
-                .Raw("<input name=\"v\" type=\"number\" value=\"" + std::to_string(r.pos) +
+                .Raw("<input name=\"v\" id=\"" + id + "\" type=\"" +
+                     (kind == "slider" ? "range" : "number") + "\" value=\"" + std::to_string(r.pos) +
                      "\" min=\"" + std::to_string(r.min) + "\" max=\"" + std::to_string(r.max) +
                      "\"" + (enabled ? "" : " disabled") + ">")
                 .Button("Set", enabled);
@@ -311,20 +358,34 @@ void RenderControl(const Shown& c, const std::string& token, int depth, std::str
   *out += "</div>";
 }
 
+// A static names the control after it when that one is an edit, a combo
+// box, a list or a range a person sets.
+bool TakesALabel(const Shown& c) {
+  const std::string kind = ControlKind(c.class_name, c.style);
+  return kind == "edit" || kind == "combo" || kind == "spin" || kind == "slider" ||
+         kind == "progress";
+}
+
 void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
                     std::string* out) {
   if (depth > kMaxDepth) return;
+  std::vector<Shown> shown;
   if (!remote) {
     for (HWND child : ListWindows(parent)) {
-      if (auto c = Local(child)) RenderControl(*c, token, depth, out);
+      if (auto c = Local(child)) shown.push_back(std::move(*c));
     }
-    return;
+  } else {
+    HWND child = 0;
+    for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
+      child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
+      if (child == 0) break;
+      if (auto c = Remote(child)) shown.push_back(std::move(*c));
+    }
   }
-  HWND child = 0;
-  for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
-    child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
-    if (child == 0) break;
-    if (auto c = Remote(child)) RenderControl(*c, token, depth, out);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const bool names_next = ControlKind(shown[i].class_name, shown[i].style) == "static" &&
+                            i + 1 < shown.size() && TakesALabel(shown[i + 1]);
+    RenderControl(shown[i], names_next ? shown[i + 1].hwnd : 0, token, depth, out);
   }
 }
 
@@ -346,6 +407,29 @@ std::string ProcessRoot(DWORD pid) {
 }
 
 }  // namespace
+
+std::string MnemonicHtml(const std::string& text, std::string* key) {
+  std::string out;
+  bool marked = false;  // only the first mark is the key
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&' || i + 1 == text.size()) {
+      out += HtmlEscape(text.substr(i, 1));
+      continue;
+    }
+    ++i;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '&' || marked || c < 0x21) {
+      // "&&" is an ampersand; a later mark or a marked space or control
+      // character marks no key and is shown as it stands.
+      out += HtmlEscape(text.substr(i, 1));
+      continue;
+    }
+    marked = true;
+    if (key != nullptr) *key = std::string(1, static_cast<char>(c));
+    out += "<u>" + HtmlEscape(std::string(1, static_cast<char>(c))) + "</u>";
+  }
+  return out;
+}
 
 std::string ControlKind(const std::string& class_name, DWORD style) {
   if (class_name == "Static") return "static";
@@ -370,6 +454,7 @@ std::string ControlKind(const std::string& class_name, DWORD style) {
   if (class_name == "SysTabControl32") return "tab";
   if (class_name == "msctls_updown32") return "spin";
   if (class_name == "msctls_trackbar32") return "slider";
+  if (class_name == "msctls_progress32") return "progress";
   if (class_name == "#32770") return "dialog";
   return class_name;
 }
@@ -426,12 +511,15 @@ std::string RenderDesktop(const std::string& token) {
              ((item.state & MF_DEFAULT) ? " default" : "") + "\" data-item=\"" +
              std::to_string(item.id) + "\"" + indent + ">";
       if (item.popup) {
-        out += HtmlEscape(Label(item.text)) + " &#9656;";
+        out += MnemonicHtml(item.text, nullptr) + " &#9656;";
       } else {
+        std::string key;
+        const std::string text = MnemonicHtml(item.text, &key);
         out += Form(token, menu.owner, "menu")
                    .Hidden("s", std::to_string(menu.serial))
                    .Hidden("i", std::to_string(item.id))
-                   .Button((item.state & MF_CHECKED ? "* " : "") + Label(item.text), !greyed);
+                   .ButtonHtml((item.state & MF_CHECKED ? "* " : "") + text, !greyed,
+                               greyed ? std::string() : AccessKey(key));
       }
       out += "</li>";
     }

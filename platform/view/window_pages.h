@@ -21,9 +21,15 @@ std::string RenderDesktop(const std::string& token);
 // nullopt when `hwnd` is no window this page can show.
 std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token);
 
+// A control's or menu item's text as a person reads it, as escaped HTML:
+// "&" before a character marks it as the access key, shown underlined, and
+// "&&" is "&". *key (when given) gets the first marked character, and stays
+// as it is when the text marks none.
+std::string MnemonicHtml(const std::string& text, std::string* key);
+
 // The kind a person sees for a control: "static", "edit", "check box",
 // "radio", "group", "button", "list", "combo", "tree", "tab", "spin",
-// "slider", "dialog", or the class name.
+// "slider", "progress", "dialog", or the class name.
 std::string ControlKind(const std::string& class_name, DWORD style);
 
 // True when `target` is `page` or a window below it.

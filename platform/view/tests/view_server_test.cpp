@@ -33,6 +33,7 @@
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/http_request.h"
+#include "platform/view/window_pages.h"
 #include "platform/window.h"
 
 extern char** environ;
@@ -122,6 +123,29 @@ class DialogThread {
   std::promise<INT> result_;
   std::thread thread_;
 };
+
+TEST(MnemonicHtml, MarksTheAccessKeyAndEscapesTheRest) {
+  const struct {
+    const char* text;
+    const char* html;
+    const char* key;
+  } cases[] = {
+      {"&To", "<u>T</u>o", "T"},
+      {"Save && e&xit", "Save &amp; e<u>x</u>it", "x"},
+      {"&&", "&amp;", ""},
+      {"A&", "A&amp;", ""},
+      {"&<b>", "<u>&lt;</u>b&gt;", "<"},
+      {"&a&b", "<u>a</u>b", "a"},  // only the first mark is the key
+      {"& x", " x", ""},
+      {"plain \"text\"", "plain &quot;text&quot;", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string key;
+    EXPECT_EQ(MnemonicHtml(c.text, &key), c.html);
+    EXPECT_EQ(key, c.key);
+  }
+}
 
 TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
   std::atomic<int> presses{0};
@@ -393,8 +417,10 @@ TEST_F(ViewServerTest, TrayMenuOpensOnTheDesktopAndAChoiceReachesTheOwner) {
   const std::string serial = m[1].str();
   // The greyed item is shown greyed and cannot be chosen.
   EXPECT_TRUE(std::regex_search(page, std::regex("class=\"item greyed\"[^>]*>.*?<button disabled>E"
-                                                 "xit</button>")))
+                                                 "<u>x</u>it</button>")))
       << page;
+  // A chosen item's marked letter is its access key.
+  EXPECT_NE(page.find("accesskey=\"O\"><u>O</u>ptions...</button>"), std::string::npos) << page;
   token = Token("/");
   EXPECT_EQ(Post(token, owner, "a=menu&s=" + serial + "&i=11"), 400);
   EXPECT_EQ(Post(token, owner, "a=menu&s=" + serial + "&i=10"), 303);
@@ -428,6 +454,8 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   first.AddControl(202, "Button", "&Show", BS_AUTOCHECKBOX);
   first.AddControl(203, "ComboBox");
   first.AddControl(204, "Edit");
+  constexpr DWORD kReadOnlyLines = 0x0800 | 0x0004;  // ES_READONLY | ES_MULTILINE
+  first.AddControl(205, "Edit", "one\n<two>", kReadOnlyLines);
   RecordingPage second(2, "Second");
   second.AddControl(301, "ListBox");
   std::atomic<HWND> sheet_window{0};
@@ -475,7 +503,17 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   EXPECT_EQ(first.Selection(203), 1);
   page = Page(sheet);
   EXPECT_NE(page.find("value=\"hi &lt;there&gt;\""), std::string::npos) << page;
-  EXPECT_NE(page.find("[x] Show"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(
+      page, std::regex("<input type=\"checkbox\" id=\"(c[0-9]+)\" data-send checked "
+                       "accesskey=\"S\"><label for=\"\\1\"><u>S</u>how</label>")))
+      << page;
+  EXPECT_NE(page.find("<select name=\"i\""), std::string::npos);
+  // A read-only text of lines is shown whole and cannot be changed.
+  EXPECT_TRUE(std::regex_search(
+      page, std::regex("<textarea name=\"v\" id=\"c[0-9]+\" rows=\"[0-9]+\"[^>]* readonly>"
+                       "one\n&lt;two&gt;</textarea>")))
+      << page;
+  EXPECT_EQ(Post(token(), first.GetDlgItem(205), "a=text&v=x"), 400);
   // An edit's limit: the browser is told, and a longer text is cut to it.
   EXPECT_NE(page.find("maxlength=\"3\""), std::string::npos) << page;
   EXPECT_EQ(Post(token(), first.GetDlgItem(204), "a=text&v=12345"), 303);
@@ -618,10 +656,17 @@ TEST_F(ViewServerTest, AnotherProcesssDialogRendersAndItsControlsGetThePersonsIn
   std::string page = Page(dialog);
   ASSERT_EQ(Status(page), 200) << page;
   EXPECT_NE(page.find("<h1>Peer settings</h1>"), std::string::npos) << page;
-  EXPECT_NE(page.find("<span class=\"text\">Name:</span>"), std::string::npos);
+  // The static before the edit names it.
+  EXPECT_NE(page.find("<label class=\"text\" for=\"c" + std::to_string(GetDlgItem(dialog, 11)) +
+                      "\">Name:</label>"),
+            std::string::npos)
+      << page;
   EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"1\">included<")));
   EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"2\">excluded<")));
-  EXPECT_NE(page.find("[ ] Notify"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(page, std::regex("<input type=\"checkbox\" id=\"(c[0-9]+)\" "
+                                                 "data-send accesskey=\"N\"><label for=\"\\1\">"
+                                                 "<u>N</u>otify</label>")))
+      << page;
   EXPECT_NE(page.find(">green</option>"), std::string::npos);
 
   const HWND edit = GetDlgItem(dialog, 11), check = GetDlgItem(dialog, 12),
@@ -640,7 +685,8 @@ TEST_F(ViewServerTest, AnotherProcesssDialogRendersAndItsControlsGetThePersonsIn
   EXPECT_EQ(peer.LineStarting("command 14"), "command 14 " + std::to_string(CBN_SELCHANGE));
   page = Page(dialog);
   EXPECT_NE(page.find("value=\"hello\""), std::string::npos) << page;
-  EXPECT_NE(page.find("[x] Notify"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(page, std::regex("type=\"checkbox\"[^>]* checked[^>]*><label "
+                                                 "for=\"c[0-9]+\"><u>N</u>otify</label>")));
 
   // Its message box waits for the person, who answers it here.
   EXPECT_EQ(Post(token, GetDlgItem(dialog, 15), "a=click"), 303);
