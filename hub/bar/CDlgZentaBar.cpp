@@ -688,8 +688,11 @@ void CDlgZentaBar::RunCommand(UINT id) {
   switch (id) {
     case kHomeButton:
     case kCmdHome:
+      OpenHome();
+      break;
     case kCmdNewSearch:
-      if (CPCPlugIn* search = Slot(2, 542)) search->Go(BrowserOrNone());
+      ClearQuery();
+      OpenHome();
       break;
     case kCmdAdvanced:
       SetAdvanced(!advanced_);

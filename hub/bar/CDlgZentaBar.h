@@ -219,6 +219,11 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   bool TrySelectionSearch();
   void OnClipboardTimer();
   bool RunSearch();
+  // The chosen search space's home page: an empty simple query, no
+  // language, never a refinement.
+  void OpenHome();
+  // The default date choice again and every query text emptied, on screen.
+  void ClearQuery();
   void OnLanguage(UINT n);
   void UpdateLanguageItems(lumora::Menu* menu);
   void ShowLanguage(bool layout);

@@ -287,6 +287,27 @@ bool CDlgZentaBar::RunSearch() {
   return ok;
 }
 
+void CDlgZentaBar::OpenHome() {
+  auto* search = dynamic_cast<CPISearch*>(ZentaHubApp().GetPlugIn(2));
+  if (search == nullptr) {
+    MessageBox(m_hWnd, "Cannot bring up the initial search page.", "Lumora Trovix", MB_OK);
+    return;
+  }
+  search->SetSearchSettings(AUseDispatcher().GetPort(),
+                            static_cast<int32_t>(g_lSelectedScopeId.load()), CString());
+  search->SetSimpleQuery(CString());
+  search->Search(BrowserOrNone(), false);
+}
+
+void CDlgZentaBar::ClearQuery() {
+  lumora::SetListSelection(Control(kDateList),
+                           last_date_ >= 0 ? last_date_ : static_cast<INT>(DateSpec::GetDate()));
+  EnableDateEdits();
+  for (UINT id : {kQueryCombo, kBooleanEdit, kAdvancedQuery, kStartDate, kEndDate}) {
+    SetWindowText(Control(id), "");
+  }
+}
+
 void CDlgZentaBar::ShowQuery(const CString& text) {
   if (!advanced_) {
     SetWindowText(Control(kQueryCombo), text);

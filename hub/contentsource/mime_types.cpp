@@ -1,6 +1,9 @@
 #include "hub/contentsource/mime_types.h"
 
+#include <strings.h>
+
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -48,8 +51,14 @@ const char* MimeTypeOfKind(LONG kind) {
 
 LONG ContentKindOfMimeType(const char* mime) {
   if (mime == nullptr) return 0;
+  std::string_view type(mime);
+  type = type.substr(0, type.find(';'));
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!type.empty() && blank(type.front())) type.remove_prefix(1);
+  while (!type.empty() && blank(type.back())) type.remove_suffix(1);
   for (LONG kind = 0; kind < kContentKinds; ++kind) {
-    if (strcmp(kMimeTypes[kind], mime) == 0) return kind;
+    const char* row = kMimeTypes[kind];
+    if (strlen(row) == type.size() && strncasecmp(row, type.data(), type.size()) == 0) return kind;
   }
   return 0;
 }

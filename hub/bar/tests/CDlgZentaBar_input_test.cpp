@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "applib/ASearchService.h"
+#include "applib/bar_options.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "hub/CZentaHubApp.h"
@@ -577,6 +578,60 @@ TEST_F(BarInputTest, EnterOpensTheChosenSpacesLocalSearch) {
   EXPECT_EQ("lumora", History(bar_).front());
   EXPECT_TRUE(boxes_.empty());
   DestroyWindow(frame.top);
+}
+
+}  // namespace
+
+namespace {
+
+// Home and New Search open the chosen space's page with no query and no
+// language; New Search first empties every query field and puts the
+// default date choice back, Home leaves the fields as they are.
+TEST_F(BarInputTest, HomeAndNewSearchOpenTheSpacesPage) {
+  ZentaHubApp().SetPlugIn(2, nullptr);
+  CPISearch search;
+  ZentaHubApp().SetPlugIn(2, &search);
+  SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::TestRoot()));
+  std::vector<std::string> opened;
+  lumora::SetShellOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  Create();
+  const int default_date = lumora::GetListSelection(Control(CDlgZentaBar::kDateList));
+  const std::string page = "http://127.0.0.1:" + std::to_string(AUseDispatcher().GetPort()) +
+                           "/?pg=q&svc=4&req=d";  // the space's own page
+  const UINT fields[] = {CDlgZentaBar::kQueryCombo, CDlgZentaBar::kBooleanEdit,
+                         CDlgZentaBar::kAdvancedQuery, CDlgZentaBar::kStartDate,
+                         CDlgZentaBar::kEndDate};
+  const struct {
+    UINT command;
+    bool cleared;
+  } cases[] = {
+      {CDlgZentaBar::kHomeButton, false},
+      {CDlgZentaBar::kCmdHome, false},
+      {CDlgZentaBar::kCmdNewSearch, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    opened.clear();
+    for (UINT id : fields) SetWindowText(Control(id), "tidal");
+    SetDate(default_date == DateSpec::Specify ? 0 : DateSpec::Specify);
+    Command(c.command);
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ(page, opened[0]);
+    for (UINT id : fields) EXPECT_EQ(c.cleared ? "" : "tidal", Text(Control(id))) << id;
+    EXPECT_EQ(c.cleared,
+              default_date == lumora::GetListSelection(Control(CDlgZentaBar::kDateList)));
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(BarInputTest, HomeWithoutASearchCommandTellsTheUser) {
+  ZentaHubApp().SetPlugIn(2, nullptr);
+  Create();
+  Command(CDlgZentaBar::kCmdNewSearch);
+  EXPECT_EQ(std::vector<std::string>{"Cannot bring up the initial search page."}, boxes_);
 }
 
 }  // namespace

@@ -226,4 +226,62 @@ TEST_F(RememberedPagesTest, PageShownInTheBrowserIsFoundThroughTheHttpServer) {
   EXPECT_TRUE(Boxes().empty()) << Boxes().front();
 }
 
+// The content kind comes from the media type of the cached page's
+// Content-Type: a character set or other parameter and the letters' case
+// do not change it, and a type the index command does not take is never
+// handed to the indexer.
+TEST_F(RememberedPagesTest, ContentTypeWithParametersIsRemembered) {
+  const uint16_t port = StartIndexer();
+  ASSERT_NE(port, 0) << indexer_->Output();
+  StartToolbar();
+  const std::string agent_endpoint =
+      lumora::RuntimeDir() + "/" +
+      lumora::RpcEndpointName(lumora::zb::kAgentIndexUuid, lumora::zb::kMajor, lumora::zb::kMinor);
+  ASSERT_TRUE(Eventually([&] { return fs::exists(agent_endpoint); })) << indexer_->Output();
+  FakeExplorer ie;
+  ie.Command(kFocus);
+  ASSERT_TRUE(PumpUntil([&] { return !bar_.calls.empty(); }));
+  ASSERT_TRUE(hooks_->browser_subscription());
+  gHubLogFlag = 1;
+
+  const struct {
+    const char* type;
+    const char* word;
+    bool remembered;
+  } kRows[] = {
+      {"text/html; charset=UTF-8", "brindlewhorl", true},
+      {"TEXT/HTML;charset=iso-8859-1", "quillfarrow", true},
+      {"image/png", "mossberquin", false},
+  };
+  int n = 0;
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.type);
+    const std::string url = "http://pages.example.org/typed" + std::to_string(n++) + ".html";
+    ASSERT_EQ(1, ie.Command(kCacheTyped, url + "\n" + row.type +
+                                             "\n<html><head><title>Typed</title></head><body><p>" +
+                                             row.word + "</p></body></html>"));
+    ie.Command(kAddress, url);
+    // After a page the index command does not take, a plain page that is
+    // handed over shows that the browser's pages were followed.
+    const std::string plain = url + ".plain.html";
+    if (!row.remembered) {
+      ASSERT_EQ(1, ie.Command(kCache, plain + "\n<html><body><p>plain</p></body></html>"));
+      ie.Command(kAddress, plain);
+    }
+    const size_t queued = row.remembered ? 1 : 2;
+    ASSERT_TRUE(PumpUntil([&] { return index_->Waiting() == queued; }));
+    for (size_t i = 0; i < queued && index_->Waiting() > 0; ++i) Tick();
+    EXPECT_EQ(index_->Waiting(), 0u);
+    ASSERT_TRUE(Eventually([&] {
+      return !index_->indexer()->IsListed(url.c_str()) &&
+             !index_->indexer()->IsListed(plain.c_str());
+    })) << indexer_->Output();
+    const std::string results =
+        HttpGet(port, "/?req=s&pg=q&svc=" + std::to_string(kBrowsedPages) + "&q=" + row.word);
+    ASSERT_NE(results.find("200 OK"), std::string::npos) << results;
+    EXPECT_EQ(row.remembered, results.find(url) != std::string::npos) << results;
+  }
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
 }  // namespace

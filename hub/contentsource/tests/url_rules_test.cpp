@@ -74,7 +74,13 @@ TEST(UrlRulesTest, ContentTypeLineGivesTheKind) {
     const char* headers;
     LONG kind;
   } kCases[] = {
-      {"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=iso-8859-1\r\n", 0},
+      // The media type decides; its parameters and its case do not.
+      {"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n", 1},
+      {"HTTP/1.0 200 OK\r\nContent-Type: TEXT/HTML;charset=iso-8859-1\r\n", 1},
+      {"HTTP/1.0 200 OK\r\nContent-Type: Application/PDF ; name=a.pdf\r\n", 22},
+      {"HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n", 0},
+      {"HTTP/1.0 200 OK\r\nContent-Type: text/htmlx\r\n", 0},
+      {"HTTP/1.0 200 OK\r\nContent-Type: ; charset=utf-8\r\n", 0},
       {"HTTP/1.0 200 OK\r\ncontent-type:text/html\r\n", 1},
       {"HTTP/1.0 200 OK\r\n\r\n  CONTENT-TYPE:   text/plain\r\n", 2},
       {"Content-Type: text/html", 0},  // the first line alone is never examined

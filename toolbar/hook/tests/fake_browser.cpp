@@ -123,11 +123,19 @@ LRESULT Control(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return PostMessage(g_frame, WM_CLOSE, 0, 0);
     case kLoaded:
       return HookLibraryMapped() ? 1 : 0;
-    case kCache: {
-      const size_t end = args.find('\n');
+    case kCache:
+    case kCacheTyped: {
+      size_t end = args.find('\n');
       if (end == std::string::npos) return 0;
-      return !lumora::AddUrlCacheEntry(args.substr(0, end),
-                                       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n",
+      const std::string url = args.substr(0, end);
+      std::string type = "text/html";
+      if (copy->dwData == kCacheTyped) {
+        const size_t start = end + 1;
+        end = args.find('\n', start);
+        if (end == std::string::npos) return 0;
+        type = args.substr(start, end - start);
+      }
+      return !lumora::AddUrlCacheEntry(url, "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n\r\n",
                                        args.substr(end + 1))
                   .empty();
     }

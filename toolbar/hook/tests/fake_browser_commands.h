@@ -17,11 +17,12 @@ enum Command : DWORD {
   kFocus = 8,
   kAddress = 9,  // the text
   kClose = 10,
-  kLoaded = 11,    // 1 when the hook library is mapped
-  kCache = 12,     // the URL, a line end, then an HTML page: put in the URL cache
-  kSelect = 13,    // delay in ms (-1: never copy), a blank, the selected text
-  kRequests = 14,  // the copy requests so far, as the bits below
-  kHtmlView = 15,  // adds the "HTML_Internet Explorer" window (id 32626)
+  kLoaded = 11,      // 1 when the hook library is mapped
+  kCache = 12,       // the URL, a line end, then an HTML page: put in the URL cache
+  kSelect = 13,      // delay in ms (-1: never copy), a blank, the selected text
+  kRequests = 14,    // the copy requests so far, as the bits below
+  kHtmlView = 15,    // adds the "HTML_Internet Explorer" window (id 32626)
+  kCacheTyped = 16,  // as kCache, with the Content-Type text on a line after the URL
 };
 
 // The copy requests the program heard, as kRequests answers them.
