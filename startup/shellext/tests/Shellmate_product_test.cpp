@@ -77,14 +77,23 @@ TEST(ShellmateProductTest, FindEntryStartsBothProgramsThenOnlyShowsTheBar) {
   ASSERT_EQ(lumora::ChooseFindEntry(app, "Lumora Trovix", {docs}), S_OK);
   EXPECT_TRUE(Eventually([&] { return Count(ReadText(hub_log), "msg 16 0 0") >= 1; }));
 
-  // The quit messages end the indexer and every stand-in bar.
-  EXPECT_TRUE(Eventually([] {
+  // The quit messages end the indexer and every stand-in bar: their
+  // windows go, and then their processes.
+  const auto running = [] {
+    return lumora::FindProcessesByName("TIV_BRINDO").size() +
+           lumora::FindProcessesByName("ZentaHub").size();
+  };
+  EXPECT_TRUE(Eventually([&] {
     const HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer");
     if (indexer != 0) PostMessage(indexer, 0x8001, 0xC0001, 0xC0001);
     const HWND bar = FindWindow(nullptr, "Lumora Trovix");
     if (bar != 0) PostMessage(bar, 0x800E, 0xC000E, 0xC000E);
-    return indexer == 0 && bar == 0;
+    return indexer == 0 && bar == 0 && running() == 0;
   }));
+  // Nothing this test started outlives it, whatever failed above.
+  for (const char* name : {"TIV_BRINDO", "ZentaHub"}) {
+    for (pid_t pid : lumora::FindProcessesByName(name)) lumora::EndProcess(pid);
+  }
 }
 
 }  // namespace
