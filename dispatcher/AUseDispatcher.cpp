@@ -109,12 +109,14 @@ LRESULT CDispatcherApp::ControlMessage(HWND hwnd, UINT message, WPARAM wparam, L
     return 1;
   }
   if (message == WM_DISPATCHER_SET_LANGUAGE) {
-    auto language = static_cast<ASrchSrvLanguage::LANGUAGES>(lparam);
-    if (lparam < 0 || lparam >= ASrchSrvLanguage::kCount) return 0;
     return Config().WithTree([&](AFolderTree& tree) -> LRESULT {
       auto* service = dynamic_cast<ASearchService*>(tree.FindIndex(wparam));
       if (!service) return 0;
-      service->Languages().CurrentLanguage(language);
+      // A language no service can have is one this service does not
+      // support: its language stays, and the request was still served.
+      if (lparam >= 0 && lparam < ASrchSrvLanguage::kCount) {
+        service->Languages().CurrentLanguage(static_cast<ASrchSrvLanguage::LANGUAGES>(lparam));
+      }
       return 1;
     });
   }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -299,6 +300,12 @@ LONG EndProcess(pid_t pid, int signal, const ProcessTable& table) {
   int rc = pidfd ? PidfdSendSignal(pidfd.get(), signal) : kill(pid, signal);
   if (rc == 0) return ERROR_SUCCESS;
   return errno == ESRCH ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
+}
+
+bool LowerOwnPriority() {
+  // PRIO_PROCESS with the thread id names this one thread.
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  return setpriority(PRIO_PROCESS, tid, 19) == 0;
 }
 
 }  // namespace lumora

@@ -66,6 +66,12 @@ class PLATFORM_EXPORT Process {
 // turns true, so that it cannot serve the starter's successor by mistake.
 PLATFORM_EXPORT bool StarterGone();
 
+// Lowers the calling thread to the lowest scheduling priority (nice 19).
+// On Linux a nice value belongs to one thread, so threads started earlier
+// keep theirs and threads started later inherit this one. False when the
+// kernel refuses; the thread then runs on at its old priority.
+PLATFORM_EXPORT bool LowerOwnPriority();
+
 class PLATFORM_EXPORT ProcessTable {
  public:
   explicit ProcessTable(std::string proc_root = "/proc") : root_(std::move(proc_root)) {}

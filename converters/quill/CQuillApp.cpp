@@ -34,6 +34,9 @@ void CQuillApp::LoadAgents() {
 }
 
 int CQuillApp::Run() {
+  // A crawl must never compete with the person's own work; the agents'
+  // threads, started later, inherit this.
+  if (!lumora::LowerOwnPriority()) QUILL_LOG("cannot lower the converter's priority");
   if (!InitChannel()) {
     QUILL_LOG("cannot open the converter channel");
     return 1;

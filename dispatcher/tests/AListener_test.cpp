@@ -440,6 +440,11 @@ TEST_F(AListenerTest, ControlWindowFollowsTheServer) {
       app.ControlMessage(running, WM_DISPATCHER_SET_LANGUAGE, tree_.web, ASrchSrvLanguage::German),
       1);
   EXPECT_EQ(language(), ASrchSrvLanguage::French);
+  for (LPARAM outside : {LPARAM{-1}, LPARAM{ASrchSrvLanguage::kCount}, LPARAM{1000}}) {
+    SCOPED_TRACE(outside);
+    EXPECT_EQ(app.ControlMessage(running, WM_DISPATCHER_SET_LANGUAGE, tree_.web, outside), 1);
+    EXPECT_EQ(language(), ASrchSrvLanguage::French);
+  }
   EXPECT_EQ(app.ControlMessage(running, WM_DISPATCHER_SET_LANGUAGE, tree_.web, 0), 1);
   EXPECT_EQ(language(), ASrchSrvLanguage::Default);
   EXPECT_EQ(app.ControlMessage(running, WM_DISPATCHER_SET_LANGUAGE, 999, 0), 0);

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +249,30 @@ TEST_F(QuillChannelTest, WmQuitEndsTheConverterWhileItWaits) {
   ASSERT_TRUE(lumora::testing::Eventually([&] { return !channel.Exchange(kQuillClose); },
                                           std::chrono::seconds(5)));
   EXPECT_EQ(channel.last_wait(), QuillChannel::Wait::kEnded);
+}
+
+// The nice value of `pid`'s main thread: field 19 of /proc/<pid>/stat,
+// counted after the command name, which may itself hold spaces.
+std::optional<int> NiceOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 2));  // field 3 onwards
+  std::string field;
+  for (int n = 3; n <= 19 && fields >> field; ++n) {
+    if (n == 19) return std::stoi(field);
+  }
+  return std::nullopt;
+}
+
+TEST_F(QuillChannelTest, ConverterRunsAtTheLowestPriority) {
+  QuillChannel channel(Options());
+  ASSERT_TRUE(channel.Start());
+  ASSERT_TRUE(channel.Exchange(kQuillClose));  // up and serving
+  const auto pid = channel.pid();
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_EQ(NiceOf(*pid), std::optional<int>(19));
 }
 
 }  // namespace
