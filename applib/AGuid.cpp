@@ -4,11 +4,13 @@
 #include <exception>
 #include <random>
 
+#include "platform/mfc/CException.h"
+
 AGuid::AGuid(const char* value_name, const char* key_path, HKEY root)
     : key_(key_path, root, 1), value_name_(value_name) {
   const CString text = key_[value_name_](CString(kNoValue));
   if (text.IsEmpty())
-    throw CString(
+    throw CUserException(
         "AGuid couldn't open Registry key/value pair Specified, or value contains no data.");
   if (text == kNoValue) key_.DeleteValue(value_name_);
 }

@@ -11,7 +11,7 @@ class TIVLIB_EXPORT AGuid {
  public:
   static constexpr char kNoValue[] = "No Value";
 
-  // Opens the key with create. Throws a CString when the key cannot be
+  // Opens the key with create. Throws CUserException when the key cannot be
   // opened or the value holds nothing.
   explicit AGuid(const char* value_name = "GUID", const char* key_path = "SOFTWARE\\Lumora\\Trovix",
                  HKEY root = HKEY_LOCAL_MACHINE);

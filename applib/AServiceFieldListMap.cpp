@@ -1,17 +1,12 @@
 #include "applib/AServiceFieldListMap.h"
 
-#include <cctype>
-#include <cstring>
-#include <memory>
 #include <string>
 
 #include "common/CAgent.h"
+#include "common/agent_attributes.h"
 #include "common/agent_probe.h"
 
 namespace {
-
-// The most bytes of attribute names an agent may ask for.
-constexpr uint32_t kMaxNamesBytes = 1 << 20;
 
 const char* const kWebFilters[] = {"url", "host", "link", "image", "applet", "domain"};
 const char* const kWebFields[] = {"anchor",    "text",       "title",    "from",
@@ -19,25 +14,7 @@ const char* const kWebFields[] = {"anchor",    "text",       "title",    "from",
                                   "messageid", "references", "inreplyto"};
 
 void ReadNames(AGENT_VECTORS* vectors, AFieldList& list) {
-  if (vectors == nullptr || vectors->getAttributeNames == nullptr) return;
-  uint32_t size = 5, needed = 0, count = 0;
-  std::unique_ptr<char[]> buffer(new char[size]());
-  int32_t rc = vectors->getAttributeNames(buffer.get(), size, &needed, &count);
-  if (rc == 122) {
-    if (needed == 0 || needed > kMaxNamesBytes) return;
-    size = needed;
-    buffer.reset(new char[size]());
-    rc = vectors->getAttributeNames(buffer.get(), size, &needed, &count);
-  }
-  if (rc != 0 || count > size / 4) return;
-  for (uint32_t i = 0; i < count; ++i) {
-    const auto* b = reinterpret_cast<const unsigned char*>(buffer.get() + 4 * i);
-    const uint32_t offset = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    if (offset >= size) continue;
-    std::string name(buffer.get() + offset, strnlen(buffer.get() + offset, size - offset));
-    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    list.Insert(name, 1);
-  }
+  for (const std::string& name : ReadAttributeNames(vectors)) list.Insert(name, 1);
 }
 
 // Reads a disabled agent's names through a probe (common/agent_probe.h):

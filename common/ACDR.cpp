@@ -182,9 +182,14 @@ void ACDR::setup_encapsulation(unsigned char* buffer, uint32_t size) {
   status_ = kOk;
 }
 
-void ACDR::fail_read() {
+void ACDR::fail() {
   status_ = kReadFailed;
   throw ACDR(*this);
+}
+
+void ACDR::reserve(uint64_t need) {
+  while (remaining_ < need)
+    if (!grow(0)) fail();
 }
 
 // Writers.
@@ -232,13 +237,7 @@ ACDR& ACDR::writeULongLong(uint64_t v) {
 
 void ACDR::write_text(const char* text, uint32_t bytes) {
   status_ = kOk;
-  const uint64_t need = uint64_t{pad(4)} + 4 + bytes;
-  while (remaining_ < need) {
-    if (!grow(0)) {
-      status_ = kReadFailed;
-      throw ACDR(*this);
-    }
-  }
+  reserve(uint64_t{pad(4)} + 4 + bytes);
   put_long(bytes);
   std::memcpy(cursor_, text, bytes);
   cursor_ += bytes;
@@ -261,12 +260,7 @@ ACDR& ACDR::operator<<(const CString& text) {
 ACDR& ACDR::operator+=(const ACDR& other) {
   status_ = kOk;
   const uint32_t bytes = other.getUsed();
-  while (remaining_ < bytes) {
-    if (!grow(0)) {
-      status_ = kReadFailed;
-      throw ACDR(*this);
-    }
-  }
+  reserve(bytes);
   if (bytes > 0) std::memcpy(cursor_, other.base_, bytes);
   cursor_ += bytes;
   remaining_ -= bytes;
@@ -279,14 +273,14 @@ ACDR ACDR::operator+(const ACDR& other) const {
   return sum;
 }
 
-// Readers.
+// Readers. A read that fails leaves its output zero.
 
 ACDR& ACDR::operator>>(char& v) {
   status_ = kOk;
   uint8_t b;
   if (!get_byte(b)) {
     v = 0;
-    fail_read();
+    fail();
   }
   v = static_cast<char>(b);
   return *this;
@@ -295,7 +289,7 @@ ACDR& ACDR::operator>>(unsigned char& v) {
   status_ = kOk;
   if (!get_byte(v)) {
     v = 0;
-    fail_read();
+    fail();
   }
   return *this;
 }
@@ -304,7 +298,7 @@ ACDR& ACDR::operator>>(int& v) {
   uint8_t b;
   if (!get_byte(b)) {
     v = 0;
-    fail_read();
+    fail();
   }
   v = b == 1 ? 1 : 0;
   return *this;
@@ -319,40 +313,28 @@ ACDR& ACDR::operator>>(unsigned short& v) {
   status_ = kOk;
   if (!get_short(v)) {
     v = 0;
-    fail_read();
+    fail();
   }
   return *this;
 }
 ACDR& ACDR::operator>>(float& v) {
+  v = 0;
   uint32_t bits = 0;
-  try {
-    readULong(bits);
-  } catch (const ACDR&) {
-    v = 0;
-    throw;
-  }
+  readULong(bits);
   std::memcpy(&v, &bits, sizeof(v));
   return *this;
 }
 ACDR& ACDR::operator>>(double& v) {
+  v = 0;
   uint64_t bits = 0;
-  try {
-    readULongLong(bits);
-  } catch (const ACDR&) {
-    v = 0;
-    throw;
-  }
+  readULongLong(bits);
   std::memcpy(&v, &bits, sizeof(v));
   return *this;
 }
 ACDR& ACDR::readLong(int32_t& v) {
+  v = 0;
   uint32_t u = 0;
-  try {
-    readULong(u);
-  } catch (const ACDR&) {
-    v = 0;
-    throw;
-  }
+  readULong(u);
   v = static_cast<int32_t>(u);
   return *this;
 }
@@ -360,18 +342,14 @@ ACDR& ACDR::readULong(uint32_t& v) {
   status_ = kOk;
   if (!get_long(v)) {
     v = 0;
-    fail_read();
+    fail();
   }
   return *this;
 }
 ACDR& ACDR::readLongLong(int64_t& v) {
+  v = 0;
   uint64_t u = 0;
-  try {
-    readULongLong(u);
-  } catch (const ACDR&) {
-    v = 0;
-    throw;
-  }
+  readULongLong(u);
   v = static_cast<int64_t>(u);
   return *this;
 }
@@ -379,7 +357,7 @@ ACDR& ACDR::readULongLong(uint64_t& v) {
   status_ = kOk;
   if (!get_longlong(v)) {
     v = 0;
-    fail_read();
+    fail();
   }
   return *this;
 }
@@ -387,10 +365,10 @@ ACDR& ACDR::readULongLong(uint64_t& v) {
 ACDR& ACDR::readString(char* buffer, size_t capacity) {
   status_ = kOk;
   uint32_t length;
-  if (!get_long(length)) fail_read();
+  if (!get_long(length)) fail();
   // The stored length is outside input: it must fit both what remains and
   // the caller's buffer.
-  if (length > remaining_ || length > capacity) fail_read();
+  if (length > remaining_ || length > capacity) fail();
   if (length > 0) {
     std::memcpy(buffer, cursor_, length);
     buffer[length - 1] = '\0';
@@ -405,8 +383,8 @@ ACDR& ACDR::readString(char* buffer, size_t capacity) {
 ACDR& ACDR::operator>>(CString& text) {
   status_ = kOk;
   uint32_t length;
-  if (!get_long(length)) fail_read();
-  if (length > remaining_) fail_read();
+  if (!get_long(length)) fail();
+  if (length > remaining_) fail();
   const char* s = reinterpret_cast<const char*>(cursor_);
   text = CString(s, static_cast<int>(strnlen(s, length)));
   cursor_ += length;

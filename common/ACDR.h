@@ -140,7 +140,11 @@ class TIV_CMN_EXPORT ACDR {
   int put_aligned(uint64_t v, uint32_t width);
   int get_aligned(uint64_t& v, uint32_t width);
   void write_text(const char* text, uint32_t bytes);
-  [[noreturn]] void fail_read();
+  // Grows until `need` bytes fit at the cursor; throws as fail() does when
+  // no more memory is had.
+  void reserve(uint64_t need);
+  // Sets status 5 and throws the copy of the record described above.
+  [[noreturn]] void fail();
   void release();
 
   unsigned char* cursor_ = nullptr;

@@ -1,17 +1,13 @@
 // The older parser; see CParseQuery.h.
 #include "common/CParseQuery.h"
 
-#include <cstring>
-#include <memory>
 #include <string>
 
 #include "common/CAgent.h"
+#include "common/agent_attributes.h"
 #include "common/common_library.h"
 
 namespace {
-
-// Attribute-name buffers larger than this are not read.
-constexpr uint32_t kMaxNamesBytes = 1 << 20;
 
 // The common library's current classes, read when the parser is made.
 int TableClass(const void* context, unsigned char c) {
@@ -34,28 +30,9 @@ lumora::QuerySyntax MakeSyntax() {
                  : lumora::QuerySyntax(NoClass, nullptr, rules);
 }
 
-// Slot 18's names: `count` 32-bit little-endian offsets from the buffer's
-// start, each to a NUL-terminated name inside the buffer.
 void ReadNames(AGENT_VECTORS* vectors, CFieldList& list) {
-  if (vectors == nullptr || vectors->getAttributeNames == nullptr) return;
-  uint32_t size = 5, needed = 0, count = 0;
-  std::unique_ptr<char[]> buffer(new char[size]());
-  int32_t rc = vectors->getAttributeNames(buffer.get(), size, &needed, &count);
-  if (rc == 122) {
-    if (needed == 0 || needed > kMaxNamesBytes) return;
-    size = needed;
-    buffer.reset(new char[size]());
-    rc = vectors->getAttributeNames(buffer.get(), size, &needed, &count);
-  }
-  if (rc != 0 || count > size / 4) return;
-  for (uint32_t i = 0; i < count; ++i) {
-    const auto* b = reinterpret_cast<const unsigned char*>(buffer.get() + 4 * i);
-    const uint32_t offset = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    if (offset >= size) continue;
-    std::string name(buffer.get() + offset, strnlen(buffer.get() + offset, size - offset));
-    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  for (const std::string& name : ReadAttributeNames(vectors))
     if (!name.empty() && list.Lookup(name) == 0) list.Add(CString(name), -1);
-  }
 }
 
 }  // namespace

@@ -1,9 +1,22 @@
 // The agents' attribute-name list.
 #include "common/agent_attributes.h"
 
+#include <cctype>
 #include <cstring>
+#include <memory>
 
+#include "common/agent_contract.h"
 #include "platform/coding.h"
+
+namespace {
+
+// The most bytes of attribute names an agent may ask for.
+constexpr uint32_t kMaxNamesBytes = 1 << 20;
+
+// The agent's answer when the buffer is too small for the list.
+constexpr int32_t kInsufficientBuffer = 122;
+
+}  // namespace
 
 bool WriteAttributeNames(const char* const* names, uint32_t n, char* buffer, uint32_t size,
                          uint32_t* needed, uint32_t* count) {
@@ -20,4 +33,32 @@ bool WriteAttributeNames(const char* const* names, uint32_t n, char* buffer, uin
   }
   *count = n;
   return true;
+}
+
+std::vector<std::string> DecodeAttributeNames(const char* buffer, uint32_t size, uint32_t count) {
+  std::vector<std::string> names;
+  if (count > size / 4) return names;
+  lumora::Decoder table(buffer, buffer + 4 * static_cast<size_t>(count));
+  for (uint32_t offset; table.GetFixed32(&offset);) {
+    if (offset >= size) continue;
+    std::string name(buffer + offset, strnlen(buffer + offset, size - offset));
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::vector<std::string> ReadAttributeNames(AGENT_VECTORS* vectors) {
+  if (vectors == nullptr || vectors->getAttributeNames == nullptr) return {};
+  uint32_t size = 5, needed = 0, count = 0;
+  auto buffer = std::make_unique<char[]>(size);
+  int32_t rc = vectors->getAttributeNames(buffer.get(), size, &needed, &count);
+  if (rc == kInsufficientBuffer) {
+    if (needed == 0 || needed > kMaxNamesBytes) return {};
+    size = needed;
+    buffer = std::make_unique<char[]>(size);
+    rc = vectors->getAttributeNames(buffer.get(), size, &needed, &count);
+  }
+  if (rc != 0) return {};
+  return DecodeAttributeNames(buffer.get(), size, count);
 }

@@ -1,9 +1,12 @@
 // The attribute-name list every agent hands the host: a table of 32-bit
 // offsets from the buffer's start, one per name, then the names with their
-// NULs.
+// NULs. Offsets are little-endian; a name runs to its NUL or the buffer's
+// end.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/export.h"
 
@@ -11,3 +14,15 @@
 // sets *count to `n` and returns true; else writes nothing and returns false.
 TIV_CMN_EXPORT bool WriteAttributeNames(const char* const* names, uint32_t n, char* buffer,
                                         uint32_t size, uint32_t* needed, uint32_t* count);
+
+struct AGENT_VECTORS;
+
+// The `count` names of a list of `size` bytes, lower-cased, in list order.
+// An offset at or past the end names nothing; a table longer than the
+// buffer yields no names.
+TIV_CMN_EXPORT std::vector<std::string> DecodeAttributeNames(const char* buffer, uint32_t size,
+                                                             uint32_t count);
+
+// Asks an agent for its list (slot 18) and decodes it. No names when the
+// agent has no such entry, fails, or asks for more than a megabyte.
+TIV_CMN_EXPORT std::vector<std::string> ReadAttributeNames(AGENT_VECTORS* vectors);

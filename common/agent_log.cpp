@@ -10,3 +10,10 @@ void AgentLog::LogV(const char* file, int line, const char* format, va_list args
   vsnprintf(text, sizeof text, format, args);
   proc(0, file, line, "%s", text);
 }
+
+void AgentLog::Log(const char* file, int line, const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  LogV(file, line, format, args);
+  va_end(args);
+}

@@ -20,8 +20,20 @@ class TIV_CMN_EXPORT AgentLog {
   // vprintf-style; nothing happens while the flag is off. A text is cut at
   // 1023 bytes.
   void LogV(const char* file, int line, const char* format, va_list args) const;
+  void Log(const char* file, int line, const char* format, ...) const
+      __attribute__((format(printf, 4, 5)));
 
  private:
   std::atomic<TIVLogProc> proc_{nullptr};
   std::atomic<bool> debug_{false};
 };
+
+// A plain procedure that logs to `log`, for a host that takes a function
+// pointer (common/CCustomExtension.h).
+template <const AgentLog& log>
+void LogTo(const char* file, int line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  log.LogV(file, line, format, args);
+  va_end(args);
+}

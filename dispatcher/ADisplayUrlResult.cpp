@@ -18,6 +18,7 @@
 #include "dispatcher/file_roots.h"
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/strings.h"
+#include "platform/coding.h"
 #include "platform/last_error.h"
 
 namespace {
@@ -51,9 +52,8 @@ bool ADisplayUrlResult::MayShow(const CString& url) {
   // The path exactly as the session will open it; the file agent names its
   // documents by the path and a NUL.
   std::string path = CCgiText::GetDecodedText(url.Mid(7)).str();
-  std::string name(4, '\0');
-  uint32_t size = static_cast<uint32_t>(path.size() + 1);
-  for (int b = 0; b < 4; ++b) name[b] = static_cast<char>(size >> (8 * b));
+  std::string name;
+  lumora::PutFixed32(&name, static_cast<uint32_t>(path.size() + 1));
   name += path;
   name += '\0';
   if (!IndexHoldsObject(reinterpret_cast<const OBJECT_HANDLE*>(name.data()))) return false;

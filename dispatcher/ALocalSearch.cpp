@@ -19,6 +19,7 @@
 #include "dispatcher/CLog.h"
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/strings.h"
+#include "platform/coding.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ bool IndexHoldsObject(const OBJECT_HANDLE* handle) {
   }
   // The searcher outlives the server; the look-up needs no search lock.
   if (!searcher) return false;
-  std::string name(4 + static_cast<size_t>(handle->size), '\0');
-  for (int b = 0; b < 4; ++b) name[b] = static_cast<char>(handle->size >> (8 * b));
-  std::copy(handle->data, handle->data + handle->size, name.begin() + 4);
+  std::string name;
+  lumora::PutFixed32(&name, handle->size);
+  name.append(reinterpret_cast<const char*>(handle->data), handle->size);
   return searcher->HasDocument(name.data(), static_cast<uint32_t>(name.size()));
 }
 

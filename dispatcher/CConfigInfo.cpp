@@ -4,6 +4,7 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CLog.h"
+#include "platform/coding.h"
 #include "platform/paths.h"
 
 namespace {
@@ -56,8 +57,7 @@ void CConfigInfo::Load() {
   unsigned char targets[12];
   if (ReadBinary("TargetWindow", targets, 12)) {
     for (int i = 0; i < 3; ++i)
-      targets_[i] = targets[4 * i] | targets[4 * i + 1] << 8 | targets[4 * i + 2] << 16 |
-                    static_cast<uint32_t>(targets[4 * i + 3]) << 24;
+      targets_[i] = lumora::DecodeFixed32(reinterpret_cast<const char*>(targets) + 4 * i);
   } else {
     targets_[0] = 0, targets_[1] = 1, targets_[2] = 0;
   }

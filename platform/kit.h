@@ -21,6 +21,8 @@
 
 namespace lumora {
 
+// The manifest's file name, in a kit folder and in the program folder.
+inline constexpr char kKitManifestName[] = "kdt.txt";
 inline constexpr size_t kKitManifestMax = 1 << 20;
 inline constexpr char kKitMagic[] = "LUMORA-KIT 1";
 

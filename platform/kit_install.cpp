@@ -193,7 +193,7 @@ bool Recover(int app, Steps* steps) {
 
 bool Reserved(const std::string& path) {
   const std::string first = path.substr(0, path.find('/'));
-  return path == kKitNotesName || first == kKitStageFolder || first == kKitBackupFolder ||
+  return path == kKitManifestName || first == kKitStageFolder || first == kKitBackupFolder ||
          first == kKitJournalName || first == kJournalTemp;
 }
 
@@ -214,7 +214,7 @@ bool RecoverKitInstall(const std::string& program_folder, const KitStepHook& hoo
 int InstallKit(const std::string& kit_folder, const std::string& program_folder,
                std::string* failed_file, const KitStepHook& hook) {
   Steps steps(hook);
-  *failed_file = kKitNotesName;
+  *failed_file = kKitManifestName;
   UniqueFd app = OpenFolderNoFollow(program_folder);
   if (!app.valid()) {
     *failed_file = program_folder;
@@ -224,7 +224,7 @@ int InstallKit(const std::string& kit_folder, const std::string& program_folder,
 
   // Check the kit.
   const std::optional<std::string> notes =
-      ReadRegularFile(kit_folder + "/" + kKitNotesName, kKitManifestMax);
+      ReadRegularFile(kit_folder + "/" + kKitManifestName, kKitManifestMax);
   if (!notes) return kKitMissing;
   const std::optional<KitManifest> kit = ParseKitManifest(*notes);
   if (!kit) return kKitBad;
@@ -255,7 +255,7 @@ int InstallKit(const std::string& kit_folder, const std::string& program_folder,
     *failed_file = file.path;
     if (!plan_put(file.path)) return kKitFolderBad;
   }
-  if (const auto old_text = ReadAt(app.get(), kKitNotesName, kKitManifestMax)) {
+  if (const auto old_text = ReadAt(app.get(), kKitManifestName, kKitManifestMax)) {
     if (const auto old = ParseKitManifest(*old_text)) {
       for (const KitFile& file : old->files) {
         const std::optional<mode_t> kind = KindAt(app.get(), file.path);
@@ -265,8 +265,8 @@ int InstallKit(const std::string& kit_folder, const std::string& program_folder,
       }
     }
   }
-  *failed_file = kKitNotesName;
-  if (!plan_put(kKitNotesName)) return kKitFolderBad;
+  *failed_file = kKitManifestName;
+  if (!plan_put(kKitManifestName)) return kKitFolderBad;
 
   // Stage every file inside the program folder.
   if (!steps.Next() || mkdirat(app.get(), kKitStageFolder, 0700) != 0) return kKitStageFailed;
@@ -291,8 +291,8 @@ int InstallKit(const std::string& kit_folder, const std::string& program_folder,
       return stage_failed(kKitStageFailed);
     }
   }
-  *failed_file = kKitNotesName;
-  if (!steps.Next() || !WriteAt(stage.get(), kKitNotesName, *notes, 0644) ||
+  *failed_file = kKitManifestName;
+  if (!steps.Next() || !WriteAt(stage.get(), kKitManifestName, *notes, 0644) ||
       fsync(stage.get()) != 0) {
     return stage_failed(kKitStageFailed);
   }
@@ -351,7 +351,7 @@ int InstallKit(const std::string& kit_folder, const std::string& program_folder,
   steps.Next();
   RemoveLeftovers(app.get());
   steps.Next();
-  unlink((kit_folder + "/" + kKitNotesName).c_str());
+  unlink((kit_folder + "/" + kKitManifestName).c_str());
   steps.Next();
   std::vector<std::string> kit_files;
   for (const KitFile& file : kit->files) kit_files.push_back(file.path);

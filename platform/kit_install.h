@@ -35,7 +35,6 @@ namespace lumora {
 inline constexpr char kKitStageFolder[] = ".kit-stage";
 inline constexpr char kKitBackupFolder[] = ".kit-old";
 inline constexpr char kKitJournalName[] = ".kit-journal";
-inline constexpr char kKitNotesName[] = "kdt.txt";
 
 // Results of InstallKit; the push engine hands them on as its error codes.
 inline constexpr int kKitInstalled = 0;

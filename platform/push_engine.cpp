@@ -95,7 +95,7 @@ int pushApiStaticInstall() {
   try {
     return lumora::InstallKit(base + "/cd", app, &t_last_file);
   } catch (const std::exception&) {
-    t_last_file = "kdt.txt";
+    t_last_file = lumora::kKitManifestName;
     return lumora::kKitStageFailed;
   }
 }

@@ -1,8 +1,8 @@
 #include "agents/baragent/AZBIf.h"
 
 #include <atomic>
-#include <chrono>
 #include <exception>
+#include <string>
 
 #include "agents/baragent/AZBDocument.h"
 #include "agents/baragent/zb_module.h"
@@ -49,16 +49,16 @@ int32_t ServeIndexZBDocument(const OBJECT_HANDLE* handle, const uint8_t* attribu
 
 const lumora::zb::AgentIndexManager kManager = {ServeIndexZBDocument};
 
-// Raised by a guarded call after its failure was logged.
-struct CallFailed {};
-
 }  // namespace
 
 void AZBIf::SetServerWait(unsigned ms) { g_server_wait_ms = ms; }
 
-AZBIf::AZBIf() : iface_(lumora::zb::AgentIndexServerIf(&kManager)) {
-  client_ = std::make_unique<ARpcClient>(Protseq(), &binding_, 0, nullptr, nullptr, nullptr,
-                                         nullptr, &runtime_);
+AZBIf::AZBIf()
+    : iface_(lumora::zb::AgentIndexServerIf(&kManager)),
+      link_(std::make_unique<RpcClientLink>(
+          &runtime_, g_server_wait_ms.load(),
+          [](const std::string& text) { ZBA_LOG_ALWAYS("%s", text.c_str()); },
+          [] { Box(kStrLinkFailed, MB_ICONEXCLAMATION); })) {
   server_ = std::make_unique<ARpcServer>(Protseq(), const_cast<RpcInterface*>(&iface_), 0, 0,
                                          nullptr, 1, lumora::zb::kMaxCalls, nullptr, &runtime_);
   StartServer();
@@ -67,16 +67,13 @@ AZBIf::AZBIf() : iface_(lumora::zb::AgentIndexServerIf(&kManager)) {
 AZBIf::~AZBIf() {
   // The server first: no call may arrive while the rest goes.
   server_.reset();
-  std::lock_guard<std::mutex> l(call_mu_);
-  client_.reset();
+  link_.reset();
 }
 
 bool AZBIf::StartServer() {
   const unsigned rc = server_->start();
   if (rc == 0 || rc == RPC_S_ALREADY_LISTENING) {
-    std::lock_guard<std::mutex> l(ready_mu_);
-    server_ready_ = true;
-    ready_cv_.notify_all();
+    link_->ServerReady();
     return true;
   }
   ZBA_LOG_ALWAYS("Error starting RPC server: %s", server_->getStatusString());
@@ -84,69 +81,19 @@ bool AZBIf::StartServer() {
   return false;
 }
 
-bool AZBIf::StartClient() {
-  if (client_started_) return true;
-  {
-    std::unique_lock<std::mutex> l(ready_mu_);
-    if (!ready_cv_.wait_for(l, std::chrono::milliseconds(g_server_wait_ms.load()),
-                            [this] { return server_ready_; })) {
-      ZBA_LOG_ALWAYS("Timed out waiting for server.");
-      return false;
-    }
-  }
-  if (client_->start() != 0) {
-    ZBA_LOG_ALWAYS("Error starting RPC client: %s", client_->getStatusString());
-    Box(kStrLinkFailed, MB_ICONEXCLAMATION);
-    return false;
-  }
-  client_started_ = true;
-  return true;
-}
-
-bool AZBIf::StopClient() {
-  if (!client_started_) return true;
-  if (client_->stop() != 0) {
-    ZBA_LOG_ALWAYS("Error stopping RPC client: %s", client_->getStatusString());
-    return false;
-  }
-  client_started_ = false;
-  return true;
-}
-
-template <typename Call>
-int32_t AZBIf::Guarded(Call call) {
-  std::lock_guard<std::mutex> l(call_mu_);
-  if (!client_started_ && !StartClient()) {
-    Box(kStrNotIndexed, 0);
-    return kLinkUnavailable;
-  }
-  // Every failure of the call is logged with its code and becomes one kind.
-  auto attempt = [&]() -> int32_t {
-    try {
-      return call(binding_);
-    } catch (const RpcException& e) {
-      ZBA_LOG_ALWAYS("Runtime RPC exception: %d (0x%lx)", static_cast<int>(e.code()),
-                     static_cast<unsigned long>(e.code()));
-    } catch (const std::exception&) {
-      ZBA_LOG_ALWAYS("Runtime RPC exception: %d (0x%lx)", 0, 0ul);
-    }
-    throw CallFailed{};
-  };
-  try {
-    return attempt();
-  } catch (const CallFailed&) {
-    ZBA_LOG_ALWAYS("Runtime RPC exception.");
-  }
-  StopClient();
-  if (!StartClient()) {
-    Box(kStrNotIndexed, 0);
-    ZBA_LOG_ALWAYS("Runtime RPC exception.");
-    return kLinkFailedTwice;
-  }
-  try {
-    return attempt();
-  } catch (const CallFailed&) {
-    ZBA_LOG_ALWAYS("Runtime RPC exception.");
+int32_t AZBIf::Guarded(const std::function<int32_t(RPC_BINDING_HANDLE)>& call) {
+  int32_t result = 0;
+  switch (link_->Call(call, &result)) {
+    case RpcClientLink::CallStatus::kDone:
+      return result;
+    case RpcClientLink::CallStatus::kNoClient:
+      Box(kStrNotIndexed, 0);
+      return kLinkUnavailable;
+    case RpcClientLink::CallStatus::kRestartFailed:
+      Box(kStrNotIndexed, 0);
+      return kLinkFailedTwice;
+    case RpcClientLink::CallStatus::kFailedTwice:
+      break;
   }
   return kLinkFailedTwice;
 }

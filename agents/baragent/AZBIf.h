@@ -7,23 +7,19 @@
 // agent is unloaded stops no other server of the process (the indexer's
 // search server listens in the same process).
 //
-// The client starts on the first call that needs it, after the server is
-// up (waited for at most the server wait). A call that raises is retried
-// once on a restarted client; a second failure gives -10.
-//
-// Locking: call_mu_ is held across each client call, including the RPC
-// itself, because a restart frees and replaces the binding that the call
-// uses. The server-ready state is guarded by ready_mu_.
+// The client (foundry/RpcClientLink.h) starts on the first call that needs
+// it, after the server is up (waited for at most the server wait). A call
+// that raises is retried once on a restarted client; a second failure gives
+// -10.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 
 #include "common/agent_contract.h"
-#include "foundry/ARpcClient.h"
 #include "foundry/ARpcServer.h"
+#include "foundry/RpcClientLink.h"
 #include "platform/rpc.h"
 #include "platform/rpc_runtime.h"
 
@@ -55,21 +51,13 @@ class AZBIf {
 
  private:
   bool StartServer();
-  bool StartClient();  // REQUIRES: call_mu_ held
-  bool StopClient();   // REQUIRES: call_mu_ held
-  template <typename Call>
-  int32_t Guarded(Call call);
+  // The call's answer, or the link's own result when it could not be made.
+  int32_t Guarded(const std::function<int32_t(RPC_BINDING_HANDLE)>& call);
 
   lumora::LocalRpcRuntime runtime_;
   RpcInterface iface_;
-  RPC_BINDING_HANDLE binding_ = nullptr;  // guarded by call_mu_
-  std::unique_ptr<ARpcClient> client_;
+  std::unique_ptr<RpcClientLink> link_;
   std::unique_ptr<ARpcServer> server_;
-  std::mutex ready_mu_;
-  std::condition_variable ready_cv_;
-  bool server_ready_ = false;  // guarded by ready_mu_
-  std::mutex call_mu_;
-  bool client_started_ = false;  // guarded by call_mu_
 };
 
 }  // namespace zba

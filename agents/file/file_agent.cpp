@@ -460,8 +460,8 @@ int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_
   return 0;
 }
 
-int32_t getDebugFlag() { return Debug() ? 1 : 0; }
-void setDebugFlag(int32_t on) { SetDebug(on != 0); }
+int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
+void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
 
 int32_t terminateAgent() {
   Module& m = M();
@@ -506,10 +506,11 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
     if (++m.init_count == 1) {
       ForgetRootRules();
       m.host = std::make_unique<CCustomExtension>();
-      SetLogProc(in->logProc);
+      g_log.SetProc(in->logProc);
       m.agent_type = in->agentType;
       FA_LOG("initAgent start");
-      m.host->Initialise(in->agentKey != nullptr ? in->agentKey : kFileAgentKey.c_str(), &Log);
+      m.host->Initialise(in->agentKey != nullptr ? in->agentKey : kFileAgentKey.c_str(),
+                         &LogTo<g_log>);
     }
   } catch (const std::bad_alloc&) {
     std::lock_guard<std::mutex> lock(m.mu);

@@ -1,20 +1,12 @@
-// The mail-file agent's log: entries go to the log procedure that initAgent
-// was given, at level 0, and only while the agent's debug flag is on.
+// The mail-file agent's log (common/agent_log.h), one for the whole library.
 #pragma once
 
-#include "common/TIVLog.h"
+#include "common/agent_log.h"
 
 namespace mailfile {
 
-// Installs the procedure (may be null) and reads or sets the flag. The flag
-// is off when the library is loaded.
-void SetLogProc(TIVLogProc proc);
-void SetDebug(bool on);
-bool Debug();
-
-// printf-style; nothing happens while the flag is off.
-void Log(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+inline AgentLog g_log;
 
 }  // namespace mailfile
 
-#define MF_LOG(...) ::mailfile::Log(__FILE__, __LINE__, __VA_ARGS__)
+#define MF_LOG(...) ::mailfile::g_log.Log(__FILE__, __LINE__, __VA_ARGS__)

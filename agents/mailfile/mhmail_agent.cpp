@@ -129,8 +129,8 @@ int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_
   return CMHAgent::getAttributeNames(buffer, size, needed, count);
 }
 
-int32_t getDebugFlag() { return Debug() ? 1 : 0; }
-void setDebugFlag(int32_t on) { SetDebug(on != 0); }
+int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
+void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
 
 // The slots bound to agent object N.
 template <int N>
@@ -240,7 +240,7 @@ extern "C" TIV_MHMAIL_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT
     const std::string language = in->language != nullptr ? in->language : "EN";
     std::lock_guard<std::mutex> lock(m.mu);
     if (!m.log_set) {
-      SetLogProc(in->logProc);
+      g_log.SetProc(in->logProc);
       m.log_set = true;
     }
     int n = -1;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+
+#include "platform/mfc/CException.h"
 
 namespace {
 
@@ -28,9 +31,9 @@ TEST(AGuidTest, EmptyValueThrows) {
   try {
     AGuid guid;
     FAIL() << "no exception";
-  } catch (const CString& text) {
+  } catch (const CUserException& e) {
     EXPECT_EQ("AGuid couldn't open Registry key/value pair Specified, or value contains no data.",
-              text.str());
+              std::string(e.what()));
   }
 }
 

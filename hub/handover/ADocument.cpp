@@ -6,6 +6,7 @@
 #include "hub/hub_log.h"
 #include "platform/coding.h"
 #include "platform/mfc/AfxParseURL.h"
+#include "platform/mfc/CException.h"
 #include "tagsieve/Tagsieve.h"
 
 #define DOC_LOG(...) HubLog("Document", __LINE__, __VA_ARGS__)
@@ -43,9 +44,10 @@ void ADocument::ParseHTML(const CString& url, const unsigned char* page, uint32_
   Tagsieve parser;
   const char* bytes = reinterpret_cast<const char*>(page);
   const text range = size == 0 || page == nullptr ? text() : text(bytes, bytes + size - 1, 0);
-  if (parser.Load(range, url, 1) != 0) throw 0;
+  if (parser.Load(range, url, 1) != 0) throw CUserException("The page could not be loaded.");
   char* plain = nullptr;
-  if (!parser.bConvertHtmlToPlainText(&plain) || plain == nullptr) throw 0;
+  if (!parser.bConvertHtmlToPlainText(&plain) || plain == nullptr)
+    throw CUserException("The page's text could not be made.");
   text_.reset(plain);
   text_length_ = static_cast<uint32_t>(std::strlen(plain));
   DOC_LOG("Parsed document size: %d", static_cast<int>(text_length_));

@@ -38,7 +38,7 @@ class ADocument : public CObject {
  public:
   // Parses `size` bytes of the page at `page` (read only here) and builds
   // the text, the record and the key; *size becomes the text's length.
-  // Throws int 0 when the page cannot be parsed.
+  // Throws CUserException when the page cannot be parsed.
   ADocument(const CString& url, const unsigned char* page, uint32_t* size, uint32_t time);
   ~ADocument() override;
   ADocument(const ADocument&) = delete;

@@ -1,13 +1,13 @@
 #include "hub/handover/AZBAgentIf.h"
 
 #include <atomic>
+#include <string>
 
 #include "common/TIVLog.h"
 #include "common/zb_stubs.h"
 #include "common/zb_wire.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/hub_log.h"
-#include "platform/clock.h"
 #include "platform/message_box.h"
 
 #define LINK_LOG(...) HubLog("ZBAgntIf", __LINE__, __VA_ARGS__)
@@ -46,9 +46,6 @@ void ServeSetHubLogFlag(int32_t flag) { gHubLogFlag = flag; }
 const lumora::zb::HubCallbackManager kManager = {ServeReadDocument, ServeObjectIndexStatus,
                                                  ServeSetHubLogFlag};
 
-// An exception of a call, logged where it was caught.
-struct CallRaised {};
-
 }  // namespace
 
 const char* HandoverString(int id) {
@@ -68,13 +65,14 @@ void AZBAgentIf::SetServerWait(unsigned ms) { g_server_wait_ms = ms; }
 
 AZBAgentIf::AZBAgentIf(ADocumentIndexer* owner, lumora::RpcRuntime* runtime)
     : owner_(owner),
-      server_wait_ms_(g_server_wait_ms.load()),
       own_runtime_(runtime == nullptr ? std::make_unique<lumora::LocalRpcRuntime>() : nullptr),
       runtime_(runtime != nullptr ? runtime : own_runtime_.get()),
-      iface_(lumora::zb::HubCallbackServerIf(&kManager)) {
+      iface_(lumora::zb::HubCallbackServerIf(&kManager)),
+      link_(std::make_unique<RpcClientLink>(
+          runtime_, g_server_wait_ms.load(),
+          [](const std::string& text) { LINK_LOG_ALWAYS("%s", text.c_str()); },
+          [] { Box(kStrLinkSetupFailed, MB_ICONEXCLAMATION); })) {
   g_link = this;
-  client_ = std::make_unique<ARpcClient>(Protseq(), &binding_, 0, nullptr, nullptr, nullptr,
-                                         nullptr, runtime_);
   server_ = std::make_unique<ARpcServer>(Protseq(), &iface_, 0, 0, nullptr, 1,
                                          lumora::zb::kMaxCalls, nullptr, runtime_);
   StartServer();
@@ -82,7 +80,7 @@ AZBAgentIf::AZBAgentIf(ADocumentIndexer* owner, lumora::RpcRuntime* runtime)
 
 AZBAgentIf::~AZBAgentIf() {
   server_.reset();
-  client_.reset();
+  link_.reset();
   // The link's own runtime waits for the calls in progress as it goes.
   own_runtime_.reset();
   AZBAgentIf* self = this;
@@ -92,9 +90,7 @@ AZBAgentIf::~AZBAgentIf() {
 bool AZBAgentIf::StartServer() {
   const unsigned rc = server_->start();
   if (rc == 0 || rc == RPC_S_ALREADY_LISTENING) {
-    std::lock_guard<std::mutex> l(ready_mu_);
-    server_ready_ = true;
-    ready_cv_.notify_all();
+    link_->ServerReady();
     return true;
   }
   LINK_LOG_ALWAYS("Error starting RPC server: %s", server_->getStatusString());
@@ -102,90 +98,22 @@ bool AZBAgentIf::StartServer() {
   return false;
 }
 
-bool AZBAgentIf::StartClient() {
-  if (client_started_) return false;
-  {
-    lumora::Clock* clock = lumora::GetClock();
-    const uint64_t deadline = lumora::DeadlineAfter(server_wait_ms_);
-    std::unique_lock<std::mutex> l(ready_mu_);
-    while (!server_ready_ && clock->NowMs() < deadline) clock->WaitUntil(l, ready_cv_, deadline);
-    if (!server_ready_) {
-      LINK_LOG_ALWAYS("Timed out waiting for server.");
-      return false;
-    }
-  }
-  if (client_->start() != 0) {
-    LINK_LOG_ALWAYS("Error starting RPC client: %s", client_->getStatusString());
-    Box(kStrLinkSetupFailed, MB_ICONEXCLAMATION);
-    return false;
-  }
-  client_started_ = true;
-  return true;
-}
-
-bool AZBAgentIf::StopClient() {
-  if (!client_started_) return true;
-  if (client_->stop() != 0) {
-    LINK_LOG_ALWAYS("Error stopping RPC client: %s", client_->getStatusString());
-    return false;
-  }
-  client_started_ = false;
-  return true;
-}
-
-int32_t AZBAgentIf::Announce(const OBJECT_HANDLE* key, const unsigned char* record,
-                             uint32_t record_length, uint32_t time, uint32_t text_length) {
-  try {
-    return lumora::zb::IndexZBDocument(binding_, key, record, static_cast<int32_t>(record_length),
-                                       static_cast<int32_t>(time),
-                                       static_cast<int32_t>(text_length));
-  } catch (const RpcException& e) {
-    LINK_LOG_ALWAYS("Runtime RPC exception in IndexZBDocumentCFunc: %d (0x%lx)",
-                    static_cast<int>(e.code()), static_cast<unsigned long>(e.code()));
-  } catch (const std::exception&) {
-    LINK_LOG_ALWAYS("Runtime RPC exception in IndexZBDocumentCFunc: %d (0x%lx)", 0, 0ul);
-  }
-  throw CallRaised{};
-}
-
 int AZBAgentIf::IndexDocument(const OBJECT_HANDLE* key, const unsigned char* record,
                               uint32_t record_length, uint32_t time, uint32_t text_length) {
   LINK_LOG("IndexDocument called");
-  const unsigned long handle_size = static_cast<unsigned long>(key->size) + 4;
-  if (!client_started_ && !StartClient()) {
-    Box(kStrWebDocNotIndexed, 0);
-    LINK_LOG("IndexDocument completed with code %d", 0);
-    return 0;
-  }
-  int result = 0;
-  try {
-    result = Announce(key, record, record_length, time, text_length) == 0 ? 1 : 0;
-    if (result == 0)
-      LINK_LOG("Failed calling IndexZBDocument.  AttrSize: 0x%lx, Handle size: 0x%lx",
-               static_cast<unsigned long>(record_length), handle_size);
-  } catch (const CallRaised&) {
-    LINK_LOG_ALWAYS("Runtime RPC exception.");
-    LINK_LOG_ALWAYS("Failed calling IndexZBDocument.  AttrSize: 0x%lx, Handle size: 0x%lx",
-                    static_cast<unsigned long>(record_length), handle_size);
-    StopClient();
-    if (!StartClient()) {
-      // No repeat on a client that is not bound.
-      Box(kStrWebDocNotIndexed, 0);
-    } else {
-      try {
-        result = Announce(key, record, record_length, time, text_length) == 0 ? 1 : 0;
-        if (result == 0)
-          LINK_LOG("Failed calling IndexZBDocument.  AttrSize: 0x%lx, Handle size: 0x%lx",
-                   static_cast<unsigned long>(record_length), handle_size);
-      } catch (const CallRaised&) {
-        LINK_LOG_ALWAYS("Runtime RPC exception.");
-        LINK_LOG_ALWAYS("Failed calling IndexZBDocument.  AttrSize: 0x%lx, Handle size: 0x%lx",
-                        static_cast<unsigned long>(record_length), handle_size);
-        Box(kStrWebDocNotIndexed, 0);
-        result = 0;
-      }
-    }
-  }
+  int32_t answer = 0;
+  const RpcClientLink::CallStatus status = link_->Call(
+      [&](RPC_BINDING_HANDLE binding) {
+        return lumora::zb::IndexZBDocument(
+            binding, key, record, static_cast<int32_t>(record_length), static_cast<int32_t>(time),
+            static_cast<int32_t>(text_length));
+      },
+      &answer);
+  const int result = status == RpcClientLink::CallStatus::kDone && answer == 0 ? 1 : 0;
+  if (status != RpcClientLink::CallStatus::kDone) Box(kStrWebDocNotIndexed, 0);
+  if (result == 0 && status != RpcClientLink::CallStatus::kNoClient)
+    LINK_LOG("Failed calling IndexZBDocument.  AttrSize: 0x%lx, Handle size: 0x%lx",
+             static_cast<unsigned long>(record_length), static_cast<unsigned long>(key->size) + 4);
   LINK_LOG("IndexDocument completed with code %d", result);
   return result;
 }

@@ -7,7 +7,7 @@
 // The server starts in the constructor, so that it listens before any page
 // is announced; the client starts with the first announcement, after the
 // server is ready (waited for at most the server wait). A call that raises
-// is made once more on a restarted client.
+// is made once more on a restarted client (foundry/RpcClientLink.h).
 //
 // One link exists per process: the server procedures reach it, and through
 // its owner the document list, by a process-wide pointer.
@@ -16,14 +16,12 @@
 // only; the server procedures run on up to 20 call threads.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "common/agent_contract.h"
-#include "foundry/ARpcClient.h"
 #include "foundry/ARpcServer.h"
+#include "foundry/RpcClientLink.h"
 #include "platform/mfc/CObject.h"
 #include "platform/rpc.h"
 #include "platform/rpc_runtime.h"
@@ -47,8 +45,6 @@ class AZBAgentIf : public CObject {
   AZBAgentIf& operator=(const AZBAgentIf&) = delete;
 
   bool StartServer();
-  bool StartClient();
-  bool StopClient();
 
   // Announces a page: 1 when the agent took it, 0 when it refused it or the
   // link failed (the user is told of a failed link).
@@ -62,20 +58,10 @@ class AZBAgentIf : public CObject {
   static void SetServerWait(unsigned ms);
 
  private:
-  // One IndexZBDocument; its result, or throws after logging an exception.
-  int32_t Announce(const OBJECT_HANDLE* key, const unsigned char* record, uint32_t record_length,
-                   uint32_t time, uint32_t text_length);
-
   ADocumentIndexer* owner_;
-  bool client_started_ = false;
-  std::mutex ready_mu_;
-  std::condition_variable ready_cv_;
-  bool server_ready_ = false;  // guarded by ready_mu_; the server-ready event
-  unsigned server_wait_ms_;
-  std::unique_ptr<lumora::LocalRpcRuntime> own_runtime_;  // outlives client_ and server_
+  std::unique_ptr<lumora::LocalRpcRuntime> own_runtime_;  // outlives link_ and server_
   lumora::RpcRuntime* runtime_;
   RpcInterface iface_;
-  RPC_BINDING_HANDLE binding_ = nullptr;
-  std::unique_ptr<ARpcClient> client_;
+  std::unique_ptr<RpcClientLink> link_;
   std::unique_ptr<ARpcServer> server_;
 };

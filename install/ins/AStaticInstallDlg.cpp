@@ -9,6 +9,7 @@
 #include "install/ins/CAboutDlg.h"
 #include "platform/coding.h"
 #include "platform/fs.h"
+#include "platform/kit.h"
 #include "platform/kit_install.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr char kNotesName[] = "kdt.txt";
 constexpr char kUnknown[] = "unknown";
 constexpr UINT kIdDontInstallUnanswered = 0x7FFF;  // the question's default
 
@@ -79,7 +79,7 @@ INT AStaticInstallDlg::Run() {
 }
 
 std::string AStaticInstallDlg::NotesPath() const {
-  return std::string(env_.program) + "/" + kNotesName;
+  return std::string(env_.program) + "/" + lumora::kKitManifestName;
 }
 
 void AStaticInstallDlg::StoreAvailableVersion() {
@@ -103,7 +103,7 @@ BOOL AStaticInstallDlg::OnInitDialog() {
     EndDialog(kInsNoEnvironment);
     return TRUE;
   }
-  const std::string kit_notes = std::string(env_.kit) + "/" + kNotesName;
+  const std::string kit_notes = std::string(env_.kit) + "/" + lumora::kKitManifestName;
   installed_ = VersionOf(NotesPath());
   kit_ = VersionOf(kit_notes);
 

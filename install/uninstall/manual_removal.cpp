@@ -32,13 +32,13 @@ void RemoveProgramFiles(const std::string& app) {
   // what the folder holds.
   lumora::RecoverKitInstall(app);
   const auto text =
-      lumora::ReadRegularFile(app + "/" + lumora::kKitNotesName, lumora::kKitManifestMax);
+      lumora::ReadRegularFile(app + "/" + lumora::kKitManifestName, lumora::kKitManifestMax);
   if (!text) return;
   const auto manifest = lumora::ParseKitManifest(*text);
   if (!manifest) return;
   std::vector<std::string> files;
   for (const lumora::KitFile& file : manifest->files) files.push_back(file.path);
-  files.push_back(lumora::kKitNotesName);
+  files.push_back(lumora::kKitManifestName);
   lumora::RemoveListedFiles(app, files);
   lumora::RemoveFolderIfEmpty(app);
 }

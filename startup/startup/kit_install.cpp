@@ -40,7 +40,7 @@ bool Present(const char* folder, const char* name) {
 }  // namespace
 
 bool KitInstaller::KitWaiting() const {
-  return Present(env->kit, kKitManifestName) && !Present(env->system, kReleaseMarker);
+  return Present(env->kit, lumora::kKitManifestName) && !Present(env->system, kReleaseMarker);
 }
 
 int KitInstaller::RunProgram(const std::string& path, const std::vector<std::string>& args) const {
@@ -68,9 +68,9 @@ bool KitInstaller::RunPreInstall(const lumora::KitFile& file) const {
 }
 
 std::optional<lumora::KitManifest> KitInstaller::CheckKit(std::string* failed_file) {
-  *failed_file = kKitManifestName;
+  *failed_file = lumora::kKitManifestName;
   const auto text =
-      lumora::ReadRegularFile(Join(env->kit, kKitManifestName), lumora::kKitManifestMax);
+      lumora::ReadRegularFile(Join(env->kit, lumora::kKitManifestName), lumora::kKitManifestMax);
   if (!text) return std::nullopt;
   auto manifest = lumora::ParseKitManifest(*text);
   if (!manifest) return std::nullopt;

@@ -1,18 +1,12 @@
-// The MAPI agent's log: lines go to the log procedure initAgent was given,
-// and only while the agent's debug flag is on.
+// The MAPI agent's log (common/agent_log.h), one for the whole library.
 #pragma once
 
-#include "common/TIVLog.h"
+#include "common/agent_log.h"
 
 namespace mapi_agent {
 
-void SetLogProc(TIVLogProc proc);
-void SetDebug(bool on);
-bool Debug();
-
-// printf-style; nothing happens while the flag is off.
-void Log(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+inline AgentLog g_log;
 
 }  // namespace mapi_agent
 
-#define MA_LOG(...) ::mapi_agent::Log(__FILE__, __LINE__, __VA_ARGS__)
+#define MA_LOG(...) ::mapi_agent::g_log.Log(__FILE__, __LINE__, __VA_ARGS__)

@@ -551,8 +551,8 @@ int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_
              : ERROR_INSUFFICIENT_BUFFER;
 }
 
-int32_t getDebugFlag() { return Debug() ? 1 : 0; }
-void setDebugFlag(int32_t on) { SetDebug(on != 0); }
+int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
+void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
 
 int32_t terminateAgent() {
   std::shared_ptr<AgentState> state;
@@ -621,11 +621,11 @@ extern "C" TIV_MAPI_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
         FillOut(out);
         return 0;
       }
-      SetLogProc(in->logProc);
+      g_log.SetProc(in->logProc);
       MA_LOG("initAgent start");
       const std::string key = in->agentKey != nullptr ? in->agentKey : "";
       m.host = std::make_unique<CCustomExtension>();
-      m.host->Initialise(key, &Log);
+      m.host->Initialise(key, &LogTo<g_log>);
       FillOut(out);
       MAPIInitialize(nullptr);
       m.state = std::make_shared<AgentState>();
