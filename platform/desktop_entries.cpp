@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
+#include "platform/view/http_request.h"
 
 namespace lumora {
 namespace {
@@ -59,29 +60,6 @@ void RunTool(const std::vector<std::string>& argv) {
 void RefreshDatabases(const std::string& data_home) {
   RunTool({"update-mime-database", data_home + "/mime"});
   RunTool({"update-desktop-database", data_home + "/applications"});
-}
-
-std::string XmlEscaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -143,13 +121,13 @@ bool RegisterDesktopFileType(const DesktopFileType& type, const std::vector<std:
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
       "  <mime-type type=\"" +
-      XmlEscaped(type.mime_type) +
+      view::HtmlEscape(type.mime_type) +
       "\">\n"
       "    <comment>" +
-      XmlEscaped(type.comment) +
+      view::HtmlEscape(type.comment) +
       "</comment>\n"
       "    <glob pattern=\"" +
-      XmlEscaped(type.pattern) +
+      view::HtmlEscape(type.pattern) +
       "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
