@@ -5,6 +5,7 @@
 #include <locale>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumora {
@@ -176,6 +177,12 @@ bool ReadQueryDate(std::string_view t, DateOrder order, QueryDate* date) {
     day = tokens[0];
     month = tokens[1];
     year = tokens[2];
+  }
+  // Only the one reading that makes a date: the "month" is above 12 and
+  // the "day" could be a month.
+  if (month.is_number && month.value > 12 && day.value >= 1 && day.value <= 12 &&
+      day.digits <= 2 && month.digits <= 2) {
+    std::swap(day, month);
   }
   d.year = FullYear(year);
   d.month = month.value;

@@ -1,7 +1,11 @@
 // Reading the dates of the advanced search form in the user's locale: the
 // order of day, month and year comes from the locale, month names may be
 // English, years may have two digits (POSIX %y: 69-99 are 1969-1999, 00-68
-// are 2000-2068) or four, and a time of day may follow. A date that a
+// are 2000-2068) or four, and a time of day may follow. Day and month
+// written as numbers that the locale's order cannot read, but the other
+// order can (31/12/2026 where the month comes first), are read that other
+// way, as the index engine reads its own dates: no reading is ambiguous
+// then, and a person who writes the day first is not refused. A date that a
 // 32-bit time cannot hold (outside 1901-12-13 20:45:52 .. 2038-01-19
 // 03:14:07, read as UTC) is refused.
 #pragma once

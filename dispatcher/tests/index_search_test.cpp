@@ -1,8 +1,10 @@
 // Searches through the HTTP server against a real index built in the test:
 // the page carries the index's documents, counts, word counts, paging and
-// query errors.
+// query errors, and the advanced form's date range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -11,6 +13,7 @@
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/index_fixture.h"
 #include "platform/tcp.h"
+#include "platform/testing/scoped_tz.h"
 
 namespace {
 
@@ -23,8 +26,10 @@ uint16_t FreePort() {
 
 class IndexSearch : public ::testing::Test {
  protected:
+  virtual std::vector<IndexedDoc> Docs() const { return FruitDocs(25); }
+
   void SetUp() override {
-    BuildIndex(FruitDocs(25));
+    BuildIndex(Docs());
     InstallSettings(ShippedTemplate(), {{"Port", FreePort()}, {"ExpandQueries", 0}});
     tree_ = BuildTree();
     SetLocalSearchBackend(nullptr, &fields_);
@@ -103,5 +108,72 @@ TEST_F(IndexSearch, QueryErrorsAreMessagePages) {
   EXPECT_TRUE(Titles(page).empty());
   EXPECT_NE(page.find("The start date entered is invalid."), std::string::npos) << page;
 }
+
+// Documents at noon UTC of the days around a range from 1 January 2020 to
+// 31 December 2026, searched through the advanced form's date fields in
+// time zones on both sides of UTC (set before the server starts and put
+// back after it stops).
+class DatedSearch : public IndexSearch, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::vector<IndexedDoc> Docs() const override {
+    // 2019-12-31, 2020-01-01, 2023-06-15, 2026-12-31, 2027-01-01.
+    const int32_t noons[] = {1577793600, 1577880000, 1686830400, 1798718400, 1798804800};
+    std::vector<IndexedDoc> docs;
+    for (int i = 0; i < 5; ++i) {
+      IndexedDoc d;
+      d.name = "/home/u/dated" + std::to_string(i) + ".txt";
+      d.title = "Doc " + std::to_string(i);
+      d.location = d.name;
+      d.text = "debhelper rules";
+      d.time = noons[i];
+      docs.push_back(d);
+    }
+    return docs;
+  }
+  void SetUp() override {
+    tz_.emplace(GetParam());
+    IndexSearch::SetUp();
+  }
+  void TearDown() override {
+    IndexSearch::TearDown();
+    tz_.reset();
+  }
+  std::vector<std::string> Advanced(const std::string& q, const std::string& d0,
+                                    const std::string& d1) {
+    std::string page = Get("req=s&pg=aq&q=" + q + "&d0=" + d0 + "&d1=" + d1 +
+                           "&svc=" + std::to_string(tree_.local));
+    std::vector<std::string> titles = Titles(page);
+    std::sort(titles.begin(), titles.end());
+    return titles;
+  }
+
+  std::optional<lumora::testing::ScopedTz> tz_;
+};
+
+TEST_P(DatedSearch, DateFieldsKeepBothEndsAndReadTheDayFirstWhenOnlyThatReads) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* d0;
+    const char* d1;
+    V expected;
+  } cases[] = {
+      // The bar's own form, both ends inclusive.
+      {"01/Jan/2020", "31/Dec/2026", V{"Doc 1", "Doc 2", "Doc 3"}},
+      // Typed by a person, day first: read so under any locale's order.
+      {"1/1/2020", "31/12/2026", V{"Doc 1", "Doc 2", "Doc 3"}},
+      // Open ranges.
+      {"01/Jan/2020", "", V{"Doc 1", "Doc 2", "Doc 3", "Doc 4"}},
+      {"", "31/Dec/2026", V{"Doc 0", "Doc 1", "Doc 2", "Doc 3"}},
+      // One day.
+      {"15/Jun/2023", "15/Jun/2023", V{"Doc 2"}},
+      {"", "", V{"Doc 0", "Doc 1", "Doc 2", "Doc 3", "Doc 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.d0) + " - " + c.d1);
+    EXPECT_EQ(Advanced("debhelper", c.d0, c.d1), c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, DatedSearch, ::testing::Values("UTC0", "EST5EDT", "JST-9"));
 
 }  // namespace
