@@ -1,5 +1,6 @@
-// A page's plain text: the HTML parser with script, style and character
-// references handled around it.
+// A page's plain text: the HTML parser with comments, script, style, tag
+// ends and character references handled around it the way a browser
+// handles them.
 #include "tagsieve/html_text.h"
 
 #include <cctype>
@@ -120,10 +121,96 @@ std::string DecodeReferences(std::string_view s) {
   return out;
 }
 
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Drops every comment, "<!--" to the next "-->" (to the end when none
+// follows), leaving a space: a browser shows nothing of a comment, not even
+// the tags written in it.
+std::string DropComments(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  size_t pos = 0;
+  for (;;) {
+    const size_t at = html.find("<!--", pos);
+    if (at == std::string_view::npos) break;
+    out.append(html.substr(pos, at - pos));
+    out.push_back(' ');
+    const size_t end = html.find("-->", at + 4);
+    if (end == std::string_view::npos) return out;
+    pos = end + 3;
+  }
+  out.append(html.substr(pos));
+  return out;
+}
+
+// Where the tag opening at `lt` ends (just past its ">"), read as a
+// browser reads it: a quote delimits a value only where a value starts
+// (after "="), single or double, so a stray quote such as the second one
+// of href="x"" is part of the next attribute's name and hides no ">".
+// npos when the page ends inside the tag.
+size_t TagEnd(std::string_view html, size_t lt) {
+  size_t p = lt + 1;
+  const bool markup = html[p] == '!' || html[p] == '?' ||
+                      (html[p] == '/' && p + 1 < html.size() && !IsAsciiAlpha(html[p + 1]));
+  if (markup) {  // <!doctype ...>, <?xml ...?>, </ 3>: up to the first ">"
+    const size_t gt = html.find('>', p);
+    return gt == std::string_view::npos ? gt : gt + 1;
+  }
+  bool after_equals = false;
+  while (p < html.size()) {
+    const char c = html[p];
+    if (c == '>') return p + 1;
+    if (after_equals && (c == '"' || c == '\'')) {
+      const size_t close = html.find(c, p + 1);
+      if (close == std::string_view::npos) return close;
+      p = close + 1;
+      after_equals = false;
+      continue;
+    }
+    if (c == '=') {
+      after_equals = true;
+    } else if (!IsTagSpace(c)) {
+      after_equals = false;
+    }
+    ++p;
+  }
+  return std::string_view::npos;
+}
+
+// The page with every tag replaced by a bare "<b>", so that the HTML
+// parser, whose quote rule is stricter than a browser's, sees the tags
+// where a browser sees them. A "<" that opens no tag (a < b) is text, kept
+// as a reference the decoding turns back into "<"; a tag the page ends in
+// ends the text, as in a browser.
+std::string BareTags(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  size_t pos = 0;
+  for (;;) {
+    const size_t lt = html.find('<', pos);
+    if (lt == std::string_view::npos) break;
+    out.append(html.substr(pos, lt - pos));
+    const char next = lt + 1 < html.size() ? html[lt + 1] : '\0';
+    if (!IsAsciiAlpha(next) && next != '/' && next != '!' && next != '?') {
+      out.append("&lt;");
+      pos = lt + 1;
+      continue;
+    }
+    const size_t end = TagEnd(html, lt);
+    if (end == std::string_view::npos) return out;
+    out.append("<b>");
+    pos = end;
+  }
+  out.append(html.substr(pos));
+  return out;
+}
+
 }  // namespace
 
 std::string HtmlToText(std::string_view html) {
-  const std::string page = DropElements(DropElements(html, "script"), "style");
+  const std::string page =
+      BareTags(DropElements(DropElements(DropComments(html), "script"), "style"));
   if (page.empty()) return std::string();
   Tagsieve sieve;
   sieve.Load(text(page.data(), page.data() + page.size() - 1, 0), nullptr, 0);

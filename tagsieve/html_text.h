@@ -1,6 +1,8 @@
-// A page's plain text as the converter and the mail readers index it:
-// script and style contents dropped, tags through the HTML parser, then the
-// common character references decoded. Input and output are Windows-1252.
+// A page's plain text as the converter and the mail readers index it, the
+// text a browser shows: comments, script and style contents dropped, tags
+// ended where a browser ends them (a stray quote in a tag hides nothing),
+// the text through the HTML parser, then the common character references
+// decoded. Input and output are Windows-1252.
 #pragma once
 
 #include <string>
