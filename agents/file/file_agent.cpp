@@ -13,6 +13,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "agents/file/CFileList.h"
 #include "agents/file/CPropPage.h"
@@ -28,6 +29,7 @@
 #include "platform/coding.h"
 #include "platform/dir_walk.h"
 #include "platform/shell_open.h"
+#include "platform/system_image_list.h"
 
 namespace file_agent {
 namespace {
@@ -52,6 +54,13 @@ struct OpenedObject {
 
 HANDLE InvalidHandle() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 
+// System image list indexes of one extension.
+struct IconCache {
+  std::string extension;
+  int32_t small_icon;
+  int32_t large_icon;
+};
+
 struct Module {
   std::mutex mu;
   int init_count = 0;                      // guarded by mu
@@ -61,6 +70,7 @@ struct Module {
   std::set<const void*> finds;             // guarded by mu
   std::set<const void*> objects;           // guarded by mu
   std::unique_ptr<CPropPage> page;         // guarded by mu; slots 12 to 14
+  std::vector<IconCache> icons;            // guarded by mu; newest first
 };
 
 // One per loaded library; destroyed when the library is unloaded.
@@ -428,11 +438,50 @@ void propPageActivate() {
   }
 }
 
-// No system image lists on this platform: no icon index.
-int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* icon, int32_t* second) {
-  if (icon != nullptr) *icon = -1;
-  if (second != nullptr) *second = -1;
-  return 0;
+// The system image list indexes of the file's type, cached by extension
+// (case-insensitive) for the module's life. The type of a name without an
+// extension depends on the whole name ("Makefile", "README"), so those are
+// asked every time; so is a file that is gone, whose answer (0) must not
+// stand for its extension.
+int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* small_icon, int32_t* large_icon) {
+  if (small_icon == nullptr || large_icon == nullptr) return ERROR_INVALID_PARAMETER;
+  *small_icon = *large_icon = 0;
+  try {
+    std::string path;
+    if (!PathOf(handle, &path)) return ERROR_INVALID_HANDLE;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    const CString extension(dot == std::string::npos ? std::string() : name.substr(dot + 1));
+    Module& m = M();
+    if (!extension.IsEmpty()) {
+      std::lock_guard<std::mutex> lock(m.mu);
+      for (const IconCache& entry : m.icons) {
+        if (extension.CompareNoCase(entry.extension.c_str()) == 0) {
+          *small_icon = entry.small_icon;
+          *large_icon = entry.large_icon;
+          return 0;
+        }
+      }
+    }
+    SHFILEINFO large{};
+    SHFILEINFO small{};
+    if (SHGetFileInfo(path.c_str(), 0, &large, sizeof large,
+                      SHGFI_SYSICONINDEX | SHGFI_LARGEICON) == 0 ||
+        SHGetFileInfo(path.c_str(), 0, &small, sizeof small,
+                      SHGFI_SYSICONINDEX | SHGFI_SMALLICON) == 0) {
+      FA_LOG("getObjectIcon: no system icon for '%s'", path.c_str());
+      return 0;
+    }
+    *small_icon = small.iIcon;
+    *large_icon = large.iIcon;
+    if (!extension.IsEmpty()) {
+      std::lock_guard<std::mutex> lock(m.mu);
+      m.icons.insert(m.icons.begin(), IconCache{extension.str(), small.iIcon, large.iIcon});
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
 }
 
 // Opens the file in its application, only when it lies inside one of the
@@ -471,6 +520,7 @@ int32_t terminateAgent() {
     m.walk.reset();
     m.host.reset();
     m.page.reset();
+    m.icons.clear();
   }
   return 0;
 }

@@ -27,11 +27,14 @@
 #include "common/ACDR.h"
 #include "common/agent_contract.h"
 #include "platform/mfc/CString.h"
+#include "platform/system_image_list.h"
 
 namespace mailfile {
 namespace {
 
 constexpr int kMaxAgents = 8;
+// A name of the mail message's type ("message/rfc822").
+constexpr char kMessageName[] = "message.eml";
 
 struct AgentSlot {
   std::string key;
@@ -117,11 +120,33 @@ int32_t closeObject(void* object) {
 
 int32_t objectIndexStatus(OBJECT_HANDLE*, uint32_t) { return 0; }
 
+struct MessageIcons {
+  int32_t small_icon = 0;
+  int32_t large_icon = 0;
+};
+
+// The system image list indexes of a mail message's type, asked of the
+// shell once by a name of that type; 0 where the shell has none.
+MessageIcons AskMessageIcons() {
+  MessageIcons icons;
+  SHFILEINFO info{};
+  constexpr UINT kByName = SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES;
+  if (SHGetFileInfo(kMessageName, FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                    kByName | SHGFI_LARGEICON) != 0)
+    icons.large_icon = info.iIcon;
+  if (SHGetFileInfo(kMessageName, FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                    kByName | SHGFI_SMALLICON) != 0)
+    icons.small_icon = info.iIcon;
+  return icons;
+}
+
+// Every object of this agent is a mail message, of every program alike: the
+// handle is not looked at.
 int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* small_icon, int32_t* large_icon) {
   MF_LOG("getObjectIcon called");
-  // No shell icons on this platform.
-  if (small_icon != nullptr) *small_icon = 0;
-  if (large_icon != nullptr) *large_icon = 0;
+  static const MessageIcons icons = AskMessageIcons();
+  if (small_icon != nullptr) *small_icon = icons.small_icon;
+  if (large_icon != nullptr) *large_icon = icons.large_icon;
   return 0;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/folder_picker.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/system_image_list.h"
 #include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
@@ -302,10 +303,12 @@ TEST_F(MailAgentTest, EveryProgramEnumeratesOpensAndReadsItsMessages) {
       listed.push_back(names + lumora::DecodeFixed32(names + 4 * k));
     EXPECT_EQ(listed, (std::vector<std::string>{"subject", "title", "location", "to", "from", "cc",
                                                 "author"}));
+    // Every program's objects are mail messages, with the message type's
+    // icon in both system lists.
     int32_t small_icon = -1, large_icon = -1;
     EXPECT_EQ(v->getObjectIcon(nullptr, &small_icon, &large_icon), 0);
-    EXPECT_EQ(small_icon, 0);
-    EXPECT_EQ(large_icon, 0);
+    EXPECT_EQ(lumora::SystemImageType(large_icon), "message/rfc822");
+    EXPECT_EQ(small_icon, large_icon);
     agents.Unload();
     RegDeleteTree(HKEY_LOCAL_MACHINE, AgentKey(p.subkey).c_str());
   }

@@ -23,6 +23,7 @@
 #include "agents/mapi/agent/CMAPIRegistry.h"
 #include "agents/mapi/agent/CPropPage.h"
 #include "agents/mapi/agent/agent_log.h"
+#include "agents/mapi/agent/object_icon.h"
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/agent/show_object.h"
 #include "agents/mapi/agent/streams.h"
@@ -434,11 +435,49 @@ int32_t closeObject(void* object) {
   return 0;
 }
 
-// No system image lists here: no icon index, and no probe file is made.
+// The extension of an attachment whose handle carries none, read from the
+// attachment itself ("msg" for an embedded message); "" when it has none or
+// cannot be opened.
+std::string OpenedAttachmentExtension(const ObjectIdentity& identity) {
+  auto state = State();
+  if (!state) return std::string();
+  struct Reference {
+    AgentState& state;
+    ~Reference() { StateRelease(state); }
+  };
+  auto worker = StateAddRef(*state);
+  Reference reference{*state};
+  MapiRef<IMAPISession> session;
+  MapiRef<IAttach> attach;
+  if (!worker || FAILED(worker->GetSession(identity.name, session.put())) ||
+      FAILED(worker->GetAttachmentInterface(session.get(), identity.entryId, identity.extra,
+                                            attach.put())))
+    return std::string();
+  return GetExtensionName(attach.get());
+}
+
+// 0 with the indexes, or 8 (both 0) for a handle that cannot be parsed.
 int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* large, int32_t* small) {
-  if (large != nullptr) *large = 0;
-  if (small != nullptr) *small = 0;
-  return handle != nullptr && ParseHandle(handle) ? 0 : ERROR_NOT_ENOUGH_MEMORY;
+  if (large == nullptr || small == nullptr) return ERROR_INVALID_PARAMETER;
+  *large = *small = 0;
+  try {
+    const auto identity = handle != nullptr ? ParseHandle(handle) : std::nullopt;
+    if (!identity) return ERROR_NOT_ENOUGH_MEMORY;
+    ObjectIcons icons;
+    if (identity->kind == kKindMessage) {
+      icons = MessageIcons();
+    } else if (!identity->extension.empty()) {
+      icons = AttachmentIcons(identity->extension);
+    } else {
+      icons = AttachmentIcons(OpenedAttachmentExtension(*identity));
+    }
+    *large = icons.large;
+    *small = icons.small;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    *large = *small = 0;
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
 }
 
 constexpr char kNoMapiText[] = "Unable to detect an Exchange Service on this machine";  // 1034
