@@ -20,11 +20,13 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/export.h"
+#include "agents/file/file_strings.h"
 #include "agents/file/root_folders.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
 #include "common/agent_attributes.h"
 #include "common/agent_contract.h"
+#include "common/language_library.h"
 #include "platform/coding.h"
 #include "platform/dir_walk.h"
 #include "platform/shell_open.h"
@@ -36,7 +38,6 @@ constexpr uint32_t kFindTag = 0xFABC0DE;
 constexpr uint32_t kMaxHandlePath = 65516;  // what the converter channel carries
 constexpr int32_t kNotImplemented = 42;
 constexpr int32_t kNoAssociation = 1155;
-constexpr char kDisplayName[] = "Documents";
 constexpr const char* kAttributeNames[] = {"title",    "author",   "location", "keywords",
                                            "comments", "template", "subject",  "extension"};
 
@@ -471,6 +472,7 @@ int32_t terminateAgent() {
     m.walk.reset();
     m.host.reset();
     m.page.reset();
+    Strings().Detach();
   }
   return 0;
 }
@@ -509,6 +511,8 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
       g_log.SetProc(in->logProc);
       m.agent_type = in->agentType;
       FA_LOG("initAgent start");
+      tiv_cmn::LoadModuleLanguage(Strings(), "TIV_FILE",
+                                  in->language != nullptr ? in->language : "");
       m.host->Initialise(in->agentKey != nullptr ? in->agentKey : kFileAgentKey.c_str(),
                          &LogTo<g_log>);
     }
@@ -518,7 +522,7 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
     return 1;
   }
   out->vectors = &g_vectors;
-  out->displayName = kDisplayName;
+  out->displayName = FileString(kStrDisplayName);
   out->agentVersion = 0x10001;
   out->reserved1 = 1;
   out->reserved2 = 1;
