@@ -2,6 +2,7 @@
 #include "common/language_library.h"
 
 #include <cctype>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 
@@ -44,10 +45,14 @@ void LoadModuleLanguage(lumora::StringTable& table, const std::string& module,
 
 void FollowLanguage(lumora::StringTable& table, const std::string& module) {
   static std::mutex mu;  // one change of library at a time
-  const std::string language = GetLanguage();
-  // The install folder too: a process whose root changes (a test program)
-  // takes the new root's library.
-  const std::string chosen_for = language + "\n" + CommonLibrary::AppPath();
+  // The common library's state for the process's root: a process whose root
+  // changes (a test program) takes the new root's settings and library.
+  // States are never destroyed, so an address names one root's state.
+  const CommonLibrary& common = CommonLibrary::Get();
+  const std::string language = common.language().str();
+  char state[32];
+  std::snprintf(state, sizeof state, "\n%p", static_cast<const void*>(&common));
+  const std::string chosen_for = language + state;
   std::lock_guard<std::mutex> lock(mu);
   if (table.chosen_for() == chosen_for) return;
   table.Attach(LoadLanguageLibrary(module, language), chosen_for);
