@@ -268,6 +268,7 @@ extern "C" TIV_MHMAIL_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT
       std::unique_ptr<CMHAgent> agent = AgentForKey(key, language);
       if (!agent) {
         MF_LOG("initAgent: %s names no mail program", key.c_str());
+        if (NoAgentLoaded()) MailStrings().Detach();
         return 1;
       }
       m.slots[n].key = key;
