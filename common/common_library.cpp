@@ -1,13 +1,12 @@
 #include "common/common_library.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "common/loaded_library.h"
+#include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/paths.h"
 #include "platform/win_types.h"
@@ -59,32 +58,13 @@ std::string CommonLibrary::InstallLibraryPath(const std::string& registered) {
   return AppPath() + "/" + name;
 }
 
-namespace {
-
-// A language code names a library: letters, digits, '-' and '_' only.
-bool UsableLanguageCode(const std::string& code) {
-  if (code.empty()) return false;
-  for (unsigned char c : code) {
-    if (!std::isalnum(c) && c != '-' && c != '_') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 CommonLibrary::CommonLibrary() : ctype_(Cp1252Tables()), words_(EnglishWordProcs()) {
   if (!GetRegValue(kProductRoot, "Language", language_)) language_.Empty();
   log_ = std::make_unique<ALogFile>(std::string(), 1);
-  if (language_ != "EN" && UsableLanguageCode(language_.str())) {
-    std::string error;
-    const std::string path =
-        InstallLibraryPath(std::string(kLanguageLibraryBase) + language_.str() + ".so");
-    language_library_ = LoadedLibrary::Open(path, &error);
-    if (language_library_ != nullptr) {
-      auto get = reinterpret_cast<GetLangPointersProc>(
-          language_library_->Symbol("GetLangPointers", &error));
-      if (get != nullptr) InstallLanguagePointers(get);
-    }
+  language_library_ = LoadLanguageLibrary(kLanguageLibraryBase, language_.str());
+  if (language_library_) {
+    auto get = language_library_->Function<GetLangPointersProc>("GetLangPointers");
+    if (get != nullptr) InstallLanguagePointers(get);
   }
   CString app;
   if (!GetRegValue(kProductRoot, "AppPath", app)) app.Empty();

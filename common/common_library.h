@@ -15,12 +15,14 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/ALogFile.h"
 #include "common/export.h"
 #include "common/word_enum.h"
 #include "platform/mfc/CString.h"
+#include "platform/shared_library.h"
 
 // The language code: ROOT "Language", empty when missing.
 TIV_CMN_EXPORT const char* GetLanguage();
@@ -38,8 +40,6 @@ TIV_CMN_EXPORT int CommonGetDebug();
 TIV_CMN_EXPORT int GetSystemErrorString(int code, CString* text);
 
 namespace tiv_cmn {
-
-class LoadedLibrary;
 
 class CommonLibrary {
  public:
@@ -73,7 +73,7 @@ class CommonLibrary {
   WORDENUM_VECTORS words_;
   std::atomic<int> debug_{0};
   std::unique_ptr<ALogFile> log_;
-  std::unique_ptr<LoadedLibrary> language_library_;
+  std::optional<lumora::SharedLibrary> language_library_;
 };
 
 }  // namespace tiv_cmn

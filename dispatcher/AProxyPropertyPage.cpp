@@ -2,6 +2,7 @@
 #include "dispatcher/AProxyPropertyPage.h"
 
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/strings.h"
 
 using namespace proxy_page;
 
@@ -39,7 +40,9 @@ const DWORD* AProxyPropertyPage::GetHelpIDs() {
 
 BOOL AProxyPropertyPage::OnInitDialog() {
   const CConfigInfo::ProxyPage data = Config().ProxyPageData();
-  SetDlgItemText(kBrowserState, data.use_proxy ? kStrBrowserProxy : kStrBrowserNoProxy);
+  SetDlgItemText(
+      kBrowserState,
+      LoadDispatcherString(data.use_proxy ? kStrBrowserProxy : kStrBrowserNoProxy).str());
   SetDlgItemText(kManualAddress, data.manual_url.str());
   SetDlgItemText(kManualList, data.manual_list.str());
   SetDlgItemText(kBrowserAddress, data.proxy_url.str());

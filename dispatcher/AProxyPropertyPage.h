@@ -20,10 +20,9 @@ inline constexpr UINT kManualGroup = 1012;
 inline constexpr UINT kManualAddress = 1015;
 inline constexpr UINT kManualList = 1017;
 
-inline constexpr char kStrBrowserNoProxy[] =  // 412
-    "Web browser is currently NOT using a proxy for internet access";
-inline constexpr char kStrBrowserProxy[] =  // 413
-    "Web browser uses a proxy for internet access";
+// Texts of the dispatcher's string table (strings.h).
+inline constexpr unsigned kStrBrowserNoProxy = 412;
+inline constexpr unsigned kStrBrowserProxy = 413;
 }  // namespace proxy_page
 
 class DISPATCHER_EXPORT AProxyPropertyPage : public CCSPropertyPage {

@@ -11,6 +11,7 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/strings.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/tree_control.h"
@@ -239,11 +240,11 @@ bool ASearchPropertyPage::Validate() {
   std::vector<DWORD> checked;
   tree_ctrl_.GetSelectedNodes(checked);
   if (checked.empty()) {
-    MessageBox(hwnd(), kStrNoSpace, kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), LoadDispatcherString(kStrNoSpace), kCaption, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   if (IsDlgButtonChecked(kHighlight) && Selection(kForeground) == Selection(kBackground)) {
-    MessageBox(hwnd(), kStrSameColours, kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), LoadDispatcherString(kStrSameColours), kCaption, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   return true;

@@ -34,9 +34,9 @@ inline constexpr UINT kBackground = 1044;
 inline constexpr UINT kExample = 1045;
 inline constexpr UINT kRestoreDefaults = 1051;
 
-inline constexpr char kStrNoSpace[] = "You must select at least one search space.";  // 414
-inline constexpr char kStrSameColours[] =                                            // 470
-    "The foreground and background highlighting colors can not be the same.";
+// Texts of the dispatcher's string table (strings.h).
+inline constexpr unsigned kStrNoSpace = 414;
+inline constexpr unsigned kStrSameColours = 470;
 inline constexpr char kExampleText[] = "Lumora Trovix";
 
 // The colour list: name and red, green, blue as 0xRRGGBB.

@@ -1,15 +1,12 @@
 // The dispatcher's string table; see strings.h.
 #include "dispatcher/strings.h"
 
+#include "common/language_library.h"
+
 namespace {
 
-struct Entry {
-  unsigned id;
-  const char* text;
-};
-
 // Tips 507 and 508 hold Windows-1252 letters (0xE1, 0xE9).
-constexpr Entry kStrings[] = {
+constexpr lumora::StringResource kStrings[] = {
     {101, "Windows sockets initialization failed."},
     {200, "Request to "},
     {208, "Error opening %1"},
@@ -85,7 +82,11 @@ constexpr Entry kStrings[] = {
     {452,
      "Connection to the Internet was successfully established. <BR>You may now search "
      "external indexes."},
+    {412, "Web browser is currently NOT using a proxy for internet access"},
+    {413, "Web browser uses a proxy for internet access"},
+    {414, "You must select at least one search space."},
     {453, "An Internet connection was not able to be established."},
+    {470, "The foreground and background highlighting colors can not be the same."},
     {500,
      "Surprised by the number of results returned? Lumora Search counts every single word in "
      "your query, but displays the best results first."},
@@ -136,8 +137,12 @@ constexpr Entry kStrings[] = {
 
 }  // namespace
 
+lumora::StringTable& DispatcherStrings() {
+  static lumora::StringTable table(kStrings);
+  return table;
+}
+
 CString LoadDispatcherString(unsigned id) {
-  for (const Entry& e : kStrings)
-    if (e.id == id) return CString(e.text);
-  return CString();
+  tiv_cmn::FollowLanguage(DispatcherStrings(), "Dispatcher");
+  return CString(DispatcherStrings().Text(id));
 }

@@ -3,8 +3,14 @@
 #pragma once
 
 #include "platform/mfc/CString.h"
+#include "platform/string_table.h"
 
-// The text of string `id`; empty for an unknown id.
+// The string table. The library has no start of its own: the first look-up
+// after a change of the common library's language (GetLanguage) attaches
+// that language's library "Dispatcher<code>.so" (language_library.h).
+lumora::StringTable& DispatcherStrings();
+// The text of string `id` (the language library's first); empty for an
+// unknown id.
 CString LoadDispatcherString(unsigned id);
 
 inline constexpr unsigned kStrNoTitle = 212;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/string_table.h"
 
 namespace {
 
@@ -142,9 +143,10 @@ AString::AString(unsigned id, void* module) { load(id, module); }
 
 AString::~AString() = default;
 
-AString& AString::load(unsigned, void*) {
-  // Modules carry no string resources on this platform: every id is missing.
-  return clear();
+AString& AString::load(unsigned id, void* module) {
+  std::string text;
+  if (!lumora::LoadResourceString(module, id, kLoadMax, &text)) return clear();
+  return assign(text.c_str(), 0, static_cast<unsigned>(text.size()));
 }
 
 AString& AString::clear() {

@@ -22,6 +22,8 @@
 class FOUNDRY_EXPORT AString {
  public:
   static constexpr unsigned npos = static_cast<unsigned>(-1);
+  // The longest string resource that load takes.
+  static constexpr unsigned kLoadMax = 1023;
   enum StripType { Leading = 0, Trailing = 1, Both = 2 };
   // Where the padding goes: Right puts it before the text, Left after it,
   // Center half after and the rest (rounded up) before.
@@ -46,8 +48,10 @@ class FOUNDRY_EXPORT AString {
   explicit AString(long n, const char* format = nullptr);
   explicit AString(unsigned long n, const char* format = nullptr);
   explicit AString(double d, const char* format = nullptr);
-  // The string resource id of a loaded module (a dlopen handle); empty when
-  // the module has no such string.
+  // String `id` of a module's string table, the handle being the table's
+  // (lumora::StringTable::handle(): the module's language library first,
+  // then its built-in text); at most kLoadMax characters; empty when the
+  // module has no such string.
   AString(unsigned id, void* module);
   ~AString();
 

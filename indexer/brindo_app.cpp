@@ -9,6 +9,7 @@
 #include "common/common_library.h"
 #include "common/process_lookup.h"
 #include "index/AIdxException.h"
+#include "indexer/brindo_strings.h"
 #include "indexer/disk_full.h"
 #include "platform/message_box.h"
 #include "platform/sync.h"
@@ -18,13 +19,28 @@ namespace brindo {
 
 namespace {
 
-constexpr char kBlankText[] = " ";  // string 103
-constexpr char kMemoryText[] =
-    "Lumora Trovix Indexer has run out of memory. Close other programs and start it again.";
 constexpr char kFatalFallback[] =
     "A fatal indexing error occurred.  If the problem persists contact support.\n\nClick on OK to "
     "exit Lumora Trovix Indexer.";
 constexpr size_t kFaultTextMax = 512;
+
+// `format` with "%1!s!" and "%2!s!" replaced by the two texts, in one pass
+// so that an insert is never read as a place holder.
+std::string Insert(const std::string& format, const std::string& one, const std::string& two) {
+  std::string out;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format.compare(i, 5, "%1!s!") == 0) {
+      out += one;
+      i += 4;
+    } else if (format.compare(i, 5, "%2!s!") == 0) {
+      out += two;
+      i += 4;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -33,13 +49,13 @@ CBrindoApp::~CBrindoApp() {
     ReleaseMutex(mutex_);
     CloseHandle(mutex_);
   }
+  FreeIndexerLanguage();
 }
 
 std::string CBrindoApp::FatalText(const std::string& fault_text, bool memory) {
-  if (memory) return kMemoryText;
+  if (memory) return IndexerString(kStrOutOfMemory);
   if (fault_text.empty()) return kFatalFallback;
-  std::string text = fault_text.substr(0, kFaultTextMax - 1);
-  return text + "\n\nClick on OK to exit " + kAppName + ".";
+  return Insert(IndexerString(kStrFatalFormat), fault_text.substr(0, kFaultTextMax - 1), kAppName);
 }
 
 int CBrindoApp::CrawlExitCode(const CrawlEnd& end) {
@@ -59,6 +75,7 @@ void CBrindoApp::Fatal(const std::string& fault_text, bool memory, int code) {
 }
 
 int CBrindoApp::Run(BrindoOptions options) {
+  LoadIndexerLanguage();
   WORDENUM_VECTORS words{};
   if (!GetWordEnumPointers(&words)) return kExitNoWordProcs;
 
@@ -78,7 +95,7 @@ int CBrindoApp::Run(BrindoOptions options) {
 
   GetProcHandleFromNameInit();
   CIndex::SetWordVectors(words);
-  CIndex::SetBlank(kBlankText);
+  CIndex::SetBlank(IndexerString(kStrBlank));
   CIndex::SetFatalHandler([](const std::string& text, bool disk_full) {
     Fatal(text, false, disk_full ? kExitDiskFull : kExitFatal);
   });

@@ -10,6 +10,7 @@ list(APPEND PLATFORM_SOURCES
   process.cpp
   registry.cpp
   shared_library.cpp
+  string_table.cpp
   shared_memory.cpp
   shell_open.cpp
   sync.cpp

@@ -15,6 +15,7 @@
 #include "agents/baragent/export.h"
 #include "agents/baragent/zb_module.h"
 #include "common/agent_attributes.h"
+#include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
 
@@ -173,7 +174,7 @@ int32_t terminateAgent() {
   m.link.reset();
   m.config.reset();
   AZBDocument::DestroyAll();
-  m.language_library.reset();
+  Strings().Detach();
   ZBA_LOG("TIV_ZBA terminating.");
   return 0;
 }
@@ -197,18 +198,6 @@ AGENT_VECTORS g_vectors = {
     setDebugFlag,
     terminateAgent,
 };
-
-// The language library "TIV_ZBA<code>.so" in the install folder.
-void LoadLanguage(Module& m) {
-  CString app;
-  if (!GetRegValue(kProductRoot, "AppPath", app) || app.IsEmpty()) return;
-  for (char c : m.language) {
-    // A code names a file in the install folder, nothing else.
-    if (!std::isalnum(static_cast<unsigned char>(c))) return;
-  }
-  m.language_library =
-      lumora::SharedLibrary::Open(std::string(app.str()) + "/TIV_ZBA" + m.language + ".so");
-}
 
 void FillOut(AGENT_INIT_OUT* out) {
   out->vectors = &g_vectors;
@@ -239,7 +228,7 @@ extern "C" TIV_ZBA_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* o
     ZBA_LOG("TIV_ZBA initialising!");
     m.language = in->language != nullptr ? in->language : "";
     ZBA_LOG("Language string: %s", m.language.c_str());
-    if (m.language != "EN") LoadLanguage(m);
+    tiv_cmn::LoadModuleLanguage(Strings(), "TIV_ZBA", m.language);
     if (in->clientType == TIVClientIndexer || in->clientType == TIVClientReserved) {
       m.link = std::make_unique<AZBIf>();
       m.config = std::make_unique<AZBConfig>();

@@ -11,17 +11,15 @@ namespace zba {
 namespace {
 
 // The library's own string table.
-const char* const kStrings[] = {
-    nullptr,
-    "Zenta Bar",
-    "The web document could not be indexed.  Please restart Lumora Trovix if this problem "
-    "persists.",
-    "Lumora Trovix had problems setting up Vizudeva Zedu.  Please restart Lumora Trovix if you "
-    "require that functionality, or report the problem to Lumora support if it persists.",
+constexpr lumora::StringResource kStrings[] = {
+    {kStrDisplayName, "Zenta Bar"},
+    {kStrNotIndexed,
+     "The web document could not be indexed.  Please restart Lumora Trovix if this problem "
+     "persists."},
+    {kStrLinkFailed,
+     "Lumora Trovix had problems setting up Vizudeva Zedu.  Please restart Lumora Trovix if you "
+     "require that functionality, or report the problem to Lumora support if it persists."},
 };
-
-// What a language library exports for its translated texts.
-using ResourceStringProc = const char* (*)(int id);
 
 }  // namespace
 
@@ -31,16 +29,12 @@ Module& M() {
   return m;
 }
 
-const char* String(int id) {
-  if (id < 1 || id > kStrLinkFailed) return "";
-  Module& m = M();
-  if (m.language_library) {
-    auto get = m.language_library->Function<ResourceStringProc>("ZbaResourceString");
-    const char* text = get != nullptr ? get(id) : nullptr;
-    if (text != nullptr) return text;
-  }
-  return kStrings[id];
+lumora::StringTable& Strings() {
+  static lumora::StringTable table(kStrings);
+  return table;
 }
+
+const char* String(int id) { return id < 0 ? "" : Strings().Text(static_cast<unsigned>(id)); }
 
 void Log(bool always, const char* file, int line, const char* format, ...) {
   Module& m = M();

@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "common/TIVLog.h"
 #include "common/agent_contract.h"
-#include "platform/shared_library.h"
+#include "platform/string_table.h"
 
 namespace zba {
 
@@ -35,14 +34,16 @@ struct Module {
   std::atomic<IndexObjectProc> index_object{nullptr};
   std::atomic<TIVLogProc> log_proc{nullptr};
   std::atomic<int32_t> log_switch{0};
-  std::string language;                                   // guarded by mu
-  std::optional<lumora::SharedLibrary> language_library;  // guarded by mu
-  std::unique_ptr<AZBIf> link;                            // set and reset under mu
-  std::unique_ptr<AZBConfig> config;                      // set and reset under mu
+  std::string language;               // guarded by mu
+  std::unique_ptr<AZBIf> link;        // set and reset under mu
+  std::unique_ptr<AZBConfig> config;  // set and reset under mu
 };
 
 Module& M();
 
+// The string table; initAgent attaches the language library
+// "TIV_ZBA<code>.so" and the last terminateAgent frees it.
+lumora::StringTable& Strings();
 // Text `id` of the string table: the language library's when it has one.
 const char* String(int id);
 

@@ -9,26 +9,12 @@
 #include "agents/file/CFileList.h"
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
+#include "agents/file/file_strings.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 
 namespace file_agent {
 namespace {
-
-constexpr char kAgentCaption[] = "Documents";
-constexpr char kMessage3[] = "Nothing was selected to be deleted";
-constexpr char kMessage15[] =
-    "If you remove a file type from the list, you will be unable to index files of this "
-    "type.\n\nAre you sure you want to remove the file type?";
-constexpr char kExtensionLabel[] = "Extension:    ";  // string 16
-constexpr char kMessage17[] = "The file extension entered is already specified.";
-constexpr char kMessage18[] = "You must enter a file extension.";
-constexpr char kMessage19[] = "A file extension may not contain '*' or '?' characters.";
-constexpr char kMessage29[] =
-    "There was a problem with setting values in the registry due to security or memory "
-    "problems.  This dialog may not be started correctly.";
-constexpr char kNote[] = "Note";                       // string 39
-constexpr char kRemoveCaption[] = "Remove File Type";  // string 40
 
 // The types checked by "&Default".
 constexpr const char* kDefaultTypes[] = {"C",   "CPP", "H",   "MAK", "HTM", "HTML", "TXT", "WRI",
@@ -171,7 +157,8 @@ BOOL COptionsDlg::OnInitDialog() {
   CContextHelpDialog::OnInitDialog();
   box_.Clear();
   if (!FileTypes()) {
-    MessageBox(hwnd(), kMessage29, kAgentCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), FileString(kStrNotStarted), FileString(kStrDisplayName),
+               MB_OK | MB_ICONEXCLAMATION);
   }
   ext_to_remove_.clear();
   CheckDlgButton(kShowHidden, ReadDword(kFileAgentKey, "ShowHiddenFiles", 0) == 1 ? 1 : 0);
@@ -214,7 +201,7 @@ BOOL COptionsDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
 
 void COptionsDlg::OnSelchangeExtensionList() {
   const INT row = Selection(kList);
-  std::string text = kExtensionLabel;
+  std::string text = FileString(kStrExtensionLabel);
   if (row >= 0 && static_cast<size_t>(row) < box_.rows().size())
     text += box_.rows()[row].extensions;
   if (text.size() > 255) text.resize(255);
@@ -237,10 +224,12 @@ void COptionsDlg::OnNewType() {
 void COptionsDlg::OnRemove() {
   const INT row = Selection(kList);
   if (row < 0 || static_cast<size_t>(row) >= box_.rows().size()) {
-    MessageBox(hwnd(), kMessage3, kAgentCaption, MB_OK);
+    MessageBox(hwnd(), FileString(kStrNothingSelected), FileString(kStrDisplayName), MB_OK);
     return;
   }
-  if (MessageBox(hwnd(), kMessage15, kRemoveCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (MessageBox(hwnd(), FileString(kStrRemoveQuestion), FileString(kStrRemoveCaption),
+                 MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
   for (const std::string& e : box_.Extensions(row)) ext_to_remove_.push_back(e);
   std::vector<int> checks = Checks();
   checks.erase(checks.begin() + row);
@@ -329,14 +318,14 @@ void CNewExt::OnOK() {
   if (dot != std::string::npos) text = text.substr(dot + 1);
   const char* problem = nullptr;
   if (rows_.HasExtension(text)) {
-    problem = kMessage17;
+    problem = FileString(kStrAlreadySpecified);
   } else if (text.empty()) {
-    problem = kMessage18;
+    problem = FileString(kStrNoExtension);
   } else if (text.find_first_of("*?") != std::string::npos) {
-    problem = kMessage19;
+    problem = FileString(kStrWildcards);
   }
   if (problem != nullptr) {
-    MessageBox(hwnd(), problem, kNote, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), problem, FileString(kStrNote), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   extension_ = text;

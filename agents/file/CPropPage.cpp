@@ -8,6 +8,7 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/browser_caches.h"
+#include "agents/file/file_strings.h"
 #include "platform/controls.h"
 #include "platform/dir_walk.h"
 #include "platform/message_box.h"
@@ -16,17 +17,9 @@
 namespace file_agent {
 namespace {
 
-constexpr char kCaption[] = "Documents";
 // Message 24, "The Root '%1' is Inaccessible.\nThis Entry may not be edited."
 constexpr char kMessage24Head[] = "The Root '";
 constexpr char kMessage24Tail[] = "' is Inaccessible.\nThis Entry may not be edited.";
-constexpr char kMessage28[] =
-    "There was a problem with setting values in the registry due to security or memory "
-    "problems.  The changes may not be fully implemented.";
-constexpr char kMessage29[] =
-    "There was a problem with setting values in the registry due to security or memory "
-    "problems.  This dialog may not be started correctly.";
-constexpr char kMessage33[] = "The operation is not supported in this version.";
 
 std::string Trimmed(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -46,7 +39,7 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 void Box(HWND owner, const std::string& text) {
-  MessageBox(owner, text.c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
+  MessageBox(owner, text.c_str(), FileString(kStrDisplayName), MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -104,7 +97,7 @@ void CPropPage::ReadSettings() {
 BOOL CPropPage::OnInitDialog() {
   ReadSettings();
   roots_read_ = GetRoots();
-  if (!roots_read_) Box(hwnd(), kMessage29);
+  if (!roots_read_) Box(hwnd(), FileString(kStrNotStarted));
   return TRUE;
 }
 
@@ -408,7 +401,7 @@ void CPropPage::DoubleClickEntry(int index) {
   CFileInfo& entry = selected_->contents[index];
   if (entry.item == nullptr) return;
   if (entry.State() == kFixed) {
-    Box(hwnd(), kMessage33);
+    Box(hwnd(), FileString(kStrNotSupported));
     return;
   }
   CTreeInfo* item = entry.item;
@@ -527,7 +520,7 @@ bool CPropPage::SaveRoot() {
   for (size_t i = 0; ok && i < excluded.size(); ++i) {
     ok = SetRegValue(exclude_key.c_str(), std::to_string(i).c_str(), CString(excluded[i])) == 1;
   }
-  if (!ok) Box(hwnd(), kMessage28);
+  if (!ok) Box(hwnd(), FileString(kStrChangesNotSaved));
   return ok;
 }
 

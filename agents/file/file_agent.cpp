@@ -21,11 +21,13 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/export.h"
+#include "agents/file/file_strings.h"
 #include "agents/file/root_folders.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
 #include "common/agent_attributes.h"
 #include "common/agent_contract.h"
+#include "common/language_library.h"
 #include "platform/coding.h"
 #include "platform/dir_walk.h"
 #include "platform/shell_open.h"
@@ -38,7 +40,6 @@ constexpr uint32_t kFindTag = 0xFABC0DE;
 constexpr uint32_t kMaxHandlePath = 65516;  // what the converter channel carries
 constexpr int32_t kNotImplemented = 42;
 constexpr int32_t kNoAssociation = 1155;
-constexpr char kDisplayName[] = "Documents";
 constexpr const char* kAttributeNames[] = {"title",    "author",   "location", "keywords",
                                            "comments", "template", "subject",  "extension"};
 
@@ -521,6 +522,7 @@ int32_t terminateAgent() {
     m.host.reset();
     m.page.reset();
     m.icons.clear();
+    Strings().Detach();
   }
   return 0;
 }
@@ -559,6 +561,8 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
       g_log.SetProc(in->logProc);
       m.agent_type = in->agentType;
       FA_LOG("initAgent start");
+      tiv_cmn::LoadModuleLanguage(Strings(), "TIV_FILE",
+                                  in->language != nullptr ? in->language : "");
       m.host->Initialise(in->agentKey != nullptr ? in->agentKey : kFileAgentKey.c_str(),
                          &LogTo<g_log>);
     }
@@ -568,7 +572,7 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
     return 1;
   }
   out->vectors = &g_vectors;
-  out->displayName = kDisplayName;
+  out->displayName = FileString(kStrDisplayName);
   out->agentVersion = 0x10001;
   out->reserved1 = 1;
   out->reserved2 = 1;

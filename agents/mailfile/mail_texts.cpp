@@ -5,12 +5,7 @@ namespace mailfile {
 
 namespace {
 
-struct Text {
-  int id;
-  const char* text;
-};
-
-constexpr Text kStrings[] = {
+constexpr lumora::StringResource kStrings[] = {
     {25, "Eudora Mail"},
     {26, "/Attach"},
     {27, "/eudora.ini"},
@@ -80,11 +75,13 @@ const MailProgramTexts kTexts[] = {
 
 }  // namespace
 
+lumora::StringTable& MailStrings() {
+  static lumora::StringTable table(kStrings);
+  return table;
+}
+
 const char* MailString(int id) {
-  for (const Text& t : kStrings) {
-    if (t.id == id) return t.text;
-  }
-  return "";
+  return id < 0 ? "" : MailStrings().Text(static_cast<unsigned>(id));
 }
 
 const MailProgramTexts& ProgramTexts(MailProgram program) {

@@ -6,10 +6,16 @@
 #pragma once
 
 #include "agents/mailfile/mail_programs.h"
+#include "platform/string_table.h"
 
 namespace mailfile {
 
-// The text of string `id`; "" for a number the table does not hold.
+// The string table. The first initAgent attaches the language library
+// "TIV_MHMAIL<code>.so" (language_library.h); the last terminateAgent frees
+// it.
+lumora::StringTable& MailStrings();
+// The text of string `id` (the language library's first); "" for a number
+// the table does not hold.
 const char* MailString(int id);
 
 // "The mail message could not be found. ..."

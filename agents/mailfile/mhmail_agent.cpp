@@ -24,8 +24,10 @@
 #include "agents/mailfile/CMailMsg.h"
 #include "agents/mailfile/export.h"
 #include "agents/mailfile/mail_log.h"
+#include "agents/mailfile/mail_texts.h"
 #include "common/ACDR.h"
 #include "common/agent_contract.h"
+#include "common/language_library.h"
 #include "platform/mfc/CString.h"
 #include "platform/system_image_list.h"
 
@@ -52,6 +54,15 @@ struct Module {
 Module& M() {
   static Module module;
   return module;
+}
+
+// True when no slot holds an agent: the language library is attached by
+// the first agent and freed with the last. REQUIRES: M().mu held.
+bool NoAgentLoaded() {
+  for (const AgentSlot& slot : M().slots) {
+    if (slot.count > 0) return false;
+  }
+  return true;
 }
 
 std::shared_ptr<CMHAgent> AgentOf(int n) {
@@ -218,6 +229,7 @@ struct Table {
     if (slot.count > 0 && --slot.count == 0) {
       dropped = std::move(slot.agent);
       slot.key.clear();
+      if (NoAgentLoaded()) MailStrings().Detach();
     }
     return 0;
   }
@@ -268,6 +280,7 @@ extern "C" TIV_MHMAIL_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT
       g_log.SetProc(in->logProc);
       m.log_set = true;
     }
+    if (NoAgentLoaded()) tiv_cmn::LoadModuleLanguage(MailStrings(), "TIV_MHMAIL", language);
     int n = -1;
     for (int i = 0; i < kMaxAgents && n < 0; ++i) {
       if (m.slots[i].count > 0 && CString(m.slots[i].key).CompareNoCase(key.c_str()) == 0) n = i;
@@ -280,6 +293,7 @@ extern "C" TIV_MHMAIL_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT
       std::unique_ptr<CMHAgent> agent = AgentForKey(key, language);
       if (!agent) {
         MF_LOG("initAgent: %s names no mail program", key.c_str());
+        if (NoAgentLoaded()) MailStrings().Detach();
         return 1;
       }
       m.slots[n].key = key;

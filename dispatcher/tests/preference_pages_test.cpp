@@ -17,6 +17,7 @@
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/strings.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -86,7 +87,7 @@ TEST_F(PreferencePagesTest, ProxyPageOpensWithTheSettingsChoice) {
   struct Case {
     uint32_t manual_proxy, manual_use, use_proxy;
     int radio;
-    const char* state;
+    unsigned state;
   } cases[] = {
       {0, 1, 0, 1, proxy_page::kStrBrowserNoProxy},
       {1, 0, 1, 0, proxy_page::kStrBrowserProxy},
@@ -104,7 +105,8 @@ TEST_F(PreferencePagesTest, ProxyPageOpensWithTheSettingsChoice) {
     AProxyPropertyPage page;
     Drive(page, [&](lumora::PropertySheetModel& s) {
       EXPECT_EQ(page.radio(), c.radio);
-      EXPECT_EQ(page.GetDlgItemText(proxy_page::kBrowserState), c.state);
+      EXPECT_EQ(page.GetDlgItemText(proxy_page::kBrowserState),
+                LoadDispatcherString(c.state).str());
       EXPECT_EQ(page.GetDlgItemText(proxy_page::kManualAddress), "mine:8080");
       EXPECT_EQ(page.GetDlgItemText(proxy_page::kManualList), "a;b");
       EXPECT_EQ(page.GetDlgItemText(proxy_page::kBrowserAddress), "theirs:3128");
@@ -264,7 +266,7 @@ TEST_F(PreferencePagesTest, SearchPageRefusesNoSpaceAndEqualColours) {
     EXPECT_TRUE(page.ClickTreeItem(search_page::kTree, web, TVHT_ONITEMSTATEICON));
     EXPECT_FALSE(s.PressOK());
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0], search_page::kStrNoSpace);
+    EXPECT_EQ(boxes_[0], LoadDispatcherString(search_page::kStrNoSpace).str());
 
     EXPECT_TRUE(page.ClickTreeItem(search_page::kTree, web, TVHT_ONITEMSTATEICON));
     const int red = 14;
@@ -272,7 +274,7 @@ TEST_F(PreferencePagesTest, SearchPageRefusesNoSpaceAndEqualColours) {
     page.SetSelection(search_page::kBackground, red);
     EXPECT_FALSE(s.PressOK());
     ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[1], search_page::kStrSameColours);
+    EXPECT_EQ(boxes_[1], LoadDispatcherString(search_page::kStrSameColours).str());
     // Without highlighting the colours do not matter.
     EXPECT_TRUE(page.Click(search_page::kHighlight));
     EXPECT_FALSE(page.IsControlEnabled(search_page::kForeground));

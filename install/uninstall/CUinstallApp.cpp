@@ -12,10 +12,13 @@
 #include "platform/process.h"
 #include "platform/shared_library.h"
 #include "platform/window.h"
+#include "startup/startup/install_env.h"
 
 namespace {
 
 constexpr WPARAM kEnterKey = 13;
+constexpr size_t kLanguageMax = 64;
+using AttachProc = int (*)(void* table, const char* module, const char* language);
 constexpr LPARAM kEnterKeyData = 0x081C0001;
 
 // The top-level window titled `title` that process `pid` made, or 0.
@@ -59,6 +62,22 @@ bool CUinstallApp::StartSetup() const {
 }
 
 void CUinstallApp::InitInstance() {
+  // The language: ROOT "Language", "EN" when it cannot be read.
+  std::string language;
+  if (!ReadMachineString(kProductRootKey, "Language", kLanguageMax, &language)) language = "EN";
+  std::optional<lumora::SharedLibrary> common;
+  if (language != "EN") {
+    std::string path = common_path;
+    if (path.empty()) path = lumora::FolderOf(lumora::ModuleFileName(nullptr)) + "/libTIV_CMN.so";
+    common = lumora::SharedLibrary::Open(path);
+    auto attach = common ? common->Function<AttachProc>("AttachLanguageLibrary") : nullptr;
+    if (attach != nullptr) attach(UninstallStrings().handle(), "TIV_UINSTALL", language.c_str());
+  }
+  ShowAndRemove();
+  UninstallStrings().Detach();
+}
+
+void CUinstallApp::ShowAndRemove() {
   const INT answer =
       MessageBox(0, UninstallString(kIdsConfirmText), UninstallString(kIdsConfirmCaption),
                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1);

@@ -23,12 +23,16 @@ class CUinstallApp {
 
   // The helper library; by default libUnsetlib.so beside this program.
   std::string unsetlib_path;
+  // The common library, whose loader finds the language library; by
+  // default libTIV_CMN.so beside this program.
+  std::string common_path;
   // Looks for the setup's confirmation box, and the wait before each.
   int looks = 5;
   uint32_t look_ms = 30;
 
  private:
   void CallUnsetlib() const;
+  void ShowAndRemove();
   bool StartSetup() const;
 
   std::vector<std::string> command_;

@@ -33,25 +33,28 @@ bool AfterPort(const std::string& s, size_t pos) {
 
 }  // namespace
 
-CString RunString(unsigned id) {
-  switch (id) {
-    case 2:
-      return "Lumora Trovix - Run";
-    case 3:
-      return "This application cannot be started by you.  It can only be started by other "
-             "parts of this product.";
-    case 4:
-      return "The agent type was invalid.\n  Re-index and  restart the GUI.";
-    case 5:
-      return "Lumora Trovix is creating the requested HTML page.\n\nIt will be displayed in "
-             "your browser when completed.";
-    case 6:
-      return "Lumora Trovix is in the process of displaying the selected result.\n\nPlease "
-             "wait...";
-    default:
-      return CString();
-  }
+namespace {
+
+constexpr lumora::StringResource kStrings[] = {
+    {2, "Lumora Trovix - Run"},
+    {3,
+     "This application cannot be started by you.  It can only be started by other parts of "
+     "this product."},
+    {4, "The agent type was invalid.\n  Re-index and  restart the GUI."},
+    {5,
+     "Lumora Trovix is creating the requested HTML page.\n\nIt will be displayed in your "
+     "browser when completed."},
+    {6, "Lumora Trovix is in the process of displaying the selected result.\n\nPlease wait..."},
+};
+
+}  // namespace
+
+lumora::StringTable& RunStrings() {
+  static lumora::StringTable table(kStrings);
+  return table;
 }
+
+CString RunString(unsigned id) { return CString(RunStrings().Text(id)); }
 
 bool LinksToLocalServer(const CString& text) {
   const std::string& s = text.str();

@@ -16,6 +16,7 @@
 #include "common/CAgent.h"
 #include "platform/dialog.h"
 #include "platform/mfc/CString.h"
+#include "platform/string_table.h"
 
 inline constexpr UINT kRunWork = 0x8009;  // WM_APP+9
 inline constexpr UINT kRunStop = 0x8008;  // WM_APP+8
@@ -28,7 +29,10 @@ inline constexpr char kRunMutexName[] = "Trovix_Run_Exe_Mutex";
 inline constexpr char kZentabarKey[] =
     "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Zentabar";
 
-// The launcher's texts by string id (2 to 6).
+// The launcher's string table; RunLauncher attaches the language library
+// "TIV_RUN<code>.so" (language_library.h) while it runs.
+lumora::StringTable& RunStrings();
+// The launcher's texts by string id (2 to 6), the language library's first.
 CString RunString(unsigned id);
 
 // Whether `text` is a link to the local server.

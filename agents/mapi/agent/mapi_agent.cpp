@@ -23,6 +23,7 @@
 #include "agents/mapi/agent/CMAPIRegistry.h"
 #include "agents/mapi/agent/CPropPage.h"
 #include "agents/mapi/agent/agent_log.h"
+#include "agents/mapi/agent/mapi_strings.h"
 #include "agents/mapi/agent/object_icon.h"
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/agent/show_object.h"
@@ -31,6 +32,7 @@
 #include "common/CCustomExtension.h"
 #include "common/agent_attributes.h"
 #include "common/agent_contract.h"
+#include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
 #include "platform/message_box.h"
@@ -41,7 +43,6 @@ namespace mapi_agent {
 namespace {
 
 constexpr uint32_t kTag = 0xBADC0DE;
-constexpr char kDisplayName[] = "Outlook 98 Mail/Exchange";  // string 1039
 constexpr const char* kAttributeNames[] = {"title",    "to",           "from",   "custom",
                                            "cc",       "conversation", "topic",  "recipient",
                                            "location", "author",       "subject"};
@@ -605,7 +606,10 @@ int32_t terminateAgent() {
   state.reset();
   {
     std::lock_guard<std::mutex> lock(M().mu);
-    if (M().init_count == 0) host = std::move(M().host);
+    if (M().init_count == 0) {
+      host = std::move(M().host);
+      MapiStrings().Detach();
+    }
   }
   MAPIUninitialize();
   return 0;
@@ -639,7 +643,7 @@ bool InConverterProcess() {
 
 void FillOut(AGENT_INIT_OUT* out) {
   out->vectors = &g_vectors;
-  out->displayName = kDisplayName;
+  out->displayName = MapiString(kStrDisplayName);
   out->agentVersion = 0x10001;
   out->reserved1 = 1;
   out->reserved2 = 1;
@@ -662,6 +666,8 @@ extern "C" TIV_MAPI_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
       }
       g_log.SetProc(in->logProc);
       MA_LOG("initAgent start");
+      tiv_cmn::LoadModuleLanguage(MapiStrings(), "TIV_MAPI",
+                                  in->language != nullptr ? in->language : "");
       const std::string key = in->agentKey != nullptr ? in->agentKey : "";
       m.host = std::make_unique<CCustomExtension>();
       m.host->Initialise(key, &LogTo<g_log>);

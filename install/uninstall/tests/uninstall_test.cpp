@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "install/uninstall/uninstall_places.h"
+#include "install/uninstall/uninstall_texts.h"
 #include "platform/desktop_entries.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -168,6 +169,38 @@ TEST_F(UninstallTest, QuestionDefaultsToYesAndNoCommandOnlyShows59146) {
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductRootKey));
 }
 
+TEST_F(UninstallTest, QuestionComesFromTheLanguageLibrary) {
+  Prepare();
+  const std::string library = app_ + "/TIV_UINSTALLDE.so";
+  struct Case {
+    const char* language;
+    const char* library;  // "copy": the tests' DE library; else these bytes
+    const char* question;
+  } cases[] = {
+      {"EN", "copy", kQuestion},
+      {"DE", "not a library", kQuestion},
+      {"DE", "copy",
+       "Confirm File Deletion: Wollen Sie die Anwendung wirklich vollstaendig entfernen?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.library);
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "Language", c.language);
+    fs::remove(library);
+    if (std::string(c.library) == "copy") {
+      fs::copy_file(lumora::testing::BinDir() + "/TIV_LANGDE.so", library);
+    } else {
+      WriteBytes(library, c.library);
+    }
+    boxes_.clear();
+    Run({"remove"}, false);
+    EXPECT_EQ(boxes_, std::vector<std::string>{c.question});
+  }
+  // After the run the built-in texts are back.
+  EXPECT_STREQ(UninstallString(kIdsConfirmText),
+               "Are you sure you want to completely remove the selected application and all of "
+               "its components?");
+}
+
 TEST_F(UninstallTest, StartedSetupGetsEnterInItsOwnBoxAfterTheCleanUp) {
   Prepare();
   // A box of the same title in another process (this one) gets nothing.
@@ -202,9 +235,9 @@ TEST_F(UninstallTest, UnstartableCommandRemovesExactlyTheProduct) {
   for (const char* gone : {"/TIV_BRINDO", "/Images", "/Images/a.gif", "/kdt.txt"}) {
     expected.erase(app_ + gone);
   }
-  for (const char* gone : {"/logs/Dispatcher.log", "/other/page.htm", "/cd/notes.txt",
-                           "/sys/libTivHook.so", "/lmbin/libTivHook.so", "/other", "/cd", "/sys",
-                           "/lmbin"}) {
+  for (const char* gone :
+       {"/logs/Dispatcher.log", "/other/page.htm", "/cd/notes.txt", "/sys/libTivHook.so",
+        "/lmbin/libTivHook.so", "/other", "/cd", "/sys", "/lmbin"}) {
     expected.erase(base_ + gone);
   }
   expected.erase(index_ + "/dataset");
@@ -359,8 +392,7 @@ TEST_F(UninstallTest, NothingOfTheProductIsLeftUnderItsRoot) {
     const bool endpoint = it->first.compare(0, 4, "run/") == 0 &&
                           it->first.find("mail-view") == std::string::npos &&
                           it->first != "run/dispatcher.port" && it->first != "run/TivQuill.pids";
-    it = (it->second == "d" && it->first != "notes") || endpoint ? found.erase(it)
-                                                                : std::next(it);
+    it = (it->second == "d" && it->first != "notes") || endpoint ? found.erase(it) : std::next(it);
   }
   EXPECT_EQ(found, left);
 }

@@ -1,0 +1,36 @@
+// The file agent's built-in texts; see file_strings.h.
+#include "agents/file/file_strings.h"
+
+namespace file_agent {
+
+namespace {
+
+constexpr lumora::StringResource kStrings[] = {
+    {kStrNothingSelected, "Nothing was selected to be deleted"},
+    {kStrRemoveQuestion,
+     "If you remove a file type from the list, you will be unable to index files of this "
+     "type.\n\nAre you sure you want to remove the file type?"},
+    {kStrExtensionLabel, "Extension:    "},
+    {kStrAlreadySpecified, "The file extension entered is already specified."},
+    {kStrNoExtension, "You must enter a file extension."},
+    {kStrWildcards, "A file extension may not contain '*' or '?' characters."},
+    {kStrChangesNotSaved,
+     "There was a problem with setting values in the registry due to security or memory "
+     "problems.  The changes may not be fully implemented."},
+    {kStrNotStarted,
+     "There was a problem with setting values in the registry due to security or memory "
+     "problems.  This dialog may not be started correctly."},
+    {kStrNotSupported, "The operation is not supported in this version."},
+    {kStrNote, "Note"},
+    {kStrRemoveCaption, "Remove File Type"},
+    {kStrDisplayName, "Documents"},
+};
+
+}  // namespace
+
+lumora::StringTable& Strings() {
+  static lumora::StringTable table(kStrings);
+  return table;
+}
+
+}  // namespace file_agent

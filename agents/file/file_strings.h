@@ -1,0 +1,28 @@
+// The file agent's string table: its display name and the texts of its
+// settings page and File Types dialog, by their string numbers. initAgent
+// attaches the language library "TIV_FILE<code>.so" (language_library.h)
+// and the last terminateAgent frees it.
+#pragma once
+
+#include "platform/string_table.h"
+
+namespace file_agent {
+
+inline constexpr unsigned kStrNothingSelected = 3;
+inline constexpr unsigned kStrRemoveQuestion = 15;
+inline constexpr unsigned kStrExtensionLabel = 16;
+inline constexpr unsigned kStrAlreadySpecified = 17;
+inline constexpr unsigned kStrNoExtension = 18;
+inline constexpr unsigned kStrWildcards = 19;
+inline constexpr unsigned kStrChangesNotSaved = 28;
+inline constexpr unsigned kStrNotStarted = 29;
+inline constexpr unsigned kStrNotSupported = 33;
+inline constexpr unsigned kStrNote = 39;
+inline constexpr unsigned kStrRemoveCaption = 40;
+inline constexpr unsigned kStrDisplayName = 50;
+
+lumora::StringTable& Strings();
+// Text `id`: the language library's when it has one, else the built-in one.
+inline const char* FileString(unsigned id) { return Strings().Text(id); }
+
+}  // namespace file_agent
