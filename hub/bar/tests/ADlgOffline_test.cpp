@@ -34,8 +34,12 @@ TEST(ADlgOfflineTest, HelpOpensTheOfflineTopicAndEndsLikeOk) {
     EXPECT_EQ(IDOK, dialog.DoModal());
     EXPECT_EQ(c.tick ? 1 : 0, dialog.dont_show());
     EXPECT_EQ(c.help, dialog.help_shown());
-    EXPECT_EQ(c.help ? 1u : 0u, help.size());
     lumora::SetHelpRecorder(nullptr);
+    ASSERT_EQ(c.help ? 1u : 0u, help.size());
+    if (c.help) {
+      EXPECT_EQ(static_cast<UINT>(HELP_KEY), help[0].command);
+      EXPECT_EQ("Offline", help[0].keyword);
+    }
   }
 }
 
