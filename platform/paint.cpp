@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/message.h"
+#include "platform/window.h"
 #include "platform/window_internal.h"
 
 using namespace lumora::internal;
@@ -18,6 +19,14 @@ BOOL InvalidateRect(HWND hwnd, const RECT* /*rect*/, BOOL /*erase*/) {
     rec->paint_pending = true;
   }
   PostMessage(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  if (!lumora::PaintPending(hwnd)) return IsWindow(hwnd);
+  MSG posted;
+  PeekMessage(&posted, hwnd, WM_PAINT, WM_PAINT, PM_REMOVE);
+  SendMessage(hwnd, WM_PAINT, 0, 0);
   return TRUE;
 }
 

@@ -22,6 +22,10 @@ struct PAINTSTRUCT {
 // `rect` and `erase` are accepted for their callers' sake: the whole
 // window is painted. FALSE for no window of this process.
 PLATFORM_EXPORT BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+// Paints a window that waits for it at once: its posted WM_PAINT is taken
+// from the calling thread's queue and sent instead. REQUIRES: the calling
+// thread owns the window.
+PLATFORM_EXPORT BOOL UpdateWindow(HWND hwnd);
 // A fresh context for the window's painting; validates the window.
 PLATFORM_EXPORT lumora::DeviceContext* BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 PLATFORM_EXPORT BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);

@@ -101,6 +101,7 @@ struct WindowRecord {
   LONG dropped_width = 0;                   // 0: the combo box's own
   bool paint_pending = false;               // WM_PAINT posted, not yet painted
   std::shared_ptr<DeviceContext> paint_dc;  // the latest BeginPaint's
+  HWND last_popup = 0;                      // the owned pop-up activated last (desktop.cpp)
   uint64_t order = 0;                       // creation order
   WindowHandler handler;
   std::shared_ptr<ThreadQueue> queue;  // the owning thread's

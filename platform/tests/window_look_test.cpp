@@ -94,6 +94,13 @@ TEST(WindowLookTest, InvalidatedWindowGetsOnePaintAndKeepsItsRecords) {
   EXPECT_FALSE(lumora::PaintPending(w));
   ASSERT_EQ(1u, lumora::LastPaint(w).size());
   EXPECT_EQ("PatBlt", lumora::LastPaint(w)[0].op);
+  // UpdateWindow paints at once, and only what waits.
+  InvalidateRect(w, nullptr, FALSE);
+  EXPECT_TRUE(UpdateWindow(w));
+  EXPECT_EQ(2, paints);
+  EXPECT_TRUE(UpdateWindow(w));
+  Pump();
+  EXPECT_EQ(2, paints);
   // A window that does not paint is validated all the same.
   const HWND plain = CreateWindowEx(0, "Plain", "", 0, 0, 0, 5, 5, 0, 0);
   InvalidateRect(plain, nullptr, FALSE);
