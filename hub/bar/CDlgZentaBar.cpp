@@ -826,6 +826,10 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case kShowBar:
       if (IsIconic(m_hWnd)) ShowWindow(m_hWnd, SW_SHOWNORMAL);
       SetForegroundWindow(m_hWnd);
+      // A pop-up the person last worked in comes forward with the bar.
+      if (const HWND popup = GetLastActivePopup(m_hWnd); popup != 0 && popup != m_hWnd) {
+        SetForegroundWindow(popup);
+      }
       return 1;
     case kRunRequest:
       OnRunRequest(wparam);

@@ -395,6 +395,39 @@ TEST_F(BarTest, ProbeAnswersTheIdentityWord) {
             SendMessage(bar_.GetSafeHwnd(), CDlgZentaBar::kProbe, 0, 0));
 }
 
+// Shown at another program's request, the bar comes forward restored,
+// and with it the pop-up of its own that was active last.
+TEST_F(BarTest, ShowBarRestoresTheBarAndBringsItsLastActivePopupForward) {
+  Create();
+  const HWND bar = bar_.GetSafeHwnd();
+  const HWND other = CreateWindowEx(0, "Plain", "", WS_VISIBLE, 0, 0, 5, 5, 0, 0);
+  int popup_activations = 0;
+  const HWND popup = lumora::CreateWindowWithHandler(
+      "Popup", "", WS_POPUP | WS_VISIBLE, bar, 0, [&](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_ACTIVATE && LOWORD(wp) == WA_ACTIVE) ++popup_activations;
+        return DefWindowProc(w, m, wp, lp);
+      });
+  const struct {
+    const char* what;
+    bool popup_shown;
+    int activations;
+  } cases[] = {{"no pop-up", false, 0}, {"a pop-up", true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowWindow(popup, c.popup_shown ? SW_SHOW : SW_HIDE);
+    if (c.popup_shown) SetForegroundWindow(popup);
+    ShowWindow(bar, SW_SHOWMINIMIZED);
+    SetForegroundWindow(other);
+    popup_activations = 0;
+    EXPECT_EQ(1, SendMessage(bar, CDlgZentaBar::kShowBar, 0, 0));
+    EXPECT_FALSE(IsIconic(bar));
+    EXPECT_EQ(bar, GetForegroundWindow());
+    EXPECT_EQ(c.activations, popup_activations);
+  }
+  DestroyWindow(popup);
+  DestroyWindow(other);
+}
+
 TEST_F(BarTest, IconsContextHelpStyleAndRepaintOnAnotherWindowsPalette) {
   Create();
   const HWND bar = bar_.GetSafeHwnd();
