@@ -2,9 +2,20 @@
 
 #include "platform/desktop.h"
 #include "platform/message.h"
+#include "platform/paint.h"
 #include "platform/window.h"
 
 namespace {
+
+// The messages that end the splash when the program hands them over.
+constexpr UINT kWmKeyDown = 0x0100;
+constexpr UINT kWmSysKeyDown = 0x0104;
+constexpr UINT kWmLButtonDown = 0x0201;
+constexpr UINT kWmRButtonDown = 0x0204;
+constexpr UINT kWmMButtonDown = 0x0207;
+constexpr UINT kWmNcLButtonDown = 0x00A1;
+constexpr UINT kWmNcRButtonDown = 0x00A4;
+constexpr UINT kWmNcMButtonDown = 0x00A7;
 
 bool g_enabled = false;
 CSplashWnd* g_current = nullptr;  // UI thread only
@@ -32,6 +43,26 @@ void CSplashWnd::ShowSplashScreen(HWND parent) {
   MoveWindow(splash->hwnd_, (screen.right - size.cx) / 2, (screen.bottom - size.cy) / 2, size.cx,
              size.cy, TRUE);
   SetTimer(splash->hwnd_, kTimer, kTimerMs, nullptr);
+  InvalidateRect(splash->hwnd_, nullptr, FALSE);
+  UpdateWindow(splash->hwnd_);
+}
+
+bool CSplashWnd::PreTranslateAppMessage(const MSG& msg) {
+  if (g_current == nullptr) return false;
+  switch (msg.message) {
+    case kWmKeyDown:
+    case kWmSysKeyDown:
+    case kWmLButtonDown:
+    case kWmRButtonDown:
+    case kWmMButtonDown:
+    case kWmNcLButtonDown:
+    case kWmNcRButtonDown:
+    case kWmNcMButtonDown:
+      HideSplashScreen();
+      return true;
+    default:
+      return false;
+  }
 }
 
 void CSplashWnd::HideSplashScreen() {
@@ -49,6 +80,14 @@ CSplashWnd::~CSplashWnd() {
 LRESULT CSplashWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_TIMER && wparam == kTimer) {
     HideSplashScreen();
+    return 0;
+  }
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint{};
+    if (lumora::DeviceContext* dc = BeginPaint(hwnd_, &paint)) {
+      dib_.Draw(dc, POINT{0, 0}, dib_.GetDimensions());
+      EndPaint(hwnd_, &paint);
+    }
     return 0;
   }
   return DefWindowProc(hwnd_, message, wparam, lparam);

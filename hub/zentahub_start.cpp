@@ -2,6 +2,7 @@
 // program runs, beside the accessors every part of the program uses.
 #include "hub/CZentaHubApp.h"
 
+#include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "hub/AQueryFile.h"
 #include "hub/CSplashWnd.h"
@@ -154,6 +155,10 @@ bool CZentaHubApp::InitInstance() {
     HubLog(kLogSource, __LINE__, "No content-source manager");
     return false;
   }
+  previous_app_name_ = app_name_;
+  previous_help_file_path_ = help_file_path_;
+  app_name_ = kDisplayName;
+  help_file_path_ = GetHelpFilePath();
   hook_manager_ = new CPCHookManager(hook_);
   hooks_removed_ = true;
   temp_namer_.Cleanup();
@@ -253,6 +258,8 @@ int CZentaHubApp::ExitInstance() {
   ReleaseContentSourceMgr();
   delete dde_service_;
   dde_service_ = nullptr;
+  app_name_ = previous_app_name_;
+  help_file_path_ = previous_help_file_path_;
   bar_created_ = false;
   return 0;
 }

@@ -197,6 +197,11 @@ HWND TopLevelOf(HWND hwnd) {
   return top;
 }
 
+// A pop-up its owner holds: a WS_POPUP window under a parent.
+bool IsOwnedPopup(HWND hwnd) {
+  return GetParent(hwnd) != 0 && (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_POPUP);
+}
+
 }  // namespace
 
 namespace lumora::internal {
@@ -322,10 +327,27 @@ BOOL SetForegroundWindow(HWND hwnd) {
     SendActivate(old, WA_INACTIVE, top);
     SendActivate(top, WA_ACTIVE, old);
   }
+  if (hwnd != top && IsOwnedPopup(hwnd)) {
+    if (auto rec = lumora::internal::FindRecord(top)) {
+      std::lock_guard<std::mutex> l(lumora::internal::g_windows_mu);
+      rec->last_popup = hwnd;
+    }
+    SendActivate(hwnd, WA_ACTIVE, old);
+  }
   return TRUE;
 }
 
-HWND GetLastActivePopup(HWND hwnd) { return IsWindow(hwnd) ? hwnd : 0; }
+HWND GetLastActivePopup(HWND hwnd) {
+  if (!IsWindow(hwnd)) return 0;
+  HWND popup = 0;
+  if (auto rec = lumora::internal::FindRecord(hwnd)) {
+    std::lock_guard<std::mutex> l(lumora::internal::g_windows_mu);
+    popup = rec->last_popup;
+  }
+  if (popup == 0) return hwnd;
+  const bool usable = IsWindow(popup) && IsWindowVisible(popup) && TopLevelOf(popup) == hwnd;
+  return usable ? popup : hwnd;
+}
 
 BOOL IsZoomed(HWND hwnd) {
   return IsWindow(hwnd) && (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_MAXIMIZE) != 0

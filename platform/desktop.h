@@ -123,9 +123,13 @@ PLATFORM_EXPORT HWND GetDesktopWindow();
 PLATFORM_EXPORT HWND GetForegroundWindow();
 // Activates the top-level window of `hwnd`: it rises to the top of its
 // layer; the old foreground window gets WM_ACTIVATE (WA_INACTIVE), then the
-// new one WM_ACTIVATE (WA_ACTIVE). FALSE for no window or a hidden one.
+// new one WM_ACTIVATE (WA_ACTIVE). An owned pop-up (a WS_POPUP window under
+// its owner) of this process becomes its top-level window's last active
+// pop-up and gets WM_ACTIVATE (WA_ACTIVE) too. FALSE for no window or a
+// hidden one.
 PLATFORM_EXPORT BOOL SetForegroundWindow(HWND hwnd);
-// Windows own no pop-ups here: the window itself, or 0 for no window.
+// The owned pop-up of `hwnd` activated last while it is still a shown
+// window under it; else the window itself; 0 for no window.
 PLATFORM_EXPORT HWND GetLastActivePopup(HWND hwnd);
 PLATFORM_EXPORT BOOL IsZoomed(HWND hwnd);
 PLATFORM_EXPORT BOOL GetCursorPos(POINT* point);

@@ -1,6 +1,9 @@
 // The recording device context, the image list and the system colours.
 #include "platform/gdi.h"
 
+#include <map>
+#include <mutex>
+
 namespace {
 
 struct SysColor {
@@ -121,6 +124,49 @@ bool ImageList::Draw(DeviceContext* dc, INT index, POINT at, UINT style) const {
 void ImageList::DeleteImageList() {
   cx_ = cy_ = 0;
   count_ = 0;
+}
+
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+std::mutex g_fonts_mu;
+auto* g_fonts = new std::map<HFONT, LOGFONT>;  // guarded by g_fonts_mu
+HFONT g_next_font = 1;                         // guarded by g_fonts_mu
+
+}  // namespace
+
+HFONT CreateFontIndirect(const LOGFONT* font) {
+  if (font == nullptr) return 0;
+  std::lock_guard<std::mutex> l(g_fonts_mu);
+  const HFONT handle = g_next_font++;
+  (*g_fonts)[handle] = *font;
+  return handle;
+}
+
+BOOL DeleteFont(HFONT font) {
+  std::lock_guard<std::mutex> l(g_fonts_mu);
+  return g_fonts->erase(font) > 0 ? TRUE : FALSE;
+}
+
+bool GetFontDescription(HFONT font, LOGFONT* out) {
+  std::lock_guard<std::mutex> l(g_fonts_mu);
+  const auto it = g_fonts->find(font);
+  if (it == g_fonts->end()) return false;
+  if (out != nullptr) *out = it->second;
+  return true;
+}
+
+bool Font::Create(const LOGFONT& font) {
+  Reset();
+  handle_ = CreateFontIndirect(&font);
+  return handle_ != 0;
+}
+
+void Font::Reset() {
+  if (handle_ != 0) DeleteFont(handle_);
+  handle_ = 0;
 }
 
 }  // namespace lumora

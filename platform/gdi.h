@@ -172,6 +172,43 @@ class PLATFORM_EXPORT ImageList {
   COLORREF mask_ = 0;
 };
 
+// Fonts: a font is its description; text still measures with the one
+// fixed metric. A font handle names a description in the process's table
+// until it is deleted; Font owns one.
+constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_BOLD = 700;
+struct LOGFONT {
+  LONG lfHeight = 0;
+  LONG lfWidth = 0;
+  LONG lfWeight = FW_NORMAL;
+  BYTE lfItalic = 0;
+  char lfFaceName[32] = "";
+};
+using HFONT = uint32_t;
+
+// Described by *font; 0 when font is null.
+PLATFORM_EXPORT HFONT CreateFontIndirect(const LOGFONT* font);
+// FALSE for a handle the table does not hold.
+PLATFORM_EXPORT BOOL DeleteFont(HFONT font);
+// The description of a live font; false for none.
+PLATFORM_EXPORT bool GetFontDescription(HFONT font, LOGFONT* out);
+
+class PLATFORM_EXPORT Font {
+ public:
+  Font() = default;
+  ~Font() { Reset(); }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Replaces the font owned; false when none could be made.
+  bool Create(const LOGFONT& font);
+  void Reset();
+  HFONT handle() const { return handle_; }
+
+ private:
+  HFONT handle_ = 0;
+};
+
 }  // namespace lumora
 
 // Owner drawing: the records of WM_MEASUREITEM and WM_DRAWITEM travel as

@@ -24,6 +24,15 @@ DWORD TopicOf(HWND window, const DWORD* help_ids) {
   return 0;
 }
 
+void Record(const HelpRequest& request) {
+  HelpRecorder recorder;
+  {
+    std::lock_guard<std::mutex> l(g_help_mu);
+    recorder = *g_recorder;
+  }
+  if (recorder) recorder(request);
+}
+
 }  // namespace
 
 void SetHelpRecorder(HelpRecorder recorder) {
@@ -42,11 +51,17 @@ BOOL WinHelp(HWND window, const char* file, UINT command, const DWORD* help_ids)
   if (command == HELP_WM_HELP || command == HELP_CONTEXTMENU) {
     request.topic = lumora::TopicOf(window, help_ids);
   }
-  lumora::HelpRecorder recorder;
-  {
-    std::lock_guard<std::mutex> l(lumora::g_help_mu);
-    recorder = *lumora::g_recorder;
-  }
-  if (recorder) recorder(request);
+  lumora::Record(request);
+  return TRUE;
+}
+
+BOOL WinHelp(HWND window, const char* file, UINT command, const std::string& keyword) {
+  if (file == nullptr || file[0] == '\0') return FALSE;
+  lumora::HelpRequest request;
+  request.file = file;
+  request.command = command;
+  request.window = window;
+  request.keyword = keyword;
+  lumora::Record(request);
   return TRUE;
 }

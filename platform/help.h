@@ -2,7 +2,8 @@
 // (file, command, topic), to the process's help recorder, which tests set.
 // For the pop-up commands the topic is the one that the caller's table of
 // (control id, topic) pairs, ended by a pair of zeros, gives the window's
-// control id (0 when the table has none).
+// control id (0 when the table has none). HELP_KEY carries a keyword of
+// the file's index instead of a table.
 #pragma once
 
 #include <functional>
@@ -14,11 +15,15 @@
 constexpr UINT HELP_CONTEXTMENU = 0x000A;
 constexpr UINT HELP_FINDER = 0x000B;
 constexpr UINT HELP_WM_HELP = 0x000C;
+constexpr UINT HELP_KEY = 0x0101;
 
 // `window` is the control the request is about (the pop-up commands) or the
 // caller's window. `help_ids` is read only by the pop-up commands and may
 // be null. Returns FALSE without a file.
 PLATFORM_EXPORT BOOL WinHelp(HWND window, const char* file, UINT command, const DWORD* help_ids);
+// HELP_KEY: opens the file at `keyword`. FALSE without a file.
+PLATFORM_EXPORT BOOL WinHelp(HWND window, const char* file, UINT command,
+                             const std::string& keyword);
 
 namespace lumora {
 
@@ -26,6 +31,7 @@ struct HelpRequest {
   std::string file;
   UINT command = 0;
   DWORD topic = 0;
+  std::string keyword;  // HELP_KEY's
   HWND window = 0;
 };
 

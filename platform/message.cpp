@@ -9,8 +9,11 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/context_help.h"
 #include "platform/message_param.h"
+#include "platform/paint.h"
 #include "platform/window_internal.h"
+#include "platform/window_look.h"
 
 namespace lumora::internal {
 
@@ -449,6 +452,44 @@ BOOL InSendMessage() {
   return q->in_send.empty() ? FALSE : TRUE;
 }
 
+namespace {
+
+// The values DefWindowProc keeps for a window: its icons, font, button
+// image and drop-down width. A set returns the previous value (the width
+// set, for the drop-down). REQUIRES: g_windows_mu held.
+LRESULT KeptValue(WindowRecord* rec, UINT message, WPARAM wparam, LPARAM lparam) {
+  const size_t which = wparam == 0 ? 0 : 1;
+  const auto swap = [&](uint32_t* slot) {
+    const uint32_t old = *slot;
+    *slot = static_cast<uint32_t>(lparam);
+    return static_cast<LRESULT>(old);
+  };
+  switch (message) {
+    case WM_SETICON:
+      return swap(&rec->icons[which]);
+    case WM_GETICON:
+      return static_cast<LRESULT>(rec->icons[which]);
+    case WM_SETFONT:
+      rec->font = static_cast<uint32_t>(wparam);
+      return 0;
+    case WM_GETFONT:
+      return static_cast<LRESULT>(rec->font);
+    case BM_SETIMAGE:
+      return swap(&rec->images[which]);
+    case BM_GETIMAGE:
+      return static_cast<LRESULT>(rec->images[which]);
+    case CB_SETDROPPEDWIDTH:
+      rec->dropped_width = std::max<LONG>(0, static_cast<LONG>(wparam));
+      return rec->dropped_width;
+    case CB_GETDROPPEDWIDTH:
+      return rec->dropped_width != 0 ? rec->dropped_width : rec->rect.right - rec->rect.left;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CLOSE:
@@ -469,6 +510,25 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_GETTEXTLENGTH:
       return GetWindowTextLength(hwnd);
+    case WM_SETICON:
+    case WM_GETICON:
+    case WM_SETFONT:
+    case WM_GETFONT:
+    case BM_SETIMAGE:
+    case BM_GETIMAGE:
+    case CB_SETDROPPEDWIDTH:
+    case CB_GETDROPPEDWIDTH: {
+      auto rec = FindRecord(hwnd);
+      if (!rec) return 0;
+      std::lock_guard<std::mutex> l(g_windows_mu);
+      return KeptValue(rec.get(), message, wparam, lparam);
+    }
+    case WM_PAINT:
+      lumora::ValidateWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      if (wparam == SC_CONTEXTHELP) lumora::EnterContextHelp(hwnd);
+      return 0;
     default:
       return 0;
   }

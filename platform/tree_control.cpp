@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/gdi.h"
+#include "platform/message.h"
+#include "platform/message_param.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -218,10 +221,35 @@ bool TreeExpand(HWND tree, HTREEITEM item, UINT code) {
 }
 
 bool TreeSelectItem(HWND tree, HTREEITEM item) {
-  std::lock_guard<std::mutex> lock(g_trees_mu);
-  Tree* t = Find(tree, false);
-  if (t == nullptr || (item != 0 && FindNode(t, item) == nullptr)) return false;
-  t->selection = item;
+  // The collapsed ancestors, outermost first, read under the lock; the
+  // parent is asked about each without it, since its handler may call
+  // back into the tree.
+  std::vector<HTREEITEM> collapsed;
+  {
+    std::lock_guard<std::mutex> lock(g_trees_mu);
+    Tree* t = Find(tree, false);
+    if (t == nullptr || (item != 0 && FindNode(t, item) == nullptr)) return false;
+    t->selection = item;
+    for (const Node* n = item != 0 ? FindNode(t, item) : nullptr; n != nullptr && n->parent != 0;) {
+      const HTREEITEM parent = n->parent;
+      n = FindNode(t, parent);
+      if (n != nullptr && (n->state & TVIS_EXPANDED) == 0)
+        collapsed.insert(collapsed.begin(), parent);
+    }
+  }
+  const HWND owner = GetParent(tree);
+  for (HTREEITEM ancestor : collapsed) {
+    NMTREEVIEW notice;
+    notice.hdr = NMHDR{tree, static_cast<UINT>(GetDlgCtrlID(tree)), TVN_ITEMEXPANDING};
+    notice.action = TVE_EXPAND;
+    notice.itemNew.hItem = ancestor;
+    LRESULT refused = 0;
+    if (owner != 0) {
+      ScopedParam token(&notice);
+      refused = SendMessage(owner, WM_NOTIFY, notice.hdr.idFrom, token.param());
+    }
+    if (refused == 0) TreeExpand(tree, ancestor, TVE_EXPAND);
+  }
   return true;
 }
 

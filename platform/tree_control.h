@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/export.h"
 #include "platform/win_geometry.h"
 #include "platform/win_types.h"
@@ -72,6 +73,16 @@ struct TVHITTESTINFO {
   HTREEITEM hItem = 0;
 };
 
+// Sent to the tree's parent (WM_NOTIFY, a token of an NMTREEVIEW) before an
+// item the tree shows by itself is expanded; non-zero refuses.
+constexpr UINT TVN_ITEMEXPANDING = static_cast<UINT>(-405);
+struct NMTREEVIEW {
+  NMHDR hdr;
+  UINT action = 0;  // TVE_EXPAND or TVE_COLLAPSE
+  TVITEM itemOld;
+  TVITEM itemNew;  // hItem: the item
+};
+
 namespace lumora {
 
 // Inserts under hParent (TVI_ROOT: a root item) after hInsertAfter
@@ -99,6 +110,9 @@ PLATFORM_EXPORT std::string TreeGetItemText(HWND tree, HTREEITEM item);
 PLATFORM_EXPORT LPARAM TreeGetItemData(HWND tree, HTREEITEM item);
 // TVE_EXPAND or TVE_COLLAPSE: sets or clears TVIS_EXPANDED.
 PLATFORM_EXPORT bool TreeExpand(HWND tree, HTREEITEM item, UINT code);
+// Selects `item` and shows it: each collapsed ancestor, outermost first, is
+// expanded unless the tree's parent refuses, answering TVN_ITEMEXPANDING
+// with non-zero. The item is selected either way.
 PLATFORM_EXPORT bool TreeSelectItem(HWND tree, HTREEITEM item);
 PLATFORM_EXPORT HTREEITEM TreeGetSelection(HWND tree);
 

@@ -22,6 +22,10 @@
 #include "platform/message.h"
 #include "platform/window.h"
 
+namespace lumora {
+class DeviceContext;
+}
+
 namespace lumora::internal {
 
 struct ThreadQueue;
@@ -90,7 +94,15 @@ struct WindowRecord {
   UINT text_limit = 0;  // an edit's, for a person's typing; 0 none
   LONG user_data = 0;
   HMENU menu = 0;
-  uint64_t order = 0;  // creation order
+  // Kept for their windows by DefWindowProc; see window_look.h, paint.h.
+  uint32_t icons[2] = {0, 0};               // ICON_SMALL, ICON_BIG
+  uint32_t font = 0;                        // HFONT
+  uint32_t images[2] = {0, 0};              // IMAGE_BITMAP, IMAGE_ICON
+  LONG dropped_width = 0;                   // 0: the combo box's own
+  bool paint_pending = false;               // WM_PAINT posted, not yet painted
+  std::shared_ptr<DeviceContext> paint_dc;  // the latest BeginPaint's
+  HWND last_popup = 0;                      // the owned pop-up activated last (desktop.cpp)
+  uint64_t order = 0;                       // creation order
   WindowHandler handler;
   std::shared_ptr<ThreadQueue> queue;  // the owning thread's
 };

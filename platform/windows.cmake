@@ -22,7 +22,10 @@ list(APPEND PLATFORM_SOURCES dde.cpp
   tree_control.cpp
   locale_time.cpp
   tooltip.cpp
-  accelerator.cpp)
+  accelerator.cpp
+  paint.cpp
+  context_help.cpp
+  cursor.cpp)
 list(APPEND PLATFORM_TESTS
   tests/clock_test.cpp
   tests/message_test.cpp
@@ -35,7 +38,8 @@ list(APPEND PLATFORM_TESTS
   tests/menu_test.cpp
   tests/controls_test.cpp
   tests/hook_test.cpp
-  tests/tooltip_test.cpp)
+  tests/tooltip_test.cpp
+  tests/window_look_test.cpp)
 list(APPEND PLATFORM_TESTS tests/window_endpoint_test.cpp tests/dde_test.cpp)
 if(LUMORA_TESTS)
   # The second process of the cross-process tests.

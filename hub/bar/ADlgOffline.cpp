@@ -1,11 +1,9 @@
 #include "hub/bar/ADlgOffline.h"
 
+#include <string>
+
 #include "common/common_library.h"
 #include "platform/help.h"
-
-namespace {
-constexpr UINT kHelpKey = 0x0101;
-}  // namespace
 
 const char ADlgOffline::kNotice[] =
     "Lumora Trovix has detected that your browser may not currently allow local searches when "
@@ -32,7 +30,7 @@ void ADlgOffline::OnOK() {
 
 BOOL ADlgOffline::OnCommand(WPARAM wparam, LPARAM lparam) {
   if (LOWORD(wparam) == kHelp) {
-    WinHelp(hwnd(), GetHelpFilePath(), kHelpKey, nullptr);
+    WinHelp(hwnd(), GetHelpFilePath(), HELP_KEY, std::string("Offline"));
     help_shown_ = true;
     OnOK();
     return TRUE;

@@ -190,13 +190,17 @@ void AZBScopeTreeDlg::OnClick() {
     }
   }
   SizeToItems();
+  // Re-selecting must not open again a folder just collapsed.
+  reselecting_ = true;
   lumora::TreeSelectItem(t, before);
+  reselecting_ = false;
 }
 
 void AZBScopeTreeDlg::OnCancel() { DestroyWindow(hwnd()); }
 
 LRESULT AZBScopeTreeDlg::OnNotify(UINT id, const NMHDR& header) {
   if (id != kTreeId) return 0;
+  if (header.code == TVN_ITEMEXPANDING) return reselecting_ ? TRUE : FALSE;
   if (header.code == NM_CLICK) {
     OnClick();
   } else if (header.code == NM_KILLFOCUS) {

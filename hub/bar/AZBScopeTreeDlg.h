@@ -60,4 +60,7 @@ class AZBScopeTreeDlg : public lumora::DialogModel {
   AZBScopeTreeCB* chooser_;
   lumora::ImageList images_;
   HTREEITEM selected_ = 0;  // the item of the selected id
+  // Set while a click re-selects the item selected before it: the tree
+  // then refuses to expand anything.
+  bool reselecting_ = false;
 };

@@ -17,6 +17,7 @@
 #include "hub/contentsource/interfaces.h"
 #include "hub/hub_log.h"
 #include "platform/clock.h"
+#include "platform/context_help.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
 #include "platform/gdi.h"
@@ -24,6 +25,7 @@
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/message_param.h"
+#include "platform/paint.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {
@@ -215,6 +217,7 @@ CDlgZentaBar::CDlgZentaBar(BrowserIdentifier identify, const KitResources& resou
 
 CDlgZentaBar::~CDlgZentaBar() {
   if (m_hWnd != 0) DestroyWindow(m_hWnd);
+  AUseDispatcher().SaveScopeTree();
 }
 
 BOOL CDlgZentaBar::Create() { return CPCWndZentaBar::Create(RECT{0, 0, 640, 48}); }
@@ -292,11 +295,24 @@ void CDlgZentaBar::BuildMenu() {
 
 BOOL CDlgZentaBar::OnInitDialog() {
   CPCWndZentaBar::OnInitDialog();
+  SetWindowLong(m_hWnd, GWL_EXSTYLE,
+                static_cast<LONG>(GetWindowLong(m_hWnd, GWL_EXSTYLE) | WS_EX_CONTEXTHELP));
   MakeControls();
   StartInput();
   if (!LoadButtons()) {
     HubLog(kLogSource, __LINE__, "Button bitmaps missing; bar not set up");
     return TRUE;
+  }
+  language_ctrl_ = std::make_unique<CLanguageCtrl>();
+  if (!language_ctrl_->SubclassDlgItem(kLanguage, m_hWnd)) language_ctrl_.reset();
+  SendMessage(Control(kMinimizeButton), BM_SETIMAGE, IMAGE_ICON,
+              static_cast<LPARAM>(kMinimizeIcon));
+  lumora::LOGFONT italic;
+  italic.lfHeight = kLanguageFontHeight;
+  italic.lfWeight = lumora::FW_NORMAL;
+  italic.lfItalic = 1;
+  if (language_font_.Create(italic)) {
+    SendMessage(Control(kLanguage), WM_SETFONT, language_font_.handle(), FALSE);
   }
   simple_height_ = Height(Control(kMenuButton)) + 8;
   advanced_height_ = Height(Control(kQueryCombo)) + simple_height_ + 3;
@@ -307,6 +323,7 @@ BOOL CDlgZentaBar::OnInitDialog() {
   cool_menu_->Install(m_hWnd);
   if (!cool_menu_->LoadToolbar(129)) HubLog(kLogSource, __LINE__, "No menu images");
   MakeToolTip();
+  SendMessage(m_hWnd, WM_SETICON, ICON_BIG, static_cast<LPARAM>(kBarIcon));
   last_remember_s_ = NowSeconds();
   set_up_ = true;
   // Advanced is marked on without touching a control, so the switch to
@@ -543,6 +560,7 @@ void CDlgZentaBar::SetAdvanced(bool advanced) {
   advanced_ = advanced;
   for (UINT id : kAdvancedRow) ShowWindow(Control(id), advanced ? SW_SHOW : SW_HIDE);
   ShowWindow(Control(kQueryCombo), advanced ? SW_HIDE : SW_SHOW);
+  EnableDateEdits();
   SetFocus(Control(advanced ? kAdvancedQuery : kQueryCombo));
   RECT r{};
   GetWindowRect(m_hWnd, &r);
@@ -645,13 +663,22 @@ bool CDlgZentaBar::IsCommandEnabled(UINT id) const {
     case kCmdRefine:
       return refine_shown_;
     default:
+      if (id >= kFirstLanguageCommand && id <= kLastLanguageCommand) {
+        return IsLanguageItemEnabled(id - kFirstLanguageCommand);
+      }
       return true;
   }
 }
 
 void CDlgZentaBar::UpdateMenu(lumora::Menu* menu) {
   for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
-    const UINT id = menu->GetMenuItemID(i);
+    UINT id = menu->GetMenuItemID(i);
+    // An item that opens a sub-menu takes the state of the sub-menu's
+    // first item.
+    if (id == 0xFFFFFFFF) {
+      const lumora::Menu* sub = menu->GetSubMenu(i);
+      id = sub != nullptr && sub->GetMenuItemCount() > 0 ? sub->GetMenuItemID(0) : 0;
+    }
     if (id == 0 || id == 0xFFFFFFFF) continue;
     menu->EnableMenuItem(static_cast<UINT>(i),
                          MF_BYPOSITION | (IsCommandEnabled(id) ? MF_ENABLED : MF_GRAYED));
@@ -738,6 +765,10 @@ void CDlgZentaBar::RunCommand(UINT id) {
     case kCmdMenu:
       TrackMenu(BarMenu(), Control(kMenuButton));
       break;
+    case kContextHelpButton:
+    case kCmdContextHelp:
+      SendMessage(m_hWnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+      break;
     case kCmdLanguageMenu:
       if (lumora::Menu* bar = BarMenu()) TrackMenu(bar->GetSubMenu(3), Control(kLanguage));
       SetFocus(Control(advanced_ ? kAdvancedQuery : kQueryCombo));
@@ -795,6 +826,10 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case kShowBar:
       if (IsIconic(m_hWnd)) ShowWindow(m_hWnd, SW_SHOWNORMAL);
       SetForegroundWindow(m_hWnd);
+      // A pop-up the person last worked in comes forward with the bar.
+      if (const HWND popup = GetLastActivePopup(m_hWnd); popup != 0 && popup != m_hWnd) {
+        SetForegroundWindow(popup);
+      }
       return 1;
     case kRunRequest:
       OnRunRequest(wparam);
@@ -829,6 +864,10 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
         GetCursorPos(&p);
         menu_->GetSubMenu(1)->TrackPopupMenu(TPM_LEFTBUTTON | TPM_RIGHTBUTTON, p.x, p.y, m_hWnd);
       }
+      return 0;
+    case WM_PALETTECHANGED:
+      // The menu button's own palette change needs no repaint of the bar.
+      if (static_cast<HWND>(wparam) != Control(kMenuButton)) InvalidateRect(m_hWnd, nullptr, TRUE);
       return 0;
     case WM_SIZE:
       if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) Layout();

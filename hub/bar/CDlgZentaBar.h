@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,15 @@
 #include "hub/controls/CCoolMenuManager.h"
 #include "hub/controls/CDibButton.h"
 #include "hub/controls/CImageButton.h"
+#include "hub/controls/CLanguageCtrl.h"
 #include "hub/controls/CMyCoolBar.h"
 #include "platform/accelerator.h"
+#include "platform/cursor.h"
+#include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/mfc/CString.h"
 #include "platform/tooltip.h"
+#include "platform/window_look.h"
 
 class CPCPlugIn;
 class CPISearch;
@@ -91,7 +96,15 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
     kCmdMenu = 32812,
     kCmdLanguageMenu = 32813,
     kCmdAbout = 57664,
+    // The context-help button and its tool bar command.
+    kContextHelpButton = 1025,
+    kCmdContextHelp = 57669,
   };
+  // The window's large icon and the minimise button's.
+  static constexpr HICON kBarIcon = 127;
+  static constexpr HICON kMinimizeIcon = 195;
+  // The language display's font: normal weight, italic.
+  static constexpr LONG kLanguageFontHeight = 14;
   static constexpr UINT kSubscribeTimer = 18513;
   // The search input (CDlgZentaBar_input.cpp).
   static constexpr UINT kClipboardTimer = 2116;
@@ -111,6 +124,8 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
 
   explicit CDlgZentaBar(BrowserIdentifier identify,
                         const KitResources& resources = KitResources::Builtin());
+  // Asks the running dispatcher to store the search tree, which the
+  // bar's language choices changed.
   ~CDlgZentaBar() override;
 
   // Makes the window at the dialog template's size and sets it up.
@@ -226,6 +241,8 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   void ClearQuery();
   void OnLanguage(UINT n);
   void UpdateLanguageItems(lumora::Menu* menu);
+  // Entry i of the language menu; entries past the list count as enabled.
+  bool IsLanguageItemEnabled(size_t i) const;
   void ShowLanguage(bool layout);
   void EnableDateEdits();
   CPISearch* SearchCommand(bool refine);
@@ -236,6 +253,8 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   std::unique_ptr<CImageButton> home_button_;
   std::unique_ptr<CDibButton> search_button_;
   std::unique_ptr<CDibButton> refine_button_;
+  std::unique_ptr<CLanguageCtrl> language_ctrl_;
+  lumora::Font language_font_;
   std::unique_ptr<CMyCoolBar> cool_bar_;
   std::unique_ptr<lumora::Menu> menu_;  // pop-ups 0 `_ZENTABAR_`, 1 `_ZENTABAR_RIGHT_`
   std::unique_ptr<CCoolMenuManager> cool_menu_;
@@ -262,6 +281,8 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   CString language_display_;
   HWND rich_edit_ = 0;
   UINT clipboard_interval_ = 0;
+  // Shown from a search command until its search has run.
+  std::optional<lumora::WaitCursor> wait_cursor_;
   bool refine_pending_ = false;
   // The home button's tip, kept for a tooltip made after it was set.
   CString home_tip_;

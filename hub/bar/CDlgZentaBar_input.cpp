@@ -165,6 +165,7 @@ bool CDlgZentaBar::OnInputMessage(UINT message, WPARAM wparam, LPARAM lparam, LR
     case WM_DESTROY:
       KillTimer(m_hWnd, kClipboardTimer);
       clipboard_interval_ = 0;
+      wait_cursor_.reset();
       languages_.clear();
       history_.Save();
       return false;
@@ -199,6 +200,9 @@ bool CDlgZentaBar::OnSearch(bool refine) {
     refine_pending_ = false;
     return false;
   }
+  // Until the search runs, which a selection search puts off to the
+  // clipboard timer.
+  if (!wait_cursor_) wait_cursor_.emplace();
   const InputValues v = ReadInput();
   // An empty query, or one the history already holds, asks for the text
   // selected in the browser instead.
@@ -268,6 +272,7 @@ bool CDlgZentaBar::RunSearch() {
   CPISearch* search = SearchCommand(refine_pending_);
   if (search == nullptr) {
     refine_pending_ = false;
+    wait_cursor_.reset();
     return false;
   }
   const InputValues v = ReadInput();
@@ -283,6 +288,7 @@ bool CDlgZentaBar::RunSearch() {
   }
   const bool ok = search->Search(BrowserOrNone(), refine_pending_);
   if (ok && !advanced_) history_.Add(simple);
+  wait_cursor_.reset();
   refine_pending_ = false;
   return ok;
 }
@@ -399,21 +405,25 @@ void CDlgZentaBar::OnLanguage(UINT n) {
   ShowLanguage(true);
 }
 
-void CDlgZentaBar::UpdateLanguageItems(lumora::Menu* menu) {
-  bool default_offered = true;
+bool CDlgZentaBar::IsLanguageItemEnabled(size_t i) const {
+  if (i >= languages_.size() || languages_[i].m_nLanguage != 0) return true;
+  // The default entry, only while the service offers the default.
   if (const AFolderTree* tree = ScopeTree()) {
     if (auto* service = dynamic_cast<ASearchService*>(const_cast<AFolderTree*>(tree)->FindIndex(
             static_cast<uint32_t>(g_lSelectedScopeId.load())))) {
-      default_offered = service->Languages()(ASrchSrvLanguage::Default);
+      return service->Languages()(ASrchSrvLanguage::Default);
     }
   }
+  return true;
+}
+
+void CDlgZentaBar::UpdateLanguageItems(lumora::Menu* menu) {
   for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
     const UINT pos = static_cast<UINT>(i);
     menu->CheckMenuItem(pos, MF_BYPOSITION | (i == language_index_ ? MF_CHECKED : MF_UNCHECKED));
-    const bool number0 = static_cast<size_t>(i) < languages_.size() &&
-                         languages_[static_cast<size_t>(i)].m_nLanguage == 0;
-    menu->EnableMenuItem(pos,
-                         MF_BYPOSITION | (number0 && !default_offered ? MF_GRAYED : MF_ENABLED));
+    menu->EnableMenuItem(
+        pos,
+        MF_BYPOSITION | (IsLanguageItemEnabled(static_cast<size_t>(i)) ? MF_ENABLED : MF_GRAYED));
   }
 }
 

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "platform/gdi.h"
+#include "platform/message.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/registry.h"
 #include "platform/win_geometry.h"
 #include "platform/window.h"
+#include "platform/window_look.h"
 
 std::string CQueryHistory::Encode(const std::deque<CString>& entries) {
   CMemFile file;
@@ -115,4 +117,8 @@ void CQueryHistory::WidenFor(const CString& text) {
   const lumora::DeviceContext dc;
   const LONG wanted = std::min(dc.GetTextExtent(text.str()).cx, kMaxTextWidth) + kDropExtra;
   dropped_width_ = std::max(dropped_width_, wanted);
+  // The combo's own list only ever widens, as the history's figure does.
+  if (combo_ != 0 && SendMessage(combo_, CB_GETDROPPEDWIDTH, 0, 0) < dropped_width_) {
+    SendMessage(combo_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(dropped_width_), 0);
+  }
 }

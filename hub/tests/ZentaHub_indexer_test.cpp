@@ -25,6 +25,7 @@
 #include "platform/desktop.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
+#include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
@@ -33,6 +34,7 @@
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
+#include "toolbar/hook/browser_identify.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 #include "toolbar/settings/AZBPropertyPage.h"
 
@@ -83,6 +85,15 @@ std::string RectOf(HWND w) {
 std::string Body(const std::string& reply) {
   const size_t end = reply.find("\r\n\r\n");
   return end == std::string::npos ? "" : reply.substr(end + 4);
+}
+
+// The language the stored tree gives the web service; -1 when unknown.
+int StoredWebLanguage() {
+  if (!Config().LoadTree(AFolderTree::kValueName)) return -1;
+  return Config().WithTree([](AFolderTree& tree) {
+    auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
+    return web == nullptr ? -1 : static_cast<int>(web->Languages().CurrentLanguage());
+  });
 }
 
 uint32_t ThreadIdValue() {
@@ -267,13 +278,7 @@ TEST_F(HubWithIndexerTest, ALanguageChosenInTheBarReachesTheIndexersTree) {
   }));
   // The bar starts on the tree's selected service, the web; French is the
   // entry the bar lists at its position in the language menu.
-  auto web_language = [] {
-    if (!Config().LoadTree(AFolderTree::kValueName)) return -1;
-    return Config().WithTree([](AFolderTree& tree) {
-      auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
-      return web == nullptr ? -1 : static_cast<int>(web->Languages().CurrentLanguage());
-    });
-  };
+  auto web_language = [] { return StoredWebLanguage(); };
   const LanguageMenu menu = Config().WithTree([](AFolderTree& tree) {
     auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
     return web == nullptr ? LanguageMenu{} : BuildLanguageMenu(*web);
@@ -298,6 +303,38 @@ TEST_F(HubWithIndexerTest, ALanguageChosenInTheBarReachesTheIndexersTree) {
     Pump();
     return hub->Wait(0) == WAIT_OBJECT_0;
   }));
+}
+
+// The bar in this process beside the real indexer: a double click on its
+// language display opens the language menu, the language picked there
+// reaches the indexer, and the bar's end has the indexer store its tree.
+TEST_F(HubWithIndexerTest, ALanguagePickedFromTheDisplaysMenuIsStoredByTheIndexer) {
+  using L = ASrchSrvLanguage;
+  ASSERT_NE(L::French, StoredWebLanguage());
+  g_lSelectedScopeId = 0;
+  {
+    CDlgZentaBar bar(&tivhook::IdentifyBrowserWindow);
+    ASSERT_TRUE(bar.Create());
+    // It starts on the tree's selected service, the web.
+    ASSERT_EQ(Config().WithTree([](AFolderTree& tree) {
+      return static_cast<long>(tree.FindIdent(1005)->LINKIndex());
+    }),
+              g_lSelectedScopeId.load());
+    lumora::SetMenuDriver([](const lumora::Menu& menu) -> UINT {
+      for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+        if (menu.GetMenuString(static_cast<UINT>(i), MF_BYPOSITION) == "French") {
+          return menu.GetMenuItemID(i);
+        }
+      }
+      return 0;
+    });
+    SendMessage(bar.Control(CDlgZentaBar::kLanguage), WM_LBUTTONDBLCLK, 0, 0);
+    lumora::SetMenuDriver(nullptr);
+    Pump();
+    EXPECT_STREQ("French", bar.language_display());
+  }
+  g_lSelectedScopeId = 0;
+  EXPECT_TRUE(Eventually([] { return StoredWebLanguage() == L::French; })) << StoredWebLanguage();
 }
 
 }  // namespace

@@ -133,6 +133,41 @@ TEST_F(DesktopTest, ForegroundChangeActivatesAndDeactivates) {
   EXPECT_EQ(GetLastActivePopup(a), a);
 }
 
+// An owned pop-up activated is its owner's last active pop-up while it is
+// shown; hidden or gone, the owner answers for itself.
+TEST_F(DesktopTest, LastActivePopupIsTheOwnedPopupActivatedLast) {
+  int activations = 0;
+  HWND owner = Make("owner");
+  HWND other = Make("other");
+  HWND popup = CreateWindowWithHandler("Popup", "popup", WS_POPUP | WS_VISIBLE, owner, 0,
+                                       [&](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+                                         if (m == WM_ACTIVATE && LOWORD(wp) == WA_ACTIVE)
+                                           ++activations;
+                                         return DefWindowProc(w, m, wp, lp);
+                                       });
+  HWND child = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, owner, 7);
+  EXPECT_EQ(owner, GetLastActivePopup(owner));
+  ASSERT_TRUE(SetForegroundWindow(child));  // a control is no pop-up
+  EXPECT_EQ(owner, GetLastActivePopup(owner));
+  ASSERT_TRUE(SetForegroundWindow(popup));
+  EXPECT_EQ(owner, GetForegroundWindow());
+  EXPECT_EQ(1, activations);
+  ASSERT_TRUE(SetForegroundWindow(other));
+  const struct {
+    const char* what;
+    int show;
+    HWND expected;
+  } cases[] = {{"shown", SW_SHOW, popup}, {"hidden", SW_HIDE, owner}, {"again", SW_SHOW, popup}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowWindow(popup, c.show);
+    EXPECT_EQ(c.expected, GetLastActivePopup(owner));
+  }
+  DestroyWindow(popup);
+  EXPECT_EQ(owner, GetLastActivePopup(owner));
+  EXPECT_EQ(0u, GetLastActivePopup(0x0FFFFFu));
+}
+
 TEST_F(DesktopTest, ToolbarsTakeStripsOfTheWorkArea) {
   SetDesktopGeometry({0, 0, 800, 600}, {0, 0, 800, 570});  // a taskbar at the bottom
   UINT notices = 0;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/message.h"
+#include "platform/message_param.h"
 #include "platform/window.h"
 
 namespace lumora {
@@ -45,6 +49,41 @@ TEST(TreeControlTest, ItemRectsFollowShownRowsDepthAndImages) {
   EXPECT_EQ(r.right, 200);
   EXPECT_FALSE(TreeGetItemRect(tree, 999, &r, TRUE));
   DestroyWindow(tree);
+}
+
+// Selecting an item shows it: its collapsed ancestors open, outermost
+// first, each unless the tree's parent refuses.
+TEST(TreeControlTest, SelectingAnItemOpensItsFoldersUnlessTheParentRefuses) {
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse);
+    std::vector<HTREEITEM> asked;
+    HWND parent = CreateWindowWithHandler(
+        "Owner", "", 0, 0, 0, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+          if (m == WM_NOTIFY) {
+            const auto* n = static_cast<const NMTREEVIEW*>(ParamToPointer(l));
+            if (n != nullptr && n->hdr.code == TVN_ITEMEXPANDING) {
+              asked.push_back(n->itemNew.hItem);
+              return refuse ? TRUE : FALSE;
+            }
+          }
+          return DefWindowProc(h, m, w, l);
+        });
+    HWND tree = CreateWindowEx(0, "SysTreeView32", "", WS_CHILD, 0, 0, 200, 300, parent, 1042);
+    const HTREEITEM a = Add(tree, TVI_ROOT, "a");
+    const HTREEITEM a1 = Add(tree, a, "a1");
+    const HTREEITEM leaf = Add(tree, a1, "leaf");
+    ASSERT_TRUE(TreeSelectItem(tree, leaf));
+    EXPECT_EQ(leaf, TreeGetSelection(tree));
+    EXPECT_EQ((std::vector<HTREEITEM>{a, a1}), asked);
+    const UINT open = refuse ? 0 : TVIS_EXPANDED;
+    EXPECT_EQ(open, TreeGetItemState(tree, a, TVIS_EXPANDED));
+    EXPECT_EQ(open, TreeGetItemState(tree, a1, TVIS_EXPANDED));
+    // Shown items ask nothing.
+    asked.clear();
+    ASSERT_TRUE(TreeSelectItem(tree, a));
+    EXPECT_TRUE(asked.empty());
+    DestroyWindow(parent);
+  }
 }
 
 }  // namespace

@@ -256,7 +256,9 @@ TEST_F(ScopeTreeTest, FolderClicksToggleAndATopFolderCollapsesTheOthers) {
   lumora::TreeExpand(t, item("Inner"), TVE_EXPAND);
   ASSERT_TRUE(dlg->ClickTreeItem(AZBScopeTreeDlg::kTreeId, item("My Mail"), TVHT_ONITEMLABEL));
   EXPECT_EQ("1+", state("My Mail"));
+  // Asia is selected again, but its folder, just collapsed, stays so.
   EXPECT_EQ("0", state("Lumora International"));
+  EXPECT_EQ(asia, lumora::TreeGetSelection(t));
   ASSERT_TRUE(dlg->ClickTreeItem(AZBScopeTreeDlg::kTreeId, item("Special"), TVHT_ONITEMLABEL));
   EXPECT_EQ("1+", state("Special"));
   EXPECT_EQ("0", state("Inner"));

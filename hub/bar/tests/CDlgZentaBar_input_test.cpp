@@ -16,13 +16,16 @@
 #include "hub/commands/CPISearch.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/gdi.h"
+#include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
 #include "platform/shell_open.h"
 #include "platform/testing/test_root.h"
+#include "platform/window_look.h"
 #include "toolbar/hook/browser_identify.h"
 #include "toolbar/hook/tests/fake_browser_process.h"
 #include "toolbar/hook/tests/fake_tree.h"
@@ -41,6 +44,7 @@ struct Handed {
   std::string language;
   HWND window = 0;
   bool refine = false;
+  HCURSOR cursor = 0;  // while the search ran
 };
 
 // Records what the bar hands over instead of opening a search.
@@ -66,6 +70,7 @@ class RecordingSearch : public CPISearch {
     next_.language = language().str();
     next_.window = window;
     next_.refine = refine;
+    next_.cursor = GetCursor();
     runs.push_back(next_);
     return succeed;
   }
@@ -226,6 +231,9 @@ TEST_F(BarInputTest, SearchAndRefineHandOverTheFieldsOfTheMode) {
     EXPECT_EQ(L::Map(L::French).Code.str(), got.language);
     EXPECT_EQ(c.want_refine, got.refine);
     EXPECT_EQ(0u, got.window);
+    // The wait cursor shows while the search runs, and only then.
+    EXPECT_EQ(IDC_WAIT, got.cursor);
+    EXPECT_EQ(IDC_ARROW, GetCursor());
     if (c.into_history) {
       EXPECT_EQ(c.want_query, History(bar_).front());
     } else {
@@ -415,6 +423,91 @@ TEST_F(BarInputTest, LanguageMenuFollowsTheServiceAndReachesTheDispatcher) {
   DestroyWindow(dispatcher);
 }
 
+// A double click on the language display opens the "&Languages" sub-menu
+// under it; the language a person picks there reaches the running
+// dispatcher and the tree, and the focus goes back to the query.
+TEST_F(BarInputTest, DoubleClickOnTheLanguageDisplayOpensTheLanguageMenu) {
+  std::vector<std::pair<WPARAM, LPARAM>> updates;
+  const HWND dispatcher = lumora::CreateWindowWithHandler(
+      "DispatcherStandIn", "Running Dispatcher Update Window", 0, 0, 0,
+      [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_DISPATCHER_SET_LANGUAGE) updates.emplace_back(wparam, lparam);
+        return DefWindowProc(hwnd, message, wparam, lparam);
+      });
+  Create();
+  std::vector<std::string> shown;
+  lumora::SetMenuDriver([&](const lumora::Menu& menu) -> UINT {
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+      shown.push_back(menu.GetMenuString(static_cast<UINT>(i), MF_BYPOSITION));
+    }
+    return 2025;  // English
+  });
+  SetFocus(Control(CDlgZentaBar::kChooser));
+  const HWND display = Control(CDlgZentaBar::kLanguage);
+  SendMessage(display, WM_LBUTTONDBLCLK, 0, MAKELPARAM(2, 2));
+  lumora::SetMenuDriver(nullptr);
+  Pump();
+  const std::string default_name = L::Map(L::DefaultLanguage(false)).EnglishName.str();
+  EXPECT_EQ((std::vector<std::string>{"Default ( " + default_name + " )", "English", "French"}),
+            shown);
+  RECT r{};
+  GetWindowRect(display, &r);
+  EXPECT_EQ(r.left + 3, lumora::LastMenuTrackPoint().x);
+  EXPECT_EQ(r.bottom - 1, lumora::LastMenuTrackPoint().y);
+  EXPECT_EQ(Control(CDlgZentaBar::kQueryCombo), GetFocus());
+  auto* browsed = dynamic_cast<ASearchService*>(tree_.FindIndex(4));
+  EXPECT_EQ(L::English, browsed->Languages().CurrentLanguage());
+  EXPECT_EQ("English", Text(display));
+  EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{4, L::English}}), updates);
+  // The display shows its text in a normal-weight italic font.
+  lumora::LOGFONT font;
+  ASSERT_TRUE(lumora::GetFontDescription(
+      static_cast<lumora::HFONT>(SendMessage(display, WM_GETFONT, 0, 0)), &font));
+  EXPECT_EQ(CDlgZentaBar::kLanguageFontHeight, font.lfHeight);
+  EXPECT_EQ(lumora::FW_NORMAL, font.lfWeight);
+  EXPECT_EQ(1, font.lfItalic);
+  DestroyWindow(dispatcher);
+}
+
+// "&Languages" in the bar menu is as enabled as the first item of its
+// sub-menu: the default language, grey where the service lacks it.
+TEST_F(BarInputTest, LanguagesItemTakesTheStateOfItsFirstEntry) {
+  Create();
+  lumora::Menu* bar_menu = bar_.BarMenu();
+  ASSERT_NE(nullptr, bar_menu);
+  const struct {
+    long space;
+    UINT grayed;
+  } cases[] = {{5, MF_GRAYED}, {4, 0}, {5, MF_GRAYED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    Select(c.space);
+    ASSERT_NE(nullptr, bar_menu->GetSubMenu(3));
+    OpenMenu(bar_menu, 0);
+    EXPECT_EQ(c.grayed, bar_menu->GetMenuState(3, MF_BYPOSITION) & MF_GRAYED);
+  }
+}
+
+// Switching to advanced mode enables the date edits by the date choice,
+// whichever way the choice was made.
+TEST_F(BarInputTest, AdvancedModeEnablesTheDateEditsByTheDateChoice) {
+  Create();
+  ASSERT_FALSE(bar_.advanced());
+  for (int choice : {static_cast<int>(DateSpec::Specify), 0, static_cast<int>(DateSpec::Specify)}) {
+    SCOPED_TRACE(choice);
+    // Selected without the list's notification, as a settings reload does.
+    lumora::SetListSelection(Control(CDlgZentaBar::kDateList), choice);
+    Command(CDlgZentaBar::kCmdAdvanced);
+    ASSERT_TRUE(bar_.advanced());
+    const bool specify = choice == DateSpec::Specify;
+    for (UINT id : {CDlgZentaBar::kStartDate, CDlgZentaBar::kEndDate, CDlgZentaBar::kFromLabel,
+                    CDlgZentaBar::kToLabel}) {
+      EXPECT_EQ(specify, IsWindowEnabled(Control(id)) != FALSE) << id;
+    }
+    Command(CDlgZentaBar::kCmdAdvanced);
+  }
+}
+
 // Selection searches against a frame in this process, on a manual clock.
 class SelectionPollTest : public BarInputTest {
  protected:
@@ -445,6 +538,7 @@ TEST_F(SelectionPollTest, ABrowserThatNeverCopiesIsPolledThenTheTypedQuerySearch
   for (uint64_t interval : {10, 20, 40, 80, 160, 300}) {
     SCOPED_TRACE(interval);
     EXPECT_EQ(interval, bar_.clipboard_interval());
+    EXPECT_EQ(IDC_WAIT, GetCursor());
     clock_.Advance(interval - 1);
     Pump();
     EXPECT_EQ(expected, polls);
@@ -456,6 +550,8 @@ TEST_F(SelectionPollTest, ABrowserThatNeverCopiesIsPolledThenTheTypedQuerySearch
   ASSERT_EQ(1u, search_.runs.size());
   EXPECT_EQ("remembered", search_.runs[0].simple);
   EXPECT_EQ(frame.top, search_.runs[0].window);
+  EXPECT_EQ(IDC_WAIT, search_.runs[0].cursor);
+  EXPECT_EQ(IDC_ARROW, GetCursor());
   clock_.Advance(1000);
   Pump();
   EXPECT_EQ(6, polls);

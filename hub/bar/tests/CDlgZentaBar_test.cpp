@@ -15,12 +15,14 @@
 #include "hub/bar/run_request.h"
 #include "hub/commands/CPCPlugIn.h"
 #include "platform/clock.h"
+#include "platform/context_help.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
 #include "platform/gdi.h"
 #include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
+#include "platform/paint.h"
 #include "platform/shell_open.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
@@ -391,6 +393,111 @@ TEST_F(BarTest, ProbeAnswersTheIdentityWord) {
   Create();
   EXPECT_EQ(CDlgZentaBar::kIdentityWord,
             SendMessage(bar_.GetSafeHwnd(), CDlgZentaBar::kProbe, 0, 0));
+}
+
+// Shown at another program's request, the bar comes forward restored,
+// and with it the pop-up of its own that was active last.
+TEST_F(BarTest, ShowBarRestoresTheBarAndBringsItsLastActivePopupForward) {
+  Create();
+  const HWND bar = bar_.GetSafeHwnd();
+  const HWND other = CreateWindowEx(0, "Plain", "", WS_VISIBLE, 0, 0, 5, 5, 0, 0);
+  int popup_activations = 0;
+  const HWND popup = lumora::CreateWindowWithHandler(
+      "Popup", "", WS_POPUP | WS_VISIBLE, bar, 0, [&](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_ACTIVATE && LOWORD(wp) == WA_ACTIVE) ++popup_activations;
+        return DefWindowProc(w, m, wp, lp);
+      });
+  const struct {
+    const char* what;
+    bool popup_shown;
+    int activations;
+  } cases[] = {{"no pop-up", false, 0}, {"a pop-up", true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowWindow(popup, c.popup_shown ? SW_SHOW : SW_HIDE);
+    if (c.popup_shown) SetForegroundWindow(popup);
+    ShowWindow(bar, SW_SHOWMINIMIZED);
+    SetForegroundWindow(other);
+    popup_activations = 0;
+    EXPECT_EQ(1, SendMessage(bar, CDlgZentaBar::kShowBar, 0, 0));
+    EXPECT_FALSE(IsIconic(bar));
+    EXPECT_EQ(bar, GetForegroundWindow());
+    EXPECT_EQ(c.activations, popup_activations);
+  }
+  DestroyWindow(popup);
+  DestroyWindow(other);
+}
+
+TEST_F(BarTest, IconsContextHelpStyleAndRepaintOnAnotherWindowsPalette) {
+  Create();
+  const HWND bar = bar_.GetSafeHwnd();
+  EXPECT_EQ(static_cast<LRESULT>(CDlgZentaBar::kBarIcon),
+            SendMessage(bar, WM_GETICON, ICON_BIG, 0));
+  EXPECT_EQ(static_cast<LRESULT>(CDlgZentaBar::kMinimizeIcon),
+            SendMessage(bar_.Control(CDlgZentaBar::kMinimizeButton), BM_GETIMAGE, IMAGE_ICON, 0));
+  EXPECT_NE(0, GetWindowLong(bar, GWL_EXSTYLE) & static_cast<LONG>(WS_EX_CONTEXTHELP));
+  const HWND other = CreateWindowEx(0, "Plain", "", 0, 0, 0, 5, 5, 0, 0);
+  const struct {
+    HWND changed_by;
+    bool repaint;
+  } cases[] = {{bar_.Control(CDlgZentaBar::kMenuButton), false}, {other, true}, {bar, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changed_by);
+    Pump();
+    ASSERT_FALSE(lumora::PaintPending(bar));
+    SendMessage(bar, WM_PALETTECHANGED, static_cast<WPARAM>(c.changed_by), 0);
+    EXPECT_EQ(c.repaint, lumora::PaintPending(bar));
+  }
+  Pump();
+  DestroyWindow(other);
+}
+
+// The context-help button and its tool bar command put the bar into
+// context-help mode: the next click on a control shows that control's help.
+TEST_F(BarTest, ContextHelpCommandsMakeTheNextClickShowTheControlsHelp) {
+  Create();
+  std::vector<lumora::HelpRequest> help;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { help.push_back(r); });
+  const struct {
+    UINT command;
+    UINT control;
+    DWORD topic;
+  } cases[] = {{CDlgZentaBar::kContextHelpButton, CDlgZentaBar::kChooser, 2600},
+               {CDlgZentaBar::kCmdContextHelp, CDlgZentaBar::kLanguage, 2618}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    help.clear();
+    SendMessage(bar_.GetSafeHwnd(), WM_COMMAND, c.command, 0);
+    EXPECT_EQ(bar_.GetSafeHwnd(), lumora::ContextHelpWindow());
+    EXPECT_TRUE(lumora::ClickForHelp(bar_.Control(c.control)));
+    ASSERT_EQ(1u, help.size());
+    EXPECT_EQ(static_cast<UINT>(HELP_WM_HELP), help[0].command);
+    EXPECT_EQ(c.topic, help[0].topic);
+    EXPECT_EQ(0u, lumora::ContextHelpWindow());
+  }
+  lumora::EndContextHelp();
+}
+
+// The bar's language choices change the dispatcher's tree; when the bar
+// goes, the running dispatcher is asked to store it.
+TEST_F(BarTest, TheBarAsksTheDispatcherToStoreTheTreeWhenItGoes) {
+  int saves = 0;
+  const HWND dispatcher = lumora::CreateWindowWithHandler(
+      "DispatcherStandIn", "Running Dispatcher Update Window", 0, 0, 0,
+      [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_DISPATCHER_SAVE_TREE) ++saves;
+        return DefWindowProc(hwnd, message, wparam, lparam);
+      });
+  {
+    TestBar bar;
+    bar.SetScopeTreeSource([this] { return &tree_; });
+    ASSERT_TRUE(bar.Create());
+    Pump();
+    EXPECT_EQ(0, saves);
+  }
+  Pump();
+  EXPECT_EQ(1, saves);
+  DestroyWindow(dispatcher);
 }
 
 TEST_F(BarTest, MissingBitmapsLeaveABarThatStillReloadsAndLaysOut) {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/message.h"
 #include "platform/registry.h"
 #include "platform/window.h"
+#include "platform/window_look.h"
 
 namespace {
 
@@ -150,14 +152,22 @@ TEST(CQueryHistoryTest, AddingKeepsTheComboInStepWithTheList) {
   EXPECT_STREQ("q5", text);
 
   // The drop-down, as wide as the combo at first, widens for a longer
-  // entry, up to its cap, and never narrows.
-  EXPECT_EQ(200, history.dropped_width());
-  history.Add(std::string(30, 'w').c_str());
-  EXPECT_EQ(30 * 7 + CQueryHistory::kDropExtra, history.dropped_width());
-  history.Add(std::string(500, 'w').c_str());
-  EXPECT_EQ(CQueryHistory::kMaxTextWidth + CQueryHistory::kDropExtra, history.dropped_width());
-  history.Add("x");
-  EXPECT_EQ(CQueryHistory::kMaxTextWidth + CQueryHistory::kDropExtra, history.dropped_width());
+  // entry, up to its cap, and never narrows; the combo's list follows.
+  const struct {
+    size_t length;
+    LONG width;
+  } widths[] = {
+      {0, 200},
+      {30, 30 * 7 + CQueryHistory::kDropExtra},
+      {500, CQueryHistory::kMaxTextWidth + CQueryHistory::kDropExtra},
+      {1, CQueryHistory::kMaxTextWidth + CQueryHistory::kDropExtra},
+  };
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.length);
+    if (w.length > 0) history.Add(std::string(w.length, 'w').c_str());
+    EXPECT_EQ(w.width, history.dropped_width());
+    EXPECT_EQ(w.width, SendMessage(combo, CB_GETDROPPEDWIDTH, 0, 0));
+  }
   DestroyWindow(combo);
 }
 

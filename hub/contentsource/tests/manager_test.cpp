@@ -7,6 +7,7 @@
 #include "hub/CZentaHubApp.h"
 #include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
 #include "hub/contentsource/CPCCSMapMT.h"
+#include "hub/contentsource/CPCCSMgrContentSourceMgr1.h"
 #include "hub/contentsource/CPCCSMgrHook1.h"
 #include "hub/contentsource/class_table.h"
 #include "hub/testing/content_source_fixture.h"
@@ -311,6 +312,46 @@ TEST_F(ManagerTest, PlugInAttachesThroughTheApplicationsManager) {
   EXPECT_EQ(0x12345u, plain.window());
   IContent* content = NewTestContent("http://x/");
   EXPECT_EQ(0u, plain.OnContent(1, content));
+}
+
+// The client holder of IContentSourceMgr: operations answer whether they
+// did not fail and keep their result; it holds its references only while
+// it lives, and an object without the interface leaves it empty.
+TEST_F(ManagerTest, ContentSourceMgrHolderWrapsSubscriptionAndApplications) {
+  RecordingPlugIn a;
+  const ULONG before = Count(cs_.hook());
+  {
+    CPCCSMgrContentSourceMgr1 holder(cs_.hook());
+    ASSERT_TRUE(holder.ok());
+    EXPECT_GT(Count(cs_.hook()), before);
+    EXPECT_FALSE(holder.Subscribe(31, &a));
+    EXPECT_EQ(E_INVALIDARG, holder.LastResult());
+    EXPECT_TRUE(holder.Subscribe(3, &a));
+    EXPECT_EQ((std::list<CPCPlugIn*>{&a}), cs_.mgr_impl()->Subscribers(3));
+    IUnknown* app = nullptr;
+    EXPECT_TRUE(holder.GetContentSourceApp(5, &app));
+    ASSERT_NE(nullptr, app);
+    app->Release();
+    EXPECT_TRUE(holder.Unsubscribe(3, &a));
+    EXPECT_EQ(S_OK, holder.LastResult());
+    EXPECT_TRUE(cs_.mgr_impl()->Subscribers(3).empty());
+  }
+  EXPECT_EQ(before, Count(cs_.hook()));
+
+  IContent* content = NewTestContent("http://x/");
+  {
+    CPCCSMgrContentSourceMgr1 holder(content);
+    EXPECT_FALSE(holder.ok());
+    EXPECT_TRUE(FAILED(holder.LastResult()));
+    EXPECT_FALSE(holder.Subscribe(3, &a));
+    EXPECT_EQ(E_FAIL, holder.LastResult());
+    IUnknown* app = nullptr;
+    EXPECT_FALSE(holder.GetContentSourceApp(5, &app));
+    EXPECT_EQ(nullptr, app);
+  }
+  EXPECT_EQ(1u, Count(content));
+  content->Release();
+  EXPECT_EQ(E_POINTER, CPCCSMgrContentSourceMgr1(nullptr).LastResult());
 }
 
 TEST(LockedMapTest, TimedOutLockThrowsItsText) {
