@@ -1,7 +1,7 @@
 // The toolbar program as the product runs it: the resident indexer of
 // run.sh (TIV_BRINDO --serve) starts it once it serves, as the start-up
 // does, unless the bar's "cStartZentaBar" says no; a second indexer starts
-// no second bar; the indexer's quit ends the bar with it. And a person's
+// no second bar; Ctrl-C ends both cleanly. And a person's
 // search through the bar in the settings pages, in headless Chromium: the
 // results page reaches the opener as a local-server address, and it lists
 // the documents. A screenshot of the bar's page goes to
@@ -28,6 +28,7 @@
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
+#include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {
 
@@ -103,12 +104,19 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
       EXPECT_EQ(lumora::FindProcessesByName("ZentaHub"), std::vector<pid_t>{bar});
     }
 
-    // Ctrl-C at the indexer ends the bar with it.
+    // Ctrl-C in the terminal reaches both: each ends cleanly (the bar
+    // clears its thread's value as it ends).
+    for (pid_t bar : lumora::FindProcessesByName("ZentaHub")) {
+      EXPECT_EQ(lumora::EndProcess(bar, SIGINT), ERROR_SUCCESS);
+    }
     indexer->Signal(SIGINT);
     EXPECT_EQ(indexer->Wait(60000), 0) << indexer->Output();
     EXPECT_TRUE(Eventually([] {
       return lumora::FindProcessesByName("ZentaHub").empty() && FindWindow("#32770", kTitle) == 0;
     }));
+    uint32_t thread_id = 0;
+    GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
+    EXPECT_EQ(thread_id, 0u);
     EndLeftovers();
   }
 }
