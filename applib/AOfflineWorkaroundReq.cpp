@@ -274,7 +274,10 @@ AOfflineWorkaroundReq::AOfflineWorkaroundReq(bool force) {
       break;
     }
     default:
-      if (force) required_ = true;
+      // Any other browser is the one the opener picks: none of those has a
+      // start-up offline mode that refuses the local server, so only the
+      // connection state decides (above). A copy of the page in a file
+      // would lose the server's links and its headers.
       break;
   }
 }

@@ -9,6 +9,9 @@
 // OfflineProbes. The product uses LinuxOfflineProbes; tests script their
 // own, and an empty procedure gives no answer, as a missing library does.
 //
+// A browser that is neither Navigator nor Internet Explorer (the one the
+// opener picks) needs the workaround only when the machine is offline.
+//
 // Process-wide and kept until the process ends: the Navigator answer, the
 // flag that it has not been reported yet, and whether Internet Explorer is
 // present.

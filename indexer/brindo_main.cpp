@@ -3,9 +3,11 @@
 //   TIV_BRINDO [-setup | -safull | -sainc]   the resident indexer
 //   TIV_BRINDO --serve     the resident indexer; prints
 //                          "Settings at http://127.0.0.1:PORT/" once its
-//                          window view listens, then
-//                          "Search at http://127.0.0.1:PORT/?req=d" once
-//                          its search server answers
+//                          window view listens, then, once its search
+//                          server answers, starts the toolbar program as
+//                          the start-up does (start_procs: unless the bar's
+//                          "cStartZentaBar" is other than 1) and prints
+//                          "Search at http://127.0.0.1:PORT/?req=d"
 //   TIV_BRINDO --crawl     one update crawl at full speed with a progress
 //                          line, then the program ends; it ends with 0
 //                          only after "Crawl complete: ...", with 4 when
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "applib/AProcessControl.h"
 #include "indexer/brindo_app.h"
 #include "indexer/brindo_setup.h"
 #include "indexer/brindo_signals.h"
@@ -94,6 +97,12 @@ int main(int argc, char** argv) {
     const std::string& a = args[0];
     if (a == "--serve") {
       options.on_serving = [](uint16_t port) {
+        // The start-up's own rule; from the indexer it starts only the bar,
+        // which then finds a server that answers. A bar already running
+        // keeps its place: the second start only brings it forward.
+        if (start_procs(nullptr) == 0) {
+          std::fprintf(stderr, "TIV_BRINDO: the toolbar program could not be started\n");
+        }
         std::printf("Search at http://127.0.0.1:%u/?req=d\n", static_cast<unsigned>(port));
         std::fflush(stdout);
       };

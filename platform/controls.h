@@ -11,6 +11,7 @@
 constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
 constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_EDITCHANGE = 5;
 constexpr WORD CLBN_CHKCHANGE = 40;
 constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;
@@ -24,6 +25,14 @@ constexpr DWORD BS_AUTOCHECKBOX = 0x3;
 constexpr DWORD BS_RADIOBUTTON = 0x4;
 constexpr DWORD BS_GROUPBOX = 0x7;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+
+// Combo box types (the low two bits of a "ComboBox" control's style). A
+// combo of none of them (0) shows its list only, as CBS_DROPDOWNLIST does
+// without the face a click opens.
+constexpr DWORD CBS_TYPEMASK = 0x3;
+constexpr DWORD CBS_SIMPLE = 0x1;
+constexpr DWORD CBS_DROPDOWN = 0x2;
+constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 
 // WM_NOTIFY code of a double click on a list view or tree.
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);

@@ -8,6 +8,7 @@ list(APPEND PLATFORM_SOURCES
   last_error.cpp
   mapped_file.cpp
   process.cpp
+  quit_signals.cpp
   registry.cpp
   shared_library.cpp
   string_table.cpp

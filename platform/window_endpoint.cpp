@@ -24,6 +24,7 @@
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/paths.h"
+#include "platform/tree_control.h"
 #include "platform/window_internal.h"
 #include "platform/window_wire.h"
 
@@ -140,6 +141,28 @@ void ServeDescribe(HWND target, UnixSocket& sock) {
   sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
 }
 
+// A tree's items in tree order (each item, then the items below it), at
+// most `cap` of them.
+std::vector<HTREEITEM> TreeOrder(HWND tree, size_t cap) {
+  std::vector<HTREEITEM> order;
+  HTREEITEM item = TreeGetRoot(tree);
+  while (item != 0 && order.size() < cap) {
+    order.push_back(item);
+    if (HTREEITEM child = TreeGetChild(tree, item)) {
+      item = child;
+      continue;
+    }
+    while (item != 0 && TreeGetNextSibling(tree, item) == 0) item = TreeGetParent(tree, item);
+    if (item != 0) item = TreeGetNextSibling(tree, item);
+  }
+  return order;
+}
+
+bool IsTree(HWND hwnd) {
+  auto info = DescribeWindow(hwnd);
+  return info && info->class_name == "SysTreeView32";
+}
+
 void ServeState(HWND target, UnixSocket& sock) {
   auto info = DescribeWindow(target);
   if (!info) return Reply(sock, internal::kWireNoTarget);
@@ -152,10 +175,18 @@ void ServeState(HWND target, UnixSocket& sock) {
   r.state.min = range.min;
   r.state.max = range.max;
   r.state.pos = range.pos;
-  const size_t n = std::min<size_t>(info->items.size(), internal::kMaxWireItems);
-  r.state.items.assign(info->items.begin(), info->items.begin() + static_cast<ptrdiff_t>(n));
-  for (size_t i = 0; i < n; ++i) {
-    r.state.item_checks.push_back(GetItemCheck(target, static_cast<INT>(i)));
+  if (info->class_name == "SysTreeView32") {
+    for (HTREEITEM item : TreeOrder(target, internal::kMaxWireItems)) {
+      r.state.items.push_back(TreeGetItemText(target, item));
+      r.state.item_checks.push_back(
+          static_cast<INT>((TreeGetItemState(target, item, TVIS_STATEIMAGEMASK) >> 12) & 0xF));
+    }
+  } else {
+    const size_t n = std::min<size_t>(info->items.size(), internal::kMaxWireItems);
+    r.state.items.assign(info->items.begin(), info->items.begin() + static_cast<ptrdiff_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+      r.state.item_checks.push_back(GetItemCheck(target, static_cast<INT>(i)));
+    }
   }
   sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
 }
@@ -183,6 +214,18 @@ void ServeControlChange(HWND target, const internal::WindowRequest& req, UnixSoc
       SetRangeState(target, range);
       break;
     }
+    case internal::kChangeTreePointer: {
+      if (!IsTree(target)) return Reply(sock, internal::kWireRefused);
+      const std::vector<HTREEITEM> order = TreeOrder(target, internal::kMaxWireItems);
+      done = req.wparam < order.size();
+      if (done) TreeSetPointer(target, order[req.wparam], static_cast<UINT>(req.lparam));
+      break;
+    }
+    case internal::kChangeFaceClick:
+      // Posted: the control's handler may open windows and must run on
+      // its own thread, after this reply.
+      done = PostMessage(target, WM_LBUTTONDOWN, 0, 0) && PostMessage(target, WM_LBUTTONUP, 0, 0);
+      break;
     default:
       return Reply(sock, internal::kWireRefused);
   }

@@ -21,7 +21,11 @@
 //                 (a person's change to a control: message names what,
 //                 1 check = wparam, 2 selection = wparam, 3 item wparam's
 //                 check = lparam, 4 text = the text, 5 range position =
-//                 wparam; result: 1 when done)
+//                 wparam, 6 a tree's pointer rests on its wparam'th item in
+//                 tree order (parents before their children) at the
+//                 place lparam (a TVHT_ flag), 7 a click on the control's
+//                 face: WM_LBUTTONDOWN and WM_LBUTTONUP posted to it;
+//                 result: 1 when done)
 //     target      the window handle, or the thread id at a thread endpoint;
 //                 kinds 3, 5, 6, 10, 11 and 12 take any window of the
 //                 published tree, and so do sends of WM_COMMAND and
@@ -52,7 +56,9 @@
 //     state       present exactly for a done state request:
 //                 check selection min max pos count (item:lp
 //                 item_check)*count   (INTs two's complement; count <=
-//                 kMaxWireItems)
+//                 kMaxWireItems; a tree's items are its items' texts in
+//                 tree order, each item_check its state image, 0 for
+//                 none)
 // A reply is read knowing the kind of its request. Nothing may follow the
 // last field.
 #pragma once
@@ -89,6 +95,8 @@ enum WireControlChange : uint32_t {
   kChangeItemCheck = 3,
   kChangeText = 4,
   kChangeRange = 5,
+  kChangeTreePointer = 6,
+  kChangeFaceClick = 7,
 };
 enum WireStatus : uint8_t {
   kWireDone = 0,

@@ -9,9 +9,12 @@
 # search tree, indexes
 # the folders at full speed, then runs the indexer with its search server in
 # the foreground and prints the settings address ("Settings at ...") and,
-# last, the search address to open. Ctrl-C stops it cleanly.
-# Running it again reuses the index and updates it. While the product runs,
-# it says so, with the search address, and changes nothing.
+# last, the search address to open. Once it serves, the indexer starts the
+# search bar (ZentaHub) beside it as the start-up does: unless the bar's
+# setting "cStartZentaBar" is other than 1 (setup writes 1). Ctrl-C stops
+# them cleanly. Running it again reuses the index and updates it. While the
+# product runs, it says so, with the search address, and changes nothing,
+# so a second bar never starts.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -72,7 +75,7 @@ else
 fi
 echo "Installed into $app."
 
-for program in TIV_BRINDO TIV_QUILL ScopeTree; do
+for program in TIV_BRINDO TIV_QUILL ScopeTree ZentaHub; do
   if [ ! -x "$app/$program" ]; then
     echo "The build did not produce $program; nothing was indexed." >&2
     exit 1
@@ -94,5 +97,6 @@ case $status in
      exit 1 ;;
 esac
 
-# The resident indexer: serves searches and keeps the index up to date.
+# The resident indexer: serves searches and keeps the index up to date; it
+# starts the bar and ends it when it quits.
 exec "$app/TIV_BRINDO" --serve

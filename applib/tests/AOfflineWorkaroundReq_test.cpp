@@ -118,6 +118,19 @@ TEST_F(AOfflineWorkaroundReqTest, RequiredByStateBrowserAndForce) {
     EXPECT_EQ(req.offline(), 0);
     EXPECT_EQ(req.source(), 2);
   }
+  // Connected, by the connected-state call: another browser (the opener's)
+  // reaches the local server, forced or not.
+  OfflineProbes connected;
+  connected.internet_get_connected_state = [](uint32_t* flags) {
+    *flags = 0;
+    return true;
+  };
+  SetOfflineProbes(connected);
+  unsetenv("BROWSER");
+  for (bool force : {false, true}) {
+    SCOPED_TRACE(force);
+    EXPECT_FALSE(AOfflineWorkaroundReq(force).IsRequired());
+  }
   // Not connected, with force: required whatever the browser.
   SetOfflineProbes(NotConnected());
   unsetenv("BROWSER");

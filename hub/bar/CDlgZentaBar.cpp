@@ -233,8 +233,11 @@ const AFolderTree* CDlgZentaBar::ScopeTree() const {
 
 void CDlgZentaBar::MakeControls() {
   for (const ControlSpec& c : kControls) {
-    CreateWindowEx(0, c.class_name, c.text, WS_CHILD | WS_VISIBLE, 0, 0, c.width, c.height, m_hWnd,
-                   c.id);
+    // The query is typed into its combo box; the chooser's face opens the
+    // pop-up tree of search spaces.
+    const DWORD type = c.id == kQueryCombo ? CBS_DROPDOWN : c.id == kChooser ? CBS_DROPDOWNLIST : 0;
+    CreateWindowEx(0, c.class_name, c.text, WS_CHILD | WS_VISIBLE | type, 0, 0, c.width, c.height,
+                   m_hWnd, c.id);
   }
 }
 

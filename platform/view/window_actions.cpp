@@ -109,6 +109,16 @@ void CheckRadio(HWND control) {
   SetCheck(control, 1);
 }
 
+// A combo box with a field a person types in.
+bool TypedCombo(const std::string& control_kind, DWORD style) {
+  const DWORD type = style & CBS_TYPEMASK;
+  return control_kind == "combo" && (type == CBS_SIMPLE || type == CBS_DROPDOWN);
+}
+
+bool DropDownList(const std::string& control_kind, DWORD style) {
+  return control_kind == "combo" && (style & CBS_TYPEMASK) == CBS_DROPDOWNLIST;
+}
+
 bool Fail(std::string* error, const char* text) {
   *error = text;
   return false;
@@ -194,17 +204,27 @@ bool PerformRemoteAction(const std::string& kind, HWND target,
     return true;
   }
   if (kind == "text") {
-    if (control_kind != "edit") return Fail(error, "not an edit");
-    if (info->style & kReadOnly) return Fail(error, "the edit is read-only");
+    const bool combo = TypedCombo(control_kind, info->style);
+    if (control_kind != "edit" && !combo) return Fail(error, "not an edit");
+    if (!combo && (info->style & kReadOnly)) return Fail(error, "the edit is read-only");
     auto it = fields.find("v");
     if (it == fields.end()) return Fail(error, "no text");
     if (it->second.size() > internal::kMaxWireText) return Fail(error, "the text is too long");
     const std::string text = it->second;
     RunAndSettle([=] {
       RemoteChangeControl(target, internal::kChangeText, 0, 0, text);
-      RemoteCommand(parent, id, EN_CHANGE, target);
-      RemoteCommand(parent, id, EN_KILLFOCUS, target);
+      if (combo) {
+        RemoteCommand(parent, id, CBN_EDITCHANGE, target);
+      } else {
+        RemoteCommand(parent, id, EN_CHANGE, target);
+        RemoteCommand(parent, id, EN_KILLFOCUS, target);
+      }
     });
+    return true;
+  }
+  if (kind == "drop") {
+    if (!DropDownList(control_kind, info->style)) return Fail(error, "not a drop-down list");
+    RunAndSettle([=] { RemoteChangeControl(target, internal::kChangeFaceClick, 0, 0, {}); });
     return true;
   }
   if (kind == "pick" || kind == "check" || kind == "open" || kind == "tab") {
@@ -260,7 +280,19 @@ bool PerformRemoteAction(const std::string& kind, HWND target,
     }
     return true;
   }
-  if (kind == "tree") return Fail(error, "another program's tree cannot be used here");
+  if (kind == "tree") {
+    if (control_kind != "tree") return Fail(error, "not a tree");
+    long long row = 0;
+    if (!Number(fields, "i", 0, items - 1, &row)) return Fail(error, "no such item");
+    const UINT where = Field(fields, "p") == "box" ? TVHT_ONITEMSTATEICON : TVHT_ONITEMLABEL;
+    RunAndSettle([=] {
+      if (RemoteChangeControl(target, internal::kChangeTreePointer, static_cast<WPARAM>(row),
+                              static_cast<LPARAM>(where), {})) {
+        RemoteNotify(parent, id, NM_CLICK, target);
+      }
+    });
+    return true;
+  }
   return Fail(error, "no such action");
 }
 
@@ -324,16 +356,29 @@ bool PerformAction(const std::string& kind, HWND target,
     return true;
   }
   if (kind == "text") {
-    if (control_kind != "edit") return Fail(error, "not an edit");
-    if (info->style & kReadOnly) return Fail(error, "the edit is read-only");
+    const bool combo = TypedCombo(control_kind, info->style);
+    if (control_kind != "edit" && !combo) return Fail(error, "not an edit");
+    if (!combo && (info->style & kReadOnly)) return Fail(error, "the edit is read-only");
     auto it = fields.find("v");
     if (it == fields.end()) return Fail(error, "no text");
     const std::string text = it->second;
     RunAndSettle([=] {
       SetWindowText(target, TypedText(target, text).c_str());
+      if (combo) {
+        Command(parent, id, CBN_EDITCHANGE, target);
+        return;
+      }
       Command(parent, id, EN_CHANGE, target);
       // The person leaves the field to press the form's button.
       Command(parent, id, EN_KILLFOCUS, target);
+    });
+    return true;
+  }
+  if (kind == "drop") {
+    if (!DropDownList(control_kind, info->style)) return Fail(error, "not a drop-down list");
+    RunAndSettle([=] {
+      PostMessage(target, WM_LBUTTONDOWN, 0, 0);
+      PostMessage(target, WM_LBUTTONUP, 0, 0);
     });
     return true;
   }

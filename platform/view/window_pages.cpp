@@ -283,16 +283,35 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
       *out += Form(token, c.hwnd, "text").Raw(field).Button("Set", enabled);
     }
   } else if (kind == "combo") {
-    std::string options;
-    for (size_t i = 0; i < c.items.size(); ++i) {
-      options += "<option value=\"" + std::to_string(i) + "\"" +
-                 (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
-                 HtmlEscape(c.items[i]) + "</option>";
+    const DWORD type = c.style & CBS_TYPEMASK;
+    if (type == CBS_SIMPLE || type == CBS_DROPDOWN) {
+      // A field a person types in, the list's lines offered as choices.
+      std::string options;
+      for (const std::string& item : c.items) {
+        options += "<option value=\"" + HtmlEscape(item) + "\">";
+      }
+      *out += Form(token, c.hwnd, "text")
+                  .Raw("<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" +
+                       HtmlEscape(c.text) + "\" list=\"" + id + "-list\"" + off +
+                       "><datalist id=\"" + id + "-list\">" + options + "</datalist>")
+                  .Button("Set", enabled);
+    } else {
+      std::string options;
+      for (size_t i = 0; i < c.items.size(); ++i) {
+        options += "<option value=\"" + std::to_string(i) + "\"" +
+                   (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
+                   HtmlEscape(c.items[i]) + "</option>";
+      }
+      *out += Form(token, c.hwnd, "pick")
+                  .Raw("<select name=\"i\" id=\"" + id + "\" data-send" + off + ">" + options +
+                       "</select>")
+                  .FallbackButton("Pick", enabled);
     }
-    *out += Form(token, c.hwnd, "pick")
-                .Raw("<select name=\"i\" id=\"" + id + "\" data-send" + off + ">" + options +
-                     "</select>")
-                .FallbackButton("Pick", enabled);
+    // A drop-down list's face opens its list when clicked; a program may
+    // open a list of its own there (shown below the combo box).
+    if (type == CBS_DROPDOWNLIST) {
+      *out += Form(token, c.hwnd, "drop").Button("Open", enabled, " class=\"drop\"");
+    }
   } else if (kind == "list") {
     bool checks = c.class_name == "SysListView32";
     for (INT check : c.item_checks) checks |= check != 0;
@@ -327,7 +346,26 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
     }
     *out += "</div>";
   } else if (kind == "tree" && c.remote) {
-    *out += "<span class=\"note\">The items of another program's tree are not shown.</span>";
+    // Another program's tree: its items in tree order, named by their row.
+    *out += "<ul class=\"tree\">";
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const std::string row = std::to_string(i);
+      const INT image = i < c.item_checks.size() ? c.item_checks[i] : 0;
+      *out += "<li data-row=\"" + row + "\">";
+      if (image != 0) {
+        *out += Form(token, c.hwnd, "tree")
+                    .Hidden("i", row)
+                    .Hidden("p", "box")
+                    .Button(TreeCheckWord(image - 1), enabled,
+                            " class=\"mark\" data-check=\"" + std::to_string(image - 1) + "\"");
+      }
+      *out += Form(token, c.hwnd, "tree")
+                  .Hidden("i", row)
+                  .Hidden("p", "label")
+                  .Button(c.items[i], enabled, " class=\"item\"");
+      *out += "</li>";
+    }
+    *out += "</ul>";
   } else if (kind == "tree") {
     size_t budget = kMaxTreeItems;
     if (HTREEITEM root = TreeGetRoot(c.hwnd)) {
@@ -356,6 +394,8 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
     *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
   }
   *out += "</div>";
+  // What a combo box opened below itself (a pop-up of its own).
+  if (kind == "combo") RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
 }
 
 // A static names the control after it when that one is an edit, a combo

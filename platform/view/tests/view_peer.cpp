@@ -3,18 +3,56 @@
 // automatic check box 12 "&Notify", a check list 13 ("alpha" included,
 // "beta" excluded by the folder list's numbers 1 and 2), a combo 14 (red,
 // green), a button 15 "Ask" that asks "Really?" in a message box titled
-// "Peer question", and OK. It prints the dialog's handle, then one line per
-// command ("command ID CODE"), "answer N" for the box's answer, and
-// "ok TEXT CHECK LINE-CHECK SELECTION" when OK ends it.
+// "Peer question", a combo 16 a person types in (history "old words"), a
+// drop-down list 17 whose face, clicked, opens a pop-up of its own below
+// it: a child dialog with tree 18 ("north" above "east", then "south"),
+// and OK. It prints the dialog's handle, then one line per command
+// ("command ID CODE"), "answer N" for the box's answer, "popup" when the
+// pop-up opens, "tree TEXT" for a click on a tree item, and
+// "typed TEXT" (combo 16's) and "ok TEXT CHECK LINE-CHECK SELECTION" when
+// OK ends it.
 #include <cstdio>
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/tree_control.h"
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
 
 namespace {
+
+// The drop-down list's own pop-up.
+class PeerPopup : public lumora::DialogModel {
+ public:
+  PeerPopup() : DialogModel(2, "") { AddControl(18, "SysTreeView32"); }
+
+ protected:
+  BOOL OnInitDialog() override {
+    const HWND tree = GetDlgItem(18);
+    TVINSERTSTRUCT insert{};
+    insert.item.mask = TVIF_TEXT;
+    insert.item.pszText = "north";
+    const HTREEITEM north = lumora::TreeInsertItem(tree, insert);
+    insert.hParent = north;
+    insert.item.pszText = "east";
+    lumora::TreeInsertItem(tree, insert);
+    insert.hParent = TVI_ROOT;
+    insert.item.pszText = "south";
+    lumora::TreeInsertItem(tree, insert);
+    return TRUE;
+  }
+  LRESULT OnNotify(UINT id, const NMHDR& header) override {
+    if (id == 18 && header.code == NM_CLICK) {
+      TVHITTESTINFO hit;
+      lumora::TreeHitTest(GetDlgItem(18), &hit);
+      printf("tree %s\n", lumora::TreeGetItemText(GetDlgItem(18), hit.hItem).c_str());
+      fflush(stdout);
+    }
+    return 0;
+  }
+};
 
 class PeerDialog : public lumora::DialogModel {
  public:
@@ -25,6 +63,8 @@ class PeerDialog : public lumora::DialogModel {
     AddControl(13, "ListBox");
     AddControl(14, "ComboBox");
     AddControl(15, "Button", "Ask");
+    AddControl(16, "ComboBox", "", CBS_DROPDOWN);
+    AddControl(17, "ComboBox", "", CBS_DROPDOWNLIST);
     AddControl(IDOK, "Button", "OK");
     SetDefaultAnswer(std::nullopt);
   }
@@ -37,6 +77,17 @@ class PeerDialog : public lumora::DialogModel {
     lumora::SetItemCheck(GetDlgItem(13), 1, 2);
     AddItem(14, "red");
     AddItem(14, "green");
+    AddItem(16, "old words");
+    const HWND drop = GetDlgItem(17);
+    lumora::SetWindowHandler(drop, [this, drop](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_LBUTTONDOWN && !popup_.hwnd()) {
+        popup_.Create(drop, true);
+        ShowWindow(popup_.hwnd(), SW_SHOW);
+        printf("popup\n");
+        fflush(stdout);
+      }
+      return DefWindowProc(h, m, w, l);
+    });
     lumora::PublishWindow(hwnd());
     printf("%u\n", hwnd());
     fflush(stdout);
@@ -52,11 +103,15 @@ class PeerDialog : public lumora::DialogModel {
     return DialogModel::OnCommand(w, l);
   }
   void OnOK() override {
+    printf("typed %s\n", GetDlgItemText(16).c_str());
     printf("ok %s %d %d %d\n", GetDlgItemText(11).c_str(), IsDlgButtonChecked(12),
            lumora::GetItemCheck(GetDlgItem(13), 1), lumora::GetListSelection(GetDlgItem(14)));
     fflush(stdout);
     DialogModel::OnOK();
   }
+
+ private:
+  PeerPopup popup_;
 };
 
 }  // namespace

@@ -708,6 +708,61 @@ TEST_F(ViewServerTest, AnotherProcesssDialogRendersAndItsControlsGetThePersonsIn
   EXPECT_EQ(peer.LineStarting("ok"), "ok hello 1 0 1");
 }
 
+TEST_F(ViewServerTest, AnotherProcesssTypedComboDropDownListAndItsTreeTakeThePersonsInput) {
+  ASSERT_EQ(Status(Get("/")), 200);  // a person watches
+  DialogPeer peer;
+  ASSERT_NE(peer.hwnd(), 0u);
+  const HWND dialog = peer.hwnd();
+  const HWND typed = GetDlgItem(dialog, 16), drop = GetDlgItem(dialog, 17);
+  ASSERT_NE(drop, 0u);
+  std::string page = Page(dialog);
+  // The typed combo is a field with its lines as choices; only the
+  // drop-down list has a face to open.
+  const std::string field = "c" + std::to_string(typed);
+  EXPECT_NE(page.find("<input type=\"text\" name=\"v\" id=\"" + field + "\" value=\"\" list=\"" +
+                      field + "-list\"><datalist id=\"" + field +
+                      "-list\"><option value=\"old words\"></datalist>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(std::regex_search(page, std::regex("class=\"drop\"[^]*class=\"drop\"")), false) << page;
+  EXPECT_NE(page.find("class=\"drop\""), std::string::npos) << page;
+
+  const std::string token = Token("/w/" + std::to_string(dialog));
+  struct Refused {
+    HWND target;
+    const char* body;
+  };
+  for (const Refused& r : {Refused{typed, "a=drop"}, Refused{GetDlgItem(dialog, 11), "a=drop"},
+                           Refused{drop, "a=text&v=x"}}) {
+    SCOPED_TRACE(r.body);
+    EXPECT_EQ(Post(token, r.target, r.body), 400);
+  }
+  EXPECT_EQ(Post(token, typed, "a=text&v=new+words"), 303);
+  EXPECT_EQ(peer.LineStarting("command 16"), "command 16 " + std::to_string(CBN_EDITCHANGE));
+
+  // The face opens the peer's pop-up, which the page shows below the
+  // combo box: its tree's items in tree order, one a line.
+  EXPECT_EQ(Post(token, drop, "a=drop"), 303);
+  EXPECT_EQ(peer.LineStarting("popup"), "popup");
+  HWND tree = 0;
+  ASSERT_TRUE(Eventually([&] {
+    page = Page(dialog);
+    tree = GetDlgItem(FindWindowEx(drop, 0, nullptr, nullptr), 18);
+    return tree != 0 && page.find(">south<") != std::string::npos;
+  })) << page;
+  EXPECT_TRUE(std::regex_search(
+      page,
+      std::regex("data-row=\"0\">.*>north<.*data-row=\"1\">.*>east<.*data-row=\"2\">.*>south<")))
+      << page;
+  const std::string tree_token = Token("/w/" + std::to_string(dialog));
+  EXPECT_EQ(Post(tree_token, tree, "a=tree&i=3&p=label"), 400);
+  EXPECT_EQ(Post(tree_token, tree, "a=tree&i=1&p=label"), 303);
+  EXPECT_EQ(peer.LineStarting("tree"), "tree east");
+
+  EXPECT_EQ(Post(tree_token, GetDlgItem(dialog, IDOK), "a=click"), 303);
+  EXPECT_EQ(peer.LineStarting("typed"), "typed new words");
+}
+
 TEST_F(ViewServerTest, AnotherProcesssMessageBoxTakesItsDefaultWhenTheViewCloses) {
   ASSERT_EQ(Status(Get("/")), 200);
   DialogPeer peer;

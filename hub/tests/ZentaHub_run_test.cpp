@@ -1,0 +1,252 @@
+// The toolbar program as the product runs it: the resident indexer of
+// run.sh (TIV_BRINDO --serve) starts it once it serves, as the start-up
+// does, unless the bar's "cStartZentaBar" says no; a second indexer starts
+// no second bar; Ctrl-C ends both cleanly. And a person's
+// search through the bar in the settings pages, in headless Chromium: the
+// results page reaches the opener as a local-server address, and it lists
+// the documents. A screenshot of the bar's page goes to
+// <build>/artifacts/ for a person to look at.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "applib/AFolder.h"
+#include "applib/AFolderTree.h"
+#include "applib/AOfflineWorkaroundReq.h"
+#include "common/reg_helpers.h"
+#include "indexer/tests/indexer_on_root.h"
+#include "platform/process.h"
+#include "platform/testing/pipe_browser.h"
+#include "platform/testing/program.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+#include "toolbar/settings/AZBConfigInfoData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::Eventually;
+using lumora::testing::PipeBrowser;
+using lumora::testing::Program;
+using lumora::testing::TestRoot;
+
+constexpr char kTitle[] = "Lumora Trovix";
+constexpr char kBarKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Zentabar";
+constexpr char kIndexerKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
+
+// An installation as run.sh leaves it: the settings of a first run, the
+// search tree, and the toolbar program with its hook library in the
+// install folder. The indexer ends the other programs when it quits.
+bool SetUpProduct() {
+  if (!lumora::testing::SetUpIndexerRoot({.app_files = {BRINDO_TEMPLATE}})) return false;
+  const std::string app = TestRoot() + "/app";
+  for (const char* file : {"ZentaHub", "libTivHook.so"}) {
+    fs::copy_file(lumora::testing::BinDir() + "/" + file, app + "/" + file);
+  }
+  SetRegValue(kIndexerKey, "EndOtherPrograms", 1u);
+  return true;
+}
+
+// Ends whatever this test started and is still running, whatever failed.
+void EndLeftovers() {
+  for (const char* name : {"TIV_BRINDO", "ZentaHub"}) {
+    for (pid_t pid : lumora::FindProcessesByName(name)) lumora::EndProcess(pid);
+  }
+  Eventually([] {
+    return lumora::FindProcessesByName("TIV_BRINDO").empty() &&
+           lumora::FindProcessesByName("ZentaHub").empty();
+  });
+}
+
+TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> start_bar;  // nullopt: as setup wrote it (first)
+    size_t bars;
+  };
+  const Case cases[] = {
+      {"as setup writes it", std::nullopt, 1},
+      {"1", 1u, 1},
+      {"0", 0u, 0},
+      {"2", 2u, 0},
+  };
+  ASSERT_TRUE(SetUpProduct());
+  uint32_t written = 0;
+  ASSERT_TRUE(GetRegValue(kBarKey, "cStartZentaBar", &written));
+  EXPECT_EQ(written, 1u);
+  // The cases run in turn on one installation, the setting changed between.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.start_bar) SetRegValue(kBarKey, "cStartZentaBar", *c.start_bar);
+
+    std::optional<Program> indexer;
+    ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
+    // The bar starts before the search address is told.
+    EXPECT_EQ(lumora::FindProcessesByName("ZentaHub").size(), c.bars);
+    if (c.bars != 0) {
+      ASSERT_TRUE(Eventually([] { return FindWindow("#32770", kTitle) != 0; }));
+      const pid_t bar = lumora::FindProcessesByName("ZentaHub").front();
+
+      // A second run finds the indexer running: it ends, and the bar
+      // stays the one there was.
+      Program second({"TIV_BRINDO", "--serve"}, TestRoot() + "/second.txt");
+      EXPECT_EQ(second.Wait(60000), 1) << second.Output();
+      EXPECT_EQ(lumora::FindProcessesByName("ZentaHub"), std::vector<pid_t>{bar});
+    }
+
+    // Ctrl-C in the terminal reaches both: each ends cleanly (the bar
+    // clears its thread's value as it ends).
+    for (pid_t bar : lumora::FindProcessesByName("ZentaHub")) {
+      EXPECT_EQ(lumora::EndProcess(bar, SIGINT), ERROR_SUCCESS);
+    }
+    indexer->Signal(SIGINT);
+    EXPECT_EQ(indexer->Wait(60000), 0) << indexer->Output();
+    EXPECT_TRUE(Eventually([] {
+      return lumora::FindProcessesByName("ZentaHub").empty() && FindWindow("#32770", kTitle) == 0;
+    }));
+    uint32_t thread_id = 0;
+    GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
+    EXPECT_EQ(thread_id, 0u);
+    EndLeftovers();
+  }
+}
+
+// xdg-open as a script that appends each address it is given to a log,
+// first on PATH while the object lives.
+class RecordingOpener {
+ public:
+  RecordingOpener() : log_(TestRoot() + "/opened.txt") {
+    const std::string bin = TestRoot() + "/fakebin";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_ + "'\n";
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    if (const char* path = std::getenv("PATH")) path_ = path;
+    setenv("PATH", (bin + ":" + path_).c_str(), 1);
+  }
+  ~RecordingOpener() { setenv("PATH", path_.c_str(), 1); }
+  RecordingOpener(const RecordingOpener&) = delete;
+  RecordingOpener& operator=(const RecordingOpener&) = delete;
+
+  std::string Opened() const { return lumora::testing::ReadWholeFile(log_); }
+
+ private:
+  std::string log_;
+  std::string path_;
+};
+
+std::string Artifact(const std::string& name) {
+  return (fs::path(lumora::testing::BinDir()) / ".." / "artifacts" / name).string();
+}
+
+// Script: the control `id` of the page, as a selector's start.
+std::string ControlSel(unsigned id, const std::string& rest) {
+  return "div.control[data-id=\"" + std::to_string(id) + "\"] " + rest;
+}
+
+// Script that clicks the first enabled element `selector` finds; "yes"
+// when there was one.
+std::string Click(const std::string& selector) {
+  return "(function(){var b=document.querySelector(" + PipeBrowser::Quote(selector) +
+         ");if(!b||b.disabled)return 'no';b.click();return 'yes'})()";
+}
+
+TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfTheSpace) {
+  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string docs = TestRoot() + "/docs";
+  fs::create_directories(docs);
+  std::ofstream(docs + "/heron notes.txt") << "quartzwren by the river\n";
+  std::ofstream(docs + "/marsh.txt") << "a quartzwren nests here\n";
+  ASSERT_TRUE(SetUpProduct());
+  ASSERT_EQ(lumora::testing::RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  SetRegValue(kIndexerKey, "SettingsPort", 20000 + static_cast<uint32_t>((getpid() + 3) % 20000));
+  AFolderTree tree;
+  ASSERT_TRUE(tree.Load(AFolderTree::kValueName));
+  ALink* documents = tree.FindIdent(1017);
+  ASSERT_NE(documents, nullptr);
+  const std::string space = documents->LINKName().str();
+
+  RecordingOpener opener;
+  std::optional<Program> indexer;
+  const uint16_t search_port = lumora::testing::ServeIndexer(indexer);
+  ASSERT_NE(search_port, 0) << indexer->Output();
+  std::smatch m;
+  const std::string out = indexer->Output();
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("Settings at (http://127\\.0\\.0\\.1:[0-9]+)/")))
+      << out;
+  const std::string view = m[1].str();
+
+  {
+    PipeBrowser browser(TestRoot() + "/chromium");
+    // The desktop lists the bar's window, that of another program.
+    ASSERT_TRUE(browser.Open(view + "/"));
+    const std::string bar_link =
+        "[].slice.call(document.querySelectorAll('li.window.remote a')).find(function(a){"
+        "return a.textContent==='Lumora Trovix'})";
+    ASSERT_TRUE(browser.WaitFor(bar_link)) << browser.Eval("document.body.innerHTML");
+    browser.Eval("location.href=" + bar_link + ".href");
+    ASSERT_TRUE(browser.WaitFor("document.querySelector('section.dialog.remote')"));
+
+    // The chooser's face opens its tree of search spaces; the documents'
+    // space is picked there.
+    ASSERT_EQ(browser.Act(Click(ControlSel(1048, "button.drop"))), "yes");
+    const std::string item =
+        "[].slice.call(document.querySelectorAll('" + ControlSel(1042, "button.item") +
+        "')).find(function(b){return b.textContent===" + PipeBrowser::Quote(space) + "})";
+    ASSERT_TRUE(browser.WaitFor(item)) << browser.Eval("document.body.innerHTML");
+    ASSERT_EQ(browser.Act("(function(){var b=" + item + ";b.click();return 'yes'})()"), "yes");
+    ASSERT_TRUE(browser.WaitFor("document.querySelector('" + ControlSel(1048, "select") +
+                                "').selectedOptions[0].textContent===" + PipeBrowser::Quote(space) +
+                                " && !document.querySelector('" + ControlSel(1042, "") + "')"))
+        << browser.Eval("document.body.innerHTML");
+
+    // The query typed into its field, then Search.
+    ASSERT_EQ(browser.Act("(function(){var f=document.querySelector('" +
+                          ControlSel(1013, "input[name=v]") +
+                          "');if(!f)return 'no';f.value='quartzwren';f.form.querySelector('button')"
+                          ".click();return 'yes'})()"),
+              "yes");
+    ASSERT_TRUE(browser.WaitFor("document.querySelector('" + ControlSel(1013, "input[name=v]") +
+                                "').value==='quartzwren'"));
+    EXPECT_TRUE(browser.Screenshot(Artifact("view-search-bar.png")));
+    ASSERT_EQ(browser.Act(Click(ControlSel(1012, "button"))), "yes");
+
+    // The opener is handed the server's results page for the space; a
+    // machine without a network gets a copy of it in a file instead.
+    uint32_t flags = 0;
+    const bool online = LinuxOfflineProbes().internet_get_connected_state(&flags);
+    const std::string local =
+        online ? "http://127.0.0.1:" + std::to_string(search_port) + "/" : "file://";
+    std::string opened;
+    ASSERT_TRUE(Eventually([&] {
+      opened = opener.Opened();
+      return !opened.empty();
+    })) << indexer->Output();
+    const std::string address = opened.substr(0, opened.find('\n'));
+    ASSERT_EQ(address.compare(0, local.size(), local), 0) << address;
+    ASSERT_TRUE(browser.Open(address));
+    const std::string results = "document.querySelectorAll('span.score').length";
+    ASSERT_TRUE(browser.WaitFor(results + ">0")) << browser.Eval("document.body.innerHTML");
+    EXPECT_EQ(browser.Eval("String(" + results + ")"), "2");
+    const std::string body = browser.Eval("document.body.textContent");
+    EXPECT_NE(body.find("heron notes.txt"), std::string::npos) << body;
+    EXPECT_NE(body.find("marsh.txt"), std::string::npos) << body;
+    EXPECT_EQ(body.find("other.txt"), std::string::npos) << body;
+  }
+
+  indexer->Signal(SIGTERM);
+  EXPECT_EQ(indexer->Wait(60000), 0) << indexer->Output();
+  EndLeftovers();
+}
+
+}  // namespace
