@@ -18,7 +18,6 @@
 #include "hub/dde/CDDEService.h"
 #include "hub/dde/CPCSpyglassDriver.h"
 #include "hub/dde/dde_args.h"
-#include "hub/testing/fake_dde_browser.h"
 #include "platform/automation.h"
 #include "platform/clock.h"
 #include "platform/com.h"
@@ -26,6 +25,7 @@
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
+#include "platform/testing/fake_dde_browser.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 #include "platform/unix_socket.h"
@@ -33,8 +33,8 @@
 
 namespace {
 
-using hub::testing::FakeBrowserKind;
-using hub::testing::FakeDdeBrowser;
+using lumora::testing::FakeBrowserKind;
+using lumora::testing::FakeDdeBrowser;
 
 struct Page {
   std::string url;
@@ -285,7 +285,7 @@ TEST_F(DdeServiceTest, ShutdownInsideATransactionWaitsForItsEnd) {
   const std::string name = Registered(driver);
   bool ran = false;
   // The fake answers on this thread, inside the driver's wait.
-  browser.on_call = [&](const hub::testing::FakeBrowserCall&) {
+  browser.on_call = [&](const lumora::testing::FakeBrowserCall&) {
     ran = true;
     driver.Shutdown();
     EXPECT_EQ(1, driver.references());
@@ -391,7 +391,7 @@ TEST_F(DdeServiceTest, TransactionTimesOutOnTheClock) {
   std::atomic<bool> finished{false};
   std::thread browser_thread([&] {
     FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
-    browser.on_call = [&](const hub::testing::FakeBrowserCall&) {
+    browser.on_call = [&](const lumora::testing::FakeBrowserCall&) {
       entered = true;
       released.wait();
     };
