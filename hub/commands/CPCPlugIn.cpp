@@ -1,3 +1,4 @@
+// The base of the bar's command objects; see CPCPlugIn.h.
 #include "hub/commands/CPCPlugIn.h"
 
 #include <strings.h>

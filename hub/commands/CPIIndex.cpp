@@ -1,3 +1,4 @@
+// The index command; see CPIIndex.h.
 #include "hub/commands/CPIIndex.h"
 
 #include <optional>

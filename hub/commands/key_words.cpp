@@ -1,3 +1,4 @@
+// A page's key words and the common-words list; see key_words.h.
 #include "hub/commands/key_words.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The DDE object of one remote-control driver; see CDDEObject.h.
 #include "hub/dde/CDDEObject.h"
 
 #include <algorithm>

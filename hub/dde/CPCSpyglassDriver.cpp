@@ -1,3 +1,4 @@
+// The driver of the browsers' "WWW_" verbs; see CPCSpyglassDriver.h.
 #include "hub/dde/CPCSpyglassDriver.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The summarize command's work apart from the browser; see ASummarizer.h.
 #include "hub/summary/ASummarizer.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The sources the summarizer kit reads a page through; see read_sources.h.
 #include "hub/summary/read_sources.h"
 
 bool ReadFunctionSourceSimpleStdio::Open(const char* name) {
