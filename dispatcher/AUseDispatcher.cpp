@@ -2,11 +2,6 @@
 // and CDispatcherApp.h.
 #include "dispatcher/AUseDispatcher.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 
 #include "applib/ADefaultBrowser.h"
@@ -21,6 +16,7 @@
 #include "dispatcher/temp_copies.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/port_record.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
@@ -40,39 +36,17 @@ std::string OtherFolder() {
   return folder + "/other/";
 }
 
-// "<port> <pid>" of the serving process, while it serves.
+// The serving process's port record (platform/port_record.h), while it
+// serves.
 std::string PortFile() { return lumora::RuntimeDir() + "/dispatcher.port"; }
 
-void PublishPort(uint16_t port) {
-  const std::string path = PortFile();
-  const std::string temp = path + "." + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << port << ' ' << getpid() << '\n';
-    if (!out) return;
-  }
-  // Readers see the old file or the whole new one.
-  if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
-}
+void PublishPort(uint16_t port) { lumora::PublishPortRecord(PortFile(), port); }
 
-void WithdrawPort() {
-  std::ifstream in(PortFile());
-  long port = 0, pid = 0;
-  // Only this process's own record goes; another server's stays.
-  if (in >> port >> pid && pid == getpid()) std::remove(PortFile().c_str());
-}
+void WithdrawPort() { lumora::WithdrawPortRecord(PortFile()); }
 
 }  // namespace
 
-unsigned short AUseDispatcher::PublishedPort() {
-  std::ifstream in(PortFile());
-  long port = 0, pid = 0;
-  if (!(in >> port >> pid) || port <= 0 || port > 65535 || pid <= 0) return 0;
-  // A server that was killed leaves its record; it counts only while its
-  // process lives.
-  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return 0;
-  return static_cast<unsigned short>(port);
-}
+unsigned short AUseDispatcher::PublishedPort() { return lumora::ReadLivePortRecord(PortFile()); }
 
 CDispatcherApp& DispatcherApp() {
   static CDispatcherApp app;

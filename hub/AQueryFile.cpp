@@ -1,3 +1,4 @@
+// The query-file worker and the wait for it; see AQueryFile.h.
 #include "hub/AQueryFile.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The start-up splash window; see CSplashWnd.h.
 #include "hub/CSplashWnd.h"
 
 #include "platform/desktop.h"

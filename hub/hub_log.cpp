@@ -1,3 +1,4 @@
+// The toolbar program's log switch and log lines; see hub_log.h.
 #include "hub/hub_log.h"
 
 #include <cstdarg>

@@ -42,24 +42,24 @@ UINT ContentReadyMessage() {
 
 }  // namespace
 
-CPCPlugIn* CZentaHubApp::MakePlugIn(int slot) {
+std::unique_ptr<CPCPlugIn> CZentaHubApp::MakePlugIn(int slot) {
   switch (slot) {
     case 0:
-      return new CPIIndex;
+      return std::make_unique<CPIIndex>();
     case 1:
-      return new CPIProfile;
+      return std::make_unique<CPIProfile>();
     case 2:
-      return new CPISearch;
+      return std::make_unique<CPISearch>();
     case 3:
-      return new CPIReferring;
+      return std::make_unique<CPIReferring>();
     case 4:
-      return new CPISiteURLs;
+      return std::make_unique<CPISiteURLs>();
     case 5:
-      return new CPISummarize;
+      return std::make_unique<CPISummarize>();
     case 6:
-      return new CPIFindSimilar;
+      return std::make_unique<CPIFindSimilar>();
     case 7:
-      return new CPIZentaBar;
+      return std::make_unique<CPIZentaBar>();
     default:
       return nullptr;
   }
@@ -85,8 +85,8 @@ void CZentaHubApp::ConnectPlugIns(CDlgZentaBar* bar) {
   if (auto* own = dynamic_cast<CPIZentaBar*>(GetPlugIn(7))) {
     if (bar != nullptr) {
       own->SetBar(bar);
-    } else if (bar_ != nullptr) {
-      own->ReleaseBar(bar_);
+    } else if (bar_.get() != nullptr) {
+      own->ReleaseBar(bar_.get());
     }
   }
 }
@@ -142,14 +142,14 @@ bool CZentaHubApp::CreateContentSourceMgr() {
 
 bool CZentaHubApp::InitInstance() {
   if (!FindRunningInstance()) return false;
-  dde_service_ = new CDDEService;
+  dde_service_.Own(std::make_unique<CDDEService>());
   uint32_t hex = 0;
   if (GetRegValue(HKEY_CURRENT_USER, kDdeOptionsKey, "Hex", &hex) != 0) dde_display_option_ = hex;
   CSplashWnd::EnableSplashScreen(true);
   CSplashWnd::ShowSplashScreen(0);
   // Creation order 0, 1, 2, 3, 6, 4, 5, 7; slot 8 stays empty.
   for (int slot : {0, 1, 2, 3, 6, 4, 5, 7}) {
-    plug_ins_[slot] = plug_in_factory_ ? plug_in_factory_(slot) : MakePlugIn(slot);
+    plug_ins_[slot].Own(plug_in_factory_ ? plug_in_factory_(slot) : MakePlugIn(slot));
   }
   if (!CreateContentSourceMgr()) {
     HubLog(kLogSource, __LINE__, "No content-source manager");
@@ -159,19 +159,20 @@ bool CZentaHubApp::InitInstance() {
   previous_help_file_path_ = help_file_path_;
   app_name_ = kDisplayName;
   help_file_path_ = GetHelpFilePath();
-  hook_manager_ = new CPCHookManager(hook_);
+  hook_manager_.Own(std::make_unique<CPCHookManager>(hook_));
   hooks_removed_ = true;
   temp_namer_.Cleanup();
   CSplashWnd::HideSplashScreen();
 
-  bar_ = new CDlgZentaBar(&tivhook::IdentifyBrowserWindow);
+  bar_.Own(std::make_unique<CDlgZentaBar>(&tivhook::IdentifyBrowserWindow));
   bar_created_ = true;
-  if (!bar_->Create()) return false;
-  bar_window_ = bar_->GetSafeHwnd();
+  CDlgZentaBar* bar = bar_.get();
+  if (!bar->Create()) return false;
+  bar_window_ = bar->GetSafeHwnd();
   if (!lumora::PublishWindow(bar_window_)) return false;
-  ConnectPlugIns(bar_);
+  ConnectPlugIns(bar);
   CPCPlugIn::SetOfflineHooks(OfflineHooks());
-  bar_->PlaceAtStart();
+  bar->PlaceAtStart();
   InstallHooks();
 
   MSG msg;
@@ -184,7 +185,7 @@ bool CZentaHubApp::InitInstance() {
 bool CZentaHubApp::OnThreadMessage(const MSG& msg) {
   if (msg.hwnd != 0) return false;
   if (msg.message == kZentaHubReloadSettings) {
-    if (bar_ != nullptr) bar_->ReloadSettings(msg.wParam, msg.lParam);
+    if (bar_.get() != nullptr) bar_.get()->ReloadSettings(msg.wParam, msg.lParam);
     return true;
   }
   if (msg.message == ContentReadyMessage()) {
@@ -215,7 +216,7 @@ int CZentaHubApp::Run() {
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) {
     if (OnThreadMessage(msg)) continue;
-    if (bar_ != nullptr && bar_->PreTranslateMessage(msg)) continue;
+    if (bar_.get() != nullptr && bar_.get()->PreTranslateMessage(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
@@ -223,15 +224,16 @@ int CZentaHubApp::Run() {
 }
 
 bool CZentaHubApp::InstallHooks() {
-  if (!hooks_removed_ || hook_manager_ == nullptr || bar_ == nullptr) return false;
-  if (!hook_manager_->SetBar(bar_->GetHookBar())) return false;
+  CPCHookManager* hooks = hook_manager_.get();
+  if (!hooks_removed_ || hooks == nullptr || bar_.get() == nullptr) return false;
+  if (!hooks->SetBar(bar_.get()->GetHookBar())) return false;
   hooks_removed_ = false;
   return true;
 }
 
 bool CZentaHubApp::RemoveHooks() {
-  if (hooks_removed_ || hook_manager_ == nullptr) return false;
-  if (!hook_manager_->Uninstall()) return false;
+  if (hooks_removed_ || hook_manager_.get() == nullptr) return false;
+  if (!hook_manager_.get()->Uninstall()) return false;
   hooks_removed_ = true;
   return true;
 }
@@ -240,8 +242,7 @@ int CZentaHubApp::ExitInstance() {
   if (!bar_created_) {
     // A start that ended before the bar: only what was made goes.
     DeletePlugIns();
-    delete dde_service_;
-    dde_service_ = nullptr;
+    dde_service_.reset();
     ReleaseContentSourceMgr();
     return 0;
   }
@@ -250,14 +251,11 @@ int CZentaHubApp::ExitInstance() {
   ConnectPlugIns(nullptr);
   CPCPlugIn::SetOfflineHooks({});
   DeletePlugIns();
-  delete bar_;
-  bar_ = nullptr;
+  bar_.reset();
   bar_window_ = 0;
-  delete hook_manager_;
-  hook_manager_ = nullptr;
+  hook_manager_.reset();
   ReleaseContentSourceMgr();
-  delete dde_service_;
-  dde_service_ = nullptr;
+  dde_service_.reset();
   app_name_ = previous_app_name_;
   help_file_path_ = previous_help_file_path_;
   bar_created_ = false;

@@ -2,9 +2,10 @@
 #include "indexer/brindo_dlg.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "applib/ADisk.h"
@@ -655,17 +656,26 @@ void CBrindoDlg::StopRunsAndCommit() {
   if (crawl_ != nullptr) runs.insert(runs.begin(), crawl_);
   // IndexStopReq waits without a bound, so it waits on a thread of its own
   // while this one keeps the bound. The runs are not deleted meanwhile.
-  auto stopped = std::make_shared<std::atomic<bool>>(false);
-  std::thread stopper([runs, stopped] {
+  struct StopState {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool stopped = false;  // guarded by mu
+  };
+  auto state = std::make_shared<StopState>();
+  std::thread stopper([runs, state] {
     for (CIndex* run : runs) CIndex::IndexStopReq(run);
-    stopped->store(true);
+    std::lock_guard<std::mutex> lock(state->mu);
+    state->stopped = true;
+    state->cv.notify_all();
   });
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.quit_wait_ms);
-  while (!stopped->load() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool stopped = false;
+  {
+    std::unique_lock<std::mutex> lock(state->mu);
+    stopped = state->cv.wait_until(lock, deadline, [&] { return state->stopped; });
   }
-  if (!stopped->load()) {
+  if (!stopped) {
     stopper.detach();
     runs_ended_cleanly_ = false;
     DialogLog("Runs did not end in time");

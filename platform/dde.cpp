@@ -80,6 +80,11 @@ struct Instance {
   std::atomic<bool> closing{false};
   std::atomic<int> active_threads{0};
   std::mutex mu;
+  // The serving threads, one a server conversation, by id; guarded by mu.
+  // A thread that ends lists its id in ended_serving (guarded by mu) and
+  // posts kMsgWake; the next accept or the instance's end joins it.
+  std::map<std::thread::id, std::thread> serving;
+  std::vector<std::thread::id> ended_serving;
   std::map<std::string, std::unique_ptr<Service>> services;  // guarded by mu; key lower-cased
   std::vector<std::shared_ptr<UnixSocket>> server_sockets;   // guarded by mu
   std::vector<Conversation*> client_convs;                   // owner thread only
@@ -298,7 +303,30 @@ void Serve(Instance* inst, std::shared_ptr<UnixSocket> socket) {
       }
     }
   }
+  {
+    std::lock_guard<std::mutex> lock(inst->mu);
+    inst->ended_serving.push_back(std::this_thread::get_id());
+  }
   inst->active_threads--;
+  // Wakes DdeUninitialize, which waits for the count to reach 0 and joins
+  // this thread before the window goes.
+  PostMessage(inst->window, kMsgWake, 0, 0);
+}
+
+// Joins the serving threads that have ended.
+void ReapServing(Instance* inst) {
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard<std::mutex> lock(inst->mu);
+    for (const std::thread::id id : inst->ended_serving) {
+      auto it = inst->serving.find(id);
+      if (it == inst->serving.end()) continue;
+      ended.push_back(std::move(it->second));
+      inst->serving.erase(it);
+    }
+    inst->ended_serving.clear();
+  }
+  for (std::thread& t : ended) t.join();
 }
 
 void AcceptLoop(Instance* inst, Service* service) {
@@ -308,12 +336,15 @@ void AcceptLoop(Instance* inst, Service* service) {
     if (st == SocketStatus::kRefused) continue;
     if (st != SocketStatus::kOk) break;
     auto socket = std::make_shared<UnixSocket>(std::move(s));
-    {
-      std::lock_guard<std::mutex> lock(inst->mu);
-      inst->server_sockets.push_back(socket);
-    }
+    ReapServing(inst);
     inst->active_threads++;
-    std::thread(Serve, inst, socket).detach();
+    // Under mu, so that the thread is listed before it can end (its end
+    // takes mu).
+    std::lock_guard<std::mutex> lock(inst->mu);
+    inst->server_sockets.push_back(socket);
+    std::thread thread(Serve, inst, socket);
+    const std::thread::id id = thread.get_id();
+    inst->serving.emplace(id, std::move(thread));
   }
 }
 
@@ -412,12 +443,14 @@ BOOL DdeUninitialize(DWORD id) {
   }
   while (!inst->client_convs.empty())
     DdeDisconnect(reinterpret_cast<HCONV>(inst->client_convs.back()));
-  // Serving threads may be inside a send to this thread: run them out.
+  // Serving threads may be inside a send to this thread: the wait runs
+  // sent messages until each has ended (each posts kMsgWake at its end).
   MSG msg;
   while (inst->active_threads > 0) {
-    PeekMessage(&msg, inst->window, kMsgIncoming, kMsgIncoming, PM_NOREMOVE);
-    std::this_thread::yield();
+    lumora::WaitForQueueInput(INFINITE);
+    PeekMessage(&msg, inst->window, kMsgWake, kMsgWake, PM_REMOVE);
   }
+  ReapServing(inst);
   {
     std::lock_guard<std::mutex> lock(g_mu);
     g_instances.erase(id);

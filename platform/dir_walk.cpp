@@ -103,7 +103,8 @@ std::optional<FileStatus> StatFile(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileStatus{KindOf(st.st_mode), static_cast<uint64_t>(st.st_size),
-                    static_cast<int64_t>(st.st_mtime), static_cast<uint32_t>(st.st_uid)};
+                    static_cast<int64_t>(st.st_mtime), static_cast<uint32_t>(st.st_uid),
+                    static_cast<uint32_t>(st.st_mode & 07777)};
 }
 
 std::optional<FileId> GetFileId(const std::string& path) {

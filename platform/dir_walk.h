@@ -52,6 +52,7 @@ struct FileStatus {
   uint64_t size;
   int64_t mtime;  // seconds since 1970
   uint32_t uid;
+  uint32_t permissions = 0;  // the mode's permission bits (07777)
 };
 
 // The status of `path` with links followed; nullopt when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,30 @@ UniqueFd OpenFd(const std::string& path, int flags, mode_t mode) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EINTR) return UniqueFd(fd);
   }
+}
+
+UniqueFd OpenReadOnly(const std::string& path, int options) {
+  int flags = O_RDONLY | O_NOCTTY;
+  if ((options & kOpenNoFollow) != 0) flags |= O_NOFOLLOW;
+  if ((options & kOpenNonBlocking) != 0) flags |= O_NONBLOCK;
+  return OpenFd(path, flags);
+}
+
+int64_t SeekFd(int fd, int64_t offset, SeekFrom from) {
+  const int whence = from == SeekFrom::kStart     ? SEEK_SET
+                     : from == SeekFrom::kCurrent ? SEEK_CUR
+                                                  : SEEK_END;
+  return static_cast<int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
+}
+
+std::optional<FdStatus> StatFd(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  auto time_of = [](const struct timespec& t) {
+    return FileTime{static_cast<int64_t>(t.tv_sec), static_cast<int64_t>(t.tv_nsec)};
+  };
+  return FdStatus{static_cast<uint64_t>(st.st_size), time_of(st.st_mtim), time_of(st.st_ctim),
+                  time_of(st.st_atim)};
 }
 
 namespace {

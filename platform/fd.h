@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,31 @@ class PLATFORM_EXPORT UniqueFd {
 // open(2) retried on EINTR, always with O_CLOEXEC; invalid on failure
 // (errno kept).
 PLATFORM_EXPORT UniqueFd OpenFd(const std::string& path, int flags, mode_t mode = 0);
+
+// Options of OpenReadOnly.
+inline constexpr int kOpenNoFollow = 1;     // a final symbolic link is refused
+inline constexpr int kOpenNonBlocking = 2;  // a FIFO or device never holds up the open
+// open(2) for reading only, retried on EINTR, never as a controlling
+// terminal; invalid on failure (errno kept).
+PLATFORM_EXPORT UniqueFd OpenReadOnly(const std::string& path, int options = 0);
+
+enum class SeekFrom { kStart, kCurrent, kEnd };
+// lseek(2): the new offset from the start, or -1 on failure (errno kept).
+PLATFORM_EXPORT int64_t SeekFd(int fd, int64_t offset, SeekFrom from);
+
+// A time as the file system keeps it, since 1970 (UTC).
+struct FileTime {
+  int64_t seconds;
+  int64_t nanoseconds;
+};
+struct FdStatus {
+  uint64_t size;
+  FileTime modified;
+  FileTime changed;
+  FileTime accessed;
+};
+// fstat(2) of an open file; nullopt on failure (errno kept).
+PLATFORM_EXPORT std::optional<FdStatus> StatFd(int fd);
 
 // One read of up to n bytes, retried on EINTR: the count, 0 at end of file,
 // -1 on failure.

@@ -7,6 +7,7 @@ list(APPEND PLATFORM_SOURCES
   kernel_object.cpp
   last_error.cpp
   mapped_file.cpp
+  port_record.cpp
   process.cpp
   quit_signals.cpp
   registry.cpp
@@ -14,17 +15,20 @@ list(APPEND PLATFORM_SOURCES
   string_table.cpp
   shared_memory.cpp
   shell_open.cpp
+  stdio_file.cpp
   sync.cpp
   tcp.cpp)
 list(APPEND PLATFORM_TESTS
   tests/fd_test.cpp
   tests/head_gatherer_test.cpp
   tests/mapped_file_test.cpp
+  tests/port_record_test.cpp
   tests/process_test.cpp
   tests/registry_test.cpp
   tests/shared_library_test.cpp
   tests/shared_memory_test.cpp
   tests/shell_open_test.cpp
+  tests/stdio_file_test.cpp
   tests/sync_test.cpp
   tests/tcp_test.cpp)
 

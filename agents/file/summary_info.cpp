@@ -6,14 +6,13 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/fd.h"
 
 namespace file_agent {
 
@@ -33,11 +32,10 @@ constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0
 // True when the file begins as a compound file does: the other files (most
 // of a crawl) are told apart without the reader's set-up.
 bool StartsAsCompoundFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  const lumora::UniqueFd fd = lumora::OpenReadOnly(path, lumora::kOpenNonBlocking);
+  if (!fd) return false;
   unsigned char head[sizeof kCompoundSignature];
-  const ssize_t n = ::pread(fd, head, sizeof head, 0);
-  ::close(fd);
+  const ssize_t n = lumora::PreadFull(fd.get(), head, sizeof head, 0);
   return n == static_cast<ssize_t>(sizeof head) &&
          std::memcmp(head, kCompoundSignature, sizeof head) == 0;
 }

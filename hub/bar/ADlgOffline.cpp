@@ -1,3 +1,4 @@
+// The notice that the browser may block local searches offline; see ADlgOffline.h.
 #include "hub/bar/ADlgOffline.h"
 
 #include <string>

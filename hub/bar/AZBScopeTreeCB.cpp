@@ -1,3 +1,4 @@
+// The bar's search-space chooser; see AZBScopeTreeCB.h.
 #include "hub/bar/AZBScopeTreeCB.h"
 
 #include "dispatcher/AUseDispatcher.h"

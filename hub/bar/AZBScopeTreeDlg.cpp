@@ -1,3 +1,4 @@
+// The search-space chooser's pop-up tree; see AZBScopeTreeDlg.h.
 #include "hub/bar/AZBScopeTreeDlg.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The search bar, the program's main window; see CDlgZentaBar.h.
 #include "hub/bar/CDlgZentaBar.h"
 
 #include <algorithm>

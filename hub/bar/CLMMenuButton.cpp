@@ -1,3 +1,4 @@
+// The bar's menu button; see CLMMenuButton.h.
 #include "hub/bar/CLMMenuButton.h"
 
 #include "platform/message.h"

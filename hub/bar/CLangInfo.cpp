@@ -1,3 +1,4 @@
+// The entries of the bar's language menu; see CLangInfo.h.
 #include "hub/bar/CLangInfo.h"
 
 LanguageMenu BuildLanguageMenu(const ASearchService& service) {

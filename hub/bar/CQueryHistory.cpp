@@ -1,3 +1,4 @@
+// The bar's history of simple queries; see CQueryHistory.h.
 #include "hub/bar/CQueryHistory.h"
 
 #include <algorithm>

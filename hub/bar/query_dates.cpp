@@ -1,3 +1,4 @@
+// The date texts of the bar's date choice; see query_dates.h.
 #include "hub/bar/query_dates.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Which run requests the bar acts on; see run_request.h.
 #include "hub/bar/run_request.h"
 
 #include <cctype>

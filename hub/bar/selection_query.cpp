@@ -1,3 +1,4 @@
+// The query made from a browser's selected text; see selection_query.h.
 #include "hub/bar/selection_query.h"
 
 #include <string>

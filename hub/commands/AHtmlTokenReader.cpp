@@ -1,3 +1,4 @@
+// The HTML token reader (text runs and tags); see AHtmlTokenReader.h.
 #include "hub/commands/AHtmlTokenReader.h"
 
 AHtmlTokenReader::AHtmlTokenReader(CSource* source) : source_(source) { Advance(); }

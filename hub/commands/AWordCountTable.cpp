@@ -1,3 +1,4 @@
+// The hashed table of word counts; see AWordCountTable.h.
 #include "hub/commands/AWordCountTable.h"
 
 #include <algorithm>

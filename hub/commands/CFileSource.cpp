@@ -1,3 +1,4 @@
+// A byte source over a file; see CFileSource.h.
 #include "hub/commands/CFileSource.h"
 
 #include <cstdint>

@@ -1,8 +1,7 @@
+// The base of the bar's command objects; see CPCPlugIn.h.
 #include "hub/commands/CPCPlugIn.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include "hub/hooks/CPCHookManager.h"
 #include "hub/hooks/HookBar.h"
 #include "hub/hub_log.h"
+#include "platform/dir_walk.h"
 #include "platform/shell_open.h"
 #include "platform/window.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
@@ -50,9 +50,10 @@ bool IsOpenableURL(const CString& url) {
   if (HasPrefixNoCase(url, "http://") || HasPrefixNoCase(url, "https://")) return true;
   if (!HasPrefixNoCase(url, "file://")) return false;
   const std::string path(static_cast<const char*>(FileURLToPath(url)));
-  struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) != 0) return false;
+  const auto status = path.empty() ? std::nullopt : lumora::StatFile(path);
+  if (!status || status->kind != lumora::EntryKind::kFile || (status->permissions & 0111) != 0) {
+    return false;
+  }
   return !EndsWithNoCase(path, ".desktop");
 }
 

@@ -1,3 +1,4 @@
+// The find-similar command; see CPIFindSimilar.h.
 #include "hub/commands/CPIFindSimilar.h"
 
 #include "applib/CCgiText.h"

@@ -1,6 +1,5 @@
+// The index command; see CPIIndex.h.
 #include "hub/commands/CPIIndex.h"
-
-#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "hub/contentsource/url_rules.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/hub_log.h"
+#include "platform/dir_walk.h"
 #include "platform/mapped_file.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -195,13 +195,13 @@ int CPIIndex::IndexThis(IContent* content) {
 }
 
 bool CPIIndex::GetFileInfo(const CString& path, uint32_t* size, uint32_t* time) {
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const auto status = lumora::StatFile(static_cast<const char*>(path));
+  if (!status || status->kind != lumora::EntryKind::kFile) {
     INDEX_LOG("Couldn't get attributes for %s", static_cast<const char*>(path));
     return false;
   }
-  *size = static_cast<uint32_t>(st.st_size);
-  *time = static_cast<uint32_t>(st.st_mtime);
+  *size = static_cast<uint32_t>(status->size);
+  *time = static_cast<uint32_t>(status->mtime);
   INDEX_LOG("Time for %s is %d", static_cast<const char*>(path), static_cast<int>(*time));
   return true;
 }

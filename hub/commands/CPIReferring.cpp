@@ -1,3 +1,4 @@
+// The command that finds the pages linking to this one; see CPIReferring.h.
 #include "hub/commands/CPIReferring.h"
 
 #include "applib/CCgiText.h"

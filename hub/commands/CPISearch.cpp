@@ -1,3 +1,4 @@
+// The bar's search command; see CPISearch.h.
 #include "hub/commands/CPISearch.h"
 
 #include "applib/CCgiText.h"

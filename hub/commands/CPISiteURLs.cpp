@@ -1,3 +1,4 @@
+// The command that finds more pages of this server; see CPISiteURLs.h.
 #include "hub/commands/CPISiteURLs.h"
 
 #include "applib/CCgiText.h"

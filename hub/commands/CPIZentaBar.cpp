@@ -1,3 +1,4 @@
+// The bar's own page monitor; see CPIZentaBar.h.
 #include "hub/commands/CPIZentaBar.h"
 
 CPIZentaBar::~CPIZentaBar() { DetachFromManager(); }

@@ -1,3 +1,4 @@
+// The bar commands' message texts; see command_strings.h.
 #include "hub/commands/command_strings.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The key words and phrases of a find-similar query; see find_similar.h.
 #include "hub/commands/find_similar.h"
 
 #include "hub/CZentaHubApp.h"

@@ -1,3 +1,4 @@
+// A page's key words and the common-words list; see key_words.h.
 #include "hub/commands/key_words.h"
 
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include "common/reg_helpers.h"
 #include "hub/commands/AHtmlTokenReader.h"
 #include "hub/commands/CFileSource.h"
+#include "platform/stdio_file.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {
@@ -43,16 +45,15 @@ class WordBuilder {
 
 bool LoadCommonWords(AWordCountTable& table, const char* path, bool reset) {
   if (reset) table.Clear();
-  FILE* f = fopen(path, "r");
-  if (f == nullptr) return false;
+  const lumora::UniqueFile f = lumora::OpenFile(path, "r");
+  if (!f) return false;
   char word[kCommonWordMax + 1];
-  while (fscanf(f, "%559s", word) == 1) {
+  while (fscanf(f.get(), "%559s", word) == 1) {
     CString w(word);
     if (w.IsEmpty()) continue;
     w.MakeLower();
     if (!table.Add(w, 1)) break;
   }
-  fclose(f);
   return true;
 }
 

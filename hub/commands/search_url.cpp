@@ -1,3 +1,4 @@
+// The URLs and query texts of the bar's searches; see search_url.h.
 #include "hub/commands/search_url.h"
 
 #include "common/reg_helpers.h"

@@ -26,7 +26,7 @@ class CPCCSCtlrIEIContentSourceCtlr : public CPCCSCtlrIContentSourceCtlr {
   HRESULT Detach() override;
   // Keeps the object's IWebBrowserApp; E_FAIL for another iid or none.
   HRESULT AttachBrowserObject(IUnknown* object, REFIID iid) override;
-  bool FillContent(IContent* content) override;
+  void FillContent(IContent* content) override;
 
   IWebBrowserApp* browser_object() const { return browser_; }
   HWND window() const { return window_; }

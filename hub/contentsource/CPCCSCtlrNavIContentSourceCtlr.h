@@ -19,7 +19,7 @@ class CPCCSCtlrNavIContentSourceCtlr : public CPCCSCtlrIContentSourceCtlr {
   HRESULT OpenURL(BSTR url, LONG mode) override;
   HRESULT SetWindow(HWND window) override;
   HRESULT Detach() override;
-  bool FillContent(IContent* content) override;
+  void FillContent(IContent* content) override;
   virtual bool TitleMatches(const char* window_title, const char* page_title) = 0;
 
   // S_OK with the id kept once found; may throw CPCException.

@@ -1,3 +1,4 @@
+// The manager's controllers, one a browser window; see CPCCSMgrIHook.h.
 #include "hub/contentsource/CPCCSMgrIHook.h"
 
 #include "hub/contentsource/class_table.h"

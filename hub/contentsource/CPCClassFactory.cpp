@@ -1,3 +1,4 @@
+// The common base of the framework's factories; see CPCClassFactory.h.
 #include "hub/contentsource/CPCClassFactory.h"
 
 #include "hub/contentsource/class_table.h"

@@ -1,3 +1,4 @@
+// The container of one page content; see CPCContent.h.
 #include "hub/contentsource/CPCContent.h"
 
 #include "hub/contentsource/CPCContentIEIContent.h"

@@ -1,3 +1,4 @@
+// The factories of page contents; see CPCContentFactory.h.
 #include "hub/contentsource/CPCContentFactory.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// A page of the Navigator kind; see CPCContentNavIContent.h.
 #include "hub/contentsource/CPCContentNavIContent.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The application of one browser kind; see CPCContentSourceApp.h.
 #include "hub/contentsource/CPCContentSourceApp.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The container of one window's controller; see CPCContentSourceCtlr.h.
 #include "hub/contentsource/CPCContentSourceCtlr.h"
 
 #include <new>

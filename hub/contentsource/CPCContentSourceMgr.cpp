@@ -1,3 +1,4 @@
+// The program's content-source manager; see CPCContentSourceMgr.h.
 #include "hub/contentsource/CPCContentSourceMgr.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The test browser's page content; see CPCContentTestIContent.h.
 #include "hub/contentsource/CPCContentTestIContent.h"
 
 HRESULT CPCContentTestIContent::GetContentType(LONG* kind) {

@@ -1,3 +1,4 @@
+// The content-source framework's exception; see CPCException.h.
 #include "hub/contentsource/CPCException.h"
 
 #include "platform/message_box.h"

@@ -1,3 +1,4 @@
+// A stream over one URL-cache entry; see CPCWininetIStream.h.
 #include "hub/contentsource/CPCWininetIStream.h"
 
 #include "platform/url_cache.h"

@@ -1,3 +1,4 @@
+// The framework's reference counting; see IUnknownZenta.h.
 #include "hub/contentsource/IUnknownZenta.h"
 
 IUnknownZenta::IUnknownZenta(IUnknown* outer)

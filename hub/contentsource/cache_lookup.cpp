@@ -1,3 +1,4 @@
+// Lookups of a page in the browser's URL cache; see cache_lookup.h.
 #include "hub/contentsource/cache_lookup.h"
 
 #include <strings.h>

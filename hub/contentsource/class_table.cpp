@@ -1,3 +1,4 @@
+// The built-in class table and the module lock count; see class_table.h.
 #include "hub/contentsource/class_table.h"
 
 #include <atomic>

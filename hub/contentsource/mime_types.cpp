@@ -1,3 +1,4 @@
+// The MIME-type table by content kind; see mime_types.h.
 #include "hub/contentsource/mime_types.h"
 
 #include <strings.h>

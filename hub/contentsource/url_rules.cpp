@@ -1,3 +1,4 @@
+// The URL and file-name rules of the pages and commands; see url_rules.h.
 #include "hub/contentsource/url_rules.h"
 
 #include <strings.h>

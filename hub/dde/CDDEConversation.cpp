@@ -1,3 +1,4 @@
+// One counted DDE conversation; see CDDEConversation.h.
 #include "hub/dde/CDDEConversation.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The DDE object of one remote-control driver; see CDDEObject.h.
 #include "hub/dde/CDDEObject.h"
 
 #include <algorithm>
@@ -139,15 +140,15 @@ HSZ CDDEObject::MakeItem(const char* format, const std::vector<DdeArg>& values) 
   return DdeCreateStringHandle(CDDEService::Instance(), text.c_str(), CP_WINANSI);
 }
 
-std::vector<uint32_t>* CDDEObject::ListWindows() {
-  auto* ids = new std::vector<uint32_t>;
+std::vector<uint32_t> CDDEObject::ListWindows() {
+  std::vector<uint32_t> ids;
   CDDEConversation* c = Connect(kTopicListWindows);
   if (c == nullptr) return ids;
   HDDEDATA data = c->ClientRequest(MakeItem("CS", {"WWW_ListWindows"}));
   DWORD size = 0;
   const BYTE* bytes = DdeAccessData(data, &size);
   if (bytes != nullptr)
-    *ids = DdeWindowList(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    ids = DdeWindowList(std::string_view(reinterpret_cast<const char*>(bytes), size));
   DdeUnaccessData(data);
   DdeFreeDataHandle(data);
   c->Disconnect(TRUE);

@@ -65,7 +65,7 @@ class CDDEObject {
   LONG browser_kind() const { return kind_; }
 
   // Client verbs.
-  std::vector<uint32_t>* ListWindows();
+  std::vector<uint32_t> ListWindows();
   void GetWindowInfo(uint32_t window, DdeWindowInfo* info);
   uint32_t OpenURL(const char* url, const char* file, uint32_t window, uint32_t flags,
                    const char* form_data, const char* mime_type, const char* progress_server);

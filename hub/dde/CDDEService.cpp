@@ -1,3 +1,4 @@
+// The process's one DDE instance; see CDDEService.h.
 #include "hub/dde/CDDEService.h"
 
 #include "hub/dde/CDDEConversation.h"

@@ -1,3 +1,4 @@
+// The generic part of a browser remote-control driver; see CPCDdeClientDriver.h.
 #include "hub/dde/CPCDdeClientDriver.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The driver of the browsers' "WWW_" verbs; see CPCSpyglassDriver.h.
 #include "hub/dde/CPCSpyglassDriver.h"
 
 #include <memory>
@@ -19,10 +20,10 @@ auto CPCSpyglassDriver::Call(Op op) {
   }
 }
 
-std::vector<uint32_t>* CPCSpyglassDriver::ListWindows() {
-  std::unique_ptr<std::vector<uint32_t>> list;
-  Call([&](CDDEObject* o) { list.reset(o->ListWindows()); });
-  return list.release();
+std::vector<uint32_t> CPCSpyglassDriver::ListWindows() {
+  std::vector<uint32_t> list;
+  Call([&](CDDEObject* o) { list = o->ListWindows(); });
+  return list;
 }
 
 void CPCSpyglassDriver::GetWindowInfo(uint32_t window, DdeWindowInfo* info) {

@@ -13,8 +13,8 @@ class CPCSpyglassDriver : public CPCDdeClientDriver {
  public:
   explicit CPCSpyglassDriver(LONG kind) : kind_(kind) {}
 
-  // A new list; the caller deletes it.
-  std::vector<uint32_t>* ListWindows();
+  // The browser's window ids; empty when it lists none.
+  std::vector<uint32_t> ListWindows();
   void GetWindowInfo(uint32_t window, DdeWindowInfo* info);
   uint32_t OpenURL(const char* url, const char* file, uint32_t window, uint32_t flags,
                    const char* form_data, const char* mime_type, const char* progress_server);

@@ -1,3 +1,4 @@
+// The text codec of the browsers' remote-control verbs; see dde_args.h.
 #include "hub/dde/dde_args.h"
 
 #include <strings.h>

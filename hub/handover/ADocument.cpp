@@ -1,3 +1,4 @@
+// One page handed over to the bar agent; see ADocument.h.
 #include "hub/handover/ADocument.h"
 
 #include <algorithm>

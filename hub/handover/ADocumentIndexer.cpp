@@ -1,3 +1,4 @@
+// The pages handed over to the bar agent; see ADocumentIndexer.h.
 #include "hub/handover/ADocumentIndexer.h"
 
 #include <cstring>

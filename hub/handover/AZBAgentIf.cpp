@@ -1,3 +1,4 @@
+// The program's RPC link with the bar agent; see AZBAgentIf.h.
 #include "hub/handover/AZBAgentIf.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
+// The summarize command's work apart from the browser; see ASummarizer.h.
 #include "hub/summary/ASummarizer.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "applib/CCgiText.h"
@@ -10,6 +10,7 @@
 #include "hub/commands/command_strings.h"
 #include "hub/summary/OutputStyleZenta.h"
 #include "platform/message_box.h"
+#include "platform/stdio_file.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 ASummarizer::ASummarizer() = default;
@@ -56,14 +57,16 @@ bool ASummarizer::Summarize(const char* page_file, int sentences, int percent,
   }
   if (!EnsureEngine()) return false;
   // No output file: fail instead of writing the page where nobody reads it.
-  FILE* stream = fopen(output_path, "w");
-  if (stream == nullptr) {
+  lumora::UniqueFile stream = lumora::OpenFile(output_path, "w");
+  if (!stream) {
     Show(CommandString(IDS_NOT_SUMMARIZED));
     return false;
   }
-  output_ = std::make_unique<OutputCharAscii>(stream);
+  output_ = std::make_unique<OutputCharAscii>(stream.get());
   bool ok = WriteSummaryPage(page_file);
-  if (fclose(stream) != 0) ok = false;
+  // The writer goes before its stream: none is left holding a closed one.
+  output_.reset();
+  if (!stream.Close()) ok = false;
   return ok;
 }
 

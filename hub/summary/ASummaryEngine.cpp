@@ -1,3 +1,4 @@
+// The summarizer kit set up for one language; see ASummaryEngine.h.
 #include "hub/summary/ASummaryEngine.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The summarizer's language, folders and data files; see ASummaryOptions.h.
 #include "hub/summary/ASummaryOptions.h"
 
 #include <cstring>

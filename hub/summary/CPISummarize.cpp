@@ -1,3 +1,4 @@
+// The bar's summarize command; see CPISummarize.h.
 #include "hub/summary/CPISummarize.h"
 
 #include "hub/CZentaHubApp.h"

@@ -1,3 +1,4 @@
+// The summary page's style; see OutputStyleZenta.h.
 #include "hub/summary/OutputStyleZenta.h"
 
 #include "common/reg_helpers.h"

@@ -1,3 +1,4 @@
+// The character and string writers of the summary page; see output_writers.h.
 #include "hub/summary/output_writers.h"
 
 namespace {

@@ -1,29 +1,27 @@
+// The sources the summarizer kit reads a page through; see read_sources.h.
 #include "hub/summary/read_sources.h"
 
 bool ReadFunctionSourceSimpleStdio::Open(const char* name) {
   Close();
   if (name == nullptr) return false;
-  stream_ = fopen(name, "rb");
-  return stream_ != nullptr;
+  stream_ = lumora::OpenFile(name, "rb");
+  return static_cast<bool>(stream_);
 }
 
-void ReadFunctionSourceSimpleStdio::Close() {
-  if (stream_ != nullptr) fclose(stream_);
-  stream_ = nullptr;
-}
+void ReadFunctionSourceSimpleStdio::Close() { stream_.Close(); }
 
 int ReadFunctionSourceSimpleStdio::Read(char* buffer, int count) {
-  if (stream_ == nullptr || buffer == nullptr || count < 1) return 0;
-  return static_cast<int>(fread(buffer, 1, static_cast<size_t>(count), stream_));
+  if (!stream_ || buffer == nullptr || count < 1) return 0;
+  return static_cast<int>(fread(buffer, 1, static_cast<size_t>(count), stream_.get()));
 }
 
 bool ReadFunctionSourceSimpleStdio::Seek(long offset) {
-  return stream_ != nullptr && offset >= 0 && fseek(stream_, offset, SEEK_SET) == 0;
+  return stream_ && offset >= 0 && fseek(stream_.get(), offset, SEEK_SET) == 0;
 }
 
 bool ReadFunctionSourceSimpleStdio::GetChar(char& c) {
-  if (stream_ == nullptr) return false;
-  const int byte = fgetc(stream_);
+  if (!stream_) return false;
+  const int byte = fgetc(stream_.get());
   if (byte == EOF) return false;
   c = static_cast<char>(byte);
   return true;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/stdio_file.h"
+
 class ReadFunctionSourceAbstract {
  public:
   virtual ~ReadFunctionSourceAbstract() = default;
@@ -27,17 +29,17 @@ class ReadFunctionSourceSimpleStdio : public ReadFunctionSourceAbstract {
   ReadFunctionSourceSimpleStdio() = default;
   ReadFunctionSourceSimpleStdio(const ReadFunctionSourceSimpleStdio&) = delete;
   ReadFunctionSourceSimpleStdio& operator=(const ReadFunctionSourceSimpleStdio&) = delete;
-  ~ReadFunctionSourceSimpleStdio() override { Close(); }
+  ~ReadFunctionSourceSimpleStdio() override = default;
   bool Open(const char* name) override;
-  bool IsOpen() const override { return stream_ != nullptr; }
+  bool IsOpen() const override { return static_cast<bool>(stream_); }
   void Close() override;
   int Read(char* buffer, int count) override;
   bool Seek(long offset) override;
   bool GetChar(char& c) override;
-  FILE* Stream() const { return stream_; }
+  FILE* Stream() const { return stream_.get(); }
 
  private:
-  FILE* stream_ = nullptr;
+  lumora::UniqueFile stream_;
 };
 
 class ReadFunctionSourceSimpleStream : public ReadFunctionSourceAbstract {

@@ -1,3 +1,4 @@
+// The summarizer kit behind the xlt_* calls; see summary_kit.h.
 #include "hub/summary/summary_kit.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The tests' content-source fixture; see content_source_fixture.h.
 #include "hub/testing/content_source_fixture.h"
 
 #include "hub/CZentaHubApp.h"

@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/person.h"
+#include "platform/port_record.h"
 #include "platform/view/http_request.h"
 #include "platform/view/window_actions.h"
 #include "platform/view/window_pages.h"
@@ -148,24 +149,11 @@ std::optional<HWND> WindowOfPage(const std::string& path) {
 
 std::string PortFile() { return InstallationRuntimePath("view-port"); }
 
-// The port and process a port file names; false for a malformed one.
-bool ReadPortFile(uint16_t* port, pid_t* pid) {
-  std::ifstream in(PortFile());
-  unsigned long p = 0;
-  long id = 0;
-  if (!(in >> p >> id) || p == 0 || p > 65535 || id <= 0) return false;
-  *port = static_cast<uint16_t>(p);
-  *pid = static_cast<pid_t>(id);
-  return true;
-}
-
 }  // namespace
 
 uint16_t ViewPortForLinks() {
-  uint16_t port = 0;
-  pid_t pid = 0;
   try {
-    if (ReadPortFile(&port, &pid) && (kill(pid, 0) == 0 || errno == EPERM)) return port;
+    if (const uint16_t port = ReadLivePortRecord(PortFile()); port != 0) return port;
   } catch (const std::runtime_error&) {
     // No runtime folder: no view published a port.
   }
@@ -193,7 +181,7 @@ bool ViewServer::Start(std::string* error) {
   stop_ = false;
   // The links of the search pages follow; a view without one still serves.
   try {
-    ReplaceFileContents(PortFile(), std::to_string(port_) + " " + std::to_string(getpid()) + "\n");
+    PublishPortRecord(PortFile(), port_);
   } catch (const std::runtime_error&) {
   }
   accept_thread_ = std::thread([this] { AcceptLoop(); });
@@ -211,12 +199,8 @@ void ViewServer::Stop() {
   }
   listener_.reset();
   if (seen_.exchange(false)) SetPersonWatching(false);
-  uint16_t published = 0;
-  pid_t pid = 0;
   try {
-    if (ReadPortFile(&published, &pid) && published == port_ && pid == getpid()) {
-      unlink(PortFile().c_str());
-    }
+    WithdrawPortRecord(PortFile(), port_);
   } catch (const std::runtime_error&) {
   }
 }

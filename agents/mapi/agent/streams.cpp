@@ -1,9 +1,5 @@
 #include "agents/mapi/agent/streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -20,9 +16,9 @@ namespace {
 
 constexpr size_t kCopyPiece = 1024;
 
-FILETIME ToFileTime(const struct timespec& t) {
-  const uint64_t ticks = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
-                         static_cast<uint64_t>(t.tv_nsec) / 100;
+FILETIME ToFileTime(const lumora::FileTime& t) {
+  const uint64_t ticks = (static_cast<uint64_t>(t.seconds) + 11644473600ull) * 10000000ull +
+                         static_cast<uint64_t>(t.nanoseconds) / 100;
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
@@ -122,7 +118,7 @@ bool CCustomExtIStream::Redirect(IStream** stream, const std::string& extension,
   const auto text = host->CreateTextVersion(extension, out->source_path_);
   if (text) out->text_path_ = *text;
   const std::string& path = text ? *text : out->source_path_;
-  out->text_.reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  out->text_ = lumora::OpenReadOnly(path, lumora::kOpenNoFollow);
   if (out->text_.get() < 0) return false;
   (*stream)->Release();
   *stream = out.release();
@@ -154,11 +150,11 @@ HRESULT CCustomExtIStream::Read(void* buffer, ULONG count, ULONG* read) {
 
 HRESULT CCustomExtIStream::Seek(int64_t move, ULONG origin, uint64_t* new_position) {
   if (text_.get() < 0) return STG_E_INVALIDHANDLE;
-  const int whence = origin == STREAM_SEEK_SET   ? SEEK_SET
-                     : origin == STREAM_SEEK_CUR ? SEEK_CUR
-                                                 : SEEK_END;
+  const lumora::SeekFrom from = origin == STREAM_SEEK_SET   ? lumora::SeekFrom::kStart
+                                : origin == STREAM_SEEK_CUR ? lumora::SeekFrom::kCurrent
+                                                            : lumora::SeekFrom::kEnd;
   if (origin > STREAM_SEEK_END) return STG_E_SEEKERROR;
-  const off_t at = lseek(text_.get(), static_cast<off_t>(move), whence);
+  const int64_t at = lumora::SeekFd(text_.get(), move, from);
   if (at < 0) {
     MA_LOG("CCustomExtIStream::Seek SetFilePointer failed with error %d", errno);
     return STG_E_SEEKERROR;
@@ -171,12 +167,11 @@ HRESULT CCustomExtIStream::Seek(int64_t move, ULONG origin, uint64_t* new_positi
 HRESULT CCustomExtIStream::Stat(STATSTG* stat, ULONG flags) {
   if (stat == nullptr) return STG_E_INVALIDPOINTER;
   *stat = STATSTG{};
-  struct stat info {};
-  if (text_.get() >= 0 && fstat(text_.get(), &info) == 0) {
-    stat->cbSize = static_cast<uint64_t>(info.st_size);
-    stat->mtime = ToFileTime(info.st_mtim);
-    stat->ctime = ToFileTime(info.st_ctim);
-    stat->atime = ToFileTime(info.st_atim);
+  if (const auto info = text_.get() >= 0 ? lumora::StatFd(text_.get()) : std::nullopt) {
+    stat->cbSize = info->size;
+    stat->mtime = ToFileTime(info->modified);
+    stat->ctime = ToFileTime(info->changed);
+    stat->atime = ToFileTime(info->accessed);
   }
   stat->type = STGTY_STREAM;
   return SetName(stat, flags, "CustomExtensionStream");

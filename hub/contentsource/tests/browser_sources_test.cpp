@@ -14,16 +14,16 @@
 #include "hub/contentsource/class_table.h"
 #include "hub/hooks/CPCHookManager.h"
 #include "hub/testing/content_source_fixture.h"
-#include "hub/testing/fake_dde_browser.h"
 #include "platform/automation.h"
+#include "platform/testing/fake_dde_browser.h"
 #include "platform/window.h"
 
 namespace {
 
 using hub::testing::ContentSourceFixture;
-using hub::testing::FakeBrowserKind;
-using hub::testing::FakeBrowserWindow;
-using hub::testing::FakeDdeBrowser;
+using lumora::testing::FakeBrowserKind;
+using lumora::testing::FakeBrowserWindow;
+using lumora::testing::FakeDdeBrowser;
 
 // Internet Explorer's application object: a window of its own, the last
 // page navigated to and whether it was made visible.

@@ -11,18 +11,18 @@
 #include "hub/contentsource/CPCCSMgrHook1.h"
 #include "hub/contentsource/class_table.h"
 #include "hub/testing/content_source_fixture.h"
-#include "hub/testing/fake_dde_browser.h"
 #include "platform/sync.h"
+#include "platform/testing/fake_dde_browser.h"
 #include "toolbar/hook/browser_identify.h"
 #include "toolbar/hook/tests/fake_tree.h"
 
 namespace {
 
 using hub::testing::ContentSourceFixture;
-using hub::testing::FakeBrowserKind;
-using hub::testing::FakeDdeBrowser;
 using hub::testing::Pump;
 using hub::testing::RecordingPlugIn;
+using lumora::testing::FakeBrowserKind;
+using lumora::testing::FakeDdeBrowser;
 
 IContent* NewTestContent(const char* url) {
   void* factory = nullptr;

@@ -18,7 +18,6 @@
 #include "hub/dde/CDDEService.h"
 #include "hub/dde/CPCSpyglassDriver.h"
 #include "hub/dde/dde_args.h"
-#include "hub/testing/fake_dde_browser.h"
 #include "platform/automation.h"
 #include "platform/clock.h"
 #include "platform/com.h"
@@ -26,6 +25,7 @@
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
+#include "platform/testing/fake_dde_browser.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 #include "platform/unix_socket.h"
@@ -33,8 +33,8 @@
 
 namespace {
 
-using hub::testing::FakeBrowserKind;
-using hub::testing::FakeDdeBrowser;
+using lumora::testing::FakeBrowserKind;
+using lumora::testing::FakeDdeBrowser;
 
 struct Page {
   std::string url;
@@ -187,8 +187,8 @@ TEST_F(DdeServiceTest, ListInfoAndOpenRoundTrips) {
   browser.AddWindow(9, "http://b/", "B \"quoted\"");
   CPCSpyglassDriver driver(2);
 
-  std::unique_ptr<std::vector<uint32_t>> ids(driver.ListWindows());
-  EXPECT_EQ((std::vector<uint32_t>{3, 9}), *ids);
+  std::vector<uint32_t> ids = driver.ListWindows();
+  EXPECT_EQ((std::vector<uint32_t>{3, 9}), ids);
   EXPECT_EQ("WWW_ListWindows", browser.calls().back().item);
 
   DdeWindowInfo info;
@@ -213,14 +213,14 @@ TEST_F(DdeServiceTest, ListInfoAndOpenRoundTrips) {
   driver.GetWindowInfo(3, &info);
   EXPECT_EQ(std::string(253, 'u'), std::string(static_cast<const char*>(info.url)));
   browser.set_list_reply(std::string("\x05\0\0\0\x06\0\0\0", 8));
-  ids.reset(driver.ListWindows());
-  EXPECT_EQ((std::vector<uint32_t>{5, 6}), *ids);
+  ids = driver.ListWindows();
+  EXPECT_EQ((std::vector<uint32_t>{5, 6}), ids);
 }
 
 TEST_F(DdeServiceTest, DriverErrorsCarryTheirTexts) {
   CPCSpyglassDriver driver(0);
   try {
-    delete driver.ListWindows();
+    driver.ListWindows();
     FAIL() << "no browser, yet no exception";
   } catch (const CPCException& e) {
     EXPECT_EQ("NO_CONV_ESTABLISHED", Message(e));
@@ -229,8 +229,7 @@ TEST_F(DdeServiceTest, DriverErrorsCarryTheirTexts) {
   {
     FakeDdeBrowser browser(FakeBrowserKind::kTest);
     browser.AddWindow(1, "http://t/", "T");
-    std::unique_ptr<std::vector<uint32_t>> ids(driver.ListWindows());
-    EXPECT_EQ(1u, ids->size());
+    EXPECT_EQ(1u, driver.ListWindows().size());
 
     driver.Detach();
     const size_t calls = browser.calls().size();
@@ -285,13 +284,13 @@ TEST_F(DdeServiceTest, ShutdownInsideATransactionWaitsForItsEnd) {
   const std::string name = Registered(driver);
   bool ran = false;
   // The fake answers on this thread, inside the driver's wait.
-  browser.on_call = [&](const hub::testing::FakeBrowserCall&) {
+  browser.on_call = [&](const lumora::testing::FakeBrowserCall&) {
     ran = true;
     driver.Shutdown();
     EXPECT_EQ(1, driver.references());
     EXPECT_TRUE(EndpointExists(name));
   };
-  std::unique_ptr<std::vector<uint32_t>> ids(driver.ListWindows());
+  driver.ListWindows();
   EXPECT_TRUE(ran);
   EXPECT_EQ(0, driver.references());
   EXPECT_FALSE(EndpointExists(name));
@@ -391,7 +390,7 @@ TEST_F(DdeServiceTest, TransactionTimesOutOnTheClock) {
   std::atomic<bool> finished{false};
   std::thread browser_thread([&] {
     FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
-    browser.on_call = [&](const hub::testing::FakeBrowserCall&) {
+    browser.on_call = [&](const lumora::testing::FakeBrowserCall&) {
       entered = true;
       released.wait();
     };
@@ -411,7 +410,7 @@ TEST_F(DdeServiceTest, TransactionTimesOutOnTheClock) {
   CPCSpyglassDriver driver(2);
   std::string error;
   try {
-    delete driver.ListWindows();
+    driver.ListWindows();
   } catch (const CPCException& e) {
     error = Message(e);
   }
@@ -461,8 +460,7 @@ TEST_F(DdeServiceTest, NavigatorInItsOwnProcess) {
 
   CPCSpyglassDriver driver(2);
   driver.RegisterURLEcho();
-  std::unique_ptr<std::vector<uint32_t>> ids(driver.ListWindows());
-  EXPECT_EQ((std::vector<uint32_t>{1}), *ids);
+  EXPECT_EQ((std::vector<uint32_t>{1}), driver.ListWindows());
   DdeWindowInfo info;
   driver.GetWindowInfo(1, &info);
   EXPECT_STREQ("about:blank", info.url);

@@ -18,11 +18,11 @@
 #include <sstream>
 #include <string>
 
-#include "hub/testing/fake_dde_browser.h"
 #include "platform/clipboard.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
 #include "platform/process.h"
+#include "platform/testing/fake_dde_browser.h"
 #include "platform/url_cache.h"
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
@@ -161,11 +161,11 @@ LRESULT Control(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 // "dde": the browser's remote-control side, with window 1 showing
 // about:blank; it serves until its starter ends or it is ended.
 int ServeDde(const std::string& program) {
-  using hub::testing::FakeBrowserKind;
+  using lumora::testing::FakeBrowserKind;
   const FakeBrowserKind kind = program.find("iexplore") != std::string::npos
                                    ? FakeBrowserKind::kExplorer
                                    : FakeBrowserKind::kNavigator;
-  hub::testing::FakeDdeBrowser browser(kind);
+  lumora::testing::FakeDdeBrowser browser(kind);
   if (!browser.ok()) return 3;
   browser.AddWindow(1, "about:blank", "Blank");
   MSG msg;

@@ -17,7 +17,7 @@
 
 #include "platform/dde.h"
 
-namespace hub::testing {
+namespace lumora::testing {
 
 enum class FakeBrowserKind { kNavigator, kExplorer, kTest };
 
@@ -75,4 +75,4 @@ class FakeDdeBrowser {
   std::string list_reply_;
 };
 
-}  // namespace hub::testing
+}  // namespace lumora::testing

@@ -1,11 +1,11 @@
-#include "hub/testing/fake_dde_browser.h"
+#include "platform/testing/fake_dde_browser.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
-namespace hub::testing {
+namespace lumora::testing {
 namespace {
 
 // The live fakes by service name, and the conversations they accepted.
@@ -198,4 +198,4 @@ HDDEDATA FakeDdeBrowser::Answer(UINT type, const std::string& topic, const std::
                              CF_TEXT, 0);
 }
 
-}  // namespace hub::testing
+}  // namespace lumora::testing
