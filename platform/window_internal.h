@@ -22,6 +22,10 @@
 #include "platform/message.h"
 #include "platform/window.h"
 
+namespace lumora {
+class Menu;
+}  // namespace lumora
+
 namespace lumora::internal {
 
 struct ThreadQueue;
@@ -90,6 +94,8 @@ struct WindowRecord {
   UINT text_limit = 0;  // an edit's, for a person's typing; 0 none
   LONG user_data = 0;
   HMENU menu = 0;
+  // Made by the first GetSystemMenu; the window's own thread changes it.
+  std::shared_ptr<Menu> system_menu;  // guarded by g_windows_mu (the pointer)
   uint64_t order = 0;  // creation order
   WindowHandler handler;
   std::shared_ptr<ThreadQueue> queue;  // the owning thread's
