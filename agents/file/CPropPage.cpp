@@ -2,6 +2,7 @@
 #include "agents/file/CPropPage.h"
 
 #include <algorithm>
+#include <new>
 
 #include "agents/file/CFileList.h"
 #include "agents/file/COptionsDlg.h"
@@ -26,6 +27,9 @@ constexpr char kMessage28[] =
 constexpr char kMessage29[] =
     "There was a problem with setting values in the registry due to security or memory "
     "problems.  This dialog may not be started correctly.";
+constexpr char kMessage30[] =
+    "Due to memory allocation problems, the tree structure may be incorrect.\nIt is recommended "
+    "that you cancel this dialog and free some memory.";
 constexpr char kMessage33[] = "The operation is not supported in this version.";
 
 std::string Trimmed(std::string path) {
@@ -81,7 +85,9 @@ bool AExcludeList::Contains(const std::string& path) const {
 }
 
 CPropPage::CPropPage(std::string root_key)
-    : DialogModel(kDialog), root_key_(std::move(root_key)), computer_(CFileList::ComputerName()) {
+    : CContextHelpDialog(kDialog),
+      root_key_(std::move(root_key)),
+      computer_(CFileList::ComputerName()) {
   AddControl(kIntro, "Static", "Select the folders to be indexed next time the indexer runs.");
   AddControl(kTree, "SysTreeView32");
   AddControl(kList, "SysListView32");
@@ -91,6 +97,11 @@ CPropPage::CPropPage(std::string root_key)
 }
 
 CPropPage::~CPropPage() = default;
+
+const DWORD* CPropPage::GetHelpIDs() {
+  static constexpr DWORD kHelpIds[] = {kTree, 1522, kList, 1523, kFileTypes, 1524, 0, 0};
+  return kHelpIds;
+}
 
 void CPropPage::ReadSettings() {
   index_all_ = ReadDword(kFileAgentKey, "IndexAll", 0);
@@ -284,7 +295,11 @@ void CPropPage::GetDesktopFolder() {
 
 void CPropPage::Activate() {
   if (!filled_ && top_.empty() && roots_read_) {
-    GetDesktopFolder();
+    try {
+      GetDesktopFolder();
+    } catch (const std::bad_alloc&) {
+      Box(hwnd(), kMessage30);
+    }
     return;
   }
   if (!filled_) return;
@@ -327,6 +342,10 @@ void CPropPage::RefreshList() {
   if (selected_ == nullptr) return;
   for (CFileInfo& entry : selected_->contents) {
     entry.list_index = AddItem(kList, entry.display_name);
+    if (entry.list_index < 0) {
+      Box(hwnd(), kMessage30);
+      return;
+    }
     SetItemCheck(kList, entry.list_index, entry.State());
   }
 }
