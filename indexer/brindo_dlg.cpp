@@ -73,6 +73,8 @@ constexpr char kEndOtherProgramsValue[] = "EndOtherPrograms";
 // The first port the window view tries.
 constexpr char kSettingsPortValue[] = "SettingsPort";
 constexpr UINT kTrayIconId = 0;
+// Advanced or Stop Indexing pressed (wParam 1: with Ctrl held).
+constexpr UINT kBrindoAdvancedStop = WM_APP + 40;
 // String 101: the system menu's about item.
 constexpr char kAboutItemFormat[] = "&About %s";
 
@@ -314,6 +316,9 @@ LRESULT CBrindoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case kBrindoShowAbout:
       ShowAbout();
       return 0;
+    case kBrindoAdvancedStop:
+      OnAdvancedStop(wparam != 0);
+      return 0;
     case kBrindoLowDiskSpace:
       if (wparam == kLowDiskSpaceParam) OnLowDisk();
       return 0;
@@ -358,7 +363,9 @@ BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case kCmdStopIndexing:
     case kIdcAdvanced:
-      OnAdvancedStop();
+      // The press is taken with the keys held now, and acted on from the
+      // queue, so that what it opens never runs inside a sender's call.
+      PostMessage(hwnd(), kBrindoAdvancedStop, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);
       return TRUE;
     case kCmdOptions:
       ShowOptions();
@@ -646,9 +653,9 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
 
 // --- Stopping -----------------------------------------------------------------
 
-void CBrindoDlg::OnAdvancedStop() {
+void CBrindoDlg::OnAdvancedStop(bool ctrl) {
   if (advanced_open_) return;
-  if (GetKeyState(VK_CONTROL) < 0) {
+  if (ctrl) {
     ShowDebug();
     return;
   }

@@ -200,7 +200,8 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   void StartCrawl(bool rebuild);
   void OnStartActiveIndex(uint32_t agent_type, uint32_t token);
   void OnIndexStopped(uint32_t run_id);
-  void OnAdvancedStop();
+  // `ctrl`: the press was made with Ctrl held.
+  void OnAdvancedStop(bool ctrl);
   void OnStop();
   void OnSaveOrContIndex(WPARAM answer);
   void OnLowDisk();
