@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "common/CCustomExtDlg.h"
 #include "common/reg_helpers.h"
 #include "platform/dir_walk.h"
 #include "platform/paths.h"
@@ -196,10 +197,18 @@ void CCustomExtension::AskOwner(int message, const std::string& extension,
   std::vector<std::string> names;
   for (const CustomConverter* converter : list) names.push_back(converter->name);
   std::sort(names.begin(), names.end());
-  std::string choice;
+  OwnerChooser chooser;
   {
     std::lock_guard<std::mutex> lock(g_chooser_mu);
-    choice = g_chooser ? g_chooser(text, names) : names.front();
+    chooser = g_chooser;
+  }
+  std::string choice;
+  if (chooser) {
+    choice = chooser(text, names);
+  } else {
+    CCustomExtDlg dlg(text, names);
+    dlg.DoModal();
+    choice = dlg.Choice();
   }
   SetOwner(choice, extension, list);
 }

@@ -41,8 +41,9 @@ class TIV_CMN_EXPORT CCustomExtension {
 
  public:
   // The choice of owner: given the message and the offering libraries'
-  // names (sorted), the chosen name, or "" when none was chosen. The default
-  // takes the first name, as the dialog's preselection.
+  // names (sorted), the chosen name, or "" when none was chosen. Without a
+  // chooser the person is asked (CCustomExtDlg), and nobody watching, the
+  // first name, the dialog's preselection, is taken.
   using OwnerChooser =
       std::function<std::string(const std::string& message, const std::vector<std::string>& names)>;
   static void SetOwnerChooser(OwnerChooser chooser);

@@ -1,3 +1,4 @@
+// The context-help bases (see context_help.h).
 #include "common/context_help.h"
 
 #include "common/common_library.h"
@@ -23,6 +24,16 @@ bool AnswerHelp(UINT message, WPARAM wparam, LPARAM lparam, const DWORD* ids) {
 
 }  // namespace
 
+CContextHelpDialog::CContextHelpDialog(UINT template_id, HWND parent, std::string title)
+    : DialogModel(template_id, std::move(title)) {
+  SetDefaultParent(parent);
+}
+
+CContextHelpDialog::CContextHelpDialog(const char* template_name, HWND parent)
+    : DialogModel(0), template_name_(template_name != nullptr ? template_name : "") {
+  SetDefaultParent(parent);
+}
+
 BOOL CContextHelpDialog::OnInitDialog() {
   DialogModel::OnInitDialog();
   return TRUE;
@@ -42,6 +53,12 @@ CContextHelpPropertySheet::CContextHelpPropertySheet(std::string caption, UINT f
     : PropertySheetModel(std::move(caption)) {
   AddControl(IDHELP, "Button", "Help");
   SetStartPage(static_cast<int>(first_page));
+}
+
+CContextHelpPropertySheet::CContextHelpPropertySheet(std::string caption, HWND parent,
+                                                     UINT first_page)
+    : CContextHelpPropertySheet(std::move(caption), first_page) {
+  SetDefaultParent(parent);
 }
 
 LRESULT CContextHelpPropertySheet::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {

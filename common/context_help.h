@@ -6,19 +6,30 @@
 // (IDHELP) opens the help file's contents (HELP_FINDER).
 #pragma once
 
+#include <string>
+
 #include "common/export.h"
 #include "platform/dialog.h"
 #include "platform/property_sheet.h"
 
+// The constructors' `parent` is the window DoModal runs over when it is
+// given none. A template given by name keeps the name for drivers and logs
+// (template id 0).
 class TIV_CMN_EXPORT CContextHelpDialog : public lumora::DialogModel {
  public:
-  explicit CContextHelpDialog(UINT template_id = 0) : DialogModel(template_id) {}
+  CContextHelpDialog() : DialogModel(0) {}
+  explicit CContextHelpDialog(UINT template_id, HWND parent = 0, std::string title = {});
+  CContextHelpDialog(const char* template_name, HWND parent);
+  const std::string& template_name() const { return template_name_; }
 
  protected:
   // Runs the base and returns TRUE, so the first control gets the focus.
   BOOL OnInitDialog() override;
   virtual const DWORD* GetHelpIDs() = 0;
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  std::string template_name_;
 };
 
 class TIV_CMN_EXPORT CCSPropertyPage : public lumora::PropertyPageModel {
@@ -34,6 +45,7 @@ class TIV_CMN_EXPORT CCSPropertyPage : public lumora::PropertyPageModel {
 class TIV_CMN_EXPORT CContextHelpPropertySheet : public lumora::PropertySheetModel {
  public:
   CContextHelpPropertySheet(std::string caption, UINT first_page = 0);
+  CContextHelpPropertySheet(std::string caption, HWND parent, UINT first_page);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;

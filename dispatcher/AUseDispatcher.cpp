@@ -6,6 +6,7 @@
 
 #include "applib/ADefaultBrowser.h"
 #include "applib/ASearchService.h"
+#include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CConfigInfo.h"
@@ -56,6 +57,11 @@ CDispatcherApp& DispatcherApp() {
 CDispatcherApp::~CDispatcherApp() {
   std::lock_guard<std::mutex> lock(lock_);
   if (listener_) listener_->Stop();
+}
+
+std::string CDispatcherApp::HelpPath() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return help_path_;
 }
 
 HWND CDispatcherApp::ControlWindow() const {
@@ -195,6 +201,7 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
   if (started_) return 0;
   try {
     started_ = true;
+    help_path_ = GetHelpFilePath();
     EnsureControlWindow();
     if (window_) SetWindowText(window_, kRunningTitle);
     DispatcherLog().Open();

@@ -5,6 +5,8 @@
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CLog.h"
 #include "platform/coding.h"
+#include "platform/desktop.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 
 namespace {
@@ -25,11 +27,17 @@ bool ReadBinary(const char* name, unsigned char* out, uint32_t n) {
   return true;
 }
 
+constexpr char kTreeLoadFailed[] =
+    "There was an error during loading, and searches will not be possible.\nPlease exit Lumora "
+    "Trovix and run ScopeTree.exe in your installation directory.\nIf this fails to fix the "
+    "problem, please contact Lumora support.";
+constexpr char kTreeLoadCaption[] = "Lumora Trovix";
+
 }  // namespace
 
 CConfigInfo::CConfigInfo() {
   Load();
-  LoadTree(AFolderTree::kValueName);
+  LoadTree(AFolderTree::kValueName, true);
 }
 
 void CConfigInfo::Load() {
@@ -415,14 +423,21 @@ std::unique_ptr<ASearchService> CConfigInfo::FindService(uint32_t index, bool se
   return service ? std::make_unique<ASearchService>(*service) : nullptr;
 }
 
-bool CConfigInfo::LoadTree(const char* value_name) {
-  std::unique_lock<std::shared_mutex> lock(tree_mu_);
-  try {
-    return tree_.Load(value_name) != 0;
-  } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
-    return false;
+bool CConfigInfo::LoadTree(const char* value_name, bool tell_person) {
+  {
+    std::unique_lock<std::shared_mutex> lock(tree_mu_);
+    try {
+      return tree_.Load(value_name) != 0;
+    } catch (const std::exception& e) {
+      DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    }
   }
+  // Outside the lock: the box may wait for the person.
+  if (tell_person) {
+    MessageBox(GetForegroundWindow(), kTreeLoadFailed, kTreeLoadCaption,
+               MB_OK | MB_ICONEXCLAMATION);
+  }
+  return false;
 }
 
 int CConfigInfo::SaveTree(const char* value_name) {

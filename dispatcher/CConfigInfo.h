@@ -113,8 +113,9 @@ class DISPATCHER_EXPORT CConfigInfo {
   // `select` the service also becomes the tree's selected node.
   std::unique_ptr<ASearchService> FindService(uint32_t index, bool select);
   // Replaces the tree with the one stored under `value_name`; false (tree
-  // unchanged) when that fails.
-  bool LoadTree(const char* value_name);
+  // unchanged) when that fails. With `tell_person`, a stored tree that
+  // cannot be read is also told in a message box (the library's load).
+  bool LoadTree(const char* value_name, bool tell_person = false);
   int SaveTree(const char* value_name);
   // Saves `from` under `value_name` and makes this tree what was stored, in
   // one step under the tree lock: a save of this tree (a save request to

@@ -11,9 +11,11 @@
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/result_request.h"
 #include "dispatcher/strings.h"
+#include "platform/help.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "platform/window_messages.h"
@@ -338,6 +340,7 @@ void CConnection::DispatchRequest() {
       HandlePreferences();
       break;
     case kRequestHelp:
+      OpenHelp();
       SendNoContent();
       break;
     case kRequestDefaultPage:
@@ -360,6 +363,13 @@ void CConnection::DispatchRequest() {
       closed_ = true;
       break;
   }
+}
+
+void CConnection::OpenHelp() {
+  const HWND window = FindWindow(nullptr, "Running Dispatcher Update Window");
+  if (window == 0) return;
+  const std::string help = DispatcherApp().HelpPath();
+  WinHelp(window, help.c_str(), HELP_FINDER, nullptr);
 }
 
 void CConnection::HandlePreferences() {

@@ -81,6 +81,9 @@ class DISPATCHER_EXPORT CConnection {
   void DispatchRequest();
   int ServeFile(const std::string& path);
   void HandlePreferences();
+  // The help file's contents on the running server's control window, when
+  // that window exists.
+  void OpenHelp();
   void HandleDefaultPage();
   void HandleConnect();
   void WriteSectionPage(int section);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "common/CAgent.h"
 #include "dispatcher/AListener.h"
@@ -35,6 +36,9 @@ class DISPATCHER_EXPORT CDispatcherApp {
   // The control window's procedure; public for tests.
   LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   HWND ControlWindow() const;
+  // The help file the library opens, kept when the server starts (the
+  // language's file then).
+  std::string HelpPath() const;
 
   // Runs `fn` with the loaded agents under agents_mu_ (connection threads
   // open results through them). The server's threads are stopped before the
@@ -61,6 +65,7 @@ class DISPATCHER_EXPORT CDispatcherApp {
   bool started_ = false;                 // guarded by lock_
   std::unique_ptr<AListener> listener_;  // guarded by lock_
   HWND window_ = 0;                      // guarded by lock_
+  std::string help_path_;                // guarded by lock_
   // The agents, loaded while the server runs. Guarded by agents_mu_, which
   // is taken after lock_ and never the other way round, so that a
   // connection thread never waits on lock_ while the stop waits for it.

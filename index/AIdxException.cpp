@@ -44,6 +44,35 @@ std::string DefaultDir() {
 }
 
 constexpr const char* kAppName = "Lumora Trovix Indexer";
+
+// The user messages by string id. Their texts are the product's own.
+constexpr int kNoError = 200;
+constexpr int kFileLocked = 300;
+constexpr int kUnnamedFile = 301;
+constexpr int kNoMemory = 302;
+constexpr int kNoDiskSpace = 303;
+constexpr int kCorrupted = 304;
+struct IdxText {
+  int id;
+  const char* text;
+};
+constexpr IdxText kStrings[] = {
+    {kNoError, "No error occured."},
+    {kFileLocked,
+     "%1!s! can not open the index file \n%2!s! for writing.  \n\nAnother application, such as a "
+     "virus scanner, has the file \nlocked.  Configure other applications not to open files in "
+     "the \ndatabase folder\n%3!s!."},
+    {kUnnamedFile, "Unnamed file"},
+    {kNoMemory,
+     "%1!s! can not continue because there is\ninsufficient memory.  Exit some applications to "
+     "free up memory. "},
+    {kNoDiskSpace,
+     "%1!s! can not continue because there is\ninsufficient disk space.  Free up some disk "
+     "space. "},
+    {kCorrupted,
+     "%1!s! can not continue because the existing \nindex has been corrupted.  If this problem "
+     "persists delete the contents \nof the index folder \n%2!s!."},
+};
 constexpr uint32_t kSharingViolation = 32;
 
 // Replaces %1!s!, %2!s!, %3!s! as FormatMessage would.
@@ -109,26 +138,16 @@ const char* AIdxException::what() const noexcept { return "index engine fault"; 
 int AIdxException::GetErrorMessage(char* buffer, unsigned size, unsigned*) const {
   std::string text;
   if (m_kind == 2 && m_extra == kSharingViolation) {
-    text = Format(
-        "%1!s! can not open the index file \n%2!s! for writing.  \n\nAnother application, "
-        "such as a virus scanner, has the file \nlocked.  Configure other applications not to "
-        "open files in the \ndatabase folder\n%3!s!.",
-        kAppName, std::string(static_cast<const char*>(m_name)), DefaultDir());
+    // A fault without a file's name still names something.
+    const char* name = static_cast<const char*>(m_name);
+    text = Format(IdxString(kFileLocked), kAppName,
+                  name[0] != 0 ? std::string(name) : IdxString(kUnnamedFile), DefaultDir());
   } else if (m_kind == 12) {
-    text = Format(
-        "%1!s! can not continue because the existing \nindex has been corrupted.  If this "
-        "problem persists delete the contents \nof the index folder \n%2!s!.",
-        kAppName, DefaultDir(), "");
+    text = Format(IdxString(kCorrupted), kAppName, DefaultDir(), "");
   } else if (m_kind == 10) {
-    text = Format(
-        "%1!s! can not continue because there is\ninsufficient memory.  Exit some "
-        "applications to free up memory. ",
-        kAppName, "", "");
+    text = Format(IdxString(kNoMemory), kAppName, "", "");
   } else {
-    text = Format(
-        "%1!s! can not continue because there is\ninsufficient disk space.  Free up some "
-        "disk space. ",
-        kAppName, "", "");
+    text = Format(IdxString(kNoDiskSpace), kAppName, "", "");
   }
   if (buffer != nullptr && size > 0) {
     size_t n = std::min<size_t>(text.size(), size - 1);
@@ -136,6 +155,13 @@ int AIdxException::GetErrorMessage(char* buffer, unsigned size, unsigned*) const
     buffer[n] = 0;
   }
   return 1;
+}
+
+const char* IdxString(int id) {
+  for (const IdxText& t : kStrings) {
+    if (t.id == id) return t.text;
+  }
+  return "";
 }
 
 int AIdxException::Qe4ErrorToException(int fault) {

@@ -73,6 +73,9 @@ class TIV_IDX_EXPORT AIdxException : public std::exception {
 
 // Where qe4_abort logs; null (the default) logs nothing. The library
 // interface installs the module log here.
+// The engine's string table: 200, 300 to 304; "" for another id.
+const char* IdxString(int id);
+
 using Qe4LogProc = void (*)(int level, const char* file, int line, const char* text);
 TIV_IDX_EXPORT void qe4_set_log(Qe4LogProc proc);
 

@@ -392,9 +392,9 @@ LRESULT CAboutDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
 // --- CDebugDlg --------------------------------------------------------------
 
 CDebugDlg::CDebugDlg(CAgent* agents) : DialogModel(169, "Debug Logging"), agents_(agents) {
-  AddControl(kIdcDebugGui, "Button", "brindo/gui");
-  AddControl(kIdcDebugIndex, "Button", "brindo/index");
-  AddControl(kIdcDebugIdx, "Button", "idx");
+  AddControl(kIdcDebugGui, "Button", "brindo/gui", BS_AUTOCHECKBOX);
+  AddControl(kIdcDebugIndex, "Button", "brindo/index", BS_AUTOCHECKBOX);
+  AddControl(kIdcDebugIdx, "Button", "idx", BS_AUTOCHECKBOX);
   AddControl(kIdcDebugAgents, "ListBox");
   AddControl(kIdcSelectAll, "Button", "Select All");
   AddControl(kIdcClearAll, "Button", "Clear All");

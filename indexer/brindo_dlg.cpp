@@ -12,6 +12,7 @@
 #include "applib/AProcessControl.h"
 #include "common/CAgent.h"
 #include "common/TIVLog.h"
+#include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "index/AIdxException.h"
@@ -19,12 +20,17 @@
 #include "indexer/APropSheet.h"
 #include "indexer/converter_client.h"
 #include "indexer/progress.h"
+#include "platform/animation.h"
 #include "platform/fs.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/message_param.h"
 #include "platform/notify_icon.h"
 #include "platform/paths.h"
+#include "platform/sound.h"
 #include "platform/tcp.h"
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
@@ -34,7 +40,6 @@ namespace brindo {
 namespace {
 
 // Static texts and controls of template 102.
-constexpr UINT kIdcAnimation = 1003;
 constexpr UINT kIdcNewWords = 1042;
 constexpr UINT kIdcNextLabel = 1044;
 constexpr UINT kIdcNextDate = 1013;
@@ -45,7 +50,6 @@ constexpr UINT kIdcIndexSize = 1012;
 constexpr UINT kIdcCreated = 1117;
 constexpr UINT kIdcObjects = 1011;
 constexpr UINT kIdcCompleted = 1031;
-constexpr UINT kIdcSeparator = 1043;
 
 constexpr char kAdvancedText[] = "&Advanced...";
 constexpr char kStopIndexingText[] = "Stop &Indexing";
@@ -70,6 +74,36 @@ constexpr char kEndOtherProgramsValue[] = "EndOtherPrograms";
 // The first port the window view tries.
 constexpr char kSettingsPortValue[] = "SettingsPort";
 constexpr UINT kTrayIconId = 0;
+// Advanced or Stop Indexing pressed (wParam 1: with Ctrl held).
+constexpr UINT kBrindoAdvancedStop = WM_APP + 40;
+// String 101: the system menu's about item.
+constexpr char kAboutItemFormat[] = "&About %s";
+
+// Template 102's layout, in dialog units from its top left. Above the
+// separator 1043: the statistics, the next index and the two buttons; below
+// it what only a run shows.
+struct Place {
+  UINT id;
+  INT x, y, width, height;
+};
+constexpr INT kDialogWidth = 380;
+constexpr INT kDialogHeight = 290;
+constexpr Place kLayout[] = {
+    {kIdcCreated, 10, 10, 260, 16},    {kIdcCompleted, 10, 30, 260, 16},
+    {kIdcIndexSize, 10, 50, 260, 16},  {kIdcObjects, 10, 70, 260, 16},
+    {kIdcNextLabel, 10, 100, 130, 16}, {kIdcNextDate, 140, 100, 130, 16},
+    {kIdcClose, 280, 10, 90, 24},      {kIdcAdvanced, 280, 40, 90, 24},
+    {kIdcSeparator, 10, 170, 360, 2},  {kIdcAnimation, 10, 180, 60, 40},
+    {kIdcStartDate, 80, 180, 290, 16}, {kIdcNewWords, 80, 200, 290, 16},
+    {kIdcItems, 80, 220, 290, 16},     {kIdcCurrent, 80, 240, 290, 16},
+};
+
+// F1 and right-click topics of the dialog's controls.
+constexpr DWORD kHelpIds[] = {
+    kIdcClose, 1503, kIdcAdvanced, 1536, 1051, 1501, 1060, 1501, 1117, 1501, 1059, 1501, 1058,
+    1501,      1057, 1501,         1056, 1501, 1031, 1501, 1032, 1501, 1034, 1501, 1011, 1501,
+    1012,      1501, 1052,         1502, 1037, 1502, 1062, 1502, 1061, 1502, 104,  1502, 1038,
+    1502,      1042, 1502,         1015, 1502, 1029, 1502, 1044, 1537, 1013, 1537, 0,    0};
 
 void DialogLog(const char* text) {
   if (Logs().dialog) TIVLog(0, __FILE__, __LINE__, "%s", text);
@@ -96,7 +130,7 @@ bool ServerAnswers(uint16_t port) {
 }  // namespace
 
 CBrindoDlg::CBrindoDlg(BrindoOptions options)
-    : DialogModel(102, kAppName), options_(std::move(options)) {
+    : CContextHelpDialog(102, 0, kAppName), options_(std::move(options)) {
   AddControl(kIdcAnimation, "SysAnimate32");
   for (UINT id : {kIdcNewWords, kIdcNextLabel, kIdcNextDate, kIdcStartDate, kIdcCurrent, kIdcItems,
                   kIdcIndexSize, kIdcCreated, kIdcObjects, kIdcCompleted, kIdcSeparator}) {
@@ -117,7 +151,12 @@ CBrindoDlg::~CBrindoDlg() {
 }
 
 BOOL CBrindoDlg::OnInitDialog() {
+  CContextHelpDialog::OnInitDialog();
   SetWindowText(hwnd(), kAppName);
+  MoveWindow(hwnd(), 0, 0, kDialogWidth, kDialogHeight, FALSE);
+  for (const Place& p : kLayout) MoveWindow(GetDlgItem(p.id), p.x, p.y, p.width, p.height, FALSE);
+  ExpandDialog(false);
+  AddAboutToSystemMenu();
   lumora::PublishWindow(hwnd());
   if (options_.on_window) options_.on_window(hwnd());
   run_window_ = lumora::CreateWindowWithHandler(
@@ -164,6 +203,13 @@ BOOL CBrindoDlg::OnInitDialog() {
 
   tray_.present = true;
   UpdateTray();
+
+  {
+    CString app_path;
+    GetRegValue(kProductRoot, "AppPath", app_path);
+    const std::string folder = app_path.IsEmpty() ? lumora::DefaultAppDir() : app_path.str();
+    Animate_Open(GetDlgItem(kIdcAnimation), (folder + "/" + kAnimationFile).c_str());
+  }
 
   if (options_.start_view && !options_.crawl_only) {
     uint32_t first_port = lumora::view::kDefaultViewPort;
@@ -271,6 +317,9 @@ LRESULT CBrindoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case kBrindoShowAbout:
       ShowAbout();
       return 0;
+    case kBrindoAdvancedStop:
+      OnAdvancedStop(wparam != 0);
+      return 0;
     case kBrindoLowDiskSpace:
       if (wparam == kLowDiskSpaceParam) OnLowDisk();
       return 0;
@@ -283,6 +332,14 @@ LRESULT CBrindoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       ShowWindow(hwnd(), SW_HIDE);
       return 0;
+    case WM_HELP: {
+      const auto* info = static_cast<const HELPINFO*>(lumora::ParamToPointer(lparam));
+      if (info != nullptr && info->hItemHandle == hwnd()) {
+        WinHelpTopic(hwnd(), GetHelpFilePath(), HELP_FINDER, kDialogHelpTopic);
+        return 0;
+      }
+      break;
+    }
     case WM_SYSCOMMAND:
       if (wparam >= kFirstAboutSysCommand && wparam <= kLastAboutSysCommand) {
         ShowAbout();
@@ -290,8 +347,10 @@ LRESULT CBrindoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
   }
-  return DialogModel::WindowProc(message, wparam, lparam);
+  return CContextHelpDialog::WindowProc(message, wparam, lparam);
 }
+
+const DWORD* CBrindoDlg::GetHelpIDs() { return kHelpIds; }
 
 BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
   switch (LOWORD(wparam)) {
@@ -305,7 +364,9 @@ BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case kCmdStopIndexing:
     case kIdcAdvanced:
-      OnAdvancedStop();
+      // The press is taken with the keys held now, and acted on from the
+      // queue, so that what it opens never runs inside a sender's call.
+      PostMessage(hwnd(), kBrindoAdvancedStop, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);
       return TRUE;
     case kCmdOptions:
       ShowOptions();
@@ -314,6 +375,7 @@ BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
       pushBrindoCmd(3);
       return TRUE;
     case kCmdHelp:
+      WinHelp(hwnd(), GetHelpFilePath(), HELP_FINDER, nullptr);
       return TRUE;
     case kCmdAbout:
       ShowAbout();
@@ -325,7 +387,7 @@ BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
       ShowWindow(hwnd(), SW_HIDE);
       return TRUE;
   }
-  return DialogModel::OnCommand(wparam, lparam);
+  return CContextHelpDialog::OnCommand(wparam, lparam);
 }
 
 void CBrindoDlg::OnOK() {
@@ -348,6 +410,7 @@ void CBrindoDlg::OnDestroy() {
   KillTimer(hwnd(), kProgressTimer);
   KillTimer(hwnd(), kScheduleTimer);
   RemoveTray();
+  Animate_Close(GetDlgItem(kIdcAnimation));
   // Nobody watches any more: what the view would show is going away.
   view_.reset();
   if (notify_ != nullptr) {
@@ -489,6 +552,8 @@ void CBrindoDlg::SwitchToRunning() {
   SetDlgItemText(kIdcNewWords, "");
   SetDlgItemText(kIdcItems, "");
   SetDlgItemText(kIdcCurrent, indexer::kSearchingText);
+  Animate_Play(GetDlgItem(kIdcAnimation), 0, kAnimateAllFrames, kAnimateForever);
+  ExpandDialog(true);
 }
 
 void CBrindoDlg::RefreshProgress(bool done) {
@@ -528,6 +593,7 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
   const indexer::OleDate now = indexer::OleDate::Now();
 
   if (last) {
+    Animate_Stop(GetDlgItem(kIdcAnimation));
     SetDlgItemText(kIdcAdvanced, kAdvancedText);
     running_ = false;
     RefreshProgress(true);
@@ -552,6 +618,7 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
   }
   if (!last) return;
 
+  ExpandDialog(false);
   ShowControl(kIdcNextLabel, true);
   ShowControl(kIdcNextDate, true);
   KillTimer(hwnd(), kProgressTimer);
@@ -569,7 +636,10 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
     exit_allowed_ = true;
     PostQuitMessage(0);
   } else if (is_crawl && !user_stop_) {
-    // The completion sound has no player here; the window stands for both.
+    // A sound that cannot be played changes nothing.
+    if (notification_.sound != 0) {
+      PlaySound(IndexFinishedSound().c_str(), nullptr, SND_ASYNC | SND_FILENAME);
+    }
     if (notification_.show != 0) {
       if (notify_ != nullptr) SendMessage(notify_->hwnd(), WM_CLOSE, 0, 0);
       CNotifyDlg::Figures f{run_start_, now, now.seconds() - run_start_.seconds(), stats_.documents,
@@ -584,8 +654,12 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
 
 // --- Stopping -----------------------------------------------------------------
 
-void CBrindoDlg::OnAdvancedStop() {
+void CBrindoDlg::OnAdvancedStop(bool ctrl) {
   if (advanced_open_) return;
+  if (ctrl) {
+    ShowDebug();
+    return;
+  }
   const bool busy = running_ || crawl_ != nullptr || options_open_ || low_disk_open_ || about_open_;
   if (busy) {
     if (running_ && (crawl_ != nullptr || !active_.empty())) {
@@ -879,6 +953,55 @@ void CBrindoDlg::ApplyIndexFolder(const std::string& dir) {
 
 void CBrindoDlg::UpdateLoadedAgents() {
   if (dispatcher_) dispatcher_->UpdateLoadedAgents();
+}
+
+void CBrindoDlg::ShowDebug() {
+  CDebugDlg dlg(agents_.get());
+  dlg.DoModal(hwnd());
+  CIndex::SetIndexLog(Logs().index);
+}
+
+void CBrindoDlg::AddAboutToSystemMenu() {
+  char text[256];
+  const int n = snprintf(text, sizeof text, kAboutItemFormat, kAppName);
+  if (n <= 0) return;
+  lumora::Menu* menu = lumora::GetSystemMenu(hwnd(), FALSE);
+  if (menu == nullptr) return;
+  menu->AppendMenu(MF_SEPARATOR, 0, nullptr);
+  menu->AppendMenu(MF_STRING, kIdmAboutBox, text);
+}
+
+void CBrindoDlg::ExpandDialog(bool expand) {
+  if (!sizes_taken_) {
+    RECT separator{};
+    GetWindowRect(hwnd(), &full_rect_);
+    GetWindowRect(GetDlgItem(kIdcSeparator), &separator);
+    cut_height_ = separator.top;
+    sizes_taken_ = true;
+  }
+  RECT now{};
+  GetWindowRect(hwnd(), &now);
+  const LONG width = full_rect_.right - full_rect_.left;
+  const LONG height = expand ? full_rect_.bottom - full_rect_.top : cut_height_;
+  MoveWindow(hwnd(), now.left, now.top, width, height, TRUE);
+  // Children are placed from the dialog's top left.
+  for (HWND child : lumora::ListWindows(hwnd())) {
+    if (static_cast<UINT>(GetDlgCtrlID(child)) == kIdcClose) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    const bool inside = r.left < width && r.right > 0 && r.top < height && r.bottom > 0;
+    EnableWindow(child, inside ? TRUE : FALSE);
+  }
+  expanded_ = expand;
+  DialogLog(expand ? "Expanding dialog" : "Contracting dialog");
+}
+
+std::string CBrindoDlg::IndexFinishedSound() {
+  CString sound;
+  if (!GetRegValue(HKEY_CURRENT_USER, kIndexFinishedSoundKey, "", sound) || sound.IsEmpty()) {
+    return kBadSoundName;
+  }
+  return sound.str();
 }
 
 void CBrindoDlg::ShowAbout() {

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "common/context_help.h"
 #include "indexer/CIndex.h"
 #include "indexer/brindo_dialogs.h"
 #include "indexer/indexer_settings.h"
@@ -68,6 +69,20 @@ inline constexpr UINT kCmdAbout = 32780;
 inline constexpr UINT kCmdExit = 32774;
 inline constexpr UINT kIdcClose = 1007;
 inline constexpr UINT kIdcAdvanced = 1008;
+inline constexpr UINT kIdcAnimation = 1003;
+inline constexpr UINT kIdcSeparator = 1043;
+
+// The system menu's about item; system commands 16 to 31 open the about box.
+inline constexpr UINT kIdmAboutBox = 16;
+// The help topic of the dialog itself: the help file's contents.
+inline constexpr DWORD kDialogHelpTopic = 131174;
+// The sound played when a crawl completes: the default value of this key
+// under HKEY_CURRENT_USER, "BadSoundName" when it has none.
+inline constexpr char kIndexFinishedSoundKey[] =
+    "AppEvents\\Schemes\\Apps\\Lumora Search\\Local Desk\\CurrentVersion\\Index "
+    "Finished\\.Current";
+inline constexpr char kBadSoundName[] = "BadSoundName";
+inline constexpr char kAnimationFile[] = "brindo.avi";
 
 inline constexpr UINT kProgressTimer = 1;
 inline constexpr UINT kScheduleTimer = 2;
@@ -132,7 +147,7 @@ struct BrindoOptions {
   std::function<void()> on_options;
 };
 
-class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
+class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
  public:
   explicit CBrindoDlg(BrindoOptions options);
   ~CBrindoDlg() override;
@@ -161,6 +176,11 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
   std::unique_ptr<lumora::Menu> TrayMenu() const;
   // The tray tip for the current state.
   std::string TrayTip() const;
+  // Whether the dialog shows its whole height (runs exist) or is cut at the
+  // separator 1043.
+  bool expanded() const { return expanded_; }
+  // The completion sound's file name, as the settings store names it.
+  static std::string IndexFinishedSound();
 
  protected:
   BOOL OnInitDialog() override;
@@ -169,6 +189,7 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
   void OnDestroy() override;
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+  const DWORD* GetHelpIDs() override;
 
  private:
   // Messages of the private run window.
@@ -179,7 +200,8 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
   void StartCrawl(bool rebuild);
   void OnStartActiveIndex(uint32_t agent_type, uint32_t token);
   void OnIndexStopped(uint32_t run_id);
-  void OnAdvancedStop();
+  // `ctrl`: the press was made with Ctrl held.
+  void OnAdvancedStop(bool ctrl);
   void OnStop();
   void OnSaveOrContIndex(WPARAM answer);
   void OnLowDisk();
@@ -188,6 +210,14 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
   void OnExit();
   void OnEndSession();
   void ShowAbout();
+  // The log switches, opened by Advanced or Stop Indexing with Ctrl held;
+  // the runs then log as the switches say.
+  void ShowDebug();
+  // Expanded: the full recorded size; contracted: cut at the top of 1043.
+  // Children outside the window are disabled, those inside enabled, except
+  // the Close button, which keeps its state.
+  void ExpandDialog(bool expand);
+  void AddAboutToSystemMenu();
   // The options sheet, once at a time, with the agent-table lock held.
   void ShowOptions();
 
@@ -261,6 +291,11 @@ class CBrindoDlg : public lumora::DialogModel, private indexer::OptionsHost {
 
   CNotifyDlg* notify_ = nullptr;
   TrayIcon tray_;
+
+  bool sizes_taken_ = false;
+  RECT full_rect_{};
+  LONG cut_height_ = 0;
+  bool expanded_ = true;
 };
 
 }  // namespace brindo

@@ -79,6 +79,7 @@ bool DialogModel::Create(HWND parent, bool child) {
 }
 
 INT DialogModel::DoModal(HWND parent) {
+  if (parent == 0) parent = default_parent_;
   const bool parent_was_enabled = parent != 0 && IsWindowEnabled(parent);
   if (!Create(parent, false)) return -1;
   if (parent_was_enabled) EnableWindow(parent, FALSE);

@@ -51,6 +51,10 @@ class PLATFORM_EXPORT DialogModel {
   // The answer DoModal gives when nothing ended the dialog; nullopt runs
   // the loop until EndDialog or WM_QUIT.
   void SetDefaultAnswer(std::optional<INT> answer) { default_answer_ = answer; }
+  // The parent DoModal takes when it is given none (a dialog class's
+  // constructor argument).
+  void SetDefaultParent(HWND parent) { default_parent_ = parent; }
+  HWND default_parent() const { return default_parent_; }
 
   HWND hwnd() const { return hwnd_; }
   UINT template_id() const { return template_id_; }
@@ -149,6 +153,7 @@ class PLATFORM_EXPORT DialogModel {
   INT result_ = 0;
   bool published_ = false;  // for views of other processes while it waits
   std::optional<INT> default_answer_ = IDCANCEL;
+  HWND default_parent_ = 0;
   std::map<UINT, std::function<void()>> command_handlers_;
   std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> message_handlers_;
 };

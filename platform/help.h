@@ -1,5 +1,9 @@
-// The help seam. No help viewer exists here: every request is handed, as
-// (file, command, topic), to the process's help recorder, which tests set.
+// The help seam. No help viewer exists here, nor help content: every
+// request is handed, as (file, command, topic), to the process's help
+// recorder, which tests set. While a person watches (platform/person.h), a
+// request also shows a small window, "Help", naming the file and the topic
+// asked for, so that the person sees that it arrived; it closes with its
+// OK button. A thread keeps at most one such window and reuses it.
 // For the pop-up commands the topic is the one that the caller's table of
 // (control id, topic) pairs, ended by a pair of zeros, gives the window's
 // control id (0 when the table has none). HELP_KEY carries a keyword of
@@ -12,6 +16,7 @@
 #include "platform/export.h"
 #include "platform/win_types.h"
 
+constexpr UINT HELP_CONTEXT = 0x0001;
 constexpr UINT HELP_CONTEXTMENU = 0x000A;
 constexpr UINT HELP_FINDER = 0x000B;
 constexpr UINT HELP_WM_HELP = 0x000C;
@@ -24,6 +29,8 @@ PLATFORM_EXPORT BOOL WinHelp(HWND window, const char* file, UINT command, const 
 // HELP_KEY: opens the file at `keyword`. FALSE without a file.
 PLATFORM_EXPORT BOOL WinHelp(HWND window, const char* file, UINT command,
                              const std::string& keyword);
+// HELP_CONTEXT: the topic is `topic`.
+PLATFORM_EXPORT BOOL WinHelpTopic(HWND window, const char* file, UINT command, DWORD topic);
 
 namespace lumora {
 
@@ -38,5 +45,11 @@ struct HelpRequest {
 // Empty: requests are dropped.
 using HelpRecorder = std::function<void(const HelpRequest&)>;
 PLATFORM_EXPORT void SetHelpRecorder(HelpRecorder recorder);
+
+// What the help window shows for `request`: the file, then the topic.
+PLATFORM_EXPORT std::string HelpPageText(const HelpRequest& request);
+
+// The calling thread's help window, or 0.
+PLATFORM_EXPORT HWND ThreadHelpWindow();
 
 }  // namespace lumora

@@ -8,6 +8,7 @@
 #include "platform/message_param.h"
 #include "platform/person.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 
 namespace lumora {
 
@@ -297,6 +298,18 @@ BOOL Menu::HiliteMenuItem(UINT item, UINT flags) {
   if (it == nullptr) return FALSE;
   it->state = (it->state & ~MF_HILITE) | (flags & MF_HILITE);
   return TRUE;
+}
+
+Menu* GetSystemMenu(HWND hwnd, BOOL revert) {
+  std::shared_ptr<internal::WindowRecord> rec = internal::FindRecord(hwnd);
+  if (!rec || rec->parent != 0) return nullptr;
+  std::lock_guard<std::mutex> l(internal::g_windows_mu);
+  if (revert) {
+    rec->system_menu.reset();
+    return nullptr;
+  }
+  if (!rec->system_menu) rec->system_menu = std::make_shared<Menu>();
+  return rec->system_menu.get();
 }
 
 }  // namespace lumora

@@ -130,6 +130,11 @@ class PLATFORM_EXPORT Menu {
   std::vector<Item> items_;
 };
 
+// The window's system menu (a top-level window of this process), empty when
+// first asked for; the window keeps it until it is destroyed. `revert`
+// drops what was added and returns null. Null for no such window.
+PLATFORM_EXPORT Menu* GetSystemMenu(HWND hwnd, BOOL revert);
+
 // The process's menu driver: given the menu TrackPopupMenu shows, returns
 // the id a person would choose, or 0. Empty: nobody chooses.
 using MenuDriver = std::function<UINT(const Menu&)>;

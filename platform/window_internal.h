@@ -24,7 +24,8 @@
 
 namespace lumora {
 class DeviceContext;
-}
+class Menu;
+}  // namespace lumora
 
 namespace lumora::internal {
 
@@ -102,6 +103,8 @@ struct WindowRecord {
   bool paint_pending = false;               // WM_PAINT posted, not yet painted
   std::shared_ptr<DeviceContext> paint_dc;  // the latest BeginPaint's
   HWND last_popup = 0;                      // the owned pop-up activated last (desktop.cpp)
+  // Made by the first GetSystemMenu; the window's own thread changes it.
+  std::shared_ptr<Menu> system_menu;        // guarded by g_windows_mu (the pointer)
   uint64_t order = 0;                       // creation order
   WindowHandler handler;
   std::shared_ptr<ThreadQueue> queue;  // the owning thread's

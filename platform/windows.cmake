@@ -17,6 +17,9 @@ list(APPEND PLATFORM_SOURCES dde.cpp
   notify_icon.cpp
   person.cpp
   help.cpp
+  keyboard.cpp
+  animation.cpp
+  sound.cpp
   folder_picker.cpp
   hook.cpp
   tree_control.cpp
@@ -36,6 +39,9 @@ list(APPEND PLATFORM_TESTS
   tests/message_box_test.cpp
   tests/property_sheet_test.cpp
   tests/menu_test.cpp
+  tests/sound_test.cpp
+  tests/animation_test.cpp
+  tests/help_test.cpp
   tests/controls_test.cpp
   tests/hook_test.cpp
   tests/tooltip_test.cpp

@@ -2,6 +2,7 @@
 #include "agents/file/CPropPage.h"
 
 #include <algorithm>
+#include <new>
 
 #include "agents/file/CFileList.h"
 #include "agents/file/COptionsDlg.h"
@@ -74,7 +75,9 @@ bool AExcludeList::Contains(const std::string& path) const {
 }
 
 CPropPage::CPropPage(std::string root_key)
-    : DialogModel(kDialog), root_key_(std::move(root_key)), computer_(CFileList::ComputerName()) {
+    : CContextHelpDialog(kDialog),
+      root_key_(std::move(root_key)),
+      computer_(CFileList::ComputerName()) {
   AddControl(kIntro, "Static", "Select the folders to be indexed next time the indexer runs.");
   AddControl(kTree, "SysTreeView32");
   AddControl(kList, "SysListView32");
@@ -84,6 +87,11 @@ CPropPage::CPropPage(std::string root_key)
 }
 
 CPropPage::~CPropPage() = default;
+
+const DWORD* CPropPage::GetHelpIDs() {
+  static constexpr DWORD kHelpIds[] = {kTree, 1522, kList, 1523, kFileTypes, 1524, 0, 0};
+  return kHelpIds;
+}
 
 void CPropPage::ReadSettings() {
   index_all_ = ReadDword(kFileAgentKey, "IndexAll", 0);
@@ -277,7 +285,11 @@ void CPropPage::GetDesktopFolder() {
 
 void CPropPage::Activate() {
   if (!filled_ && top_.empty() && roots_read_) {
-    GetDesktopFolder();
+    try {
+      GetDesktopFolder();
+    } catch (const std::bad_alloc&) {
+      Box(hwnd(), FileString(kStrTreeIncorrect));
+    }
     return;
   }
   if (!filled_) return;
@@ -320,6 +332,10 @@ void CPropPage::RefreshList() {
   if (selected_ == nullptr) return;
   for (CFileInfo& entry : selected_->contents) {
     entry.list_index = AddItem(kList, entry.display_name);
+    if (entry.list_index < 0) {
+      Box(hwnd(), FileString(kStrTreeIncorrect));
+      return;
+    }
     SetItemCheck(kList, entry.list_index, entry.State());
   }
 }

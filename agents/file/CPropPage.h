@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "common/context_help.h"
 
 namespace file_agent {
 
@@ -78,7 +78,7 @@ class AExcludeList {
   std::vector<std::string> paths_;
 };
 
-class CPropPage : public lumora::DialogModel {
+class CPropPage : public CContextHelpDialog {
  public:
   static constexpr UINT kDialog = 1141;
   static constexpr UINT kIntro = 3046;
@@ -120,6 +120,8 @@ class CPropPage : public lumora::DialogModel {
   // Enter and Escape inside the embedded page close nothing.
   void OnOK() override {}
   void OnCancel() override {}
+  // The tree, the list and the File Types button.
+  const DWORD* GetHelpIDs() override;
 
  private:
   bool GetRoots();

@@ -20,6 +20,9 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrNotStarted,
      "There was a problem with setting values in the registry due to security or memory "
      "problems.  This dialog may not be started correctly."},
+    {kStrTreeIncorrect,
+     "Due to memory allocation problems, the tree structure may be incorrect.\nIt is recommended "
+     "that you cancel this dialog and free some memory."},
     {kStrNotSupported, "The operation is not supported in this version."},
     {kStrNote, "Note"},
     {kStrRemoveCaption, "Remove File Type"},

@@ -16,6 +16,7 @@ inline constexpr unsigned kStrNoExtension = 18;
 inline constexpr unsigned kStrWildcards = 19;
 inline constexpr unsigned kStrChangesNotSaved = 28;
 inline constexpr unsigned kStrNotStarted = 29;
+inline constexpr unsigned kStrTreeIncorrect = 30;
 inline constexpr unsigned kStrNotSupported = 33;
 inline constexpr unsigned kStrNote = 39;
 inline constexpr unsigned kStrRemoveCaption = 40;

@@ -9,7 +9,7 @@
 namespace mailfile {
 
 CPropPage::CPropPage(const MailSettings& settings, UINT dialog)
-    : DialogModel(dialog), settings_(settings) {
+    : CContextHelpDialog(dialog), settings_(settings) {
   AddControl(IDOK, "Button", "OK");
   AddControl(IDCANCEL, "Button", "Cancel");
 }
@@ -25,6 +25,15 @@ CMailPropPage::CMailPropPage(MailProgram program, const MailSettings& settings)
   AddControl(kProgramFolder, "Edit");
   AddControl(kBrowseProgram, "Button", "Browse...");
   if (program_ == MailProgram::kEudora) AddControl(kAttachments, "Button", "Index Attachments");
+  const MailProgramTexts& texts = ProgramTexts(program_);
+  size_t at = 0;
+  for (const auto& [control, help] : {std::pair<UINT, int>{kProgramFolder, texts.help_program},
+                                      {kMailDirectory, texts.help_mail},
+                                      {kAttachments, texts.help_attach}}) {
+    if (help == 0) continue;
+    help_ids_[at++] = control;
+    help_ids_[at++] = static_cast<DWORD>(help);
+  }
 }
 
 BOOL CMailPropPage::OnInitDialog() {
@@ -101,8 +110,6 @@ int CMailPropPage::validate(int save) {
   return answer == IDRETRY ? 0 : 1;
 }
 
-void CMailPropPage::activate() {
-  // Headless windows have no keyboard focus to move; the field stays as it is.
-}
+void CMailPropPage::activate() { SetFocus(GetDlgItem(kMailDirectory)); }
 
 }  // namespace mailfile

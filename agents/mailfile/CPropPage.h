@@ -12,11 +12,13 @@
 
 #include "agents/mailfile/CMHAgent.h"
 #include "agents/mailfile/mail_texts.h"
-#include "platform/dialog.h"
+#include "common/context_help.h"
 
 namespace mailfile {
 
-class CPropPage : public lumora::DialogModel {
+// F1 or a right click over a field shows the pop-up help of the common
+// library's help file for it, from the program's help ids.
+class CPropPage : public CContextHelpDialog {
  public:
   static constexpr UINT kPlainDialog = 129;
 
@@ -32,8 +34,13 @@ class CPropPage : public lumora::DialogModel {
   // Enter and Escape inside the embedded page close nothing.
   void OnOK() override {}
   void OnCancel() override {}
+  // The plain page has no field with help.
+  const DWORD* GetHelpIDs() override { return kNoHelp; }
 
   MailSettings settings_;
+
+ private:
+  static constexpr DWORD kNoHelp[] = {0, 0};
 };
 
 class CMailPropPage : public CPropPage {
@@ -52,7 +59,7 @@ class CMailPropPage : public CPropPage {
   // Otherwise checks the folders; a problem is told in a box with Retry
   // (0) and Cancel (1, the values are taken as they are).
   int validate(int save) override;
-  // The mail directory field takes the focus.
+  // The mail directory field takes the keyboard focus.
   void activate() override;
   // Which problem the folders have: 0 none; 1 program folder missing, or
   // 2 no program file in it; plus 4 when the mail directory is missing.
@@ -63,11 +70,14 @@ class CMailPropPage : public CPropPage {
   // Browse (1001, 1004): the folder picker with the program's title; a
   // chosen folder replaces the field beside the button.
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
+  // Program folder, mail directory and (Eudora) attachment box.
+  const DWORD* GetHelpIDs() override { return help_ids_; }
 
  private:
   void ReadFields();
 
   const MailProgram program_;
+  DWORD help_ids_[8] = {};  // pairs, ended by a pair of zeros
 };
 
 }  // namespace mailfile

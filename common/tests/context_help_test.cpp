@@ -13,9 +13,11 @@
 #include "common/agent_probe.h"
 #include "common/common_library.h"
 #include "common/tests/test_agent_registry.h"
+#include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -63,6 +65,76 @@ TEST(ContextHelpTest, SheetPassesHelpToItsActivePageWhichAnswersFromItsTable) {
   // The sheet's Help button: the help file's contents.
   EXPECT_EQ(seen[3].command, HELP_FINDER);
   EXPECT_EQ(seen[3].window, sheet_window);
+}
+
+class HelpDialog : public CContextHelpDialog {
+ public:
+  using CContextHelpDialog::CContextHelpDialog;
+  BOOL init_result = FALSE;
+
+ protected:
+  BOOL OnInitDialog() override {
+    AddControl(1001, "Edit");
+    AddControl(1002, "Button");
+    init_result = CContextHelpDialog::OnInitDialog();
+    return init_result;
+  }
+  const DWORD* GetHelpIDs() override {
+    static const DWORD kIds[] = {1001, 1522, 1002, 1523, 0, 0};
+    return kIds;
+  }
+};
+
+// The dialog runs over the parent its constructor was given, answers F1 and
+// a right click from its table, and passes other messages to the dialog.
+TEST(ContextHelpTest, DialogRunsOverItsParentAndAnswersHelpThroughItsWindowProc) {
+  std::vector<lumora::HelpRequest> seen;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { seen.push_back(r); });
+  lumora::DialogModel owner(1);
+  ASSERT_TRUE(owner.Create(0, false));
+  HelpDialog dlg(150, owner.hwnd());
+  bool owner_enabled_while_open = true;
+  lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+    owner_enabled_while_open = IsWindowEnabled(owner.hwnd()) != 0;
+    const struct {
+      UINT message;
+      UINT control;
+      UINT command;
+      DWORD topic;
+    } cases[] = {{WM_HELP, 1001, HELP_WM_HELP, 1522},
+                 {WM_HELP, 1002, HELP_WM_HELP, 1523},
+                 {WM_CONTEXTMENU, 1002, HELP_CONTEXTMENU, 1523},
+                 {WM_CONTEXTMENU, 0, HELP_CONTEXTMENU, 0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.control);
+      seen.clear();
+      const HWND item = c.control == 0 ? d.hwnd() : d.GetDlgItem(c.control);
+      HELPINFO info{
+          sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<INT>(c.control), item, 0, {0, 0}};
+      lumora::ScopedParam p(&info);
+      const LPARAM l = c.message == WM_HELP ? p.param() : 0;
+      const WPARAM w = c.message == WM_HELP ? 0 : item;
+      EXPECT_EQ(SendMessage(d.hwnd(), c.message, w, l), 0);
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].file, GetHelpFilePath());
+      EXPECT_EQ(seen[0].command, c.command);
+      EXPECT_EQ(seen[0].topic, c.topic);
+      EXPECT_EQ(seen[0].window, item);
+    }
+    d.Click(IDOK);  // not help: the dialog's own handling
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  lumora::SetHelpRecorder(nullptr);
+  EXPECT_EQ(dlg.init_result, TRUE);
+  EXPECT_FALSE(owner_enabled_while_open);
+  EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
+  EXPECT_EQ(dlg.default_parent(), owner.hwnd());
+
+  HelpDialog named("IDD_HELP", owner.hwnd());
+  EXPECT_EQ(named.template_name(), "IDD_HELP");
+  EXPECT_EQ(named.default_parent(), owner.hwnd());
+  CContextHelpPropertySheet sheet("Options", owner.hwnd(), 0);
+  EXPECT_EQ(sheet.default_parent(), owner.hwnd());
 }
 
 // A disabled agent registered with a path: the probe takes the library's

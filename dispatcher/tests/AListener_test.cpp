@@ -18,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/common_library.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
+#include "platform/help.h"
 #include "platform/message.h"
 #include "platform/window.h"
 
@@ -95,11 +97,22 @@ class AListenerTest : public ::testing::Test {
   Tree tree_;
 };
 
-TEST_F(AListenerTest, HelpRequestGetsTheExactNoContentReply) {
+TEST_F(AListenerTest, HelpRequestOpensTheHelpFileAndGetsTheExactNoContentReply) {
+  std::vector<lumora::HelpRequest> seen;
+  std::mutex seen_mu;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) {
+    std::lock_guard<std::mutex> l(seen_mu);
+    seen.push_back(r);
+  });
   Start();
   EXPECT_EQ(Get("/?req=h"),
             "HTTP/1.0 204 No Content\r\nContent-Type: text/html\r\nPragma: no-cache\r\nExpires: "
             "0\r\nContent-Length: 0\r\n\r\n");
+  lumora::SetHelpRecorder(nullptr);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].file, GetHelpFilePath());
+  EXPECT_EQ(seen[0].command, static_cast<UINT>(HELP_FINDER));
+  EXPECT_EQ(seen[0].window, DispatcherApp().ControlWindow());
 }
 
 TEST_F(AListenerTest, MalformedRequestLinesGetTheBadRequestPage) {

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "common/reg_helpers.h"
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
+#include "platform/message_box.h"
 #include "platform/registry.h"
 
 namespace {
@@ -18,6 +20,26 @@ using namespace dispatcher_test;
 
 // With no Dispatcher key at all every setting takes its default; a binary
 // value shorter than its record counts as missing.
+// A stored tree that cannot be read is told once, at load, and the
+// library goes on with the tree it has.
+TEST(CConfigInfo, TreeThatCannotBeLoadedIsToldAtLoad) {
+  const unsigned char garbage[] = {0xFF, 0x01, 0x02};
+  SetRegValue(kDispatcherKey, AFolderTree::kValueName, garbage, sizeof garbage);
+  std::vector<lumora::MessageBoxRecord> boxes;
+  lumora::SetMessageBoxSink([&](const lumora::MessageBoxRecord& r) { boxes.push_back(r); });
+  {
+    CConfigInfo config;
+    EXPECT_FALSE(config.LoadTree(AFolderTree::kValueName));  // later loads only log
+  }
+  lumora::SetMessageBoxSink(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Lumora Trovix");
+  EXPECT_EQ(boxes[0].text,
+            "There was an error during loading, and searches will not be possible.\nPlease exit "
+            "Lumora Trovix and run ScopeTree.exe in your installation directory.\nIf this fails "
+            "to fix the problem, please contact Lumora support.");
+}
+
 TEST(CConfigInfo, MissingValuesTakeTheDefaults) {
   InstallSettings(MakeTemplate({}));
   SetRegValue(kDispatcherKey, "ResultFormat", reinterpret_cast<const unsigned char*>("cc"), 2);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,57 @@ TEST(AIdxException, FaultsMapToKindsAndMessages) {
     char buf[1024];
     EXPECT_EQ(caught->GetErrorMessage(buf, sizeof buf), 1);
     EXPECT_EQ(std::string(buf).rfind(c.start, 0), 0u) << buf;
+  }
+}
+
+// The hook's log line: fault, name ("" for none), source, line, then errno,
+// the C library's DOS error (none here) and the Windows error it stands for.
+TEST(AIdxException, HookLogsOneLineOfItsFixedForm) {
+  static std::vector<std::string>* lines = new std::vector<std::string>;
+  lines->clear();
+  qe4_set_log([](int level, const char*, int, const char* text) {
+    lines->push_back(std::to_string(level) + " " + text);
+  });
+  struct Case {
+    int fault;
+    const char* name;
+    int err;
+    const char* line;
+  } cases[] = {
+      {1, "f.dat", EBUSY,
+       "0 qe4_abort (1, \"f.dat\", \"src.c\", 42)  errno=16, doserrno=0, winerror=32"},
+      {11, nullptr, 0, "0 qe4_abort (11, \"\", \"src.c\", 42)  errno=0, doserrno=0, winerror=0"},
+      {2, "g", ENOENT, "0 qe4_abort (2, \"g\", \"src.c\", 42)  errno=2, doserrno=0, winerror=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    lines->clear();
+    try {
+      errno = c.err;
+      qe4_abort(c.fault, c.name, "src.c", 42);
+    } catch (AIdxException*) {
+    }
+    EXPECT_EQ(*lines, std::vector<std::string>{c.line});
+  }
+  qe4_set_log(nullptr);
+}
+
+TEST(AIdxException, StringTableAndAnUnnamedLockedFile) {
+  EXPECT_STREQ(IdxString(200), "No error occured.");
+  EXPECT_STREQ(IdxString(301), "Unnamed file");
+  EXPECT_STREQ(IdxString(299), "");
+  qe4_set_default_index_dir("/idx");
+  try {
+    errno = EBUSY;
+    qe4_abort(1, nullptr, "src.c", 1);
+  } catch (AIdxException* e) {
+    char buf[1024];
+    e->GetErrorMessage(buf, sizeof buf);
+    EXPECT_EQ(
+        std::string(buf).rfind(
+            "Lumora Trovix Indexer can not open the index file \nUnnamed file for writing.", 0),
+        0u)
+        << buf;
   }
 }
 

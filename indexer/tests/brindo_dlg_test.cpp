@@ -9,11 +9,19 @@
 #include <functional>
 #include <vector>
 
+#include "common/common_library.h"
 #include "common/reg_helpers.h"
+#include "indexer/CIndex.h"
 #include "indexer/indexer_settings.h"
+#include "platform/animation.h"
 #include "platform/diskspace.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
+#include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/message_param.h"
+#include "platform/testing/registry_values.h"
 #include "platform/window.h"
 
 namespace brindo {
@@ -269,6 +277,139 @@ TEST_F(BrindoDlgTest, ExitAsksFirst) {
     EXPECT_EQ(probe_ran, !c.ends);
     EXPECT_TRUE(dlg.quit_done());
   }
+}
+
+TEST_F(BrindoDlgTest, SystemMenuCarriesTheAboutItemAndItsCommandsOpenTheAboutBox) {
+  struct Case {
+    WPARAM command;
+    bool about;
+  };
+  const Case cases[] = {{kIdmAboutBox, true}, {31, true}, {15, false}, {32, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    opened.clear();
+    Run({{WM_SYSCOMMAND, c.command, 0}}, [&](size_t, CBrindoDlg& dlg) {
+      lumora::Menu* menu = lumora::GetSystemMenu(dlg.hwnd(), FALSE);
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(menu->GetMenuString(kIdmAboutBox, MF_BYCOMMAND), "&About Lumora Trovix Indexer");
+    });
+    EXPECT_EQ(opened, c.about ? std::vector<UINT>{100} : std::vector<UINT>{});
+  }
+}
+
+// F1 over each control, over the dialog itself, and the help command, each
+// reach the help file with their topic.
+TEST_F(BrindoDlgTest, HelpReachesTheHelpFileWithEachControlsTopic) {
+  struct Case {
+    UINT control;  // 0: the dialog itself
+    UINT command;
+    DWORD topic;
+  };
+  const Case cases[] = {
+      {kIdcClose, HELP_WM_HELP, 1503},  {kIdcAdvanced, HELP_WM_HELP, 1536},
+      {1117, HELP_WM_HELP, 1501},       {1031, HELP_WM_HELP, 1501},
+      {1012, HELP_WM_HELP, 1501},       {1011, HELP_WM_HELP, 1501},
+      {1038, HELP_WM_HELP, 1502},       {1042, HELP_WM_HELP, 1502},
+      {1015, HELP_WM_HELP, 1502},       {1029, HELP_WM_HELP, 1502},
+      {1044, HELP_WM_HELP, 1537},       {1013, HELP_WM_HELP, 1537},
+      {kIdcAnimation, HELP_WM_HELP, 0}, {0, HELP_FINDER, kDialogHelpTopic},
+  };
+  std::vector<lumora::HelpRequest> seen;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { seen.push_back(r); });
+  const std::vector<Step> steps = {{kProbe + 1, 0, 0}};
+  Run(steps, [&](size_t, CBrindoDlg& dlg) {
+    for (const Case& c : cases) {
+      const HWND item = c.control == 0 ? dlg.hwnd() : dlg.GetDlgItem(c.control);
+      HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<INT>(c.control), item, 0,
+                    POINT{0, 0}};
+      lumora::ScopedParam p(&info);
+      SendMessage(dlg.hwnd(), WM_HELP, 0, p.param());
+    }
+    SendMessage(dlg.hwnd(), WM_COMMAND, MAKEWPARAM(kCmdHelp, 0), 0);
+  });
+  lumora::SetHelpRecorder(nullptr);
+  ASSERT_EQ(seen.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].control);
+    EXPECT_EQ(seen[i].file, GetHelpFilePath());
+    EXPECT_EQ(seen[i].command, cases[i].command);
+    EXPECT_EQ(seen[i].topic, cases[i].topic);
+  }
+  EXPECT_EQ(seen.back().command, HELP_FINDER);
+  EXPECT_EQ(seen.back().file, GetHelpFilePath());
+}
+
+// Advanced (or Stop Indexing) with Ctrl held opens the log switches, whose
+// index switch then reaches the runs; without Ctrl, the new-index choice.
+TEST_F(BrindoDlgTest, CtrlOnAdvancedOpensTheLogSwitchesWhichTheRunsFollow) {
+  struct Case {
+    UINT command;
+    bool ctrl;
+    UINT dialog;
+  };
+  const Case cases[] = {
+      {kIdcAdvanced, false, 170}, {kIdcAdvanced, true, 169}, {kCmdStopIndexing, true, 169}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command * 10 + c.ctrl);
+    Logs() = LogSwitches{};
+    CIndex::SetIndexLog(false);
+    opened.clear();
+    CBrindoDlg dlg(QuietOptions());
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      if (&d != &dlg) {
+        opened.push_back(d.template_id());
+        if (d.template_id() == 169) {
+          d.CheckDlgButton(kIdcDebugIndex, 1);
+          d.Click(IDOK);
+        }
+        return;
+      }
+      {
+        std::optional<lumora::ScopedKeyDown> ctrl;
+        if (c.ctrl) ctrl.emplace(VK_CONTROL);
+        SendMessage(d.hwnd(), WM_COMMAND, MAKEWPARAM(c.command, BN_CLICKED), 0);
+      }
+      PostMessage(d.hwnd(), kBrindoQuit, kQuitCheck, kQuitCheck);
+    });
+    dlg.DoModal();
+    const bool index_log = CIndex::IndexLog();
+    Logs() = LogSwitches{};
+    CIndex::SetIndexLog(false);
+    EXPECT_EQ(opened, std::vector<UINT>{c.dialog});
+    EXPECT_EQ(index_log, c.dialog == 169);
+  }
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+}
+
+// Idle, the dialog is cut at the separator: what only a run shows is
+// disabled, the rest and Close are not; the animation is open, stopped.
+TEST_F(BrindoDlgTest, IdleDialogIsContractedWithItsAnimationStopped) {
+  struct Case {
+    UINT id;
+    bool enabled;
+  };
+  const Case cases[] = {{kIdcClose, true},      {kIdcAdvanced, true},  {1117, true},
+                        {1044, true},           {1038, false},         {1029, false},
+                        {kIdcAnimation, false}, {kIdcSeparator, false}};
+  const std::vector<Step> steps = {{kProbe + 1, 0, 0}};
+  Run(steps, [&](size_t, CBrindoDlg& dlg) {
+    EXPECT_FALSE(dlg.expanded());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      EXPECT_EQ(IsWindowEnabled(dlg.GetDlgItem(c.id)) != 0, c.enabled);
+    }
+    const lumora::AnimationState a = lumora::GetAnimationState(dlg.GetDlgItem(kIdcAnimation));
+    EXPECT_EQ(a.file.substr(a.file.rfind('/') + 1), "brindo.avi");
+    EXPECT_FALSE(a.playing);
+    EXPECT_EQ(dlg.GetDlgItemText(kIdcAnimation), "brindo.avi (stopped)");
+  });
+}
+
+TEST_F(BrindoDlgTest, CompletionSoundIsTheIndexFinishedEventsFile) {
+  EXPECT_EQ(CBrindoDlg::IndexFinishedSound(), kBadSoundName);
+  lumora::testing::SetRegText(HKEY_CURRENT_USER, kIndexFinishedSoundKey, "",
+                              "/usr/share/sounds/done.wav");
+  EXPECT_EQ(CBrindoDlg::IndexFinishedSound(), "/usr/share/sounds/done.wav");
 }
 
 TEST(CBrindoApp, FatalFaultShowsItsTextAndExitsNonZero) {

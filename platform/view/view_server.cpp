@@ -49,10 +49,15 @@ constexpr char kSecurityHeaders[] =
 
 // Reloads the page when what it shows changed, and keeps the person marked
 // as watching while it is open; a check box, radio button or choice
-// (marked data-send) sends its form as soon as a person changes it.
+// (marked data-send) sends its form as soon as a person changes it; a
+// button pressed with Ctrl held says so in its form ("k").
 constexpr char kScript[] =
     "document.addEventListener('change',function(e){var t=e.target;"
     "if(t.hasAttribute&&t.hasAttribute('data-send')&&t.form)t.form.submit()});"
+    "document.addEventListener('click',function(e){var b=e.target.closest&&"
+    "e.target.closest('button');if(!b||!b.form||!e.ctrlKey)return;"
+    "var k=document.createElement('input');k.type='hidden';k.name='k';k.value='ctrl';"
+    "b.form.appendChild(k)},true);"
     "(function(){var b=document.body,p=b.dataset.page,d=b.dataset.digest;"
     "function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d,{cache:'no-store'})"
     ".then(function(r){return r.text()}).then(function(t){"

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -335,6 +337,19 @@ bool PerformAction(const std::string& kind, HWND target,
 
   auto info = DescribeWindow(target);
   if (!info) return PerformRemoteAction(kind, target, fields, error);
+  if (kind == "system") {
+    long long item = 0;
+    Menu* menu = info->parent == 0 ? GetSystemMenu(target, FALSE) : nullptr;
+    if (menu == nullptr || !Number(fields, "i", 1, 0xFFFF, &item) ||
+        (menu->GetMenuState(static_cast<UINT>(item), MF_BYCOMMAND) &
+         (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP)) != 0) {
+      return Fail(error, "the item cannot be chosen");
+    }
+    // Posted, as the window's menu loop does: what it opens waits for the
+    // person, not this request.
+    PostMessage(target, WM_SYSCOMMAND, static_cast<WPARAM>(item), 0);
+    return true;
+  }
   if (info->parent == 0) return Fail(error, "no such control");
   if (!Usable(target)) return Fail(error, "the control is disabled or not shown");
   const HWND parent = info->parent;
@@ -348,9 +363,13 @@ bool PerformAction(const std::string& kind, HWND target,
       return Fail(error, "not a button");
     }
     const DWORD type = info->style & BS_TYPEMASK;
+    const bool ctrl = Field(fields, "k") == "ctrl";
     RunAndSettle([=] {
       if (type == BS_AUTOCHECKBOX) SetCheck(target, GetCheck(target) != 0 ? 0 : 1);
       if (type == BS_AUTORADIOBUTTON) CheckRadio(target);
+      // Held until the handlers have run, as a person's hand would be.
+      std::optional<ScopedKeyDown> held;
+      if (ctrl) held.emplace(VK_CONTROL);
       Command(parent, id, BN_CLICKED, target);
     });
     return true;

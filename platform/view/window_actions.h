@@ -20,7 +20,10 @@ namespace lumora::view {
 // `kind`: "click", "text" (v), "pick" (i), "check" (i), "open" (i), "tab"
 // (i), "tree" (i, p "label" or "box"), "range" (v) on control `target`;
 // "tray" (i: icon id, m "menu" or "open") on the icon's window `target`;
-// "menu" (s: open menu, i: item or 0) on the menu's owner `target`.
+// "menu" (s: open menu, i: item or 0) on the menu's owner `target`;
+// "system" (i: item) on a top-level window `target` of this process: the
+// item of its system menu. A "click" with k "ctrl" was made with Ctrl held
+// (platform/keyboard.h), which the handlers then read.
 // False, with *error, when it cannot happen: no such window of this
 // process or of this installation's other processes, a control that is disabled or not shown, a
 // read-only edit, an index or value out of range.

@@ -429,6 +429,30 @@ void RenderChildren(HWND parent, bool remote, const std::string& token, int dept
   }
 }
 
+// The items a program put on a window's system menu, each a button that
+// chooses it.
+void RenderSystemMenu(HWND hwnd, const std::string& token, std::string* out) {
+  const Menu* menu = GetSystemMenu(hwnd, FALSE);
+  if (menu == nullptr || menu->GetMenuItemCount() == 0) return;
+  std::string items;
+  for (int pos = 0; pos < menu->GetMenuItemCount(); ++pos) {
+    const UINT id = menu->GetMenuItemID(pos);
+    if (id == 0 || id == 0xFFFFFFFF) continue;
+    const UINT state = menu->GetMenuState(static_cast<UINT>(pos), MF_BYPOSITION);
+    const bool greyed = (state & (MF_GRAYED | MF_DISABLED)) != 0;
+    std::string key;
+    const std::string text =
+        MnemonicHtml(menu->GetMenuString(static_cast<UINT>(pos), MF_BYPOSITION), &key);
+    items += "<li class=\"item\" data-item=\"" + std::to_string(id) + "\">" +
+             Form(token, hwnd, "system")
+                 .Hidden("i", std::to_string(id))
+                 .ButtonHtml(text, !greyed, greyed ? std::string() : AccessKey(key)) +
+             "</li>";
+  }
+  if (items.empty()) return;
+  *out += "<section class=\"system-menu\"><h2>System menu</h2><ul>" + items + "</ul></section>";
+}
+
 std::string ProcessRoot(DWORD pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
   std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -598,6 +622,7 @@ std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
     std::string out = "<section class=\"dialog\" data-hwnd=\"" + std::to_string(hwnd) + "\"><h1>" +
                       HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</h1>";
     if (!info->visible) out += "<p class=\"note\">This window is hidden.</p>";
+    RenderSystemMenu(hwnd, token, &out);
     RenderChildren(hwnd, false, token, 0, &out);
     out += "</section>";
     return out;

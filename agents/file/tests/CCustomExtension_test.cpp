@@ -6,10 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "agents/file/tests/fixture.h"
+#include "common/CCustomExtDlg.h"
+#include "platform/dialog.h"
+#include "platform/registry.h"
 
 namespace file_agent {
 namespace {
@@ -123,6 +127,49 @@ TEST_F(CCustomExtensionTest, ConflictsAreSettledAndAskedAgainOnlyWhenLibrariesCh
     EXPECT_TRUE(host.HasConverter("tcv"));
     EXPECT_TRUE(host.extensions().at("TCV").empty());  // served as it is
     EXPECT_FALSE(host.CreateTextVersion("tcv", lumora::testing::TestRoot() + "/x.tcv"));
+  }
+}
+
+// Without a chooser the dialog asks: a person (the modal driver) sees both
+// libraries and picks one; nobody watching, the first by name. The choice
+// is stored either way.
+TEST_F(CCustomExtensionTest, ConflictDialogAsksThePersonOrTakesTheFirstByName) {
+  CCustomExtension::SetOwnerChooser(nullptr);
+  Install("a.so");
+  Install("b.so");
+  struct Case {
+    bool person;
+    const char* owner;
+    const char* other;
+  };
+  const Case cases[] = {{false, "A.SO", "B.SO"}, {true, "B.SO", "A.SO"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.person);
+    RegDeleteTree(HKEY_LOCAL_MACHINE, (kFileAgentKey + "\\CustomExtensions").c_str());
+    std::vector<std::vector<std::string>> shown;
+    std::optional<lumora::ScopedModalDriver> person;
+    if (c.person) {
+      person.emplace([&](lumora::DialogModel& d) {
+        ASSERT_EQ(d.template_id(), CCustomExtDlg::kDialog);
+        EXPECT_EQ(d.title(), "Select DLL for File Extension");
+        EXPECT_EQ(d.GetDlgItemText(CCustomExtDlg::kMessage).substr(0, 10), "More than ");
+        EXPECT_EQ(d.Selection(CCustomExtDlg::kLibraries), 0);
+        shown.push_back(d.Items(CCustomExtDlg::kLibraries));
+        d.Click(IDCANCEL);  // closing is ignored
+        EXPECT_FALSE(d.ended());
+        d.SelectLine(CCustomExtDlg::kLibraries, 1);
+        d.Click(IDOK);
+      });
+    }
+    CCustomExtension host;
+    host.Initialise(kFileAgentKey);
+    if (c.person) {
+      EXPECT_EQ(shown, std::vector<std::vector<std::string>>(2, {"A.SO", "B.SO"}));  // TCV, TCX
+    }
+    ASSERT_EQ(host.extensions().at("TCV").size(), 1u);
+    EXPECT_EQ(host.extensions().at("TCV")[0]->name, c.owner);
+    EXPECT_EQ(Owner("TCV", c.owner), 1u);
+    EXPECT_EQ(Owner("TCV", c.other), 0u);
   }
 }
 

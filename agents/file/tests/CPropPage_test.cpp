@@ -12,6 +12,8 @@
 #include "agents/file/CFileList.h"
 #include "agents/file/tests/fixture.h"
 #include "common/CAgent.h"
+#include "common/common_library.h"
+#include "platform/help.h"
 #include "platform/message_box.h"
 
 namespace file_agent {
@@ -436,6 +438,42 @@ TEST_F(CPropPageTest, AnInaccessibleRootIsReportedAndNothingStored) {
             "The Root '" + home_ + "/gone' is Inaccessible.\nThis Entry may not be edited.");
   EXPECT_TRUE(page.SaveRoot());
   EXPECT_EQ(Path(), home_ + "/gone");
+}
+
+TEST_F(CPropPageTest, F1OverEachControlReachesItsTopic) {
+  StoreRoot(home_ + "/docs");
+  auto page = Open();
+  const struct {
+    UINT control;
+    DWORD topic;
+  } cases[] = {{CPropPage::kTree, 1522},
+               {CPropPage::kList, 1523},
+               {CPropPage::kFileTypes, 1524},
+               {CPropPage::kIntro, 0}};
+  std::vector<lumora::HelpRequest> seen;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { seen.push_back(r); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    seen.clear();
+    page->PressF1(c.control);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].command, static_cast<UINT>(HELP_WM_HELP));
+    EXPECT_EQ(seen[0].topic, c.topic);
+    EXPECT_EQ(seen[0].file, GetHelpFilePath());
+  }
+  lumora::SetHelpRecorder(nullptr);
+}
+
+// A list that takes no items: the tree may be wrong, and the page says so.
+TEST_F(CPropPageTest, ListThatCannotTakeItemsShowsMessage30) {
+  CPropPage page(key_);
+  ASSERT_TRUE(page.Create(sheet_.hwnd(), true));
+  DestroyWindow(page.GetDlgItem(CPropPage::kList));
+  page.Activate();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "Due to memory allocation problems, the tree structure may be incorrect.\nIt is "
+            "recommended that you cancel this dialog and free some memory.");
 }
 
 // The slots as the options sheet calls them: 13 answers 1 and stores

@@ -19,13 +19,16 @@
 #include "agents/mailfile/mail_texts.h"
 #include "common/ACDR.h"
 #include "common/CAgent.h"
+#include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
 #include "platform/dialog.h"
 #include "platform/dir_walk.h"
 #include "platform/folder_picker.h"
+#include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/message_param.h"
 #include "platform/system_image_list.h"
 #include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
@@ -574,11 +577,32 @@ TEST_F(MailAgentTest, PagesCheckTheFoldersAndSaveTheSettings) {
     int messages[5];  // states 1, 2, 4, 5, 6
     const char* caption;
     int pickers[2];  // the folder picker's titles: mail, program
+    DWORD help[3];   // topics of the program folder, mail folder, attachments
   } kPages[] = {
-      {&kPrograms[0], "eudora.exe", {31, 34, 30, 69, 70}, "Note on Eudora mail.", {32, 33}},
-      {&kPrograms[1], "explorer.exe", {45, 48, 44, 67, 68}, "Note on Internet Mail.", {46, 47}},
-      {&kPrograms[2], "netscape.exe", {51, 54, 50, 63, 64}, "Note on Netscape Mail.", {52, 53}},
-      {&kPrograms[3], "winpm-32.exe", {57, 60, 56, 65, 66}, "Note on Pegasus Mail.", {58, 59}},
+      {&kPrograms[0],
+       "eudora.exe",
+       {31, 34, 30, 69, 70},
+       "Note on Eudora mail.",
+       {32, 33},
+       {1528, 1529, 1530}},
+      {&kPrograms[1],
+       "explorer.exe",
+       {45, 48, 44, 67, 68},
+       "Note on Internet Mail.",
+       {46, 47},
+       {203, 204, 0}},
+      {&kPrograms[2],
+       "netscape.exe",
+       {51, 54, 50, 63, 64},
+       "Note on Netscape Mail.",
+       {52, 53},
+       {205, 206, 0}},
+      {&kPrograms[3],
+       "winpm-32.exe",
+       {57, 60, 56, 65, 66},
+       "Note on Pegasus Mail.",
+       {58, 59},
+       {207, 208, 0}},
   };
   EXPECT_STREQ(MailString(31), "The Eudora executable directory specified does not exist.");
   EXPECT_STREQ(MailString(70),
@@ -613,6 +637,26 @@ TEST_F(MailAgentTest, PagesCheckTheFoldersAndSaveTheSettings) {
     GetWindowText(GetDlgItem(page, 1003), text, sizeof text);
     EXPECT_EQ(std::string(text), with_program);
     v->propPageActivate();
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, 1000));
+
+    // F1 over each field: its topic of the help file; none for Browse.
+    std::vector<lumora::HelpRequest> helps;
+    lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { helps.push_back(r); });
+    const std::pair<INT, DWORD> topics[] = {
+        {1003, page_case.help[0]}, {1000, page_case.help[1]}, {1007, page_case.help[2]}, {1001, 0}};
+    for (const auto& [control, topic] : topics) {
+      SCOPED_TRACE(control);
+      const HWND item = GetDlgItem(page, control);
+      if (item == 0) continue;  // the attachment box is Eudora's only
+      HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, control, item, 0, POINT{0, 0}};
+      lumora::ScopedParam param(&info);
+      helps.clear();
+      SendMessage(page, WM_HELP, 0, param.param());
+      ASSERT_EQ(helps.size(), 1u);
+      EXPECT_EQ(helps[0].topic, topic);
+      EXPECT_EQ(helps[0].file, GetHelpFilePath());
+    }
+    lumora::SetHelpRecorder(nullptr);
 
     // Browse: the picker, titled for the field, replaces the field with the
     // chosen folder; choosing nothing leaves it.
