@@ -25,6 +25,7 @@
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/agent/show_object.h"
+#include "agents/mapi/agent/CMyStream.h"
 #include "agents/mapi/agent/streams.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
