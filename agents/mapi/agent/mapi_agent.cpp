@@ -25,7 +25,11 @@
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/agent/show_object.h"
+#include "agents/mapi/agent/CMyMessageSite.h"
 #include "agents/mapi/agent/CMyStream.h"
+#include "agents/mapi/agent/CMyViewContext.h"
+#include "agents/mapi/message_form.h"
+#include "platform/message.h"
 #include "agents/mapi/agent/streams.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
@@ -460,6 +464,17 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
     if (identity) result = ShowIdentity(worker.get(), *identity);
   } catch (const std::bad_alloc&) {
     result = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (result == 0) {
+    // The caller returns once the person closed every form this opened:
+    // while a site or view context lives, a form is open.
+    MSG msg;
+    while (CMyMessageSite::Live() > 0 || CMyViewContext::Live() > 0) {
+      if (GetMessage(&msg, 0, 0, 0) <= 0) break;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    mapi::ReleaseClosedForms();
   }
   if (result == ERROR_FILE_NOT_FOUND) {
     const std::string text =

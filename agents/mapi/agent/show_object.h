@@ -15,6 +15,7 @@
 #include <string>
 
 #include "agents/mapi/agent/object_identity.h"
+#include "agents/mapi/mail_program.h"
 #include "platform/dialog.h"
 
 namespace mapi_agent {
@@ -39,9 +40,8 @@ class Cdlfile final : public lumora::DialogModel {
   bool cancelled_ = false;
 };
 
-// The folder under which showings are written, as an absolute path; ""
-// when the working folder cannot be read to make it one.
-std::string MailViewFolder();
+// The folder under which showings are written (mail_program.h).
+using mapi::MailViewFolder;
 
 // An attachment's file name as it is written and handed to the opener: its
 // base name with each control character (0x00-0x1F, 0x7F) as '_';
