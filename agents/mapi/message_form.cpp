@@ -9,6 +9,7 @@
 #include "agents/mapi/mail_program.h"
 #include "platform/person.h"
 #include "platform/window.h"
+#include "platform/window_endpoint.h"
 
 namespace mapi {
 
@@ -100,6 +101,15 @@ FormFields ReadFields(IMessage* message) {
 }
 
 void ReleaseClosedForms() { closed_windows.clear(); }
+
+bool CloseOpenForms() {
+  if (open_windows.empty()) return false;
+  // Closing moves each window from the open list.
+  std::vector<MessageFormDialog*> open;
+  for (const auto& w : open_windows) open.push_back(w.get());
+  for (MessageFormDialog* w : open) w->Close();
+  return true;
+}
 
 MessageForm::MessageForm() = default;
 
@@ -236,6 +246,7 @@ HRESULT MessageForm::DoVerb(LONG verb, IMAPIViewContext* view_context, HWND pare
     return E_FAIL;
   }
   dialog_ = window.get();
+  lumora::PublishWindow(dialog_->hwnd());
   open_windows.push_back(std::move(window));
   open_ = true;
   AddRef();  // released by ShutdownForm

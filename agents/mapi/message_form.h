@@ -15,7 +15,9 @@
 // message and advise sink; ShutdownForm lets all of them go (the site's
 // reference to a composing form goes with the site). A closed window stays
 // hidden until ReleaseClosedForms(), since it may be closing from inside
-// its own button's handler. Forms live on the thread that opened them.
+// its own button's handler. An open window is published, so that a view of
+// another process of this installation shows it. Forms live on the thread
+// that opened them.
 #pragma once
 
 #include <memory>
@@ -89,6 +91,11 @@ class MessageForm final : public RefCounted<IMAPIForm> {
   MessageFormDialog* dialog_ = nullptr;  // owned by the thread's open windows
   std::string last_error_;
 };
+
+// Closes every open form of this thread, as its Close button does (for a
+// person who stopped watching); false when none was open.
+// REQUIRES: not called from inside a form's handler.
+bool CloseOpenForms();
 
 // Destroys the windows of this thread's closed forms. REQUIRES: not called
 // from inside a form's handler.

@@ -49,6 +49,8 @@ class MessageFormDialog final : public lumora::DialogModel {
   // The composed message's fields as the person left them.
   FormFields Edited() const;
   void SetStatus(const std::string& text) { SetDlgItemText(kStatus, text); }
+  // What Close does.
+  void Close() { on_button_(kClose); }
 
  protected:
   BOOL OnInitDialog() override;

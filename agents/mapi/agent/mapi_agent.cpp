@@ -30,6 +30,7 @@
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/message_form.h"
 #include "platform/message.h"
+#include "platform/person.h"
 #include "agents/mapi/agent/streams.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
@@ -468,11 +469,26 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
   if (result == 0) {
     // The caller returns once the person closed every form this opened:
     // while a site or view context lives, a form is open.
-    MSG msg;
     while (CMyMessageSite::Live() > 0 || CMyViewContext::Live() > 0) {
-      if (GetMessage(&msg, 0, 0, 0) <= 0) break;
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
+      MSG msg;
+      if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          PostQuitMessage(static_cast<INT>(msg.wParam));
+          break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        continue;
+      }
+      // Registered before the check, so that the end of watching wakes us.
+      lumora::PersonWait wait;
+      if (!lumora::PersonWatching()) {
+        // Nobody is left to close the forms: they close now. Objects that
+        // no form of ours holds do not keep the caller waiting.
+        if (!mapi::CloseOpenForms()) break;
+        continue;
+      }
+      lumora::WaitMessageOrPerson();
     }
     mapi::ReleaseClosedForms();
   }
