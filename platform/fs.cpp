@@ -127,9 +127,9 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
 bool WriteThenRename(const std::string& temp, std::string_view bytes, const std::string& path) {
   UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) return false;
-  const bool written = WriteFull(fd.get(), bytes.data(), bytes.size()) ==
-                           static_cast<ssize_t>(bytes.size()) &&
-                       ::fsync(fd.get()) == 0;
+  const bool written =
+      WriteFull(fd.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+      ::fsync(fd.get()) == 0;
   fd.reset();
   if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());

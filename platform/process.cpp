@@ -315,14 +315,12 @@ std::optional<int> RunWithInput(const std::vector<std::string>& argv, const std:
                                 DWORD timeout_ms, std::string* error) {
   const std::string folder = RuntimeDir() + "/process-input";
   std::optional<TempFile> file;
-  if (!MakeDirs(folder) || !IsPrivateToUser(folder) ||
-      !(file = MakeTempFile(folder, "input-"))) {
+  if (!MakeDirs(folder) || !IsPrivateToUser(folder) || !(file = MakeTempFile(folder, "input-"))) {
     if (error) *error = "no private file for the input";
     return std::nullopt;
   }
   ::unlink(file->path.c_str());
-  if (WriteFull(file->fd.get(), input.data(), input.size()) !=
-          static_cast<ssize_t>(input.size()) ||
+  if (WriteFull(file->fd.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()) ||
       ::lseek(file->fd.get(), 0, SEEK_SET) != 0) {
     if (error) *error = "cannot write the input";
     return std::nullopt;

@@ -35,8 +35,7 @@ void DraftMessage::Set(Prop prop) {
   props_.push_back(std::move(prop));
 }
 
-HRESULT DraftMessage::SetProps(ULONG count, const SPropValue* props,
-                               SPropProblemArray** problems) {
+HRESULT DraftMessage::SetProps(ULONG count, const SPropValue* props, SPropProblemArray** problems) {
   if (problems != nullptr) *problems = nullptr;
   if (count > 0 && props == nullptr) return MAPI_E_INVALID_PARAMETER;
   if (submitted_) return MAPI_E_SUBMITTED;

@@ -22,8 +22,8 @@ HRESULT CopyError(const std::string& text, const char* component, HRESULT hr, MA
   auto* e = static_cast<MAPIERROR*>(block);
   *e = MAPIERROR{};
   e->ulLowLevelError = static_cast<ULONG>(hr);
-  for (auto [value, out] : {std::pair(text, &e->lpszError),
-                            std::pair(std::string(component), &e->lpszComponent)}) {
+  for (auto [value, out] :
+       {std::pair(text, &e->lpszError), std::pair(std::string(component), &e->lpszComponent)}) {
     void* copy = nullptr;
     if (FAILED(MAPIAllocateMore(static_cast<ULONG>(value.size() + 1), block, &copy))) {
       MAPIFreeBuffer(block);
@@ -59,8 +59,8 @@ class FormManager final : public RefCounted<IMAPIFormMgr> {
     }
     *out = nullptr;
     if (!SameClass(message_class, kNoteClass)) {
-      last_error_ = std::string("No form is installed for messages of the class \"") +
-                    message_class + "\".";
+      last_error_ =
+          std::string("No form is installed for messages of the class \"") + message_class + "\".";
       return MAPI_E_EXTENDED_ERROR;
     }
     MapiRef<MessageForm> form(new MessageForm());

@@ -81,8 +81,7 @@ HRESULT IMAPIFolder::CreateMessage(const IID* iid, ULONG flags, IMessage** out) 
   if (out != nullptr) *out = nullptr;
   return MAPI_E_NO_SUPPORT;
 }
-HRESULT IMAPIFolder::GetMessageStatus(ULONG cb, const BYTE* entry_id, ULONG flags,
-                                      ULONG* status) {
+HRESULT IMAPIFolder::GetMessageStatus(ULONG cb, const BYTE* entry_id, ULONG flags, ULONG* status) {
   if (status == nullptr) return MAPI_E_INVALID_PARAMETER;
   *status = 0;
   return S_OK;

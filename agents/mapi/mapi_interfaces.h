@@ -131,8 +131,7 @@ class IMessage : public IMAPIProp {
 // MAPI_SPOOLER) opens as the one that sends what the outboxes hold.
 class IMAPIStatus : public IMAPIProp {
  public:
-  virtual HRESULT FlushQueues(ULONG ui_param, ULONG cb_target, const BYTE* target,
-                              ULONG flags) = 0;
+  virtual HRESULT FlushQueues(ULONG ui_param, ULONG cb_target, const BYTE* target, ULONG flags) = 0;
 };
 
 class IAttach : public IMAPIProp {};

@@ -70,8 +70,9 @@ FormFields ReadFields(IMessage* message) {
   FormFields f;
   const std::string name = Text(message, PR_SENT_REPRESENTING_NAME);
   const std::string address = Text(message, PR_SENT_REPRESENTING_EMAIL_ADDRESS);
-  f.from = address.empty() || address == name ? (name.empty() ? Text(message, PR_SENDER_NAME) : name)
-                                              : name + " <" + address + ">";
+  f.from = address.empty() || address == name
+               ? (name.empty() ? Text(message, PR_SENDER_NAME) : name)
+               : name + " <" + address + ">";
   f.to = Text(message, PR_DISPLAY_TO);
   f.cc = Text(message, PR_DISPLAY_CC);
   f.date = DateText(message);
@@ -239,8 +240,8 @@ HRESULT MessageForm::DoVerb(LONG verb, IMAPIViewContext* view_context, HWND pare
     ShutdownForm(SAVEOPTS_NOSAVE);
     return hr;
   }
-  auto window = std::make_unique<MessageFormDialog>(composed_, fields_,
-                                                    [this](UINT id) { OnButton(id); });
+  auto window =
+      std::make_unique<MessageFormDialog>(composed_, fields_, [this](UINT id) { OnButton(id); });
   if (!window->Create(parent)) {
     last_error_ = "The form's window could not be made.";
     return E_FAIL;
@@ -321,20 +322,20 @@ void MessageForm::Compose(bool reply) {
   MapiRef<IMessage> message;
   MapiRef<IMAPIMessageSite> site;
   MapiRef<IMAPIViewContext> context;
-  HRESULT hr = site_->NewMessage(0, nullptr, next->persist(), message.put(), site.put(),
-                                 context.put());
+  HRESULT hr =
+      site_->NewMessage(0, nullptr, next->persist(), message.put(), site.put(), context.put());
   if (FAILED(hr)) {
     ShowError(hr, "A new message could not be made.");
     return;
   }
   next->persist()->InitNew(site.get(), message.get());
   FormFields& f = next->fields_;
-  const std::string original =
-      "\n\n----- Original message -----\nFrom: " + fields_.from + "\nDate: " + fields_.date +
-      "\nTo: " + fields_.to + "\nSubject: " + fields_.subject + "\n\n";
+  const std::string original = "\n\n----- Original message -----\nFrom: " + fields_.from +
+                               "\nDate: " + fields_.date + "\nTo: " + fields_.to +
+                               "\nSubject: " + fields_.subject + "\n\n";
   if (reply) {
-    const std::string address = message_ ? Text(message_.get(), PR_SENT_REPRESENTING_EMAIL_ADDRESS)
-                                         : std::string();
+    const std::string address =
+        message_ ? Text(message_.get(), PR_SENT_REPRESENTING_EMAIL_ADDRESS) : std::string();
     f.to = address.empty() ? fields_.from : address;
     f.subject = Prefixed("Re:", fields_.subject);
     f.text = original + Quoted(fields_.text);

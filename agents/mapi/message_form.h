@@ -87,7 +87,7 @@ class MessageForm final : public RefCounted<IMAPIForm> {
   FormFields fields_;
   bool composed_ = false;
   bool dirty_ = false;
-  bool open_ = false;  // shown, holding a reference to itself
+  bool open_ = false;                    // shown, holding a reference to itself
   MessageFormDialog* dialog_ = nullptr;  // owned by the thread's open windows
   std::string last_error_;
 };

@@ -30,8 +30,7 @@ bool IsAscii(std::string_view text) {
 }
 
 std::string Base64(std::string_view bytes) {
-  static const char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += 3) {
     uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
@@ -102,8 +101,9 @@ std::string ComposeRfc822(const PropList& props, int64_t now) {
   char date[64];
   std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &utc);
   out += std::string("Date: ") + date + "\n";
-  out += "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
-         "Content-Transfer-Encoding: 8bit\n\n";
+  out +=
+      "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
+      "Content-Transfer-Encoding: 8bit\n\n";
   std::string body = Cp1252ToUtf8(Text(props, PR_BODY));
   // Line ends as LF only.
   std::string lf;

@@ -23,9 +23,8 @@ HRESULT Spooler::FlushQueues(ULONG ui_param, ULONG cb_target, const BYTE* target
       std::shared_ptr<const MessageData> message = backend.LoadMessage(*outbox, unique);
       if (!message || message->rfc822.empty()) continue;
       std::string error;
-      const std::optional<int> code =
-          lumora::RunWithInput({"sendmail", "-t", "-oi"}, message->rfc822, kTransportTimeoutMs,
-                               &error);
+      const std::optional<int> code = lumora::RunWithInput(
+          {"sendmail", "-t", "-oi"}, message->rfc822, kTransportTimeoutMs, &error);
       std::optional<std::string> sent;
       if (code == 0 && (sent = backend.SpecialFolder("Sent")) &&
           backend.MoveMessage(*outbox, unique, *sent)) {

@@ -43,9 +43,7 @@ class StoreBackend {
   //
   // The directory of the top folder `name` ("Drafts", "Outbox", "Sent"),
   // made when missing; nullopt when the store cannot have it.
-  virtual std::optional<std::string> SpecialFolder(const std::string& name) {
-    return std::nullopt;
-  }
+  virtual std::optional<std::string> SpecialFolder(const std::string& name) { return std::nullopt; }
   // Stores `rfc822` as message `unique` of folder `dir`, replacing it, or
   // as a new message when `unique` is empty; the message's unique name, or
   // nullopt when it could not be written.

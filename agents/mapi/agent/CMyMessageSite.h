@@ -51,8 +51,8 @@ class CMyMessageSite final : public ComObject<IMAPIMessageSite, IID_IMAPIMessage
  private:
   friend HRESULT MyCreateMessageSite(IMAPISession*, IMsgStore*, IMAPIFolder*, IMessage*,
                                      CMyMessageSite**);
-  friend HRESULT MyCreateMessageSite(IMAPISession*, IMsgStore*, IMAPIFolder*, IMessage*,
-                                     IUnknown*, CMyMessageSite**);
+  friend HRESULT MyCreateMessageSite(IMAPISession*, IMsgStore*, IMAPIFolder*, IMessage*, IUnknown*,
+                                     CMyMessageSite**);
   CMyMessageSite(IMAPISession* session, IMsgStore* store, IMAPIFolder* folder, IMessage* message);
   ~CMyMessageSite() override;
   HRESULT OpenDefaultStore();

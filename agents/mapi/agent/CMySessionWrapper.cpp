@@ -9,9 +9,7 @@ namespace {
 std::atomic<int> live_wrappers{0};
 }  // namespace
 
-CMySessionWrapper::CMySessionWrapper(IMAPISession* session) : session_(session) {
-  ++live_wrappers;
-}
+CMySessionWrapper::CMySessionWrapper(IMAPISession* session) : session_(session) { ++live_wrappers; }
 
 CMySessionWrapper::~CMySessionWrapper() {
   session_->Release();

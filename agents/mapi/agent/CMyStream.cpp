@@ -67,7 +67,7 @@ HRESULT CMyStream::Seek(int64_t move, ULONG origin, uint64_t* new_position) {
       break;
     case STREAM_SEEK_CUR:
       if (offset != 0) {
-        position += offset;  // wraps at 32 bits
+        position += offset;                                        // wraps at 32 bits
         if (position > size) position = size == 0 ? 0 : size - 1;  // never below 0
       }
       break;

@@ -134,8 +134,7 @@ TEST_P(ComposeTest, SavedMessagesGoToDraftsAndReopen) {
   ASSERT_EQ(message->SetProps(1, &subject, nullptr), S_OK);
   ASSERT_EQ(message->SaveChanges(0), S_OK);
   EXPECT_EQ(Prop(message.get(), PR_ENTRYID), id);
-  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Drafts")),
-            std::vector<std::string>{entry->message});
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Drafts")), std::vector<std::string>{entry->message});
   auto saved = OpenAs<IMessage>(session_.get(), id);
   ASSERT_TRUE(saved);
   EXPECT_EQ(Prop(saved.get(), PR_SUBJECT), "Hello again");

@@ -115,8 +115,9 @@ class FakeSession final : public mapi::RefCounted<IMAPISession> {
   HRESULT GetStatusTable(ULONG, IMAPITable** table) override {
     const LONG resource = resource_;
     *table = new mapi::RowTable({PR_RESOURCE_TYPE, PR_ENTRYID}, 2, [resource](size_t i) {
-      return i == 0 ? PropList{LongProp(PR_RESOURCE_TYPE, MAPI_SUBSYSTEM), TextProp(PR_ENTRYID, "x")}
-                    : PropList{LongProp(PR_RESOURCE_TYPE, resource), TextProp(PR_ENTRYID, "spooler")};
+      return i == 0
+                 ? PropList{LongProp(PR_RESOURCE_TYPE, MAPI_SUBSYSTEM), TextProp(PR_ENTRYID, "x")}
+                 : PropList{LongProp(PR_RESOURCE_TYPE, resource), TextProp(PR_ENTRYID, "spooler")};
     });
     return S_OK;
   }
@@ -191,7 +192,9 @@ TEST_F(FormHostTest, LastErrorTextsAndTheAbortOfAPendingSubmission) {
        "Lumora Search Local Desk Private Extension",
        {"draft-id"}},
       // Aborted once: no longer pending.
-      {RPC_E_SERVERFAULT, "An unspecified error occurred. (Error code: 0x80010105)", "",
+      {RPC_E_SERVERFAULT,
+       "An unspecified error occurred. (Error code: 0x80010105)",
+       "",
        {"draft-id"}},
       {E_FAIL, "An unspecified error occurred. (Error code: 0x80004005)", "", {"draft-id"}},
   };
@@ -304,9 +307,9 @@ TEST_F(FormHostTest, SessionWrapperPassesEveryCallOn) {
   EXPECT_EQ(wrapper->GetLastError(E_FAIL, 0, &error), 0x1234);
   EXPECT_EQ(wrapper->Logoff(0, 0, 0), 0x4321);
   IUnknown* status = nullptr;
-  EXPECT_EQ(wrapper->OpenEntry(7, reinterpret_cast<const BYTE*>("spooler"), nullptr, 0, nullptr,
-                               &status),
-            S_OK);
+  EXPECT_EQ(
+      wrapper->OpenEntry(7, reinterpret_cast<const BYTE*>("spooler"), nullptr, 0, nullptr, &status),
+      S_OK);
   status->Release();
   CMySessionWrapper* none = nullptr;
   auto stream = Own(CMyStream::Create(std::string("x")));

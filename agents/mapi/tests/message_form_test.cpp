@@ -115,9 +115,9 @@ class MessageFormTest : public ::testing::Test {
     const std::string id = mapi::EncodeEntryId({uid_, mapi::kEntryMessage, "", "1.m"});
     MapiRef<IUnknown> object;
     ULONG type = 0;
-    HRESULT hr = session_->OpenEntry(static_cast<ULONG>(id.size()),
-                                     reinterpret_cast<const BYTE*>(id.data()), nullptr, 0, &type,
-                                     object.put());
+    HRESULT hr =
+        session_->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<const BYTE*>(id.data()),
+                            nullptr, 0, &type, object.put());
     if (FAILED(hr)) return hr;
     auto* message = dynamic_cast<IMessage*>(object.get());
     CMyMessageSite* site = nullptr;
