@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agents/mapi/mail_program.h"
+#include "platform/message.h"
 #include "platform/person.h"
 #include "platform/window.h"
 #include "platform/window_endpoint.h"
@@ -230,7 +231,6 @@ HRESULT MessageForm::DoVerb(LONG verb, IMAPIViewContext* view_context, HWND pare
                             const RECT* position) {
   if (verb != EXCHIVERB_OPEN) return E_INVALIDARG;
   if (open_) return S_OK;
-  ReleaseClosedForms();
   if (view_context != nullptr) SetViewContext(view_context);
   if (!composed_ && !lumora::PersonWatching()) {
     // Nobody would see the window: the user's own mail program shows the
@@ -276,6 +276,9 @@ HRESULT MessageForm::ShutdownForm(ULONG save_options) {
   message_.reset();
   view_context_.reset();
   sink_.reset();
+  // A loop waiting for the forms to close may be asleep in a wait that ran
+  // this close as a sent message: give it something to look again for.
+  PostThreadMessage(lumora::CurrentThreadId(), WM_NULL, 0, 0);
   if (std::exchange(open_, false)) Release();
   return S_OK;
 }

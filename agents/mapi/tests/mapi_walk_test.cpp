@@ -422,6 +422,9 @@ class MapiShowTest : public MapiPageTest {
               ERROR_SUCCESS);
     RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(maildir_.c_str()),
                   static_cast<DWORD>(maildir_.size() + 1));
+    // The default store, where replies are composed.
+    const DWORD one = 1;
+    RegSetValueEx(key, "Default", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
     RegCloseKey(key);
     SetRegValue(kFileKey.c_str(), "IndexAll", 1u);
     fs::create_directories(root_ + "/bin");
