@@ -124,4 +124,26 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
   return FinishReplace(&steps, temp, path, written);
 }
 
+bool WriteThenRename(const std::string& temp, std::string_view bytes, const std::string& path) {
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return false;
+  const bool written =
+      WriteFull(fd.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+      ::fsync(fd.get()) == 0;
+  fd.reset();
+  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return SyncFolder(FolderOf(path));
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  // renameat2 with RENAME_NOREPLACE is not on every file system; a link
+  // fails the same way when `to` exists, and the unlink then ends the move.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return SyncFolder(FolderOf(to)) && SyncFolder(FolderOf(from));
+}
+
 }  // namespace lumora

@@ -74,4 +74,15 @@ PLATFORM_EXPORT bool FinishReplace(ReplaceSteps* steps, const std::string& temp,
 // beside it (a unique name taken with O_EXCL). False on any failure.
 PLATFORM_EXPORT bool ReplaceFileContents(const std::string& path, std::string_view bytes);
 
+// Writes `bytes` into the new file `temp` (mode 0600, O_EXCL, no link
+// followed), syncs it, renames it to `path` (replacing what is there) and
+// syncs the folder of `path`: how a Maildir takes a message, written in its
+// tmp and then moved to cur. False on any failure, with `temp` removed.
+PLATFORM_EXPORT bool WriteThenRename(const std::string& temp, std::string_view bytes,
+                                     const std::string& path);
+
+// Renames `from` to `to` when nothing is at `to`, and syncs the folder of
+// `to`. False when something is there or the rename fails.
+PLATFORM_EXPORT bool RenameNoReplace(const std::string& from, const std::string& to);
+
 }  // namespace lumora

@@ -20,6 +20,8 @@
 #include <sstream>
 
 #include "platform/child_reaper.h"
+#include "platform/dir_walk.h"
+#include "platform/paths.h"
 
 extern char** environ;
 
@@ -59,7 +61,7 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 std::optional<Process> Process::Start(const std::vector<std::string>& argv, const std::string& cwd,
-                                      std::string* error) {
+                                      std::string* error, int stdin_fd) {
   if (argv.empty() || argv[0].empty()) {
     if (error) *error = "no program given";
     return std::nullopt;
@@ -71,6 +73,7 @@ std::optional<Process> Process::Start(const std::vector<std::string>& argv, cons
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t all, none;
@@ -306,6 +309,31 @@ bool LowerOwnPriority() {
   // PRIO_PROCESS with the thread id names this one thread.
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));
   return setpriority(PRIO_PROCESS, tid, 19) == 0;
+}
+
+std::optional<int> RunWithInput(const std::vector<std::string>& argv, const std::string& input,
+                                DWORD timeout_ms, std::string* error) {
+  const std::string folder = RuntimeDir() + "/process-input";
+  std::optional<TempFile> file;
+  if (!MakeDirs(folder) || !IsPrivateToUser(folder) || !(file = MakeTempFile(folder, "input-"))) {
+    if (error) *error = "no private file for the input";
+    return std::nullopt;
+  }
+  ::unlink(file->path.c_str());
+  if (WriteFull(file->fd.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()) ||
+      ::lseek(file->fd.get(), 0, SEEK_SET) != 0) {
+    if (error) *error = "cannot write the input";
+    return std::nullopt;
+  }
+  std::optional<Process> child = Process::Start(argv, "", error, file->fd.get());
+  if (!child) return std::nullopt;
+  if (child->Wait(timeout_ms) != WAIT_OBJECT_0) {
+    EndProcess(child->pid());
+    child->Wait(INFINITE);
+    if (error) *error = argv[0] + ": did not end in time";
+    return std::nullopt;
+  }
+  return child->ExitCode();
 }
 
 }  // namespace lumora

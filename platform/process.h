@@ -25,10 +25,12 @@ class PLATFORM_EXPORT Process {
   // its arguments, each passed as it stands. The child gets default signal
   // dispositions and an empty signal mask, and this process's environment
   // with LUMORA_STARTER_PID naming this process (see StarterGone); `cwd`,
-  // when not empty, is its working folder. Returns nullopt with *error set
-  // when it cannot start.
+  // when not empty, is its working folder; `stdin_fd`, when not -1, is its
+  // standard input (otherwise it shares this process's). Returns nullopt
+  // with *error set when it cannot start.
   static std::optional<Process> Start(const std::vector<std::string>& argv,
-                                      const std::string& cwd = "", std::string* error = nullptr);
+                                      const std::string& cwd = "", std::string* error = nullptr,
+                                      int stdin_fd = -1);
 
   Process(Process&& o) noexcept;
   Process& operator=(Process&& o) noexcept;
@@ -58,6 +60,15 @@ class PLATFORM_EXPORT Process {
   UniqueFd pidfd_;  // invalid where the kernel has no pidfd_open
   std::optional<int> exit_code_;
 };
+
+// Runs argv (as Process::Start does) with `input` as its standard input,
+// which is first written to an unnamed private file (so that the child
+// reads it at its own pace and nothing waits on a pipe), and waits up to
+// `timeout_ms` for it to end. Its exit code; nullopt, with *error set, when
+// it could not start or did not end in time (it is then ended).
+PLATFORM_EXPORT std::optional<int> RunWithInput(const std::vector<std::string>& argv,
+                                                const std::string& input, DWORD timeout_ms,
+                                                std::string* error = nullptr);
 
 // True once the process that started this one through Process::Start has
 // ended, even when it ended before this one began: this process's parent is

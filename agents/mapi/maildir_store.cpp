@@ -2,13 +2,18 @@
 #include "agents/mapi/maildir_store.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <random>
 #include <set>
 
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/rfc822_message.h"
 #include "platform/cp1252.h"
 #include "platform/dir_walk.h"
+#include "platform/fs.h"
 #include "platform/mapped_file.h"
+#include "platform/tempfile.h"
 
 namespace mapi {
 
@@ -272,6 +277,77 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& 
     return ParseRfc822Message(bytes, status->mtime);
   }
   return nullptr;
+}
+
+std::optional<std::string> MaildirStore::SpecialFolder(const std::string& name) {
+  if (!IsPlainName(name) || name.find('.') != std::string::npos) return std::nullopt;
+  const std::string dir = "." + name;
+  if (!FolderPath("")) return std::nullopt;
+  const std::string path = root_ + "/" + dir;
+  for (const char* sub : {"", "/cur", "/new", "/tmp"}) {
+    if (!lumora::MakeTempFolder(path + sub)) return std::nullopt;
+  }
+  if (!FolderPath(dir)) return std::nullopt;
+  return dir;
+}
+
+std::string MaildirStore::FileOf(const std::string& folder_path, const std::string& unique) {
+  const std::map<std::string, std::string> listing = List(folder_path);
+  auto it = listing.find(unique);
+  return it == listing.end() ? std::string() : it->second;
+}
+
+namespace {
+
+std::string NewUniqueName() {
+  std::random_device random;
+  char name[64];
+  std::snprintf(name, sizeof name, "%lld.R%08x%08x.lumora",
+                static_cast<long long>(std::time(nullptr)), random(), random());
+  return name;
+}
+
+// The flags a message's file carries in the folder `dir`.
+std::string FlagsIn(const std::string& dir) {
+  if (dir == ".Drafts") return ":2,D";
+  if (dir == ".Sent") return ":2,S";
+  return ":2,";
+}
+
+}  // namespace
+
+std::optional<std::string> MaildirStore::WriteMessage(const std::string& dir,
+                                                      const std::string& unique,
+                                                      const std::string& rfc822) {
+  std::optional<std::string> folder = FolderPath(dir);
+  if (!folder || (!unique.empty() && !IsPlainName(unique))) return std::nullopt;
+  const std::string name = unique.empty() ? NewUniqueName() : unique;
+  const std::string old_file = unique.empty() ? std::string() : FileOf(*folder, unique);
+  const std::string file = "cur/" + name + FlagsIn(dir);
+  if (!lumora::WriteThenRename(*folder + "/tmp/" + name, rfc822, *folder + "/" + file)) {
+    return std::nullopt;
+  }
+  if (!old_file.empty() && old_file != file) lumora::RemoveOwnFile(*folder + "/" + old_file);
+  std::lock_guard<std::mutex> lock(mu_);
+  listings_.erase(dir);
+  return name;
+}
+
+bool MaildirStore::MoveMessage(const std::string& from, const std::string& unique,
+                               const std::string& to) {
+  std::optional<std::string> from_path = FolderPath(from);
+  std::optional<std::string> to_path = FolderPath(to);
+  if (!from_path || !to_path || !IsPlainName(unique)) return false;
+  const std::string file = FileOf(*from_path, unique);
+  if (file.empty() || !Inside(*from_path + "/" + file)) return false;
+  if (!lumora::RenameNoReplace(*from_path + "/" + file,
+                               *to_path + "/cur/" + unique + FlagsIn(to))) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  listings_.erase(from);
+  listings_.erase(to);
+  return true;
 }
 
 }  // namespace mapi

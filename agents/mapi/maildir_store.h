@@ -12,6 +12,13 @@
 // change and a move from new to cur. A message's delivery time is its Date,
 // else the file's time.
 //
+// Writing: "Drafts", "Outbox" and "Sent" are the Maildir++ folders
+// ".Drafts", ".Outbox" and ".Sent", made (with cur, new and tmp, mode 0700)
+// when first needed. A message is written as Maildir requires, into the
+// folder's tmp under its unique name and then renamed into cur (flags ":2,"
+// plus "D" in Drafts, "S" in Sent); a move renames it between the folders'
+// cur, never over another file.
+//
 // Nothing outside the Maildir opens: a directory or file whose real path
 // leaves it is no folder or message.
 #pragma once
@@ -42,8 +49,16 @@ class MaildirStore final : public StoreBackend {
   std::vector<std::string> Messages(const std::string& dir) override;
   std::shared_ptr<const MessageData> LoadMessage(const std::string& dir,
                                                  const std::string& unique) override;
+  std::optional<std::string> SpecialFolder(const std::string& name) override;
+  std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
+                                          const std::string& rfc822) override;
+  bool MoveMessage(const std::string& from, const std::string& unique,
+                   const std::string& to) override;
 
  private:
+  // The file of message `unique` of the folder at `folder_path` below it
+  // ("cur/..."), listed now; "" when none.
+  std::string FileOf(const std::string& folder_path, const std::string& unique);
   // The folder's path when it is a folder of this Maildir.
   std::optional<std::string> FolderPath(const std::string& dir);
   bool Inside(const std::string& path) const;

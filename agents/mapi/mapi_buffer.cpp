@@ -6,9 +6,23 @@
 
 #include "agents/mapi/mapi_defs.h"
 
+const IID IID_IUnknown{"IUnknown"};
 const IID IID_IStream{"IStream"};
+const IID IID_ILockBytes{"ILockBytes"};
 const IID IID_IMessage{"IMessage"};
 const IID IID_IMAPITable{"IMAPITable"};
+const IID IID_IMAPIProp{"IMAPIProp"};
+const IID IID_IMAPIFolder{"IMAPIFolder"};
+const IID IID_IMsgStore{"IMsgStore"};
+const IID IID_IMAPISession{"IMAPISession"};
+const IID IID_IMAPIStatus{"IMAPIStatus"};
+const IID IID_IMAPIMessageSite{"IMAPIMessageSite"};
+const IID IID_IMAPIViewContext{"IMAPIViewContext"};
+const IID IID_IMAPIViewAdviseSink{"IMAPIViewAdviseSink"};
+const IID IID_IMAPIFormAdviseSink{"IMAPIFormAdviseSink"};
+const IID IID_IMAPIForm{"IMAPIForm"};
+const IID IID_IMAPIFormMgr{"IMAPIFormMgr"};
+const IID IID_IPersistMessage{"IPersistMessage"};
 
 namespace {
 

@@ -46,6 +46,9 @@ constexpr HRESULT MAPI_E_FAILONEPROVIDER = static_cast<HRESULT>(0x8004011Du);
 constexpr HRESULT MAPI_E_UNKNOWN_ENTRYID = static_cast<HRESULT>(0x80040201u);
 constexpr HRESULT MAPI_E_NOT_INITIALIZED = static_cast<HRESULT>(0x80040605u);
 constexpr HRESULT MAPI_W_ERRORS_RETURNED = 0x00040380;
+constexpr HRESULT MAPI_E_NO_RECIPIENTS = static_cast<HRESULT>(0x80040607u);
+constexpr HRESULT MAPI_E_SUBMITTED = static_cast<HRESULT>(0x80040608u);
+constexpr HRESULT RPC_E_SERVERFAULT = static_cast<HRESULT>(0x80010105u);
 constexpr HRESULT STG_E_INVALIDFUNCTION = static_cast<HRESULT>(0x80030001u);
 constexpr HRESULT STG_E_INVALIDHANDLE = static_cast<HRESULT>(0x80030006u);
 constexpr HRESULT STG_E_INSUFFICIENTMEMORY = static_cast<HRESULT>(0x80030008u);
@@ -83,11 +86,13 @@ constexpr ULONG CHANGE_PROP_TYPE(ULONG tag, ULONG type) { return (tag & 0xFFFF00
 constexpr ULONG PR_MESSAGE_CLASS = PROP_TAG(PT_STRING8, 0x001A);
 constexpr ULONG PR_SUBJECT = PROP_TAG(PT_STRING8, 0x0037);
 constexpr ULONG PR_SENT_REPRESENTING_NAME = PROP_TAG(PT_STRING8, 0x0042);
+constexpr ULONG PR_SENT_REPRESENTING_EMAIL_ADDRESS = PROP_TAG(PT_STRING8, 0x0065);
 constexpr ULONG PR_ORIGINAL_AUTHOR_NAME = PROP_TAG(PT_STRING8, 0x004D);
 constexpr ULONG PR_ORIGINAL_DELIVERY_TIME = PROP_TAG(PT_SYSTIME, 0x0055);
 constexpr ULONG PR_CONVERSATION_TOPIC = PROP_TAG(PT_STRING8, 0x0070);
 constexpr ULONG PR_RECIPIENT_TYPE = PROP_TAG(PT_LONG, 0x0C15);
 constexpr ULONG PR_SENDER_NAME = PROP_TAG(PT_STRING8, 0x0C1A);
+constexpr ULONG PR_SENDER_EMAIL_ADDRESS = PROP_TAG(PT_STRING8, 0x0C1F);
 constexpr ULONG PR_DISPLAY_CC = PROP_TAG(PT_STRING8, 0x0E03);
 constexpr ULONG PR_DISPLAY_TO = PROP_TAG(PT_STRING8, 0x0E04);
 constexpr ULONG PR_MESSAGE_DELIVERY_TIME = PROP_TAG(PT_SYSTIME, 0x0E06);
@@ -121,6 +126,7 @@ constexpr ULONG PR_ATTACH_FILENAME = PROP_TAG(PT_STRING8, 0x3704);
 constexpr ULONG PR_ATTACH_METHOD = PROP_TAG(PT_LONG, 0x3705);
 constexpr ULONG PR_ATTACH_LONG_FILENAME = PROP_TAG(PT_STRING8, 0x3707);
 constexpr ULONG PR_ATTACH_MIME_TAG = PROP_TAG(PT_STRING8, 0x370E);
+constexpr ULONG PR_RESOURCE_TYPE = PROP_TAG(PT_LONG, 0x3E03);
 constexpr ULONG PR_DEFAULT_PROFILE = PROP_TAG(PT_BOOLEAN, 0x3D04);
 constexpr ULONG PR_CREATOR_NAME = PROP_TAG(PT_STRING8, 0x3FF8);
 
@@ -132,6 +138,11 @@ constexpr ULONG MAPI_MAILUSER = 6;
 constexpr ULONG MAPI_ATTACH = 7;
 constexpr ULONG MAPI_PROFSECT = 9;
 constexpr ULONG MAPI_SESSION = 11;
+constexpr ULONG MAPI_STATUS = 12;
+
+// PR_RESOURCE_TYPE of the status table's rows.
+constexpr LONG MAPI_SUBSYSTEM = 39;
+constexpr LONG MAPI_SPOOLER = 37;
 
 // PR_FOLDER_TYPE, PR_ATTACH_METHOD, PR_RECIPIENT_TYPE values.
 constexpr LONG FOLDER_ROOT = 0;
@@ -155,6 +166,11 @@ constexpr ULONG MAPI_UNICODE = 0x80000000;
 constexpr ULONG MDB_NO_DIALOG = 0x00000001;
 constexpr ULONG MDB_WRITE = 0x00000004;
 constexpr ULONG TBL_BATCH = 0x00000002;
+constexpr ULONG KEEP_OPEN_READONLY = 0x00000001;
+constexpr ULONG KEEP_OPEN_READWRITE = 0x00000002;
+constexpr ULONG FORCE_SAVE = 0x00000004;
+constexpr ULONG FLUSH_UPLOAD = 0x00000002;
+constexpr ULONG FLUSH_NO_UI = 0x00000010;
 constexpr ULONG STATFLAG_DEFAULT = 0;
 constexpr ULONG STATFLAG_NONAME = 1;
 constexpr ULONG STGTY_STREAM = 2;
@@ -167,9 +183,23 @@ constexpr ULONG STREAM_SEEK_END = 2;
 struct IID {
   const char* name;
 };
+extern const IID IID_IUnknown;
 extern const IID IID_IStream;
+extern const IID IID_ILockBytes;
 extern const IID IID_IMessage;
 extern const IID IID_IMAPITable;
+extern const IID IID_IMAPIProp;
+extern const IID IID_IMAPIFolder;
+extern const IID IID_IMsgStore;
+extern const IID IID_IMAPISession;
+extern const IID IID_IMAPIStatus;
+extern const IID IID_IMAPIMessageSite;
+extern const IID IID_IMAPIViewContext;
+extern const IID IID_IMAPIViewAdviseSink;
+extern const IID IID_IMAPIFormAdviseSink;
+extern const IID IID_IMAPIForm;
+extern const IID IID_IMAPIFormMgr;
+extern const IID IID_IPersistMessage;
 
 struct SBinary {
   ULONG cb;
@@ -212,6 +242,11 @@ struct SPropProblem {
   ULONG ulIndex;
   ULONG ulPropTag;
   SCODE scode;
+};
+
+struct SPropProblemArray {
+  ULONG cProblem;
+  SPropProblem aProblem[1];
 };
 
 // Counted arrays end in an array of their counted elements; the layer

@@ -14,8 +14,14 @@
 
 #include "agents/mapi/mapi_defs.h"
 
+class IMessage;
+
 class IUnknown {
  public:
+  // The object as the interface `iid`, with a new reference; otherwise
+  // E_NOINTERFACE and a null *out. Unless an object says otherwise it
+  // answers every interface of this layer that it implements.
+  virtual HRESULT QueryInterface(const IID* iid, void** out);
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
 
@@ -29,7 +35,33 @@ class IStream : public IUnknown {
   // origin: STREAM_SEEK_SET, _CUR or _END; new_position may be null.
   virtual HRESULT Seek(int64_t move, ULONG origin, uint64_t* new_position) = 0;
   virtual HRESULT Stat(STATSTG* stat, ULONG flags) = 0;
+  // The layer's streams are read-only; these give E_NOTIMPL unless a
+  // stream says otherwise.
+  virtual HRESULT Write(const void* buffer, ULONG count, ULONG* written);
+  virtual HRESULT SetSize(uint64_t size);
+  virtual HRESULT CopyTo(IStream* to, uint64_t count, uint64_t* read, uint64_t* written);
+  virtual HRESULT Commit(ULONG flags);
+  virtual HRESULT Revert();
+  virtual HRESULT LockRegion(uint64_t offset, uint64_t count, ULONG type);
+  virtual HRESULT UnlockRegion(uint64_t offset, uint64_t count, ULONG type);
+  virtual HRESULT Clone(IStream** out);
 };
+
+// Bytes read at an offset (the storage under a stream).
+class ILockBytes : public IUnknown {
+ public:
+  virtual HRESULT ReadAt(uint64_t offset, void* buffer, ULONG count, ULONG* read) = 0;
+  virtual HRESULT WriteAt(uint64_t offset, const void* buffer, ULONG count, ULONG* written) = 0;
+  virtual HRESULT Flush() = 0;
+  virtual HRESULT SetSize(uint64_t size) = 0;
+  virtual HRESULT LockRegion(uint64_t offset, uint64_t count, ULONG type) = 0;
+  virtual HRESULT UnlockRegion(uint64_t offset, uint64_t count, ULONG type) = 0;
+  virtual HRESULT Stat(STATSTG* stat, ULONG flags) = 0;
+};
+
+// Lock bytes over a copy of `bytes` (the layer's stand-in for lock bytes
+// on a global memory block; the copy dies with the last reference).
+HRESULT CreateILockBytesOnHGlobal(std::string bytes, ILockBytes** out);
 
 class IMAPITable : public IUnknown {
  public:
@@ -54,6 +86,10 @@ class IMAPIProp : public IUnknown {
   virtual HRESULT OpenProperty(ULONG tag, const IID* iid, ULONG options, ULONG flags,
                                IUnknown** out) = 0;
   virtual HRESULT GetLastError(HRESULT hr, ULONG flags, MAPIERROR** error) = 0;
+  // Objects that can be written (a message being composed) take new values
+  // and keep them with SaveChanges; the others give MAPI_E_NO_ACCESS.
+  virtual HRESULT SetProps(ULONG count, const SPropValue* props, SPropProblemArray** problems);
+  virtual HRESULT SaveChanges(ULONG flags);
 };
 
 class IMAPIContainer : public IMAPIProp {
@@ -64,12 +100,21 @@ class IMAPIContainer : public IMAPIProp {
                             ULONG* obj_type, IUnknown** out) = 0;
 };
 
-class IMAPIFolder : public IMAPIContainer {};
+class IMAPIFolder : public IMAPIContainer {
+ public:
+  // A new message of the folder, written to its store's "Drafts" by
+  // SaveChanges. MAPI_E_NO_SUPPORT where the store cannot write.
+  virtual HRESULT CreateMessage(const IID* iid, ULONG flags, IMessage** out);
+  virtual HRESULT GetMessageStatus(ULONG cb, const BYTE* entry_id, ULONG flags, ULONG* status);
+};
 
 class IMsgStore : public IMAPIProp {
  public:
   virtual HRESULT OpenEntry(ULONG cb, const BYTE* entry_id, const IID* iid, ULONG flags,
                             ULONG* obj_type, IUnknown** out) = 0;
+  // Takes a submitted message (named by its id before submission) out of
+  // the outbox, back into the folder it was submitted from.
+  virtual HRESULT AbortSubmit(ULONG cb, const BYTE* entry_id, ULONG flags);
 };
 
 class IMessage : public IMAPIProp {
@@ -77,6 +122,16 @@ class IMessage : public IMAPIProp {
   virtual HRESULT GetAttachmentTable(ULONG flags, IMAPITable** table) = 0;
   virtual HRESULT OpenAttach(ULONG number, const IID* iid, ULONG flags, class IAttach** out) = 0;
   virtual HRESULT GetRecipientTable(ULONG flags, IMAPITable** table) = 0;
+  // Hands a saved message to the outbox; the spooler sends it on a flush
+  // (IMAPIStatus::FlushQueues). MAPI_E_NO_RECIPIENTS without a "To".
+  virtual HRESULT SubmitMessage(ULONG flags);
+};
+
+// A row of the session's status table. The spooler's row (PR_RESOURCE_TYPE
+// MAPI_SPOOLER) opens as the one that sends what the outboxes hold.
+class IMAPIStatus : public IMAPIProp {
+ public:
+  virtual HRESULT FlushQueues(ULONG ui_param, ULONG cb_target, const BYTE* target, ULONG flags) = 0;
 };
 
 class IAttach : public IMAPIProp {};
@@ -93,6 +148,8 @@ class IMAPISession : public IUnknown {
                                   ULONG flags, ULONG* result) = 0;
   virtual HRESULT GetLastError(HRESULT hr, ULONG flags, MAPIERROR** error) = 0;
   virtual HRESULT Logoff(ULONG ui_param, ULONG flags, ULONG reserved) = 0;
+  // Rows of PR_RESOURCE_TYPE, PR_ENTRYID and PR_DISPLAY_NAME.
+  virtual HRESULT GetStatusTable(ULONG flags, IMAPITable** table);
 };
 
 class IProfAdmin : public IUnknown {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "agents/mapi/rfc822_message.h"
 
@@ -113,6 +114,45 @@ HRESULT MemoryStream::Stat(STATSTG* stat, ULONG flags) {
   }
   return S_OK;
 }
+
+namespace {
+
+// Lock bytes over a private copy of bytes, read-only.
+class MemoryLockBytes final : public RefCounted<ILockBytes> {
+ public:
+  explicit MemoryLockBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+  HRESULT ReadAt(uint64_t offset, void* buffer, ULONG count, ULONG* read) override {
+    if (buffer == nullptr && count > 0) return STG_E_INVALIDPOINTER;
+    const uint64_t left = offset < bytes_.size() ? bytes_.size() - offset : 0;
+    const ULONG n = static_cast<ULONG>(std::min<uint64_t>(count, left));
+    if (n > 0) std::memcpy(buffer, bytes_.data() + offset, n);
+    if (read != nullptr) *read = n;
+    return S_OK;
+  }
+  HRESULT WriteAt(uint64_t offset, const void* buffer, ULONG count, ULONG* written) override {
+    if (written != nullptr) *written = 0;
+    return E_NOTIMPL;
+  }
+  HRESULT Flush() override { return S_OK; }
+  HRESULT SetSize(uint64_t size) override { return E_NOTIMPL; }
+  HRESULT LockRegion(uint64_t offset, uint64_t count, ULONG type) override { return E_NOTIMPL; }
+  HRESULT UnlockRegion(uint64_t offset, uint64_t count, ULONG type) override { return E_NOTIMPL; }
+  HRESULT Stat(STATSTG* stat, ULONG flags) override {
+    if (stat == nullptr) return STG_E_INVALIDPOINTER;
+    *stat = STATSTG{};
+    stat->type = STGTY_STREAM;
+    stat->cbSize = bytes_.size();
+    if (flags != STATFLAG_NONAME && FAILED(CopyText("LockBytes", nullptr, &stat->pwcsName))) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+  }
+
+ private:
+  const std::string bytes_;
+};
+
+}  // namespace
 
 HRESULT RowTable::SetColumns(const SPropTagArray* columns, ULONG flags) {
   if (columns == nullptr || columns->cValues > 0xFFFF) return MAPI_E_INVALID_PARAMETER;
@@ -227,3 +267,9 @@ HRESULT AttachObject::OpenProperty(ULONG tag, const IID* iid, ULONG options, ULO
 }
 
 }  // namespace mapi
+
+HRESULT CreateILockBytesOnHGlobal(std::string bytes, ILockBytes** out) {
+  if (out == nullptr) return E_INVALIDARG;
+  *out = new (std::nothrow) mapi::MemoryLockBytes(std::move(bytes));
+  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+}

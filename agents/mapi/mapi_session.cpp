@@ -2,9 +2,11 @@
 // layer's process-wide calls.
 #include <atomic>
 
+#include "agents/mapi/draft_message.h"
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/mapi_objects.h"
 #include "agents/mapi/profiles.h"
+#include "agents/mapi/spooler.h"
 
 namespace mapi {
 
@@ -105,6 +107,15 @@ class FolderObject final : public PropObject<IMAPIFolder> {
   HRESULT OpenEntry(ULONG cb, const BYTE* entry_id, const IID* iid, ULONG flags, ULONG* obj_type,
                     IUnknown** out) override;
 
+  // Every folder composes into the store's "Drafts".
+  HRESULT CreateMessage(const IID* iid, ULONG flags, IMessage** out) override {
+    if (out == nullptr) return MAPI_E_INVALID_PARAMETER;
+    *out = nullptr;
+    if (!store_->backend->SpecialFolder("Drafts")) return MAPI_E_NO_SUPPORT;
+    *out = new DraftMessage(store_);
+    return S_OK;
+  }
+
  private:
   const PropList& Props() const override { return props_; }
   const Store store_;
@@ -137,6 +148,19 @@ class StoreObject final : public PropObject<IMsgStore> {
     if (!id) return MAPI_E_INVALID_ENTRYID;
     if (id->uid != store_->uid) return MAPI_E_UNKNOWN_ENTRYID;
     return OpenInStore(store_, *id, obj_type, out);
+  }
+
+  HRESULT AbortSubmit(ULONG cb, const BYTE* entry_id, ULONG flags) override {
+    if (entry_id == nullptr || cb == 0) return MAPI_E_INVALID_ENTRYID;
+    std::optional<EntryId> id =
+        DecodeEntryId(std::string_view(reinterpret_cast<const char*>(entry_id), cb));
+    if (!id || id->kind != kEntryMessage) return MAPI_E_INVALID_ENTRYID;
+    if (id->uid != store_->uid) return MAPI_E_UNKNOWN_ENTRYID;
+    std::optional<std::string> outbox = store_->backend->SpecialFolder("Outbox");
+    if (!outbox || !store_->backend->MoveMessage(*outbox, id->message, id->folder)) {
+      return MAPI_E_NOT_FOUND;
+    }
+    return S_OK;
   }
 
   const PropList& Props() const override { return props_; }
@@ -233,8 +257,13 @@ class SessionObject final : public RefCounted<IMAPISession> {
     *out = nullptr;
     if (logged_off_) return MAPI_E_CALL_FAILED;
     if (entry_id == nullptr || cb == 0) return MAPI_E_INVALID_ENTRYID;
-    std::optional<EntryId> id =
-        DecodeEntryId(std::string_view(reinterpret_cast<const char*>(entry_id), cb));
+    const std::string_view bytes(reinterpret_cast<const char*>(entry_id), cb);
+    if (bytes == kSpoolerEntryId) {
+      *out = static_cast<IMAPIStatus*>(new Spooler(profile_.stores));
+      if (obj_type != nullptr) *obj_type = MAPI_STATUS;
+      return S_OK;
+    }
+    std::optional<EntryId> id = DecodeEntryId(bytes);
     if (!id) return MAPI_E_INVALID_ENTRYID;
     for (const Store& store : profile_.stores) {
       if (store->uid == id->uid) return OpenInStore(store, *id, obj_type, out);
@@ -257,6 +286,14 @@ class SessionObject final : public RefCounted<IMAPISession> {
 
   HRESULT Logoff(ULONG ui_param, ULONG flags, ULONG reserved) override {
     logged_off_ = true;
+    return S_OK;
+  }
+
+  HRESULT GetStatusTable(ULONG flags, IMAPITable** table) override {
+    if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
+    if (logged_off_) return MAPI_E_CALL_FAILED;
+    *table = new RowTable({PR_RESOURCE_TYPE, PR_ENTRYID, PR_DISPLAY_NAME}, 1,
+                          [](size_t) { return SpoolerRow(); });
     return S_OK;
   }
 

@@ -4,9 +4,13 @@
 //
 // A folder's directory is its names from the top folder down joined by
 // "/"; names must be plain (entry_id.h IsPlainName).
+//
+// Written messages (RFC 822 bytes, parsed as a Maildir's are) go into top
+// folders made when first needed; messages move between folders by name.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,10 +39,18 @@ class MemoryStore final : public StoreBackend {
   std::vector<std::string> Messages(const std::string& dir) override;
   std::shared_ptr<const MessageData> LoadMessage(const std::string& dir,
                                                  const std::string& unique) override;
+  std::optional<std::string> SpecialFolder(const std::string& name) override;
+  std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
+                                          const std::string& rfc822) override;
+  bool MoveMessage(const std::string& from, const std::string& unique,
+                   const std::string& to) override;
 
  private:
-  const MemoryFolder* Find(const std::string& dir) const;
-  const MemoryFolder top_;
+  // REQUIRES: mu_ held.
+  MemoryFolder* Find(const std::string& dir);
+  std::mutex mu_;
+  MemoryFolder top_;  // guarded by mu_
+  int written_ = 0;   // guarded by mu_
 };
 
 }  // namespace mapi

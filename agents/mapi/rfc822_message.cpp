@@ -122,6 +122,9 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
     const std::vector<Address> from = Addresses(g_mime_message_get_from(m));
     const std::vector<Address> sender = Addresses(g_mime_message_get_sender(m));
     if (!from.empty()) AddText(&props, PR_SENT_REPRESENTING_NAME, from[0].name);
+    if (!from.empty() && !from[0].address.empty()) {
+      AddText(&props, PR_SENT_REPRESENTING_EMAIL_ADDRESS, from[0].address);
+    }
     if (!sender.empty() || !from.empty()) {
       AddText(&props, PR_SENDER_NAME, (sender.empty() ? from : sender)[0].name);
     }

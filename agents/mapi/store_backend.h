@@ -37,6 +37,26 @@ class StoreBackend {
   // Null when the message is not there (any more).
   virtual std::shared_ptr<const MessageData> LoadMessage(const std::string& dir,
                                                          const std::string& unique) = 0;
+
+  // Writing, for stores that compose and send mail; the others keep these
+  // defaults, which refuse.
+  //
+  // The directory of the top folder `name` ("Drafts", "Outbox", "Sent"),
+  // made when missing; nullopt when the store cannot have it.
+  virtual std::optional<std::string> SpecialFolder(const std::string& name) { return std::nullopt; }
+  // Stores `rfc822` as message `unique` of folder `dir`, replacing it, or
+  // as a new message when `unique` is empty; the message's unique name, or
+  // nullopt when it could not be written.
+  virtual std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
+                                                  const std::string& rfc822) {
+    return std::nullopt;
+  }
+  // Moves message `unique` from folder `from` to folder `to`, keeping its
+  // name; false when it is not in `from` or cannot move.
+  virtual bool MoveMessage(const std::string& from, const std::string& unique,
+                           const std::string& to) {
+    return false;
+  }
 };
 
 }  // namespace mapi

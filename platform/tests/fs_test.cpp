@@ -126,3 +126,39 @@ TEST(FsTest, ReplaceFileContentsWritesAPrivateFileAndLeavesNoTemporary) {
 
 }  // namespace
 }  // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(FsTest, WriteThenRenameAndRenameNoReplace) {
+  const std::string root = testing::TestRoot();
+  std::filesystem::create_directories(root + "/tmp");
+  std::filesystem::create_directories(root + "/cur");
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  ASSERT_TRUE(WriteThenRename(root + "/tmp/m", "one", root + "/cur/m"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/tmp/m"));
+  EXPECT_EQ(read(root + "/cur/m"), "one");
+  EXPECT_EQ(std::filesystem::status(root + "/cur/m").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // A later write replaces; a temporary name in use is refused.
+  ASSERT_TRUE(WriteThenRename(root + "/tmp/m", "two", root + "/cur/m"));
+  EXPECT_EQ(read(root + "/cur/m"), "two");
+  std::ofstream(root + "/tmp/busy") << "other";
+  EXPECT_FALSE(WriteThenRename(root + "/tmp/busy", "three", root + "/cur/m"));
+  EXPECT_EQ(read(root + "/cur/m"), "two");
+
+  std::ofstream(root + "/cur/taken") << "kept";
+  EXPECT_FALSE(RenameNoReplace(root + "/cur/m", root + "/cur/taken"));
+  EXPECT_EQ(read(root + "/cur/taken"), "kept");
+  EXPECT_TRUE(RenameNoReplace(root + "/cur/m", root + "/tmp/moved"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/cur/m"));
+  EXPECT_EQ(read(root + "/tmp/moved"), "two");
+}
+
+}  // namespace
+}  // namespace lumora

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,34 @@ TEST(ProcessTest, AProcessStartedUnderAnotherRootIsNotFound) {
   for (Process* p : {&*theirs, &*mine}) {
     EndProcess(p->pid());
     p->Wait(20000);
+  }
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(ProcessTest, RunWithInputFeedsTheChildAndGivesItsExitCode) {
+  const std::string out = testing::TestRoot() + "/input.txt";
+  const struct {
+    std::vector<std::string> argv;
+    std::optional<int> code;
+    const char* written;
+  } kCases[] = {
+      {{"/bin/sh", "-c", "cat > \"$0\"", out}, 0, "line one\n.\nline three\n"},
+      {{"/bin/sh", "-c", "cat > \"$0\"; exit 3", out}, 3, "line one\n.\nline three\n"},
+      {{testing::TestRoot() + "/no-such-program"}, std::nullopt, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argv[0] + " " + std::to_string(c.code.value_or(-1)));
+    std::filesystem::remove(out);
+    std::string error;
+    EXPECT_EQ(RunWithInput(c.argv, "line one\n.\nline three\n", 20000, &error), c.code) << error;
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              c.written);
   }
 }
 

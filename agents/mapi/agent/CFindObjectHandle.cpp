@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "agents/mapi/agent/CMyStream.h"
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/agent/streams.h"
 #include "common/CCustomExtension.h"

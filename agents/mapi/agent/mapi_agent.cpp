@@ -21,6 +21,9 @@
 #include "agents/mapi/agent/CEnumNode.h"
 #include "agents/mapi/agent/CFindObjectHandle.h"
 #include "agents/mapi/agent/CMAPIRegistry.h"
+#include "agents/mapi/agent/CMyMessageSite.h"
+#include "agents/mapi/agent/CMyStream.h"
+#include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/agent/CPropPage.h"
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/agent/mapi_strings.h"
@@ -28,6 +31,7 @@
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/agent/show_object.h"
 #include "agents/mapi/agent/streams.h"
+#include "agents/mapi/message_form.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
 #include "common/agent_attributes.h"
@@ -35,7 +39,9 @@
 #include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/person.h"
 
 #define TIV_MAPI_EXPORT __attribute__((visibility("default")))
 
@@ -499,6 +505,32 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
     if (identity) result = ShowIdentity(worker.get(), *identity);
   } catch (const std::bad_alloc&) {
     result = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (result == 0) {
+    // The caller returns once the person closed every form this opened:
+    // while a site or view context lives, a form is open.
+    while (CMyMessageSite::Live() > 0 || CMyViewContext::Live() > 0) {
+      MSG msg;
+      if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          PostQuitMessage(static_cast<INT>(msg.wParam));
+          break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        continue;
+      }
+      // Registered before the check, so that the end of watching wakes us.
+      lumora::PersonWait wait;
+      if (!lumora::PersonWatching()) {
+        // Nobody is left to close the forms: they close now. Objects that
+        // no form of ours holds do not keep the caller waiting.
+        if (!mapi::CloseOpenForms()) break;
+        continue;
+      }
+      lumora::WaitMessageOrPerson();
+    }
+    mapi::ReleaseClosedForms();
   }
   if (result == ERROR_FILE_NOT_FOUND) {
     const std::string text =

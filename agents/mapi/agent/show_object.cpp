@@ -8,7 +8,11 @@
 #include <system_error>
 
 #include "agents/mapi/agent/CFindObjectHandle.h"
+#include "agents/mapi/agent/CMyMessageSite.h"
+#include "agents/mapi/agent/CMyViewAdviseSink.h"
+#include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/agent/agent_log.h"
+#include "agents/mapi/mail_program.h"
 #include "platform/dir_walk.h"
 #include "platform/fd.h"
 #include "platform/message.h"
@@ -18,6 +22,9 @@
 #include "platform/tempfile.h"
 
 namespace mapi_agent {
+
+using mapi::NewFileIn;
+using mapi::NewShowFolder;
 
 namespace {
 
@@ -34,52 +41,6 @@ constexpr ULONG kPiece = 256;
 // Of an attachment, this much is looked at to tell a program.
 constexpr size_t kHeadBytes = 64;
 
-// A new private folder for one showing; "" when it cannot be made.
-std::string NewShowFolder() {
-  const std::string base = MailViewFolder();
-  if (base.empty() || !lumora::MakeDirs(base) || !lumora::IsPrivateToUser(base))
-    return std::string();
-  return lumora::MakeTempDir(base, "show-");
-}
-
-// A new file `name` (mode 0600) inside the new, empty folder `folder`.
-std::optional<lumora::TempFile> NewFileIn(const std::string& folder, const std::string& name) {
-  auto temp = lumora::MakeTempFile(folder, ".part-");
-  if (!temp) return std::nullopt;
-  std::error_code ec;
-  const std::string path = folder + "/" + name;
-  // The folder is ours and was empty: nothing of that name is there to
-  // be replaced.
-  if (std::filesystem::exists(path, ec) || ec) return std::nullopt;
-  std::filesystem::rename(temp->path, path, ec);
-  if (ec) {
-    lumora::RemoveOwnFile(temp->path);
-    return std::nullopt;
-  }
-  temp->path = path;
-  return temp;
-}
-
-HRESULT DisplayMessage(IMessage* message) {
-  std::string bytes;
-  HRESULT hr = HrGetMessageRfc822(message, &bytes);
-  std::string folder;
-  std::optional<lumora::TempFile> file;
-  if (SUCCEEDED(hr) && !(folder = NewShowFolder()).empty() &&
-      (file = NewFileIn(folder, "message.eml")) &&
-      lumora::WriteFull(file->fd.get(), bytes.data(), bytes.size()) ==
-          static_cast<ssize_t>(bytes.size())) {
-    file->fd.reset();
-    if (lumora::ShellOpen(file->path)) return S_OK;
-    hr = E_FAIL;
-  } else if (SUCCEEDED(hr)) {
-    hr = E_FAIL;
-  }
-  MA_LOG("DisplayMessage failed: 0x%x", hr);
-  MessageBox(0, kFormText, kDisplayCaption, MB_OK | MB_ICONEXCLAMATION);
-  return hr;
-}
-
 std::optional<std::string> OneText(IMAPIProp* object, ULONG tag) {
   SPropValue* value = nullptr;
   if (FAILED(HrGetOneProp(object, tag, &value))) return std::nullopt;
@@ -87,6 +48,118 @@ std::optional<std::string> OneText(IMAPIProp* object, ULONG tag) {
   if (value->Value.lpszA != nullptr) out = value->Value.lpszA;
   MAPIFreeBuffer(value);
   return out;
+}
+
+// `object` opened from the entry id in its property `tag`.
+template <typename T>
+HRESULT OpenParent(IMAPISession* session, IMAPIProp* object, ULONG tag, T** out) {
+  *out = nullptr;
+  SPropValue* id = nullptr;
+  HRESULT hr = HrGetOneProp(object, tag, &id);
+  if (FAILED(hr)) return hr;
+  MapiRef<IUnknown> opened;
+  ULONG type = 0;
+  hr = session->OpenEntry(id->Value.bin.cb, id->Value.bin.lpb, nullptr,
+                          MAPI_BEST_ACCESS | MAPI_MODIFY, &type, opened.put());
+  MAPIFreeBuffer(id);
+  if (FAILED(hr)) return hr;
+  *out = dynamic_cast<T*>(opened.get());
+  if (*out == nullptr) return MAPI_E_INVALID_ENTRYID;
+  opened.release();
+  return S_OK;
+}
+
+// A form's or manager's GetLastError text in a box, its component as the
+// caption; false when it has none.
+template <typename T>
+bool ErrorBox(T* object, HRESULT hr) {
+  MAPIERROR* error = nullptr;
+  if (object == nullptr || object->GetLastError(hr, 0, &error) != S_OK || error == nullptr) {
+    return false;
+  }
+  const bool shown = error->lpszError != nullptr && error->lpszError[0] != '\0';
+  if (shown) {
+    MessageBox(0, error->lpszError, error->lpszComponent != nullptr ? error->lpszComponent : "",
+               MB_OK | MB_ICONEXCLAMATION);
+  }
+  MAPIFreeBuffer(error);
+  return shown;
+}
+
+// Loads the message's form through the form manager and opens it; the
+// form then lives through the site and sinks it holds.
+HRESULT DisplayMessage(IMAPISession* session, IMessage* message) {
+  MapiRef<IMsgStore> store;
+  HRESULT hr = OpenParent(session, message, PR_STORE_ENTRYID, store.put());
+  if (FAILED(hr)) {
+    MA_LOG("GetParentStore returned %x", hr);
+    return hr;
+  }
+  MapiRef<IMAPIFolder> folder;
+  hr = OpenParent(session, message, PR_PARENT_ENTRYID, folder.put());
+  if (FAILED(hr)) MA_LOG("GetParentFolder return %x", hr);
+  ULONG status = 0;
+  if (folder) {
+    SPropValue* id = nullptr;
+    if (SUCCEEDED(HrGetOneProp(message, PR_ENTRYID, &id))) {
+      folder->GetMessageStatus(id->Value.bin.cb, id->Value.bin.lpb, 0, &status);
+      MAPIFreeBuffer(id);
+    }
+  }
+  const std::optional<std::string> message_class = OneText(message, PR_MESSAGE_CLASS);
+  if (!message_class) {
+    MessageBox(0, kFormText, kDisplayCaption, MB_OK);
+    return MAPI_E_NOT_FOUND;
+  }
+  CMyMessageSite* raw_site = nullptr;
+  if (FAILED(hr = MyCreateMessageSite(session, store.get(), folder.get(), message, &raw_site))) {
+    MA_LOG("MyCreateMessageSite returned %x, pSite = %x", hr, 0);
+    return hr;
+  }
+  MapiRef<CMyMessageSite> site(raw_site);
+  CMyViewContext* raw_context = nullptr;
+  if (FAILED(hr = CMyViewContext::Create(&raw_context))) return hr;
+  MapiRef<CMyViewContext> context(raw_context);
+  MapiRef<IMAPIFormMgr> manager;
+  hr = MAPIOpenFormMgr(session, manager.put());
+  if (FAILED(hr) || !manager) {
+    MA_LOG("MAPIOpenFormMgr returned %x. lpFormMgr = %x", hr, 0);
+    return FAILED(hr) ? hr : E_FAIL;
+  }
+  MapiRef<IMAPIForm> form;
+  auto load = [&](const char* form_class) {
+    void* out = nullptr;
+    const HRESULT result = manager->LoadForm(0, 0, form_class, status, 0, folder.get(), site.get(),
+                                             message, context.get(), &IID_IMAPIForm, &out);
+    if (SUCCEEDED(result)) *form.put() = static_cast<IMAPIForm*>(out);
+    return result;
+  };
+  hr = load(message_class->c_str());
+  if (hr == MAPI_E_EXTENDED_ERROR) {
+    ErrorBox(manager.get(), hr);
+    if (FAILED(hr = load("IPM.NOTE"))) {
+      MessageBox(0, kFormText, kDisplayCaption, MB_OK);
+      return E_FAIL;
+    }
+  } else if (hr == E_INVALIDARG) {
+    return E_FAIL;
+  } else if (FAILED(hr)) {
+    MA_LOG("LoadForm returned value %x\n", hr);
+    return E_FAIL;
+  }
+  MapiRef<CMyViewAdviseSink> sink(CMyViewAdviseSink::Create());
+  ULONG connection = 0;
+  if (sink) form->Advise(sink.get(), &connection);
+  hr = form->DoVerb(EXCHIVERB_OPEN, context.get(), 0, nullptr);
+  if (hr == E_INVALIDARG) {
+    const RECT position{-4, -4, 1602, 1176};
+    hr = form->DoVerb(EXCHIVERB_OPEN, context.get(), 0, &position);
+  }
+  if (FAILED(hr)) {
+    if (!ErrorBox(form.get(), hr)) MessageBox(0, kFormText, kDisplayCaption, MB_OK);
+    return hr;
+  }
+  return S_OK;
 }
 
 void Box(const char* format, const std::string& path, const char* caption, UINT type) {
@@ -165,7 +238,7 @@ HRESULT RunAttachment(CFindObjectHandle* worker, IMAPISession* session,
   MapiRef<IMessage> message;
   HRESULT hr = worker->GetMessageInterface(session, identity.entryId, message.put());
   if (hr != S_OK) return hr;
-  if (FAILED(hr = DisplayMessage(message.get()))) return hr;
+  if (FAILED(hr = DisplayMessage(session, message.get()))) return hr;
   MapiRef<IAttach> attach;
   hr = worker->GetAttachmentInterface(session, identity.entryId, identity.extra, attach.put());
   if (FAILED(hr)) {
@@ -186,7 +259,7 @@ HRESULT RunAttachment(CFindObjectHandle* worker, IMAPISession* session,
       MA_LOG("IAttach::OpenProperty returned 0x%x", hr);
       return hr;
     }
-    DisplayMessage(embedded.get());
+    DisplayMessage(session, embedded.get());
     return S_OK;
   }
   if (m == ATTACH_BY_VALUE) return RunByValue(attach.get());
@@ -213,15 +286,6 @@ void Cdlfile::Advance(uint32_t bytes) {
   range.max = 100;
   range.pos = total_ == 0 ? 0 : static_cast<INT>(uint64_t{written_} * 100 / total_);
   SetRange(kProgress, range);
-}
-
-std::string MailViewFolder() {
-  // The opener is handed paths under this folder; an absolute one can never
-  // be read as an option, whatever the attachment is called.
-  std::error_code ec;
-  const std::filesystem::path folder =
-      std::filesystem::absolute(lumora::RuntimeDir() + "/mail-view", ec);
-  return ec ? std::string() : folder.string();
 }
 
 std::string SafeAttachmentName(const std::string& name) {
@@ -265,7 +329,7 @@ int32_t ShowIdentity(CFindObjectHandle* worker, const ObjectIdentity& identity) 
   if (identity.kind == kKindMessage) {
     MapiRef<IMessage> message;
     hr = worker->GetMessageInterface(session.get(), identity.entryId, message.put());
-    if (hr == S_OK) hr = DisplayMessage(message.get());
+    if (hr == S_OK) hr = DisplayMessage(session.get(), message.get());
   } else if (identity.kind == kKindAttachment) {
     hr = RunAttachment(worker, session.get(), identity);
   } else {

@@ -1,20 +1,22 @@
-// Showing a found message or attachment in the user's own programs.
+// Showing a found message or attachment.
 //
-// A message is written, as its RFC 822 bytes, to a new ".eml" file in a
-// private folder of its own under <runtime>/mail-view (folders 0700, files
-// 0600) and opened with `xdg-open`; the mail program shows it and does
-// Reply and Forward. An attachment shows its message first; an embedded
-// message then opens the same way, and an attachment by value is written
-// under its base name (never over a file) through the progress dialog
-// (Cdlfile: 256-byte pieces, Cancel) and opened, unless it is a program,
-// script or launcher, which is written and not opened. Failures are told
-// in message boxes; nothing else is started.
+// A message is shown in its form (agents/mapi/message_form.h), loaded
+// through the layer's form manager and hosted by the agent's message site,
+// view context and view advise sink; with nobody watching, the form hands
+// the message to the user's mail program (agents/mapi/mail_program.h). An
+// attachment shows its message first; an embedded message then shows the
+// same way, and an attachment by value is written under its base name
+// (never over a file) through the progress dialog (Cdlfile: 256-byte
+// pieces, Cancel) into a private folder and opened, unless it is a
+// program, script or launcher, which is written and not opened. Failures
+// are told in message boxes; nothing else is started.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "agents/mapi/agent/object_identity.h"
+#include "agents/mapi/mail_program.h"
 #include "platform/dialog.h"
 
 namespace mapi_agent {
@@ -39,9 +41,8 @@ class Cdlfile final : public lumora::DialogModel {
   bool cancelled_ = false;
 };
 
-// The folder under which showings are written, as an absolute path; ""
-// when the working folder cannot be read to make it one.
-std::string MailViewFolder();
+// The folder under which showings are written (mail_program.h).
+using mapi::MailViewFolder;
 
 // An attachment's file name as it is written and handed to the opener: its
 // base name with each control character (0x00-0x1F, 0x7F) as '_';

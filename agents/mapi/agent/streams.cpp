@@ -36,58 +36,6 @@ HRESULT SetName(STATSTG* stat, ULONG flags, const char* name) {
 
 }  // namespace
 
-IStream* CMyStream::Create(std::string bytes) { return new CMyStream(std::move(bytes)); }
-
-ULONG CMyStream::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
-HRESULT CMyStream::Read(void* buffer, ULONG count, ULONG* read) {
-  const size_t size = bytes_.size();
-  const size_t n = position_ >= size ? 0 : std::min<size_t>(count, size - position_);
-  if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
-  position_ += static_cast<uint32_t>(n);
-  if (read != nullptr) *read = static_cast<ULONG>(n);
-  return S_OK;
-}
-
-HRESULT CMyStream::Seek(int64_t move, ULONG origin, uint64_t* new_position) {
-  const uint32_t size = static_cast<uint32_t>(bytes_.size());
-  const uint32_t offset = static_cast<uint32_t>(move);
-  switch (origin) {
-    case STREAM_SEEK_SET:
-      position_ = offset < size ? offset : size;
-      break;
-    case STREAM_SEEK_CUR:
-      if (offset != 0) {
-        position_ += offset;  // wraps at 32 bits
-        if (position_ > size) position_ = size == 0 ? 0 : size - 1;
-      }
-      break;
-    case STREAM_SEEK_END: {
-      const int32_t signed_offset = static_cast<int32_t>(offset);
-      const uint64_t magnitude =
-          signed_offset < 0 ? uint64_t{0} - static_cast<int64_t>(signed_offset) : signed_offset;
-      position_ = magnitude <= size ? size + signed_offset : 0;
-      break;
-    }
-    default:
-      return STG_E_INVALIDFUNCTION;
-  }
-  if (new_position != nullptr) *new_position = position_;
-  return S_OK;
-}
-
-HRESULT CMyStream::Stat(STATSTG* stat, ULONG flags) {
-  if (stat == nullptr) return STG_E_INVALIDPOINTER;
-  *stat = STATSTG{};
-  stat->type = STGTY_STREAM;
-  stat->cbSize = bytes_.size();
-  return SetName(stat, flags, "MemoryStream");
-}
-
 bool CCustomExtIStream::Redirect(IStream** stream, const std::string& extension,
                                  CCustomExtension* host) {
   if (host == nullptr || host->temp_folder().empty()) return false;

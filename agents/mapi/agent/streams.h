@@ -1,7 +1,6 @@
-// The agent's text streams: CMyStream, a stream over bytes in memory, and
-// CCustomExtIStream, the text a converter plug-in made of an attachment.
-// Both are reference-counted and die with their last reference; one
-// stream serves one opened object.
+// CCustomExtIStream: the text a converter plug-in made of an attachment,
+// reference-counted, dying with its last reference; one stream serves one
+// opened object.
 #pragma once
 
 #include <atomic>
@@ -13,26 +12,6 @@
 class CCustomExtension;
 
 namespace mapi_agent {
-
-class CMyStream final : public IStream {
- public:
-  // A new stream over `bytes` with one reference.
-  static IStream* Create(std::string bytes);
-
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override;
-  HRESULT Read(void* buffer, ULONG count, ULONG* read) override;
-  // Positions are clamped to the bytes: from the start to at most the size,
-  // from the current place to at most size - 1, from the end to at least 0.
-  HRESULT Seek(int64_t move, ULONG origin, uint64_t* new_position) override;
-  HRESULT Stat(STATSTG* stat, ULONG flags) override;
-
- private:
-  explicit CMyStream(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::atomic<ULONG> references_{1};
-  std::string bytes_;
-  uint32_t position_ = 0;
-};
 
 class CCustomExtIStream final : public IStream {
  public:

@@ -26,6 +26,7 @@
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/message_param.h"
+#include "platform/person.h"
 #include "platform/registry.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
@@ -421,6 +422,9 @@ class MapiShowTest : public MapiPageTest {
               ERROR_SUCCESS);
     RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(maildir_.c_str()),
                   static_cast<DWORD>(maildir_.size() + 1));
+    // The default store, where replies are composed.
+    const DWORD one = 1;
+    RegSetValueEx(key, "Default", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
     RegCloseKey(key);
     SetRegValue(kFileKey.c_str(), "IndexAll", 1u);
     fs::create_directories(root_ + "/bin");
@@ -538,6 +542,37 @@ TEST_F(MapiShowTest, MessagesAndAttachmentsOpenInTheUsersProgramsSafely) {
   EXPECT_EQ(v->getObjectIcon(bad.get(), &large, &small), ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(large + small, 0);
   EXPECT_EQ(Opened(7).size(), 7u);
+}
+
+// While a person watches, RunObject shows the form and returns once it is
+// closed: by its Close button, or because watching ended.
+TEST_F(MapiShowTest, WatchedRunObjectWaitsUntilTheFormCloses) {
+  const struct {
+    const char* how;
+    bool by_button;
+  } kCases[] = {{"Close", true}, {"watching ends", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.how);
+    lumora::SetPersonWatching(true);
+    bool seen = false;
+    const bool by_button = c.by_button;
+    const UINT timer = lumora::SetTimerCallback(0, 0, 10, [&seen, by_button](HWND, UINT) {
+      const HWND form = FindWindow(nullptr, "Files");
+      if (form == 0 || !IsWindowVisible(form)) return;
+      seen = true;
+      if (by_button) {
+        SendMessage(form, WM_COMMAND, IDCANCEL, 0);
+      } else {
+        lumora::SetPersonWatching(false);
+      }
+    });
+    EXPECT_EQ(Run("1.m"), 0);
+    KillTimer(0, timer);
+    lumora::SetPersonWatching(false);
+    EXPECT_TRUE(seen);
+  }
+  // Nothing went to the mail program.
+  EXPECT_FALSE(fs::exists(root_ + "/opened.txt"));
 }
 
 // Control characters in an attachment's name become '_' before the name

@@ -1,0 +1,115 @@
+// Messages being composed (see draft_message.h).
+#include "agents/mapi/draft_message.h"
+
+#include <ctime>
+
+#include "agents/mapi/entry_id.h"
+#include "agents/mapi/rfc822_writer.h"
+
+namespace mapi {
+
+namespace {
+
+// Properties that name the message; the store sets them, never the form.
+bool IsIdentity(ULONG tag) {
+  const ULONG id = PROP_ID(tag);
+  return id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_STORE_ENTRYID) ||
+         id == PROP_ID(PR_PARENT_ENTRYID) || id == PROP_ID(PR_OBJECT_TYPE) ||
+         id == PROP_ID(PR_RECORD_KEY);
+}
+
+}  // namespace
+
+DraftMessage::DraftMessage(std::shared_ptr<const StoreConfig> store) : store_(std::move(store)) {
+  props_ = {LongProp(PR_OBJECT_TYPE, MAPI_MESSAGE), TextProp(PR_MESSAGE_CLASS, "IPM.Note"),
+            TextProp(PR_STORE_ENTRYID, EncodeEntryId({store_->uid, kEntryStore, "", ""}))};
+}
+
+void DraftMessage::Set(Prop prop) {
+  for (Prop& p : props_) {
+    if (p.tag == prop.tag) {
+      p = std::move(prop);
+      return;
+    }
+  }
+  props_.push_back(std::move(prop));
+}
+
+HRESULT DraftMessage::SetProps(ULONG count, const SPropValue* props, SPropProblemArray** problems) {
+  if (problems != nullptr) *problems = nullptr;
+  if (count > 0 && props == nullptr) return MAPI_E_INVALID_PARAMETER;
+  if (submitted_) return MAPI_E_SUBMITTED;
+  for (ULONG i = 0; i < count; ++i) {
+    const SPropValue& v = props[i];
+    if (IsIdentity(v.ulPropTag)) continue;
+    switch (PROP_TYPE(v.ulPropTag)) {
+      case PT_STRING8:
+        Set(TextProp(v.ulPropTag, v.Value.lpszA != nullptr ? v.Value.lpszA : ""));
+        break;
+      case PT_BINARY:
+        Set(TextProp(v.ulPropTag,
+                     std::string_view(reinterpret_cast<const char*>(v.Value.bin.lpb),
+                                      v.Value.bin.lpb != nullptr ? v.Value.bin.cb : 0)));
+        break;
+      case PT_LONG:
+        Set(LongProp(v.ulPropTag, v.Value.l));
+        break;
+      case PT_BOOLEAN:
+        Set(BoolProp(v.ulPropTag, v.Value.b != 0));
+        break;
+      default:
+        return MAPI_E_NO_SUPPORT;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT DraftMessage::SaveChanges(ULONG flags) {
+  if (submitted_) return MAPI_E_SUBMITTED;
+  if (drafts_.empty()) {
+    std::optional<std::string> drafts = store_->backend->SpecialFolder("Drafts");
+    if (!drafts) return MAPI_E_NO_SUPPORT;
+    drafts_ = *drafts;
+  }
+  std::optional<std::string> unique =
+      store_->backend->WriteMessage(drafts_, unique_, ComposeRfc822(props_, std::time(nullptr)));
+  if (!unique) return MAPI_E_DISK_ERROR;
+  unique_ = *unique;
+  Set(TextProp(PR_ENTRYID, EncodeEntryId({store_->uid, kEntryMessage, drafts_, unique_})));
+  Set(TextProp(PR_PARENT_ENTRYID, EncodeEntryId({store_->uid, kEntryFolder, drafts_, ""})));
+  return S_OK;
+}
+
+HRESULT DraftMessage::SubmitMessage(ULONG flags) {
+  if (submitted_) return MAPI_E_SUBMITTED;
+  const Prop* to = FindProp(props_, PR_DISPLAY_TO);
+  const Prop* cc = FindProp(props_, PR_DISPLAY_CC);
+  if ((to == nullptr || to->bytes.empty()) && (cc == nullptr || cc->bytes.empty())) {
+    return MAPI_E_NO_RECIPIENTS;
+  }
+  HRESULT hr;
+  if (unique_.empty() && FAILED(hr = SaveChanges(0))) return hr;
+  std::optional<std::string> outbox = store_->backend->SpecialFolder("Outbox");
+  if (!outbox || !store_->backend->MoveMessage(drafts_, unique_, *outbox)) return MAPI_E_DISK_ERROR;
+  submitted_ = true;
+  return S_OK;
+}
+
+HRESULT DraftMessage::GetAttachmentTable(ULONG flags, IMAPITable** table) {
+  if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *table = new RowTable({PR_ATTACH_NUM}, 0, [](size_t) { return PropList{}; });
+  return S_OK;
+}
+
+HRESULT DraftMessage::OpenAttach(ULONG number, const IID* iid, ULONG flags, IAttach** out) {
+  if (out != nullptr) *out = nullptr;
+  return MAPI_E_NOT_FOUND;
+}
+
+HRESULT DraftMessage::GetRecipientTable(ULONG flags, IMAPITable** table) {
+  if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *table = new RowTable({PR_DISPLAY_NAME}, 0, [](size_t) { return PropList{}; });
+  return S_OK;
+}
+
+}  // namespace mapi

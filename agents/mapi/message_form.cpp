@@ -1,0 +1,367 @@
+// The message form (see message_form.h).
+#include "agents/mapi/message_form.h"
+
+#include <cctype>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "agents/mapi/mail_program.h"
+#include "platform/message.h"
+#include "platform/person.h"
+#include "platform/window.h"
+#include "platform/window_endpoint.h"
+
+namespace mapi {
+
+namespace {
+
+// This thread's form windows: open ones, and closed ones waiting to be
+// destroyed outside their handlers.
+thread_local std::vector<std::unique_ptr<MessageFormDialog>> open_windows;
+thread_local std::vector<std::unique_ptr<MessageFormDialog>> closed_windows;
+
+std::string Text(IMAPIProp* object, ULONG tag) {
+  SPropValue* value = nullptr;
+  if (FAILED(HrGetOneProp(object, tag, &value))) return std::string();
+  std::string out = value->Value.lpszA != nullptr ? value->Value.lpszA : "";
+  MAPIFreeBuffer(value);
+  return out;
+}
+
+std::string DateText(IMAPIProp* object) {
+  SPropValue* value = nullptr;
+  if (FAILED(HrGetOneProp(object, PR_MESSAGE_DELIVERY_TIME, &value))) return std::string();
+  const uint64_t ticks =
+      (uint64_t{value->Value.ft.dwHighDateTime} << 32) | value->Value.ft.dwLowDateTime;
+  MAPIFreeBuffer(value);
+  const time_t t = static_cast<time_t>(ticks / 10000000) - 11644473600LL;
+  struct tm local {};
+  localtime_r(&t, &local);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M", &local);
+  return text;
+}
+
+std::string Prefixed(const std::string& prefix, const std::string& subject) {
+  if (subject.size() >= prefix.size()) {
+    bool same = true;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      same = same && std::tolower(static_cast<unsigned char>(subject[i])) ==
+                         std::tolower(static_cast<unsigned char>(prefix[i]));
+    }
+    if (same) return subject;
+  }
+  return prefix + " " + subject;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "> ";
+  for (char c : text) {
+    if (c == '\r') continue;
+    out.push_back(c);
+    if (c == '\n') out += "> ";
+  }
+  return out;
+}
+
+}  // namespace
+
+FormFields ReadFields(IMessage* message) {
+  FormFields f;
+  const std::string name = Text(message, PR_SENT_REPRESENTING_NAME);
+  const std::string address = Text(message, PR_SENT_REPRESENTING_EMAIL_ADDRESS);
+  f.from = address.empty() || address == name
+               ? (name.empty() ? Text(message, PR_SENDER_NAME) : name)
+               : name + " <" + address + ">";
+  f.to = Text(message, PR_DISPLAY_TO);
+  f.cc = Text(message, PR_DISPLAY_CC);
+  f.date = DateText(message);
+  f.subject = Text(message, PR_SUBJECT);
+  f.text = Text(message, PR_BODY);
+  MapiRef<IMAPITable> table;
+  if (SUCCEEDED(message->GetAttachmentTable(0, table.put()))) {
+    SizedSPropTagArray<1> columns;
+    columns.aulPropTag[0] = PR_ATTACH_LONG_FILENAME;
+    SRowSet* rows = nullptr;
+    ULONG count = 0;
+    if (SUCCEEDED(table->SetColumns(columns.get(), 0)) &&
+        SUCCEEDED(table->GetRowCount(0, &count)) &&
+        SUCCEEDED(table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
+      for (ULONG i = 0; i < rows->cRows; ++i) {
+        const SRow& row = rows->aRow[i];
+        if (row.cValues == 1 && row.lpProps[0].ulPropTag == PR_ATTACH_LONG_FILENAME) {
+          f.attachments.emplace_back(row.lpProps[0].Value.lpszA);
+        } else {
+          f.attachments.emplace_back("(attachment)");
+        }
+      }
+      FreeProws(rows);
+    }
+  }
+  return f;
+}
+
+void ReleaseClosedForms() { closed_windows.clear(); }
+
+bool CloseOpenForms() {
+  if (open_windows.empty()) return false;
+  // Closing moves each window from the open list.
+  std::vector<MessageFormDialog*> open;
+  for (const auto& w : open_windows) open.push_back(w.get());
+  for (MessageFormDialog* w : open) w->Close();
+  return true;
+}
+
+MessageForm::MessageForm() = default;
+
+MessageForm::~MessageForm() = default;
+
+HRESULT MessageForm::QueryInterface(const IID* iid, void** out) {
+  if (out == nullptr) return E_INVALIDARG;
+  if (iid == &IID_IPersistMessage) {
+    AddRef();
+    *out = static_cast<IPersistMessage*>(&persist_);
+    return S_OK;
+  }
+  return RefCounted<IMAPIForm>::QueryInterface(iid, out);
+}
+
+HRESULT MessageForm::GetLastError(HRESULT hr, ULONG flags, MAPIERROR** error) {
+  if (error == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *error = nullptr;
+  if (last_error_.empty()) return MakeMapiError(hr, error);
+  void* block = nullptr;
+  if (FAILED(MAPIAllocateBuffer(sizeof(MAPIERROR), &block))) return MAPI_E_NOT_ENOUGH_MEMORY;
+  auto* e = static_cast<MAPIERROR*>(block);
+  *e = MAPIERROR{};
+  e->ulLowLevelError = static_cast<ULONG>(hr);
+  for (auto [text, out] : {std::pair(last_error_, &e->lpszError),
+                           std::pair(std::string("Message form"), &e->lpszComponent)}) {
+    void* copy = nullptr;
+    if (FAILED(MAPIAllocateMore(static_cast<ULONG>(text.size() + 1), block, &copy))) {
+      MAPIFreeBuffer(block);
+      return MAPI_E_NOT_ENOUGH_MEMORY;
+    }
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<char*>(copy));
+    *out = static_cast<char*>(copy);
+  }
+  *error = e;
+  return S_OK;
+}
+
+HRESULT MessageForm::SetViewContext(IMAPIViewContext* view_context) {
+  if (view_context != nullptr) view_context->AddRef();
+  view_context_ = MapiRef<IMAPIViewContext>(view_context);
+  return S_OK;
+}
+
+HRESULT MessageForm::GetViewContext(IMAPIViewContext** view_context) {
+  if (view_context == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *view_context = view_context_.get();
+  if (*view_context == nullptr) return S_FALSE;
+  (*view_context)->AddRef();
+  return S_OK;
+}
+
+HRESULT MessageForm::Advise(IMAPIViewAdviseSink* sink, ULONG* connection) {
+  if (sink == nullptr || connection == nullptr) return MAPI_E_INVALID_PARAMETER;
+  sink->AddRef();
+  sink_ = MapiRef<IMAPIViewAdviseSink>(sink);
+  *connection = 1;
+  return S_OK;
+}
+
+HRESULT MessageForm::Unadvise(ULONG connection) {
+  if (connection != 1 || !sink_) return MAPI_E_NOT_FOUND;
+  sink_.reset();
+  return S_OK;
+}
+
+void MessageForm::Hold(IMAPIMessageSite* site, IMessage* message) {
+  if (site != nullptr) site->AddRef();
+  if (message != nullptr) message->AddRef();
+  site_ = MapiRef<IMAPIMessageSite>(site);
+  message_ = MapiRef<IMessage>(message);
+}
+
+HRESULT MessageForm::Persist::InitNew(IMAPIMessageSite* site, IMessage* message) {
+  if (message == nullptr) return MAPI_E_INVALID_PARAMETER;
+  form_->Hold(site, message);
+  form_->composed_ = true;
+  form_->dirty_ = true;
+  return S_OK;
+}
+
+HRESULT MessageForm::Persist::Load(IMAPIMessageSite* site, IMessage* message, ULONG status,
+                                   ULONG flags) {
+  if (message == nullptr) return MAPI_E_INVALID_PARAMETER;
+  form_->Hold(site, message);
+  form_->composed_ = false;
+  form_->dirty_ = false;
+  form_->fields_ = ReadFields(message);
+  return S_OK;
+}
+
+HRESULT MessageForm::Persist::IsDirty() { return form_->dirty_ ? S_OK : S_FALSE; }
+
+HRESULT MessageForm::Persist::Save(IMessage* message, ULONG same_as_load) {
+  if (message == nullptr) return MAPI_E_INVALID_PARAMETER;
+  if (form_->dialog_ != nullptr) form_->fields_ = form_->dialog_->Edited();
+  const FormFields& f = form_->fields_;
+  SPropValue values[4] = {};
+  const std::pair<ULONG, const std::string*> texts[] = {
+      {PR_DISPLAY_TO, &f.to}, {PR_DISPLAY_CC, &f.cc}, {PR_SUBJECT, &f.subject}, {PR_BODY, &f.text}};
+  for (size_t i = 0; i < 4; ++i) {
+    values[i].ulPropTag = texts[i].first;
+    values[i].Value.lpszA = const_cast<char*>(texts[i].second->c_str());
+  }
+  HRESULT hr = message->SetProps(4, values, nullptr);
+  if (SUCCEEDED(hr)) hr = message->SaveChanges(KEEP_OPEN_READWRITE);
+  if (SUCCEEDED(hr)) form_->dirty_ = false;
+  return hr;
+}
+
+HRESULT MessageForm::Persist::HandsOffMessage() {
+  form_->message_.reset();
+  return S_OK;
+}
+
+HRESULT MessageForm::DoVerb(LONG verb, IMAPIViewContext* view_context, HWND parent,
+                            const RECT* position) {
+  if (verb != EXCHIVERB_OPEN) return E_INVALIDARG;
+  if (open_) return S_OK;
+  if (view_context != nullptr) SetViewContext(view_context);
+  if (!composed_ && !lumora::PersonWatching()) {
+    // Nobody would see the window: the user's own mail program shows the
+    // message, as a plain opening of a result does.
+    const HRESULT hr = message_ ? OpenInMailProgram(message_.get()) : MAPI_E_NOT_FOUND;
+    if (FAILED(hr)) last_error_ = "The message could not be handed to the mail program.";
+    ShutdownForm(SAVEOPTS_NOSAVE);
+    return hr;
+  }
+  auto window =
+      std::make_unique<MessageFormDialog>(composed_, fields_, [this](UINT id) { OnButton(id); });
+  if (!window->Create(parent)) {
+    last_error_ = "The form's window could not be made.";
+    return E_FAIL;
+  }
+  dialog_ = window.get();
+  lumora::PublishWindow(dialog_->hwnd());
+  open_windows.push_back(std::move(window));
+  open_ = true;
+  AddRef();  // released by ShutdownForm
+  return S_OK;
+}
+
+HRESULT MessageForm::ShutdownForm(ULONG save_options) {
+  if (save_options == SAVEOPTS_SAVEIFDIRTY && composed_ && dirty_ && message_) {
+    persist_.Save(message_.get(), TRUE);
+  }
+  if (sink_) sink_->OnShutdown();
+  if (dialog_ != nullptr) {
+    ShowWindow(dialog_->hwnd(), SW_HIDE);
+    for (auto it = open_windows.begin(); it != open_windows.end(); ++it) {
+      if (it->get() == dialog_) {
+        closed_windows.push_back(std::move(*it));
+        open_windows.erase(it);
+        break;
+      }
+    }
+    dialog_ = nullptr;
+  }
+  // The site may hold this form (a composing form's persistence), so it
+  // goes first; this form may end with the last line.
+  site_.reset();
+  message_.reset();
+  view_context_.reset();
+  sink_.reset();
+  // A loop waiting for the forms to close may be asleep in a wait that ran
+  // this close as a sent message: give it something to look again for.
+  PostThreadMessage(lumora::CurrentThreadId(), WM_NULL, 0, 0);
+  if (std::exchange(open_, false)) Release();
+  return S_OK;
+}
+
+void MessageForm::ShowError(HRESULT hr, const std::string& fallback) {
+  std::string text = fallback;
+  MAPIERROR* error = nullptr;
+  if (site_ && site_->GetLastError(hr, 0, &error) == S_OK && error != nullptr) {
+    if (error->lpszError != nullptr && error->lpszError[0] != '\0') text = error->lpszError;
+    MAPIFreeBuffer(error);
+  }
+  last_error_ = text;
+  if (dialog_ != nullptr) dialog_->SetStatus(text);
+}
+
+void MessageForm::OnButton(UINT id) {
+  // Holds the form while it may shut itself.
+  MapiRef<MessageForm> self(this);
+  AddRef();
+  switch (id) {
+    case MessageFormDialog::kReply:
+      Compose(true);
+      break;
+    case MessageFormDialog::kForward:
+      Compose(false);
+      break;
+    case MessageFormDialog::kOpenInMail:
+      if (!message_ || FAILED(OpenInMailProgram(message_.get()))) {
+        ShowError(E_FAIL, "The message could not be handed to the mail program.");
+      }
+      break;
+    case MessageFormDialog::kSend:
+      Send();
+      break;
+    case MessageFormDialog::kClose:
+      ShutdownForm(SAVEOPTS_NOSAVE);
+      break;
+  }
+}
+
+void MessageForm::Compose(bool reply) {
+  if (!site_) return;
+  MapiRef<MessageForm> next(new MessageForm());
+  MapiRef<IMessage> message;
+  MapiRef<IMAPIMessageSite> site;
+  MapiRef<IMAPIViewContext> context;
+  HRESULT hr =
+      site_->NewMessage(0, nullptr, next->persist(), message.put(), site.put(), context.put());
+  if (FAILED(hr)) {
+    ShowError(hr, "A new message could not be made.");
+    return;
+  }
+  next->persist()->InitNew(site.get(), message.get());
+  FormFields& f = next->fields_;
+  const std::string original = "\n\n----- Original message -----\nFrom: " + fields_.from +
+                               "\nDate: " + fields_.date + "\nTo: " + fields_.to +
+                               "\nSubject: " + fields_.subject + "\n\n";
+  if (reply) {
+    const std::string address =
+        message_ ? Text(message_.get(), PR_SENT_REPRESENTING_EMAIL_ADDRESS) : std::string();
+    f.to = address.empty() ? fields_.from : address;
+    f.subject = Prefixed("Re:", fields_.subject);
+    f.text = original + Quoted(fields_.text);
+  } else {
+    f.subject = Prefixed("Fw:", fields_.subject);
+    f.text = original + fields_.text;
+  }
+  if (FAILED(hr = next->DoVerb(EXCHIVERB_OPEN, context.get(), 0, nullptr))) {
+    ShowError(hr, "The new message's form could not be opened.");
+    next->ShutdownForm(SAVEOPTS_NOSAVE);
+  }
+}
+
+void MessageForm::Send() {
+  if (!site_) return;
+  dirty_ = true;
+  const HRESULT hr = site_->SubmitMessage(0);
+  if (FAILED(hr)) {
+    ShowError(hr, "The message could not be sent.");
+    return;
+  }
+  if (sink_) sink_->OnSubmitted();
+  ShutdownForm(SAVEOPTS_NOSAVE);
+}
+
+}  // namespace mapi

@@ -1,0 +1,230 @@
+// Composing and sending through the layer, on the Maildir and the memory
+// provider alike: a new message saved into "Drafts" (a Maildir through tmp
+// into cur), submitted into "Outbox", and flushed by the spooler to a
+// recording `sendmail` into "Sent"; without a transport the flush fails,
+// the message stays in the outbox and an abort takes it back to "Drafts".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "agents/mapi/memory_store.h"
+#include "agents/mapi/rfc822_writer.h"
+#include "agents/mapi/tests/mapi_test_util.h"
+#include "platform/testing/test_root.h"
+
+namespace mapi::testing {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+SPropValue Text(ULONG tag, const char* text) {
+  SPropValue v{};
+  v.ulPropTag = tag;
+  v.Value.lpszA = const_cast<char*>(text);
+  return v;
+}
+
+// Unique names of a store folder's messages, read through its table.
+std::vector<std::string> Listed(IMAPISession* session, const std::string& uid,
+                                const std::string& dir) {
+  auto folder = OpenAs<IMAPIFolder>(session, EncodeEntryId({uid, kEntryFolder, dir, ""}));
+  if (!folder) return {};
+  MapiRef<IMAPITable> table;
+  EXPECT_EQ(folder->GetContentsTable(0, table.put()), S_OK);
+  SizedSPropTagArray<1> columns;
+  columns.aulPropTag[0] = PR_ENTRYID;
+  table->SetColumns(columns.get(), 0);
+  std::vector<std::string> out;
+  for (const auto& row : Rows(table.get())) out.push_back(DecodeEntryId(row[0])->message);
+  return out;
+}
+
+class ComposeTest : public MapiTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    MapiTest::SetUp();
+    root_ = lumora::testing::TestRoot();
+    if (maildir()) {
+      maildir_ = CopyFixture("Maildir");
+      AddSettingsProfile("Compose", {{"Main", maildir_}});
+    } else {
+      auto store = std::make_shared<StoreConfig>();
+      store->name = "S";
+      store->display_name = "Memory";
+      store->uid = std::string(kUidSize, '\x02');
+      MemoryFolder top;
+      top.folders.push_back({"Inbox", {}, {}});
+      store->backend = std::make_shared<MemoryStore>(top);
+      AddMemoryProfile({"Compose", false, {store}});
+    }
+    fs::create_directories(root_ + "/bin");
+    const char* path = std::getenv("PATH");
+    old_path_ = path != nullptr ? path : "";
+    // Only our folder: no system transport is found.
+    setenv("PATH", (root_ + "/bin").c_str(), 1);
+    session_ = Logon("Compose");
+    uid_ = StoreUid(session_.get());
+  }
+  void TearDown() override {
+    session_.reset();
+    if (!maildir()) RemoveMemoryProfile("Compose");
+    setenv("PATH", old_path_.c_str(), 1);
+    MapiTest::TearDown();
+  }
+  bool maildir() const { return GetParam(); }
+  std::string Dir(const std::string& name) const { return maildir() ? "." + name : name; }
+
+  // A transport that records its arguments and input and exits `code`.
+  void InstallSendmail(int code) {
+    const std::string script = root_ + "/bin/sendmail";
+    std::ofstream(script) << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '" << root_
+                          << "/sendmail.args'\ncat > '" << root_ << "/sendmail.input'\nexit "
+                          << code << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+  }
+
+  MapiRef<IMessage> Compose(const char* to, const char* subject, const char* body) {
+    auto top = OpenAs<IMAPIFolder>(session_.get(), EncodeEntryId({uid_, kEntryTop, "", ""}));
+    EXPECT_TRUE(top);
+    MapiRef<IMessage> message;
+    EXPECT_EQ(top->CreateMessage(nullptr, 0, message.put()), S_OK);
+    const SPropValue values[] = {Text(PR_DISPLAY_TO, to), Text(PR_SUBJECT, subject),
+                                 Text(PR_BODY, body)};
+    EXPECT_EQ(message->SetProps(3, values, nullptr), S_OK);
+    return message;
+  }
+
+  HRESULT Flush() {
+    MapiRef<IMAPITable> table;
+    EXPECT_EQ(session_->GetStatusTable(0, table.put()), S_OK);
+    SizedSPropTagArray<2> columns;
+    columns.aulPropTag[0] = PR_RESOURCE_TYPE;
+    columns.aulPropTag[1] = PR_ENTRYID;
+    table->SetColumns(columns.get(), 0);
+    const auto rows = Rows(table.get());
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "37");
+    auto spooler = OpenAs<IMAPIStatus>(session_.get(), rows[0][1]);
+    EXPECT_TRUE(spooler);
+    return spooler->FlushQueues(0, 0, nullptr, FLUSH_UPLOAD | FLUSH_NO_UI);
+  }
+
+  std::string root_, maildir_, old_path_, uid_;
+  MapiRef<IMAPISession> session_;
+};
+
+TEST_P(ComposeTest, SavedMessagesGoToDraftsAndReopen) {
+  auto message = Compose("Bob <b@x>", "Hello", "Line one\r\nLine two");
+  ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+  const std::string id = Prop(message.get(), PR_ENTRYID);
+  const auto entry = DecodeEntryId(id);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->folder, Dir("Drafts"));
+  // A second save replaces the first.
+  const SPropValue subject = Text(PR_SUBJECT, "Hello again");
+  ASSERT_EQ(message->SetProps(1, &subject, nullptr), S_OK);
+  ASSERT_EQ(message->SaveChanges(0), S_OK);
+  EXPECT_EQ(Prop(message.get(), PR_ENTRYID), id);
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Drafts")), std::vector<std::string>{entry->message});
+  auto saved = OpenAs<IMessage>(session_.get(), id);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(Prop(saved.get(), PR_SUBJECT), "Hello again");
+  EXPECT_EQ(Prop(saved.get(), PR_DISPLAY_TO), "Bob");
+  if (maildir()) {
+    // Through tmp into cur, marked a draft.
+    EXPECT_TRUE(fs::is_empty(maildir_ + "/.Drafts/tmp"));
+    EXPECT_TRUE(fs::exists(maildir_ + "/.Drafts/cur/" + entry->message + ":2,D"));
+    EXPECT_EQ((fs::status(maildir_ + "/.Drafts/cur").permissions() & fs::perms::all),
+              fs::perms::owner_all);
+  }
+}
+
+TEST_P(ComposeTest, SubmittedMessagesReachTheTransportAndMoveToSent) {
+  InstallSendmail(0);
+  auto message = Compose("Bob <b@x>, c@y", "Hi\nBcc: evil@z", "Text\n.\nmore");
+  ASSERT_EQ(message->SaveChanges(0), S_OK);
+  const std::string unique = DecodeEntryId(Prop(message.get(), PR_ENTRYID))->message;
+  ASSERT_EQ(message->SubmitMessage(0), S_OK);
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Drafts")), std::vector<std::string>{});
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Outbox")), std::vector<std::string>{unique});
+  ASSERT_EQ(Flush(), S_OK);
+  EXPECT_EQ(ReadFile(root_ + "/sendmail.args"), "-t\n-oi\n");
+  const std::string input = "\n" + ReadFile(root_ + "/sendmail.input");
+  EXPECT_NE(input.find("\nTo: Bob <b@x>, c@y\n"), std::string::npos) << input;
+  // The line break in the subject cannot start a header of its own.
+  EXPECT_NE(input.find("\nSubject: Hi Bcc: evil@z\n"), std::string::npos) << input;
+  EXPECT_EQ(input.find("\nBcc:"), std::string::npos) << input;
+  EXPECT_NE(input.find("\n\nText\n.\nmore\n"), std::string::npos) << input;
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Outbox")), std::vector<std::string>{});
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Sent")), std::vector<std::string>{unique});
+}
+
+TEST_P(ComposeTest, WithoutATransportTheFlushFailsAndAnAbortReturnsTheDraft) {
+  for (int exit_code : {-1, 75}) {
+    SCOPED_TRACE(exit_code);
+    fs::remove(root_ + "/bin/sendmail");
+    if (exit_code >= 0) InstallSendmail(exit_code);
+    auto message = Compose("b@x", "Unsent", "Body");
+    ASSERT_EQ(message->SaveChanges(0), S_OK);
+    const std::string id = Prop(message.get(), PR_ENTRYID);
+    const std::string unique = DecodeEntryId(id)->message;
+    ASSERT_EQ(message->SubmitMessage(0), S_OK);
+    EXPECT_EQ(Flush(), RPC_E_SERVERFAULT);
+    EXPECT_EQ(Listed(session_.get(), uid_, Dir("Outbox")), std::vector<std::string>{unique});
+    auto store = OpenAs<IMsgStore>(session_.get(), EncodeEntryId({uid_, kEntryStore, "", ""}));
+    ASSERT_EQ(store->AbortSubmit(static_cast<ULONG>(id.size()),
+                                 reinterpret_cast<const BYTE*>(id.data()), 0),
+              S_OK);
+    EXPECT_EQ(Listed(session_.get(), uid_, Dir("Outbox")), std::vector<std::string>{});
+    const auto drafts = Listed(session_.get(), uid_, Dir("Drafts"));
+    EXPECT_NE(std::find(drafts.begin(), drafts.end(), unique), drafts.end());
+    EXPECT_EQ(Listed(session_.get(), uid_, Dir("Sent")), std::vector<std::string>{});
+    EXPECT_EQ(Prop(OpenAs<IMessage>(session_.get(), id).get(), PR_SUBJECT), "Unsent");
+    // Taken back once: there is nothing more to abort.
+    EXPECT_EQ(store->AbortSubmit(static_cast<ULONG>(id.size()),
+                                 reinterpret_cast<const BYTE*>(id.data()), 0),
+              MAPI_E_NOT_FOUND);
+  }
+}
+
+TEST_P(ComposeTest, AMessageWithoutRecipientsIsNotSubmitted) {
+  auto message = Compose("", "Nobody", "Body");
+  EXPECT_EQ(message->SubmitMessage(0), MAPI_E_NO_RECIPIENTS);
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Outbox")), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, ComposeTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Maildir" : "Memory"; });
+
+TEST(Rfc822Writer, HeadersAreOneLineAndTextGoesOutAsUtf8) {
+  const struct {
+    ULONG tag;
+    const char* value;
+    const char* expected;  // a line of the output
+  } kCases[] = {
+      {PR_SUBJECT, "Plain", "Subject: Plain"},
+      {PR_SUBJECT, "Caf\xe9", "Subject: =?utf-8?B?Q2Fmw6k=?="},
+      {PR_SUBJECT, "a\r\nTo: x", "Subject: a  To: x"},
+      {PR_DISPLAY_TO, "A <a@x>", "To: A <a@x>"},
+      {PR_DISPLAY_CC, "c@x", "Cc: c@x"},
+      {PR_BODY, "\x80 5", "\xe2\x82\xac 5"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.expected);
+    const std::string out = ComposeRfc822({TextProp(c.tag, c.value)}, 0);
+    EXPECT_NE(("\n" + out).find("\n" + std::string(c.expected) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Date: Thu, 01 Jan 1970 00:00:00 +0000\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace mapi::testing

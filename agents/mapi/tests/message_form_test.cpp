@@ -1,0 +1,234 @@
+// The message form over a Maildir, hosted by the agent's message site: the
+// form manager's classes, the form's window with the message's fields,
+// Reply's composed form, Send through the spooler to a recording
+// `sendmail` (and its failure text without one, the message kept in
+// Drafts), and, with no person watching, the message handed to the mail
+// program at once; the host's live objects end at 0 each time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "agents/mapi/agent/CMyMessageSite.h"
+#include "agents/mapi/agent/CMyViewContext.h"
+#include "agents/mapi/entry_id.h"
+#include "agents/mapi/message_form.h"
+#include "agents/mapi/profiles.h"
+#include "platform/dir_walk.h"
+#include "platform/message.h"
+#include "platform/person.h"
+#include "platform/registry.h"
+#include "platform/testing/test_root.h"
+#include "platform/window.h"
+
+namespace mapi_agent {
+namespace {
+
+namespace fs = std::filesystem;
+using mapi::MessageFormDialog;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string ItemText(HWND dialog, UINT id) {
+  char text[4096] = {};
+  GetWindowText(GetDlgItem(dialog, static_cast<INT>(id)), text, sizeof text);
+  return text;
+}
+
+size_t FilesIn(const std::string& folder) {
+  if (!fs::exists(folder)) return 0;
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+class MessageFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = lumora::RealPath(lumora::testing::TestRoot());
+    maildir_ = root_ + "/Maildir";
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir_ + "/" + sub);
+    std::ofstream(maildir_ + "/cur/1.m:2,S", std::ios::binary)
+        << "From: Ann <a@x>\nTo: Bob <b@x>\nSubject: Lunch\n"
+           "Date: Tue, 14 Jul 1998 10:20:30 +0000\n\nMeet at noon.\n";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Forms\\Stores\\Main", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(maildir_.c_str()),
+                  static_cast<DWORD>(maildir_.size() + 1));
+    RegSetValueEx(key, "Default", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+    fs::create_directories(root_ + "/bin");
+    std::ofstream(root_ + "/bin/xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << root_ << "/opened.txt'\n";
+    fs::permissions(root_ + "/bin/xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    old_path_ = path != nullptr ? path : "";
+    // Our folder only: no system transport is found.
+    setenv("PATH", (root_ + "/bin").c_str(), 1);
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPILogonEx(0, "Forms", nullptr, MAPI_EXTENDED, session_.put()), S_OK);
+    MapiRef<IMAPITable> stores;
+    ASSERT_EQ(session_->GetMsgStoresTable(0, stores.put()), S_OK);
+    SizedSPropTagArray<1> columns;
+    columns.aulPropTag[0] = PR_ENTRYID;
+    stores->SetColumns(columns.get(), 0);
+    SRowSet* rows = nullptr;
+    ASSERT_EQ(stores->QueryRows(1, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 1u);
+    const SBinary& id = rows->aRow[0].lpProps[0].Value.bin;
+    ASSERT_EQ(session_->OpenMsgStore(0, id.cb, id.lpb, nullptr, MAPI_BEST_ACCESS, store_.put()),
+              S_OK);
+    uid_ = mapi::DecodeEntryId(std::string(reinterpret_cast<const char*>(id.lpb), id.cb))->uid;
+    FreeProws(rows);
+  }
+  void TearDown() override {
+    lumora::SetPersonWatching(false);
+    mapi::ReleaseClosedForms();
+    store_.reset();
+    session_.reset();
+    MAPIUninitialize();
+    setenv("PATH", old_path_.c_str(), 1);
+    EXPECT_EQ(CMyMessageSite::Live(), 0);
+    EXPECT_EQ(CMyViewContext::Live(), 0);
+  }
+
+  void InstallSendmail() {
+    std::ofstream(root_ + "/bin/sendmail")
+        << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '" << root_
+        << "/sendmail.args'\ncat > '" << root_ << "/sendmail.input'\n";
+    fs::permissions(root_ + "/bin/sendmail", fs::perms::owner_all);
+  }
+
+  // Loads the message's form as the agent does and opens it; the host's
+  // own references go at once, as the agent's do.
+  HRESULT Open(const char* message_class) {
+    const std::string id = mapi::EncodeEntryId({uid_, mapi::kEntryMessage, "", "1.m"});
+    MapiRef<IUnknown> object;
+    ULONG type = 0;
+    HRESULT hr =
+        session_->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<const BYTE*>(id.data()),
+                            nullptr, 0, &type, object.put());
+    if (FAILED(hr)) return hr;
+    auto* message = dynamic_cast<IMessage*>(object.get());
+    CMyMessageSite* site = nullptr;
+    EXPECT_EQ(MyCreateMessageSite(session_.get(), store_.get(), nullptr, message, &site), S_OK);
+    MapiRef<CMyMessageSite> site_ref(site);
+    CMyViewContext* context = nullptr;
+    EXPECT_EQ(CMyViewContext::Create(&context), S_OK);
+    MapiRef<CMyViewContext> context_ref(context);
+    MapiRef<IMAPIFormMgr> manager;
+    EXPECT_EQ(site->GetFormManager(manager.put()), S_OK);
+    void* out = nullptr;
+    hr = manager->LoadForm(0, 0, message_class, 0, 0, nullptr, site, message, context,
+                           &IID_IMAPIForm, &out);
+    if (FAILED(hr)) {
+      MAPIERROR* error = nullptr;
+      EXPECT_EQ(manager->GetLastError(hr, 0, &error), S_OK);
+      last_error_ = error->lpszError;
+      MAPIFreeBuffer(error);
+      return hr;
+    }
+    MapiRef<IMAPIForm> form(static_cast<IMAPIForm*>(out));
+    return form->DoVerb(EXCHIVERB_OPEN, context, 0, nullptr);
+  }
+
+  std::string root_, maildir_, old_path_, uid_, last_error_;
+  MapiRef<IMAPISession> session_;
+  MapiRef<IMsgStore> store_;
+};
+
+TEST_F(MessageFormTest, OnlyTheNoteClassHasAForm) {
+  const struct {
+    const char* message_class;
+    HRESULT result;
+  } kClasses[] = {{"IPM.Note.Custom", MAPI_E_EXTENDED_ERROR},
+                  {"IPM.Post", MAPI_E_EXTENDED_ERROR},
+                  {"IPM.NOTE", S_OK},
+                  {"IPM.Note", S_OK}};
+  for (const auto& c : kClasses) {
+    SCOPED_TRACE(c.message_class);
+    last_error_.clear();
+    EXPECT_EQ(Open(c.message_class), c.result);
+    if (c.result == MAPI_E_EXTENDED_ERROR) {
+      EXPECT_EQ(last_error_, std::string("No form is installed for messages of the class \"") +
+                                 c.message_class + "\".");
+    }
+    EXPECT_EQ(CMyMessageSite::Live(), 0);
+    EXPECT_EQ(CMyViewContext::Live(), 0);
+  }
+  // Nobody watched: each form handed the message to the mail program.
+  lumora::testing::Eventually([&] {
+    const std::string opened = ReadFile(root_ + "/opened.txt");
+    return std::count(opened.begin(), opened.end(), '\n') == 2;
+  });
+  std::istringstream lines(ReadFile(root_ + "/opened.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(ReadFile(line), ReadFile(maildir_ + "/cur/1.m:2,S"));
+  }
+}
+
+TEST_F(MessageFormTest, WatchedFormRepliesAndSendsThroughTheSite) {
+  lumora::SetPersonWatching(true);
+  ASSERT_EQ(Open("IPM.Note"), S_OK);
+  const HWND shown = FindWindow(nullptr, "Lunch");
+  ASSERT_NE(shown, 0u);
+  EXPECT_EQ(ItemText(shown, MessageFormDialog::kFrom), "Ann <a@x>");
+  EXPECT_EQ(ItemText(shown, MessageFormDialog::kTo), "Bob");
+  EXPECT_EQ(ItemText(shown, MessageFormDialog::kSubject), "Lunch");
+  EXPECT_NE(ItemText(shown, MessageFormDialog::kText).find("Meet at noon."), std::string::npos);
+  EXPECT_EQ(CMyMessageSite::Live(), 1);
+
+  // Without a transport: the site's text in the form, the reply in Drafts.
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kReply, 0);
+  HWND reply = FindWindow(nullptr, "Re: Lunch");
+  ASSERT_NE(reply, 0u);
+  EXPECT_EQ(ItemText(reply, MessageFormDialog::kTo), "a@x");
+  EXPECT_EQ(CMyMessageSite::Live(), 2);
+  SetWindowText(GetDlgItem(reply, MessageFormDialog::kText), "Yes, see you.");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_EQ(ItemText(reply, MessageFormDialog::kStatus),
+            "Lumora is currently unable to send messages via Exchange mail. (Error code "
+            "0x80010105)");
+  EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 1u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 0u);
+  SendMessage(reply, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+  EXPECT_EQ(CMyMessageSite::Live(), 1);
+
+  // With one: the message's own recipients, and it moves to Sent.
+  InstallSendmail();
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kReply, 0);
+  reply = FindWindow(nullptr, "Re: Lunch");
+  ASSERT_NE(reply, 0u);
+  SetWindowText(GetDlgItem(reply, MessageFormDialog::kTo), "Ann <a@x>, c@y");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_EQ(ReadFile(root_ + "/sendmail.args"), "-t\n-oi\n");
+  const std::string input = "\n" + ReadFile(root_ + "/sendmail.input");
+  EXPECT_NE(input.find("\nTo: Ann <a@x>, c@y\n"), std::string::npos) << input;
+  EXPECT_NE(input.find("\nSubject: Re: Lunch\n"), std::string::npos) << input;
+  EXPECT_NE(input.find("\n> Meet at noon."), std::string::npos) << input;
+  EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 1u);  // the first, unsent reply
+  EXPECT_FALSE(IsWindowVisible(reply));
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+  EXPECT_EQ(CMyMessageSite::Live(), 0);
+  EXPECT_EQ(CMyViewContext::Live(), 0);
+  EXPECT_FALSE(fs::exists(root_ + "/opened.txt"));
+}
+
+}  // namespace
+}  // namespace mapi_agent
