@@ -17,12 +17,15 @@
 #include "dispatcher/strings.h"
 #include "platform/help.h"
 #include "platform/message.h"
+#include "platform/view/view_server.h"
 #include "platform/window.h"
 #include "platform/window_messages.h"
 
 namespace {
 
 constexpr UINT kIndexerOptionsCommand = 32776;
+// The indexer's options sheet, by its caption.
+constexpr char kOptionsCaption[] = "Lumora Trovix Options";
 // What is read and dropped after refusing a head that did not end.
 constexpr size_t kMaxDrained = 64 * 1024;
 constexpr int kDrainMs = 1000;
@@ -169,6 +172,15 @@ int CConnection::SendResponseHeader(int status, const char* content_type, PageKi
     return WriteText(page.TakeText());
   }
   return 0;
+}
+
+int CConnection::SendRedirect(const std::string& location) {
+  if (closed_) return kWriteClosed;
+  header_sent_ = true;
+  const std::string reply = "HTTP/1.0 303 See Other\r\nLocation: " + location +
+                            "\r\nContent-Type: text/html\r\nPragma: no-cache\r\nExpires: "
+                            "0\r\nContent-Length: 0\r\n\r\n";
+  return WriteBytes(reply.data(), reply.size());
 }
 
 int CConnection::SendNoContent() {
@@ -374,11 +386,26 @@ void CConnection::OpenHelp() {
 
 void CConnection::HandlePreferences() {
   HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer");
-  if (indexer && PostMessage(indexer, WM_COMMAND, kIndexerOptionsCommand, 0)) {
+  // Where the view shows the program's windows, nothing appears on the
+  // screen: the browser goes to the view, where the sheet comes forward
+  // as it opens (it opens on the indexer's thread, after this reply), and
+  // the sheet waits for the person arriving there.
+  const bool in_view = lumora::view::ExpectPerson();
+  const std::optional<uint16_t> view = lumora::view::RunningViewPort();
+  const HWND open = FindWindow(nullptr, kOptionsCaption);
+  const std::string awaiting =
+      view ? lumora::view::DesktopAwaitingNextWindow(*view) : std::string();
+  if (!indexer || !PostMessage(indexer, WM_COMMAND, kIndexerOptionsCommand, 0)) {
+    WriteErrorPage(503, kStrPreferencesError);
+    return;
+  }
+  if (!in_view || !view) {
     SendNoContent();
     return;
   }
-  WriteErrorPage(503, kStrPreferencesError);
+  SendRedirect(open != 0
+                   ? "http://127.0.0.1:" + std::to_string(*view) + "/w/" + std::to_string(open)
+                   : awaiting);
 }
 
 void CConnection::HandleDefaultPage() {

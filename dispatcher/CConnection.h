@@ -64,6 +64,9 @@ class DISPATCHER_EXPORT CConnection {
   void WriteErrorPage(int status, unsigned string_id);
   void WriteErrorPage(int status, const CString& text);
   int SendNoContent();
+  // A 303 reply that sends the browser to `location` (an absolute URL of
+  // ours, made by the caller).
+  int SendRedirect(const std::string& location);
   int WriteText(const CString& text);
   int WriteBytes(const void* data, size_t n);
 

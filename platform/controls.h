@@ -18,6 +18,9 @@ constexpr WORD EN_CHANGE = 0x0300;
 
 // Button styles (the low four bits of a "Button" control's style).
 constexpr DWORD BS_TYPEMASK = 0xF;
+// A static that shows an icon (its text names it) rather than text.
+constexpr DWORD SS_ICON = 0x3;
+constexpr DWORD SS_TYPEMASK = 0x1F;
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr DWORD BS_CHECKBOX = 0x2;

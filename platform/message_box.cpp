@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/person.h"
 
@@ -35,6 +36,22 @@ std::vector<INT> Buttons(UINT type) {
   }
 }
 
+// The name of a box's icon, or nullptr for none.
+const char* IconName(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR:
+      return "error";
+    case MB_ICONQUESTION:
+      return "question";
+    case MB_ICONWARNING:
+      return "warning";
+    case MB_ICONINFORMATION:
+      return "information";
+    default:
+      return nullptr;
+  }
+}
+
 const char* ButtonText(INT answer) {
   switch (answer) {
     case IDCANCEL:
@@ -60,8 +77,15 @@ const char* ButtonText(INT answer) {
 class MessageBoxDialog : public DialogModel {
  public:
   explicit MessageBoxDialog(const MessageBoxRecord& r) : DialogModel(0, r.caption), type_(r.type) {
+    if (const char* icon = IconName(type_)) {
+      AddControl(kMessageBoxIconId, "Static", icon, SS_ICON);
+    }
     AddControl(kMessageBoxTextId, "Static", r.text.c_str());
-    for (INT b : Buttons(type_)) AddControl(static_cast<UINT>(b), "Button", ButtonText(b));
+    const INT default_answer = DefaultMessageBoxAnswer(type_);
+    for (INT b : Buttons(type_)) {
+      AddControl(static_cast<UINT>(b), "Button", ButtonText(b),
+                 b == default_answer ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    }
     SetDefaultAnswer(DefaultMessageBoxAnswer(type_));
   }
 

@@ -2,8 +2,8 @@
 // or, without one, the box's default button (the first, or the one
 // MB_DEFBUTTONn names). While a person watches (platform/person.h) a box
 // without a scripted answer is a modal dialog (class "#32770", the caption
-// as its title, the text in a static of id kMessageBoxTextId, a button per
-// answer whose id is the answer) that waits for the person; it takes the
+// as its title, its icon and text in statics, a button per answer whose id
+// is the answer, the default one a default push button) that waits for the person; it takes the
 // default answer when watching ends. Every box is also handed to the
 // process's message-box sink, so that a background program's boxes end up
 // in a log; the default sink writes one line to stderr.
@@ -44,6 +44,10 @@ constexpr UINT MB_TOPMOST = 0x40000;
 
 // The control id of a waiting box's text, as on Windows.
 constexpr UINT kMessageBoxTextId = 0xFFFF;
+// A waiting box with an icon shows it in a static of this id, of style
+// SS_ICON, whose text names it: "error", "question", "warning" or
+// "information".
+constexpr UINT kMessageBoxIconId = 0x14;
 
 PLATFORM_EXPORT INT MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 

@@ -670,16 +670,19 @@ std::string OptionsSettings() {
   return text;
 }
 
-// The browser's preferences link reaches the running indexer: no page
-// comes back, the sheet opens (and, with nothing drawn, closes again) and
-// the settings stay as they were.
+// The browser's preferences link reaches the running indexer: the sheet
+// opens, the browser is sent to the window view, where the sheet comes
+// forward (nobody arrives here, so the sheet closes unanswered), and the
+// settings stay as they were.
 TEST_F(BrindoProgramTest, PreferencesRequestOpensTheOptionsSheetAndChangesNothing) {
   SetUpProgram();
   const std::string before = OptionsSettings();
   Server server;
   ASSERT_TRUE(server.ready()) << server.Output();
   const std::string reply = server.Get("/?req=p");
-  EXPECT_EQ(reply.rfind("HTTP/1.0 204 No Content\r\n", 0), 0u) << reply;
+  EXPECT_EQ(reply.rfind("HTTP/1.0 303 See Other\r\n", 0), 0u) << reply;
+  EXPECT_TRUE(std::regex_search(reply, std::regex("\r\nLocation: http://127\\.0\\.0\\.1:[0-9]+/\\?k=[wm0-9.]*\r\n")))
+      << reply;
   EXPECT_TRUE(Eventually([&] {
     return server.Output().find("Options sheet opened") != std::string::npos;
   })) << server.Output();

@@ -5,9 +5,11 @@
 // OK; the settings store then holds both and the next crawl purges the
 // excluded folder's files. Screenshots of the desktop page and of both
 // pages of the sheet go to <build>/artifacts/ for a person to look at.
-// A second run goes through the same sheet after a plain setup: the
-// plug-in pages are there, OK keeps local searches finding documents, and
-// the "Configure" page's results per page reach the next search page.
+// A second run reaches the same sheet from the search page's Preferences
+// link after a plain setup: the plug-in pages are there, a weekly time set
+// by its radio button and field and then Enter (the sheet's OK) is stored,
+// local searches still find documents, and the "Configure" page's results
+// per page reach the next search page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +59,16 @@ std::string Artifact(const std::string& name) {
   return (fs::path(lumora::testing::BinDir()) / ".." / "artifacts" / name).string();
 }
 
+// Saves the page as `name`-1280.png and, laid out for a phone,
+// `name`-390.png.
+void Screenshots(PipeBrowser& browser, const std::string& name) {
+  browser.SetSize(1280, 800);
+  EXPECT_TRUE(browser.Screenshot(Artifact(name + "-1280.png")));
+  browser.SetSize(390, 844);
+  EXPECT_TRUE(browser.Screenshot(Artifact(name + "-390.png")));
+  browser.SetSize(1280, 800);
+}
+
 // Script that clicks the first button `selector` finds; "yes" when there
 // was one.
 std::string Click(const std::string& selector) {
@@ -64,23 +76,41 @@ std::string Click(const std::string& selector) {
          ");if(!b||b.disabled)return 'no';b.click();return 'yes'})()";
 }
 
-// Script that clicks button `which` ("button.item", "button.mark", or the
-// last, "Open") of the line of list `id` that reads `line`.
+// Script that clicks `which` ("input.mark", the line's check box, or
+// "button.open") of the line of list `id` that reads `line`.
 std::string ClickLine(unsigned id, const std::string& line, const std::string& which) {
   return "(function(){var l=[].slice.call(document.querySelectorAll('div.control[data-id=\"" +
-         std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('button.item')" +
-         ".textContent===" + PipeBrowser::Quote(line) + "});if(!l)return 'no';var b=" +
-         (which == "open" ? std::string("l.querySelector('form:last-of-type button')")
-                          : "l.querySelector('" + which + "')") +
-         ";b.click();return 'yes'})()";
+         std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('label.item')" +
+         ".textContent===" + PipeBrowser::Quote(line) + "});if(!l)return 'no';l.querySelector('" +
+         which + "').click();return 'yes'})()";
 }
 
-// The text of the check of line `line` of list `id`, or "".
+// The word of the check of line `line` of list `id`, or "".
 std::string LineMark(unsigned id, const std::string& line) {
   return "(function(){var l=[].slice.call(document.querySelectorAll('div.control[data-id=\"" +
-         std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('button.item')" +
+         std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('label.item')" +
          ".textContent===" + PipeBrowser::Quote(line) +
-         "});return l?l.querySelector('button.mark').textContent:''})()";
+         "});return l?l.querySelector('span.state').textContent:''})()";
+}
+
+// Script that sets the field of control `id` to `value` and leaves it, as
+// a person who types there and moves on.
+std::string SetField(unsigned id, const std::string& value) {
+  return "(function(){var i=document.querySelector('div.control[data-id=\"" + std::to_string(id) +
+         "\"] input[name=v]');if(!i)return 'no';i.value=" + PipeBrowser::Quote(value) +
+         ";i.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()";
+}
+
+// True once the browser is back on the desktop page.
+constexpr char kOnDesktop[] =
+    "location.pathname==='/' && document.querySelector('h1') && "
+    "document.querySelector('h1').textContent==='Desktop'";
+
+// True once the options sheet's page shows page `title`.
+std::string OnSheetPage(const std::string& title) {
+  return "document.querySelector('button.tab.current') && "
+         "document.querySelector('button.tab.current').textContent===" +
+         PipeBrowser::Quote(title);
 }
 
 class HomeEnv {
@@ -145,7 +175,7 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
         browser.WaitFor("[].some.call(document.querySelectorAll('li.icon .tip'),function(t){"
                         "return t.textContent.indexOf('Lumora Trovix')===0})"))
         << server.Output();
-    EXPECT_TRUE(browser.Screenshot(Artifact("view-desktop.png")));
+    Screenshots(browser, "view-desktop");
 
     // The tray icon's menu, as the program builds it: nothing runs, so
     // "Stop Indexing" is greyed.
@@ -156,29 +186,18 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
               "item greyed");
     ASSERT_EQ(browser.Act(Click("section.menu li[data-item=\"32776\"] button")), "yes");
 
-    // The sheet is listed on the desktop; its page opens.
-    ASSERT_TRUE(
-        browser.WaitFor("[].some.call(document.querySelectorAll('li.window a'),"
-                        "function(a){return a.textContent==='Lumora Trovix Options'})"));
-    browser.Eval(
-        "location.href=[].slice.call(document.querySelectorAll('li.window a'))"
-        ".find(function(a){return a.textContent==='Lumora Trovix Options'}).href");
-    ASSERT_TRUE(
-        browser.WaitFor("document.querySelector('button.tab.current') && "
-                        "document.querySelector('button.tab.current').textContent"
-                        "==='Schedule'"));
+    // The sheet comes forward: the page goes to it.
+    ASSERT_TRUE(browser.WaitFor(OnSheetPage("Schedule"))) << browser.Eval("location.href");
+    EXPECT_EQ(browser.Eval("document.title"), "Lumora Trovix Options - Lumora windows");
 
     // Daily at 07:30.
-    ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1070\"] input")), "yes");
+    ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1070\"] input[type=radio]")), "yes");
     ASSERT_TRUE(browser.WaitFor(
         "document.querySelector('div.control[data-id=\"1082\"]').dataset.visible==='1'"));
-    ASSERT_EQ(browser.Act("(function(){var c=document.querySelector('div.control[data-id="
-                          "\"1082\"]');c.querySelector('input[name=v]').value='07:30';"
-                          "c.querySelector('button').click();return 'yes'})()"),
-              "yes");
+    ASSERT_EQ(browser.Act(SetField(1082, "07:30")), "yes");
     ASSERT_TRUE(browser.WaitFor(
         "document.querySelector('div.control[data-id=\"1082\"] input[name=v]').value==='07:30'"));
-    EXPECT_TRUE(browser.Screenshot(Artifact("view-options-schedule.png")));
+    Screenshots(browser, "view-options-schedule");
 
     // The file agent's page: from the home down to the documents, where
     // "skip" is unchecked.
@@ -188,22 +207,20 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
                           "return 'yes'})()"),
               "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << server.Output();
-    ASSERT_EQ(browser.Act(ClickLine(3045, home, "open")), "yes");
+    ASSERT_EQ(browser.Act(ClickLine(3045, home, "button.open")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "docs") + "!==''"));
-    ASSERT_EQ(browser.Act(ClickLine(3045, "docs", "open")), "yes");
+    ASSERT_EQ(browser.Act(ClickLine(3045, "docs", "button.open")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='included'"))
         << browser.Eval("document.body.innerHTML");
-    ASSERT_EQ(browser.Act(ClickLine(3045, "skip", "button.mark")), "yes");
+    ASSERT_EQ(browser.Act(ClickLine(3045, "skip", "input.mark")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='excluded'"));
     EXPECT_EQ(browser.Eval(LineMark(3045, "keep")), "included");
-    EXPECT_TRUE(browser.Screenshot(Artifact("view-options-documents.png")));
+    Screenshots(browser, "view-options-documents");
 
     // OK closes the sheet.
     ASSERT_EQ(browser.Act(Click("section.dialog > div.control[data-id=\"1\"] button")), "yes");
-    ASSERT_TRUE(
-        browser.WaitFor("document.querySelector('h1') && "
-                        "document.querySelector('h1').textContent==='Closed'"))
-        << server.Output();
+    // The sheet has closed: the browser is back where the person was.
+    ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << server.Output();
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(60000), 0) << server.Output();
   }
@@ -282,24 +299,11 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   ASSERT_TRUE(browser.WaitFor(results + ">0")) << browser.Eval("document.body.innerHTML");
   EXPECT_EQ(browser.Eval("String(" + results + ")"), "10");
 
-  ASSERT_TRUE(browser.Open(origin + "/"));
-  ASSERT_TRUE(
-      browser.WaitFor("[].some.call(document.querySelectorAll('li.icon .tip'),function(t){"
-                      "return t.textContent.indexOf('Lumora Trovix')===0})"))
-      << server.Output();
-  ASSERT_EQ(browser.Act(Click("li.icon button.tray-menu")), "yes");
-  ASSERT_TRUE(browser.WaitFor("document.querySelector('section.menu')"));
-  ASSERT_EQ(browser.Act(Click("section.menu li[data-item=\"32776\"] button")), "yes");
-  ASSERT_TRUE(
-      browser.WaitFor("[].some.call(document.querySelectorAll('li.window a'),"
-                      "function(a){return a.textContent==='Lumora Trovix Options'})"));
-  browser.Eval(
-      "location.href=[].slice.call(document.querySelectorAll('li.window a'))"
-      ".find(function(a){return a.textContent==='Lumora Trovix Options'}).href");
-  ASSERT_TRUE(
-      browser.WaitFor("document.querySelector('button.tab.current') && "
-                      "document.querySelector('button.tab.current').textContent"
-                      "==='Schedule'"));
+  // Preferences on the search page lands on the sheet's page in the view.
+  ASSERT_EQ(browser.Act(Click("a[href*=\"req=p\"]")), "yes")
+      << browser.Eval("document.body.innerHTML");
+  ASSERT_TRUE(browser.WaitFor(OnSheetPage("Schedule"))) << browser.Eval("location.href");
+  EXPECT_EQ(browser.Eval("location.origin"), origin);
   // Every page the product has: the indexer's, the dispatcher's and the bar's.
   EXPECT_EQ(browser.Eval("[].map.call(document.querySelectorAll('div.control[data-id=\"12320\"] "
                          "button.tab'),function(b){return b.textContent}).join('|')"),
@@ -316,18 +320,27 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   // "Configure": five local results a page.
   ASSERT_EQ(tab("Configure"), "yes");
   ASSERT_TRUE(browser.WaitFor("document.querySelector('div.control[data-id=\"1037\"] input')"));
-  ASSERT_EQ(browser.Act("(function(){var c=document.querySelector('div.control[data-id="
-                        "\"1037\"]');c.querySelector('input[name=v]').value='5';"
-                        "c.querySelector('button').click();return 'yes'})()"),
-            "yes");
+  ASSERT_EQ(browser.Act(SetField(1037, "5")), "yes");
   ASSERT_TRUE(browser.WaitFor(
       "document.querySelector('div.control[data-id=\"1037\"] input[name=v]').value==='5'"));
-  EXPECT_TRUE(browser.Screenshot(Artifact("view-options-configure.png")));
-  ASSERT_EQ(browser.Act(Click("section.dialog > div.control[data-id=\"1\"] button")), "yes");
-  ASSERT_TRUE(
-      browser.WaitFor("document.querySelector('h1') && "
-                      "document.querySelector('h1').textContent==='Closed'"))
-      << server.Output();
+  Screenshots(browser, "view-options-configure");
+
+  // Weekly, by its radio button, at a time typed into its field; Enter
+  // there presses the sheet's OK.
+  ASSERT_EQ(tab("Schedule"), "yes");
+  ASSERT_TRUE(browser.WaitFor(OnSheetPage("Schedule")));
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1071\"] input[type=radio]")), "yes");
+  const std::string weekly_time = "document.querySelector('div.control[data-id=\"1092\"]')";
+  ASSERT_TRUE(browser.WaitFor(weekly_time + ".dataset.visible==='1'"))
+      << browser.Eval("document.body.innerHTML");
+  ASSERT_EQ(browser.Act("(function(){var i=" + weekly_time +
+                        ".querySelector('input[name=v]');i.focus();i.select();"
+                        "return document.activeElement===i?'yes':''})()"),
+            "yes");
+  browser.Type("21:15");
+  Screenshots(browser, "view-options-weekly");
+  browser.Press("Enter");
+  ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << server.Output();
 
   // The next search still finds the documents, five a page, through the
   // file agent's clause.
@@ -342,6 +355,16 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   EXPECT_EQ(log.find("tiva:xx2710"), std::string::npos) << log;
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+
+  std::vector<uint8_t> bytes(64);
+  uint32_t size = 0;
+  ASSERT_TRUE(
+      GetRegValue(indexer::IndexerKey().c_str(), "Schedule", bytes.data(), bytes.size(), &size));
+  const auto schedule = indexer::ScheduleRecord::Decode(bytes.data(), size);
+  ASSERT_TRUE(schedule.has_value());
+  EXPECT_EQ(schedule->kind(), indexer::kScheduleWeekly);
+  EXPECT_EQ(schedule->words[2], 21u);
+  EXPECT_EQ(schedule->words[3], 15u);
 }
 
 }  // namespace

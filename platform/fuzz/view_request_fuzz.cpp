@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lumora::view::ParseForm(bytes, &fields);
   for (const auto& [name, value] : fields) {
     if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) abort();
+  }
+  // A page's list of open windows, as its poll and its return address
+  // carry it.
+  const std::set<std::string> known = lumora::view::ParseKnownList(bytes, 256);
+  if (known.size() > 256) abort();
+  for (const std::string& key : known) {
+    if (key.empty() || key.size() > lumora::view::kMaxKnownKey ||
+        key.find('.') != std::string::npos) {
+      abort();
+    }
   }
   const std::string escaped = lumora::view::HtmlEscape(bytes);
   if (escaped.find_first_of("<>\"'") != std::string::npos) abort();

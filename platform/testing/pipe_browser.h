@@ -148,6 +148,38 @@ class PipeBrowser {
     return true;
   }
 
+  // Lays pages out `width` by `height` CSS pixels, as a screen of that
+  // size would (below 600 wide, as a phone); kept across navigations.
+  bool SetSize(int width, int height) {
+    return !Call("Emulation.setDeviceMetricsOverride",
+                 "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                     ",\"deviceScaleFactor\":1,\"mobile\":" + (width < 600 ? "true" : "false") +
+                     "}",
+                 true)
+                .empty();
+  }
+  // Presses and releases `key` ("Enter", "Tab", "ArrowRight", "ArrowLeft",
+  // "Space") on the focused element, as the keyboard would.
+  void Press(const std::string& key) {
+    int code = 0;
+    std::string text;
+    if (key == "Enter") code = 13, text = "\\r";
+    if (key == "Tab") code = 9;
+    if (key == "ArrowLeft") code = 37;
+    if (key == "ArrowRight") code = 39;
+    if (key == "Space") code = 32, text = " ";
+    const std::string name = key == "Space" ? " " : key;
+    const std::string common = ",\"key\":" + Quote(name) + ",\"code\":" + Quote(key) +
+                               ",\"windowsVirtualKeyCode\":" + std::to_string(code);
+    Call("Input.dispatchKeyEvent",
+         "{\"type\":\"keyDown\"" + common +
+             (text.empty() ? std::string() : ",\"text\":\"" + text + "\"") + "}",
+         true);
+    Call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"" + common + "}", true);
+  }
+  // The loaded page's accessibility tree, as the browser's JSON reply.
+  std::string AccessibilityTree() { return Call("Accessibility.getFullAXTree", "{}", true); }
+
   static std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {

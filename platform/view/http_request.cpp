@@ -155,6 +155,21 @@ bool ParseForm(std::string_view body, std::map<std::string, std::string>* fields
   return true;
 }
 
+std::set<std::string> ParseKnownList(std::string_view list, size_t max_keys) {
+  std::set<std::string> keys;
+  for (char c : list) {
+    if (c != '.' && !std::isalnum(static_cast<unsigned char>(c))) return keys;
+  }
+  size_t at = 0;
+  while (at < list.size() && keys.size() < max_keys) {
+    size_t end = list.find('.', at);
+    if (end == std::string_view::npos) end = list.size();
+    if (end > at && end - at <= kMaxKnownKey) keys.emplace(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return keys;
+}
+
 std::string HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());

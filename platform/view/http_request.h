@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,13 @@ bool UrlDecode(std::string_view in, std::string* out);
 // Fields of a form or query string; a repeated name keeps its first value.
 // False when a field does not decode.
 bool ParseForm(std::string_view body, std::map<std::string, std::string>* fields);
+
+// A page's list of what was open when it was rendered ("w12.m3": keys of
+// letters and digits joined by '.'), as a set of at most `max_keys` keys
+// of at most kMaxKnownKey characters; longer or other keys are dropped.
+// Empty when `list` holds anything but letters, digits and '.'.
+constexpr size_t kMaxKnownKey = 12;
+std::set<std::string> ParseKnownList(std::string_view list, size_t max_keys);
 
 // Text made safe inside HTML elements and quoted attributes.
 std::string HtmlEscape(std::string_view text);

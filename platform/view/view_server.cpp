@@ -1,12 +1,11 @@
 // The window view's listener, its checks and its routes (see view_server.h).
 #include "platform/view/view_server.h"
 
-#include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <set>
 
 #include <cctype>
 #include <cstdio>
@@ -35,6 +34,8 @@ constexpr int kBacklog = 128;
 // body within this from the head.
 constexpr uint64_t kRequestDeadlineMs = 3000;
 constexpr size_t kMaxTokens = 256;
+// Open windows and menus a page records as there when it was rendered.
+constexpr size_t kMaxKnown = 256;
 // After a refused head: at most this much is read and dropped, for at most
 // this long.
 constexpr size_t kMaxDrained = 64 * 1024;
@@ -47,24 +48,63 @@ constexpr char kSecurityHeaders[] =
     "Referrer-Policy: same-origin\r\n"
     "Cache-Control: no-store\r\n";
 
-// Reloads the page when what it shows changed, and keeps the person marked
-// as watching while it is open; a check box, radio button or choice
-// (marked data-send) sends its form as soon as a person changes it; a
-// button pressed with Ctrl held says so in its form ("k").
+// The pages' script. It reloads the page when what it shows changed (not
+// while the person has unsent typing in a field), and keeps the person
+// marked as watching while it is open. A check box, radio button, choice,
+// number or text field (marked data-send) sends its form when the person
+// changes it, a text field when the person leaves it; Enter in a one-line
+// field (data-enter) sends it marked to press the dialog's default button.
+// The focus comes back to the same field after the reload. A window that
+// opens while the page is open comes forward: the page goes to it,
+// remembering where the person was, and goes back there when it closes.
+// A button pressed with Ctrl held says so in its form ("k"). The arrow
+// keys, Home and End move along a tab strip. Once a form is on
+// its way, the poll stops, so that no reload cancels it.
 constexpr char kScript[] =
+    "(function(){var b=document.body,p=b.dataset.page,d=b.dataset.digest,k=b.dataset.known||'',"
+    "S=window.sessionStorage,B='lumora.back',F='lumora.focus';"
+    "function ours(t){return typeof t==='string'&&/^\\/(w\\/[0-9]{1,8})?$/.test(t)}"
+    "function stack(){try{var s=JSON.parse(S.getItem(B)||'[]');return Array.isArray(s)?s:[]}"
+    "catch(e){return[]}}"
+    "function push(t){if(!ours(t)||t===p)return;var s=stack();s.push(t);if(s.length>20)s.shift();"
+    "S.setItem(B,JSON.stringify(s))}"
+    "function back(){var s=stack(),t='/';while(s.length){t=s.pop();if(ours(t)&&t!==p)break;t='/'}"
+    "S.setItem(B,JSON.stringify(s));location.replace(t)}"
+    "var from=new URLSearchParams(location.search).get('from');"
+    "if(from!==null)push(from);if(location.search)history.replaceState(null,'',p);"
+    "if(b.hasAttribute('data-closed')){back();return}"
+    "[].forEach.call(document.querySelectorAll('[data-mixed]'),function(e){e.indeterminate=true});"
+    "var f=S.getItem(F);S.removeItem(F);var e=f&&document.getElementById(f);"
+    "if(e)e.focus();else{e=document.querySelector('.box [data-default]');if(e)e.focus()}"
+    "var sending=false;"
+    "function keep(){sending=true;var a=document.activeElement;if(a&&a.id)S.setItem(F,a.id)}"
+    "function send(form,enter){keep();var x=form.querySelector('input[name=k]');"
+    "if(x)x.value=enter?'enter':'';form.submit()}"
+    "document.addEventListener('submit',keep);"
+    "document.addEventListener('click',function(e){var t=e.target.closest&&"
+    "e.target.closest('button');if(!t||!t.form||!e.ctrlKey)return;"
+    "var x=t.form.querySelector('input[name=k]');if(!x){x=document.createElement('input');"
+    "x.type='hidden';x.name='k';t.form.appendChild(x)}x.value='ctrl'},true);"
     "document.addEventListener('change',function(e){var t=e.target;"
-    "if(t.hasAttribute&&t.hasAttribute('data-send')&&t.form)t.form.submit()});"
-    "document.addEventListener('click',function(e){var b=e.target.closest&&"
-    "e.target.closest('button');if(!b||!b.form||!e.ctrlKey)return;"
-    "var k=document.createElement('input');k.type='hidden';k.name='k';k.value='ctrl';"
-    "b.form.appendChild(k)},true);"
-    "(function(){var b=document.body,p=b.dataset.page,d=b.dataset.digest;"
-    "function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d,{cache:'no-store'})"
-    ".then(function(r){return r.text()}).then(function(t){"
-    "if(t==='reload'){location.replace(p)}else{setTimeout(poll,700)}},"
-    "function(){setTimeout(poll,2000)})}setTimeout(poll,700)})();\n";
+    "if(t.hasAttribute&&t.hasAttribute('data-send')&&t.form)send(t.form,false)});"
+    "document.addEventListener('keydown',function(e){var t=e.target;if(!t.hasAttribute)return;"
+    "if(e.key==='Enter'&&t.hasAttribute('data-enter')&&t.form&&!e.isComposing){"
+    "e.preventDefault();send(t.form,true);return}"
+    "if(t.getAttribute('role')==='tab'&&/^(ArrowLeft|ArrowRight|Home|End)$/.test(e.key)){"
+    "var l=[].slice.call(t.closest('[role=tablist]').querySelectorAll('[role=tab]')),"
+    "i=l.indexOf(t),n=l.length;i=e.key==='Home'?0:e.key==='End'?n-1:"
+    "(i+(e.key==='ArrowRight'?1:n-1))%n;e.preventDefault();l[i].focus();l[i].click()}});"
+    "function typing(){var a=document.activeElement;return!!a&&(a.tagName==='TEXTAREA'||"
+    "a.tagName==='INPUT'&&/^(text|number)$/.test(a.type))&&a.value!==a.defaultValue}"
+    "function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d+'&k='+encodeURIComponent(k),"
+    "{cache:'no-store'}).then(function(r){return r.text()}).then(function(t){if(sending)return;"
+    "if(t.indexOf('go ')===0&&ours(t.slice(3))){push(p);location.assign(t.slice(3));return}"
+    "if(t==='closed'){back();return}"
+    "if(t==='reload'&&!typing()){location.replace(p);return}setTimeout(poll,400)},"
+    "function(){setTimeout(poll,2000)})}setTimeout(poll,400)})();\n";
 
-// The look of the search pages: their fonts, colours and header bar.
+// The look of the search pages: their fonts, colours and header bar; one
+// column on a narrow screen.
 constexpr char kStyle[] =
     "body{font-family:system-ui,sans-serif;margin:0;color:#1b1b1b;background:#fff;"
     "line-height:1.45}"
@@ -74,22 +114,47 @@ constexpr char kStyle[] =
     "section{border:1px solid #ddd;padding:.6rem 1rem;margin:.6rem 0}"
     "section.dialog{border:0;padding:0}section.page{background:#f3f6fa;border-color:#dde3ea}"
     "input,select,textarea,button{font:inherit}button{padding:.25rem .8rem}"
+    "button.default{font-weight:600;border:2px solid #1d3f6e}"
     "form{display:inline}div.control{margin:.35rem 0}"
     "div.control[data-kind=button]{display:inline-block;margin-right:.4rem}"
-    "input[type=text]{width:24rem;max-width:calc(100% - 5rem);padding:.25rem}"
+    "input[type=text]{width:24rem;max-width:100%;box-sizing:border-box;padding:.25rem}"
+    "input[type=number]{width:7rem}"
     "textarea{width:100%;box-sizing:border-box;padding:.25rem}"
     "div.field>input{width:100%;box-sizing:border-box;background:#f7f7f7}"
-    "select{padding:.2rem;max-width:100%}progress{width:20rem;max-width:100%}"
+    "select{padding:.2rem;max-width:100%;min-width:12rem}progress{width:20rem;max-width:100%}"
     "label.text,span.text{display:block;color:#333}"
+    "div.row{display:flex;flex-wrap:wrap;align-items:baseline;column-gap:.8rem}"
+    "div.row>div.control[data-kind=static]{flex:0 0 6rem}"
+    "div.row>div.control[data-kind=edit]{flex:1 1 16rem}"
+    "div.row>div.control[data-kind=edit] input[type=text]{width:100%}"
     "fieldset.group{border:0;border-top:1px solid #ccd;padding:0;margin:1rem 0 .2rem}"
     "legend{font-weight:600;padding-right:.5rem;color:#1d3f6e}"
     "div.tabs{display:flex;flex-wrap:wrap;gap:.25rem;border-bottom:2px solid #1d3f6e}"
     "button.tab{border:1px solid #ccd;border-bottom:0;background:#f3f6fa;"
     "border-radius:.3rem .3rem 0 0}button.tab.current{background:#1d3f6e;color:#fff;"
-    "font-weight:bold}li.sel>form>button.item{font-weight:bold}li.greyed button{color:#999}"
+    "font-weight:bold}li.sel>form>button.item,li.sel>form>label.item{font-weight:bold}"
+    "li.greyed button{color:#999}"
+    "ul.checks{list-style:none;padding-left:0;max-height:24rem;overflow:auto;"
+    "border:1px solid #ccd;background:#fff}ul.checks>li{padding:.15rem .4rem;"
+    "display:flex;flex-wrap:wrap;align-items:center;justify-content:space-between;gap:.4rem}"
+    "span.state{color:#555;font-size:.9em}button.open{padding:0 .5rem}"
+    "ul.tree{list-style:none;padding-left:1.2rem}"
     "li.item[data-depth='1']{margin-left:1.5rem}li.separator{list-style:none}"
+    "section.box{max-width:32rem;margin:2rem auto;border:1px solid #99a;border-radius:.4rem;"
+    "box-shadow:0 .3rem 1.2rem rgba(0,0,0,.25);padding:1rem 1.2rem;background:#fff}"
+    "section.box h1{font-size:1.2rem;margin-top:0}"
+    "section.box div.control[data-kind=static]{display:inline-block;vertical-align:top;"
+    "max-width:calc(100% - 3.5rem)}"
+    "section.box span#boxtext{white-space:pre-line}"
+    "span.icon{display:inline-block;width:2.2rem;height:2.2rem;line-height:2.2rem;"
+    "text-align:center;border-radius:50%;color:#fff;font-weight:bold;font-size:1.3rem;"
+    "margin-right:.8rem;background:#1d3f6e}span.icon[data-icon=error]{background:#b00}"
+    "span.icon[data-icon=warning]{background:#d08a00}"
+    "section.box div.control[data-kind=button]{margin-top:1rem}"
     "ul,ol{margin:.2rem 0}.note,.message{color:#b00}.tip{color:#555}"
-    ":focus-visible{outline:2px solid #1d3f6e;outline-offset:2px}\n";
+    ":focus-visible{outline:2px solid #1d3f6e;outline-offset:2px}"
+    "@media (max-width:40rem){main{padding:.6rem}section{padding:.5rem .6rem}"
+    "div.row>div.control[data-kind=static]{flex-basis:100%}select{min-width:0;width:100%}}\n";
 
 std::string StatusText(int status) {
   switch (status) {
@@ -152,18 +217,59 @@ std::optional<HWND> WindowOfPage(const std::string& path) {
   return static_cast<HWND>(v);
 }
 
+// A page's title, as escaped HTML: its heading's text, then the view's name.
+std::string Title(const std::string& main) {
+  const size_t open = main.find("<h1");
+  const size_t start = open == std::string::npos ? open : main.find('>', open);
+  const size_t end = start == std::string::npos ? start : main.find("</h1>", start);
+  std::string heading;
+  if (end != std::string::npos) {
+    bool in_tag = false;
+    for (size_t i = start + 1; i < end; ++i) {
+      if (main[i] == '<') in_tag = true;
+      if (!in_tag) heading += main[i];
+      if (main[i] == '>') in_tag = false;
+    }
+  }
+  // The heading is escaped already, as a title's text must be.
+  return heading.empty() ? "Lumora windows" : heading + " - Lumora windows";
+}
+
 std::string PortFile() { return InstallationRuntimePath("view-port"); }
+
+// This process's serving view, for ExpectPerson.
+std::mutex g_running_mu;
+ViewServer* g_running = nullptr;  // guarded by g_running_mu
 
 }  // namespace
 
-uint16_t ViewPortForLinks() {
+std::optional<uint16_t> RunningViewPort() {
   try {
     if (const uint16_t port = ReadLivePortRecord(PortFile()); port != 0) return port;
   } catch (const std::runtime_error&) {
     // No runtime folder: no view published a port.
   }
-  return kDefaultViewPort;
+  return std::nullopt;
 }
+
+std::string DesktopAwaitingNextWindow(uint16_t port) {
+  std::string known;
+  size_t n = 0;
+  for (const OpenThing& thing : OpenThings()) {
+    if (n++ == kMaxKnown) break;
+    known += (known.empty() ? "" : ".") + thing.key;
+  }
+  return "http://127.0.0.1:" + std::to_string(port) + "/?k=" + known;
+}
+
+bool ExpectPerson() {
+  std::lock_guard<std::mutex> l(g_running_mu);
+  if (g_running == nullptr) return false;
+  g_running->Expect();
+  return true;
+}
+
+uint16_t ViewPortForLinks() { return RunningViewPort().value_or(kDefaultViewPort); }
 
 ViewServer::ViewServer(ViewOptions options) : options_(std::move(options)) {}
 
@@ -190,10 +296,16 @@ bool ViewServer::Start(std::string* error) {
   } catch (const std::runtime_error&) {
   }
   accept_thread_ = std::thread([this] { AcceptLoop(); });
+  std::lock_guard<std::mutex> l(g_running_mu);
+  if (g_running == nullptr) g_running = this;
   return true;
 }
 
 void ViewServer::Stop() {
+  {
+    std::lock_guard<std::mutex> l(g_running_mu);
+    if (g_running == this) g_running = nullptr;
+  }
   if (!listener_) return;
   stop_ = true;
   if (accept_thread_.joinable()) accept_thread_.join();
@@ -214,6 +326,8 @@ void ViewServer::Seen() {
   last_seen_ms_ = GetClock()->NowMs();
   if (!seen_.exchange(true)) SetPersonWatching(true);
 }
+
+void ViewServer::Expect() { Seen(); }
 
 void ViewServer::CheckPresence() {
   if (!seen_) return;
@@ -405,11 +519,36 @@ ViewServer::Reply ViewServer::Route(const HttpRequest& r, const std::string& bod
       return refused;
     }
     Seen();
-    std::optional<std::string> now = Render(q["p"], "");
-    poll.body = now && Digest(*now) == q["d"] ? "same" : "reload";
+    poll.body = PollAnswer(q["p"], q["d"], q["k"]);
     return poll;
   }
-  return Page(r.path);
+  return Page(r.path, r.query);
+}
+
+std::string ViewServer::PollAnswer(const std::string& page, const std::string& digest,
+                                   const std::string& known) {
+  // What was open when the page was rendered; past kMaxKnown keys, the
+  // rest are taken as new.
+  const std::set<std::string> was = ParseKnownList(known, kMaxKnown);
+  std::string forward;
+  for (const OpenThing& thing : OpenThings()) {
+    if (was.count(thing.key) == 0 && thing.page != page) forward = thing.page;
+  }
+  if (!forward.empty()) return "go " + forward;
+  std::optional<std::string> now = Render(page, "");
+  if (!now && WindowOfPage(page)) return "closed";
+  return now && Digest(*now) == digest ? "same" : "reload";
+}
+
+std::string ViewServer::KnownNow() {
+  std::string known;
+  size_t n = 0;
+  for (const OpenThing& thing : OpenThings()) {
+    if (n++ == kMaxKnown) break;
+    if (!known.empty()) known += '.';
+    known += thing.key;
+  }
+  return known;
 }
 
 std::optional<std::string> ViewServer::Render(const std::string& path, const std::string& token) {
@@ -418,7 +557,7 @@ std::optional<std::string> ViewServer::Render(const std::string& path, const std
   return std::nullopt;
 }
 
-ViewServer::Reply ViewServer::Page(const std::string& path) {
+ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& query) {
   Reply reply;
   std::optional<std::string> plain = Render(path, "");
   if (!plain && path != "/" && !WindowOfPage(path)) {
@@ -429,6 +568,15 @@ ViewServer::Reply ViewServer::Page(const std::string& path) {
   }
   Seen();
   const std::string token = NewToken(path);
+  std::map<std::string, std::string> q;
+  std::string known = KnownNow();
+  if (ParseForm(query, &q) && q.count("k") != 0) {
+    // Given back by our own redirect; kept only as the keys it parses to.
+    known.clear();
+    for (const std::string& key : ParseKnownList(q["k"], kMaxKnown)) {
+      known += (known.empty() ? "" : ".") + key;
+    }
+  }
   std::string main;
   if (plain) {
     main = *Render(path, token);
@@ -438,10 +586,14 @@ ViewServer::Reply ViewServer::Page(const std::string& path) {
   }
   reply.body =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"windows-1252\">"
-      "<title>Lumora windows</title><link rel=\"stylesheet\" href=\"/view.css\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      "<title>" +
+      Title(main) +
+      "</title><link rel=\"stylesheet\" href=\"/view.css\">"
       "<script src=\"/view.js\" defer></script></head><body data-page=\"" +
       HtmlEscape(path) + "\" data-digest=\"" + (plain ? Digest(*plain) : std::string("-")) +
-      "\"><nav><a href=\"/\">Desktop</a></nav><main>" + main + "</main></body></html>\n";
+      "\" data-known=\"" + HtmlEscape(known) + "\"" + (plain ? "" : " data-closed") +
+      "><nav><a href=\"/\">Desktop</a></nav><main>" + main + "</main></body></html>\n";
   return reply;
 }
 
@@ -531,6 +683,8 @@ ViewServer::Reply ViewServer::Act(const HttpRequest& r, const std::string& body)
     refused.body = "Refused: not a window of this page\n";
     return refused;
   }
+  std::set<std::string> before;
+  for (const OpenThing& thing : OpenThings()) before.insert(thing.key);
   std::string error;
   if (!PerformAction(kind, static_cast<HWND>(target), fields, &error)) {
     refused.status = 400;
@@ -540,8 +694,22 @@ ViewServer::Reply ViewServer::Act(const HttpRequest& r, const std::string& body)
   Seen();
   Reply done;
   done.status = 303;
-  done.location = page;
   done.type = "text/plain";
+  // The page comes back knowing what was open before the action, so that
+  // a window the action opens late still comes forward by its poll.
+  std::string known;
+  for (const std::string& key : before) {
+    if (known.size() + key.size() + 1 > kMaxKnown * 4) break;
+    known += (known.empty() ? "" : ".") + key;
+  }
+  done.location = page + "?k=" + known;
+  // A window the action opened comes forward at once; its page goes back
+  // to this one when it closes.
+  for (const OpenThing& thing : OpenThings()) {
+    if (before.count(thing.key) == 0 && thing.page != page) {
+      done.location = thing.page + "?from=" + page;
+    }
+  }
   return done;
 }
 

@@ -20,6 +20,11 @@
 // presence_ms) a person watches (platform/person.h): modal windows of this
 // installation's processes wait.
 //
+// While a page is open, a window that opens comes forward: an action that
+// opens one is answered with that window's page, and a page's poll sends
+// it there when one opens meanwhile; a window's page goes back to where
+// the person was when the window closes.
+//
 // A running view publishes its port in the installation's "view-port"
 // file of the runtime folder ("<port> <pid>\n"), so that the search pages
 // link to the port it took.
@@ -58,6 +63,20 @@ struct HttpRequest;
 // The port of this installation's running view, else kDefaultViewPort.
 PLATFORM_EXPORT uint16_t ViewPortForLinks();
 
+// The port of this installation's running view; nullopt when none runs.
+PLATFORM_EXPORT std::optional<uint16_t> RunningViewPort();
+
+// The address of the running view's desktop page on `port`, marked with
+// what is open now, so that a window opening after this call comes forward
+// there as soon as the page is open.
+PLATFORM_EXPORT std::string DesktopAwaitingNextWindow(uint16_t port);
+
+// A person is on the way to this process's view (a page of the search
+// server sends the browser there): the view counts as watched from now,
+// for its presence time, so that a window opened for the person waits for
+// them. False when this process serves no view.
+PLATFORM_EXPORT bool ExpectPerson();
+
 class PLATFORM_EXPORT ViewServer {
  public:
   explicit ViewServer(ViewOptions options = {});
@@ -70,6 +89,8 @@ class PLATFORM_EXPORT ViewServer {
   bool Start(std::string* error);
   void Stop();
   uint16_t port() const { return port_; }
+  // A person is expected: watched from now, as when a page is fetched.
+  void Expect();
 
  private:
   struct Reply {
@@ -90,10 +111,18 @@ class PLATFORM_EXPORT ViewServer {
   // Answers one request whose head (and what came after it) is `bytes`.
   void Serve(TcpConnection conn, std::string bytes);
   Reply Route(const HttpRequest& request, const std::string& body);
-  Reply Page(const std::string& path);
+  // `query` may carry "k": what was open before the action that led here.
+  Reply Page(const std::string& path, const std::string& query);
   Reply Act(const HttpRequest& request, const std::string& body);
   // The page's body rendered with `token`; nullopt for no such page.
   std::optional<std::string> Render(const std::string& path, const std::string& token);
+  // The poll's answer for the page at `page`, rendered with `digest` when
+  // `known` was open: "go <page>" for a window opened since, "closed" for
+  // a window page whose window has gone, "reload" or "same".
+  std::string PollAnswer(const std::string& page, const std::string& digest,
+                         const std::string& known);
+  // What is open now, as a page records it (window_pages.h OpenThings).
+  std::string KnownNow();
   std::string NewToken(const std::string& path);
   bool OurOrigin(const std::string& origin) const;
   bool OurHost(const std::string& host) const;

@@ -121,6 +121,28 @@ bool DropDownList(const std::string& control_kind, DWORD style) {
   return control_kind == "combo" && (style & CBS_TYPEMASK) == CBS_DROPDOWNLIST;
 }
 
+// The button Enter presses for a person typing in `control`: the nearest
+// enabled, shown default push button of the dialogs it is in, else their
+// OK button; 0 when there is none.
+HWND DefaultButton(HWND control) {
+  for (bool ok_button : {false, true}) {
+    int depth = 0;
+    for (HWND dialog = GetParent(control); dialog != 0 && depth < 32;
+         dialog = GetParent(dialog), ++depth) {
+      for (HWND child : ListWindows(dialog)) {
+        auto info = DescribeWindow(child);
+        if (!info || info->class_name != "Button" || !Usable(child)) continue;
+        const DWORD type = info->style & BS_TYPEMASK;
+        if (ok_button ? info->id == static_cast<UINT>(IDOK) && type <= BS_DEFPUSHBUTTON
+                      : type == BS_DEFPUSHBUTTON) {
+          return child;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
 bool Fail(std::string* error, const char* text) {
   *error = text;
   return false;
@@ -175,6 +197,30 @@ void RemoteCheckRadio(HWND control, HWND parent) {
   internal::RemoteChangeControl(control, internal::kChangeCheck, 1, 0, {});
 }
 
+// DefaultButton for a control of another process's published tree.
+HWND RemoteDefaultButton(HWND control) {
+  for (bool ok_button : {false, true}) {
+    auto info = internal::DescribeRemoteWindow(control);
+    for (int depth = 0; info && info->parent != 0 && depth < 32; ++depth) {
+      const HWND dialog = info->parent;
+      HWND child = 0;
+      for (size_t n = 0; n < 1000; ++n) {
+        child = internal::RemoteFindChild(dialog, child, nullptr, nullptr);
+        if (child == 0) break;
+        auto w = internal::DescribeRemoteWindow(child);
+        if (!w || w->class_name != "Button" || !RemoteUsable(child)) continue;
+        const DWORD type = w->style & BS_TYPEMASK;
+        if (ok_button ? w->id == static_cast<UINT>(IDOK) && type <= BS_DEFPUSHBUTTON
+                      : type == BS_DEFPUSHBUTTON) {
+          return child;
+        }
+      }
+      info = internal::DescribeRemoteWindow(dialog);
+    }
+  }
+  return 0;
+}
+
 bool PerformRemoteAction(const std::string& kind, HWND target,
                          const std::map<std::string, std::string>& fields, std::string* error) {
   auto info = internal::DescribeRemoteWindow(target);
@@ -213,6 +259,7 @@ bool PerformRemoteAction(const std::string& kind, HWND target,
     if (it == fields.end()) return Fail(error, "no text");
     if (it->second.size() > internal::kMaxWireText) return Fail(error, "the text is too long");
     const std::string text = it->second;
+    const bool enter = Field(fields, "k") == "enter";
     RunAndSettle([=] {
       RemoteChangeControl(target, internal::kChangeText, 0, 0, text);
       if (combo) {
@@ -220,6 +267,12 @@ bool PerformRemoteAction(const std::string& kind, HWND target,
       } else {
         RemoteCommand(parent, id, EN_CHANGE, target);
         RemoteCommand(parent, id, EN_KILLFOCUS, target);
+      }
+      if (!enter) return;
+      if (const HWND button = RemoteDefaultButton(target)) {
+        if (auto b = internal::DescribeRemoteWindow(button)) {
+          RemoteCommand(b->parent, b->id, BN_CLICKED, button);
+        }
       }
     });
     return true;
@@ -381,15 +434,20 @@ bool PerformAction(const std::string& kind, HWND target,
     auto it = fields.find("v");
     if (it == fields.end()) return Fail(error, "no text");
     const std::string text = it->second;
+    const bool enter = Field(fields, "k") == "enter";
     RunAndSettle([=] {
       SetWindowText(target, TypedText(target, text).c_str());
       if (combo) {
         Command(parent, id, CBN_EDITCHANGE, target);
-        return;
+      } else {
+        Command(parent, id, EN_CHANGE, target);
+        // The person has left the field, or pressed Enter in it.
+        Command(parent, id, EN_KILLFOCUS, target);
       }
-      Command(parent, id, EN_CHANGE, target);
-      // The person leaves the field to press the form's button.
-      Command(parent, id, EN_KILLFOCUS, target);
+      if (!enter) return;
+      if (const HWND button = DefaultButton(target)) {
+        Command(GetParent(button), static_cast<UINT>(GetDlgCtrlID(button)), BN_CLICKED, button);
+      }
     });
     return true;
   }

@@ -17,7 +17,8 @@
 
 namespace lumora::view {
 
-// `kind`: "click", "text" (v), "pick" (i), "check" (i), "open" (i), "tab"
+// `kind`: "click", "text" (v; k "enter" then presses the dialog's default
+// button, as Enter in the edit does), "pick" (i), "check" (i), "open" (i), "tab"
 // (i), "tree" (i, p "label" or "box"), "range" (v) on control `target`;
 // "tray" (i: icon id, m "menu" or "open") on the icon's window `target`;
 // "menu" (s: open menu, i: item or 0) on the menu's owner `target`;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/dir_walk.h"
 #include "platform/edit_control.h"
 #include "platform/menu.h"
+#include "platform/message_box.h"
 #include "platform/notify_icon.h"
 #include "platform/paths.h"
 #include "platform/tree_control.h"
@@ -36,6 +39,8 @@ constexpr DWORD kReadOnly = 0x0800;   // ES_READONLY
 constexpr int kTextLines = 8;
 constexpr int kMaxTextLines = 40;
 constexpr int kLinePixels = 16;
+// Lines a list box shows at once; more scroll.
+constexpr size_t kMaxListRows = 10;
 
 // The browser keeps a person's typing within an edit's limit too; a
 // window of another process gives none here, and its own process cuts the
@@ -105,6 +110,24 @@ std::string ListCheckWord(INT check) {
   }
 }
 
+// A text with its access key's mark taken out, as escaped HTML.
+std::string MnemonicText(const std::string& text) {
+  std::string html = MnemonicHtml(text, nullptr);
+  for (const char* tag : {"<u>", "</u>"}) {
+    for (size_t at; (at = html.find(tag)) != std::string::npos;) html.erase(at, strlen(tag));
+  }
+  return html;
+}
+
+// An icon static's picture, by the icon's name.
+std::string IconGlyph(const std::string& name) {
+  if (name == "error") return "&#10006;";
+  if (name == "warning") return "&#9888;";
+  if (name == "question") return "?";
+  if (name == "information") return "i";
+  return "";
+}
+
 // A three-state check-box tree's item: 0 clear, 1 checked, 2 some of the
 // items below it checked.
 std::string TreeCheckWord(INT check) {
@@ -123,7 +146,7 @@ std::string TreeCheckWord(INT check) {
 void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& token, int depth,
                 size_t* budget, std::string* out) {
   if (depth > kMaxDepth) return;
-  *out += "<ul class=\"tree\">";
+  *out += depth == 0 ? "<ul class=\"tree\">" : "<ul class=\"tree\" role=\"group\">";
   for (HTREEITEM item = first; item != 0 && *budget > 0; item = TreeGetNextSibling(tree, item)) {
     --*budget;
     const UINT state = TreeGetItemState(tree, item, TVIS_STATEIMAGEMASK | TVIS_EXPANDED);
@@ -132,11 +155,19 @@ void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& tok
     *out += std::string("<li") + (selected ? " class=\"sel\"" : "") + " data-item=\"" +
             std::to_string(item) + "\">";
     if (image != 0) {
+      // The state image as a check box: 1 clear, 2 checked, 3 mixed.
+      const INT check = static_cast<INT>(image) - 1;
+      const std::string box = "t" + std::to_string(tree) + "_" + std::to_string(item);
       *out += Form(token, tree, "tree")
                   .Hidden("i", std::to_string(item))
                   .Hidden("p", "box")
-                  .Button(TreeCheckWord(static_cast<INT>(image) - 1), enabled,
-                          " class=\"mark\" data-check=\"" + std::to_string(image - 1) + "\"");
+                  .Raw("<input type=\"checkbox\" class=\"mark\" id=\"" + box +
+                       "\" data-send data-check=\"" + std::to_string(check) + "\"" +
+                       (check != 0 ? " checked" : "") + (check == 2 ? " data-mixed" : "") +
+                       (enabled ? "" : " disabled") + " aria-label=\"" +
+                       HtmlEscape(TreeGetItemText(tree, item)) + "\" title=\"" +
+                       TreeCheckWord(check) + "\">")
+                  .FallbackButton(TreeCheckWord(check), enabled);
     }
     *out += Form(token, tree, "tree")
                 .Hidden("i", std::to_string(item))
@@ -165,7 +196,9 @@ struct Shown {
   std::vector<std::string> items;
   std::vector<INT> item_checks;  // one per item
   RangeState range;
-  int height = 0;  // 0: not known
+  int height = 0;     // 0: not known
+  RECT rect{};        // empty: not known
+  std::string label;  // the text of the static that names it
   bool remote = false;
 };
 
@@ -191,6 +224,7 @@ std::optional<Shown> Local(HWND hwnd) {
   }
   c.range = GetRangeState(hwnd);
   c.height = static_cast<int>(info->rect.bottom - info->rect.top);
+  c.rect = info->rect;
   return c;
 }
 
@@ -223,6 +257,37 @@ void RenderChildren(HWND parent, bool remote, const std::string& token, int dept
 
 // `labels`: the control a static names, the next in the model's order when
 // that one takes typing or a choice; 0 when none.
+// A list whose lines carry checks: a check box per line, named by the
+// line's text, with the check's word beside it and a button that opens
+// the line (its double click).
+void RenderCheckList(const Shown& c, bool enabled, const std::string& token, std::string* out) {
+  *out += "<ul class=\"checks\" id=\"" + InputId(c.hwnd) + "\"" +
+          (c.label.empty() ? "" : " aria-label=\"" + MnemonicText(c.label) + "\"") + ">";
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    const std::string index = std::to_string(i);
+    const std::string box = InputId(c.hwnd) + "_" + index;
+    const INT check = i < c.item_checks.size() ? c.item_checks[i] : 0;
+    const bool on = check == 1 || check == 3 || check == 4;
+    *out += std::string("<li") + (static_cast<INT>(i) == c.selection ? " class=\"sel\"" : "") +
+            " data-line=\"" + index + "\">";
+    *out += Form(token, c.hwnd, "check")
+                .Hidden("i", index)
+                .Raw("<input type=\"checkbox\" class=\"mark\" id=\"" + box +
+                     "\" data-send data-check=\"" + std::to_string(check) + "\"" +
+                     (on ? " checked" : "") + (check == 3 ? " data-mixed" : "") +
+                     (enabled ? "" : " disabled") + "><label class=\"item\" for=\"" + box + "\">" +
+                     HtmlEscape(c.items[i]) + "</label> <span class=\"state\">" +
+                     ListCheckWord(check) + "</span>")
+                .FallbackButton("Change", enabled);
+    *out += Form(token, c.hwnd, "open")
+                .Hidden("i", index)
+                .Button("Open", enabled,
+                        " class=\"open\" aria-label=\"Open " + HtmlEscape(c.items[i]) + "\"");
+    *out += "</li>";
+  }
+  *out += "</ul>";
+}
+
 void RenderControl(const Shown& c, HWND labels, const std::string& token, int depth,
                    std::string* out) {
   const std::string kind = ControlKind(c.class_name, c.style);
@@ -238,49 +303,60 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
   *out += "<div class=\"control\" data-id=\"" + std::to_string(c.id) + "\" data-kind=\"" +
           HtmlEscape(kind) + "\" data-enabled=\"" + (enabled ? "1" : "0") + "\" data-visible=\"" +
           (c.visible ? "1" : "0") + "\" data-checked=\"" + std::to_string(c.check) +
-          "\" data-selected=\"" + std::to_string(c.selection) + "\"" +
-          "\" title=\"" + HtmlEscape(kind) + " " + std::to_string(c.id) + "\"" +
-          (c.visible ? "" : " hidden") + ">";
+          "\" data-selected=\"" + std::to_string(c.selection) + "\" title=\"" + HtmlEscape(kind) +
+          " " + std::to_string(c.id) + "\"" + (c.visible ? "" : " hidden") + ">";
   std::string key;
   const std::string text = MnemonicHtml(c.text, &key);
   const std::string id = InputId(c.hwnd);
   const std::string off = enabled ? "" : " disabled";
   if (kind == "static" && labels != 0) {
-    *out += "<label class=\"text\" for=\"" + InputId(labels) + "\"" + AccessKey(key) + ">" +
-            text + "</label>";
+    *out += "<label class=\"text\" for=\"" + InputId(labels) + "\"" + AccessKey(key) + ">" + text +
+            "</label>";
+  } else if (kind == "static" && (c.style & SS_TYPEMASK) == SS_ICON) {
+    *out += "<span class=\"icon\" role=\"img\" data-icon=\"" + HtmlEscape(c.text) +
+            "\" aria-label=\"" + HtmlEscape(c.text) + "\">" + IconGlyph(c.text) + "</span>";
   } else if (kind == "static") {
-    *out += "<span class=\"text\">" + text + "</span>";
+    *out += std::string("<span class=\"text\"") +
+            (c.id == kMessageBoxTextId ? " id=\"boxtext\">" + HtmlEscape(c.text) : ">" + text) +
+            "</span>";
   } else if (kind == "group") {
     *out += "<fieldset class=\"group\"><legend>" + text + "</legend></fieldset>";
   } else if (kind == "button") {
-    *out += Form(token, c.hwnd, "click").ButtonHtml(text, enabled, AccessKey(key));
+    // The default button stands out; in a message box it has the focus.
+    const bool is_default = (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    *out += Form(token, c.hwnd, "click")
+                .ButtonHtml(text, enabled,
+                            AccessKey(key) + (is_default ? " class=\"default\" data-default" : ""));
   } else if (kind == "check box" || kind == "radio") {
     const char* type = kind == "radio" ? "radio" : "checkbox";
     *out += Form(token, c.hwnd, "click")
                 .Raw(std::string("<input type=\"") + type + "\" id=\"" + id + "\" data-send" +
-                     (c.check != 0 ? " checked" : "") + (c.check == 2 ? " data-mixed" : "") +
-                     off + AccessKey(key) + "><label for=\"" + id + "\">" + text +
-                     "</label>")
+                     (c.check != 0 ? " checked" : "") + (c.check == 2 ? " data-mixed" : "") + off +
+                     AccessKey(key) + "><label for=\"" + id + "\">" + text + "</label>")
                 .FallbackButton(kind == "radio" ? "Choose" : "Change", enabled);
   } else if (kind == "edit") {
     const bool read_only = (c.style & kReadOnly) != 0;
+    const bool multi_line = (c.style & kMultiLine) != 0;
+    // The field is sent when the person leaves it (or presses Enter in a
+    // one-line field, which then presses the dialog's default button),
+    // never per keystroke, so the page does not reload under the typing.
+    const std::string sends = read_only ? "" : multi_line ? " data-send" : " data-send data-enter";
     std::string field;
-    if (c.style & kMultiLine) {
-      const int lines = c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines)
-                                     : kTextLines;
+    if (multi_line) {
+      const int lines =
+          c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines) : kTextLines;
       field = "<textarea name=\"v\" id=\"" + id + "\" rows=\"" + std::to_string(lines) + "\"" +
-              (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + off + ">" +
-              HtmlEscape(c.text) + "</textarea>";
+              (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + sends + off +
+              ">" + HtmlEscape(c.text) + "</textarea>";
     } else {
-      field = "<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" +
-              HtmlEscape(c.text) + "\"" + (c.remote ? "" : MaxLength(c.hwnd)) +
-              (read_only ? " readonly" : "") + off + ">";
+      field = "<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" + HtmlEscape(c.text) +
+              "\"" + (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + sends +
+              off + ">";
     }
     if (read_only) {
       *out += "<div class=\"field\">" + field + "</div>";
     } else {
-      // Enter in a one-line field sends it by the form's button.
-      *out += Form(token, c.hwnd, "text").Raw(field).Button("Set", enabled);
+      *out += Form(token, c.hwnd, "text").Hidden("k", "").Raw(field).FallbackButton("Set", enabled);
     }
   } else if (kind == "combo") {
     const DWORD type = c.style & CBS_TYPEMASK;
@@ -315,34 +391,40 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
   } else if (kind == "list") {
     bool checks = c.class_name == "SysListView32";
     for (INT check : c.item_checks) checks |= check != 0;
-    *out += "<ol class=\"list\">";
-    for (size_t i = 0; i < c.items.size(); ++i) {
-      const std::string index = std::to_string(i);
-      *out +=
-          std::string("<li") + (static_cast<INT>(i) == c.selection ? " class=\"sel\"" : "") + ">";
-      if (checks) {
-        const INT check = i < c.item_checks.size() ? c.item_checks[i] : 0;
-        *out += Form(token, c.hwnd, "check")
-                    .Hidden("i", index)
-                    .Button(ListCheckWord(check), enabled,
-                            " class=\"mark\" data-check=\"" + std::to_string(check) + "\"");
+    if (checks) {
+      RenderCheckList(c, enabled, token, out);
+    } else {
+      std::string options;
+      for (size_t i = 0; i < c.items.size(); ++i) {
+        options += "<option value=\"" + std::to_string(i) + "\"" +
+                   (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
+                   HtmlEscape(c.items[i]) + "</option>";
       }
+      const size_t rows = std::clamp<size_t>(c.items.size(), 2, kMaxListRows);
       *out += Form(token, c.hwnd, "pick")
-                  .Hidden("i", index)
-                  .Button(c.items[i], enabled, " class=\"item\"");
-      *out += Form(token, c.hwnd, "open").Hidden("i", index).Button("Open", enabled);
-      *out += "</li>";
+                  .Raw("<select name=\"i\" id=\"" + id + "\" size=\"" + std::to_string(rows) +
+                       "\" data-send" + off + ">" + options + "</select>")
+                  .FallbackButton("Pick", enabled);
+      if (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size()) {
+        *out += Form(token, c.hwnd, "open")
+                    .Hidden("i", std::to_string(c.selection))
+                    .Button("Open", enabled, " class=\"open\"");
+      }
     }
-    *out += "</ol>";
   } else if (kind == "tab") {
-    *out += "<div class=\"tabs\">";
+    // One tab stop for the strip; the arrow keys move between its tabs.
+    *out += "<div class=\"tabs\" role=\"tablist\">";
     for (size_t i = 0; i < c.items.size(); ++i) {
       const bool current = static_cast<INT>(i) == c.selection;
       *out +=
           Form(token, c.hwnd, "tab")
               .Hidden("i", std::to_string(i))
               .Button(c.items[i], enabled,
-                      current ? " class=\"tab current\" aria-current=\"page\"" : " class=\"tab\"");
+                      " id=\"" + id + "_t" + std::to_string(i) + "\"" +
+                          (current ? " class=\"tab current\" role=\"tab\" aria-selected=\"true\""
+                                     " aria-current=\"page\""
+                                   : " class=\"tab\" role=\"tab\" aria-selected=\"false\""
+                                     " tabindex=\"-1\""));
     }
     *out += "</div>";
   } else if (kind == "tree" && c.remote) {
@@ -375,8 +457,7 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
     const RangeState& r = c.range;
     *out += "<progress id=\"" + id + "\"";
     if (r.max > r.min) {
-      *out += " max=\"" + std::to_string(static_cast<long long>(r.max) - r.min) +
-              "\" value=\"" +
+      *out += " max=\"" + std::to_string(static_cast<long long>(r.max) - r.min) + "\" value=\"" +
               std::to_string(std::clamp<long long>(static_cast<long long>(r.pos) - r.min, 0,
                                                    static_cast<long long>(r.max) - r.min)) +
               "\"";
@@ -386,10 +467,10 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
     const RangeState& r = c.range;
     *out += Form(token, c.hwnd, "range")
                 .Raw("<input name=\"v\" id=\"" + id + "\" type=\"" +
-                     (kind == "slider" ? "range" : "number") + "\" value=\"" + std::to_string(r.pos) +
-                     "\" min=\"" + std::to_string(r.min) + "\" max=\"" + std::to_string(r.max) +
-                     "\"" + (enabled ? "" : " disabled") + ">")
-                .Button("Set", enabled);
+                     (kind == "slider" ? "range" : "number") + "\" value=\"" +
+                     std::to_string(r.pos) + "\" min=\"" + std::to_string(r.min) + "\" max=\"" +
+                     std::to_string(r.max) + "\" data-send" + off + ">")
+                .FallbackButton("Set", enabled);
   } else {
     *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
   }
@@ -403,8 +484,13 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
 bool TakesALabel(const Shown& c) {
   const std::string kind = ControlKind(c.class_name, c.style);
   return kind == "edit" || kind == "combo" || kind == "spin" || kind == "slider" ||
-         kind == "progress";
+         kind == "progress" || kind == "list";
 }
+
+// Controls whose tops differ by at most this many pixels share a row.
+constexpr LONG kRowSlack = 8;
+
+bool HasRect(const Shown& c) { return c.rect.right > c.rect.left && c.rect.bottom > c.rect.top; }
 
 void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
                     std::string* out) {
@@ -422,11 +508,64 @@ void RenderChildren(HWND parent, bool remote, const std::string& token, int dept
       if (auto c = Remote(child)) shown.push_back(std::move(*c));
     }
   }
-  for (size_t i = 0; i < shown.size(); ++i) {
-    const bool names_next = ControlKind(shown[i].class_name, shown[i].style) == "static" &&
-                            i + 1 < shown.size() && TakesALabel(shown[i + 1]);
-    RenderControl(shown[i], names_next ? shown[i + 1].hwnd : 0, token, depth, out);
+  // Labels follow the model's order, whatever the layout.
+  std::vector<HWND> labels(shown.size(), 0);
+  for (size_t i = 0; i + 1 < shown.size(); ++i) {
+    if (ControlKind(shown[i].class_name, shown[i].style) == "static" && TakesALabel(shown[i + 1])) {
+      labels[i] = shown[i + 1].hwnd;
+      shown[i + 1].label = shown[i].text;
+    }
   }
+  std::vector<size_t> order(shown.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const bool laid_out =
+      !shown.empty() &&
+      std::all_of(shown.begin(), shown.end(),
+                  [](const Shown& c) {
+                    return HasRect(c) || ControlKind(c.class_name, c.style) == "dialog";
+                  }) &&
+      std::any_of(shown.begin(), shown.end(), HasRect);
+  if (!laid_out) {
+    for (size_t i : order) RenderControl(shown[i], labels[i], token, depth, out);
+    return;
+  }
+  // Reading order: top to bottom, then left to right within a row.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const RECT& ra = shown[a].rect;
+    const RECT& rb = shown[b].rect;
+    if (std::abs(ra.top - rb.top) > kRowSlack) return ra.top < rb.top;
+    return ra.left < rb.left;
+  });
+  for (size_t at = 0; at < order.size();) {
+    size_t end = at + 1;
+    while (end < order.size() &&
+           std::abs(shown[order[end]].rect.top - shown[order[at]].rect.top) <= kRowSlack) {
+      ++end;
+    }
+    if (end - at > 1) *out += "<div class=\"row\">";
+    for (size_t k = at; k < end; ++k) {
+      RenderControl(shown[order[k]], labels[order[k]], token, depth, out);
+    }
+    if (end - at > 1) *out += "</div>";
+    at = end;
+  }
+}
+
+// A message box is a modal panel, named by its caption (its heading),
+// described by its text.
+constexpr char kBoxRole[] =
+    " role=\"alertdialog\" aria-modal=\"true\" aria-labelledby=\"boxtitle\""
+    " aria-describedby=\"boxtext\"";
+
+bool RemoteHasChild(HWND parent, UINT id) {
+  HWND child = 0;
+  for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
+    child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
+    if (child == 0) return false;
+    auto w = internal::DescribeRemoteWindow(child);
+    if (w && w->id == id) return true;
+  }
+  return false;
 }
 
 // The items a program put on a window's system menu, each a button that
@@ -540,6 +679,26 @@ bool SameInstallation(DWORD pid) {
   return !theirs.empty() && RealPath(theirs) == RealPath(RootDir());
 }
 
+std::vector<OpenThing> OpenThings() {
+  std::vector<OpenThing> open;
+  for (HWND h : ListWindows(0)) {
+    auto info = DescribeWindow(h);
+    if (!info || !info->visible) continue;
+    open.push_back({"w" + std::to_string(h), "/w/" + std::to_string(h)});
+  }
+  for (const internal::RemoteWindow& w : internal::ListRemoteWindows()) {
+    if ((w.style & WS_VISIBLE) == 0 || static_cast<pid_t>(w.process_id) == getpid() ||
+        !SameInstallation(w.process_id)) {
+      continue;
+    }
+    open.push_back({"w" + std::to_string(w.hwnd), "/w/" + std::to_string(w.hwnd)});
+  }
+  for (const OpenMenu& menu : OpenMenus()) {
+    open.push_back({"m" + std::to_string(menu.serial), "/"});
+  }
+  return open;
+}
+
 std::string RenderDesktop(const std::string& token) {
   std::string out = "<h1>Desktop</h1>";
   out += "<section class=\"tray\"><h2>Notification area</h2>";
@@ -619,7 +778,10 @@ std::string RenderDesktop(const std::string& token) {
 std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
   if (auto info = DescribeWindow(hwnd)) {
     if (info->parent != 0) return std::nullopt;  // pages show top-level windows
-    std::string out = "<section class=\"dialog\" data-hwnd=\"" + std::to_string(hwnd) + "\"><h1>" +
+    const bool box = GetDlgItem(hwnd, kMessageBoxTextId) != 0;
+    std::string out = std::string("<section class=\"dialog") + (box ? " box" : "") +
+                      "\" data-hwnd=\"" + std::to_string(hwnd) + "\"" + (box ? kBoxRole : "") +
+                      (box ? "><h1 id=\"boxtitle\">" : "><h1>") +
                       HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</h1>";
     if (!info->visible) out += "<p class=\"note\">This window is hidden.</p>";
     RenderSystemMenu(hwnd, token, &out);
@@ -629,10 +791,12 @@ std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
   }
   if (auto remote = internal::DescribeRemoteWindow(hwnd)) {
     if (remote->parent != 0 || !SameInstallation(remote->process_id)) return std::nullopt;
-    std::string out = "<section class=\"dialog remote\" data-hwnd=\"" + std::to_string(hwnd) +
-                      "\" data-process=\"" + std::to_string(remote->process_id) + "\"><h1>" +
-                      HtmlEscape(remote->text.empty() ? remote->class_name : remote->text) +
-                      "</h1>";
+    const bool box = RemoteHasChild(hwnd, kMessageBoxTextId);
+    std::string out =
+        std::string("<section class=\"dialog remote") + (box ? " box" : "") + "\" data-hwnd=\"" +
+        std::to_string(hwnd) + "\" data-process=\"" + std::to_string(remote->process_id) + "\"" +
+        (box ? kBoxRole : "") + (box ? "><h1 id=\"boxtitle\">" : "><h1>") +
+        HtmlEscape(remote->text.empty() ? remote->class_name : remote->text) + "</h1>";
     if ((remote->style & WS_VISIBLE) == 0) out += "<p class=\"note\">This window is hidden.</p>";
     RenderChildren(hwnd, true, token, 0, &out);
     out += "</section>";

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -31,6 +32,15 @@ std::string MnemonicHtml(const std::string& text, std::string* key);
 // "radio", "group", "button", "list", "combo", "tree", "tab", "spin",
 // "slider", "progress", "dialog", or the class name.
 std::string ControlKind(const std::string& class_name, DWORD style);
+
+// What is open now that a page may bring forward, oldest first: each
+// shown top-level window of this installation as "w<hwnd>" with its page
+// "/w/<hwnd>", and each open menu as "m<serial>" with the desktop "/".
+struct OpenThing {
+  std::string key;
+  std::string page;
+};
+std::vector<OpenThing> OpenThings();
 
 // True when `target` is `page` or a window below it.
 bool IsWithin(HWND page, HWND target);

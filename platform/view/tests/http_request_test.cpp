@@ -62,5 +62,24 @@ TEST(HttpRequestTest, FormsDecodeAndKeepTheFirstOfARepeatedField) {
             "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
 }
 
+TEST(HttpRequestTest, KnownListsKeepShortKeysUpToTheCap) {
+  const struct {
+    const char* list;
+    size_t max;
+    std::set<std::string> keys;
+  } cases[] = {
+      {"w12.m3", 10, {"w12", "m3"}},
+      {"w1..w1.", 10, {"w1"}},
+      {"w1234567890123.w2", 10, {"w2"}},  // a key past 12 characters is dropped
+      {"w1.w2.w3", 2, {"w1", "w2"}},
+      {"w1.<b>", 10, {}},  // anything but letters, digits and '.'
+      {"", 10, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(ParseKnownList(c.list, c.max), c.keys);
+  }
+}
+
 }  // namespace
 }  // namespace lumora::view

@@ -661,8 +661,11 @@ TEST_F(ViewServerTest, AnotherProcesssDialogRendersAndItsControlsGetThePersonsIn
                       "\">Name:</label>"),
             std::string::npos)
       << page;
-  EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"1\">included<")));
-  EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"2\">excluded<")));
+  EXPECT_TRUE(std::regex_search(
+      page, std::regex("data-check=\"1\" checked><label[^>]*>alpha</label> <span "
+                       "class=\"state\">included<")));
+  EXPECT_TRUE(std::regex_search(
+      page, std::regex("data-check=\"2\"><label[^>]*>beta</label> <span class=\"state\">excluded<")));
   EXPECT_TRUE(std::regex_search(page, std::regex("<input type=\"checkbox\" id=\"(c[0-9]+)\" "
                                                  "data-send accesskey=\"N\"><label for=\"\\1\">"
                                                  "<u>N</u>otify</label>")))

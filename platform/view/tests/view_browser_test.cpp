@@ -1,0 +1,161 @@
+// The window view in a real browser, used as a person uses it: headless
+// Chromium keeps the desktop page open while this process opens a dialog
+// and a message box; each comes forward, takes the person's clicks, typing
+// and keys, and the browser returns to the desktop when it closes. The
+// message box's page is saved as PNGs in <build>/artifacts/ at 1280 and
+// 390 pixels wide.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+#include "platform/testing/pipe_browser.h"
+#include "platform/testing/test_root.h"
+#include "platform/view/view_server.h"
+#include "platform/window.h"
+
+namespace lumora::view {
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::testing::Eventually;
+using lumora::testing::PipeBrowser;
+
+std::string Artifact(const std::string& name) {
+  return (fs::path(lumora::testing::BinDir()) / ".." / "artifacts" / name).string();
+}
+
+constexpr char kOnDesktop[] =
+    "location.pathname==='/' && document.querySelector('h1').textContent==='Desktop'";
+
+// True when the accessibility tree holds a node of `role` named `name`.
+bool Announced(const std::string& tree, const std::string& role, const std::string& name) {
+  size_t at = 0;
+  while ((at = tree.find("\"nodeId\"", at)) != std::string::npos) {
+    const size_t end = tree.find("\"nodeId\"", at + 1);
+    const std::string node = tree.substr(at, end == std::string::npos ? end : end - at);
+    if (node.find("\"value\":\"" + role + "\"") != std::string::npos &&
+        node.find("\"value\":\"" + name + "\"") != std::string::npos) {
+      return true;
+    }
+    at = end;
+  }
+  return false;
+}
+
+class Schedule : public DialogModel {
+ public:
+  Schedule() : DialogModel(0, "Schedule") {
+    AddControl(10, "Static", "&Time:");
+    AddControl(11, "Edit", "12:00");
+    AddControl(12, "Button", "&Daily", BS_RADIOBUTTON);
+    AddControl(13, "Button", "&Weekly", BS_RADIOBUTTON);
+    AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+    AddControl(IDCANCEL, "Button", "Cancel");
+    SetDefaultAnswer(std::nullopt);
+  }
+  std::atomic<int> weekly_clicks{0};
+  std::string time;  // read after DoModal returns
+
+ protected:
+  BOOL OnInitDialog() override {
+    CheckDlgButton(12, 1);
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM w, LPARAM l) override {
+    if ((LOWORD(w) == 12 || LOWORD(w) == 13) && HIWORD(w) == BN_CLICKED) {
+      if (LOWORD(w) == 13) ++weekly_clicks;  // before the page can show it
+      CheckDlgButton(12, LOWORD(w) == 12);
+      CheckDlgButton(13, LOWORD(w) == 13);
+      return TRUE;
+    }
+    return DialogModel::OnCommand(w, l);
+  }
+  void OnOK() override {
+    time = GetDlgItemText(11) + (IsDlgButtonChecked(13) ? " weekly" : " daily");
+    DialogModel::OnOK();
+  }
+};
+
+TEST(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) {
+  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  ViewOptions options;
+  options.first_port = 0;
+  options.presence_ms = 600000;
+  ViewServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+  PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
+  ASSERT_TRUE(browser.Open(origin + "/"));
+  ASSERT_TRUE(browser.WaitFor(kOnDesktop));
+
+  // A dialog opens: the page goes to it.
+  Schedule dialog;
+  std::future<INT> result = std::async(std::launch::async, [&] { return dialog.DoModal(); });
+  ASSERT_TRUE(browser.WaitFor("document.title==='Schedule - Lumora windows'"))
+      << browser.Eval("location.href");
+  // The static before the edit names it, as the browser announces it.
+  EXPECT_TRUE(Announced(browser.AccessibilityTree(), "textbox", "Time:"));
+
+  ASSERT_EQ(
+      browser.Act("(function(){var r=document.querySelector('div.control[data-id=\"13\"] "
+                  "input[type=radio]');if(!r)return 'no';r.focus();r.click();return 'yes'})()"),
+      "yes");
+  ASSERT_TRUE(browser.WaitFor(
+      "document.querySelector('div.control[data-id=\"13\"]').dataset.checked==='1' && "
+      "document.activeElement===document.querySelector('div.control[data-id=\"13\"] "
+      "input[type=radio]')"))
+      << browser.Eval("document.body.innerHTML");
+  EXPECT_EQ(dialog.weekly_clicks, 1);
+
+  // Typed into the field, then Enter: the dialog's default button.
+  ASSERT_EQ(browser.Act("(function(){var i=document.querySelector('div.control[data-id=\"11\"] "
+                        "input[name=v]');i.focus();i.select();"
+                        "return document.activeElement===i?'yes':''})()"),
+            "yes");
+  browser.Type("21:15");
+  browser.Press("Enter");
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
+  EXPECT_EQ(result.get(), IDOK);
+  EXPECT_EQ(dialog.time, "21:15 weekly");
+  ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << browser.Eval("location.href");
+
+  // A message box raised while the desktop is open comes forward; its
+  // default button has the focus, and Enter answers it.
+  const auto raised = std::chrono::steady_clock::now();
+  std::future<INT> answer = std::async(std::launch::async, [] {
+    return MessageBox(0, "The index is full.\nPurge the oldest documents now?", "Purge",
+                      MB_YESNO | MB_ICONQUESTION);
+  });
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('section.box')"));
+  const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - raised);
+  fprintf(stderr, "The message box came forward after %lld ms\n",
+          static_cast<long long>(shown.count()));
+  RecordProperty("forward_ms", static_cast<int>(shown.count()));
+  EXPECT_EQ(browser.Eval("document.activeElement.textContent"), "Yes");
+  EXPECT_TRUE(Announced(browser.AccessibilityTree(), "alertdialog", "Purge"));
+  browser.SetSize(1280, 800);
+  EXPECT_TRUE(browser.Screenshot(Artifact("view-message-box-1280.png")));
+  browser.SetSize(390, 844);
+  EXPECT_TRUE(browser.Screenshot(Artifact("view-message-box-390.png")));
+  browser.Press("Enter");
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
+  EXPECT_EQ(answer.get(), IDYES);
+  EXPECT_TRUE(browser.WaitFor(kOnDesktop)) << browser.Eval("location.href");
+}
+
+}  // namespace
+}  // namespace lumora::view
