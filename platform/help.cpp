@@ -89,34 +89,35 @@ HWND ThreadHelpWindow() {
 
 }  // namespace lumora
 
-BOOL WinHelp(HWND window, const char* file, UINT command, const DWORD* help_ids) {
+namespace {
+
+// A request for `file` from `window`; FALSE when there is no file, else
+// what delivering the request, with `fill` applied, gives.
+template <typename Fill>
+BOOL Ask(HWND window, const char* file, UINT command, Fill fill) {
   if (file == nullptr || file[0] == '\0') return FALSE;
   lumora::HelpRequest request;
   request.file = file;
   request.command = command;
   request.window = window;
-  if (command == HELP_WM_HELP || command == HELP_CONTEXTMENU) {
-    request.topic = lumora::TopicOf(window, help_ids);
-  }
+  fill(request);
   return lumora::Deliver(request);
+}
+
+}  // namespace
+
+BOOL WinHelp(HWND window, const char* file, UINT command, const DWORD* help_ids) {
+  return Ask(window, file, command, [&](lumora::HelpRequest& r) {
+    if (command == HELP_WM_HELP || command == HELP_CONTEXTMENU) {
+      r.topic = lumora::TopicOf(window, help_ids);
+    }
+  });
 }
 
 BOOL WinHelp(HWND window, const char* file, UINT command, const std::string& keyword) {
-  if (file == nullptr || file[0] == '\0') return FALSE;
-  lumora::HelpRequest request;
-  request.file = file;
-  request.command = command;
-  request.window = window;
-  request.keyword = keyword;
-  return lumora::Deliver(request);
+  return Ask(window, file, command, [&](lumora::HelpRequest& r) { r.keyword = keyword; });
 }
 
 BOOL WinHelpTopic(HWND window, const char* file, UINT command, DWORD topic) {
-  if (file == nullptr || file[0] == '\0') return FALSE;
-  lumora::HelpRequest request;
-  request.file = file;
-  request.command = command;
-  request.window = window;
-  request.topic = topic;
-  return lumora::Deliver(request);
+  return Ask(window, file, command, [&](lumora::HelpRequest& r) { r.topic = topic; });
 }
