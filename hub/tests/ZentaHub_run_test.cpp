@@ -193,9 +193,13 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
     const std::string bar_link =
         "[].slice.call(document.querySelectorAll('li.window.remote a')).find(function(a){"
         "return a.textContent==='Lumora Trovix'})";
-    ASSERT_TRUE(browser.WaitFor(bar_link)) << browser.Eval("document.body.innerHTML");
-    browser.Eval("location.href=" + bar_link + ".href");
-    ASSERT_TRUE(browser.WaitFor("document.querySelector('section.dialog.remote')"));
+    // A bar that opens while the desktop page is shown comes forward by
+    // itself; one open already is followed from its line there.
+    const std::string bar_page = "document.querySelector('section.dialog.remote')";
+    ASSERT_TRUE(browser.WaitFor(bar_link + "||" + bar_page))
+        << browser.Eval("document.body.innerHTML");
+    browser.Eval("if(!(" + bar_page + "))location.href=" + bar_link + ".href");
+    ASSERT_TRUE(browser.WaitFor(bar_page));
 
     // The chooser's face opens its tree of search spaces; the documents'
     // space is picked there.
@@ -213,8 +217,8 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
     // The query typed into its field, then Search.
     ASSERT_EQ(browser.Act("(function(){var f=document.querySelector('" +
                           ControlSel(1013, "input[name=v]") +
-                          "');if(!f)return 'no';f.value='quartzwren';f.form.querySelector('button')"
-                          ".click();return 'yes'})()"),
+                          "');if(!f)return 'no';f.value='quartzwren';"
+                          "f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
               "yes");
     ASSERT_TRUE(browser.WaitFor("document.querySelector('" + ControlSel(1013, "input[name=v]") +
                                 "').value==='quartzwren'"));

@@ -366,11 +366,13 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
       for (const std::string& item : c.items) {
         options += "<option value=\"" + HtmlEscape(item) + "\">";
       }
+      // Sent as an edit's text is: on leaving the field, or with Enter.
       *out += Form(token, c.hwnd, "text")
+                  .Hidden("k", "")
                   .Raw("<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" +
-                       HtmlEscape(c.text) + "\" list=\"" + id + "-list\"" + off +
-                       "><datalist id=\"" + id + "-list\">" + options + "</datalist>")
-                  .Button("Set", enabled);
+                       HtmlEscape(c.text) + "\" list=\"" + id + "-list\" data-send data-enter" +
+                       off + "><datalist id=\"" + id + "-list\">" + options + "</datalist>")
+                  .FallbackButton("Set", enabled);
     } else {
       std::string options;
       for (size_t i = 0; i < c.items.size(); ++i) {

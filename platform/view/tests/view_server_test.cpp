@@ -723,7 +723,7 @@ TEST_F(ViewServerTest, AnotherProcesssTypedComboDropDownListAndItsTreeTakeThePer
   // drop-down list has a face to open.
   const std::string field = "c" + std::to_string(typed);
   EXPECT_NE(page.find("<input type=\"text\" name=\"v\" id=\"" + field + "\" value=\"\" list=\"" +
-                      field + "-list\"><datalist id=\"" + field +
+                      field + "-list\" data-send data-enter><datalist id=\"" + field +
                       "-list\"><option value=\"old words\"></datalist>"),
             std::string::npos)
       << page;
