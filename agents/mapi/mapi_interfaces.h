@@ -207,6 +207,11 @@ HRESULT MAPIAdminProfiles(ULONG flags, IProfAdmin** admin);
 HRESULT MAPILogonEx(ULONG ui_param, const char* profile, const char* password, ULONG flags,
                     IMAPISession** session);
 
+// Every row of `table` with `columns`: SetColumns, GetRowCount, then
+// QueryRows of that many; *rows is freed with FreeProws and may hold fewer
+// rows than counted.
+HRESULT HrQueryAllRows(IMAPITable* table, const SPropTagArray* columns, SRowSet** rows);
+
 // One property of an object; *value from MAPIAllocateBuffer. A missing
 // property is MAPI_E_NOT_FOUND.
 HRESULT HrGetOneProp(IMAPIProp* object, ULONG tag, SPropValue** value);

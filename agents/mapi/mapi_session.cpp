@@ -361,6 +361,17 @@ HRESULT MAPILogonEx(ULONG ui_param, const char* profile, const char* password, U
   return S_OK;
 }
 
+HRESULT HrQueryAllRows(IMAPITable* table, const SPropTagArray* columns, SRowSet** rows) {
+  if (table == nullptr || rows == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *rows = nullptr;
+  ULONG count = 0;
+  HRESULT hr;
+  if (FAILED(hr = table->SetColumns(columns, 0)) || FAILED(hr = table->GetRowCount(0, &count))) {
+    return hr;
+  }
+  return table->QueryRows(static_cast<LONG>(count), 0, rows);
+}
+
 HRESULT HrGetOneProp(IMAPIProp* object, ULONG tag, SPropValue** value) {
   if (object == nullptr || value == nullptr) return MAPI_E_INVALID_PARAMETER;
   *value = nullptr;

@@ -225,13 +225,8 @@ HRESULT CFindObjectHandle::OpenAllMessageStores(IMAPISession* session) {
   columns.aulPropTag[0] = PR_OBJECT_TYPE;
   columns.aulPropTag[1] = PR_ENTRYID;
   columns.aulPropTag[2] = PR_DISPLAY_NAME;
-  ULONG count = 0;
   SRowSet* rows = nullptr;
-  if (FAILED(hr = table->SetColumns(columns.get(), 0)) ||
-      FAILED(hr = table->GetRowCount(0, &count)) ||
-      FAILED(hr = table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
-    return hr;
-  }
+  if (FAILED(hr = HrQueryAllRows(table.get(), columns.get(), &rows))) return hr;
   const ULONG flags = (registry == nullptr || registry->GetIPPS() == 1)
                           ? MDB_WRITE
                           : MAPI_BEST_ACCESS | MDB_WRITE | MDB_NO_DIALOG;

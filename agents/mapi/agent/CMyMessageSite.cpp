@@ -165,16 +165,11 @@ HRESULT CMyMessageSite::OpenDefaultStore() {
   MapiRef<IMAPITable> table;
   HRESULT hr = session_->GetMsgStoresTable(0, table.put());
   if (FAILED(hr)) return hr;
-  ULONG count = 0;
   SizedSPropTagArray<2> columns;
   columns.aulPropTag[0] = PR_ENTRYID;
   columns.aulPropTag[1] = PR_DEFAULT_STORE;
   SRowSet* rows = nullptr;
-  if (FAILED(hr = table->GetRowCount(0, &count)) ||
-      FAILED(hr = table->SetColumns(columns.get(), 0)) ||
-      FAILED(hr = table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
-    return hr;
-  }
+  if (FAILED(hr = HrQueryAllRows(table.get(), columns.get(), &rows))) return hr;
   for (ULONG i = 0; i < rows->cRows && default_store_ == nullptr; ++i) {
     const SRow& row = rows->aRow[i];
     if (row.cValues < 2 || row.lpProps[1].ulPropTag != PR_DEFAULT_STORE ||
@@ -289,13 +284,8 @@ HRESULT CMyMessageSite::FlushOutbound() {
   SizedSPropTagArray<2> columns;
   columns.aulPropTag[0] = PR_RESOURCE_TYPE;
   columns.aulPropTag[1] = PR_ENTRYID;
-  ULONG count = 0;
   SRowSet* rows = nullptr;
-  if (FAILED(hr = table->SetColumns(columns.get(), 0)) ||
-      FAILED(hr = table->GetRowCount(0, &count)) ||
-      FAILED(hr = table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
-    return hr;
-  }
+  if (FAILED(hr = HrQueryAllRows(table.get(), columns.get(), &rows))) return hr;
   hr = S_OK;
   for (ULONG i = 0; i < rows->cRows; ++i) {
     const SRow& row = rows->aRow[i];
