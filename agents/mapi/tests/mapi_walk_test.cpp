@@ -20,6 +20,7 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/profiles.h"
+#include "agents/mapi/tests/memory_messages.h"
 #include "common/reg_helpers.h"
 #include "platform/dir_walk.h"
 #include "platform/help.h"
@@ -40,6 +41,9 @@ namespace fs = std::filesystem;
 using mapi::AttachmentData;
 using mapi::MemoryFolder;
 using mapi::MessageData;
+using mapi_test::ByValue;
+using mapi_test::Embedded;
+using mapi_test::Message;
 
 const std::string kAgentKey = std::string(kAgentsKey) + "\\MAPI";
 const std::string kFileKey = std::string(kAgentsKey) + "\\File";
@@ -103,36 +107,6 @@ std::vector<std::string> Walk(const AGENT_VECTORS* v, uint32_t capacity = 4096) 
     out.push_back(id ? Describe(*id) : "unparsable");
   }
   return out;
-}
-
-std::shared_ptr<MessageData> Message(const std::string& message_class,
-                                     std::vector<AttachmentData> attachments = {}) {
-  auto m = std::make_shared<MessageData>();
-  m->props = {mapi::TextProp(PR_MESSAGE_CLASS, message_class),
-              mapi::TimeProp(PR_MESSAGE_DELIVERY_TIME, 900000000),
-              mapi::BoolProp(PR_HASATTACH, !attachments.empty()), mapi::TextProp(PR_BODY, "body")};
-  m->attachments = std::move(attachments);
-  return m;
-}
-
-AttachmentData ByValue(int n, const std::string& file) {
-  AttachmentData a;
-  a.props = {
-      mapi::LongProp(PR_ATTACH_NUM, n), mapi::TextProp(PR_RECORD_KEY, "k" + std::to_string(n)),
-      mapi::LongProp(PR_ATTACH_METHOD, ATTACH_BY_VALUE),
-      mapi::TextProp(PR_ATTACH_LONG_FILENAME, file), mapi::TextProp(PR_ATTACH_DATA_BIN, "x")};
-  return a;
-}
-
-AttachmentData Embedded(int n) {
-  AttachmentData a;
-  mapi::Prop object;
-  object.tag = PR_ATTACH_DATA_OBJ;
-  a.props = {mapi::LongProp(PR_ATTACH_NUM, n),
-             mapi::TextProp(PR_RECORD_KEY, "k" + std::to_string(n)),
-             mapi::LongProp(PR_ATTACH_METHOD, ATTACH_EMBEDDED_MSG), object};
-  a.embedded = Message("IPM.Note");
-  return a;
 }
 
 std::shared_ptr<const mapi::StoreConfig> Store(const std::string& name, char uid, MemoryFolder top,

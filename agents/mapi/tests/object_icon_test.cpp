@@ -16,6 +16,7 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/profiles.h"
+#include "agents/mapi/tests/memory_messages.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
 #include "platform/shared_library.h"
@@ -31,6 +32,9 @@ namespace fs = std::filesystem;
 using mapi::AttachmentData;
 using mapi::MemoryFolder;
 using mapi::MessageData;
+using mapi_test::ByValue;
+using mapi_test::Embedded;
+using mapi_test::Message;
 
 constexpr char kProfile[] = "Icons";
 const std::string kAgentKey = std::string(kAgentsKey) + "\\MAPI";
@@ -53,36 +57,6 @@ std::string MailFileHandleData(const std::string& mailbox) {
   std::string data(16, '\0');
   lumora::EncodeFixed32(&data[8], 200);
   return data + mailbox + std::string(2, '\0');
-}
-
-std::shared_ptr<MessageData> Message(std::vector<AttachmentData> attachments = {}) {
-  auto m = std::make_shared<MessageData>();
-  m->props = {mapi::TextProp(PR_MESSAGE_CLASS, "IPM.Note"),
-              mapi::TimeProp(PR_MESSAGE_DELIVERY_TIME, 900000000),
-              mapi::BoolProp(PR_HASATTACH, !attachments.empty()), mapi::TextProp(PR_BODY, "body")};
-  m->attachments = std::move(attachments);
-  return m;
-}
-
-// An attachment by value, record key "k<n>"; no name when `file` is empty.
-AttachmentData ByValue(int n, const std::string& file) {
-  AttachmentData a;
-  a.props = {
-      mapi::LongProp(PR_ATTACH_NUM, n), mapi::TextProp(PR_RECORD_KEY, "k" + std::to_string(n)),
-      mapi::LongProp(PR_ATTACH_METHOD, ATTACH_BY_VALUE), mapi::TextProp(PR_ATTACH_DATA_BIN, "x")};
-  if (!file.empty()) a.props.push_back(mapi::TextProp(PR_ATTACH_LONG_FILENAME, file));
-  return a;
-}
-
-AttachmentData Embedded(int n) {
-  AttachmentData a;
-  mapi::Prop object;
-  object.tag = PR_ATTACH_DATA_OBJ;
-  a.props = {mapi::LongProp(PR_ATTACH_NUM, n),
-             mapi::TextProp(PR_RECORD_KEY, "k" + std::to_string(n)),
-             mapi::LongProp(PR_ATTACH_METHOD, ATTACH_EMBEDDED_MSG), object};
-  a.embedded = Message();
-  return a;
 }
 
 // One agent plug-in loaded from the build under `key`.
@@ -123,8 +97,9 @@ class ObjectIconTest : public ::testing::Test {
     top.folders.push_back(
         {"Inbox",
          {},
-         {{"note", Message({ByValue(0, "report.pdf"), ByValue(1, "notes.txt"), Embedded(2),
-                            ByValue(3, "forwarded.msg"), ByValue(4, "")})}}});
+         {{"note",
+           Message("IPM.Note", {ByValue(0, "report.pdf"), ByValue(1, "notes.txt"), Embedded(2),
+                                ByValue(3, "forwarded.msg"), ByValue(4, "")})}}});
     auto store = std::make_shared<mapi::StoreConfig>();
     store->name = store->display_name = "Main";
     store->uid = std::string(mapi::kUidSize, 'i');
