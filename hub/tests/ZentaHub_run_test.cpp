@@ -10,7 +10,6 @@
 
 #include <signal.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "platform/process.h"
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/program.h"
+#include "platform/testing/recording_programs.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 using lumora::testing::Eventually;
 using lumora::testing::PipeBrowser;
 using lumora::testing::Program;
+using lumora::testing::RecordingPrograms;
 using lumora::testing::TestRoot;
 
 constexpr char kTitle[] = "Lumora Trovix";
@@ -121,29 +122,6 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
   }
 }
 
-// xdg-open as a script that appends each address it is given to a log,
-// first on PATH while the object lives.
-class RecordingOpener {
- public:
-  RecordingOpener() : log_(TestRoot() + "/opened.txt") {
-    const std::string bin = TestRoot() + "/fakebin";
-    fs::create_directories(bin);
-    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_ + "'\n";
-    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
-    if (const char* path = std::getenv("PATH")) path_ = path;
-    setenv("PATH", (bin + ":" + path_).c_str(), 1);
-  }
-  ~RecordingOpener() { setenv("PATH", path_.c_str(), 1); }
-  RecordingOpener(const RecordingOpener&) = delete;
-  RecordingOpener& operator=(const RecordingOpener&) = delete;
-
-  std::string Opened() const { return lumora::testing::ReadWholeFile(log_); }
-
- private:
-  std::string log_;
-  std::string path_;
-};
-
 std::string Artifact(const std::string& name) {
   return (fs::path(lumora::testing::BinDir()) / ".." / "artifacts" / name).string();
 }
@@ -176,7 +154,8 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
   ASSERT_NE(documents, nullptr);
   const std::string space = documents->LINKName().str();
 
-  RecordingOpener opener;
+  RecordingPrograms programs;
+  programs.Add("xdg-open");
   std::optional<Program> indexer;
   const uint16_t search_port = lumora::testing::ServeIndexer(indexer);
   ASSERT_NE(search_port, 0) << indexer->Output();
@@ -233,7 +212,7 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
         online ? "http://127.0.0.1:" + std::to_string(search_port) + "/" : "file://";
     std::string opened;
     ASSERT_TRUE(Eventually([&] {
-      opened = opener.Opened();
+      opened = programs.Arguments("xdg-open");
       return !opened.empty();
     })) << indexer->Output();
     const std::string address = opened.substr(0, opened.find('\n'));

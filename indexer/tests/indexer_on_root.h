@@ -21,12 +21,21 @@
 
 namespace lumora::testing {
 
+// Node indexes of spaces of the default search tree, as the search forms
+// carry them ("svc"): "My Documents and Mail" (documents and every mail
+// agent's messages) and "All Documents" (the file agent's).
+constexpr int kDocumentsAndMailSpace = 4;
+constexpr int kAllDocumentsSpace = 10;
+
 struct IndexerRoot {
   // Copied into the install folder under their own names (the page
   // template among them).
   std::vector<std::string> app_files;
-  // Programs' libraries of the build linked into the install folder.
+  // Libraries and programs of the build linked into the install folder.
   std::vector<std::string> libraries{"TIV_FILE.so"};
+  // The Maildir that setup gives the MAPI agent (--mail=); "" for what
+  // setup finds by itself.
+  std::string maildir;
   // The HTTP port the indexer is configured with.
   uint32_t port = 20000 + static_cast<uint32_t>(getpid() % 20000);
   // The bar agent registered as the toolbar program's setup does: pages
@@ -49,7 +58,10 @@ inline bool SetUpIndexerRoot(const IndexerRoot& root) {
   const std::string docs = TestRoot() + "/docs";
   fs::create_directories(docs);
   std::ofstream(docs + "/other.txt") << "plain words of a file\n";
-  if (RunToEnd({"TIV_BRINDO", "--setup", fs::canonical(docs).string()}) != 0) return false;
+  std::vector<std::string> setup = {"TIV_BRINDO", "--setup"};
+  if (!root.maildir.empty()) setup.push_back("--mail=" + root.maildir);
+  setup.push_back(fs::canonical(docs).string());
+  if (RunToEnd(setup) != 0) return false;
   const std::string app = TestRoot() + "/app";
   fs::create_directories(app);
   for (const std::string& file : root.app_files) {

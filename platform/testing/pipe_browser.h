@@ -1,7 +1,8 @@
 // Test support: headless Chromium driven over its debugging pipe (fd 3 in,
 // fd 4 out; messages are JSON texts each ended by a zero byte), one page
 // at a time: opened, read and clicked with script run in it, and captured
-// as a PNG. Header-only; the browser is /usr/bin/chromium.
+// as a PNG. Pages opened before stay open and may be driven again. Header-only; the browser is
+// /usr/bin/chromium.
 #pragma once
 
 #include <fcntl.h>
@@ -92,6 +93,10 @@ class PipeBrowser {
               "sessionId");
     return !session_.empty();
   }
+  // The page driven now, as Drive takes it back after another was opened.
+  const std::string& page() const { return session_; }
+  // Drives `page` again, which stayed open meanwhile.
+  void Drive(const std::string& page) { session_ = page; }
   // Runs `script` in the page; its value as a string ("" for none).
   std::string Eval(const std::string& script) {
     return Field(Call("Runtime.evaluate",

@@ -23,6 +23,8 @@ namespace {
 using lumora::testing::Eventually;
 using lumora::testing::HttpGet;
 using lumora::testing::IndexerRoot;
+using lumora::testing::kAllDocumentsSpace;
+using lumora::testing::kDocumentsAndMailSpace;
 using lumora::testing::Program;
 using lumora::testing::ReadWholeFile;
 using lumora::testing::ServeIndexer;
@@ -33,10 +35,8 @@ using std::chrono::milliseconds;
 
 // Node indexes of the default tree, which the forms carry as "svc": the
 // root, "World Wide Web", "My Browsed Pages", "My Documents and Mail", five
-// folders, then "All Documents".
+// folders, then "All Documents" (indexer_on_root.h has the last two).
 constexpr int kBrowsedPages = 3;
-constexpr int kDocumentsAndMail = 4;
-constexpr int kAllDocuments = 10;
 
 class BarAgentProgramTest : public ::testing::Test {
  protected:
@@ -94,7 +94,7 @@ TEST_F(BarAgentProgramTest, PageHandedOverIsFoundInMyBrowsedPages) {
   ASSERT_TRUE(Eventually(
       [&] {
         elsewhere = HttpGet(
-            port, "/?req=s&pg=q&svc=" + std::to_string(kAllDocuments) + "&q=zephyrquill");
+            port, "/?req=s&pg=q&svc=" + std::to_string(kAllDocumentsSpace) + "&q=zephyrquill");
         return elsewhere.find(">0 matching documents") != std::string::npos;
       },
       std::chrono::seconds(30)))
@@ -115,7 +115,7 @@ TEST_F(BarAgentProgramTest, WithoutTheAgentMyBrowsedPagesStaysOff) {
   const std::string start = HttpGet(port, "/?req=d");
   ASSERT_NE(start.find("200 OK"), std::string::npos) << start;
   // The form passes over the switched-off space to the next local one.
-  EXPECT_NE(start.find("name=\"svc\" value=\"" + std::to_string(kDocumentsAndMail) + "\""),
+  EXPECT_NE(start.find("name=\"svc\" value=\"" + std::to_string(kDocumentsAndMailSpace) + "\""),
             std::string::npos)
       << start;
 }
