@@ -510,6 +510,10 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
     // The caller returns once the person closed every form this opened:
     // while a site or view context lives, a form is open.
     while (CMyMessageSite::Live() > 0 || CMyViewContext::Live() > 0) {
+      // Here no form's handler runs: the windows of forms closed so far
+      // go now, so that no view still shows a closed reply beside the
+      // message's form that stays open.
+      mapi::ReleaseClosedForms();
       MSG msg;
       if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

@@ -19,6 +19,7 @@
 #include "agents/mapi/agent/show_object.h"
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/memory_store.h"
+#include "agents/mapi/message_form_dialog.h"
 #include "agents/mapi/profiles.h"
 #include "agents/mapi/tests/memory_messages.h"
 #include "common/reg_helpers.h"
@@ -547,6 +548,40 @@ TEST_F(MapiShowTest, WatchedRunObjectWaitsUntilTheFormCloses) {
   }
   // Nothing went to the mail program.
   EXPECT_FALSE(fs::exists(root_ + "/opened.txt"));
+}
+
+// A reply closed while its message's form stays open is gone at once, so
+// that no view of the windows still lists it; the message's form then
+// closes as usual.
+TEST_F(MapiShowTest, AClosedReplysWindowGoesWhileItsMessagesFormStaysOpen) {
+  lumora::SetPersonWatching(true);
+  int step = 0;
+  bool reply_seen = false;
+  bool reply_gone = false;
+  const UINT timer = lumora::SetTimerCallback(0, 0, 10, [&](HWND, UINT) {
+    const HWND form = FindWindow(nullptr, "Files");
+    const HWND reply = FindWindow(nullptr, "Re: Files");
+    if (step == 0 && form != 0 && IsWindowVisible(form)) {
+      SendMessage(form, WM_COMMAND, mapi::MessageFormDialog::kReply, 0);
+      step = 1;
+    } else if (step == 1 && reply != 0 && IsWindowVisible(reply)) {
+      reply_seen = true;
+      SendMessage(reply, WM_COMMAND, IDCANCEL, 0);
+      step = 2;
+    } else if (step == 2) {
+      // The first tick after the close comes through the showing's loop
+      // again, which has let the closed window go by then.
+      reply_gone = reply == 0;
+      SendMessage(form, WM_COMMAND, IDCANCEL, 0);
+      step = 3;
+    }
+  });
+  EXPECT_EQ(Run("1.m"), 0);
+  KillTimer(0, timer);
+  lumora::SetPersonWatching(false);
+  EXPECT_TRUE(reply_seen);
+  EXPECT_TRUE(reply_gone);
+  EXPECT_EQ(FindWindow(nullptr, "Files"), 0u);
 }
 
 // Control characters in an attachment's name become '_' before the name
