@@ -286,6 +286,24 @@ TEST_F(ConverterClientTest, MessagesAreServedDuringAWaitWhichThenStartsAgain) {
   EXPECT_GE(waited, std::chrono::milliseconds(950));
 }
 
+// A quit that comes while a command waits stays for the thread's own loop.
+TEST_F(ConverterClientTest, AQuitDuringAWaitIsLeftForTheThreadsLoop) {
+  Write("hang.txt", "never read");
+  ConverterClient client(Options(600));
+  ASSERT_TRUE(client.SetUp());
+  client.EnsureRunning();
+  const std::vector<uint32_t> h = Handle("hang.txt");
+  uint32_t status = 1, doc_time = 0;
+  PostQuitMessage(5);
+  EXPECT_FALSE(client.Open(kFolderAgent, reinterpret_cast<const OBJECT_HANDLE*>(h.data()), &status,
+                           &doc_time));
+  EXPECT_EQ(client.last_wait(), ConverterClient::Wait::kTimedOut);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 5u);
+}
+
 }  // namespace
 }  // namespace indexer
 
