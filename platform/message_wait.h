@@ -10,9 +10,10 @@
 // Wake-ups. Posted and sent messages, due timers and WakeMessageWait wake
 // the wait at once; `done` is looked at after each of them. Whoever makes
 // `done` true from another thread calls WakeMessageWait for the waiting
-// thread (or posts it a message). With an `object`, the wait sleeps on the
-// object in slices of kObjectSliceMs and looks at the queue between them,
-// so a message waits at most one slice.
+// thread; a posted message wakes it only while no quit is held. With an
+// `object`, the wait sleeps on the object in slices of kObjectSliceMs (of
+// real time, as kernel-object waits are) and looks at the queue between
+// them, so a message waits at most one slice.
 //
 // WM_QUIT is never lost: the wait takes it, and posts it again for the
 // thread's own loop when it returns. Until then only sent messages run
