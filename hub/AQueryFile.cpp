@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/fd.h"
 #include "platform/message.h"
+#include "platform/message_wait.h"
 #include "platform/tcp.h"
 #include "platform/tempfile.h"
 
@@ -32,7 +33,8 @@ struct Shared {
   std::condition_variable cv;
   bool ready = false;
   bool done = false;
-  DWORD thread_id = 0;
+  DWORD thread_id = 0;  // the worker's
+  DWORD caller_id = 0;  // the thread that waits for it
   int exit_code = 1;
   std::atomic<bool> quit{false};
   std::string file_name;
@@ -106,7 +108,7 @@ void WorkerMain(Shared& s) {
     s.exit_code = code;
     s.done = true;
   }
-  s.cv.notify_all();
+  lumora::WakeMessageWait(s.caller_id);
 }
 
 }  // namespace
@@ -161,6 +163,7 @@ bool RunQueryFile(const CString& file_name, const CString& query_url,
   s.file_name = file_name.str();
   s.query_url = query_url.str();
   s.options = options;
+  s.caller_id = lumora::CurrentThreadId();
   s.options.connect_ms =
       std::max(1, std::min<int>(options.connect_ms, static_cast<int>(options.wait_ms)));
   std::thread worker([&s] { WorkerMain(s); });
@@ -176,26 +179,13 @@ bool RunQueryFile(const CString& file_name, const CString& query_url,
   bool good = false;
   if (posted) {
     // Wait for the worker while this thread's messages keep running.
-    const uint64_t deadline = lumora::DeadlineAfter(options.wait_ms);
-    for (;;) {
-      MSG msg;
-      while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-          PostQuitMessage(static_cast<INT>(msg.wParam));  // for the outer loop
-          break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-      }
-      std::unique_lock<std::mutex> l(s.mu);
-      if (s.done) {
-        good = true;
-        break;
-      }
-      const uint64_t now = lumora::GetClock()->NowMs();
-      if (now >= deadline) break;
-      lumora::GetClock()->WaitUntil(l, s.cv, std::min<uint64_t>(deadline, now + 10));
-    }
+    lumora::MessageWait wait;
+    wait.done = [&s] {
+      std::lock_guard<std::mutex> l(s.mu);
+      return s.done;
+    };
+    wait.timeout_ms = options.wait_ms;
+    good = lumora::WaitRunningMessages(wait) == lumora::MessageWaitEnd::kDone;
   }
   if (!good) {
     // Late or never started: ask it to quit; a read in progress notices

@@ -143,6 +143,7 @@ CBrindoDlg::CBrindoDlg(BrindoOptions options)
 }
 
 CBrindoDlg::~CBrindoDlg() {
+  StopAndJoinRuns();
   if (serving_probe_.joinable()) serving_probe_.join();
   if (search_server_.joinable()) {
     StopRPCServer(0);
@@ -392,14 +393,9 @@ BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
 
 void CBrindoDlg::OnOK() {
   if (!exit_allowed_) return;
-  for (auto it = active_.begin(); it != active_.end();) {
-    CIndex* run = *it;
-    if (!run->Finished()) {
-      ++it;
-      continue;
-    }
-    it = active_.erase(it);
-    delete run;
+  // While a stopper still holds the runs they wait for the dialog's end.
+  if (!stopper_.joinable()) {
+    active_.remove_if([](const std::unique_ptr<CActiveIndex>& run) { return run->Finished(); });
   }
   EndDialog(IDOK);
 }
@@ -417,20 +413,14 @@ void CBrindoDlg::OnDestroy() {
     // Closing deletes it and clears notify_.
     SendMessage(notify_->hwnd(), WM_CLOSE, 0, 0);
   }
-  const bool runs_left = crawl_ != nullptr || !active_.empty() || CIndex::RunningThreads() != 0;
-  if (runs_left) {
-    // A run still uses the agents and the converter: leave both for the
-    // process's end rather than pull them from under it.
-    runs_ended_cleanly_ = false;
-    (void)agents_.release();
-    (void)converter_.release();
-  } else {
-    CIndex::SetAgents(nullptr);
-    agents_.reset();
-    CIndex::SetConverter(nullptr);
-    if (converter_) converter_->TearDown();
-    converter_.reset();
-  }
+  // No run may outlive what it uses: each is asked to stop and joined
+  // before the agents and the converter go.
+  StopAndJoinRuns();
+  CIndex::SetAgents(nullptr);
+  agents_.reset();
+  CIndex::SetConverter(nullptr);
+  if (converter_) converter_->TearDown();
+  converter_.reset();
   if (search_server_.joinable()) {
     StopRPCServer(0);
     search_server_.join();
@@ -521,7 +511,7 @@ void CBrindoDlg::StartCrawl(bool rebuild) {
   // the resident indexer's schedule.
   const bool compact = !options_.crawl_only && compaction_.valid() && !(now < compaction_);
   if (compact) DialogLog("Compact will be done");
-  crawl_ = new CPassiveIndex(run_window_, rebuild, CString(index_folder_), compact);
+  crawl_ = std::make_unique<CPassiveIndex>(run_window_, rebuild, CString(index_folder_), compact);
   if (active_.empty()) SwitchToRunning();
   SetTimer(hwnd(), kProgressTimer, options_.progress_ms, nullptr);
   UpdateTray();
@@ -533,9 +523,9 @@ void CBrindoDlg::OnStartActiveIndex(uint32_t agent_type, uint32_t token) {
   std::vector<uint8_t> bytes = CIndex::TakeObjectHandle(token);
   if (bytes.size() < sizeof(uint32_t) || shutting_down_) return;
   const bool first = crawl_ == nullptr && active_.empty() && !options_open_;
-  active_.push_back(new CActiveIndex(agent_type,
-                                     reinterpret_cast<const OBJECT_HANDLE*>(bytes.data()),
-                                     run_window_, CString(index_folder_)));
+  active_.push_back(std::make_unique<CActiveIndex>(
+      agent_type, reinterpret_cast<const OBJECT_HANDLE*>(bytes.data()), run_window_,
+      CString(index_folder_)));
   if (first) {
     SwitchToRunning();
     UpdateTray();
@@ -568,23 +558,39 @@ void CBrindoDlg::RefreshProgress(bool done) {
 }
 
 void CBrindoDlg::DeleteRun(CIndex* run) {
-  if (run == crawl_) {
-    crawl_ = nullptr;
+  // A stopper may still be waiting on this run.
+  JoinStopper();
+  if (run == crawl_.get()) {
+    crawl_.reset();
   } else {
-    active_.remove_if([run](CActiveIndex* a) { return static_cast<CIndex*>(a) == run; });
+    active_.remove_if([run](const std::unique_ptr<CActiveIndex>& a) { return a.get() == run; });
   }
-  delete run;
+}
+
+void CBrindoDlg::JoinStopper() {
+  if (stopper_.joinable()) stopper_.join();
+}
+
+void CBrindoDlg::StopAndJoinRuns() {
+  JoinStopper();
+  // IndexStopReq sets the stop request and waits for the run; one that has
+  // ended is only joined.
+  if (crawl_) CIndex::IndexStopReq(crawl_.get());
+  for (const auto& run : active_) CIndex::IndexStopReq(run.get());
+  crawl_.reset();
+  active_.clear();
 }
 
 void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
   CIndex* run = CIndex::FromId(run_id);
   // Only a run of ours whose thread has ended may be deleted.
   if (run == nullptr || !run->Finished()) return;
-  const bool is_crawl = run == crawl_;
+  const bool is_crawl = run == crawl_.get();
   // Compared as runs: the crawl is no CActiveIndex to cast to.
-  const bool is_active = std::any_of(active_.begin(), active_.end(), [run](CActiveIndex* a) {
-    return static_cast<CIndex*>(a) == run;
-  });
+  const bool is_active =
+      std::any_of(active_.begin(), active_.end(), [run](const std::unique_ptr<CActiveIndex>& a) {
+        return static_cast<CIndex*>(a.get()) == run;
+      });
   if (!is_crawl && !is_active) return;
   const bool last = (is_crawl && active_.empty()) || (crawl_ == nullptr && active_.size() == 1);
   const bool new_index = is_crawl && crawl_->NewIndex();
@@ -694,7 +700,7 @@ void CBrindoDlg::OnSaveOrContIndex(WPARAM answer) {
   DialogLog("OnSaveOrContIndex called");
   if (crawl_ == nullptr && active_.empty()) return;
   if (answer == 1) {
-    if (crawl_ != nullptr) CIndex::IndexStopReq(crawl_);
+    if (crawl_ != nullptr) CIndex::IndexStopReq(crawl_.get());
   } else if (answer == 2) {
     stopping_ = false;
   }
@@ -726,46 +732,51 @@ void CBrindoDlg::StopRunsAndCommit() {
   if (crawl_ == nullptr && active_.empty()) return;
   quitting_ = true;
   user_stop_ = true;
-  std::vector<CIndex*> runs(active_.begin(), active_.end());
-  if (crawl_ != nullptr) runs.insert(runs.begin(), crawl_);
-  // IndexStopReq waits without a bound, so it waits on a thread of its own
-  // while this one keeps the bound. The runs are not deleted meanwhile.
-  struct StopState {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool stopped = false;  // guarded by mu
-  };
-  auto state = std::make_shared<StopState>();
-  std::thread stopper([runs, state] {
+  if (stopper_.joinable()) {
+    // An earlier quit's stopper still waits for these runs.
+    DialogLog("Runs did not end in time");
+    return;
+  }
+  std::vector<CIndex*> runs;
+  if (crawl_ != nullptr) runs.push_back(crawl_.get());
+  for (const auto& run : active_) runs.push_back(run.get());
+  {
+    std::lock_guard<std::mutex> lock(stop_mu_);
+    runs_stopped_ = false;
+  }
+  // The runs are not deleted before the stopper is joined.
+  stopper_ = std::thread([this, runs] {
     for (CIndex* run : runs) CIndex::IndexStopReq(run);
-    std::lock_guard<std::mutex> lock(state->mu);
-    state->stopped = true;
-    state->cv.notify_all();
+    std::lock_guard<std::mutex> lock(stop_mu_);
+    runs_stopped_ = true;
+    stop_cv_.notify_all();
   });
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.quit_wait_ms);
   bool stopped = false;
   {
-    std::unique_lock<std::mutex> lock(state->mu);
-    stopped = state->cv.wait_until(lock, deadline, [&] { return state->stopped; });
+    std::unique_lock<std::mutex> lock(stop_mu_);
+    stopped = stop_cv_.wait_until(lock, deadline, [this] { return runs_stopped_; });
   }
   if (!stopped) {
-    stopper.detach();
+    // Left to the stopper; the dialog's end joins it and the runs.
     runs_ended_cleanly_ = false;
     DialogLog("Runs did not end in time");
     return;
   }
-  stopper.join();
+  JoinStopper();
   // Their end messages wait in the run window's queue.
   MSG msg;
   while ((crawl_ != nullptr || !active_.empty()) &&
          PeekMessage(&msg, run_window_, 0, 0, PM_REMOVE)) {
     DispatchMessage(&msg);
   }
-  for (CIndex* run : std::vector<CIndex*>(active_.begin(), active_.end())) {
-    if (run->Finished()) DeleteRun(run);
+  std::vector<CIndex*> ended;
+  for (const auto& run : active_) {
+    if (run->Finished()) ended.push_back(run.get());
   }
-  if (crawl_ != nullptr && crawl_->Finished()) DeleteRun(crawl_);
+  for (CIndex* run : ended) DeleteRun(run);
+  if (crawl_ != nullptr && crawl_->Finished()) DeleteRun(crawl_.get());
   // Make what the runs added durable, whatever the last run did.
   try {
     IdxHandle h = nullptr;

@@ -13,16 +13,23 @@
 // token of this process, which is meaningless elsewhere).
 //
 // Quit, exit and log-off stop the runs and wait for them at most
-// `quit_wait_ms`, then commit; the agents are unloaded only when every run
-// has ended.
+// `quit_wait_ms`, then commit. Runs that outlive that bound are not left
+// behind: they have been asked to stop, and the dialog's end joins them
+// before it unloads the agents and ends the converter. That join has no
+// bound of its own: a run sees the stop request between two documents, and
+// a converter command that does not answer fails within the converter's
+// own wait.
 //
-// All dialog state belongs to the dialog's thread.
+// All dialog state belongs to the dialog's thread, apart from what the
+// stopper shares (see stop_mu_).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -169,7 +176,8 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   const CrawlEnd& crawl_end() const { return crawl_end_; }
   // How many times the options sheet has opened.
   int options_opened() const { return options_opened_; }
-  // False when quit had to leave runs behind (their bound passed).
+  // False when runs outlived the quit's bound: the quit did not commit, and
+  // the dialog's end waited for them.
   bool runs_ended_cleanly() const { return runs_ended_cleanly_; }
 
   // Menu 156 as the tray shows it now (grey items applied).
@@ -245,6 +253,11 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   // Stops every run, waits at most quit_wait_ms (handling their end
   // messages), and commits what the runs added.
   void StopRunsAndCommit();
+  // Waits for the stopper, if one runs, to have stopped its runs.
+  void JoinStopper();
+  // Asks every run left to stop and waits for each to end, then deletes
+  // them all.
+  void StopAndJoinRuns();
   // Deletes a run whose thread has ended.
   void DeleteRun(CIndex* run);
   bool EndOtherProgramsEnabled() const;
@@ -261,8 +274,15 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   std::thread search_server_;
   std::thread serving_probe_;
 
-  CPassiveIndex* crawl_ = nullptr;
-  std::list<CActiveIndex*> active_;
+  std::unique_ptr<CPassiveIndex> crawl_;
+  std::list<std::unique_ptr<CActiveIndex>> active_;
+  // Stops the runs of a quit (CIndex::IndexStopReq waits without a bound)
+  // while the dialog's thread keeps the quit's bound. Runs are deleted only
+  // once it has been joined.
+  std::thread stopper_;
+  std::mutex stop_mu_;
+  std::condition_variable stop_cv_;
+  bool runs_stopped_ = false;  // guarded by stop_mu_
 
   std::string index_folder_;
   indexer::ScheduleRecord schedule_;

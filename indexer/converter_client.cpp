@@ -9,8 +9,7 @@
 
 #include "common/TIVLog.h"
 #include "converters/quill/QuillBlock.h"
-#include "platform/clock.h"
-#include "platform/message.h"
+#include "platform/message_wait.h"
 #include "platform/paths.h"
 #include "platform/shared_memory.h"
 #include "platform/sync.h"
@@ -18,10 +17,6 @@
 namespace indexer {
 
 namespace {
-
-// The child's end and the thread's messages are looked at between slices
-// of the wait on the response event.
-constexpr DWORD kSliceMs = 20;
 
 std::string PidListPath() { return lumora::RuntimeDir() + "/" + ConverterClient::kPidListName; }
 
@@ -174,29 +169,24 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
   }
   if (child == nullptr || rsp_ == nullptr) return Wait::kFailed;
   if (quill::SpinForEvent(rsp_, quill::kSpinUs)) return Wait::kAnswered;
-  uint64_t deadline = lumora::DeadlineAfter(timeout_ms);
-  for (;;) {
-    const uint64_t now = lumora::GetClock()->NowMs();
-    const DWORD slice =
-        static_cast<DWORD>(std::min<uint64_t>(kSliceMs, deadline > now ? deadline - now : 0));
-    const DWORD r = WaitForSingleObject(rsp_, slice);
-    if (r == WAIT_OBJECT_0) return Wait::kAnswered;
-    if (r == WAIT_FAILED) return Wait::kFailed;
-    if (!child->Running()) return Wait::kEnded;
-    // Every message that woke the wait is served and the wait begins anew.
-    MSG msg;
-    bool pumped = false;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-      pumped = true;
-    }
-    if (pumped) {
-      deadline = lumora::DeadlineAfter(timeout_ms);
-    } else if (lumora::GetClock()->NowMs() >= deadline) {
+  // Every message that wakes the wait is served and the wait begins anew.
+  lumora::MessageWait wait;
+  wait.object = rsp_;
+  wait.done = [child] { return !child->Running(); };
+  wait.timeout_ms = timeout_ms;
+  wait.restart_after_messages = true;
+  switch (lumora::WaitRunningMessages(wait)) {
+    case lumora::MessageWaitEnd::kSignalled:
+      return Wait::kAnswered;
+    case lumora::MessageWaitEnd::kDone:
+      return Wait::kEnded;
+    case lumora::MessageWaitEnd::kTimedOut:
       return Wait::kTimedOut;
-    }
+    case lumora::MessageWaitEnd::kQuit:
+    case lumora::MessageWaitEnd::kFailed:
+      break;
   }
+  return Wait::kFailed;
 }
 
 void ConverterClient::Send(uint32_t command) {

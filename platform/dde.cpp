@@ -20,6 +20,7 @@
 #include "platform/coding.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
+#include "platform/message_wait.h"
 #include "platform/window.h"
 
 namespace {
@@ -361,44 +362,26 @@ struct Exchange {
   std::string reply;
 };
 
-// Runs `io` on a helper thread while the calling thread runs its messages,
-// until it ends or `timeout_ms` of the process's clock pass. False on a
-// time-out; the helper then ends by itself within its own bound.
-bool RunModal(Instance* inst, DWORD timeout_ms, std::function<bool(std::string*)> io,
-              std::string* reply, bool* ok) {
+// Runs `io` over `socket` on a helper thread while the calling thread runs
+// its messages, until it ends or `timeout_ms` of the process's clock pass.
+// False on a time-out: the socket is then shut down, which ends the
+// helper's I/O at once, and the helper is joined.
+bool RunModal(DWORD timeout_ms, const std::shared_ptr<UnixSocket>& socket,
+              std::function<bool(std::string*)> io, std::string* reply, bool* ok) {
   auto ex = std::make_shared<Exchange>();
-  const HWND window = inst->window;
-  std::thread helper([ex, window, io = std::move(io)] {
+  const DWORD waiter = lumora::CurrentThreadId();
+  std::thread helper([ex, waiter, io = std::move(io)] {
     ex->ok = io(&ex->reply);
     ex->done = true;
-    PostMessage(window, kMsgWake, 0, 0);
+    lumora::WakeMessageWait(waiter);
   });
-  const uint64_t deadline = lumora::DeadlineAfter(timeout_ms);
-  bool quit = false;
-  INT quit_code = 0;
-  MSG msg;
-  while (!ex->done) {
-    while (!ex->done && !quit && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        quit = true;
-        quit_code = static_cast<INT>(msg.wParam);
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
-    if (ex->done) break;
-    const uint64_t now = lumora::GetClock()->NowMs();
-    if (now >= deadline) break;
-    const uint64_t left = deadline - now;
-    lumora::WaitForQueueInput(static_cast<DWORD>(left > 0x7FFFFFFF ? 0x7FFFFFFF : left));
-  }
-  if (quit) PostQuitMessage(quit_code);
-  if (!ex->done) {
-    helper.detach();
-    return false;
-  }
+  lumora::MessageWait wait;
+  wait.done = [&ex] { return ex->done.load(); };
+  wait.timeout_ms = timeout_ms;
+  const bool finished = lumora::WaitRunningMessages(wait) == lumora::MessageWaitEnd::kDone;
+  if (!finished) ShutdownSocket(socket);
   helper.join();
+  if (!finished) return false;
   *ok = ex->ok;
   *reply = std::move(ex->reply);
   return true;
@@ -610,7 +593,7 @@ HCONV DdeConnect(DWORD id, HSZ service, HSZ topic, void* /*context*/) {
   std::string reply;
   bool ok = false;
   const bool finished = RunModal(
-      inst, kConnectTimeoutMs,
+      kConnectTimeoutMs, socket,
       [socket, frame](std::string* out) {
         return socket->SendFrame(frame, kIoBoundMs) == SocketStatus::kOk &&
                socket->ReceiveFrame(out, kFrameCap, kIoBoundMs) == SocketStatus::kOk;
@@ -696,7 +679,7 @@ HDDEDATA DdeClientTransaction(const void* data, DWORD size, HCONV hconv, HSZ ite
   c->busy = true;
   auto socket = c->socket;
   const bool finished = RunModal(
-      inst, timeout_ms,
+      timeout_ms, socket,
       [socket, frame](std::string* out) {
         return socket->SendFrame(frame, kIoBoundMs) == SocketStatus::kOk &&
                socket->ReceiveFrame(out, kFrameCap, kIoBoundMs) == SocketStatus::kOk;

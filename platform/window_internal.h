@@ -69,6 +69,8 @@ struct ThreadQueue {
   UINT next_thread_timer_id = 0;                      // guarded by mu
   bool alive = true;                                  // guarded by mu
   std::function<void()> waker;                        // guarded by mu
+  // Set by WakeMessageWait, taken by the thread's WaitRunningMessages.
+  bool wait_woken = false;  // guarded by mu
 
   // Owner thread only: the sent messages being run, innermost last.
   std::vector<std::shared_ptr<SentMessage>> in_send;

@@ -4,6 +4,7 @@
 list(APPEND PLATFORM_SOURCES dde.cpp
   clock.cpp
   message.cpp
+  message_wait.cpp
   message_names.cpp
   message_param.cpp
   window.cpp
@@ -32,6 +33,7 @@ list(APPEND PLATFORM_SOURCES dde.cpp
 list(APPEND PLATFORM_TESTS
   tests/clock_test.cpp
   tests/message_test.cpp
+  tests/message_wait_test.cpp
   tests/window_test.cpp
   tests/tree_control_test.cpp
   tests/window_wire_test.cpp

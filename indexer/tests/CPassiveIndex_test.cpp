@@ -4,21 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ACDR.h"
 #include "common/CAgent.h"
 #include "common/reg_helpers.h"
+#include "converters/quill/tests/hung_converter.h"
 #include "index/idx_api.h"
 #include "indexer/CIndex.h"
 #include "indexer/converter_client.h"
 #include "indexer/doc_data.h"
 #include "indexer/tests/quill_fixture.h"
 #include "indexer/tests/run_fixture.h"
+#include "platform/clock.h"
+#include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 
 namespace indexer {
@@ -217,8 +225,7 @@ TEST_F(CPassiveIndexTest, PurgePausesByItsWorkNotPerDocument) {
   g_asked_a = 0;
   const auto start = std::chrono::steady_clock::now();
   // A pause per document would take 40 minutes.
-  const auto stats =
-      CPassiveIndex::PurgeIndex(CString(IndexFolder().c_str()), &agents_, 60000);
+  const auto stats = CPassiveIndex::PurgeIndex(CString(IndexFolder().c_str()), &agents_, 60000);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
   EXPECT_EQ(stats.asked, 40u);
   EXPECT_EQ(stats.deleted, 0u);
@@ -303,6 +310,41 @@ TEST_F(CPassiveIndexTest, EnumerationResultsDecideTheRoot) {
 
 #if defined(LUMORA_HAVE_QUILL)
 
+// The process's clock while a crawl runs through the real converter: it
+// stands still, so that no command times out because the machine is slow,
+// and moves on, in steps far smaller than a command's wait, only while the
+// converter in use is one seen hung. A step in flight as that converter
+// is replaced is the most a good document's wait can lose.
+class HungConverterClock {
+ public:
+  static constexpr uint64_t kStepMs = 100;
+
+  explicit HungConverterClock(std::function<bool()> hung)
+      : scoped_(&clock_), thread_([this, hung = std::move(hung)] {
+          std::unique_lock<std::mutex> lock(mu_);
+          while (!stop_) {
+            if (hung()) clock_.Advance(kStepMs);
+            cv_.wait_for(lock, std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~HungConverterClock() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  lumora::ManualClock clock_;
+  lumora::testing::ScopedClock scoped_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;  // guarded by mu_
+  std::thread thread_;
+};
+
 // The converter's folder agent reads the files; the crawl enumerates them
 // through a scripted in-process record of the same type.
 class CPassiveIndexQuillTest : public QuillFixture {
@@ -311,8 +353,13 @@ class CPassiveIndexQuillTest : public QuillFixture {
     QuillFixture::SetUp();
     if (IsSkipped()) return;
     CPassiveIndex::SetTimesliceForTest(0);
+    // The wait's real-time part bounds a converter's end after QUIT.
     client_ = std::make_unique<ConverterClient>(Options(1500));
     ASSERT_TRUE(client_->SetUp());
+    clock_ = std::make_unique<HungConverterClock>([this] {
+      const std::optional<pid_t> pid = client_->pid();
+      return pid.has_value() && quill::HungConverter(folder_, "hang.txt") == pid;
+    });
     CIndex::SetConverter(client_.get());
     vectors_.findFirstObjectHandle = NamesFirst;
     vectors_.findNextObjectHandle = NamesNext;
@@ -325,6 +372,7 @@ class CPassiveIndexQuillTest : public QuillFixture {
     CIndex::SetAgentTable(nullptr);
     CIndex::SetConverter(nullptr);
     CPassiveIndex::SetFreeSpaceProbeForTest(nullptr);
+    clock_.reset();
   }
   std::unique_ptr<CPassiveIndex> Crawl(bool rebuild) {
     auto run = std::make_unique<CPassiveIndex>(owner_.hwnd(), rebuild,
@@ -334,6 +382,7 @@ class CPassiveIndexQuillTest : public QuillFixture {
   }
 
   std::unique_ptr<ConverterClient> client_;
+  std::unique_ptr<HungConverterClock> clock_;  // goes before client_, which it reads
   AGENT_VECTORS vectors_{};
   FakeAgents agents_;
   Owner owner_;

@@ -60,6 +60,17 @@ class ConverterClientTest : public QuillFixture {
     if (blocks != nullptr) *blocks = n;
     return client->Close();
   }
+
+  // OPEN of a document that hangs the converter (it prepares the text on
+  // OPEN, where "hang*" hangs); false once the client gives up on it.
+  bool OpenHanging(ConverterClient* client) {
+    Write("hang.txt", "never read");
+    client->EnsureRunning();
+    const std::vector<uint32_t> h = Handle("hang.txt");
+    uint32_t status = 1, doc_time = 0;
+    return client->Open(kFolderAgent, reinterpret_cast<const OBJECT_HANDLE*>(h.data()), &status,
+                        &doc_time);
+  }
 };
 
 // Waits until `pid` is (or is no longer) listed among this user's
@@ -264,26 +275,34 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
 }
 
 TEST_F(ConverterClientTest, MessagesAreServedDuringAWaitWhichThenStartsAgain) {
-  Write("hang.txt", "never read");
   ConverterClient client(Options(600));
   ASSERT_TRUE(client.SetUp());
   client.EnsureRunning();
-  const std::vector<uint32_t> h = Handle("hang.txt");
-  uint32_t status = 1, doc_time = 0;
   int fired = 0;
   lumora::SetTimerCallback(0, 1, 400, [&fired](HWND, UINT id) {
     ++fired;
     KillTimer(0, id);
   });
   const auto start = std::chrono::steady_clock::now();
-  // The converter prepares the text on OPEN, where "hang*" hangs.
-  EXPECT_FALSE(client.Open(kFolderAgent, reinterpret_cast<const OBJECT_HANDLE*>(h.data()), &status,
-                           &doc_time));
+  EXPECT_FALSE(OpenHanging(&client));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(client.last_wait(), ConverterClient::Wait::kTimedOut);
   // 400 ms to the timer, then the full 600 ms again.
   EXPECT_GE(waited, std::chrono::milliseconds(950));
+}
+
+// A quit that comes while a command waits stays for the thread's own loop.
+TEST_F(ConverterClientTest, AQuitDuringAWaitIsLeftForTheThreadsLoop) {
+  ConverterClient client(Options(600));
+  ASSERT_TRUE(client.SetUp());
+  PostQuitMessage(5);
+  EXPECT_FALSE(OpenHanging(&client));
+  EXPECT_EQ(client.last_wait(), ConverterClient::Wait::kTimedOut);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 5u);
 }
 
 }  // namespace

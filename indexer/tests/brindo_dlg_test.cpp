@@ -1,18 +1,23 @@
 // The main dialog's process-control messages: each acts only with its check
-// values; the tray menu and the exit question. The dialog runs without
-// agents, dispatcher or search server; no run is started.
+// values; the tray menu and the exit question; a quit whose runs outlive
+// its bound. The dialog runs without agents, dispatcher or search server;
+// only that quit starts a run, on an agent table of the test's.
 #include "indexer/brindo_dlg.h"
 #include "indexer/brindo_app.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "indexer/CIndex.h"
 #include "indexer/indexer_settings.h"
+#include "indexer/tests/run_fixture.h"
 #include "platform/animation.h"
 #include "platform/diskspace.h"
 #include "platform/help.h"
@@ -22,6 +27,7 @@
 #include "platform/message_box.h"
 #include "platform/message_param.h"
 #include "platform/testing/registry_values.h"
+#include "platform/testing/test_root.h"
 #include "platform/window.h"
 
 namespace brindo {
@@ -410,6 +416,62 @@ TEST_F(BrindoDlgTest, CompletionSoundIsTheIndexFinishedEventsFile) {
   lumora::testing::SetRegText(HKEY_CURRENT_USER, kIndexFinishedSoundKey, "",
                               "/usr/share/sounds/done.wav");
   EXPECT_EQ(CBrindoDlg::IndexFinishedSound(), "/usr/share/sounds/done.wav");
+}
+
+// The runs' stop request, as they see it.
+struct StopSeen : CIndex {
+  using CIndex::StopRequested;
+};
+
+std::atomic<bool> g_in_agent{false};
+std::atomic<bool> g_agent_returned{false};
+
+// An agent call that lasts until the runs are asked to stop and a little
+// longer, so that a quit's bound of 0 passes while a run is inside it.
+int32_t SlowFindFirst(const char*, HANDLE*, OBJECT_HANDLE*, uint32_t*) {
+  g_in_agent = true;
+  lumora::testing::Eventually([] { return StopSeen::StopRequested(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  g_agent_returned = true;
+  return ERROR_NO_MORE_FILES;
+}
+int32_t NoNext(HANDLE, OBJECT_HANDLE*, uint32_t*) { return ERROR_NO_MORE_FILES; }
+int32_t NoClose(HANDLE) { return 0; }
+
+// A run still busy when the quit's bound passes is not left behind: the
+// dialog ends only after it has, so that nothing it uses goes first.
+TEST_F(BrindoDlgTest, RunsOutlivingTheQuitsBoundEndBeforeTheDialog) {
+  indexer::testing::FakeAgents agents;
+  AGENT_VECTORS vectors{};
+  vectors.findFirstObjectHandle = SlowFindFirst;
+  vectors.findNextObjectHandle = NoNext;
+  vectors.closeFindObjectHandle = NoClose;
+  agents.Add(7, &vectors);
+  CIndex::SetAgentTable(&agents);
+  struct TableGuard {
+    ~TableGuard() { CIndex::SetAgentTable(nullptr); }
+  } guard;
+  g_in_agent = false;
+  g_agent_returned = false;
+  {
+    BrindoOptions options = QuietOptions();
+    options.quit_wait_ms = 0;
+    CBrindoDlg dlg(std::move(options));
+    dlg.OnMessage(kProbe, [&](WPARAM, LPARAM) -> LRESULT {
+      EXPECT_TRUE(lumora::testing::Eventually([] { return g_in_agent.load(); }));
+      PostMessage(dlg.hwnd(), kBrindoQuit, kQuitCheck, kQuitCheck);
+      return 0;
+    });
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      if (&d != &dlg) return;
+      PostMessage(d.hwnd(), kBrindoPassiveIndex, 1, 0);  // a full crawl
+      PostMessage(d.hwnd(), kProbe, 0, 0);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.quit_done());
+  }
+  EXPECT_TRUE(g_agent_returned);
+  EXPECT_EQ(CIndex::RunningThreads(), 0u);
 }
 
 TEST(CBrindoApp, FatalFaultShowsItsTextAndExitsNonZero) {

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "common/reg_helpers.h"
+#include "converters/quill/tests/hung_converter.h"
+#include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 
 namespace quill {
@@ -193,11 +196,31 @@ TEST_F(QuillChannelTest, RefusesOffsetsAndSizesOutsideTheBlock) {
   EXPECT_TRUE(channel.Close());
 }
 
+// The channel's waits below run on a clock that stands still, so that no
+// command times out because the machine is slow; a test moves it on in
+// steps far smaller than the wait, and only once it has seen the converter
+// stop serving. The wait's real-time part is the bound on a converter's end.
+constexpr DWORD kShortWaitMs = 1500;
+constexpr uint64_t kClockStepMs = 100;
+
 TEST_F(QuillChannelTest, HungOrEndedConverterFailsTheDocumentAndIsReplaced) {
   Write("hang.txt", "never read");
   Write("crash.txt", "never read");
   Write("ok.txt", "fine");
-  QuillChannel channel(Options(1500));
+  lumora::ManualClock clock;
+  lumora::testing::ScopedClock scoped(&clock);
+  std::optional<pid_t> waited_on;  // the converter of the command under way
+  QuillChannel::Options options = Options(kShortWaitMs);
+  options.pump = [&] {
+    if (waited_on && HungConverter(folder_, "hang.txt") == waited_on) clock.Advance(kClockStepMs);
+  };
+  QuillChannel channel(options);
+  const auto convert = [&](const char* file, QuillChannel::Document* doc) {
+    // Started here, so that the pump knows which converter it waits for.
+    if (!channel.alive()) EXPECT_TRUE(channel.Start());
+    waited_on = channel.pid();
+    return channel.Convert(kFolderAgent, H(Handle(file)), doc);
+  };
   QuillChannel::Document doc;
 
   static const struct {
@@ -209,13 +232,11 @@ TEST_F(QuillChannelTest, HungOrEndedConverterFailsTheDocumentAndIsReplaced) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(channel.Convert(kFolderAgent, H(Handle(c.file)), &doc),
-              QuillChannel::Outcome::kFailed);
+    EXPECT_EQ(convert(c.file, &doc), QuillChannel::Outcome::kFailed);
     EXPECT_EQ(channel.last_wait(), c.wait);
     EXPECT_FALSE(channel.alive());
     // The next object starts a new converter.
-    ASSERT_EQ(channel.Convert(kFolderAgent, H(Handle("ok.txt")), &doc),
-              QuillChannel::Outcome::kConverted);
+    ASSERT_EQ(convert("ok.txt", &doc), QuillChannel::Outcome::kConverted);
     EXPECT_EQ(Joined(doc), "fine");
   }
 
@@ -228,13 +249,32 @@ TEST_F(QuillChannelTest, HungOrEndedConverterFailsTheDocumentAndIsReplaced) {
 }
 
 TEST_F(QuillChannelTest, UnknownCommandStopsServingWithoutEnding) {
-  QuillChannel channel(Options(800));
+  lumora::ManualClock clock;
+  lumora::testing::ScopedClock scoped(&clock);
+  HANDLE cmd = nullptr;
+  bool armed = false;
+  QuillChannel::Options options = Options(kShortWaitMs);
+  options.pump = [&] {
+    if (!armed) return;
+    // The command event is clear once the converter has taken the command;
+    // when it is still set, the take here is given back at once.
+    if (WaitForSingleObject(cmd, 0) == WAIT_OBJECT_0) {
+      SetEvent(cmd);
+      return;
+    }
+    clock.Advance(kClockStepMs);  // taken, unanswered, and the converter still runs
+  };
+  QuillChannel channel(options);
+  cmd = OpenEvent(EVENT_ALL_ACCESS, FALSE, kCmdEventName);
+  ASSERT_NE(cmd, nullptr);
   ASSERT_TRUE(channel.Start());
   ASSERT_TRUE(channel.Exchange(kQuillClose));  // up and serving
-  EXPECT_FALSE(channel.Exchange(1));           // there is no command 1
+  armed = true;
+  EXPECT_FALSE(channel.Exchange(1));  // there is no command 1
   // Still running when the wait ran out: it idles rather than ends.
   EXPECT_EQ(channel.last_wait(), QuillChannel::Wait::kTimedOut);
   EXPECT_FALSE(channel.alive());
+  CloseHandle(cmd);
 }
 
 TEST_F(QuillChannelTest, WmQuitEndsTheConverterWhileItWaits) {

@@ -2,11 +2,15 @@
 // folder named by the "Folder" value of its registry key. A handle is the
 // file's name with its NUL; names with a path separator, "." and ".." are
 // refused. A file named "hang*" hangs on reading and one named "crash*"
-// ends the process, so that tests see the converter die or go silent.
+// ends the process, so that tests see the converter die or go silent. A
+// converter about to hang first leaves its process id in "<name>.hung"
+// beside the file (tests/hung_converter.h), so that tests act on the hang
+// itself rather than on a time.
 // Attributes: "title" (the name) and "location" (the path), both kind 2.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -16,6 +20,7 @@
 #include "common/ACDR.h"
 #include "common/agent_contract.h"
 #include "common/reg_helpers.h"
+#include "converters/quill/tests/hung_converter.h"
 
 namespace {
 
@@ -71,7 +76,19 @@ int32_t Open(void** object, OBJECT_HANDLE* h, uint32_t* docTime) {
 int32_t Read(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
   Object* o = Opened(object);
   if (o == nullptr) return kRioBadObject;
-  if (StartsWith(o->name, "hang")) std::this_thread::sleep_for(std::chrono::hours(1));
+  if (StartsWith(o->name, "hang")) {
+    std::string folder;
+    {
+      std::lock_guard<std::mutex> lock(g_mu);
+      folder = g_folder;
+    }
+    const std::string marker = folder + "/" + o->name + quill::kHungSuffix;
+    // Whole or not at all: written aside, then moved into place.
+    std::error_code error;
+    std::ofstream(marker + ".tmp") << std::filesystem::read_symlink("/proc/self", error).string();
+    std::filesystem::rename(marker + ".tmp", marker, error);
+    std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   if (StartsWith(o->name, "crash")) std::abort();
   o->file.read(reinterpret_cast<char*>(buffer), length);
   *read = static_cast<uint32_t>(o->file.gcount());
