@@ -16,7 +16,7 @@
 #include "hub/commands/CPCPlugIn.h"
 #include "hub/commands/CPIIndex.h"
 #include "hub/contentsource/interfaces.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/clock.h"
 #include "platform/context_help.h"
 #include "platform/controls.h"

@@ -8,7 +8,7 @@
 #include "hub/contentsource/mime_types.h"
 #include "hub/contentsource/url_rules.h"
 #include "hub/handover/ADocumentIndexer.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/dir_walk.h"
 #include "platform/mapped_file.h"
 #include "platform/message.h"

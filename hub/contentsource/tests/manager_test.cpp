@@ -68,7 +68,7 @@ TEST_F(ManagerTest, SubscriptionEdgeCases) {
   EXPECT_EQ(S_OK, cs_.mgr()->Subscribe(2, &a));
   EXPECT_EQ(S_OK, cs_.mgr()->Subscribe(2, &a));
   EXPECT_EQ(S_OK, cs_.mgr()->Subscribe(2, &b));
-  EXPECT_EQ((std::list<CPCPlugIn*>{&b, &a}), cs_.mgr_impl()->Subscribers(2));
+  EXPECT_EQ((std::list<ContentSubscriber*>{&b, &a}), cs_.mgr_impl()->Subscribers(2));
   EXPECT_TRUE(ie4->wanted(2));
 
   // Kind 0 is stored nowhere.
@@ -149,7 +149,7 @@ TEST_F(ManagerTest, SubscribersLeavingDuringADeliveryAreSkippedAndRemoved) {
   EXPECT_TRUE(second.pages.empty());
   EXPECT_EQ(2u, third.pages.size());
   EXPECT_EQ(1u, late.pages.size());  // only the nested delivery
-  EXPECT_EQ((std::list<CPCPlugIn*>{&late, &third}), cs_.mgr_impl()->Subscribers(1));
+  EXPECT_EQ((std::list<ContentSubscriber*>{&late, &third}), cs_.mgr_impl()->Subscribers(1));
 
   // A subscriber that unsubscribes itself while it is the only one.
   third.on_content = [&] { cs_.mgr()->Unsubscribe(1, &third); };
@@ -298,7 +298,7 @@ TEST_F(ManagerTest, PlugInAttachesThroughTheApplicationsManager) {
     command.AttachToManager();
     command.AttachToManager();
     EXPECT_TRUE(command.attached());
-    EXPECT_EQ((std::list<CPCPlugIn*>{&command}), cs_.mgr_impl()->Subscribers(12));
+    EXPECT_EQ((std::list<ContentSubscriber*>{&command}), cs_.mgr_impl()->Subscribers(12));
     command.DetachFromManager();
     EXPECT_FALSE(command.attached());
     EXPECT_TRUE(cs_.mgr_impl()->Subscribers(12).empty());
@@ -327,7 +327,7 @@ TEST_F(ManagerTest, ContentSourceMgrHolderWrapsSubscriptionAndApplications) {
     EXPECT_FALSE(holder.Subscribe(31, &a));
     EXPECT_EQ(E_INVALIDARG, holder.LastResult());
     EXPECT_TRUE(holder.Subscribe(3, &a));
-    EXPECT_EQ((std::list<CPCPlugIn*>{&a}), cs_.mgr_impl()->Subscribers(3));
+    EXPECT_EQ((std::list<ContentSubscriber*>{&a}), cs_.mgr_impl()->Subscribers(3));
     IUnknown* app = nullptr;
     EXPECT_TRUE(holder.GetContentSourceApp(5, &app));
     ASSERT_NE(nullptr, app);

@@ -1,0 +1,25 @@
+// The application's side of the host interfaces its parts are given: every
+// call forwards to the process's application object, made on first use.
+// The hosts are set before main runs, so that every part sees the
+// application from its first call, whoever made the part.
+#include "hub/CZentaHubApp.h"
+#include "hub/contentsource/ContentSourceHost.h"
+
+namespace {
+
+class AppContentSourceHost final : public ContentSourceHost {
+ public:
+  HWND GetBarWindow() const override { return ZentaHubApp().GetBarWindow(); }
+  IHook* GetHook() const override { return ZentaHubApp().GetHook(); }
+  void SetBrowserSubscription(BOOL on) override { ZentaHubApp().SetBrowserSubscription(on); }
+  int DDEDisplayOption() const override { return ZentaHubApp().DDEDisplayOption(); }
+};
+
+AppContentSourceHost g_content_source_host;
+
+[[maybe_unused]] const bool g_hosts_set = [] {
+  SetFrameworkHost(&g_content_source_host);
+  return true;
+}();
+
+}  // namespace
