@@ -11,9 +11,9 @@
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/bar/run_request.h"
 #include "hub/commands/CPCPlugIn.h"
+#include "hub/commands/testing/test_command_host.h"
 #include "platform/clock.h"
 #include "platform/context_help.h"
 #include "platform/controls.h"
@@ -59,7 +59,7 @@ class BarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lumora::SetClock(&clock_);
-    for (int slot : {0, 2, 3, 4, 5, 6}) ZentaHubApp().SetPlugIn(slot, &plug_ins_[slot]);
+    for (int slot : {0, 2, 3, 4, 5, 6}) host_.SetPlugIn(slot, &plug_ins_[slot]);
     bar_.SetScopeTreeSource([this] { return &tree_; });
     // Two local services: the bar's own pages (1004) and another.
     for (LINK_IDENT ident : {1004, 1005}) {
@@ -72,7 +72,7 @@ class BarTest : public ::testing::Test {
     g_lSelectedScopeId = 0;
   }
   void TearDown() override {
-    for (int slot = 0; slot < 8; ++slot) ZentaHubApp().SetPlugIn(slot, nullptr);
+    for (int slot = 0; slot < 8; ++slot) host_.SetPlugIn(slot, nullptr);
     lumora::SetMenuDriver(nullptr);
     lumora::SetHelpRecorder(nullptr);
     lumora::SetClock(nullptr);
@@ -88,6 +88,7 @@ class BarTest : public ::testing::Test {
     return RECT{r.left - p.left, r.top - p.top, r.right - p.left, r.bottom - p.top};
   }
 
+  hub::testing::TestCommandHost host_;
   lumora::ManualClock clock_;
   CountingPlugIn plug_ins_[8];
   AFolderTree tree_;
@@ -597,7 +598,7 @@ TEST_F(BarTest, RunRequestOpensTheLinkThroughTheSearchCommand) {
     return true;
   });
   CString temp;
-  ASSERT_TRUE(ZentaHubApp().GetTempDirectory(temp));
+  ASSERT_TRUE(host_.GetTempDirectory(temp));
   std::filesystem::create_directories(static_cast<const char*>(temp));
   std::vector<std::string> fetched;
   CPCPlugIn::SetOfflineHooks({[&](const CString& url, const CString&) {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "hub/CZentaHubApp.h"
 #include "hub/contentsource/BrowserDdeHost.h"
 #include "hub/contentsource/interfaces.h"
+#include "hub/contentsource/testing/test_content_source_host.h"
 #include "hub/dde/CDDEObject.h"
 #include "hub/dde/CDDEService.h"
 #include "hub/dde/CPCException.h"
@@ -82,15 +82,15 @@ class DdeServiceTest : public ::testing::Test {
           content->Release();
           return 0;
         });
-    ZentaHubApp().SetBarWindow(bar_);
-    ZentaHubApp().SetDDEDisplayOption(0);
+    host_.bar_window = bar_;
+    host_.dde_display_option = 0;
     service_ = std::make_unique<CDDEService>();
   }
 
   void TearDown() override {
     lumora::SetDdeCredentialSource({});
     service_.reset();
-    ZentaHubApp().SetBarWindow(0);
+    host_.bar_window = 0;
     DestroyWindow(bar_);
     g_pages = nullptr;
   }
@@ -101,6 +101,7 @@ class DdeServiceTest : public ::testing::Test {
     return std::string(static_cast<const char*>(driver.current()->GetServiceName()));
   }
 
+  hub::testing::TestContentSourceHost host_;
   std::vector<Page> pages_;
   HWND bar_ = 0;
   std::unique_ptr<CDDEService> service_;
@@ -172,11 +173,11 @@ TEST_F(DdeServiceTest, EchoThatCannotBePostedReleasesItsContent) {
   DestroyWindow(gone);
   for (HWND bar : {HWND{0}, gone}) {
     SCOPED_TRACE(bar);
-    ZentaHubApp().SetBarWindow(bar);
+    host_.bar_window = bar;
     EXPECT_EQ(1, browser.ShowPage(1, "http://a/", "text/html"));
     EXPECT_EQ(live, lumora::FakeNavigatorNetworkStats().live_objects);
   }
-  ZentaHubApp().SetBarWindow(bar_);
+  host_.bar_window = bar_;
   EXPECT_EQ(1, browser.ShowPage(1, "http://b/", "text/html"));
   Pump();
   EXPECT_EQ(1u, pages_.size());
@@ -200,11 +201,11 @@ TEST_F(DdeServiceTest, ListInfoAndOpenRoundTrips) {
   EXPECT_EQ("3", browser.calls().back().item);
 
   // With the hex option the id is written 0xffffffff, the browser's last window.
-  ZentaHubApp().SetDDEDisplayOption(1);
+  host_.dde_display_option = 1;
   driver.GetWindowInfo(0xFFFFFFFF, &info);
   EXPECT_EQ("0xffffffff", browser.calls().back().item);
   EXPECT_STREQ("B \"quoted\"", info.title);
-  ZentaHubApp().SetDDEDisplayOption(0);
+  host_.dde_display_option = 0;
 
   EXPECT_EQ(9u, driver.OpenURL("http://c/\"q\"", "", 9, 0, "", "text/html", ""));
   EXPECT_EQ(R"("http://c/\"q\"",,9,0,,"text/html",)", browser.calls().back().item);
