@@ -19,7 +19,6 @@
 #include "hub/bar/query_dates.h"
 #include "hub/bar/selection_query.h"
 #include "hub/commands/CPISearch.h"
-#include "hub/commands/CommandHost.h"
 #include "platform/clipboard.h"
 #include "platform/gdi.h"
 #include "platform/message.h"
@@ -186,7 +185,7 @@ CDlgZentaBar::InputValues CDlgZentaBar::ReadInput() const {
 }
 
 CPISearch* CDlgZentaBar::SearchCommand(bool refine) {
-  auto* search = dynamic_cast<CPISearch*>(CommandsHost().GetPlugIn(2));
+  auto* search = dynamic_cast<CPISearch*>(host_.GetPlugIn(2));
   if (search == nullptr) {
     MessageBox(m_hWnd, refine ? "Cannot perform a refine." : "Cannot perform a search.",
                "Lumora Trovix", MB_OK);
@@ -294,7 +293,7 @@ bool CDlgZentaBar::RunSearch() {
 }
 
 void CDlgZentaBar::OpenHome() {
-  auto* search = dynamic_cast<CPISearch*>(CommandsHost().GetPlugIn(2));
+  auto* search = dynamic_cast<CPISearch*>(host_.GetPlugIn(2));
   if (search == nullptr) {
     MessageBox(m_hWnd, "Cannot bring up the initial search page.", "Lumora Trovix", MB_OK);
     return;

@@ -84,7 +84,7 @@ class RecordingSearch : public CPISearch {
 
 class TestBar : public CDlgZentaBar {
  public:
-  TestBar() : CDlgZentaBar(&tivhook::IdentifyBrowserWindow) {}
+  explicit TestBar(CommandHost& host) : CDlgZentaBar(&tivhook::IdentifyBrowserWindow, host) {}
   void SetBrowser(HWND window) { m_hBrowser = window; }
 };
 
@@ -163,7 +163,7 @@ class BarInputTest : public ::testing::Test {
   hub::testing::TestCommandHost host_;
   RecordingSearch search_;
   AFolderTree tree_;
-  TestBar bar_;
+  TestBar bar_{host_};
   std::vector<std::string> boxes_;
 };
 
@@ -283,7 +283,7 @@ TEST_F(BarInputTest, EnterSearchesOnlyFromAQueryField) {
 
 TEST_F(BarInputTest, HistoryKeepsThirtyTwoDistinctQueriesAcrossRestarts) {
   {
-    TestBar first;
+    TestBar first(host_);
     InitBar(first);
     ASSERT_TRUE(first.Create());
     const HWND combo = first.Control(CDlgZentaBar::kQueryCombo);

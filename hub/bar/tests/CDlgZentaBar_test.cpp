@@ -44,7 +44,7 @@ class CountingPlugIn : public CPCPlugIn {
 // The bar with its attached browser window set by hand.
 class TestBar : public CDlgZentaBar {
  public:
-  TestBar() : CDlgZentaBar(&tivhook::IdentifyBrowserWindow) {}
+  explicit TestBar(CommandHost& host) : CDlgZentaBar(&tivhook::IdentifyBrowserWindow, host) {}
   void SetBrowser(HWND window) { m_hBrowser = window; }
   bool auto_hide() const { return m_bAutoHide != FALSE; }
   bool hidden() const { return m_bHidden != FALSE; }
@@ -92,7 +92,7 @@ class BarTest : public ::testing::Test {
   lumora::ManualClock clock_;
   CountingPlugIn plug_ins_[8];
   AFolderTree tree_;
-  TestBar bar_;
+  TestBar bar_{host_};
 };
 
 TEST_F(BarTest, FirstRowFollowsTheWidthAndTheQueryKeepsAtLeast140) {
@@ -346,6 +346,7 @@ TEST_F(BarTest, ToolTipsMenuImagesAndLabelsSizedToTheirTexts) {
 }
 
 TEST(BarAutoHideTest, TheDockedBarDoesNotHideWhileTheChooserIsOpen) {
+  hub::testing::TestCommandHost host;
   lumora::SteppingClock clock;
   lumora::testing::ScopedClock scoped_clock(&clock);
   lumora::ResetDesktop();
@@ -360,7 +361,7 @@ TEST(BarAutoHideTest, TheDockedBarDoesNotHideWhileTheChooserIsOpen) {
   gZBConfigInfoData.SetAllConfigData(0, 1, 0, 0, 0, 5, 20, 0, 1, 1);
   ASSERT_EQ(1, gZBConfigInfoData.GetAutoHide());
   {
-    TestBar bar;
+    TestBar bar(host);
     bar.SetScopeTreeSource([&] { return &tree; });
     ASSERT_TRUE(bar.Create());
     ASSERT_EQ(CPCWndZentaBar::kDocked, bar.GetMode());
@@ -490,7 +491,7 @@ TEST_F(BarTest, TheBarAsksTheDispatcherToStoreTheTreeWhenItGoes) {
         return DefWindowProc(hwnd, message, wparam, lparam);
       });
   {
-    TestBar bar;
+    TestBar bar(host_);
     bar.SetScopeTreeSource([this] { return &tree_; });
     ASSERT_TRUE(bar.Create());
     Pump();
@@ -503,7 +504,7 @@ TEST_F(BarTest, TheBarAsksTheDispatcherToStoreTheTreeWhenItGoes) {
 
 TEST_F(BarTest, MissingBitmapsLeaveABarThatStillReloadsAndLaysOut) {
   KitResources empty;
-  CDlgZentaBar bare(&tivhook::IdentifyBrowserWindow, empty);
+  CDlgZentaBar bare(&tivhook::IdentifyBrowserWindow, host_, empty);
   ASSERT_TRUE(bare.Create());
   EXPECT_FALSE(bare.set_up());
   EXPECT_EQ(nullptr, bare.BarMenu());
