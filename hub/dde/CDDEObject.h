@@ -1,8 +1,8 @@
 // CDDEObject: one per remote-control driver. It registers the program's own
 // service name "NSTEST" + n (n counts every object made in the process),
 // holds the browser's service name for its kind and the conversations, runs
-// the client verbs (each one whole conversation) and turns the URL echoes
-// its server conversations receive over to its host.
+// the client verbs (each one whole conversation) and hands the URL echoes
+// its server conversations receive to its host.
 //
 // A failed operation leaves the last DDE error set and gives its empty
 // result; the drivers turn the error into an exception.
