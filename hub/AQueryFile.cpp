@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "dispatcher/AUseDispatcher.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/clock.h"
 #include "platform/fd.h"
 #include "platform/message.h"

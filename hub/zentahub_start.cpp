@@ -16,11 +16,12 @@
 #include "hub/commands/CPISearch.h"
 #include "hub/commands/CPISiteURLs.h"
 #include "hub/commands/CPIZentaBar.h"
+#include "hub/commands/CommandHost.h"
 #include "hub/contentsource/class_table.h"
 #include "hub/dde/CDDEService.h"
+#include "hub/handover/hub_log.h"
 #include "hub/hooks/CPCHookManager.h"
 #include "hub/hooks/HookBar.h"
-#include "hub/hub_log.h"
 #include "hub/summary/CPISummarize.h"
 #include "platform/desktop.h"
 #include "platform/message_param.h"
@@ -164,7 +165,7 @@ bool CZentaHubApp::InitInstance() {
   temp_namer_.Cleanup();
   CSplashWnd::HideSplashScreen();
 
-  bar_.Own(std::make_unique<CDlgZentaBar>(&tivhook::IdentifyBrowserWindow));
+  bar_.Own(std::make_unique<CDlgZentaBar>(&tivhook::IdentifyBrowserWindow, CommandsHost()));
   bar_created_ = true;
   CDlgZentaBar* bar = bar_.get();
   if (!bar->Create()) return false;

@@ -11,12 +11,11 @@
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/bar/run_request.h"
 #include "hub/commands/CPCPlugIn.h"
 #include "hub/commands/CPIIndex.h"
 #include "hub/contentsource/interfaces.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/clock.h"
 #include "platform/context_help.h"
 #include "platform/controls.h"
@@ -211,8 +210,9 @@ CPCPlugIn* WithSearchContext(CPCPlugIn* command, const CString& language) {
 
 }  // namespace
 
-CDlgZentaBar::CDlgZentaBar(BrowserIdentifier identify, const KitResources& resources)
-    : CPCWndZentaBar(identify), resources_(resources) {
+CDlgZentaBar::CDlgZentaBar(BrowserIdentifier identify, CommandHost& host,
+                           const KitResources& resources)
+    : CPCWndZentaBar(identify), host_(host), resources_(resources) {
   last_remember_s_ = NowSeconds();
 }
 
@@ -477,7 +477,7 @@ void CDlgZentaBar::SetPageURL(const CString& url, BOOL forced) {
   CString temp;
   flags_.find_similar = flags_.site_urls = flags_.remember = flags_.referring = true;
   flags_.search = true;
-  flags_.summarize = ZentaHubApp().GetTempDirectory(temp);
+  flags_.summarize = host_.GetTempDirectory(temp);
   // A local search space other than the bar's own pages has no site or
   // referring pages to offer.
   if (const AFolderTree* tree = ScopeTree()) {
@@ -550,7 +550,7 @@ void CDlgZentaBar::SetIndexingMode(int mode) {
     }
   }
   auto_indexing_ = mode == 0;
-  if (CPCPlugIn* index = ZentaHubApp().GetPlugIn(0)) {
+  if (CPCPlugIn* index = host_.GetPlugIn(0)) {
     if (auto_indexing_) {
       index->AttachToManager();
     } else {
@@ -701,7 +701,7 @@ void CDlgZentaBar::TrackMenu(lumora::Menu* menu, HWND anchor) {
 }
 
 CPCPlugIn* CDlgZentaBar::Slot(int n, unsigned missing_string) const {
-  CPCPlugIn* plug_in = ZentaHubApp().GetPlugIn(n);
+  CPCPlugIn* plug_in = host_.GetPlugIn(n);
   if (plug_in == nullptr && missing_string != 0) {
     MessageBox(m_hWnd, BarString(missing_string), "Lumora Trovix", MB_OK);
   }
@@ -790,7 +790,7 @@ void CDlgZentaBar::OnRunRequest(WPARAM wparam) {
     HubLog(kLogSource, __LINE__, "Run request dropped: not a link of the local server");
     return;
   }
-  CPCPlugIn* search = ZentaHubApp().GetPlugIn(2);
+  CPCPlugIn* search = host_.GetPlugIn(2);
   if (search == nullptr) return;
   search->Go(BrowserOrNone());
   const bool offline = wparam == 0;
@@ -842,7 +842,7 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       // The poster's reference travels with the token; the manager consumes it.
       auto* content = static_cast<IContent*>(lumora::TakeParam(lparam));
       if (content == nullptr) return 0;
-      IContentSourceMgr* manager = ZentaHubApp().GetContentSourceMgr();
+      IContentSourceMgr* manager = host_.GetContentSourceMgr();
       if (manager == nullptr) {
         content->Release();
         return 0;
@@ -887,11 +887,11 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_TIMER:
       if (wparam == CPIIndex::kQueueTimer) {
-        if (auto* index = dynamic_cast<CPIIndex*>(ZentaHubApp().GetPlugIn(0))) {
+        if (auto* index = dynamic_cast<CPIIndex*>(host_.GetPlugIn(0))) {
           index->ProcessIndexQueue();
         }
       } else if (wparam == kSubscribeTimer) {
-        if (IContentSourceMgr* manager = ZentaHubApp().GetContentSourceMgr()) {
+        if (IContentSourceMgr* manager = host_.GetContentSourceMgr()) {
           manager->AddRef();
           CPCPlugIn temporary;
           manager->Subscribe(0, &temporary);
@@ -901,7 +901,7 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_DESTROY:
       if (auto_indexing_) {
-        if (CPCPlugIn* index = ZentaHubApp().GetPlugIn(0)) index->DetachFromManager();
+        if (CPCPlugIn* index = host_.GetPlugIn(0)) index->DetachFromManager();
         auto_indexing_ = false;
       }
       break;

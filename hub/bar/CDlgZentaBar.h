@@ -25,6 +25,7 @@
 #include "hub/bar/CQueryHistory.h"
 #include "hub/bar/CZBControlInfo.h"
 #include "hub/commands/CommandBar.h"
+#include "hub/commands/CommandHost.h"
 #include "hub/controls/CCoolMenuManager.h"
 #include "hub/controls/CDibButton.h"
 #include "hub/controls/CImageButton.h"
@@ -122,8 +123,10 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   // The search tree; the dispatcher's by default.
   using ScopeTreeSource = std::function<const AFolderTree*()>;
 
-  explicit CDlgZentaBar(BrowserIdentifier identify,
-                        const KitResources& resources = KitResources::Builtin());
+  // The bar finds the command objects and the manager through `host`,
+  // which outlives it.
+  CDlgZentaBar(BrowserIdentifier identify, CommandHost& host,
+               const KitResources& resources = KitResources::Builtin());
   // Asks the running dispatcher to store the search tree, which the
   // bar's language choices changed.
   ~CDlgZentaBar() override;
@@ -247,6 +250,7 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   void EnableDateEdits();
   CPISearch* SearchCommand(bool refine);
 
+  CommandHost& host_;
   const KitResources& resources_;
   bool set_up_ = false;
   std::unique_ptr<CLMMenuButton> menu_button_;

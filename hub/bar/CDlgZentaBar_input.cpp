@@ -15,7 +15,6 @@
 #include "applib/ASearchService.h"
 #include "applib/bar_options.h"
 #include "dispatcher/AUseDispatcher.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/bar/CDlgZentaBar.h"
 #include "hub/bar/query_dates.h"
 #include "hub/bar/selection_query.h"
@@ -186,7 +185,7 @@ CDlgZentaBar::InputValues CDlgZentaBar::ReadInput() const {
 }
 
 CPISearch* CDlgZentaBar::SearchCommand(bool refine) {
-  auto* search = dynamic_cast<CPISearch*>(ZentaHubApp().GetPlugIn(2));
+  auto* search = dynamic_cast<CPISearch*>(host_.GetPlugIn(2));
   if (search == nullptr) {
     MessageBox(m_hWnd, refine ? "Cannot perform a refine." : "Cannot perform a search.",
                "Lumora Trovix", MB_OK);
@@ -294,7 +293,7 @@ bool CDlgZentaBar::RunSearch() {
 }
 
 void CDlgZentaBar::OpenHome() {
-  auto* search = dynamic_cast<CPISearch*>(ZentaHubApp().GetPlugIn(2));
+  auto* search = dynamic_cast<CPISearch*>(host_.GetPlugIn(2));
   if (search == nullptr) {
     MessageBox(m_hWnd, "Cannot bring up the initial search page.", "Lumora Trovix", MB_OK);
     return;

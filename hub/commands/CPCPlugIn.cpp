@@ -11,14 +11,14 @@
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
-#include "hub/CZentaHubApp.h"
+#include "hub/commands/CommandHost.h"
 #include "hub/commands/search_url.h"
 #include "hub/contentsource/CPCCSMgrHook1.h"
 #include "hub/contentsource/mime_types.h"
 #include "hub/contentsource/url_rules.h"
+#include "hub/handover/hub_log.h"
 #include "hub/hooks/CPCHookManager.h"
 #include "hub/hooks/HookBar.h"
-#include "hub/hub_log.h"
 #include "platform/dir_walk.h"
 #include "platform/shell_open.h"
 #include "platform/window.h"
@@ -87,7 +87,7 @@ void CPCPlugIn::Attach(IContentSourceMgr*) {}
 void CPCPlugIn::Detach(IContentSourceMgr*) {}
 
 IContentSourceMgr* CPCPlugIn::Manager() {
-  IHook* hook = ZentaHubApp().GetHook();
+  IHook* hook = CommandsHost().GetHook();
   if (hook == nullptr) return nullptr;
   void* mgr = nullptr;
   if (FAILED(hook->QueryInterface(IID_IContentSourceMgr, &mgr))) return nullptr;
@@ -123,7 +123,7 @@ bool CPCPlugIn::SetSearchSettings(int32_t server_port, int32_t search_space_id,
 
 IContentSourceCtlr* CPCPlugIn::GetController() {
   if (window_ == 0) return nullptr;
-  IHook* hook = ZentaHubApp().GetHook();
+  IHook* hook = CommandsHost().GetHook();
   if (hook == nullptr) return nullptr;
   CPCCSMgrHook1 holder(hook);
   IContentSourceCtlr* controller = nullptr;
@@ -236,7 +236,7 @@ bool CPCPlugIn::OpenURL(const CString& url) {
   SysFreeString(text);
   controller->Release();
   if (new_window) {
-    CPCHookManager* hooks = ZentaHubApp().GetHookManager();
+    CPCHookManager* hooks = CommandsHost().GetHookManager();
     if (hooks != nullptr && hooks->GetBar() != nullptr) hooks->GetBar()->AttachToBrowser(window_);
   }
   return SUCCEEDED(hr);
@@ -259,7 +259,7 @@ CString CPCPlugIn::OfflineURL(const CString& url) {
   if (!workaround.IsRequired()) return url;
   if (offline_file) {
     CString file;
-    if (!hooks.run_query_file || !ZentaHubApp().NewTempFileName(file)) return url;
+    if (!hooks.run_query_file || !CommandsHost().NewTempFileName(file)) return url;
     if (hooks.run_query_file(url, file)) return "file://" + file;
     return url;
   }

@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "hub/contentsource/ContentSubscriber.h"
 #include "hub/contentsource/interfaces.h"
 #include "platform/mfc/CString.h"
 
-class CPCPlugIn {
+class CPCPlugIn : public ContentSubscriber {
  public:
   CPCPlugIn() = default;
   CPCPlugIn(const CPCPlugIn&) = delete;
@@ -26,7 +27,7 @@ class CPCPlugIn {
   virtual bool Go(HWND window);
   // Takes over the one reference of `content`; the base releases it and
   // gives what Release gave.
-  virtual ULONG OnContent(LONG kind, IContent* content);
+  ULONG OnContent(LONG kind, IContent* content) override;
   // Subscribe and unsubscribe at `manager`; the base does nothing.
   virtual void Attach(IContentSourceMgr* manager);
   virtual void Detach(IContentSourceMgr* manager);

@@ -2,7 +2,7 @@
 #include "hub/commands/CPIFindSimilar.h"
 
 #include "applib/CCgiText.h"
-#include "hub/CZentaHubApp.h"
+#include "hub/commands/CommandHost.h"
 #include "hub/commands/KeyPhraseSource.h"
 #include "hub/commands/command_strings.h"
 #include "hub/commands/find_similar.h"
@@ -15,7 +15,7 @@ namespace {
 // command.
 int SlotKeyPhrases(const char* path, int wanted, CStringArray& phrases) {
   auto* source =
-      dynamic_cast<KeyPhraseSource*>(ZentaHubApp().GetPlugIn(CPIFindSimilar::kKeyPhraseSlot));
+      dynamic_cast<KeyPhraseSource*>(CommandsHost().GetPlugIn(CPIFindSimilar::kKeyPhraseSlot));
   return source != nullptr ? source->GetKeyPhrases(path, wanted, phrases) : 0;
 }
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "hub/CZentaHubApp.h"
+#include "hub/commands/CommandHost.h"
 #include "hub/contentsource/mime_types.h"
 #include "hub/contentsource/url_rules.h"
 #include "hub/handover/ADocumentIndexer.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/dir_walk.h"
 #include "platform/mapped_file.h"
 #include "platform/message.h"
@@ -51,7 +51,7 @@ CPIIndex::~CPIIndex() {
 }
 
 HWND CPIIndex::BarWindow() {
-  const HWND bar = ZentaHubApp().GetBarWindow();
+  const HWND bar = CommandsHost().GetBarWindow();
   return bar != 0 && IsWindow(bar) ? bar : 0;
 }
 
@@ -176,7 +176,7 @@ int CPIIndex::IndexThis(IContent* content) {
     lower.MakeLower();
     if (lower.Left(6) == "ftp://") return kNotIndexable;
     CString temp;
-    if (ZentaHubApp().GetTempDirectory(temp)) {
+    if (CommandsHost().GetTempDirectory(temp)) {
       temp.MakeLower();
       if (FileURLToPath(lower).Find(temp) >= 0) return kNotIndexable;
     }

@@ -1,7 +1,7 @@
 // The key words and phrases of a find-similar query; see find_similar.h.
 #include "hub/commands/find_similar.h"
 
-#include "hub/CZentaHubApp.h"
+#include "hub/commands/CommandHost.h"
 #include "hub/commands/command_strings.h"
 #include "hub/commands/key_words.h"
 #include "platform/message_box.h"
@@ -22,7 +22,7 @@ bool FindKeyWordsAndPhrases(HWND window, std::unique_ptr<AWordCountTable>& commo
   if (common == nullptr) {
     common = std::make_unique<AWordCountTable>();
     CString app;
-    ZentaHubApp().GetAppPath(app);
+    CommandsHost().GetAppPath(app);
     LoadCommonWords(*common, app + "/common_words.txt", false);
   }
   int phrase_count = 0;

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <optional>
 
-#include "hub/contentsource/CPCException.h"
+#include "hub/dde/CPCException.h"
 #include "platform/com.h"
 
 template <typename Key>

@@ -15,8 +15,8 @@ class CPCCSMgrContentSourceMgr1 {
   CPCCSMgrContentSourceMgr1& operator=(const CPCCSMgrContentSourceMgr1&) = delete;
   ~CPCCSMgrContentSourceMgr1();
 
-  bool Subscribe(LONG kind, CPCPlugIn* subscriber);
-  bool Unsubscribe(LONG kind, CPCPlugIn* subscriber);
+  bool Subscribe(LONG kind, ContentSubscriber* subscriber);
+  bool Unsubscribe(LONG kind, ContentSubscriber* subscriber);
   // *app gets the application with one reference for the caller.
   bool GetContentSourceApp(LONG browser_kind, IUnknown** app);
   HRESULT LastResult() const { return last_; }

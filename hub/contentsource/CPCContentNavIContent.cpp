@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "applib/CNetscapeBrowser.h"
-#include "hub/CZentaHubApp.h"
+#include "hub/contentsource/ContentSourceHost.h"
 #include "hub/contentsource/mime_types.h"
 #include "hub/contentsource/url_rules.h"
 #include "platform/mfc/AfxParseURL.h"
@@ -199,7 +199,7 @@ HRESULT CPCContentNavIContent::GetContentsFile(BSTR* path) {
 HRESULT CPCContentNavIContent::GetContentSourceApp(IUnknown** app) {
   if (app == nullptr) return E_POINTER;
   *app = nullptr;
-  IUnknown* manager = ZentaHubApp().GetHook();
+  IUnknown* manager = FrameworkHost().GetHook();
   if (manager == nullptr) return E_FAIL;
   void* object = nullptr;
   HRESULT hr = manager->QueryInterface(IID_IContentSourceMgr, &object);

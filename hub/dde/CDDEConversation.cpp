@@ -6,7 +6,6 @@
 #include <string>
 
 #include "applib/ATempFileNamer.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/dde/CDDEObject.h"
 #include "hub/dde/CDDEService.h"
 
@@ -85,8 +84,7 @@ HDDEDATA CDDEConversation::ClientRequest(HSZ item) { return Transact(item, XTYP_
 HDDEDATA CDDEConversation::ClientPoke(HSZ item) { return Transact(item, XTYP_POKE); }
 
 HDDEDATA CDDEConversation::MakeReply(const char* format, const std::vector<DdeArg>& values) {
-  const bool hex = owner_->app() != nullptr && owner_->app()->DDEDisplayOption() != 0;
-  const auto data = MakeDdeReplyData(format, values, hex);
+  const auto data = MakeDdeReplyData(format, values, owner_->HexItems());
   if (!data) return nullptr;
   return DdeCreateDataHandle(CDDEService::Instance(), data->data(),
                              static_cast<DWORD>(data->size()), 0, nullptr, CF_TEXT, 0);

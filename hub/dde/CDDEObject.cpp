@@ -3,14 +3,8 @@
 
 #include <algorithm>
 
-#include "hub/CZentaHubApp.h"
-#include "hub/contentsource/class_table.h"
-#include "hub/contentsource/mime_types.h"
 #include "hub/dde/CDDEConversation.h"
 #include "hub/dde/CDDEService.h"
-#include "platform/com.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
 
 namespace {
 
@@ -53,14 +47,9 @@ bool IsExplorer(LONG kind) { return kind == 4 || kind == 5; }
 
 }  // namespace
 
-CDDEObject::CDDEObject(CZentaHubApp* app, LONG browser_kind) : app_(app), kind_(browser_kind) {
+CDDEObject::CDDEObject(DdeHost* host, LONG browser_kind) : host_(host), kind_(browser_kind) {
   const bool navigator = kind_ >= 1 && kind_ <= 3;
   const char* browser = navigator ? "NETSCAPE" : (IsExplorer(kind_) ? "iexplore" : "");
-  const CLSID& clsid = IsExplorer(kind_) ? CLSID_CPCContentIE : CLSID_CPCContentNav;
-  void* factory = nullptr;
-  if (SUCCEEDED(GetClassObject(clsid, 7, nullptr, IID_IClassFactory, &factory))) {
-    factory_ = static_cast<IClassFactory*>(factory);
-  }
   service_name_ = "NSTEST" + std::to_string(++g_name_counter);
   g_objects.push_back(this);
   const DWORD inst = CDDEService::Instance();
@@ -75,7 +64,6 @@ CDDEObject::CDDEObject(CZentaHubApp* app, LONG browser_kind) : app_(app), kind_(
 }
 
 CDDEObject::~CDDEObject() {
-  if (factory_ != nullptr) factory_->Release();
   DisconnectAll(TRUE);
   g_objects.erase(std::remove(g_objects.begin(), g_objects.end(), this), g_objects.end());
   const DWORD inst = CDDEService::Instance();
@@ -134,8 +122,7 @@ CDDEConversation* CDDEObject::Connect(int topic) {
 }
 
 HSZ CDDEObject::MakeItem(const char* format, const std::vector<DdeArg>& values) {
-  const bool hex = app_ != nullptr && app_->DDEDisplayOption() != 0;
-  const std::string text = EncodeDdeArgs(format, values, hex);
+  const std::string text = EncodeDdeArgs(format, values, HexItems());
   last_error_ = 0;
   return DdeCreateStringHandle(CDDEService::Instance(), text.c_str(), CP_WINANSI);
 }
@@ -226,23 +213,5 @@ void CDDEObject::RegisterURLEcho(const char* name) { Echo(kTopicRegisterURLEcho,
 void CDDEObject::UnRegisterURLEcho(const char* name) { Echo(kTopicUnRegisterURLEcho, name); }
 
 void CDDEObject::DeliverURLEcho(const std::string& url, const std::string& mime_type) {
-  const LONG kind = mime_type == "internal/parser" ? 0 : ContentKindOfMimeType(mime_type.c_str());
-  if (factory_ == nullptr) return;
-  void* object = nullptr;
-  if (FAILED(factory_->CreateInstance(nullptr, IID_IContent, &object)) || object == nullptr) return;
-  auto* content = static_cast<IContent*>(object);
-  BSTR text = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
-  const HRESULT hr = content->SetContent(&text, kind, 1);
-  SysFreeString(text);
-  if (FAILED(hr)) {
-    content->Release();
-    return;
-  }
-  const HWND bar = app_ != nullptr ? app_->GetBarWindow() : 0;
-  // Window 0 would post to this thread instead, where nobody takes it.
-  const LPARAM token = lumora::PointerToParam(content);
-  if (bar == 0 || !PostMessage(bar, WM_DDE_URL_ECHO, 0, token)) {
-    lumora::ReleaseParam(token);
-    content->Release();
-  }
+  if (host_ != nullptr) host_->DeliverURLEcho(kind_, url, mime_type);
 }

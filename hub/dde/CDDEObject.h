@@ -1,8 +1,8 @@
 // CDDEObject: one per remote-control driver. It registers the program's own
 // service name "NSTEST" + n (n counts every object made in the process),
 // holds the browser's service name for its kind and the conversations, runs
-// the client verbs (each one whole conversation) and turns the URL echoes
-// its server conversations receive into page contents for the bar.
+// the client verbs (each one whole conversation) and hands the URL echoes
+// its server conversations receive to its host.
 //
 // A failed operation leaves the last DDE error set and gives its empty
 // result; the drivers turn the error into an exception.
@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "hub/contentsource/interfaces.h"
+#include "hub/dde/DdeHost.h"
 #include "hub/dde/dde_args.h"
 #include "platform/dde.h"
 #include "platform/mfc/CString.h"
 
-class CZentaHubApp;
 class CDDEConversation;
 
-// Message to the bar: wParam 0, lParam a pointer token of an IContent whose
-// reference passes to the receiver.
+// Message to the bar from the hosts that make echoed pages into contents:
+// wParam 0, lParam a pointer token of an IContent whose reference passes to
+// the receiver.
 constexpr UINT WM_DDE_URL_ECHO = 0x0400 + 17490;
 
 // The topics, by index in the process's topic table.
@@ -52,7 +52,8 @@ struct DdeWindowInfo {
 
 class CDDEObject {
  public:
-  CDDEObject(CZentaHubApp* app, LONG browser_kind);
+  // `host` may be null: items in decimal, echoes dropped.
+  CDDEObject(DdeHost* host, LONG browser_kind);
   CDDEObject(const CDDEObject&) = delete;
   CDDEObject& operator=(const CDDEObject&) = delete;
   virtual ~CDDEObject();
@@ -61,7 +62,8 @@ class CDDEObject {
   CString GetServiceName() const { return CString(service_name_.c_str()); }
   UINT last_error() const { return last_error_; }
   void set_last_error(UINT e) { last_error_ = e; }
-  CZentaHubApp* app() const { return app_; }
+  // Whether item arguments are written in hex.
+  bool HexItems() const { return host_ != nullptr && host_->HexItems(); }
   LONG browser_kind() const { return kind_; }
 
   // Client verbs.
@@ -75,8 +77,7 @@ class CDDEObject {
   // Ends every conversation; `release` also drops each one's reference.
   void DisconnectAll(BOOL release);
 
-  // Turns an echoed URL into a page content posted to the bar; dropped
-  // when the content cannot be made or set.
+  // Hands an echoed URL to the host.
   void DeliverURLEcho(const std::string& url, const std::string& mime_type);
 
   void AddConversation(CDDEConversation* c) { conversations_.push_back(c); }
@@ -97,9 +98,8 @@ class CDDEObject {
   UINT last_error_ = 0;
   std::string service_name_;
   HSZ service_hsz_ = nullptr;
-  CZentaHubApp* app_;
+  DdeHost* host_;
   std::vector<CDDEConversation*> conversations_;
   HSZ browser_hsz_ = nullptr;
   LONG kind_;
-  IClassFactory* factory_ = nullptr;
 };

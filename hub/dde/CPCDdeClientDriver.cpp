@@ -3,16 +3,15 @@
 
 #include <string>
 
-#include "hub/CZentaHubApp.h"
-#include "hub/contentsource/CPCException.h"
 #include "hub/dde/CDDEObject.h"
 #include "hub/dde/CDDEService.h"
+#include "hub/dde/CPCException.h"
 
 CPCDdeClientDriver::~CPCDdeClientDriver() { CPCDdeClientDriver::Shutdown(); }
 
 BOOL CPCDdeClientDriver::Attach(LONG kind) {
   if (owned_ == nullptr) {
-    owned_ = new CDDEObject(&ZentaHubApp(), kind);
+    owned_ = new CDDEObject(host_, kind);
     current_ = owned_;
   }
   return owned_ != nullptr ? TRUE : FALSE;

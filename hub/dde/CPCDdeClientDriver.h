@@ -11,10 +11,12 @@
 #include "platform/win_types.h"
 
 class CDDEObject;
+class DdeHost;
 
 class CPCDdeClientDriver {
  public:
-  CPCDdeClientDriver() = default;
+  // The objects it makes serve `host` (may be null; see CDDEObject).
+  explicit CPCDdeClientDriver(DdeHost* host) : host_(host) {}
   CPCDdeClientDriver(const CPCDdeClientDriver&) = delete;
   CPCDdeClientDriver& operator=(const CPCDdeClientDriver&) = delete;
   // Runs the base Shutdown.
@@ -38,6 +40,7 @@ class CPCDdeClientDriver {
   void EndCall();
   void Release();
 
+  DdeHost* host_;
   CDDEObject* current_ = nullptr;
   CDDEObject* owned_ = nullptr;
   BYTE detached_ = 0;

@@ -11,7 +11,7 @@
 
 class CPCSpyglassDriver : public CPCDdeClientDriver {
  public:
-  explicit CPCSpyglassDriver(LONG kind) : kind_(kind) {}
+  CPCSpyglassDriver(LONG kind, DdeHost* host) : CPCDdeClientDriver(host), kind_(kind) {}
 
   // The browser's window ids; empty when it lists none.
   std::vector<uint32_t> ListWindows();

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/coding.h"
 #include "platform/mfc/AfxParseURL.h"
 #include "platform/mfc/CException.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hub/handover/AZBAgentIf.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/clock.h"
 
 #define INDEXER_LOG(...) HubLog("DocIndxr", __LINE__, __VA_ARGS__)

@@ -8,7 +8,7 @@
 #include "common/zb_stubs.h"
 #include "common/zb_wire.h"
 #include "hub/handover/ADocumentIndexer.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/message_box.h"
 
 #define LINK_LOG(...) HubLog("ZBAgntIf", __LINE__, __VA_ARGS__)

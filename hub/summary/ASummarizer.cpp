@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "applib/CCgiText.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/commands/AHtmlTokenReader.h"
 #include "hub/commands/CFileSource.h"
+#include "hub/commands/CommandHost.h"
 #include "hub/commands/command_strings.h"
 #include "hub/summary/OutputStyleZenta.h"
 #include "platform/message_box.h"
@@ -78,7 +78,7 @@ bool ASummarizer::EnsureEngine() {
       return false;
     }
     CString app;
-    ZentaHubApp().GetAppPath(app);
+    CommandsHost().GetAppPath(app);
     options->SetDirectory(app + "/");
     options_ = std::move(options);
   }

@@ -1,7 +1,7 @@
 // The bar's summarize command; see CPISummarize.h.
 #include "hub/summary/CPISummarize.h"
 
-#include "hub/CZentaHubApp.h"
+#include "hub/commands/CommandHost.h"
 #include "hub/commands/command_strings.h"
 #include "platform/message_box.h"
 
@@ -17,7 +17,7 @@ bool CPISummarize::Go(HWND window) {
   GetPageURL(url);
   summarizer_.SetPageURL(ASummarizer::HeadingURL(url));
   CString output;
-  if (!ZentaHubApp().NewTempFileName(output)) {
+  if (!CommandsHost().NewTempFileName(output)) {
     MessageBox(window, CommandString(IDS_NO_TEMP_FOLDER), nullptr, MB_OK);
     return false;
   }

@@ -21,6 +21,7 @@
 #include "hub/bar/CDlgZentaBar.h"
 #include "hub/bar/CLangInfo.h"
 #include "hub/commands/CPCPlugIn.h"
+#include "hub/commands/CommandHost.h"
 #include "indexer/tests/indexer_on_root.h"
 #include "platform/desktop.h"
 #include "platform/dialog.h"
@@ -313,7 +314,7 @@ TEST_F(HubWithIndexerTest, ALanguagePickedFromTheDisplaysMenuIsStoredByTheIndexe
   ASSERT_NE(L::French, StoredWebLanguage());
   g_lSelectedScopeId = 0;
   {
-    CDlgZentaBar bar(&tivhook::IdentifyBrowserWindow);
+    CDlgZentaBar bar(&tivhook::IdentifyBrowserWindow, CommandsHost());
     ASSERT_TRUE(bar.Create());
     // It starts on the tree's selected service, the web.
     ASSERT_EQ(Config().WithTree([](AFolderTree& tree) {

@@ -11,9 +11,9 @@
 #include "applib/bar_options.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/bar/CDlgZentaBar.h"
 #include "hub/commands/CPISearch.h"
+#include "hub/commands/testing/test_command_host.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/cursor.h"
@@ -84,7 +84,7 @@ class RecordingSearch : public CPISearch {
 
 class TestBar : public CDlgZentaBar {
  public:
-  TestBar() : CDlgZentaBar(&tivhook::IdentifyBrowserWindow) {}
+  explicit TestBar(CommandHost& host) : CDlgZentaBar(&tivhook::IdentifyBrowserWindow, host) {}
   void SetBrowser(HWND window) { m_hBrowser = window; }
 };
 
@@ -108,7 +108,7 @@ std::vector<std::string> History(const CDlgZentaBar& bar) {
 class BarInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ZentaHubApp().SetPlugIn(2, &search_);
+    host_.SetPlugIn(2, &search_);
     lumora::SetMessageBoxSink(
         [this](const lumora::MessageBoxRecord& r) { boxes_.push_back(r.text); });
     // English is the default language. The bar's own pages (refine,
@@ -132,7 +132,7 @@ class BarInputTest : public ::testing::Test {
     InitBar(bar_);
   }
   void TearDown() override {
-    for (int slot = 0; slot < 8; ++slot) ZentaHubApp().SetPlugIn(slot, nullptr);
+    for (int slot = 0; slot < 8; ++slot) host_.SetPlugIn(slot, nullptr);
     lumora::SetMessageBoxSink(nullptr);
     lumora::SetShellOpener(nullptr);
     lumora::SetClock(nullptr);
@@ -160,9 +160,10 @@ class BarInputTest : public ::testing::Test {
     Command(CDlgZentaBar::kDateList, 1);  // CBN_SELCHANGE
   }
 
+  hub::testing::TestCommandHost host_;
   RecordingSearch search_;
   AFolderTree tree_;
-  TestBar bar_;
+  TestBar bar_{host_};
   std::vector<std::string> boxes_;
 };
 
@@ -251,7 +252,7 @@ TEST_F(BarInputTest, SearchAndRefineHandOverTheFieldsOfTheMode) {
 
 TEST_F(BarInputTest, WithoutASearchCommandNothingIsSentAndTheUserIsTold) {
   Create();
-  ZentaHubApp().SetPlugIn(2, nullptr);
+  host_.SetPlugIn(2, nullptr);
   SetWindowText(Control(CDlgZentaBar::kQueryCombo), "wind");
   Command(CDlgZentaBar::kCmdSearch);
   Command(CDlgZentaBar::kRefineButton);
@@ -282,7 +283,7 @@ TEST_F(BarInputTest, EnterSearchesOnlyFromAQueryField) {
 
 TEST_F(BarInputTest, HistoryKeepsThirtyTwoDistinctQueriesAcrossRestarts) {
   {
-    TestBar first;
+    TestBar first(host_);
     InitBar(first);
     ASSERT_TRUE(first.Create());
     const HWND combo = first.Control(CDlgZentaBar::kQueryCombo);
@@ -652,9 +653,9 @@ TEST_F(BarInputTest, SelectedTextOfEachBrowserKindIsSearchedQuoted) {
 }
 
 TEST_F(BarInputTest, EnterOpensTheChosenSpacesLocalSearch) {
-  ZentaHubApp().SetPlugIn(2, nullptr);
+  host_.SetPlugIn(2, nullptr);
   CPISearch search;
-  ZentaHubApp().SetPlugIn(2, &search);
+  host_.SetPlugIn(2, &search);
   SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::TestRoot()));
   std::vector<std::string> opened;
   lumora::SetShellOpener([&](const std::string& url) {
@@ -684,9 +685,9 @@ namespace {
 // language; New Search first empties every query field and puts the
 // default date choice back, Home leaves the fields as they are.
 TEST_F(BarInputTest, HomeAndNewSearchOpenTheSpacesPage) {
-  ZentaHubApp().SetPlugIn(2, nullptr);
+  host_.SetPlugIn(2, nullptr);
   CPISearch search;
-  ZentaHubApp().SetPlugIn(2, &search);
+  host_.SetPlugIn(2, &search);
   SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::TestRoot()));
   std::vector<std::string> opened;
   lumora::SetShellOpener([&](const std::string& url) {
@@ -724,7 +725,7 @@ TEST_F(BarInputTest, HomeAndNewSearchOpenTheSpacesPage) {
 }
 
 TEST_F(BarInputTest, HomeWithoutASearchCommandTellsTheUser) {
-  ZentaHubApp().SetPlugIn(2, nullptr);
+  host_.SetPlugIn(2, nullptr);
   Create();
   Command(CDlgZentaBar::kCmdNewSearch);
   EXPECT_EQ(std::vector<std::string>{"Cannot bring up the initial search page."}, boxes_);

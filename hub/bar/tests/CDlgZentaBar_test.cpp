@@ -11,9 +11,9 @@
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/bar/run_request.h"
 #include "hub/commands/CPCPlugIn.h"
+#include "hub/commands/testing/test_command_host.h"
 #include "platform/clock.h"
 #include "platform/context_help.h"
 #include "platform/controls.h"
@@ -44,7 +44,7 @@ class CountingPlugIn : public CPCPlugIn {
 // The bar with its attached browser window set by hand.
 class TestBar : public CDlgZentaBar {
  public:
-  TestBar() : CDlgZentaBar(&tivhook::IdentifyBrowserWindow) {}
+  explicit TestBar(CommandHost& host) : CDlgZentaBar(&tivhook::IdentifyBrowserWindow, host) {}
   void SetBrowser(HWND window) { m_hBrowser = window; }
   bool auto_hide() const { return m_bAutoHide != FALSE; }
   bool hidden() const { return m_bHidden != FALSE; }
@@ -59,7 +59,7 @@ class BarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lumora::SetClock(&clock_);
-    for (int slot : {0, 2, 3, 4, 5, 6}) ZentaHubApp().SetPlugIn(slot, &plug_ins_[slot]);
+    for (int slot : {0, 2, 3, 4, 5, 6}) host_.SetPlugIn(slot, &plug_ins_[slot]);
     bar_.SetScopeTreeSource([this] { return &tree_; });
     // Two local services: the bar's own pages (1004) and another.
     for (LINK_IDENT ident : {1004, 1005}) {
@@ -72,7 +72,7 @@ class BarTest : public ::testing::Test {
     g_lSelectedScopeId = 0;
   }
   void TearDown() override {
-    for (int slot = 0; slot < 8; ++slot) ZentaHubApp().SetPlugIn(slot, nullptr);
+    for (int slot = 0; slot < 8; ++slot) host_.SetPlugIn(slot, nullptr);
     lumora::SetMenuDriver(nullptr);
     lumora::SetHelpRecorder(nullptr);
     lumora::SetClock(nullptr);
@@ -88,10 +88,11 @@ class BarTest : public ::testing::Test {
     return RECT{r.left - p.left, r.top - p.top, r.right - p.left, r.bottom - p.top};
   }
 
+  hub::testing::TestCommandHost host_;
   lumora::ManualClock clock_;
   CountingPlugIn plug_ins_[8];
   AFolderTree tree_;
-  TestBar bar_;
+  TestBar bar_{host_};
 };
 
 TEST_F(BarTest, FirstRowFollowsTheWidthAndTheQueryKeepsAtLeast140) {
@@ -345,6 +346,7 @@ TEST_F(BarTest, ToolTipsMenuImagesAndLabelsSizedToTheirTexts) {
 }
 
 TEST(BarAutoHideTest, TheDockedBarDoesNotHideWhileTheChooserIsOpen) {
+  hub::testing::TestCommandHost host;
   lumora::SteppingClock clock;
   lumora::testing::ScopedClock scoped_clock(&clock);
   lumora::ResetDesktop();
@@ -359,7 +361,7 @@ TEST(BarAutoHideTest, TheDockedBarDoesNotHideWhileTheChooserIsOpen) {
   gZBConfigInfoData.SetAllConfigData(0, 1, 0, 0, 0, 5, 20, 0, 1, 1);
   ASSERT_EQ(1, gZBConfigInfoData.GetAutoHide());
   {
-    TestBar bar;
+    TestBar bar(host);
     bar.SetScopeTreeSource([&] { return &tree; });
     ASSERT_TRUE(bar.Create());
     ASSERT_EQ(CPCWndZentaBar::kDocked, bar.GetMode());
@@ -489,7 +491,7 @@ TEST_F(BarTest, TheBarAsksTheDispatcherToStoreTheTreeWhenItGoes) {
         return DefWindowProc(hwnd, message, wparam, lparam);
       });
   {
-    TestBar bar;
+    TestBar bar(host_);
     bar.SetScopeTreeSource([this] { return &tree_; });
     ASSERT_TRUE(bar.Create());
     Pump();
@@ -502,7 +504,7 @@ TEST_F(BarTest, TheBarAsksTheDispatcherToStoreTheTreeWhenItGoes) {
 
 TEST_F(BarTest, MissingBitmapsLeaveABarThatStillReloadsAndLaysOut) {
   KitResources empty;
-  CDlgZentaBar bare(&tivhook::IdentifyBrowserWindow, empty);
+  CDlgZentaBar bare(&tivhook::IdentifyBrowserWindow, host_, empty);
   ASSERT_TRUE(bare.Create());
   EXPECT_FALSE(bare.set_up());
   EXPECT_EQ(nullptr, bare.BarMenu());
@@ -597,7 +599,7 @@ TEST_F(BarTest, RunRequestOpensTheLinkThroughTheSearchCommand) {
     return true;
   });
   CString temp;
-  ASSERT_TRUE(ZentaHubApp().GetTempDirectory(temp));
+  ASSERT_TRUE(host_.GetTempDirectory(temp));
   std::filesystem::create_directories(static_cast<const char*>(temp));
   std::vector<std::string> fetched;
   CPCPlugIn::SetOfflineHooks({[&](const CString& url, const CString&) {

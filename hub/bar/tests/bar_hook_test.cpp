@@ -8,10 +8,9 @@
 #include <string>
 
 #include "common/reg_helpers.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/bar/CPCWndZentaBar.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "hub/hooks/CPCHookManager.h"
-#include "hub/testing/content_source_fixture.h"
 #include "platform/automation.h"
 #include "platform/desktop.h"
 #include "platform/message.h"
@@ -70,7 +69,7 @@ class BarHookTest : public ::testing::Test {
   void SetUp() override {
     lumora::ResetDesktop();
     lumora::SetDesktopGeometry(kScreen, kScreen);
-    ZentaHubApp().SetHookManager(&hooks_);
+    cs_.host().on_browser_subscription = [this](BOOL on) { hooks_.SetBrowserSubscription(on); };
     ASSERT_TRUE(bar_.Create(kTemplate));
     EXPECT_FALSE(hooks_.SetBar(bar_.GetHookBar()));
     target_ = hooks_.GetSafeHwnd();
@@ -79,7 +78,7 @@ class BarHookTest : public ::testing::Test {
   }
   void TearDown() override {
     hooks_.Uninstall();
-    ZentaHubApp().SetHookManager(nullptr);
+    cs_.host().on_browser_subscription = nullptr;
     lumora::ClearAutomationClasses();
     lumora::ResetDesktop();
   }
@@ -164,13 +163,13 @@ class BarProcessTest : public ::testing::Test {
     // Hooks are installed only from the install folder: here, the build's,
     // where this program and its hook library lie.
     SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
-    ZentaHubApp().SetHookManager(&hooks_);
+    cs_.host().on_browser_subscription = [this](BOOL on) { hooks_.SetBrowserSubscription(on); };
     ASSERT_TRUE(bar_.Create(kTemplate));
     ASSERT_TRUE(hooks_.SetBar(bar_.GetHookBar()));
   }
   void TearDown() override {
     hooks_.Uninstall();
-    ZentaHubApp().SetHookManager(nullptr);
+    cs_.host().on_browser_subscription = nullptr;
     lumora::ClearAutomationClasses();
     lumora::ResetDesktop();
   }

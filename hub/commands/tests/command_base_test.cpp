@@ -13,11 +13,12 @@
 
 #include "applib/AOfflineWorkaroundReq.h"
 #include "common/reg_helpers.h"
-#include "hub/CZentaHubApp.h"
+#include "hub/commands/testing/recording_plug_in.h"
+#include "hub/commands/testing/test_command_host.h"
+#include "platform/message.h"
 #include "platform/shell_open.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
-#include "platform/message.h"
 #include "platform/window_messages.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
@@ -37,6 +38,7 @@ class CommandBase : public ::testing::Test {
   }
   std::vector<std::string> Opened() { return std::exchange(opened_, {}); }
 
+  hub::testing::TestCommandHost host_;
   std::vector<std::string> opened_;
 };
 
@@ -135,7 +137,7 @@ TEST_F(CommandBase, OfflineURLFetchesTheAnswerOrAsksOnce) {
   CPCPlugIn::ResetOfflineState();
   // The application's temporary folder may lie in an earlier test's root.
   CString temp;
-  ASSERT_TRUE(ZentaHubApp().GetTempDirectory(temp));
+  ASSERT_TRUE(host_.GetTempDirectory(temp));
   std::filesystem::create_directories(static_cast<const char*>(temp));
   // Connected: no workaround, the URL stays.
   SetOfflineProbes({});
@@ -246,7 +248,7 @@ class FakeHook : public IHook {
 TEST_F(CommandBase, WithABrowserControllerResultsGoToItsWindow) {
   FakeController controller;
   FakeHook hook(&controller);
-  ZentaHubApp().SetContentSourceMgr(&hook, nullptr);
+  host_.hook = &hook;
   const HWND browser = lumora::CreateWindowWithHandler(
       "TestBrowserFrame", "", 0, 0, 0,
       [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
@@ -275,7 +277,32 @@ TEST_F(CommandBase, WithABrowserControllerResultsGoToItsWindow) {
 
   gZBConfigInfoData.SetDisplay(display);
   DestroyWindow(browser);
-  ZentaHubApp().SetContentSourceMgr(nullptr, nullptr);
+  host_.hook = nullptr;
+}
+
+TEST_F(CommandBase, PlugInAttachesThroughTheProgramsManager) {
+  hub::testing::ContentSourceFixture cs_;
+  host_.UseContentSources(cs_);
+  {
+    hub::testing::RecordingPlugIn command;
+    command.attach_kind = 12;
+    command.AttachToManager();
+    command.AttachToManager();
+    EXPECT_TRUE(command.attached());
+    EXPECT_EQ((std::list<ContentSubscriber*>{&command}), cs_.mgr_impl()->Subscribers(12));
+    command.DetachFromManager();
+    EXPECT_FALSE(command.attached());
+    EXPECT_TRUE(cs_.mgr_impl()->Subscribers(12).empty());
+    command.AttachToManager();
+  }
+  // Gone while attached: unsubscribed on the way out.
+  EXPECT_TRUE(cs_.mgr_impl()->Subscribers(12).empty());
+
+  CPCPlugIn plain;
+  EXPECT_TRUE(plain.Go(0x12345));
+  EXPECT_EQ(0x12345u, plain.window());
+  IContent* content = hub::testing::NewTestContent("http://x/");
+  EXPECT_EQ(0u, plain.OnContent(1, content));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "common/reg_helpers.h"
 #include "foundry/ARpcServer.h"
 #include "hub/commands/CPIFindSimilar.h"
+#include "hub/commands/testing/fake_browser_page.h"
 #include "hub/handover/ADocumentIndexer.h"
-#include "hub/testing/fake_browser_page.h"
 #include "indexer/tests/indexer_on_root.h"
 #include "platform/message_box.h"
 #include "platform/testing/program.h"
@@ -83,7 +83,8 @@ TEST_F(FindSimilarProgramTest, SimilarSearchOfAHandedOverPageListsIt) {
                          std::chrono::seconds(30)))
       << indexer_->Output();
 
-  hub::testing::FakeBrowserPage browser(kBrowser);
+  hub::testing::TestCommandHost command_host;
+  hub::testing::FakeBrowserPage browser(command_host, kBrowser);
   browser.page().url = url;
   browser.page().file = file;
   CPIFindSimilar similar;

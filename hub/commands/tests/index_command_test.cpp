@@ -15,11 +15,11 @@
 #include "common/zb_stubs.h"
 #include "common/zb_wire.h"
 #include "foundry/ARpcServer.h"
-#include "hub/CZentaHubApp.h"
+#include "hub/commands/testing/test_command_host.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "hub/contentsource/url_rules.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/handover/AZBAgentIf.h"
-#include "hub/testing/content_source_fixture.h"
 #include "platform/message_box.h"
 #include "platform/rpc_runtime.h"
 #include "platform/testing/test_root.h"
@@ -125,6 +125,7 @@ class IndexCommand : public ::testing::Test {
     return std::exchange(boxes_, {});
   }
 
+  hub::testing::TestCommandHost host_;
   std::mutex mu_;
   std::vector<std::string> boxes_;  // guarded by mu_
 };
@@ -137,7 +138,7 @@ TEST_F(IndexCommand, DecidesOnEachPageAndHandsOverTheIndexable) {
   const std::string empty = WriteFile("empty.htm", "");
   const std::string local = "http://127.0.0.1:" + std::to_string(LocalServerPort()) + "/?";
   CString temp;
-  ASSERT_TRUE(ZentaHubApp().GetTempDirectory(temp));
+  ASSERT_TRUE(host_.GetTempDirectory(temp));
   std::string temp_upper(static_cast<const char*>(temp));
   for (char& c : temp_upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
 
@@ -208,12 +209,17 @@ class IndexQueue : public IndexCommand {
  protected:
   void SetUp() override {
     IndexCommand::SetUp();
+    host_.UseContentSources(fixture_);
+    fixture_.set_timer_handler([this](WPARAM id) {
+      if (id != CPIIndex::kQueueTimer) return;
+      if (auto* index = dynamic_cast<CPIIndex*>(host_.GetPlugIn(0))) index->ProcessIndexQueue();
+    });
     index_ = std::make_unique<CPIIndex>();
-    ZentaHubApp().SetPlugIn(0, index_.get());
+    host_.SetPlugIn(0, index_.get());
     index_->AttachToManager();
   }
   void TearDown() override {
-    ZentaHubApp().SetPlugIn(0, nullptr);
+    host_.SetPlugIn(0, nullptr);
     index_.reset();
     IndexCommand::TearDown();
   }
@@ -291,7 +297,7 @@ TEST_F(IndexQueue, ManyEntriesAreAllWorkedAndTheQueueIsBounded) {
   for (size_t i = 0; i < CPIIndex::kQueueBound; ++i) ASSERT_EQ(pages[i].kind_asked, 1) << i;
 
   // Ending the command releases every waiting page.
-  ZentaHubApp().SetPlugIn(0, nullptr);
+  host_.SetPlugIn(0, nullptr);
   index_.reset();
   for (const auto& p : pages) ASSERT_EQ(p.refs, 1);
 }

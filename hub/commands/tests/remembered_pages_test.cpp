@@ -18,13 +18,13 @@
 #include "common/reg_helpers.h"
 #include "common/zb_wire.h"
 #include "foundry/ARpcServer.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/commands/CPIIndex.h"
+#include "hub/commands/testing/test_command_host.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "hub/handover/ADocumentIndexer.h"
+#include "hub/handover/hub_log.h"
 #include "hub/hooks/CPCHookManager.h"
-#include "hub/hub_log.h"
-#include "hub/testing/content_source_fixture.h"
-#include "hub/testing/recording_bar.h"
+#include "hub/hooks/testing/recording_bar.h"
 #include "indexer/tests/indexer_on_root.h"
 #include "platform/automation.h"
 #include "platform/message.h"
@@ -89,14 +89,17 @@ class RememberedPagesTest : public ::testing::Test {
   }
   void TearDown() override {
     if (index_) {
-      ZentaHubApp().SetPlugIn(0, nullptr);
+      host_.SetPlugIn(0, nullptr);
       index_.reset();
     }
     if (hooks_) {
       hooks_->Uninstall();
-      ZentaHubApp().SetHookManager(nullptr);
+      host_.hook_manager = nullptr;
       hooks_.reset();
     }
+    host_.hook = nullptr;
+    host_.manager = nullptr;
+    host_.bar_window = 0;
     cs_.reset();
     lumora::ClearAutomationClasses();
     lumora::SetMessageBoxSink(nullptr);
@@ -119,11 +122,19 @@ class RememberedPagesTest : public ::testing::Test {
   // its log goes to the root's logs folder.
   void StartToolbar() {
     cs_ = std::make_unique<ContentSourceFixture>(true);
+    host_.UseContentSources(*cs_);
+    cs_->host().on_browser_subscription = [this](BOOL on) {
+      if (hooks_) hooks_->SetBrowserSubscription(on);
+    };
+    cs_->set_timer_handler([this](WPARAM id) {
+      if (id != CPIIndex::kQueueTimer) return;
+      if (auto* index = dynamic_cast<CPIIndex*>(host_.GetPlugIn(0))) index->ProcessIndexQueue();
+    });
     hooks_ = std::make_unique<InstalledHookManager>(cs_->hook());
-    ZentaHubApp().SetHookManager(hooks_.get());
+    host_.hook_manager = hooks_.get();
     ASSERT_TRUE(hooks_->SetBar(&bar_));
     index_ = std::make_unique<CPIIndex>();
-    ZentaHubApp().SetPlugIn(0, index_.get());
+    host_.SetPlugIn(0, index_.get());
     index_->AttachToManager();
   }
 
@@ -158,6 +169,7 @@ class RememberedPagesTest : public ::testing::Test {
   }
 
   std::optional<Program> indexer_;
+  hub::testing::TestCommandHost host_;
   std::unique_ptr<ContentSourceFixture> cs_;
   std::unique_ptr<CPCHookManager> hooks_;
   RecordingBar bar_;

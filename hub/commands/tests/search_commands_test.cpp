@@ -15,8 +15,9 @@
 #include "hub/commands/CPISiteURLs.h"
 #include "hub/commands/CPIZentaBar.h"
 #include "hub/commands/KeyPhraseSource.h"
-#include "hub/testing/content_source_fixture.h"
-#include "hub/testing/fake_browser_page.h"
+#include "hub/commands/testing/fake_browser_page.h"
+#include "hub/commands/testing/test_command_host.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "platform/message_box.h"
 #include "platform/shell_open.h"
 #include "platform/testing/test_root.h"
@@ -58,7 +59,7 @@ class SearchCommandsTest : public ::testing::Test {
   }
   void TearDown() override {
     // A test's key-phrase source is a local of its body: gone on any way out.
-    ZentaHubApp().SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
+    host_.SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
     lumora::SetShellOpener(nullptr);
     lumora::SetMessageBoxSink(nullptr);
   }
@@ -75,7 +76,8 @@ class SearchCommandsTest : public ::testing::Test {
     return texts;
   }
 
-  FakeBrowserPage browser_{kBrowser};
+  hub::testing::TestCommandHost host_;
+  FakeBrowserPage browser_{host_, kBrowser};
   RecordingCommandBar bar_;
   std::vector<lumora::MessageBoxRecord> shown_;
   std::vector<std::string> shell_opened_;
@@ -198,7 +200,7 @@ class TwoPhrases : public CPIProfile, public KeyPhraseSource {
 
 TEST_F(SearchCommandsTest, FindSimilarSearchesThePhrasesAndWords) {
   TwoPhrases summarizer;
-  ZentaHubApp().SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, &summarizer);
+  host_.SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, &summarizer);
   CPIFindSimilar similar;
   similar.SetCommandBar(&bar_);
   similar.SetSearchSettings(kPort, -1, "");
@@ -229,11 +231,13 @@ TEST_F(SearchCommandsTest, FindSimilarSearchesThePhrasesAndWords) {
   EXPECT_EQ(MB_OK, shown_[0].type);
   EXPECT_EQ("Cannot find any similar documents.", shown_[0].text);
   EXPECT_TRUE(browser_.TakeOpened().empty());
-  ZentaHubApp().SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
+  host_.SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
 }
 
 TEST(CPIZentaBarTest, ShowsThePagesOfItsKindsWhileABarIsSet) {
   hub::testing::ContentSourceFixture sources;
+  hub::testing::TestCommandHost host;
+  host.UseContentSources(sources);
   RecordingCommandBar bar, other;
   CPIZentaBar monitor;
   auto deliver = [&](LONG kind, const char* url) {

@@ -5,15 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "hub/CZentaHubApp.h"
 #include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
 #include "hub/contentsource/CPCCSCtlrIContentSourceCtlr.h"
 #include "hub/contentsource/CPCCSCtlrIEIContentSourceCtlr.h"
 #include "hub/contentsource/CPCCSCtlrNavIContentSourceCtlr.h"
 #include "hub/contentsource/CPCContentSourceCtlr.h"
 #include "hub/contentsource/class_table.h"
-#include "hub/hooks/CPCHookManager.h"
-#include "hub/testing/content_source_fixture.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "platform/automation.h"
 #include "platform/testing/fake_dde_browser.h"
 #include "platform/window.h"
@@ -133,16 +131,16 @@ class BrowserSourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lumora::ClearAutomationClasses();
-    hooks_ = std::make_unique<CPCHookManager>(cs_.hook());
-    ZentaHubApp().SetHookManager(hooks_.get());
+    cs_.host().on_browser_subscription = [this](BOOL on) { browser_switch_ = on; };
   }
   void TearDown() override {
-    ZentaHubApp().SetHookManager(nullptr);
+    cs_.host().on_browser_subscription = nullptr;
     lumora::ClearAutomationClasses();
   }
 
   ContentSourceFixture cs_;
-  std::unique_ptr<CPCHookManager> hooks_;
+  // The program's browser-subscription switch, as the host is told it.
+  BOOL browser_switch_ = FALSE;
 };
 
 TEST_F(BrowserSourcesTest, AdministrationSubscriptionsAndTheSwitch) {
@@ -174,7 +172,7 @@ TEST_F(BrowserSourcesTest, AdministrationSubscriptionsAndTheSwitch) {
     const HRESULT hr = s.subscribe ? s.admin->Subscribe(s.kind) : s.admin->Unsubscribe(s.kind);
     EXPECT_EQ(s.hr, hr) << s.what;
     EXPECT_EQ(s.subscribed_after, s.admin->subscribed()) << s.what;
-    EXPECT_EQ(s.switch_after, hooks_->browser_subscription()) << s.what;
+    EXPECT_EQ(s.switch_after, browser_switch_) << s.what;
   }
   EXPECT_FALSE(ie->wanted(31));
   EXPECT_TRUE(nav->subscribed());
@@ -190,7 +188,7 @@ TEST_F(BrowserSourcesTest, TestBrowserSubscribesOverDde) {
   EXPECT_EQ(1u, browser.echo_names().size());
   EXPECT_EQ(S_OK, admin->Unsubscribe(3));
   EXPECT_TRUE(browser.echo_names().empty());
-  EXPECT_FALSE(hooks_->browser_subscription());  // DDE, not the switch
+  EXPECT_FALSE(browser_switch_);  // DDE, not the switch
 }
 
 TEST_F(BrowserSourcesTest, NavigatorFindsItsWindowByTitle) {

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "hub/contentsource/CPCException.h"
 #include "hub/contentsource/class_table.h"
 #include "hub/contentsource/interfaces.h"
+#include "hub/dde/CPCException.h"
 
 namespace {
 

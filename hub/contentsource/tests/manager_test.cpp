@@ -4,13 +4,12 @@
 
 #include <memory>
 
-#include "hub/CZentaHubApp.h"
 #include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
 #include "hub/contentsource/CPCCSMapMT.h"
 #include "hub/contentsource/CPCCSMgrContentSourceMgr1.h"
 #include "hub/contentsource/CPCCSMgrHook1.h"
 #include "hub/contentsource/class_table.h"
-#include "hub/testing/content_source_fixture.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "platform/sync.h"
 #include "platform/testing/fake_dde_browser.h"
 #include "toolbar/hook/browser_identify.h"
@@ -19,23 +18,11 @@
 namespace {
 
 using hub::testing::ContentSourceFixture;
+using hub::testing::NewTestContent;
 using hub::testing::Pump;
-using hub::testing::RecordingPlugIn;
+using hub::testing::RecordingSubscriber;
 using lumora::testing::FakeBrowserKind;
 using lumora::testing::FakeDdeBrowser;
-
-IContent* NewTestContent(const char* url) {
-  void* factory = nullptr;
-  GetClassObject(CLSID_CPCContentTest, 7, nullptr, IID_IClassFactory, &factory);
-  void* made = nullptr;
-  static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IContent, &made);
-  static_cast<IClassFactory*>(factory)->Release();
-  auto* content = static_cast<IContent*>(made);
-  BSTR text = SysAllocString(url);
-  content->SetContent(&text, 0, 1);
-  SysFreeString(text);
-  return content;
-}
 
 // The reference count, read without changing it.
 ULONG Count(IUnknown* object) {
@@ -49,7 +36,7 @@ class ManagerTest : public ::testing::Test {
 };
 
 TEST_F(ManagerTest, SubscriptionEdgeCases) {
-  RecordingPlugIn a, b;
+  RecordingSubscriber a, b;
   struct Case {
     const char* what;
     HRESULT hr;
@@ -68,7 +55,7 @@ TEST_F(ManagerTest, SubscriptionEdgeCases) {
   EXPECT_EQ(S_OK, cs_.mgr()->Subscribe(2, &a));
   EXPECT_EQ(S_OK, cs_.mgr()->Subscribe(2, &a));
   EXPECT_EQ(S_OK, cs_.mgr()->Subscribe(2, &b));
-  EXPECT_EQ((std::list<CPCPlugIn*>{&b, &a}), cs_.mgr_impl()->Subscribers(2));
+  EXPECT_EQ((std::list<ContentSubscriber*>{&b, &a}), cs_.mgr_impl()->Subscribers(2));
   EXPECT_TRUE(ie4->wanted(2));
 
   // Kind 0 is stored nowhere.
@@ -77,7 +64,7 @@ TEST_F(ManagerTest, SubscriptionEdgeCases) {
   EXPECT_TRUE(ie4->wanted(0));
 
   // Not a member: nothing changes; the last one out unsubscribes the kind.
-  RecordingPlugIn stranger;
+  RecordingSubscriber stranger;
   EXPECT_EQ(S_OK, cs_.mgr()->Unsubscribe(2, &stranger));
   EXPECT_EQ(S_OK, cs_.mgr()->Unsubscribe(2, &a));
   EXPECT_TRUE(ie4->wanted(2));
@@ -87,7 +74,7 @@ TEST_F(ManagerTest, SubscriptionEdgeCases) {
 }
 
 TEST_F(ManagerTest, SecondSubscribeOfTheSameKindAsksNoApplication) {
-  RecordingPlugIn a;
+  RecordingSubscriber a;
   ASSERT_EQ(S_OK, cs_.mgr()->Subscribe(4, &a));
   // With no test browser running, the test application cannot subscribe.
   CPCCSAppIContentSourceAdmin* test_admin = cs_.Admin(6);
@@ -115,7 +102,7 @@ TEST_F(ManagerTest, DeliveryReferences) {
   EXPECT_EQ(S_OK, cs_.mgr()->DeliverContent(1, content));
   EXPECT_EQ(1u, Count(content));
 
-  RecordingPlugIn first(true), second(true);
+  RecordingSubscriber first(true), second(true);
   cs_.mgr()->Subscribe(1, &first);
   cs_.mgr()->Subscribe(1, &second);
   content->AddRef();  // the caller's, which the delivery consumes
@@ -129,7 +116,7 @@ TEST_F(ManagerTest, DeliveryReferences) {
 }
 
 TEST_F(ManagerTest, SubscribersLeavingDuringADeliveryAreSkippedAndRemoved) {
-  RecordingPlugIn third, second, first, late;
+  RecordingSubscriber third, second, first, late;
   // Most recent first: first, second, third.
   cs_.mgr()->Subscribe(1, &third);
   cs_.mgr()->Subscribe(1, &second);
@@ -149,7 +136,7 @@ TEST_F(ManagerTest, SubscribersLeavingDuringADeliveryAreSkippedAndRemoved) {
   EXPECT_TRUE(second.pages.empty());
   EXPECT_EQ(2u, third.pages.size());
   EXPECT_EQ(1u, late.pages.size());  // only the nested delivery
-  EXPECT_EQ((std::list<CPCPlugIn*>{&late, &third}), cs_.mgr_impl()->Subscribers(1));
+  EXPECT_EQ((std::list<ContentSubscriber*>{&late, &third}), cs_.mgr_impl()->Subscribers(1));
 
   // A subscriber that unsubscribes itself while it is the only one.
   third.on_content = [&] { cs_.mgr()->Unsubscribe(1, &third); };
@@ -205,7 +192,7 @@ TEST_F(ManagerTest, LocksHeldElsewhereGivePending) {
 TEST_F(ManagerTest, ControllersPerWindowAndTheirApplication) {
   const auto a = tivhook::testing::BuildPatternFrame(10);
   const auto b = tivhook::testing::BuildPatternFrame(10);
-  RecordingPlugIn page_reader;
+  RecordingSubscriber page_reader;
   cs_.mgr()->Subscribe(1, &page_reader);
   cs_.mgr()->Subscribe(7, &page_reader);
   const LONG locks = ModuleLockCount();
@@ -251,7 +238,7 @@ TEST_F(ManagerTest, ControllersPerWindowAndTheirApplication) {
 }
 
 TEST_F(ManagerTest, RetryTimerTicksUntilTheTestBrowserAnswers) {
-  RecordingPlugIn a;
+  RecordingSubscriber a;
   ASSERT_EQ(S_OK, cs_.mgr()->Subscribe(2, &a));
   IUnknown* app = nullptr;
   ASSERT_EQ(S_OK, cs_.mgr()->GetContentSourceApp(6, &app));
@@ -281,44 +268,21 @@ TEST_F(ManagerTest, RetryTimerTicksUntilTheTestBrowserAnswers) {
 }
 
 TEST_F(ManagerTest, RetryTimerNeedsTheBarWindow) {
-  ZentaHubApp().SetBarWindow(0);
-  RecordingPlugIn a;
+  cs_.host().bar_window = 0;
+  RecordingSubscriber a;
   cs_.mgr()->Subscribe(2, &a);
   IUnknown* app = nullptr;
   ASSERT_EQ(S_OK, cs_.mgr()->GetContentSourceApp(6, &app));
   app->Release();
   EXPECT_FALSE(cs_.mgr_impl()->retry_timer_set());
-  ZentaHubApp().SetBarWindow(cs_.bar());
-}
-
-TEST_F(ManagerTest, PlugInAttachesThroughTheApplicationsManager) {
-  {
-    RecordingPlugIn command;
-    command.attach_kind = 12;
-    command.AttachToManager();
-    command.AttachToManager();
-    EXPECT_TRUE(command.attached());
-    EXPECT_EQ((std::list<CPCPlugIn*>{&command}), cs_.mgr_impl()->Subscribers(12));
-    command.DetachFromManager();
-    EXPECT_FALSE(command.attached());
-    EXPECT_TRUE(cs_.mgr_impl()->Subscribers(12).empty());
-    command.AttachToManager();
-  }
-  // Gone while attached: unsubscribed on the way out.
-  EXPECT_TRUE(cs_.mgr_impl()->Subscribers(12).empty());
-
-  CPCPlugIn plain;
-  EXPECT_TRUE(plain.Go(0x12345));
-  EXPECT_EQ(0x12345u, plain.window());
-  IContent* content = NewTestContent("http://x/");
-  EXPECT_EQ(0u, plain.OnContent(1, content));
+  cs_.host().bar_window = cs_.bar();
 }
 
 // The client holder of IContentSourceMgr: operations answer whether they
 // did not fail and keep their result; it holds its references only while
 // it lives, and an object without the interface leaves it empty.
 TEST_F(ManagerTest, ContentSourceMgrHolderWrapsSubscriptionAndApplications) {
-  RecordingPlugIn a;
+  RecordingSubscriber a;
   const ULONG before = Count(cs_.hook());
   {
     CPCCSMgrContentSourceMgr1 holder(cs_.hook());
@@ -327,7 +291,7 @@ TEST_F(ManagerTest, ContentSourceMgrHolderWrapsSubscriptionAndApplications) {
     EXPECT_FALSE(holder.Subscribe(31, &a));
     EXPECT_EQ(E_INVALIDARG, holder.LastResult());
     EXPECT_TRUE(holder.Subscribe(3, &a));
-    EXPECT_EQ((std::list<CPCPlugIn*>{&a}), cs_.mgr_impl()->Subscribers(3));
+    EXPECT_EQ((std::list<ContentSubscriber*>{&a}), cs_.mgr_impl()->Subscribers(3));
     IUnknown* app = nullptr;
     EXPECT_TRUE(holder.GetContentSourceApp(5, &app));
     ASSERT_NE(nullptr, app);

@@ -17,7 +17,7 @@
 #include "common/zb_stubs.h"
 #include "common/zb_wire.h"
 #include "hub/handover/ADocumentIndexer.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/testing/scoped_clock.h"

@@ -12,7 +12,7 @@
 #include "common/agent_contract.h"
 #include "foundry/ARpcServer.h"
 #include "hub/handover/ADocumentIndexer.h"
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 #include "platform/shared_library.h"
 #include "platform/testing/test_root.h"
 

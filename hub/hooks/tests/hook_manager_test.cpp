@@ -6,11 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "hub/CZentaHubApp.h"
 #include "hub/contentsource/CPCCSCtlrNavIContentSourceCtlr.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "hub/hooks/CPCHookManager.h"
-#include "hub/testing/content_source_fixture.h"
-#include "hub/testing/recording_bar.h"
+#include "hub/hooks/testing/recording_bar.h"
 #include "platform/automation.h"
 #include "platform/coding.h"
 #include "platform/message.h"
@@ -26,7 +25,7 @@ using hub::testing::BarCall;
 using hub::testing::ContentSourceFixture;
 using hub::testing::Pump;
 using hub::testing::RecordingBar;
-using hub::testing::RecordingPlugIn;
+using hub::testing::RecordingSubscriber;
 using tivhook::testing::BuildAddressBox;
 using tivhook::testing::BuildPatternFrame;
 
@@ -49,7 +48,7 @@ class HookManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hooks_ = std::make_unique<NoLibraryHookManager>(cs_.hook());
-    ZentaHubApp().SetHookManager(hooks_.get());
+    cs_.host().on_browser_subscription = [this](BOOL on) { hooks_->SetBrowserSubscription(on); };
     ASSERT_FALSE(hooks_->SetBar(&bar_));
     target_ = hooks_->GetSafeHwnd();
     ASSERT_NE(0u, target_);
@@ -60,7 +59,7 @@ class HookManagerTest : public ::testing::Test {
     ids_ = HookMessages();
   }
   void TearDown() override {
-    ZentaHubApp().SetHookManager(nullptr);
+    cs_.host().on_browser_subscription = nullptr;
     lumora::ClearAutomationClasses();
   }
 
@@ -303,7 +302,7 @@ TEST_F(HookManagerTest, AddressTextsBecomePagesWhileSubscribed) {
   const HWND ie_edit = BuildAddressBox(ie.top, 3);
   const auto nav = BuildPatternFrame(7);
   const HWND nav_edit = BuildAddressBox(nav.top, 4);
-  RecordingPlugIn html, text;
+  RecordingSubscriber html, text;
   cs_.mgr()->Subscribe(1, &html);
   cs_.mgr()->Subscribe(2, &text);
   hooks_->SetBrowserSubscription(FALSE);
@@ -314,7 +313,7 @@ TEST_F(HookManagerTest, AddressTextsBecomePagesWhileSubscribed) {
     BOOL subscribed;
     HWND edit;
     std::string text;
-    RecordingPlugIn* receiver;
+    RecordingSubscriber* receiver;
     std::string delivered;
   } const kCases[] = {
       {"switch off", FALSE, ie_edit, "http://ie/off", nullptr, ""},
@@ -343,7 +342,7 @@ TEST_F(HookManagerTest, AddressTextsBecomePagesWhileSubscribed) {
 // library posts them.
 TEST_F(HookManagerTest, NavigatorFrameFromFocusToClose) {
   lumora::InstallFakeNavigatorNetwork({{"http://nav.example/", {"text/html", ""}}});
-  RecordingPlugIn pages;
+  RecordingSubscriber pages;
   cs_.mgr()->Subscribe(1, &pages);
   const auto frame = BuildPatternFrame(7);
   const HWND edit = BuildAddressBox(frame.top, 4);

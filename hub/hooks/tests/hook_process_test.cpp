@@ -7,10 +7,9 @@
 #include <string>
 
 #include "common/reg_helpers.h"
-#include "hub/CZentaHubApp.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "hub/hooks/CPCHookManager.h"
-#include "hub/testing/content_source_fixture.h"
-#include "hub/testing/recording_bar.h"
+#include "hub/hooks/testing/recording_bar.h"
 #include "platform/automation.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -26,7 +25,7 @@ using hub::testing::BarCall;
 using hub::testing::ContentSourceFixture;
 using hub::testing::Pump;
 using hub::testing::RecordingBar;
-using hub::testing::RecordingPlugIn;
+using hub::testing::RecordingSubscriber;
 using lumora::testing::Eventually;
 using tivhook::testing::FakeBrowserProcess;
 using namespace tivhook::testing::fake_browser;
@@ -42,7 +41,7 @@ class HookProcessTest : public ::testing::Test {
     // Hooks are installed only from the install folder: here, the build's,
     // where this program and its hook library lie.
     SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
-    ZentaHubApp().SetHookManager(&hooks_);
+    cs_.host().on_browser_subscription = [this](BOOL on) { hooks_.SetBrowserSubscription(on); };
     ASSERT_TRUE(hooks_.SetBar(&bar_));
     ASSERT_EQ(hooks_.GetSafeHwnd(), tivhook::CRegistryModuleIDs::GetHookTargetWindow());
     ASSERT_NE(0u, hooks_.msg_hook());
@@ -50,7 +49,7 @@ class HookProcessTest : public ::testing::Test {
   }
   void TearDown() override {
     hooks_.Uninstall();
-    ZentaHubApp().SetHookManager(nullptr);
+    cs_.host().on_browser_subscription = nullptr;
     lumora::ClearAutomationClasses();
   }
   // Runs this thread's messages until `done` holds.
@@ -89,7 +88,7 @@ TEST_F(HookProcessTest, CloseOfABrowserFrameReachesTheBarAndUninstallClearsTheSt
 
 TEST_F(HookProcessTest, FocusedNavigatorGetsAControllerAndDeliversItsPages) {
   lumora::InstallFakeNavigatorNetwork({{"http://nav.example/", {"text/html", ""}}});
-  RecordingPlugIn pages;
+  RecordingSubscriber pages;
   cs_.mgr()->Subscribe(1, &pages);
   FakeNavigator nav;
   const HWND frame = nav.frame();

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/reg_helpers.h"
-#include "hub/CZentaHubApp.h"
 #include "hub/commands/CPIFindSimilar.h"
-#include "hub/testing/fake_browser_page.h"
+#include "hub/commands/testing/fake_browser_page.h"
+#include "hub/commands/testing/test_command_host.h"
 #include "platform/message_box.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
@@ -43,16 +43,14 @@ class CPISummarizeTest : public ::testing::Test {
     SetRegValue(kProductRoot, "AppPath", CString(app_));
     // By sentences, 2 of them.
     gZBConfigInfoData.SetAllConfigData(0, 0, 0, 0, 0, 2, 0, 0, 0, 0);
-    // The application's namer keeps the folder it chose when first used,
-    // which may lie in an earlier test's root.
     CString folder;
-    ASSERT_TRUE(ZentaHubApp().GetTempDirectory(folder));
+    ASSERT_TRUE(host_.GetTempDirectory(folder));
     fs::create_directories(folder.str());
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) { shown_.push_back(r); });
   }
   void TearDown() override {
     // A test's key-phrase source is a local of its body: gone on any way out.
-    ZentaHubApp().SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
+    host_.SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
     lumora::SetMessageBoxSink(nullptr);
     gZBConfigInfoData.SetAllConfigData(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (const OpenedURL& o : opened_) {
@@ -72,7 +70,8 @@ class CPISummarizeTest : public ::testing::Test {
   }
 
   std::string app_;
-  FakeBrowserPage browser_{kBrowser};
+  hub::testing::TestCommandHost host_;
+  FakeBrowserPage browser_{host_, kBrowser};
   std::vector<lumora::MessageBoxRecord> shown_;
   std::vector<OpenedURL> opened_;  // summary files, removed at the end
 };
@@ -89,7 +88,7 @@ TEST_F(CPISummarizeTest, WritesTheSummaryToATemporaryFileAndOpensIt) {
   ASSERT_EQ(1u, opened.size());
   EXPECT_EQ(0, opened[0].mode);
   CString folder;
-  ZentaHubApp().GetTempDirectory(folder);
+  host_.GetTempDirectory(folder);
   ASSERT_EQ(0u, opened[0].url.find("file://" + folder.str() + "LMTrovix"));
   const std::string page = Read(opened[0].url.substr(7));
   // The heading links the decoded address without its trailing "/".
@@ -130,7 +129,7 @@ TEST_F(CPISummarizeTest, FailuresShow501AndOpenNothing) {
 
 TEST_F(CPISummarizeTest, FindSimilarTakesItsKeyPhrases) {
   CPISummarize summarize;
-  ZentaHubApp().SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, &summarize);
+  host_.SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, &summarize);
   SetRegValue(kZentabarKey, "FindSimWords", 1u);
   SetRegValue(kZentabarKey, "FindSimPhrases", 1u);
   CPIFindSimilar similar;
@@ -143,7 +142,7 @@ TEST_F(CPISummarizeTest, FindSimilarTakesItsKeyPhrases) {
                                      "&q=%22solar+panels%22+panels",
                                      0}}),
             TakeOpened());
-  ZentaHubApp().SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
+  host_.SetPlugIn(CPIFindSimilar::kKeyPhraseSlot, nullptr);
   EXPECT_TRUE(shown_.empty());
 }
 

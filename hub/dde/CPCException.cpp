@@ -1,5 +1,5 @@
-// The content-source framework's exception; see CPCException.h.
-#include "hub/contentsource/CPCException.h"
+// The browser drivers' exception; see CPCException.h.
+#include "hub/dde/CPCException.h"
 
 #include "platform/message_box.h"
 

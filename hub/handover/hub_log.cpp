@@ -1,5 +1,5 @@
 // The toolbar program's log switch and log lines; see hub_log.h.
-#include "hub/hub_log.h"
+#include "hub/handover/hub_log.h"
 
 #include <cstdarg>
 

@@ -1,8 +1,6 @@
 // The tests' content-source fixture; see content_source_fixture.h.
-#include "hub/testing/content_source_fixture.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 
-#include "hub/CZentaHubApp.h"
-#include "hub/commands/CPIIndex.h"
 #include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
 #include "hub/contentsource/class_table.h"
 #include "platform/message.h"
@@ -15,13 +13,11 @@ namespace {
 constexpr UINT kDdeUrlEcho = WM_USER + 17490;
 }  // namespace
 
-RecordingPlugIn::~RecordingPlugIn() {
-  // The base destructor would reach only the base Detach.
-  DetachFromManager();
+RecordingSubscriber::~RecordingSubscriber() {
   for (IContent* c : kept_) c->Release();
 }
 
-ULONG RecordingPlugIn::OnContent(LONG kind, IContent* content) {
+ULONG RecordingSubscriber::OnContent(LONG kind, IContent* content) {
   BSTR url = nullptr;
   if (content != nullptr) content->GetContentURL(&url);
   pages.push_back({kind, url != nullptr ? std::string(url, SysStringLen(url)) : ""});
@@ -34,10 +30,17 @@ ULONG RecordingPlugIn::OnContent(LONG kind, IContent* content) {
   return content != nullptr ? content->Release() : 0;
 }
 
-void RecordingPlugIn::Attach(IContentSourceMgr* manager) { manager->Subscribe(attach_kind, this); }
-
-void RecordingPlugIn::Detach(IContentSourceMgr* manager) {
-  manager->Unsubscribe(attach_kind, this);
+IContent* NewTestContent(const char* url) {
+  void* factory = nullptr;
+  GetClassObject(CLSID_CPCContentTest, 7, nullptr, IID_IClassFactory, &factory);
+  void* made = nullptr;
+  static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IContent, &made);
+  static_cast<IClassFactory*>(factory)->Release();
+  auto* content = static_cast<IContent*>(made);
+  BSTR text = SysAllocString(url);
+  content->SetContent(&text, 0, 1);
+  SysFreeString(text);
+  return content;
 }
 
 void Pump() {
@@ -59,24 +62,23 @@ ContentSourceFixture::ContentSourceFixture(bool manual_clock) : manual_clock_(ma
   hook_ = static_cast<IHook*>(p);
   unknown_->QueryInterface(IID_IContentSourceMgr, &p);
   mgr_ = static_cast<IContentSourceMgr*>(p);
-  ZentaHubApp().SetContentSourceMgr(hook_, mgr_);
+  host_.hook = hook_;
 
-  // The bar dialog's part: the retry tick subscribes a plain command to
-  // kind 0; the index queue tick works the queue of the index command in
-  // slot 0; a posted page is delivered under its own kind.
+  // The bar dialog's part: the retry tick subscribes a plain subscriber to
+  // kind 0; other ticks go to the test's handler; a posted page is
+  // delivered under its own kind.
   bar_ = lumora::CreateWindowWithHandler(
       "TestBarDialog", "", 0, 0, 0, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_TIMER && w == CPCCSMgrIContentSourceMgr::kRetryTimerId) {
           ++ticks_;
-          CPCPlugIn temporary;
+          RecordingSubscriber temporary;
           mgr_->AddRef();
           mgr_->Subscribe(0, &temporary);
           mgr_->Release();
           return 0;
         }
-        if (m == WM_TIMER && w == CPIIndex::kQueueTimer) {
-          if (auto* index = dynamic_cast<CPIIndex*>(ZentaHubApp().GetPlugIn(0)))
-            index->ProcessIndexQueue();
+        if (m == WM_TIMER && timer_handler_) {
+          timer_handler_(w);
           return 0;
         }
         if (m == kDdeUrlEcho) {
@@ -87,13 +89,13 @@ ContentSourceFixture::ContentSourceFixture(bool manual_clock) : manual_clock_(ma
         }
         return DefWindowProc(h, m, w, l);
       });
-  ZentaHubApp().SetBarWindow(bar_);
+  host_.bar_window = bar_;
 }
 
 ContentSourceFixture::~ContentSourceFixture() {
-  ZentaHubApp().SetBarWindow(0);
+  host_.bar_window = 0;
   DestroyWindow(bar_);
-  ZentaHubApp().ReleaseContentSourceMgr();
+  host_.hook = nullptr;
   mgr_->Release();
   hook_->Release();
   unknown_->Release();

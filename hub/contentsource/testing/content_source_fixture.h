@@ -1,17 +1,18 @@
 // Test support for the content-source manager and its users: a manager
-// made through its class identifier and handed to the application object,
-// a window that plays the bar dialog (retry timer 18513, index queue timer
-// 18512 and pages posted as WM_USER+17490), a manual clock, and a command object that records the
-// pages it is handed.
+// made through its class identifier and given to the framework through a
+// test host, a window that plays the bar dialog (retry timer 18513, other
+// timers handed to the test, pages posted as WM_USER+17490), a manual
+// clock, and a subscriber that records the pages it is handed.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "hub/commands/CPCPlugIn.h"
 #include "hub/contentsource/CPCCSMgrIContentSourceMgr.h"
 #include "hub/contentsource/CPCCSMgrIHook.h"
+#include "hub/contentsource/ContentSubscriber.h"
+#include "hub/contentsource/testing/test_content_source_host.h"
 #include "platform/clock.h"
 
 namespace hub::testing {
@@ -21,23 +22,27 @@ struct DeliveredPage {
   std::string url;
 };
 
-// Keeps every content it is handed until it goes (or releases at once).
-class RecordingPlugIn : public CPCPlugIn {
+// Records every page it is handed and keeps its content until it goes (or
+// releases it at once).
+class RecordingSubscriber : public ContentSubscriber {
  public:
-  explicit RecordingPlugIn(bool keep = false) : keep_(keep) {}
-  ~RecordingPlugIn() override;
+  explicit RecordingSubscriber(bool keep = false) : keep_(keep) {}
+  virtual ~RecordingSubscriber();
+  RecordingSubscriber(const RecordingSubscriber&) = delete;
+  RecordingSubscriber& operator=(const RecordingSubscriber&) = delete;
   ULONG OnContent(LONG kind, IContent* content) override;
-  void Attach(IContentSourceMgr* manager) override;
-  void Detach(IContentSourceMgr* manager) override;
 
   std::vector<DeliveredPage> pages;
   std::function<void()> on_content;  // runs inside OnContent
-  LONG attach_kind = 1;              // what Attach subscribes to
 
  private:
   const bool keep_;
   std::vector<IContent*> kept_;
 };
+
+// A new page content of the test class with `url`, kind 0 and one
+// reference.
+IContent* NewTestContent(const char* url);
 
 // Runs what is queued for this thread's windows (sent and posted, and due
 // timers).
@@ -54,6 +59,14 @@ class ContentSourceFixture {
   CPCCSMgrIContentSourceMgr* mgr_impl() const;
   CPCCSMgrIHook* hook_impl() const;
   HWND bar() const { return bar_; }
+  // The framework's host while the fixture lives: the manager's hook and
+  // the bar window.
+  TestContentSourceHost& host() { return host_; }
+  // Runs for every timer of the bar window but the retry timer (without
+  // one, they run as any window's do).
+  void set_timer_handler(std::function<void(WPARAM id)> handler) {
+    timer_handler_ = std::move(handler);
+  }
   lumora::ManualClock& clock() { return clock_; }
   // Retry ticks the bar window has run.
   int ticks() const { return ticks_; }
@@ -64,6 +77,8 @@ class ContentSourceFixture {
  private:
   lumora::ManualClock clock_;
   const bool manual_clock_;
+  TestContentSourceHost host_;
+  std::function<void(WPARAM id)> timer_handler_;
   IUnknown* unknown_ = nullptr;
   IHook* hook_ = nullptr;
   IContentSourceMgr* mgr_ = nullptr;

@@ -1,6 +1,7 @@
-// CPCException: the content-source framework's exception, with a message
-// text. Thrown by value and caught by reference, as every exception of the
-// class library here.
+// CPCException: the exception of the browser drivers and of the
+// content-source framework above them, with a message text. Thrown by
+// value and caught by reference, as every exception of the class library
+// here.
 #pragma once
 
 #include "platform/mfc/CException.h"

@@ -1,6 +1,7 @@
-// The toolbar program's DDE side against fake browsers: the drivers' verbs
-// and errors, the verbs it answers as a server, URL echoes reaching the bar
-// window as page contents, and the bus refusing peers of another user.
+// The toolbar program's DDE side against fake browsers, as the framework
+// drives it: the drivers' verbs and errors, the verbs it answers as a
+// server, URL echoes reaching the bar window as page contents through the
+// framework's host, and the bus refusing peers of another user.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,11 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "hub/CZentaHubApp.h"
-#include "hub/contentsource/CPCException.h"
+#include "hub/contentsource/BrowserDdeHost.h"
 #include "hub/contentsource/interfaces.h"
+#include "hub/contentsource/testing/test_content_source_host.h"
 #include "hub/dde/CDDEObject.h"
 #include "hub/dde/CDDEService.h"
+#include "hub/dde/CPCException.h"
 #include "hub/dde/CPCSpyglassDriver.h"
 #include "hub/dde/dde_args.h"
 #include "platform/automation.h"
@@ -80,15 +82,15 @@ class DdeServiceTest : public ::testing::Test {
           content->Release();
           return 0;
         });
-    ZentaHubApp().SetBarWindow(bar_);
-    ZentaHubApp().SetDDEDisplayOption(0);
+    host_.bar_window = bar_;
+    host_.dde_display_option = 0;
     service_ = std::make_unique<CDDEService>();
   }
 
   void TearDown() override {
     lumora::SetDdeCredentialSource({});
     service_.reset();
-    ZentaHubApp().SetBarWindow(0);
+    host_.bar_window = 0;
     DestroyWindow(bar_);
     g_pages = nullptr;
   }
@@ -99,6 +101,7 @@ class DdeServiceTest : public ::testing::Test {
     return std::string(static_cast<const char*>(driver.current()->GetServiceName()));
   }
 
+  hub::testing::TestContentSourceHost host_;
   std::vector<Page> pages_;
   HWND bar_ = 0;
   std::unique_ptr<CDDEService> service_;
@@ -120,7 +123,7 @@ TEST_F(DdeServiceTest, EchoRegistrationAndPagesReachTheBar) {
     pages_.clear();
     FakeDdeBrowser browser(c.fake);
     ASSERT_TRUE(browser.ok());
-    CPCSpyglassDriver driver(c.kind);
+    CPCSpyglassDriver driver(c.kind, FrameworkDdeHost());
     const std::string name = Registered(driver);
     ASSERT_EQ(1u, browser.calls().size());
     EXPECT_EQ("WWW_RegisterURLEcho", browser.calls()[0].topic);
@@ -151,7 +154,7 @@ TEST_F(DdeServiceTest, NavigatorEchoWithoutNetworkObjectIsDropped) {
   // No stand-in network object: the Navigator content cannot be set.
   lumora::ClearAutomationClasses();
   FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
-  CPCSpyglassDriver driver(2);
+  CPCSpyglassDriver driver(2, FrameworkDdeHost());
   driver.RegisterURLEcho();
   EXPECT_EQ(1, browser.ShowPage(1, "http://a/", "text/html"));
   Pump();
@@ -163,18 +166,18 @@ TEST_F(DdeServiceTest, NavigatorEchoWithoutNetworkObjectIsDropped) {
 TEST_F(DdeServiceTest, EchoThatCannotBePostedReleasesItsContent) {
   lumora::InstallFakeNavigatorNetwork({});
   FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
-  CPCSpyglassDriver driver(2);
+  CPCSpyglassDriver driver(2, FrameworkDdeHost());
   driver.RegisterURLEcho();
   const int live = lumora::FakeNavigatorNetworkStats().live_objects;
   const HWND gone = lumora::CreateWindowWithHandler("Gone", "", 0, 0, 0, nullptr);
   DestroyWindow(gone);
   for (HWND bar : {HWND{0}, gone}) {
     SCOPED_TRACE(bar);
-    ZentaHubApp().SetBarWindow(bar);
+    host_.bar_window = bar;
     EXPECT_EQ(1, browser.ShowPage(1, "http://a/", "text/html"));
     EXPECT_EQ(live, lumora::FakeNavigatorNetworkStats().live_objects);
   }
-  ZentaHubApp().SetBarWindow(bar_);
+  host_.bar_window = bar_;
   EXPECT_EQ(1, browser.ShowPage(1, "http://b/", "text/html"));
   Pump();
   EXPECT_EQ(1u, pages_.size());
@@ -185,7 +188,7 @@ TEST_F(DdeServiceTest, ListInfoAndOpenRoundTrips) {
   FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
   browser.AddWindow(3, "http://a/", "A");
   browser.AddWindow(9, "http://b/", "B \"quoted\"");
-  CPCSpyglassDriver driver(2);
+  CPCSpyglassDriver driver(2, FrameworkDdeHost());
 
   std::vector<uint32_t> ids = driver.ListWindows();
   EXPECT_EQ((std::vector<uint32_t>{3, 9}), ids);
@@ -198,11 +201,11 @@ TEST_F(DdeServiceTest, ListInfoAndOpenRoundTrips) {
   EXPECT_EQ("3", browser.calls().back().item);
 
   // With the hex option the id is written 0xffffffff, the browser's last window.
-  ZentaHubApp().SetDDEDisplayOption(1);
+  host_.dde_display_option = 1;
   driver.GetWindowInfo(0xFFFFFFFF, &info);
   EXPECT_EQ("0xffffffff", browser.calls().back().item);
   EXPECT_STREQ("B \"quoted\"", info.title);
-  ZentaHubApp().SetDDEDisplayOption(0);
+  host_.dde_display_option = 0;
 
   EXPECT_EQ(9u, driver.OpenURL("http://c/\"q\"", "", 9, 0, "", "text/html", ""));
   EXPECT_EQ(R"("http://c/\"q\"",,9,0,,"text/html",)", browser.calls().back().item);
@@ -218,7 +221,7 @@ TEST_F(DdeServiceTest, ListInfoAndOpenRoundTrips) {
 }
 
 TEST_F(DdeServiceTest, DriverErrorsCarryTheirTexts) {
-  CPCSpyglassDriver driver(0);
+  CPCSpyglassDriver driver(0, FrameworkDdeHost());
   try {
     driver.ListWindows();
     FAIL() << "no browser, yet no exception";
@@ -245,8 +248,8 @@ TEST_F(DdeServiceTest, DriverErrorsCarryTheirTexts) {
 
 TEST_F(DdeServiceTest, ShutdownWhenIdleUnregistersAtOnce) {
   FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
-  CPCSpyglassDriver first(2);
-  CPCSpyglassDriver second(2);
+  CPCSpyglassDriver first(2, FrameworkDdeHost());
+  CPCSpyglassDriver second(2, FrameworkDdeHost());
   const std::string a = Registered(first);
   const std::string b = Registered(second);
   ASSERT_EQ(0u, a.rfind("NSTEST", 0));
@@ -280,7 +283,7 @@ TEST_F(DdeServiceTest, ShutdownWhenIdleUnregistersAtOnce) {
 TEST_F(DdeServiceTest, ShutdownInsideATransactionWaitsForItsEnd) {
   FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
   browser.AddWindow(1, "http://a/", "A");
-  CPCSpyglassDriver driver(2);
+  CPCSpyglassDriver driver(2, FrameworkDdeHost());
   const std::string name = Registered(driver);
   bool ran = false;
   // The fake answers on this thread, inside the driver's wait.
@@ -298,7 +301,7 @@ TEST_F(DdeServiceTest, ShutdownInsideATransactionWaitsForItsEnd) {
 
 TEST_F(DdeServiceTest, ServerVerbsAnswer) {
   ASSERT_TRUE(CDDEService::Initialize());
-  CDDEObject object(&ZentaHubApp(), 2);
+  CDDEObject object(FrameworkDdeHost(), 2);
   const std::string name(static_cast<const char*>(object.GetServiceName()));
 
   DWORD inst = 0;
@@ -407,7 +410,7 @@ TEST_F(DdeServiceTest, TransactionTimesOutOnTheClock) {
     });
   });
 
-  CPCSpyglassDriver driver(2);
+  CPCSpyglassDriver driver(2, FrameworkDdeHost());
   std::string error;
   try {
     driver.ListWindows();
@@ -428,7 +431,7 @@ TEST_F(DdeServiceTest, TransactionTimesOutOnTheClock) {
 TEST_F(DdeServiceTest, EchoFromAnotherUserIsRefused) {
   lumora::InstallFakeNavigatorNetwork({});
   FakeDdeBrowser browser(FakeBrowserKind::kNavigator);
-  CPCSpyglassDriver driver(2);
+  CPCSpyglassDriver driver(2, FrameworkDdeHost());
   driver.RegisterURLEcho();
   EXPECT_EQ(1, browser.ShowPage(1, "http://mine/", "text/html"));
 
@@ -458,7 +461,7 @@ TEST_F(DdeServiceTest, NavigatorInItsOwnProcess) {
   } end_child{*child};
   ASSERT_TRUE(lumora::testing::Eventually([] { return EndpointExists("NETSCAPE"); }));
 
-  CPCSpyglassDriver driver(2);
+  CPCSpyglassDriver driver(2, FrameworkDdeHost());
   driver.RegisterURLEcho();
   EXPECT_EQ((std::vector<uint32_t>{1}), driver.ListWindows());
   DdeWindowInfo info;

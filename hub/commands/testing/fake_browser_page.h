@@ -1,5 +1,5 @@
 // A browser window's current page for tests of the bar commands: a hook
-// object that the application hands out, resolving one window to a
+// object that a test command host hands out, resolving one window to a
 // controller whose page has the URL, local file and kind a test sets, and
 // that records every URL it is asked to open.
 #pragma once
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "hub/CZentaHubApp.h"
+#include "hub/commands/testing/test_command_host.h"
 #include "hub/contentsource/interfaces.h"
 
 namespace hub::testing {
@@ -121,14 +121,15 @@ class FakePageHook : public IHook {
   FakePageController* controller_;
 };
 
-// Hands a FakePageHook for `window` to the application for its life.
+// Hands a FakePageHook for `window` to `host` for its life.
 class FakeBrowserPage {
  public:
-  explicit FakeBrowserPage(HWND window) : hook_(new FakePageHook(window)) {
-    ZentaHubApp().SetContentSourceMgr(hook_, nullptr);
+  FakeBrowserPage(TestCommandHost& host, HWND window)
+      : host_(host), hook_(new FakePageHook(window)) {
+    host_.hook = hook_;
   }
   ~FakeBrowserPage() {
-    ZentaHubApp().ReleaseContentSourceMgr();
+    host_.hook = nullptr;
     hook_->Release();
   }
   FakeBrowserPage(const FakeBrowserPage&) = delete;
@@ -138,6 +139,7 @@ class FakeBrowserPage {
   std::vector<OpenedURL> TakeOpened() { return std::exchange(hook_->controller().opened, {}); }
 
  private:
+  TestCommandHost& host_;
   FakePageHook* hook_;
 };
 
