@@ -127,7 +127,7 @@ constexpr char kStyle[] =
     "div.row>div.control[data-kind=static]{flex:0 0 6rem}"
     "div.row>div.control[data-kind=edit]{flex:1 1 16rem}"
     "div.row>div.control[data-kind=edit] input[type=text]{width:100%}"
-    "fieldset.group{border:0;border-top:1px solid #ccd;padding:0;margin:1rem 0 .2rem}"
+    "fieldset.group{border:0;border-top:1px solid #ccd;padding:0;margin:1rem 0 .2rem;min-width:0}"
     "legend{font-weight:600;padding-right:.5rem;color:#1d3f6e}"
     "div.tabs{display:flex;flex-wrap:wrap;gap:.25rem;border-bottom:2px solid #1d3f6e}"
     "button.tab{border:1px solid #ccd;border-bottom:0;background:#f3f6fa;"
