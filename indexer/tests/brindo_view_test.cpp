@@ -425,13 +425,7 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
       ASSERT_TRUE(browser.WaitFor(step.shown)) << browser.Eval("location.href");
     }
     if (page.shot != nullptr) Screenshots(browser, page.shot);
-    const std::vector<lumora::testing::TabStop> expected =
-        lumora::testing::ExpectedTabStops(browser);
-    ASSERT_FALSE(expected.empty());
-    for (const lumora::testing::TabStop& stop : expected) {
-      EXPECT_FALSE(stop.name.empty()) << stop.where << " has no label";
-    }
-    EXPECT_EQ(lumora::testing::TabThrough(browser, expected.size() + 3), expected);
+    lumora::testing::ExpectEveryControlReachedByTab(browser);
   }
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(60000), 0) << server.Output();

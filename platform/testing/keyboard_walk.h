@@ -6,6 +6,9 @@
 // aria-label, or a button's own text). Header-only.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,21 @@ inline std::vector<TabStop> TabThrough(PipeBrowser& browser, size_t limit) {
         {internal::Split(where).where, internal::FocusedName(browser.AccessibilityTree())});
   }
   return reached;
+}
+
+// Tab from the top of the loaded page reaches every control, in reading
+// order, each named by its label (but for the stops `unlabelled` names,
+// whose window gives them none); failures are the calling test's.
+inline void ExpectEveryControlReachedByTab(PipeBrowser& browser,
+                                           const std::vector<std::string>& unlabelled = {}) {
+  const std::vector<TabStop> expected = ExpectedTabStops(browser);
+  ASSERT_FALSE(expected.empty());
+  for (const TabStop& stop : expected) {
+    const bool may_lack =
+        std::find(unlabelled.begin(), unlabelled.end(), stop.where) != unlabelled.end();
+    EXPECT_NE(stop.name.empty(), !may_lack) << stop.where;
+  }
+  EXPECT_EQ(TabThrough(browser, expected.size() + 3), expected);
 }
 
 }  // namespace lumora::testing

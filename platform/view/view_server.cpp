@@ -156,7 +156,8 @@ constexpr char kStyle[] =
     "ul,ol{margin:.2rem 0}.note,.message{color:#b00}.tip{color:#555}"
     ":focus-visible{outline:2px solid #1d3f6e;outline-offset:2px}"
     "@media (max-width:40rem){main{padding:.6rem}section{padding:.5rem .6rem}"
-    "div.row>div.control[data-kind=static]{flex-basis:100%}select{min-width:0;width:100%}}\n";
+    "div.row>div.control[data-kind=static]:has(>label.text){flex-basis:100%}"
+    "select{min-width:0;width:100%}}\n";
 
 std::string StatusText(int status) {
   switch (status) {
