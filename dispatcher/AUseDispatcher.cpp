@@ -15,6 +15,7 @@
 #include "dispatcher/field_lists.h"
 #include "dispatcher/kem_searcher.h"
 #include "dispatcher/temp_copies.h"
+#include "platform/help.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/port_record.h"
@@ -99,6 +100,10 @@ LRESULT CDispatcherApp::ControlMessage(HWND hwnd, UINT message, WPARAM wparam, L
       }
       return 1;
     });
+  }
+  if (message == WM_DISPATCHER_OPEN_HELP) {
+    const std::string help = HelpPath();
+    return WinHelp(hwnd, help.c_str(), HELP_FINDER, nullptr);
   }
   if (message == WM_DISPATCHER_SAVE_TREE) {
     if (MutexHeld()) Config().SaveTree(AFolderTree::kValueName);

@@ -51,3 +51,5 @@ class DISPATCHER_EXPORT AUseDispatcher {
 // Messages of the running server's control window.
 inline constexpr unsigned WM_DISPATCHER_SET_LANGUAGE = 2025;
 inline constexpr unsigned WM_DISPATCHER_SAVE_TREE = 2026;
+// Opens the help file's contents on the window's thread.
+inline constexpr unsigned WM_DISPATCHER_OPEN_HELP = 2027;

@@ -10,6 +10,7 @@
 #include "dispatcher/AHtml.h"
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/ALocalSearch.h"
+#include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CLog.h"
@@ -26,6 +27,11 @@ namespace {
 constexpr UINT kIndexerOptionsCommand = 32776;
 // The indexer's options sheet, by its caption.
 constexpr char kOptionsCaption[] = "Lumora Trovix Options";
+// The running server's control window, by its caption.
+constexpr char kRunningTitle[] = "Running Dispatcher Update Window";
+// The help window a watching person sees (platform/help.h).
+constexpr char kHelpWindowClass[] = "#32770";
+constexpr char kHelpCaption[] = "Help";
 // What is read and dropped after refusing a head that did not end.
 constexpr size_t kMaxDrained = 64 * 1024;
 constexpr int kDrainMs = 1000;
@@ -352,8 +358,7 @@ void CConnection::DispatchRequest() {
       HandlePreferences();
       break;
     case kRequestHelp:
-      OpenHelp();
-      SendNoContent();
+      HandleHelp();
       break;
     case kRequestDefaultPage:
       HandleDefaultPage();
@@ -378,34 +383,54 @@ void CConnection::DispatchRequest() {
 }
 
 void CConnection::OpenHelp() {
-  const HWND window = FindWindow(nullptr, "Running Dispatcher Update Window");
+  const HWND window = FindWindow(nullptr, kRunningTitle);
   if (window == 0) return;
   const std::string help = DispatcherApp().HelpPath();
   WinHelp(window, help.c_str(), HELP_FINDER, nullptr);
 }
 
-void CConnection::HandlePreferences() {
-  HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer");
+std::string CConnection::ViewPageFor(HWND open) {
   // Where the view shows the program's windows, nothing appears on the
-  // screen: the browser goes to the view, where the sheet comes forward
-  // as it opens (it opens on the indexer's thread, after this reply), and
-  // the sheet waits for the person arriving there.
+  // screen: the browser goes to the view, where the window comes forward
+  // as it opens, and the window waits for the person arriving there.
   const bool in_view = lumora::view::ExpectPerson();
   const std::optional<uint16_t> view = lumora::view::RunningViewPort();
-  const HWND open = FindWindow(nullptr, kOptionsCaption);
-  const std::string awaiting =
-      view ? lumora::view::DesktopAwaitingNextWindow(*view) : std::string();
+  if (!in_view || !view) return std::string();
+  if (open != 0) return "http://127.0.0.1:" + std::to_string(*view) + "/w/" + std::to_string(open);
+  return lumora::view::DesktopAwaitingNextWindow(*view);
+}
+
+void CConnection::HandleHelp() {
+  const std::string view_page = ViewPageFor(FindWindow(kHelpWindowClass, kHelpCaption));
+  if (view_page.empty()) {
+    OpenHelp();
+    SendNoContent();
+    return;
+  }
+  // No person answers this thread, so help asked for here would show no
+  // window: the control window's thread opens it, and reuses the help
+  // window that it has open.
+  const HWND control = FindWindow(nullptr, kRunningTitle);
+  if (control == 0 || !PostMessage(control, WM_DISPATCHER_OPEN_HELP, 0, 0)) {
+    SendNoContent();
+    return;
+  }
+  SendRedirect(view_page);
+}
+
+void CConnection::HandlePreferences() {
+  HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer");
+  // The sheet opens on the indexer's thread, after this reply.
+  const std::string view_page = ViewPageFor(FindWindow(nullptr, kOptionsCaption));
   if (!indexer || !PostMessage(indexer, WM_COMMAND, kIndexerOptionsCommand, 0)) {
     WriteErrorPage(503, kStrPreferencesError);
     return;
   }
-  if (!in_view || !view) {
+  if (view_page.empty()) {
     SendNoContent();
     return;
   }
-  SendRedirect(open != 0
-                   ? "http://127.0.0.1:" + std::to_string(*view) + "/w/" + std::to_string(open)
-                   : awaiting);
+  SendRedirect(view_page);
 }
 
 void CConnection::HandleDefaultPage() {

@@ -25,6 +25,7 @@
 #include "dispatcher/stop_signal.h"
 #include "platform/mfc/CString.h"
 #include "platform/tcp.h"
+#include "platform/win_types.h"
 
 // Result codes of ProcessRequest.
 inline constexpr int kResultServed = 0;
@@ -87,6 +88,16 @@ class DISPATCHER_EXPORT CConnection {
   // The help file's contents on the running server's control window, when
   // that window exists.
   void OpenHelp();
+  // The help file's contents, as OpenHelp, shown in the view where a
+  // person is expected there.
+  void HandleHelp();
+  // Where the view of this process shows its windows to a person: the
+  // address that shows a window the request is about to open, `open`'s
+  // page when that window is open already, else the view's desktop page
+  // awaiting the next window (so call it before asking for the window).
+  // Empty where no view of this process runs: a window appears on the
+  // screen there, and the browser stays where it was.
+  std::string ViewPageFor(HWND open);
   void HandleDefaultPage();
   void HandleConnect();
   void WriteSectionPage(int section);

@@ -104,6 +104,9 @@ APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host
   static const char* const kKindTexts[] = {"&Never", "At &start-up", "&Every",
                                            "&Daily", "&Weekly",      "&Monthly"};
   static const char* const kDayTexts[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  // In the page's order: each group box holds the controls after it, up
+  // to the next one.
+  AddControl(1101, "Button", LabelOf(1101), BS_GROUPBOX);
   for (UINT id = kIdcKindNever; id <= kIdcKindMonthly; ++id) {
     AddControl(id, "Button", kKindTexts[id - kIdcKindNever], BS_RADIOBUTTON);
   }
@@ -127,12 +130,14 @@ APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host
                  LabelOf(id));
     }
   }
-  for (UINT id : {1101u, 1102u, 1105u, 1121u}) AddControl(id, "Static", LabelOf(id));
+  AddControl(1102, "Button", LabelOf(1102), BS_GROUPBOX);
   AddControl(kIdcNotifyShow, "Button", "&Show a note when an index completes", BS_AUTOCHECKBOX);
   AddControl(kIdcNotifySound, "Button", "Play a s&ound when an index completes", BS_AUTOCHECKBOX);
-  AddControl(kIdcSpeed, "msctls_trackbar32");
+  AddControl(1105, "Button", LabelOf(1105), BS_GROUPBOX);
   AddControl(kIdcIndexFolder, "Edit");
   AddControl(kIdcBrowse, "Button", "Browse...");
+  AddControl(1121, "Button", LabelOf(1121), BS_GROUPBOX);
+  AddControl(kIdcSpeed, "msctls_trackbar32");
 }
 
 const DWORD* APropIdx1::GetHelpIDs() {

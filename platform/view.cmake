@@ -10,7 +10,8 @@ list(APPEND PLATFORM_TESTS
   view/tests/http_request_test.cpp
   view/tests/view_browser_test.cpp
   view/tests/view_server_test.cpp
-  view/tests/window_actions_test.cpp)
+  view/tests/window_actions_test.cpp
+  view/tests/window_pages_test.cpp)
 lumora_fuzz(view_request_fuzz SOURCES fuzz/view_request_fuzz.cpp view/http_request.cpp)
 if(LUMORA_TESTS)
   # The other process of the view's cross-process tests.

@@ -689,6 +689,41 @@ TEST_F(BrindoProgramTest, PreferencesRequestOpensTheOptionsSheetAndChangesNothin
   EXPECT_EQ(OptionsSettings(), before);
 }
 
+// The browser's help link, while the window view runs: the browser is sent
+// to the view, where the help window opens on the server's control thread
+// and comes forward; a second request goes straight to the window, which
+// is reused.
+TEST_F(BrindoProgramTest, HelpRequestSendsTheBrowserToTheHelpWindowInTheView) {
+  SetUpProgram();
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  const std::string reply = server.Get("/?req=h");
+  EXPECT_EQ(reply.rfind("HTTP/1.0 303 See Other\r\n", 0), 0u) << reply;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      reply, m, std::regex("\r\nLocation: http://127\\.0\\.0\\.1:([0-9]+)/\\?k=([wm0-9.]*)\r\n")))
+      << reply;
+  const auto view = static_cast<uint16_t>(std::stoi(m[1].str()));
+  const std::string known = m[2].str();
+  // The desktop page the browser lands on is told by its poll to go to
+  // the window that opened after the request.
+  std::string window;
+  EXPECT_TRUE(Eventually([&] {
+    const std::string poll = lumora::testing::HttpGet(view, "/poll?p=%2F&d=0&k=" + known);
+    std::smatch go;
+    if (std::regex_search(poll, go, std::regex("\r\n\r\ngo /w/([0-9]+)$"))) window = go[1];
+    return !window.empty();
+  })) << server.Output();
+  const std::string page = lumora::testing::HttpGet(view, "/w/" + window);
+  EXPECT_NE(page.find("Help file: "), std::string::npos) << page;
+  EXPECT_NE(page.find("Contents"), std::string::npos) << page;
+
+  const std::string again = server.Get("/?req=h");
+  EXPECT_NE(again.find("\r\nLocation: http://127.0.0.1:" + m[1].str() + "/w/" + window + "\r\n"),
+            std::string::npos)
+      << again;
+}
+
 }  // namespace
 }  // namespace brindo
 

@@ -26,6 +26,7 @@
 #include "indexer/indexer_settings.h"
 #include "indexer/schedule.h"
 #include "platform/dir_walk.h"
+#include "platform/testing/keyboard_walk.h"
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
@@ -38,6 +39,9 @@ using lumora::testing::Eventually;
 using lumora::testing::PipeBrowser;
 using lumora::testing::Program;
 using lumora::testing::RunToEnd;
+
+constexpr char kDispatcherKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -113,6 +117,24 @@ std::string OnSheetPage(const std::string& title) {
          PipeBrowser::Quote(title);
 }
 
+// Sets up the product for `docs` with the file agent, the options-page
+// plug-ins and the search page's template in its install folder; its
+// dispatcher's port is `port`, the window view's the next.
+void SetUpInstall(const std::string& docs, uint32_t port) {
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
+  const std::string app = lumora::testing::TestRoot() + "/app";
+  fs::create_directories(app);
+  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
+  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
+    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
+  }
+  SetRegValue(kProductRoot, "AppPath", CString(app));
+  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
+  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", port + 1);
+  SetRegValue(kDispatcherKey, "Port", port);
+  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+}
+
 class HomeEnv {
  public:
   explicit HomeEnv(const std::string& home) {
@@ -136,22 +158,8 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
   WriteFile(docs + "/skip/wrenfallow.txt", "wrenfallow\n");
   WriteFile(docs + "/skip/deeper/more.txt", "wrenfallow\n");
 
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
-  const std::string app = lumora::testing::TestRoot() + "/app";
-  fs::create_directories(app);
-  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
-  // The install folder holds the file agent and the options-page plug-ins
-  // that setup registers.
-  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
-    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
-  }
-  SetRegValue(kProductRoot, "AppPath", CString(app));
-  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
-  const uint32_t base = 20000 + static_cast<uint32_t>(getpid() % 20000);
-  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", base + 1);
-  SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher",
-              "Port", base);
-  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  SetUpInstall(docs, 20000 + static_cast<uint32_t>(getpid() % 20000));
+  if (HasFatalFailure()) return;
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches("wrenfallow"), 2);
 
@@ -252,22 +260,9 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   for (int i = 0; i < 12; ++i)
     WriteFile(docs + "/note" + std::to_string(i) + ".txt", "quellmarsh\n");
 
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
-  const std::string app = lumora::testing::TestRoot() + "/app";
-  fs::create_directories(app);
-  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
-  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
-    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
-  }
-  SetRegValue(kProductRoot, "AppPath", CString(app));
-  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
-  const uint32_t base = 20000 + static_cast<uint32_t>((getpid() + 7) % 20000);
-  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", base + 1);
-  const char* dispatcher_key =
-      "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
-  SetRegValue(dispatcher_key, "Port", base);
-  SetRegValue(dispatcher_key, "Log", 1u);
-  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 7) % 20000));
+  if (HasFatalFailure()) return;
+  SetRegValue(kDispatcherKey, "Log", 1u);
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches("quellmarsh"), 12);
 
@@ -365,6 +360,75 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   EXPECT_EQ(schedule->kind(), indexer::kScheduleWeekly);
   EXPECT_EQ(schedule->words[2], 21u);
   EXPECT_EQ(schedule->words[3], 15u);
+}
+
+// The pages a person uses with the keyboard alone: on each, Tab from the
+// top reaches every control in reading order, and the browser names each
+// by its label. The indexer's main window is saved as a screenshot.
+TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
+  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+  const std::string docs = home + "/docs";
+  HomeEnv env(home);
+  WriteFile(docs + "/keep/alpha.txt", "osprealine\n");
+  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 13) % 20000));
+  if (HasFatalFailure()) return;
+
+  Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
+  ASSERT_TRUE(server.started());
+  std::string port;
+  ASSERT_TRUE(Eventually([&] {
+    std::smatch m;
+    const std::string out = server.Output();
+    if (std::regex_search(out, m, std::regex("Settings at http://127\\.0\\.0\\.1:([0-9]+)/"))) {
+      port = m[1].str();
+    }
+    return !port.empty();
+  })) << server.Output();
+  PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
+  ASSERT_TRUE(browser.Open("http://127.0.0.1:" + port + "/"));
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('li.icon button.tray-menu')"))
+      << server.Output();
+
+  // Each page is opened by its steps: a script that acts, then what is
+  // true once the page shows what the act opened.
+  struct Step {
+    std::string act, shown;
+  };
+  struct Page {
+    const char* name;
+    std::vector<Step> steps;
+    const char* shot;  // screenshots' name, or null
+  } const pages[] = {
+      {"the options sheet's Schedule page",
+       {{Click("li.icon button.tray-menu"), "document.querySelector('section.menu')"},
+        {Click("section.menu li[data-item=\"32776\"] button"), OnSheetPage("Schedule")}},
+       nullptr},
+      {"the options sheet's Documents and Mail page",
+       {{"(function(){var b=[].slice.call(document.querySelectorAll('button.tab')).find("
+         "function(b){return b.textContent==='Documents and Mail'});if(!b)return 'no';b.click();"
+         "return 'yes'})()",
+         LineMark(3045, home) + "!==''"}},
+       nullptr},
+      {"the indexer's main window",
+       {{Click("section.dialog > div.control[data-id=\"2\"] button"), kOnDesktop},
+        {Click("li.icon button.tray-menu"), "document.querySelector('section.menu')"},
+        {Click("section.menu li[data-item=\"32771\"] button"),
+         "document.title.indexOf('Lumora Trovix Indexer')===0"}},
+       "view-indexer-main"},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    for (const Step& step : page.steps) {
+      ASSERT_EQ(browser.Act(step.act), "yes") << browser.Eval("location.href");
+      ASSERT_TRUE(browser.WaitFor(step.shown)) << browser.Eval("location.href");
+    }
+    if (page.shot != nullptr) Screenshots(browser, page.shot);
+    lumora::testing::ExpectEveryControlReachedByTab(browser);
+  }
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -287,12 +288,42 @@ TEST_F(OptionsSheetTest, EveryStaticOfTheScheduleReadsAsALabel) {
     for (HWND child : lumora::ListWindows(page->hwnd())) {
       auto info = lumora::DescribeWindow(child);
       ASSERT_TRUE(info);
-      if (info->class_name != "Static") continue;
+      // Group boxes are the captions of the page's parts.
+      const bool group = info->class_name == "Button" && (info->style & BS_TYPEMASK) == BS_GROUPBOX;
+      if (info->class_name != "Static" && !group) continue;
       ++statics;
       EXPECT_FALSE(info->text.empty()) << "static " << info->id;
     }
     EXPECT_EQ(statics, 16);
     EXPECT_EQ(page->GetDlgItemText(1114), "hours and");
+  });
+}
+
+// In the page's order each group box comes before the controls it holds,
+// as a page without a layout shows them.
+TEST_F(OptionsSheetTest, ScheduleGroupBoxesComeBeforeTheControlsTheyHold) {
+  SetTabOrder("APropIdx1");
+  RunSheet([&](APropSheet& sheet) {
+    APropIdx1* page = sheet.schedule_page();
+    std::map<UINT, UINT> group_of;
+    UINT group = 0;
+    for (HWND child : lumora::ListWindows(page->hwnd())) {
+      auto info = lumora::DescribeWindow(child);
+      ASSERT_TRUE(info);
+      if (info->class_name == "Button" && (info->style & BS_TYPEMASK) == BS_GROUPBOX) {
+        group = info->id;
+      } else {
+        group_of[info->id] = group;
+      }
+    }
+    const std::pair<UINT, UINT> held[] = {
+        {kIdcKindNever, 1101},    {kIdcKindMonthly, 1101}, {kIdcDailyTime, 1101},
+        {kIdcMonthDaySpin, 1101}, {kIdcNotifyShow, 1102},  {kIdcNotifySound, 1102},
+        {kIdcIndexFolder, 1105},  {kIdcBrowse, 1105},      {kIdcSpeed, 1121}};
+    for (const auto& [control, expected] : held) {
+      SCOPED_TRACE(control);
+      EXPECT_EQ(group_of[control], expected);
+    }
   });
 }
 

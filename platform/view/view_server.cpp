@@ -124,10 +124,12 @@ constexpr char kStyle[] =
     "select{padding:.2rem;max-width:100%;min-width:12rem}progress{width:20rem;max-width:100%}"
     "label.text,span.text{display:block;color:#333}"
     "div.row{display:flex;flex-wrap:wrap;align-items:baseline;column-gap:.8rem}"
-    "div.row>div.control[data-kind=static]{flex:0 0 6rem}"
+    "div.row>div.control[data-kind=static]{flex:0 1 auto}"
+    "div.row>div.control[data-kind=static]:has(>label.text){flex:0 0 6rem}"
+    "div.row>div.control[data-kind=static]:has(>span.text:empty){display:none}"
     "div.row>div.control[data-kind=edit]{flex:1 1 16rem}"
     "div.row>div.control[data-kind=edit] input[type=text]{width:100%}"
-    "fieldset.group{border:0;border-top:1px solid #ccd;padding:0;margin:1rem 0 .2rem}"
+    "fieldset.group{border:0;border-top:1px solid #ccd;padding:0;margin:1rem 0 .2rem;min-width:0}"
     "legend{font-weight:600;padding-right:.5rem;color:#1d3f6e}"
     "div.tabs{display:flex;flex-wrap:wrap;gap:.25rem;border-bottom:2px solid #1d3f6e}"
     "button.tab{border:1px solid #ccd;border-bottom:0;background:#f3f6fa;"
@@ -154,7 +156,8 @@ constexpr char kStyle[] =
     "ul,ol{margin:.2rem 0}.note,.message{color:#b00}.tip{color:#555}"
     ":focus-visible{outline:2px solid #1d3f6e;outline-offset:2px}"
     "@media (max-width:40rem){main{padding:.6rem}section{padding:.5rem .6rem}"
-    "div.row>div.control[data-kind=static]{flex-basis:100%}select{min-width:0;width:100%}}\n";
+    "div.row>div.control[data-kind=static]:has(>label.text){flex-basis:100%}"
+    "select{min-width:0;width:100%}}\n";
 
 std::string StatusText(int status) {
   switch (status) {

@@ -288,8 +288,10 @@ void RenderCheckList(const Shown& c, bool enabled, const std::string& token, std
   *out += "</ul>";
 }
 
+// `held`: for a group box, the controls it holds, rendered; `names`: the
+// one of them its caption labels, or 0.
 void RenderControl(const Shown& c, HWND labels, const std::string& token, int depth,
-                   std::string* out) {
+                   std::string* out, const std::string& held = {}, HWND names = 0) {
   const std::string kind = ControlKind(c.class_name, c.style);
   if (kind == "dialog") {
     if (!c.visible) return;  // a property page not shown now
@@ -320,7 +322,10 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
             (c.id == kMessageBoxTextId ? " id=\"boxtext\">" + HtmlEscape(c.text) : ">" + text) +
             "</span>";
   } else if (kind == "group") {
-    *out += "<fieldset class=\"group\"><legend>" + text + "</legend></fieldset>";
+    const std::string caption = names != 0 ? "<label for=\"" + InputId(names) + "\"" +
+                                                 AccessKey(key) + ">" + text + "</label>"
+                                           : text;
+    *out += "<fieldset class=\"group\"><legend>" + caption + "</legend>" + held + "</fieldset>";
   } else if (kind == "button") {
     // The default button stands out; in a message box it has the focus.
     const bool is_default = (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
@@ -528,7 +533,30 @@ void RenderChildren(HWND parent, bool remote, const std::string& token, int dept
                   }) &&
       std::any_of(shown.begin(), shown.end(), HasRect);
   if (!laid_out) {
-    for (size_t i : order) RenderControl(shown[i], labels[i], token, depth, out);
+    // A shown group box holds the controls after it, up to the next group
+    // box; its caption names the first of them when that one takes a
+    // label that no static gives it.
+    for (size_t i = 0; i < shown.size();) {
+      if (ControlKind(shown[i].class_name, shown[i].style) != "group" || !shown[i].visible) {
+        RenderControl(shown[i], labels[i], token, depth, out);
+        ++i;
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < shown.size() &&
+             ControlKind(shown[end].class_name, shown[end].style) != "group") {
+        ++end;
+      }
+      HWND names = 0;
+      if (end > i + 1 && TakesALabel(shown[i + 1]) && shown[i + 1].label.empty()) {
+        names = shown[i + 1].hwnd;
+        shown[i + 1].label = shown[i].text;
+      }
+      std::string held;
+      for (size_t k = i + 1; k < end; ++k) RenderControl(shown[k], labels[k], token, depth, &held);
+      RenderControl(shown[i], labels[i], token, depth, out, held, names);
+      i = end;
+    }
     return;
   }
   // Reading order: top to bottom, then left to right within a row.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "common/common_library.h"
 #include "platform/help.h"
 #include "platform/message_box.h"
+#include "platform/testing/keyboard_walk.h"
+#include "platform/testing/viewed_windows.h"
 
 namespace file_agent {
 namespace {
@@ -510,6 +514,40 @@ TEST_F(CPropPageTest, SlotsOfTheOptionsSheet) {
   EXPECT_EQ(Path(), home_ + "/docs");
   agents.Unload();
   EXPECT_TRUE(boxes_.empty());
+}
+
+// The page alone in the window view, as a person sees it: saved as
+// screenshots in <build>/artifacts/, and used with the keyboard alone.
+TEST_F(CPropPageTest, AloneInTheViewTabReachesEveryControlByItsLabel) {
+  ASSERT_TRUE(std::filesystem::exists(lumora::testing::PipeBrowser::kChromium))
+      << "needs " << lumora::testing::PipeBrowser::kChromium << ": apt-get install -y chromium";
+  StoreRoot(home_ + "/docs", {home_ + "/docs/skip"});
+  lumora::testing::ViewedWindows view;
+  ASSERT_TRUE(view.started());
+  CPropPage page(key_);
+  lumora::DialogModel host(0, "File Settings");
+  host.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+  host.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+    page.Create(host.hwnd(), true);
+    page.Activate();
+    ShowWindow(page.hwnd(), SW_SHOW);
+    return TRUE;
+  });
+  std::future<INT> shown = std::async(std::launch::async, [&] { return host.DoModal(); });
+  ASSERT_TRUE(view.WaitForWindow("File Settings")) << view.browser().Eval("location.href");
+  lumora::testing::PipeBrowser& browser = view.browser();
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('ul.checks li')"))
+      << browser.Eval("document.body.innerHTML");
+  EXPECT_TRUE(view.Screenshots("view-file-agent"));
+  lumora::testing::ExpectEveryControlReachedByTab(browser);
+
+  ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('section.dialog > "
+                        "div.control[data-id=\"1\"] button');if(!b)return 'no';b.click();"
+                        "return 'yes'})()"),
+            "yes");
+  ASSERT_EQ(shown.wait_for(std::chrono::seconds(lumora::testing::PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
+  EXPECT_EQ(shown.get(), IDOK);
 }
 
 }  // namespace
