@@ -959,6 +959,7 @@ void CBrindoDlg::ShowDebug() {
   CDebugDlg dlg(agents_.get());
   dlg.DoModal(hwnd());
   CIndex::SetIndexLog(Logs().index);
+  if (converter_) converter_->SetLog(Logs().index);
 }
 
 void CBrindoDlg::AddAboutToSystemMenu() {
