@@ -113,6 +113,29 @@ std::string OnSheetPage(const std::string& title) {
          PipeBrowser::Quote(title);
 }
 
+constexpr char kDispatcherKey[] =
+    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
+
+// Sets the product up over `docs` as an installed copy: setup, an install
+// folder with the file agent and the options-page plug-ins that setup
+// registers, ports of this test's own (from `salt`), the default search
+// tree. Quitting ends no other program of the user.
+void Install(const std::string& docs, int salt) {
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
+  const std::string app = lumora::testing::TestRoot() + "/app";
+  fs::create_directories(app);
+  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
+  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
+    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
+  }
+  SetRegValue(kProductRoot, "AppPath", CString(app));
+  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
+  const uint32_t base = 20000 + static_cast<uint32_t>((getpid() + salt) % 20000);
+  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", base + 1);
+  SetRegValue(kDispatcherKey, "Port", base);
+  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+}
+
 class HomeEnv {
  public:
   explicit HomeEnv(const std::string& home) {
@@ -136,22 +159,7 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
   WriteFile(docs + "/skip/wrenfallow.txt", "wrenfallow\n");
   WriteFile(docs + "/skip/deeper/more.txt", "wrenfallow\n");
 
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
-  const std::string app = lumora::testing::TestRoot() + "/app";
-  fs::create_directories(app);
-  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
-  // The install folder holds the file agent and the options-page plug-ins
-  // that setup registers.
-  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
-    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
-  }
-  SetRegValue(kProductRoot, "AppPath", CString(app));
-  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
-  const uint32_t base = 20000 + static_cast<uint32_t>(getpid() % 20000);
-  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", base + 1);
-  SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher",
-              "Port", base);
-  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Install(docs, 0));
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches("wrenfallow"), 2);
 
@@ -252,22 +260,8 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   for (int i = 0; i < 12; ++i)
     WriteFile(docs + "/note" + std::to_string(i) + ".txt", "quellmarsh\n");
 
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
-  const std::string app = lumora::testing::TestRoot() + "/app";
-  fs::create_directories(app);
-  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
-  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
-    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
-  }
-  SetRegValue(kProductRoot, "AppPath", CString(app));
-  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
-  const uint32_t base = 20000 + static_cast<uint32_t>((getpid() + 7) % 20000);
-  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", base + 1);
-  const char* dispatcher_key =
-      "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
-  SetRegValue(dispatcher_key, "Port", base);
-  SetRegValue(dispatcher_key, "Log", 1u);
-  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Install(docs, 7));
+  SetRegValue(kDispatcherKey, "Log", 1u);
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches("quellmarsh"), 12);
 
@@ -379,20 +373,7 @@ TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
   HomeEnv env(home);
   WriteFile(docs + "/first.txt", "larkspindle\n");
 
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
-  const std::string app = lumora::testing::TestRoot() + "/app";
-  fs::create_directories(app);
-  fs::copy_file(BRINDO_TEMPLATE, app + "/Template.htm", fs::copy_options::overwrite_existing);
-  for (const char* library : {"TIV_FILE.so", "libDispatcher.so", "libTIV_ZB.so"}) {
-    fs::create_symlink(lumora::testing::BinDir() + "/" + library, app + "/" + library);
-  }
-  SetRegValue(kProductRoot, "AppPath", CString(app));
-  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
-  const uint32_t base = 20000 + static_cast<uint32_t>((getpid() + 13) % 20000);
-  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", base + 1);
-  SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher",
-              "Port", base);
-  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Install(docs, 13));
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   CString base_path;
   ASSERT_TRUE(GetRegValue(kProductRoot, "BasePath", base_path));

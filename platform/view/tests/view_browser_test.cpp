@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "platform/controls.h"
@@ -55,6 +56,28 @@ bool Announced(const std::string& tree, const std::string& role, const std::stri
   return false;
 }
 
+// A view of this process with a person present, and a browser on its
+// desktop page.
+class ViewBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+        << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+    ViewOptions options;
+    options.first_port = 0;
+    options.presence_ms = 600000;
+    server_ = std::make_unique<ViewServer>(options);
+    std::string error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
+    browser_ = std::make_unique<PipeBrowser>(lumora::testing::TestRoot() + "/chromium");
+    ASSERT_TRUE(browser_->Open("http://127.0.0.1:" + std::to_string(server_->port()) + "/"));
+    ASSERT_TRUE(browser_->WaitFor(kOnDesktop));
+  }
+
+  std::unique_ptr<ViewServer> server_;
+  std::unique_ptr<PipeBrowser> browser_;
+};
+
 class Schedule : public DialogModel {
  public:
   Schedule() : DialogModel(0, "Schedule") {
@@ -89,19 +112,8 @@ class Schedule : public DialogModel {
   }
 };
 
-TEST(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  ViewOptions options;
-  options.first_port = 0;
-  options.presence_ms = 600000;
-  ViewServer server(options);
-  std::string error;
-  ASSERT_TRUE(server.Start(&error)) << error;
-  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
-  PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
-  ASSERT_TRUE(browser.Open(origin + "/"));
-  ASSERT_TRUE(browser.WaitFor(kOnDesktop));
+TEST_F(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) {
+  PipeBrowser& browser = *browser_;
 
   // A dialog opens: the page goes to it.
   Schedule dialog;
@@ -192,18 +204,8 @@ class Owner : public DialogModel {
   }
 };
 
-TEST(ViewBrowserTest, CtrlClickOpensADialogWhoseTickRegistersAndWhichGivesThePageBack) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  ViewOptions options;
-  options.first_port = 0;
-  options.presence_ms = 600000;
-  ViewServer server(options);
-  std::string error;
-  ASSERT_TRUE(server.Start(&error)) << error;
-  PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
-  ASSERT_TRUE(browser.Open("http://127.0.0.1:" + std::to_string(server.port()) + "/"));
-  ASSERT_TRUE(browser.WaitFor(kOnDesktop));
+TEST_F(ViewBrowserTest, CtrlClickOpensADialogWhoseTickRegistersAndWhichGivesThePageBack) {
+  PipeBrowser& browser = *browser_;
 
   Owner owner;
   std::future<INT> result = std::async(std::launch::async, [&] { return owner.DoModal(); });
