@@ -74,6 +74,8 @@ constexpr char kEndOtherProgramsValue[] = "EndOtherPrograms";
 // The first port the window view tries.
 constexpr char kSettingsPortValue[] = "SettingsPort";
 constexpr UINT kTrayIconId = 0;
+// Where the dialog waits, 1 x 1, between its creation and its first hide.
+constexpr INT kOutOfSight = -200;
 // Advanced or Stop Indexing pressed (wParam 1: with Ctrl held).
 constexpr UINT kBrindoAdvancedStop = WM_APP + 40;
 // String 101: the system menu's about item.
@@ -157,6 +159,10 @@ BOOL CBrindoDlg::OnInitDialog() {
   MoveWindow(hwnd(), 0, 0, kDialogWidth, kDialogHeight, FALSE);
   for (const Place& p : kLayout) MoveWindow(GetDlgItem(p.id), p.x, p.y, p.width, p.height, FALSE);
   ExpandDialog(false);
+  // The modal loop shows the dialog before its BrindoHide is handled: until
+  // then it waits out of sight, and the hide gives it back this placement.
+  GetWindowRect(hwnd(), &placement_);
+  MoveWindow(hwnd(), kOutOfSight, kOutOfSight, 1, 1, FALSE);
   AddAboutToSystemMenu();
   lumora::PublishWindow(hwnd());
   if (options_.on_window) options_.on_window(hwnd());
@@ -294,7 +300,7 @@ LRESULT CBrindoDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam == kQuitCheck && lparam == kQuitCheck) OnQuit();
       return 0;
     case kBrindoHide:
-      if (wparam == kHideCheck && lparam == kHideCheck) ShowWindow(hwnd(), SW_HIDE);
+      if (wparam == kHideCheck && lparam == kHideCheck) Hide();
       return 0;
     case kBrindoTrayNotify:
       if (wparam == 0 && (lparam == kMouseRightUp || lparam == kMouseLeftDoubleClick)) {
@@ -970,6 +976,7 @@ void CBrindoDlg::ShowDebug() {
   CDebugDlg dlg(agents_.get());
   dlg.DoModal(hwnd());
   CIndex::SetIndexLog(Logs().index);
+  if (converter_) converter_->SetLog(Logs().index);
 }
 
 void CBrindoDlg::AddAboutToSystemMenu() {
@@ -980,6 +987,14 @@ void CBrindoDlg::AddAboutToSystemMenu() {
   if (menu == nullptr) return;
   menu->AppendMenu(MF_SEPARATOR, 0, nullptr);
   menu->AppendMenu(MF_STRING, kIdmAboutBox, text);
+}
+
+void CBrindoDlg::Hide() {
+  ShowWindow(hwnd(), SW_HIDE);
+  MoveWindow(hwnd(), placement_.left, placement_.top, placement_.right - placement_.left,
+             placement_.bottom - placement_.top, FALSE);
+  // The placement is the contracted one; a run may have begun meanwhile.
+  if (expanded_) ExpandDialog(true);
 }
 
 void CBrindoDlg::ExpandDialog(bool expand) {

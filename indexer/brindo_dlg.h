@@ -226,6 +226,8 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   // the Close button, which keeps its state.
   void ExpandDialog(bool expand);
   void AddAboutToSystemMenu();
+  // Hidden at the placement saved at start.
+  void Hide();
   // The options sheet, once at a time, with the agent-table lock held.
   void ShowOptions();
 
@@ -312,6 +314,7 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   CNotifyDlg* notify_ = nullptr;
   TrayIcon tray_;
 
+  RECT placement_{};  // as designed, contracted; saved at start
   bool sizes_taken_ = false;
   RECT full_rect_{};
   LONG cut_height_ = 0;

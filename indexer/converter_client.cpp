@@ -37,7 +37,8 @@ void WritePidList(const std::vector<pid_t>& pids) {
 
 }  // namespace
 
-ConverterClient::ConverterClient(Options options) : options_(std::move(options)) {}
+ConverterClient::ConverterClient(Options options)
+    : options_(std::move(options)), log_(options_.log) {}
 
 ConverterClient::~ConverterClient() {
   StopQuill();
@@ -71,13 +72,13 @@ void ConverterClient::TearDown() {
 }
 
 void ConverterClient::Log(const char* text) const {
-  if (options_.log) TIVLog(0, __FILE__, __LINE__, "%s", text);
+  if (log_) TIVLog(0, __FILE__, __LINE__, "%s", text);
 }
 
 bool ConverterClient::StartQuill() {
   std::lock_guard<std::mutex> lock(state_mu_);
   ++start_count_;
-  if (options_.log) {
+  if (log_) {
     TIVLog(0, __FILE__, __LINE__, "Starting quill for the %dth time\n",
            static_cast<int>(start_count_));
   }
@@ -234,7 +235,7 @@ bool ConverterClient::AwaitOpen(uint32_t* status, uint32_t* doc_time) {
   }
   if (!Await()) return false;
   DecodeOpenAnswer(block_, status, doc_time);
-  if (options_.log) {
+  if (log_) {
     if (*status != 0) {
       TIVLog(0, __FILE__, __LINE__, "Open failed: %d", static_cast<int>(*status));
     } else {

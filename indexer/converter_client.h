@@ -19,9 +19,11 @@
 //
 // Thread safety: state_mu_ guards the started flag and the child (the run
 // lock's share of the channel). Commands are issued by one thread at a time
-// (callers hold the converter lock).
+// (callers hold the converter lock). The log switch is atomic: the dialog's
+// thread turns it while a run's thread logs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -42,7 +44,7 @@ class ConverterClient {
   struct Options {
     std::string program = kProgramName;  // path, or a name found on PATH
     DWORD wait_ms = kDefaultWaitMs;      // per command and for QUIT
-    bool log = false;                    // the index log switch
+    bool log = false;                    // the index log switch at start
   };
 
   explicit ConverterClient(Options options);
@@ -68,6 +70,11 @@ class ConverterClient {
   void EnsureRunning();
   // A command went unanswered.
   void MarkDead();
+
+  // The index log switch, which the debug dialog turns while runs use the
+  // converter; the next log line follows it.
+  void SetLog(bool on) { log_ = on; }
+  bool log() const { return log_; }
 
   bool started() const;
   uint32_t start_count() const;
@@ -115,6 +122,7 @@ class ConverterClient {
   void Log(const char* text) const;
 
   Options options_;
+  std::atomic<bool> log_;
   HANDLE cmd_ = nullptr;
   HANDLE rsp_ = nullptr;
   HANDLE mapping_ = nullptr;

@@ -387,6 +387,51 @@ TEST_F(BrindoDlgTest, CtrlOnAdvancedOpensTheLogSwitchesWhichTheRunsFollow) {
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
 }
 
+// Shown by its modal loop, the dialog waits 1 x 1 out of sight until its
+// first hide, which gives it back its designed, contracted place; Index
+// Management shows it there.
+TEST_F(BrindoDlgTest, WaitsOutOfSightUntilItsHideGivesBackItsPlace) {
+  struct Seen {
+    RECT rect;
+    bool visible;
+  };
+  std::vector<Seen> seen;
+  auto look = [&](HWND h) {
+    Seen s{};
+    GetWindowRect(h, &s.rect);
+    s.visible = IsWindowVisible(h) != 0;
+    seen.push_back(s);
+  };
+  CBrindoDlg dlg(QuietOptions());
+  dlg.OnMessage(kProbe, [&](WPARAM, LPARAM) -> LRESULT {
+    look(dlg.hwnd());
+    SendMessage(dlg.hwnd(), WM_COMMAND, MAKEWPARAM(kCmdIndexManagement, 0), 0);
+    look(dlg.hwnd());
+    PostMessage(dlg.hwnd(), kBrindoQuit, kQuitCheck, kQuitCheck);
+    return 0;
+  });
+  lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+    if (&d != &dlg) return;
+    look(d.hwnd());
+    PostMessage(d.hwnd(), kProbe, 0, 0);  // after the hide the dialog posted
+  });
+  dlg.DoModal();
+  const Seen expected[] = {
+      {{-200, -200, -199, -199}, true},
+      {{0, 0, 380, 170}, false},
+      {{0, 0, 380, 170}, true},
+  };
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].visible, expected[i].visible);
+    EXPECT_EQ(seen[i].rect.left, expected[i].rect.left);
+    EXPECT_EQ(seen[i].rect.top, expected[i].rect.top);
+    EXPECT_EQ(seen[i].rect.right, expected[i].rect.right);
+    EXPECT_EQ(seen[i].rect.bottom, expected[i].rect.bottom);
+  }
+}
+
 // Idle, the dialog is cut at the separator: what only a run shows is
 // disabled, the rest and Close are not; the animation is open, stopped.
 TEST_F(BrindoDlgTest, IdleDialogIsContractedWithItsAnimationStopped) {

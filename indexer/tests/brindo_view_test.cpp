@@ -433,3 +433,96 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
 
 }  // namespace
 }  // namespace brindo
+
+// The tray's window through the view: its system menu's About item opens
+// the about box; Advanced clicked with Ctrl opens the log switches, where
+// ticking "brindo/index" makes the next crawl of the same program write
+// the index log and the converter's log lines.
+TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
+  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+  const std::string docs = home + "/docs";
+  HomeEnv env(home);
+  WriteFile(docs + "/first.txt", "larkspindle\n");
+
+  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 19) % 20000));
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  CString base_path;
+  ASSERT_TRUE(GetRegValue(kProductRoot, "BasePath", base_path));
+  const std::string log_path = base_path.str() + "/logs/TIV_BRINDO.LOG";
+  auto log = [&] {
+    std::ifstream in(log_path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // Both switches are off at start: the crawls so far wrote no index log.
+  ASSERT_EQ(log().find("Thread - thread starting"), std::string::npos) << log();
+  WriteFile(docs + "/second.txt", "larkspindle\n");
+
+  Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
+  ASSERT_TRUE(server.started());
+  const std::regex lines("Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at ");
+  std::string port;
+  ASSERT_TRUE(Eventually([&] {
+    std::smatch m;
+    const std::string out = server.Output();
+    if (std::regex_search(out, m, lines)) port = m[1].str();
+    return !port.empty();
+  })) << server.Output();
+
+  PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
+  ASSERT_TRUE(browser.Open("http://127.0.0.1:" + port + "/"));
+  ASSERT_TRUE(
+      browser.WaitFor("[].some.call(document.querySelectorAll('li.icon .tip'),function(t){"
+                      "return t.textContent.indexOf('Lumora Trovix')===0})"))
+      << server.Output();
+  auto on_window = [&](const std::string& title) {
+    return browser.WaitFor("document.title===" + PipeBrowser::Quote(title + " - Lumora windows"));
+  };
+
+  // "Index Management..." shows the tray's window.
+  ASSERT_EQ(browser.Act(Click("li.icon button.tray-menu")), "yes");
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('section.menu')"));
+  ASSERT_EQ(browser.Act(Click("section.menu li[data-item=\"32771\"] button")), "yes");
+  ASSERT_TRUE(on_window("Lumora Trovix Indexer")) << browser.Eval("document.title");
+
+  // Its system menu carries the About item, which opens the about box.
+  const std::string about_item =
+      "[].slice.call(document.querySelectorAll('section.system-menu button')).find(function(b){"
+      "return b.textContent==='About Lumora Trovix Indexer'})";
+  ASSERT_TRUE(browser.WaitFor("!!" + about_item)) << browser.Eval("document.body.innerHTML");
+  ASSERT_EQ(browser.Act("(function(){var b=" + about_item + ";b.click();return 'yes'})()"), "yes");
+  ASSERT_TRUE(on_window("About Lumora Trovix")) << browser.Eval("document.title");
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1\"] button")), "yes");
+  // Closed, it gives the page back to the window it came from.
+  ASSERT_TRUE(on_window("Lumora Trovix Indexer")) << browser.Eval("document.title");
+
+  // Advanced with Ctrl held: the log switches.
+  ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"1008\"] button", true));
+  ASSERT_TRUE(on_window("Debug Logging")) << browser.Eval("document.title");
+  const std::string index_box =
+      "document.querySelector('div.control[data-id=\"1045\"] input[type=checkbox]')";
+  ASSERT_TRUE(browser.WaitFor(index_box + " && !" + index_box + ".checked"));
+  ASSERT_EQ(browser.Act("(function(){var i=" + index_box + ";i.click();return 'yes'})()"), "yes");
+  ASSERT_TRUE(browser.WaitFor(index_box + " && " + index_box + ".checked"))
+      << browser.Eval("document.body.innerHTML");
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1\"] button")), "yes");
+  ASSERT_TRUE(on_window("Lumora Trovix Indexer")) << browser.Eval("document.title");
+
+  // Advanced again, without Ctrl: an update crawl, which now logs.
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1008\"] button")), "yes");
+  ASSERT_TRUE(on_window("Advanced indexing")) << browser.Eval("document.title");
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"3\"] button")), "yes");
+  ASSERT_TRUE(Eventually([&] {
+    return log().find("Thread - thread exiting") != std::string::npos;
+  })) << log();
+  EXPECT_NE(log().find("Thread - thread starting"), std::string::npos) << log();
+  EXPECT_NE(log().find("Starting quill for the"), std::string::npos) << log();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+  EXPECT_EQ(Matches("larkspindle"), 2);
+}
+
+}  // namespace
+}  // namespace brindo

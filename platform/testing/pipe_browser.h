@@ -182,6 +182,23 @@ class PipeBrowser {
          true);
     Call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"" + common + "}", true);
   }
+  // Clicks the middle of the first element `selector` finds with the mouse,
+  // Ctrl held when `ctrl`, as a person's hand would; false when the page
+  // has no such element.
+  bool MouseClick(const std::string& selector, bool ctrl) {
+    const std::string at = Eval("(function(){var e=document.querySelector(" + Quote(selector) +
+                                ");if(!e)return '';e.scrollIntoView({block:'center'});"
+                                "var r=e.getBoundingClientRect();return Math.round(r.left+"
+                                "r.width/2)+','+Math.round(r.top+r.height/2)})()");
+    const size_t comma = at.find(',');
+    if (comma == std::string::npos) return false;
+    const std::string where =
+        ",\"x\":" + at.substr(0, comma) + ",\"y\":" + at.substr(comma + 1) +
+        ",\"button\":\"left\",\"clickCount\":1,\"modifiers\":" + (ctrl ? "2" : "0");
+    Call("Input.dispatchMouseEvent", "{\"type\":\"mousePressed\"" + where + "}", true);
+    Call("Input.dispatchMouseEvent", "{\"type\":\"mouseReleased\"" + where + "}", true);
+    return true;
+  }
   // The loaded page's accessibility tree, as the browser's JSON reply.
   std::string AccessibilityTree() { return Call("Accessibility.getFullAXTree", "{}", true); }
 

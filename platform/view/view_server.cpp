@@ -57,7 +57,8 @@ constexpr char kSecurityHeaders[] =
 // The focus comes back to the same field after the reload. A window that
 // opens while the page is open comes forward: the page goes to it,
 // remembering where the person was, and goes back there when it closes.
-// A button pressed with Ctrl held says so in its form ("k"). The arrow
+// A button pressed with Ctrl held says so in its form ("k") and is sent
+// from this page, where the browser would take Ctrl for another tab. The arrow
 // keys, Home and End move along a tab strip. Once a form is on
 // its way, the poll stops, so that no reload cancels it.
 constexpr char kScript[] =
@@ -66,12 +67,12 @@ constexpr char kScript[] =
     "function ours(t){return typeof t==='string'&&/^\\/(w\\/[0-9]{1,8})?$/.test(t)}"
     "function stack(){try{var s=JSON.parse(S.getItem(B)||'[]');return Array.isArray(s)?s:[]}"
     "catch(e){return[]}}"
-    "function push(t){if(!ours(t)||t===p)return;var s=stack();s.push(t);if(s.length>20)s.shift();"
+    "function push(t){if(!ours(t))return;var s=stack();s.push(t);if(s.length>20)s.shift();"
     "S.setItem(B,JSON.stringify(s))}"
     "function back(){var s=stack(),t='/';while(s.length){t=s.pop();if(ours(t)&&t!==p)break;t='/'}"
     "S.setItem(B,JSON.stringify(s));location.replace(t)}"
     "var from=new URLSearchParams(location.search).get('from');"
-    "if(from!==null)push(from);if(location.search)history.replaceState(null,'',p);"
+    "if(from!==null&&from!==p)push(from);if(location.search)history.replaceState(null,'',p);"
     "if(b.hasAttribute('data-closed')){back();return}"
     "[].forEach.call(document.querySelectorAll('[data-mixed]'),function(e){e.indeterminate=true});"
     "var f=S.getItem(F);S.removeItem(F);var e=f&&document.getElementById(f);"
@@ -84,7 +85,8 @@ constexpr char kScript[] =
     "document.addEventListener('click',function(e){var t=e.target.closest&&"
     "e.target.closest('button');if(!t||!t.form||!e.ctrlKey)return;"
     "var x=t.form.querySelector('input[name=k]');if(!x){x=document.createElement('input');"
-    "x.type='hidden';x.name='k';t.form.appendChild(x)}x.value='ctrl'},true);"
+    "x.type='hidden';x.name='k';t.form.appendChild(x)}x.value='ctrl';"
+    "e.preventDefault();keep();t.form.submit()},true);"
     "document.addEventListener('change',function(e){var t=e.target;"
     "if(t.hasAttribute&&t.hasAttribute('data-send')&&t.form)send(t.form,false)});"
     "document.addEventListener('keydown',function(e){var t=e.target;if(!t.hasAttribute)return;"

@@ -1,7 +1,9 @@
 // The window view in a real browser, used as a person uses it: headless
 // Chromium keeps the desktop page open while this process opens a dialog
 // and a message box; each comes forward, takes the person's clicks, typing
-// and keys, and the browser returns to the desktop when it closes. The
+// and keys, and the browser returns to the desktop when it closes. A
+// dialog that a Ctrl click opens from its owner's queue takes a tick and
+// gives the page back to its owner when it closes. The
 // message box's page is saved as PNGs in <build>/artifacts/ at 1280 and
 // 390 pixels wide.
 #include <gtest/gtest.h>
@@ -12,10 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/keyboard.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/test_root.h"
@@ -51,6 +56,28 @@ bool Announced(const std::string& tree, const std::string& role, const std::stri
   return false;
 }
 
+// A view of this process with a person present, and a browser on its
+// desktop page.
+class ViewBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+        << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+    ViewOptions options;
+    options.first_port = 0;
+    options.presence_ms = 600000;
+    server_ = std::make_unique<ViewServer>(options);
+    std::string error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
+    browser_ = std::make_unique<PipeBrowser>(lumora::testing::TestRoot() + "/chromium");
+    ASSERT_TRUE(browser_->Open("http://127.0.0.1:" + std::to_string(server_->port()) + "/"));
+    ASSERT_TRUE(browser_->WaitFor(kOnDesktop));
+  }
+
+  std::unique_ptr<ViewServer> server_;
+  std::unique_ptr<PipeBrowser> browser_;
+};
+
 class Schedule : public DialogModel {
  public:
   Schedule() : DialogModel(0, "Schedule") {
@@ -85,19 +112,8 @@ class Schedule : public DialogModel {
   }
 };
 
-TEST(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  ViewOptions options;
-  options.first_port = 0;
-  options.presence_ms = 600000;
-  ViewServer server(options);
-  std::string error;
-  ASSERT_TRUE(server.Start(&error)) << error;
-  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
-  PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
-  ASSERT_TRUE(browser.Open(origin + "/"));
-  ASSERT_TRUE(browser.WaitFor(kOnDesktop));
+TEST_F(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) {
+  PipeBrowser& browser = *browser_;
 
   // A dialog opens: the page goes to it.
   Schedule dialog;
@@ -155,6 +171,68 @@ TEST(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) {
             std::future_status::ready);
   EXPECT_EQ(answer.get(), IDYES);
   EXPECT_TRUE(browser.WaitFor(kOnDesktop)) << browser.Eval("location.href");
+}
+
+// A dialog that opens the log switches from its queue when button 20 is
+// pressed, as a program's main window does.
+class Owner : public DialogModel {
+ public:
+  static constexpr UINT kOpenSwitches = WM_APP + 1;
+  Owner() : DialogModel(0, "Owner") {
+    AddControl(20, "Button", "&Advanced...");
+    AddControl(IDCANCEL, "Button", "Close");
+    SetDefaultAnswer(std::nullopt);
+    OnMessage(kOpenSwitches, [this](WPARAM ctrl, LPARAM) -> LRESULT {
+      DialogModel switches(0, "Switches");
+      switches.AddControl(30, "Button", "&Log", BS_AUTOCHECKBOX);
+      switches.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+      switches.OnCommandId(IDOK, [&] {
+        logged = switches.IsDlgButtonChecked(30) != 0;
+        switches.EndDialog(IDOK);
+      });
+      if (ctrl != 0) switches.DoModal(hwnd());
+      return 0;
+    });
+  }
+  std::atomic<bool> logged{false};
+
+ protected:
+  BOOL OnCommand(WPARAM w, LPARAM l) override {
+    if (LOWORD(w) != 20) return DialogModel::OnCommand(w, l);
+    PostMessage(hwnd(), kOpenSwitches, GetKeyState(VK_CONTROL) < 0 ? 1 : 0, 0);
+    return TRUE;
+  }
+};
+
+TEST_F(ViewBrowserTest, CtrlClickOpensADialogWhoseTickRegistersAndWhichGivesThePageBack) {
+  PipeBrowser& browser = *browser_;
+
+  Owner owner;
+  std::future<INT> result = std::async(std::launch::async, [&] { return owner.DoModal(); });
+  ASSERT_TRUE(browser.WaitFor("document.title==='Owner - Lumora windows'"));
+  ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"20\"] button", true));
+  ASSERT_TRUE(browser.WaitFor("document.title==='Switches - Lumora windows'"))
+      << browser.Eval("document.title");
+  const std::string box =
+      "document.querySelector('div.control[data-id=\"30\"] input[type=checkbox]')";
+  ASSERT_EQ(
+      browser.Act("(function(){var b=" + box + ";if(!b)return 'no';b.click();return 'yes'})()"),
+      "yes");
+  ASSERT_TRUE(browser.WaitFor(box + " && " + box + ".checked"))
+      << browser.Eval("document.body.innerHTML");
+  ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('div.control[data-id=\"1\"] "
+                        "button');if(!b)return 'no';b.click();return 'yes'})()"),
+            "yes");
+  ASSERT_TRUE(browser.WaitFor("document.title==='Owner - Lumora windows'"))
+      << browser.Eval("document.title");
+  EXPECT_TRUE(owner.logged);
+  ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('div.control[data-id=\"2\"] "
+                        "button');if(!b)return 'no';b.click();return 'yes'})()"),
+            "yes");
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
+  EXPECT_EQ(result.get(), IDCANCEL);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
 }
 
 }  // namespace
