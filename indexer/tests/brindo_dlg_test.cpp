@@ -197,7 +197,9 @@ TEST_F(BrindoDlgTest, CrawlOnlyBelowTheDiskFloorEndsAsAFullDisk) {
     EXPECT_EQ(ends[0].disk_full, c.disk_full);
     EXPECT_EQ(ends[0].complete(), !c.disk_full);
     EXPECT_FALSE(ends[0].index_folder.empty());
-    if (c.disk_full) EXPECT_EQ(ends[0].free_bytes, c.free_bytes);
+    if (c.disk_full) {
+      EXPECT_EQ(ends[0].free_bytes, c.free_bytes);
+    }
     EXPECT_EQ(CBrindoApp::CrawlExitCode(dlg.crawl_end()), c.code);
     EXPECT_TRUE(opened.empty());
   }

@@ -431,9 +431,6 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
   EXPECT_EQ(server.Wait(60000), 0) << server.Output();
 }
 
-}  // namespace
-}  // namespace brindo
-
 // The tray's window through the view: its system menu's About item opens
 // the about box; Advanced clicked with Ctrl opens the log switches, where
 // ticking "brindo/index" makes the next crawl of the same program write

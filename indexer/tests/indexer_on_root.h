@@ -35,7 +35,7 @@ struct IndexerRoot {
   std::vector<std::string> libraries{"TIV_FILE.so"};
   // The Maildir that setup gives the MAPI agent (--mail=); "" for what
   // setup finds by itself.
-  std::string maildir;
+  std::string maildir{};
   // The HTTP port the indexer is configured with.
   uint32_t port = 20000 + static_cast<uint32_t>(getpid() % 20000);
   // The bar agent registered as the toolbar program's setup does: pages
