@@ -1,3 +1,5 @@
+// Tests of the query file: the answer's header stripped, and a query run against a fake server.
+
 #include "hub/AQueryFile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the toolbar program's paths and temporary names.
+
 #include "hub/CZentaHubApp.h"
 
 #include <gtest/gtest.h>

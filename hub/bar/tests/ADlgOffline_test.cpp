@@ -1,3 +1,5 @@
+// Tests of the offline dialog: its Help opens the offline topic and ends it like OK.
+
 #include "hub/bar/ADlgOffline.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Tests of the bar's search-tree chooser: its entries, its pop-up, and a
+// chosen entry reaching the bar.
+
 #include "hub/bar/AZBScopeTreeCB.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Tests of the bar's dialog: its rows, the page commands that apply,
+// remembering pages, and its place.
+
 #include "hub/bar/CDlgZentaBar.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the bar's language menu, which follows the services' languages and the current one.
+
 #include "hub/bar/CLangInfo.h"
 
 #include <gtest/gtest.h>

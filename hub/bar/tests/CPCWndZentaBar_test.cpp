@@ -1,3 +1,5 @@
+// Tests of the bar's window: its sizes, its place at a screen edge or on a browser, and minimising.
+
 #include "hub/bar/CPCWndZentaBar.h"
 
 #include <gtest/gtest.h>

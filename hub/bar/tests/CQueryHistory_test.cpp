@@ -1,3 +1,5 @@
+// Tests of the query history: its stored form, loading, its cap, and the combo box kept in step.
+
 #include "hub/bar/CQueryHistory.h"
 
 #include <gtest/gtest.h>

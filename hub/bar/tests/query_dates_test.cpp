@@ -1,3 +1,5 @@
+// Tests of the date choices of the bar's query: the start dates and the typed range.
+
 #include "hub/bar/query_dates.h"
 
 #include <gtest/gtest.h>

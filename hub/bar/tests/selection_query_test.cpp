@@ -1,3 +1,5 @@
+// Tests of the query made from copied text.
+
 #include "hub/bar/selection_query.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of Find Similar's settings and its common words.
+
 #include "hub/commands/find_similar.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the key-word reader and the word-count table.
+
 #include "hub/commands/key_words.h"
 
 #include <gtest/gtest.h>

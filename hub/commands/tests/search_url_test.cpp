@@ -1,3 +1,6 @@
+// Tests of the search addresses the bar builds: local and web searches, long
+// addresses, offline handling, and page queries.
+
 #include "hub/commands/search_url.h"
 
 #include <gtest/gtest.h>

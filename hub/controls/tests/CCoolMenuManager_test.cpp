@@ -1,3 +1,5 @@
+// Tests of the drawn menus: items converted while a menu is open, system menus and menu characters.
+
 #include "hub/controls/CCoolMenuManager.h"
 
 #include <gtest/gtest.h>

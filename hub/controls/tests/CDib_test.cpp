@@ -1,3 +1,5 @@
+// Tests of device-independent bitmaps: reading every bit count, refusing bad files, and RLE.
+
 #include "hub/controls/CDib.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the language display: a double click asks its parent for the languages.
+
 #include "hub/controls/CLanguageCtrl.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Tests of the bar's band: its size from its bitmap, its windows and styles,
+// and the remember button.
+
 #include "hub/controls/CMyCoolBar.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of window subclassing: the hook chain's order, its end and its unlinking.
+
 #include "hub/controls/CSubclassWnd.h"
 
 #include <gtest/gtest.h>

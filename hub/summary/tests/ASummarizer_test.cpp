@@ -1,3 +1,5 @@
+// Tests of the summarizer: how many sentences, and the page it writes.
+
 #include "hub/summary/ASummarizer.h"
 
 #include <gtest/gtest.h>

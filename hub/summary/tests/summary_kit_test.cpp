@@ -1,3 +1,5 @@
+// Tests of the summary kit: set-up, sentences, the picked sentences and stemming.
+
 #include "hub/summary/summary_kit.h"
 
 #include <gtest/gtest.h>
