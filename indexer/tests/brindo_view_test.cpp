@@ -110,6 +110,25 @@ constexpr char kOnDesktop[] =
     "location.pathname==='/' && document.querySelector('h1') && "
     "document.querySelector('h1').textContent==='Desktop'";
 
+// The ports a serving indexer prints, once it has printed both: the
+// settings address comes first, the search address last.
+struct ServedPorts {
+  std::string settings, search;
+};
+ServedPorts WaitForPorts(const Program& server) {
+  const std::regex lines(
+      "Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at "
+      "http://127\\.0\\.0\\.1:([0-9]+)/");
+  ServedPorts ports;
+  Eventually([&] {
+    std::smatch m;
+    const std::string out = server.Output();
+    if (std::regex_search(out, m, lines)) ports = {m[1].str(), m[3].str()};
+    return !ports.search.empty();
+  });
+  return ports;
+}
+
 // True once the options sheet's page shows page `title`.
 std::string OnSheetPage(const std::string& title) {
   return "document.querySelector('button.tab.current') && "
@@ -166,15 +185,8 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
   {
     Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
     ASSERT_TRUE(server.started());
-    // The settings address comes first; the search address stays last.
-    const std::regex lines("Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at ");
-    std::string port;
-    ASSERT_TRUE(Eventually([&] {
-      std::smatch m;
-      const std::string out = server.Output();
-      if (std::regex_search(out, m, lines)) port = m[1].str();
-      return !port.empty();
-    })) << server.Output();
+    const std::string port = WaitForPorts(server).settings;
+    ASSERT_FALSE(port.empty()) << server.Output();
     const std::string origin = "http://127.0.0.1:" + port;
 
     PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
@@ -268,16 +280,10 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
 
   Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
   ASSERT_TRUE(server.started());
-  const std::regex lines(
-      "Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at "
-      "http://127\\.0\\.0\\.1:([0-9]+)/");
-  std::string port, search_port;
-  ASSERT_TRUE(Eventually([&] {
-    std::smatch m;
-    const std::string out = server.Output();
-    if (std::regex_search(out, m, lines)) port = m[1].str(), search_port = m[3].str();
-    return !search_port.empty();
-  })) << server.Output();
+  const ServedPorts ports = WaitForPorts(server);
+  ASSERT_FALSE(ports.search.empty()) << server.Output();
+  const std::string& port = ports.settings;
+  const std::string& search_port = ports.search;
   const std::string origin = "http://127.0.0.1:" + port;
   // The number of results on the search page of the documents' space
   // ("All Documents"), once it shows any.
@@ -377,15 +383,8 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
 
   Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
   ASSERT_TRUE(server.started());
-  std::string port;
-  ASSERT_TRUE(Eventually([&] {
-    std::smatch m;
-    const std::string out = server.Output();
-    if (std::regex_search(out, m, std::regex("Settings at http://127\\.0\\.0\\.1:([0-9]+)/"))) {
-      port = m[1].str();
-    }
-    return !port.empty();
-  })) << server.Output();
+  const std::string port = WaitForPorts(server).settings;
+  ASSERT_FALSE(port.empty()) << server.Output();
   PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
   ASSERT_TRUE(browser.Open("http://127.0.0.1:" + port + "/"));
   ASSERT_TRUE(browser.WaitFor("document.querySelector('li.icon button.tray-menu')"))
@@ -459,14 +458,8 @@ TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
 
   Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
   ASSERT_TRUE(server.started());
-  const std::regex lines("Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at ");
-  std::string port;
-  ASSERT_TRUE(Eventually([&] {
-    std::smatch m;
-    const std::string out = server.Output();
-    if (std::regex_search(out, m, lines)) port = m[1].str();
-    return !port.empty();
-  })) << server.Output();
+  const std::string port = WaitForPorts(server).settings;
+  ASSERT_FALSE(port.empty()) << server.Output();
 
   PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
   ASSERT_TRUE(browser.Open("http://127.0.0.1:" + port + "/"));
