@@ -569,6 +569,23 @@ DWORD WaitForQueueInput(DWORD timeout_ms) {
   }
 }
 
+void RunSentMessages(DWORD timeout_ms) {
+  auto q = CurrentQueue();
+  const uint64_t deadline = DeadlineAfter(timeout_ms);
+  std::unique_lock<std::mutex> lk(q->mu);
+  for (;;) {
+    while (!q->incoming.empty()) {
+      auto sm = q->incoming.front();
+      q->incoming.pop_front();
+      lk.unlock();
+      RunSent(q, sm);
+      lk.lock();
+    }
+    if (GetClock()->NowMs() >= deadline) return;
+    GetClock()->WaitUntil(lk, q->cv, deadline);
+  }
+}
+
 void SetQueueWaker(std::function<void()> waker) {
   auto q = CurrentQueue();
   std::lock_guard<std::mutex> l(q->mu);

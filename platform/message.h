@@ -85,6 +85,12 @@ PLATFORM_EXPORT DWORD CurrentThreadId();
 // Runs sent messages meanwhile. Takes nothing from the queue.
 PLATFORM_EXPORT DWORD WaitForQueueInput(DWORD timeout_ms);
 
+// Waits `timeout_ms`, running the messages that other threads and processes
+// send to the calling thread meanwhile, as a thread must while it waits for
+// a peer that may send to it before it can end. Posted messages, a quit and
+// timers stay in the queue for the thread's loop.
+PLATFORM_EXPORT void RunSentMessages(DWORD timeout_ms);
+
 // Called (from any thread, no lock held) whenever input arrives for the
 // calling thread's queue; lets a wait on other objects wake for messages.
 PLATFORM_EXPORT void SetQueueWaker(std::function<void()> waker);

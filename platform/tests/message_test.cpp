@@ -121,6 +121,35 @@ TEST(MessageTest, SendMessageTimeoutGivesUpOnThreadThatDoesNotPump) {
   busy.join();
 }
 
+// A thread waiting for a peer answers what the peer sends it meanwhile, and
+// leaves what was posted for its loop. The wait's time passes only once the
+// send was answered, so the send cannot have been run after the wait.
+TEST(MessageTest, RunSentMessagesAnswersSendsAndLeavesPostsQueued) {
+  ManualClock clock(1000);
+  lumora::testing::ScopedClock scoped_clock(&clock);
+  std::vector<UINT> handled;  // only the waiting thread writes it
+  HWND h = CreateWindowWithHandler("Waiter", "waiter", 0, 0, 0,
+                                   [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+                                     if (m >= WM_APP) handled.push_back(m);
+                                     return m == WM_APP + 1 ? 42 : 0;
+                                   });
+  ASSERT_TRUE(PostMessage(h, WM_APP + 2, 0, 0));
+  LRESULT answer = 0;
+  std::thread peer([&] {
+    answer = SendMessage(h, WM_APP + 1, 0, 0);
+    clock.Advance(1000);
+  });
+  RunSentMessages(1000);
+  peer.join();
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(handled, std::vector<UINT>{WM_APP + 1});
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 2));
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  DestroyWindow(h);
+}
+
 TEST(MessageTest, WindowOfEndedThreadRefusesMessages) {
   HWND h = 0;
   std::thread([&] { h = CreateWindowWithHandler("Gone", "gone", 0, 0, 0, nullptr); }).join();
