@@ -37,11 +37,18 @@ void Complete(const std::shared_ptr<SentMessage>& sm, LRESULT result) {
   sm->reply_to->cv.notify_all();
 }
 
+// Set as the thread's queue ends. A trivially destructible flag stays
+// readable after the holder is gone: in the thread's later thread-local
+// destructors and, for the main thread, in the process's exit handlers,
+// which run after its thread-locals are destroyed.
+thread_local bool t_queue_ended = false;
+
 // Ends the queue with its thread: waiting senders get 0, the thread's
 // windows are forgotten without their procedures being called.
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
+    t_queue_ended = true;
     if (!queue) return;
     std::deque<std::shared_ptr<SentMessage>> pending;
     {
@@ -211,6 +218,14 @@ UINT AddTimer(HWND hwnd, UINT id, UINT elapse_ms, TIMERPROC proc,
 }  // namespace
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
+  if (t_queue_ended) {
+    // The thread's queue has ended: one of the call's own, which nobody can
+    // reach, so that a send still waits for its answer and a wait sees
+    // nothing arrive.
+    auto q = std::make_shared<ThreadQueue>(CurrentThreadId());
+    q->alive = false;
+    return q;
+  }
   if (!t_holder.queue) {
     auto q = std::make_shared<ThreadQueue>(CurrentThreadId());
     std::lock_guard<std::mutex> l(g_windows_mu);

@@ -150,6 +150,35 @@ TEST(MessageTest, RunSentMessagesAnswersSendsAndLeavesPostsQueued) {
   DestroyWindow(h);
 }
 
+// Code that runs after a thread's queue has ended (a later thread-local's
+// destructor here; the process's exit handlers for the main thread) still
+// posts, waits and sends safely: its queue takes nothing.
+TEST(MessageTest, AThreadWhoseQueueHasEndedStillSendsAndWaits) {
+  std::atomic<int> posted{-1};
+  std::atomic<LRESULT> answer{0};
+  std::atomic<bool> ran{false};
+  WindowThread peer([](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_APP ? 5 : 0; });
+  const HWND target = peer.hwnd();
+  std::thread([&] {
+    struct Late {
+      std::function<void()> work;
+      ~Late() { work(); }
+    };
+    // Made before the queue, so destroyed after it.
+    thread_local Late late;
+    late.work = [&] {
+      posted = PostMessage(0, WM_APP, 0, 0);
+      RunSentMessages(0);
+      answer = SendMessage(target, WM_APP, 0, 0);
+      ran = true;
+    };
+    ASSERT_TRUE(PostMessage(0, WM_APP, 0, 0));
+  }).join();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(posted, FALSE);
+  EXPECT_EQ(answer, 5);
+}
+
 TEST(MessageTest, WindowOfEndedThreadRefusesMessages) {
   HWND h = 0;
   std::thread([&] { h = CreateWindowWithHandler("Gone", "gone", 0, 0, 0, nullptr); }).join();
