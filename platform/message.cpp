@@ -395,11 +395,14 @@ void PostQuitMessage(INT exit_code) {
 
 namespace {
 
-bool SendAny(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t deadline_ms,
+// `timeout_ms`: INFINITE for none. A broadcast gives each window the
+// timeout, at most the cross-process bound.
+bool SendAny(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t timeout_ms,
              LRESULT* result) {
   *result = 0;
+  const uint64_t deadline_ms = lumora::DeadlineAfter(timeout_ms);
   if (hwnd == HWND_BROADCAST) {
-    const uint32_t bound = CrossProcessTimeoutMs();
+    const uint32_t bound = std::min(timeout_ms, CrossProcessTimeoutMs());
     for (HWND h : lumora::ListWindows(0)) {
       LRESULT ignored;
       SendLocal(h, message, wparam, lparam, lumora::DeadlineAfter(bound), &ignored);
@@ -419,14 +422,14 @@ bool SendAny(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t dea
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   LRESULT r = 0;
-  SendAny(hwnd, message, wparam, lparam, UINT64_MAX, &r);
+  SendAny(hwnd, message, wparam, lparam, INFINITE, &r);
   return r;
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT flags,
                            UINT timeout_ms, DWORD* result) {
   LRESULT r = 0;
-  const bool ok = SendAny(hwnd, message, wparam, lparam, lumora::DeadlineAfter(timeout_ms), &r);
+  const bool ok = SendAny(hwnd, message, wparam, lparam, timeout_ms, &r);
   if (ok && result != nullptr) *result = static_cast<DWORD>(r);
   return ok ? TRUE : FALSE;
 }

@@ -50,7 +50,8 @@ PLATFORM_EXPORT void PostQuitMessage(INT exit_code);
 // every top-level window, each waited for at most the cross-process bound.
 PLATFORM_EXPORT LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Non-zero when the handler ran within `timeout_ms`; *result (may be null)
-// then holds its result.
+// then holds its result. HWND_BROADCAST gives each window `timeout_ms`, at
+// most the cross-process bound.
 PLATFORM_EXPORT LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                            UINT flags, UINT timeout_ms, DWORD* result);
 // Runs at once on the owning thread, else queues the send without waiting.

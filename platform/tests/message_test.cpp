@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/window.h"
+#include "platform/window_endpoint.h"
 #include "platform/window_internal.h"
 
 namespace lumora {
@@ -177,6 +178,40 @@ TEST(MessageTest, AThreadWhoseQueueHasEndedStillSendsAndWaits) {
   EXPECT_TRUE(ran);
   EXPECT_EQ(posted, FALSE);
   EXPECT_EQ(answer, 5);
+}
+
+// A broadcast waits for a window that does not answer for the caller's
+// time-out, at most the cross-process bound. The stepping clock ends
+// each wait at its deadline at once, so the clock shows how long it was.
+TEST(MessageTest, BroadcastWaitsForEachWindowAtMostTheTimeoutGiven) {
+  SteppingClock clock(1000);
+  lumora::testing::ScopedClock scoped_clock(&clock);
+  struct ScopedBound {
+    uint32_t kept = internal::CrossProcessTimeoutMs();
+    ScopedBound() { SetCrossProcessTimeout(4000); }
+    ~ScopedBound() { SetCrossProcessTimeout(kept); }
+  } bound;
+  std::latch release(1);
+  std::promise<HWND> made;
+  std::thread busy([&] {
+    made.set_value(CreateWindowWithHandler("Busy", "busy", 0, 0, 0, nullptr));
+    release.wait();
+  });
+  const HWND h = made.get_future().get();
+  struct Case {
+    UINT timeout_ms;
+    uint64_t waited_ms;
+  } cases[] = {{30, 30}, {0xFFFFFFFF, 4000}, {9000, 4000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeout_ms);
+    const uint64_t before = clock.NowMs();
+    DWORD result = 0;
+    SendMessageTimeout(HWND_BROADCAST, WM_APP, 0, 0, SMTO_NORMAL, c.timeout_ms, &result);
+    EXPECT_EQ(clock.NowMs() - before, c.waited_ms);
+  }
+  release.count_down();
+  busy.join();
+  EXPECT_FALSE(IsWindow(h));
 }
 
 TEST(MessageTest, WindowOfEndedThreadRefusesMessages) {
