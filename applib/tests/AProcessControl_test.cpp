@@ -177,13 +177,12 @@ TEST_F(AProcessControlTest, IndexerAndHubDoNotStopThemselves) {
 TEST_F(AProcessControlTest, AStopAnswersWhatTheEndingProgramSendsIt) {
   bool stopping = false;
   std::vector<bool> notes;  // for each closing note: whether a stop was waiting
-  HWND indexer = lumora::CreateWindowWithHandler(
-      "PeerWindow", AProcessControl::kIndexerTitle, 0, 0, 0,
-      [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
-        if (msg != WM_USER + 1) return 0;
-        notes.push_back(stopping);
-        return 7;
-      });
+  HWND indexer = lumora::CreateWindowWithHandler("PeerWindow", AProcessControl::kIndexerTitle, 0, 0,
+                                                 0, [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+                                                   if (msg != WM_USER + 1) return 0;
+                                                   notes.push_back(stopping);
+                                                   return 7;
+                                                 });
   struct Destroyer {
     HWND hwnd;
     ~Destroyer() { DestroyWindow(hwnd); }
