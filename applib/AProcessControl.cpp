@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "common/reg_helpers.h"
-#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/message.h"
 #include "platform/process.h"
@@ -130,7 +129,10 @@ bool AProcessControl::waitEnded(const char* exe_name, const char* title) {
   for (uint32_t i = 0;; ++i) {
     if (procEnded(exe_name, title)) return true;
     if (i == rounds) return false;
-    lumora::GetClock()->SleepMs(step);
+    // A program that ends may first send to this thread's windows (the
+    // bar's end asks every window to run its loop once): it is answered
+    // here, or it would wait out its bound before it could end.
+    lumora::RunSentMessages(step);
   }
 }
 

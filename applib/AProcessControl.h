@@ -7,6 +7,9 @@
 // program is ended only by process id and only when it is this user's; a
 // program counts as ended when no process of this user bears its name and
 // its window is gone. Programs start with an argument vector, never a shell.
+// While a stop waits for a program to end, the calling thread answers the
+// messages sent to it, so that a program whose end sends to it is not held
+// up.
 #pragma once
 
 #include <cstdint>

@@ -884,8 +884,11 @@ void CBrindoDlg::OnQuit() {
   shutting_down_ = true;
   StopRunsAndCommit();
   SaveSchedule();
-  if (dispatcher_) dispatcher_->Stop();
+  // The bar's end asks the running dispatcher to store the search tree:
+  // the bar ends while the dispatcher still runs, and the dispatcher's stop
+  // then stores what the bar told it.
   EndOtherPrograms();
+  if (dispatcher_) dispatcher_->Stop();
   RemoveTray();
   exit_allowed_ = true;
   quit_done_ = true;

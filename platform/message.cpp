@@ -37,11 +37,18 @@ void Complete(const std::shared_ptr<SentMessage>& sm, LRESULT result) {
   sm->reply_to->cv.notify_all();
 }
 
+// Set as the thread's queue ends. A trivially destructible flag stays
+// readable after the holder is gone: in the thread's later thread-local
+// destructors and, for the main thread, in the process's exit handlers,
+// which run after its thread-locals are destroyed.
+thread_local bool t_queue_ended = false;
+
 // Ends the queue with its thread: waiting senders get 0, the thread's
 // windows are forgotten without their procedures being called.
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
+    t_queue_ended = true;
     if (!queue) return;
     std::deque<std::shared_ptr<SentMessage>> pending;
     {
@@ -211,6 +218,14 @@ UINT AddTimer(HWND hwnd, UINT id, UINT elapse_ms, TIMERPROC proc,
 }  // namespace
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
+  if (t_queue_ended) {
+    // The thread's queue has ended: one of the call's own, which nobody can
+    // reach, so that a send still waits for its answer and a wait sees
+    // nothing arrive.
+    auto q = std::make_shared<ThreadQueue>(CurrentThreadId());
+    q->alive = false;
+    return q;
+  }
   if (!t_holder.queue) {
     auto q = std::make_shared<ThreadQueue>(CurrentThreadId());
     std::lock_guard<std::mutex> l(g_windows_mu);
@@ -380,11 +395,14 @@ void PostQuitMessage(INT exit_code) {
 
 namespace {
 
-bool SendAny(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t deadline_ms,
+// `timeout_ms`: INFINITE for none. A broadcast gives each window the
+// timeout, at most the cross-process bound.
+bool SendAny(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t timeout_ms,
              LRESULT* result) {
   *result = 0;
+  const uint64_t deadline_ms = lumora::DeadlineAfter(timeout_ms);
   if (hwnd == HWND_BROADCAST) {
-    const uint32_t bound = CrossProcessTimeoutMs();
+    const uint32_t bound = std::min(timeout_ms, CrossProcessTimeoutMs());
     for (HWND h : lumora::ListWindows(0)) {
       LRESULT ignored;
       SendLocal(h, message, wparam, lparam, lumora::DeadlineAfter(bound), &ignored);
@@ -404,14 +422,14 @@ bool SendAny(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t dea
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   LRESULT r = 0;
-  SendAny(hwnd, message, wparam, lparam, UINT64_MAX, &r);
+  SendAny(hwnd, message, wparam, lparam, INFINITE, &r);
   return r;
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT flags,
                            UINT timeout_ms, DWORD* result) {
   LRESULT r = 0;
-  const bool ok = SendAny(hwnd, message, wparam, lparam, lumora::DeadlineAfter(timeout_ms), &r);
+  const bool ok = SendAny(hwnd, message, wparam, lparam, timeout_ms, &r);
   if (ok && result != nullptr) *result = static_cast<DWORD>(r);
   return ok ? TRUE : FALSE;
 }
@@ -566,6 +584,23 @@ DWORD WaitForQueueInput(DWORD timeout_ms) {
     if (HasInput(q, lk, &earliest)) return WAIT_OBJECT_0;
     if (GetClock()->NowMs() >= deadline) return WAIT_TIMEOUT;
     GetClock()->WaitUntil(lk, q->cv, std::min(deadline, earliest));
+  }
+}
+
+void RunSentMessages(DWORD timeout_ms) {
+  auto q = CurrentQueue();
+  const uint64_t deadline = DeadlineAfter(timeout_ms);
+  std::unique_lock<std::mutex> lk(q->mu);
+  for (;;) {
+    while (!q->incoming.empty()) {
+      auto sm = q->incoming.front();
+      q->incoming.pop_front();
+      lk.unlock();
+      RunSent(q, sm);
+      lk.lock();
+    }
+    if (GetClock()->NowMs() >= deadline) return;
+    GetClock()->WaitUntil(lk, q->cv, deadline);
   }
 }
 

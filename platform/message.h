@@ -50,7 +50,8 @@ PLATFORM_EXPORT void PostQuitMessage(INT exit_code);
 // every top-level window, each waited for at most the cross-process bound.
 PLATFORM_EXPORT LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Non-zero when the handler ran within `timeout_ms`; *result (may be null)
-// then holds its result.
+// then holds its result. HWND_BROADCAST gives each window `timeout_ms`, at
+// most the cross-process bound.
 PLATFORM_EXPORT LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                            UINT flags, UINT timeout_ms, DWORD* result);
 // Runs at once on the owning thread, else queues the send without waiting.
@@ -84,6 +85,12 @@ PLATFORM_EXPORT DWORD CurrentThreadId();
 // messages, a quit, a due timer) within `timeout_ms`, else WAIT_TIMEOUT.
 // Runs sent messages meanwhile. Takes nothing from the queue.
 PLATFORM_EXPORT DWORD WaitForQueueInput(DWORD timeout_ms);
+
+// Waits `timeout_ms`, running the messages that other threads and processes
+// send to the calling thread meanwhile, as a thread must while it waits for
+// a peer that may send to it before it can end. Posted messages, a quit and
+// timers stay in the queue for the thread's loop.
+PLATFORM_EXPORT void RunSentMessages(DWORD timeout_ms);
 
 // Called (from any thread, no lock held) whenever input arrives for the
 // calling thread's queue; lets a wait on other objects wake for messages.

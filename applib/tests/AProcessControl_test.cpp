@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
+#include "platform/window_endpoint.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +170,33 @@ TEST_F(AProcessControlTest, IndexerAndHubDoNotStopThemselves) {
   AProcessControl(app_ + "/ZentaHub").terminateProcs();
   EXPECT_EQ(WAIT_OBJECT_0, indexer->Wait(5000));
   EXPECT_EQ(WAIT_TIMEOUT, hub2->Wait(0));
+}
+
+// The indexer stops the bar, whose end sends to the indexer's window before
+// it can end: the indexer answers while it waits, inside its stop.
+TEST_F(AProcessControlTest, AStopAnswersWhatTheEndingProgramSendsIt) {
+  bool stopping = false;
+  std::vector<bool> notes;  // for each closing note: whether a stop was waiting
+  HWND indexer = lumora::CreateWindowWithHandler("PeerWindow", AProcessControl::kIndexerTitle, 0, 0,
+                                                 0, [&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+                                                   if (msg != WM_USER + 1) return 0;
+                                                   notes.push_back(stopping);
+                                                   return 7;
+                                                 });
+  struct Destroyer {
+    HWND hwnd;
+    ~Destroyer() { DestroyWindow(hwnd); }
+  } destroyer{indexer};
+  ASSERT_TRUE(lumora::PublishWindow(indexer));
+  auto hub = StartPeer("ZentaHub");
+
+  stopping = true;
+  EXPECT_EQ(1, AProcessControl(app_ + "/TIV_BRINDO").terminateProcs());
+  stopping = false;
+  EXPECT_EQ(notes, std::vector<bool>{true});
+  EXPECT_NE(std::string::npos, ReadLog("ZentaHub").find("indexer answered 7"))
+      << ReadLog("ZentaHub");
+  EXPECT_EQ(WAIT_OBJECT_0, hub->Wait(5000));
 }
 
 TEST_F(AProcessControlTest, StartReportsTheIndexersFailure) {

@@ -3,6 +3,10 @@
 // hub), TIV_RUN (the launcher) or TIV_QUILL (the converter, no window). It publishes the window its
 // role is found by, appends "args ..." and every WM_APP message it gets ("msg n w l") to
 // <root>/<name>.log, and ends as that program does on its quit message.
+// The hub, once its window is gone, sends kClosingNote to the indexer's
+// window when there is one, as the bar's end sends to every window, and
+// logs "indexer answered R" or "indexer did not answer"; it waits for the
+// answer up to a minute, so that only a sender that never answers fails it.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +18,9 @@
 #include "platform/window_endpoint.h"
 
 namespace {
+
+constexpr UINT kClosingNote = WM_USER + 1;
+constexpr UINT kClosingNoteWaitMs = 60000;
 
 std::string log_path;
 
@@ -62,5 +69,17 @@ int main(int argc, char** argv) {
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
   DestroyWindow(hwnd);
+  if (name == "ZentaHub") {
+    if (HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer")) {
+      lumora::SetCrossProcessTimeout(kClosingNoteWaitMs);
+      DWORD result = 0;
+      if (SendMessageTimeout(indexer, kClosingNote, 0, 0, SMTO_NORMAL, kClosingNoteWaitMs,
+                             &result)) {
+        Log("indexer answered " + std::to_string(result));
+      } else {
+        Log("indexer did not answer");
+      }
+    }
+  }
   return 0;
 }

@@ -1,7 +1,8 @@
 // The toolbar program as the product runs it: the resident indexer of
 // run.sh (TIV_BRINDO --serve) starts it once it serves, as the start-up
 // does, unless the bar's "cStartZentaBar" says no; a second indexer starts
-// no second bar; Ctrl-C ends both cleanly. And a person's
+// no second bar; Ctrl-C ends both cleanly, and Ctrl-C to the indexer alone
+// ends the bar too, with what the bar told the indexer stored. And a person's
 // search through the bar in the settings pages, in headless Chromium: the
 // results page reaches the opener as a local-server address, and it lists
 // the documents. A screenshot of the bar's page goes to
@@ -20,14 +21,19 @@
 #include "applib/AFolder.h"
 #include "applib/AFolderTree.h"
 #include "applib/AOfflineWorkaroundReq.h"
+#include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
+#include "dispatcher/CConfigInfo.h"
+#include "hub/bar/CLangInfo.h"
 #include "indexer/tests/indexer_on_root.h"
+#include "platform/message.h"
 #include "platform/process.h"
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/program.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
+#include "platform/window_endpoint.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {
@@ -120,6 +126,110 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
     EXPECT_EQ(thread_id, 0u);
     EndLeftovers();
   }
+}
+
+// The language the stored tree gives the web service; -1 when unknown.
+int StoredWebLanguage() {
+  if (!Config().LoadTree(AFolderTree::kValueName)) return -1;
+  return Config().WithTree([](AFolderTree& tree) {
+    auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
+    return web == nullptr ? -1 : static_cast<int>(web->Languages().CurrentLanguage());
+  });
+}
+
+// A published window of the test's own, as another program's. Each
+// message the bar's end sends to every window (WM_NULL) is run while the
+// bar waits for it: the window then asks the indexer, which is waiting for
+// the bar to end, and notes whether the indexer answered while the bar was
+// still there. An indexer that waits without answering answers only once
+// the bar has gone; that is told by the note, not by how long the stop
+// took. The test's cross-process bound is long meanwhile, so that a slow
+// answer is still an answer.
+class Observer {
+ public:
+  explicit Observer(HWND indexer) : indexer_(indexer) {
+    lumora::SetCrossProcessTimeout(kLongBoundMs);
+    hwnd_ = lumora::CreateWindowWithHandler(
+        "Observer", "observer", 0, 0, 0, [this](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+          // The indexer's own WM_NULL, once the bar has gone, is no note.
+          if (m != WM_NULL || BarGone()) return 0;
+          DWORD ignored = 0;
+          const bool answered =
+              SendMessageTimeout(indexer_, WM_NULL, 0, 0, SMTO_NORMAL, kLongBoundMs, &ignored);
+          notes_.push_back(answered && !BarGone());
+          return 0;
+        });
+  }
+  ~Observer() {
+    DestroyWindow(hwnd_);
+    lumora::SetCrossProcessTimeout(kDefaultBoundMs);
+  }
+  Observer(const Observer&) = delete;
+  Observer& operator=(const Observer&) = delete;
+
+  bool Publish() { return hwnd_ != 0 && lumora::PublishWindow(hwnd_); }
+  // For each WM_NULL of the bar's end: whether the indexer answered while
+  // the bar was there.
+  const std::vector<bool>& notes() const { return notes_; }
+
+ private:
+  static constexpr uint32_t kLongBoundMs = 120000;
+  static constexpr uint32_t kDefaultBoundMs = 5000;
+  static bool BarGone() { return lumora::FindProcessesByName("ZentaHub").empty(); }
+  HWND indexer_;
+  HWND hwnd_ = 0;
+  std::vector<bool> notes_;  // only the test's thread touches it
+};
+
+// Ctrl-C reaches only the indexer (run.sh's foreground program). It ends
+// the bar before it stops its servers and answers the bar's last messages
+// while it waits for it; both end cleanly, and the language chosen in the
+// bar, which the indexer keeps in its tree until it stores it, is stored.
+TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored) {
+  using L = ASrchSrvLanguage;
+  ASSERT_TRUE(SetUpProduct());
+  std::optional<Program> indexer;
+  ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
+  HWND bar = 0;
+  ASSERT_TRUE(Eventually([&] {
+    uint32_t thread_id = 0;
+    GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
+    bar = FindWindow("#32770", kTitle);
+    return bar != 0 && thread_id != 0;
+  }));
+  const HWND indexer_window = FindWindow(nullptr, "Lumora Trovix Indexer");
+  ASSERT_NE(indexer_window, 0u);
+  const LanguageMenu menu = Config().WithTree([](AFolderTree& tree) {
+    auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
+    return web == nullptr ? LanguageMenu{} : BuildLanguageMenu(*web);
+  });
+  UINT french = 0;
+  for (size_t i = 0; i < menu.entries.size(); ++i) {
+    if (menu.entries[i].m_nLanguage == L::French) french = kFirstLanguageCommand + i;
+  }
+  ASSERT_NE(french, 0u);
+  ASSERT_NE(StoredWebLanguage(), L::French);
+  // The bar tells the indexer before it answers; the quit comes after.
+  SendMessage(bar, WM_COMMAND, french, 0);
+
+  Observer observer(indexer_window);
+  ASSERT_TRUE(observer.Publish());
+  indexer->Signal(SIGINT);
+  EXPECT_TRUE(Eventually([&] {
+    lumora::RunSentMessages(10);
+    return indexer->Wait(0) >= 0;
+  })) << indexer->Output();
+  EXPECT_EQ(indexer->Wait(0), 0) << indexer->Output();
+  EXPECT_TRUE(Eventually([] {
+    return lumora::FindProcessesByName("ZentaHub").empty() && FindWindow("#32770", kTitle) == 0;
+  }));
+  ASSERT_FALSE(observer.notes().empty());
+  EXPECT_EQ(observer.notes(), std::vector<bool>(observer.notes().size(), true));
+  EXPECT_EQ(StoredWebLanguage(), L::French);
+  uint32_t thread_id = 1;
+  GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
+  EXPECT_EQ(thread_id, 0u);
+  EndLeftovers();
 }
 
 std::string Artifact(const std::string& name) {

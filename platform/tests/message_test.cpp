@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/window.h"
+#include "platform/window_endpoint.h"
 #include "platform/window_internal.h"
 
 namespace lumora {
@@ -119,6 +120,98 @@ TEST(MessageTest, SendMessageTimeoutGivesUpOnThreadThatDoesNotPump) {
   EXPECT_EQ(result, 7u);
   release.count_down();
   busy.join();
+}
+
+// A thread waiting for a peer answers what the peer sends it meanwhile, and
+// leaves what was posted for its loop. The wait's time passes only once the
+// send was answered, so the send cannot have been run after the wait.
+TEST(MessageTest, RunSentMessagesAnswersSendsAndLeavesPostsQueued) {
+  ManualClock clock(1000);
+  lumora::testing::ScopedClock scoped_clock(&clock);
+  std::vector<UINT> handled;  // only the waiting thread writes it
+  HWND h = CreateWindowWithHandler("Waiter", "waiter", 0, 0, 0,
+                                   [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+                                     if (m >= WM_APP) handled.push_back(m);
+                                     return m == WM_APP + 1 ? 42 : 0;
+                                   });
+  ASSERT_TRUE(PostMessage(h, WM_APP + 2, 0, 0));
+  LRESULT answer = 0;
+  std::thread peer([&] {
+    answer = SendMessage(h, WM_APP + 1, 0, 0);
+    clock.Advance(1000);
+  });
+  RunSentMessages(1000);
+  peer.join();
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(handled, std::vector<UINT>{WM_APP + 1});
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 2));
+  EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  DestroyWindow(h);
+}
+
+// Code that runs after a thread's queue has ended (a later thread-local's
+// destructor here; the process's exit handlers for the main thread) still
+// posts, waits and sends safely: its queue takes nothing.
+TEST(MessageTest, AThreadWhoseQueueHasEndedStillSendsAndWaits) {
+  std::atomic<int> posted{-1};
+  std::atomic<LRESULT> answer{0};
+  std::atomic<bool> ran{false};
+  WindowThread peer([](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_APP ? 5 : 0; });
+  const HWND target = peer.hwnd();
+  std::thread([&] {
+    struct Late {
+      std::function<void()> work;
+      ~Late() { work(); }
+    };
+    // Made before the queue, so destroyed after it.
+    thread_local Late late;
+    late.work = [&] {
+      posted = PostMessage(0, WM_APP, 0, 0);
+      RunSentMessages(0);
+      answer = SendMessage(target, WM_APP, 0, 0);
+      ran = true;
+    };
+    ASSERT_TRUE(PostMessage(0, WM_APP, 0, 0));
+  }).join();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(posted, FALSE);
+  EXPECT_EQ(answer, 5);
+}
+
+// A broadcast waits for a window that does not answer for the caller's
+// time-out, at most the cross-process bound. The stepping clock ends
+// each wait at its deadline at once, so the clock shows how long it was.
+TEST(MessageTest, BroadcastWaitsForEachWindowAtMostTheTimeoutGiven) {
+  SteppingClock clock(1000);
+  lumora::testing::ScopedClock scoped_clock(&clock);
+  struct ScopedBound {
+    uint32_t kept = internal::CrossProcessTimeoutMs();
+    ScopedBound() { SetCrossProcessTimeout(4000); }
+    ~ScopedBound() { SetCrossProcessTimeout(kept); }
+  } bound;
+  std::latch release(1);
+  std::promise<HWND> made;
+  std::thread busy([&] {
+    made.set_value(CreateWindowWithHandler("Busy", "busy", 0, 0, 0, nullptr));
+    release.wait();
+  });
+  const HWND h = made.get_future().get();
+  struct Case {
+    UINT timeout_ms;
+    uint64_t waited_ms;
+  } cases[] = {{30, 30}, {0xFFFFFFFF, 4000}, {9000, 4000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeout_ms);
+    const uint64_t before = clock.NowMs();
+    DWORD result = 0;
+    SendMessageTimeout(HWND_BROADCAST, WM_APP, 0, 0, SMTO_NORMAL, c.timeout_ms, &result);
+    EXPECT_EQ(clock.NowMs() - before, c.waited_ms);
+  }
+  release.count_down();
+  busy.join();
+  EXPECT_FALSE(IsWindow(h));
 }
 
 TEST(MessageTest, WindowOfEndedThreadRefusesMessages) {
