@@ -217,7 +217,9 @@ TEST_F(QuillChannelTest, HungOrEndedConverterFailsTheDocumentAndIsReplaced) {
   QuillChannel channel(options);
   const auto convert = [&](const char* file, QuillChannel::Document* doc) {
     // Started here, so that the pump knows which converter it waits for.
-    if (!channel.alive()) EXPECT_TRUE(channel.Start());
+    if (!channel.alive()) {
+      EXPECT_TRUE(channel.Start());
+    }
     waited_on = channel.pid();
     return channel.Convert(kFolderAgent, H(Handle(file)), doc);
   };
