@@ -310,41 +310,6 @@ TEST_F(CPassiveIndexTest, EnumerationResultsDecideTheRoot) {
 
 #if defined(LUMORA_HAVE_QUILL)
 
-// The process's clock while a crawl runs through the real converter: it
-// stands still, so that no command times out because the machine is slow,
-// and moves on, in steps far smaller than a command's wait, only while the
-// converter in use is one seen hung. A step in flight as that converter
-// is replaced is the most a good document's wait can lose.
-class HungConverterClock {
- public:
-  static constexpr uint64_t kStepMs = 100;
-
-  explicit HungConverterClock(std::function<bool()> hung)
-      : scoped_(&clock_), thread_([this, hung = std::move(hung)] {
-          std::unique_lock<std::mutex> lock(mu_);
-          while (!stop_) {
-            if (hung()) clock_.Advance(kStepMs);
-            cv_.wait_for(lock, std::chrono::milliseconds(5));
-          }
-        }) {}
-  ~HungConverterClock() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  lumora::ManualClock clock_;
-  lumora::testing::ScopedClock scoped_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool stop_ = false;  // guarded by mu_
-  std::thread thread_;
-};
-
 // The converter's folder agent reads the files; the crawl enumerates them
 // through a scripted in-process record of the same type.
 class CPassiveIndexQuillTest : public QuillFixture {

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
+#include "converters/quill/tests/hung_converter.h"
 #include "indexer/doc_data.h"
 #include "indexer/tests/quill_fixture.h"
 #include "platform/message.h"
@@ -193,9 +195,14 @@ TEST_F(ConverterClientTest, KilledConverterFailsTheDocumentAtOnceAndIsReplaced) 
 TEST_F(ConverterClientTest, SilentOrMissingConverterIsMarkedDead) {
   Write("hang.txt", "never read");
   Write("ok.txt", "fine");
-  // Long enough for a new converter to start under the sanitizers.
+  // The command waits time out only once the converter is seen hung; the
+  // wait's real-time part bounds a converter's end after QUIT.
   ConverterClient client(Options(2500));
   ASSERT_TRUE(client.SetUp());
+  HungConverterClock clock([&] {
+    const std::optional<pid_t> pid = client.pid();
+    return pid.has_value() && quill::HungConverter(folder_, "hang.txt") == pid;
+  });
   std::string text;
   EXPECT_FALSE(Convert(&client, "hang.txt", &text));
   EXPECT_EQ(client.last_wait(), ConverterClient::Wait::kTimedOut);
