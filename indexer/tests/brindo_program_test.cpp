@@ -559,7 +559,13 @@ int DocumentOpenInConverter(pid_t indexer, const std::string& set_b) {
 // next document is opened, so while the indexer stands still on a
 // document that is not the last, the rest of set B is still to come: the
 // kill lands mid-crawl on any machine at any load.
-TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
+//
+// The seeds come in groups, each a test of its own, so that a loaded
+// machine runs them side by side within a test's time.
+class KilledCrawlsTest : public BrindoProgramTest,
+                         public ::testing::WithParamInterface<std::vector<unsigned>> {};
+
+TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
   constexpr int kSetA = 20;
   constexpr int kSetB = 400;
   for (int i = 0; i < kSetA; ++i) {
@@ -590,8 +596,7 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
   write_set_b("firstword");
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
 
-  const unsigned kSeeds[] = {11, 23, 37, 41, 59, 67, 71, 83, 97, 101};
-  for (unsigned seed : kSeeds) {
+  for (unsigned seed : GetParam()) {
     SCOPED_TRACE(seed);
     const std::string word = "trial" + std::to_string(seed) + "word";
     std::mt19937 rng(seed);
@@ -648,6 +653,10 @@ TEST_F(BrindoProgramTest, KilledCrawlsLoseNothingCommitted) {
         << "\nthen: " << crawl_output;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KilledCrawlsTest,
+                         ::testing::Values(std::vector<unsigned>{11, 23, 37, 41, 59},
+                                           std::vector<unsigned>{67, 71, 83, 97, 101}));
 
 // The settings the options sheet could change, as one text.
 std::string OptionsSettings() {
