@@ -17,7 +17,7 @@ constexpr INT kFrameInsetY = 10;
 APropIdx2::APropIdx2(OptionsHost& host)
     : CCSPropertyPage(167, "Documents and Mail"), host_(host), agents_(host.AgentTable()) {
   AddControl(1120, "Static");
-  AddControl(kIdcAgentList, "ListBox");
+  AddControl(kIdcAgentList, kCheckListClass);
   AddControl(kIdcAgentTabs, "SysTabControl32");
   AddControl(kIdcAgentFrame, "Static");
 }

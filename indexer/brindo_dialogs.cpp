@@ -395,7 +395,7 @@ CDebugDlg::CDebugDlg(CAgent* agents) : DialogModel(169, "Debug Logging"), agents
   AddControl(kIdcDebugGui, "Button", "brindo/gui", BS_AUTOCHECKBOX);
   AddControl(kIdcDebugIndex, "Button", "brindo/index", BS_AUTOCHECKBOX);
   AddControl(kIdcDebugIdx, "Button", "idx", BS_AUTOCHECKBOX);
-  AddControl(kIdcDebugAgents, "ListBox");
+  AddControl(kIdcDebugAgents, kCheckListClass);
   AddControl(kIdcSelectAll, "Button", "Select All");
   AddControl(kIdcClearAll, "Button", "Clear All");
   AddControl(IDOK, "Button", "OK");
@@ -405,15 +405,15 @@ CDebugDlg::CDebugDlg(CAgent* agents) : DialogModel(169, "Debug Logging"), agents
 BOOL CDebugDlg::OnInitDialog() {
   CheckDlgButton(kIdcDebugGui, Logs().dialog ? 1 : 0);
   CheckDlgButton(kIdcDebugIndex, Logs().index ? 1 : 0);
-  types_.clear();
-  checks_.clear();
+  ResetItems(kIdcDebugAgents);
   if (agents_ != nullptr) {
     for (uint32_t i = 0; i < agents_->GetCountTotal(); ++i) {
       const CAgentRecord& r = (*agents_)[i];
       if (r.enabled != 1 || r.vectors == nullptr) continue;
-      AddItem(kIdcDebugAgents, r.displayName.str());
-      types_.push_back(r.type);
-      checks_.push_back(r.vectors->getDebugFlag != nullptr && r.vectors->getDebugFlag() != 0);
+      const INT line = AddItem(kIdcDebugAgents, r.displayName.str());
+      SetItemData(kIdcDebugAgents, line, static_cast<LONG>(r.type));
+      const bool on = r.vectors->getDebugFlag != nullptr && r.vectors->getDebugFlag() != 0;
+      SetItemCheck(kIdcDebugAgents, line, on ? 1 : 0);
     }
   }
   return TRUE;
@@ -421,7 +421,8 @@ BOOL CDebugDlg::OnInitDialog() {
 
 void CDebugDlg::SetAll(bool on) {
   for (UINT id : {kIdcDebugGui, kIdcDebugIndex, kIdcDebugIdx}) CheckDlgButton(id, on ? 1 : 0);
-  for (size_t i = 0; i < checks_.size(); ++i) checks_[i] = on;
+  const INT lines = static_cast<INT>(Items(kIdcDebugAgents).size());
+  for (INT line = 0; line < lines; ++line) SetItemCheck(kIdcDebugAgents, line, on ? 1 : 0);
 }
 
 BOOL CDebugDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
@@ -441,13 +442,15 @@ void CDebugDlg::OnOK() {
   Logs().index = IsDlgButtonChecked(kIdcDebugIndex) != 0;
   // "idx" is shown but has no switch behind it.
   if (agents_ != nullptr) {
-    for (size_t line = 0; line < types_.size(); ++line) {
+    const INT lines = static_cast<INT>(Items(kIdcDebugAgents).size());
+    for (INT line = 0; line < lines; ++line) {
+      const uint32_t type = static_cast<uint32_t>(ItemData(kIdcDebugAgents, line));
       uint32_t index = 0;
       // Only agents that are still enabled: the table may have changed.
-      if (!agents_->GetIndexEnabled(types_[line], &index)) continue;
+      if (!agents_->GetIndexEnabled(type, &index)) continue;
       const CAgentRecord& r = (*agents_)[index];
       if (r.vectors != nullptr && r.vectors->setDebugFlag != nullptr) {
-        r.vectors->setDebugFlag(checks_[line] ? 1 : 0);
+        r.vectors->setDebugFlag(ItemCheck(kIdcDebugAgents, line) != 0 ? 1 : 0);
       }
     }
   }

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "indexer/ole_date.h"
 #include "platform/dialog.h"
@@ -204,16 +203,12 @@ class CAboutDlg : public lumora::DialogModel {
   bool top_most_ = false;
 };
 
-// Dialog 169: the log switches and the enabled agents' debug flags.
+// Dialog 169: the log switches and the enabled agents' debug flags. The
+// agents are the lines of check list 1049, each line's item data its
+// agent's type; a line's check is its switch until OK hands it on.
 class CDebugDlg : public lumora::DialogModel {
  public:
   explicit CDebugDlg(CAgent* agents);
-
-  // The check of each agent line (the list model keeps no checks).
-  bool LineChecked(size_t line) const { return line < checks_.size() && checks_[line]; }
-  void SetLineChecked(size_t line, bool on) {
-    if (line < checks_.size()) checks_[line] = on;
-  }
 
  protected:
   BOOL OnInitDialog() override;
@@ -224,8 +219,6 @@ class CDebugDlg : public lumora::DialogModel {
   void SetAll(bool on);
 
   CAgent* agents_;
-  std::vector<uint32_t> types_;  // item data: the agent type of each line
-  std::vector<bool> checks_;
 };
 
 }  // namespace brindo

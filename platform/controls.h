@@ -16,6 +16,11 @@ constexpr WORD CLBN_CHKCHANGE = 40;
 constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;
 
+// The class of a check list box: a list box whose every line has a check
+// box, its item check (platform/window.h) read as a check box's: 0 clear,
+// 1 checked, 2 indeterminate. A plain "ListBox" has no boxes to show.
+constexpr char kCheckListClass[] = "CheckListBox";
+
 // Button styles (the low four bits of a "Button" control's style).
 constexpr DWORD BS_TYPEMASK = 0xF;
 // A static that shows an icon (its text names it) rather than text.

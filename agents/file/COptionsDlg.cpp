@@ -101,7 +101,7 @@ bool CCheckExtBox::HasExtension(const std::string& extension) const {
 
 COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog) {
   AddControl(kGroup, "Button", "Included File Types");
-  AddControl(kList, "ListBox");
+  AddControl(kList, kCheckListClass);
   AddControl(kNewType, "Button", "&New Type...");
   AddControl(kRemove, "Button", "&Remove");
   AddControl(kSelectAll, "Button", "&Select All ");

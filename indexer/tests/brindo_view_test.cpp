@@ -23,6 +23,7 @@
 #include "applib/AFolderTree.h"
 #include "common/reg_helpers.h"
 #include "index/idx_api.h"
+#include "indexer/brindo_dialogs.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/schedule.h"
 #include "platform/dir_walk.h"
@@ -95,6 +96,15 @@ std::string LineMark(unsigned id, const std::string& line) {
          std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('label.item')" +
          ".textContent===" + PipeBrowser::Quote(line) +
          "});return l?l.querySelector('span.state').textContent:''})()";
+}
+
+// "on" or "off" as the check box of line `line` of check list `id` is
+// ticked or not, or "".
+std::string LineBox(unsigned id, const std::string& line) {
+  return "(function(){var l=[].slice.call(document.querySelectorAll('div.control[data-id=\"" +
+         std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('label.item')" +
+         ".textContent===" + PipeBrowser::Quote(line) +
+         "});var b=l&&l.querySelector('input.mark');return b?(b.checked?'on':'off'):''})()";
 }
 
 // Script that sets the field of control `id` to `value` and leaves it, as
@@ -432,8 +442,9 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
 
 // The tray's window through the view: its system menu's About item opens
 // the about box; Advanced clicked with Ctrl opens the log switches, where
-// ticking "brindo/index" makes the next crawl of the same program write
-// the index log and the converter's log lines.
+// ticking "brindo/index" and the file agent's line makes the next crawl of
+// the same program write the index log, the converter's log lines and the
+// agent's own.
 TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
   ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
       << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
@@ -452,8 +463,10 @@ TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
     std::ifstream in(log_path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
-  // Both switches are off at start: the crawls so far wrote no index log.
+  // The switches are off at start: the crawls so far wrote no index log
+  // and the agent logged nothing.
   ASSERT_EQ(log().find("Thread - thread starting"), std::string::npos) << log();
+  ASSERT_EQ(log().find("File agent - indexing"), std::string::npos) << log();
   WriteFile(docs + "/second.txt", "larkspindle\n");
 
   Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
@@ -497,6 +510,12 @@ TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
   ASSERT_EQ(browser.Act("(function(){var i=" + index_box + ";i.click();return 'yes'})()"), "yes");
   ASSERT_TRUE(browser.WaitFor(index_box + " && " + index_box + ".checked"))
       << browser.Eval("document.body.innerHTML");
+  // The file agent's line in the agents' check list, off until ticked.
+  ASSERT_TRUE(browser.WaitFor(LineBox(kIdcDebugAgents, "Documents") + "==='off'"))
+      << browser.Eval("document.body.innerHTML");
+  ASSERT_EQ(browser.Act(ClickLine(kIdcDebugAgents, "Documents", "input.mark")), "yes");
+  ASSERT_TRUE(browser.WaitFor(LineBox(kIdcDebugAgents, "Documents") + "==='on'"))
+      << browser.Eval("document.body.innerHTML");
   ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1\"] button")), "yes");
   ASSERT_TRUE(on_window("Lumora Trovix Indexer")) << browser.Eval("document.title");
 
@@ -509,6 +528,8 @@ TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
   })) << log();
   EXPECT_NE(log().find("Thread - thread starting"), std::string::npos) << log();
   EXPECT_NE(log().find("Starting quill for the"), std::string::npos) << log();
+  EXPECT_NE(log().find("File agent - indexing " + docs + "/second.txt"), std::string::npos)
+      << log();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(60000), 0) << server.Output();
   EXPECT_EQ(Matches("larkspindle"), 2);

@@ -3,7 +3,8 @@
 // (OPTIONS_AGENT_PAGE=0). What the page is asked is counted in the agent's
 // key: "Validated0", "Validated1", "Activated", "Destroyed"; its validation
 // refuses while the key's "Refuse" is 1. Each initialisation without the
-// indexer's callback counts in "InitsWithoutCallback".
+// indexer's callback counts in "InitsWithoutCallback". Its debug flag is
+// the key's "Debug".
 #include <cstdio>
 #include <string>
 
@@ -27,6 +28,12 @@ int32_t FindNext(HANDLE, OBJECT_HANDLE*, uint32_t*) { return ERROR_NO_MORE_FILES
 int32_t CloseFind(HANDLE) { return 0; }
 int32_t Keep(OBJECT_HANDLE*, uint32_t) { return 1; }
 int32_t Terminate() { return 0; }
+int32_t GetDebug() {
+  uint32_t on = 0;
+  GetRegValue(g_key, "Debug", &on);
+  return on != 0 ? 1 : 0;
+}
+void SetDebug(int32_t on) { SetRegValue(g_key, "Debug", on != 0 ? 1u : 0u); }
 
 #if OPTIONS_AGENT_PAGE
 lumora::DialogModel* g_page = nullptr;
@@ -64,6 +71,8 @@ AGENT_VECTORS MakeVectors() {
   v.propPageDestroy = PageDestroy;
   v.propPageActivate = PageActivate;
 #endif
+  v.getDebugFlag = GetDebug;
+  v.setDebugFlag = SetDebug;
   v.terminateAgent = Terminate;
   return v;
 }

@@ -1,7 +1,7 @@
 // The options sheet: plug-in pages and "TabOrder", the schedule page's
 // checks and what its OK stores, the documents page with agents that have a
 // settings page and one that has none, context help, and the main dialog
-// opening the sheet.
+// opening the sheet. The same agents' debug flags in the log switches.
 #include "indexer/APropSheet.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "common/reg_helpers.h"
 #include "indexer/APropIdx1.h"
 #include "indexer/APropIdx2.h"
+#include "indexer/brindo_dialogs.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"
 #include "platform/help.h"
@@ -475,6 +476,41 @@ TEST_F(DocumentsPageTest, OnlyAgentsWithAPageAreListedAndOpeningWritesNothing) {
   EXPECT_EQ(Value(a_, "Enable"), 1u);
   EXPECT_EQ(Value(a_, "Destroyed"), 1u);  // the unanswered sheet took its page down
   EXPECT_EQ(agents_[1].enabled, 0);
+}
+
+// The log switches' check list: a line per enabled agent, checked as its
+// flag reads; a tick, Select All and Clear All change the line, and OK
+// hands each line's check to its agent, while Cancel hands on nothing.
+TEST_F(DocumentsPageTest, DebugDialogHandsEachAgentLinesCheckToItsFlagOnOk) {
+  using brindo::kIdcDebugAgents;
+  const brindo::LogSwitches logs = brindo::Logs();
+  const struct Case {
+    const char* name;
+    uint32_t before;
+    std::vector<UINT> clicks;  // 0: a tick on the agent's line
+    uint32_t after;
+  } cases[] = {
+      {"a tick turns it on", 0, {0, IDOK}, 1},
+      {"a tick turns it off", 1, {0, IDOK}, 0},
+      {"clear all", 1, {brindo::kIdcClearAll, IDOK}, 0},
+      {"select all", 0, {brindo::kIdcSelectAll, IDOK}, 1},
+      {"cancel", 0, {0, IDCANCEL}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRegValue(a_, "Debug", c.before);
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      EXPECT_EQ(d.Items(kIdcDebugAgents), std::vector<std::string>{"A-Pages"});
+      EXPECT_EQ(d.ItemCheck(kIdcDebugAgents, 0), static_cast<INT>(c.before));
+      for (UINT id : c.clicks) {
+        EXPECT_TRUE(id == 0 ? d.ToggleLineCheck(kIdcDebugAgents, 0) : d.Click(id));
+      }
+    });
+    brindo::CDebugDlg dlg(&agents_);
+    EXPECT_EQ(dlg.DoModal(), static_cast<INT>(c.clicks.back()));
+    EXPECT_EQ(Value(a_, "Debug"), c.after);
+  }
+  brindo::Logs() = logs;
 }
 
 TEST_F(DocumentsPageTest, AnAgentWhosePageRefusesStaysCheckedAndTabsAskBeforeChanging) {

@@ -303,7 +303,9 @@ bool PerformRemoteAction(const std::string& kind, HWND target,
       });
       return true;
     }
-    if (control_kind != "list") return Fail(error, "not a list");
+    if (control_kind != "list" && control_kind != "check list") return Fail(error, "not a list");
+    // A plain list has no boxes to tick.
+    if (kind == "check" && control_kind != "check list") return Fail(error, "not a check list");
     const bool list_view = info->class_name == "SysListView32";
     const INT selection = state->selection;
     const INT item_check = state->item_checks[static_cast<size_t>(line)];
@@ -479,7 +481,9 @@ bool PerformAction(const std::string& kind, HWND target,
       });
       return true;
     }
-    if (control_kind != "list") return Fail(error, "not a list");
+    if (control_kind != "list" && control_kind != "check list") return Fail(error, "not a list");
+    // A plain list has no boxes to tick.
+    if (kind == "check" && control_kind != "check list") return Fail(error, "not a check list");
     const bool list_view = info->class_name == "SysListView32";
     RunAndSettle([=] {
       if (GetListSelection(target) != line || kind == "pick") {

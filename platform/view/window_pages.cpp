@@ -91,10 +91,10 @@ class Form {
   std::string html_;
 };
 
-// What a check list's item check says: plain lists check 0 or 1; the
-// file agent's folder list keeps 1 included, 2 excluded, 3 partly
-// included, 4 fixed (a folder whose state follows another's).
-std::string ListCheckWord(INT check) {
+// What a list view's item check says: it holds the file agent's folder
+// states, 1 included, 2 excluded, 3 partly included, 4 fixed (a folder
+// whose state follows another's).
+std::string FolderCheckWord(INT check) {
   switch (check) {
     case 0:
     case 2:
@@ -255,29 +255,32 @@ std::optional<Shown> Remote(HWND hwnd) {
 void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
                     std::string* out);
 
-// `labels`: the control a static names, the next in the model's order when
-// that one takes typing or a choice; 0 when none.
-// A list whose lines carry checks: a check box per line, named by the
-// line's text, with the check's word beside it and a button that opens
-// the line (its double click).
+// A check list: a check box per line, named by the line's text, and a
+// button that opens the line (its double click). A check list box's
+// lines are checked as a check box is (0 clear, 1 checked, 2
+// indeterminate); a list view's carry the folder states, whose word is
+// shown beside the box.
 void RenderCheckList(const Shown& c, bool enabled, const std::string& token, std::string* out) {
+  const bool folder_states = c.class_name == "SysListView32";
   *out += "<ul class=\"checks\" id=\"" + InputId(c.hwnd) + "\"" +
           (c.label.empty() ? "" : " aria-label=\"" + MnemonicText(c.label) + "\"") + ">";
   for (size_t i = 0; i < c.items.size(); ++i) {
     const std::string index = std::to_string(i);
     const std::string box = InputId(c.hwnd) + "_" + index;
     const INT check = i < c.item_checks.size() ? c.item_checks[i] : 0;
-    const bool on = check == 1 || check == 3 || check == 4;
+    const bool on = folder_states ? check == 1 || check == 3 || check == 4 : check != 0;
+    const bool mixed = check == (folder_states ? 3 : 2);
     *out += std::string("<li") + (static_cast<INT>(i) == c.selection ? " class=\"sel\"" : "") +
             " data-line=\"" + index + "\">";
     *out += Form(token, c.hwnd, "check")
                 .Hidden("i", index)
                 .Raw("<input type=\"checkbox\" class=\"mark\" id=\"" + box +
                      "\" data-send data-check=\"" + std::to_string(check) + "\"" +
-                     (on ? " checked" : "") + (check == 3 ? " data-mixed" : "") +
+                     (on ? " checked" : "") + (mixed ? " data-mixed" : "") +
                      (enabled ? "" : " disabled") + "><label class=\"item\" for=\"" + box + "\">" +
-                     HtmlEscape(c.items[i]) + "</label> <span class=\"state\">" +
-                     ListCheckWord(check) + "</span>")
+                     HtmlEscape(c.items[i]) + "</label>" +
+                     (folder_states ? " <span class=\"state\">" + FolderCheckWord(check) + "</span>"
+                                    : std::string()))
                 .FallbackButton("Change", enabled);
     *out += Form(token, c.hwnd, "open")
                 .Hidden("i", index)
@@ -288,6 +291,8 @@ void RenderCheckList(const Shown& c, bool enabled, const std::string& token, std
   *out += "</ul>";
 }
 
+// `labels`: the control a static names, the next in the model's order when
+// that one takes typing or a choice; 0 when none.
 // `held`: for a group box, the controls it holds, rendered; `names`: the
 // one of them its caption labels, or 0.
 void RenderControl(const Shown& c, HWND labels, const std::string& token, int depth,
@@ -395,28 +400,24 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
     if (type == CBS_DROPDOWNLIST) {
       *out += Form(token, c.hwnd, "drop").Button("Open", enabled, " class=\"drop\"");
     }
+  } else if (kind == "check list") {
+    RenderCheckList(c, enabled, token, out);
   } else if (kind == "list") {
-    bool checks = c.class_name == "SysListView32";
-    for (INT check : c.item_checks) checks |= check != 0;
-    if (checks) {
-      RenderCheckList(c, enabled, token, out);
-    } else {
-      std::string options;
-      for (size_t i = 0; i < c.items.size(); ++i) {
-        options += "<option value=\"" + std::to_string(i) + "\"" +
-                   (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
-                   HtmlEscape(c.items[i]) + "</option>";
-      }
-      const size_t rows = std::clamp<size_t>(c.items.size(), 2, kMaxListRows);
-      *out += Form(token, c.hwnd, "pick")
-                  .Raw("<select name=\"i\" id=\"" + id + "\" size=\"" + std::to_string(rows) +
-                       "\" data-send" + off + ">" + options + "</select>")
-                  .FallbackButton("Pick", enabled);
-      if (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size()) {
-        *out += Form(token, c.hwnd, "open")
-                    .Hidden("i", std::to_string(c.selection))
-                    .Button("Open", enabled, " class=\"open\"");
-      }
+    std::string options;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      options += "<option value=\"" + std::to_string(i) + "\"" +
+                 (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
+                 HtmlEscape(c.items[i]) + "</option>";
+    }
+    const size_t rows = std::clamp<size_t>(c.items.size(), 2, kMaxListRows);
+    *out += Form(token, c.hwnd, "pick")
+                .Raw("<select name=\"i\" id=\"" + id + "\" size=\"" + std::to_string(rows) +
+                     "\" data-send" + off + ">" + options + "</select>")
+                .FallbackButton("Pick", enabled);
+    if (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size()) {
+      *out += Form(token, c.hwnd, "open")
+                  .Hidden("i", std::to_string(c.selection))
+                  .Button("Open", enabled, " class=\"open\"");
     }
   } else if (kind == "tab") {
     // One tab stop for the strip; the arrow keys move between its tabs.
@@ -491,7 +492,7 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
 bool TakesALabel(const Shown& c) {
   const std::string kind = ControlKind(c.class_name, c.style);
   return kind == "edit" || kind == "combo" || kind == "spin" || kind == "slider" ||
-         kind == "progress" || kind == "list";
+         kind == "progress" || kind == "list" || kind == "check list";
 }
 
 // Controls whose tops differ by at most this many pixels share a row.
@@ -681,7 +682,8 @@ std::string ControlKind(const std::string& class_name, DWORD style) {
         return "button";
     }
   }
-  if (class_name == "ListBox" || class_name == "SysListView32") return "list";
+  if (class_name == "ListBox") return "list";
+  if (class_name == kCheckListClass || class_name == "SysListView32") return "check list";
   if (class_name == "ComboBox") return "combo";
   if (class_name == "SysTreeView32") return "tree";
   if (class_name == "SysTabControl32") return "tab";

@@ -29,8 +29,9 @@ std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token);
 std::string MnemonicHtml(const std::string& text, std::string* key);
 
 // The kind a person sees for a control: "static", "edit", "check box",
-// "radio", "group", "button", "list", "combo", "tree", "tab", "spin",
-// "slider", "progress", "dialog", or the class name.
+// "radio", "group", "button", "list", "check list" (a check list box or a
+// list view: every line has a check box, whatever it holds now), "combo",
+// "tree", "tab", "spin", "slider", "progress", "dialog", or the class name.
 std::string ControlKind(const std::string& class_name, DWORD style);
 
 // What is open now that a page may bring forward, oldest first: each

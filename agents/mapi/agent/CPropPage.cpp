@@ -16,7 +16,7 @@ const DWORD kHelpIds[] = {
 
 CPropPage::CPropPage(std::shared_ptr<CMAPIRegistry> registry)
     : PropertyPageModel(kTemplate), registry_(std::move(registry)), enabled_(registry_ != nullptr) {
-  AddControl(kProfiles, "CheckListBox");
+  AddControl(kProfiles, kCheckListClass);
   AddControl(kIpps, "Button", "Index Password Protected Message Stores");
   AddControl(kPublic, "Button", "Index Exchange Public Folders");
   AddControl(kLabel, "Static", "Check which exchange profiles are to be indexed");

@@ -1,8 +1,8 @@
 // A second process for the window view's tests: a dialog "Peer settings"
 // published for other processes, with a static 10 "Name:", an edit 11, an
-// automatic check box 12 "&Notify", a check list 13 ("alpha" included,
-// "beta" excluded by the folder list's numbers 1 and 2), a combo 14 (red,
-// green), a button 15 "Ask" that asks "Really?" in a message box titled
+// automatic check box 12 "&Notify", a check list 13 ("alpha" checked,
+// "beta" not), a combo 14 (red, green), a button 15 "Ask" that asks
+// "Really?" in a message box titled
 // "Peer question", a combo 16 a person types in (history "old words"), a
 // drop-down list 17 whose face, clicked, opens a pop-up of its own below
 // it: a child dialog with tree 18 ("north" above "east", then "south"),
@@ -60,7 +60,7 @@ class PeerDialog : public lumora::DialogModel {
     AddControl(10, "Static", "Name:");
     AddControl(11, "Edit");
     AddControl(12, "Button", "&Notify", BS_AUTOCHECKBOX);
-    AddControl(13, "ListBox");
+    AddControl(13, kCheckListClass);
     AddControl(14, "ComboBox");
     AddControl(15, "Button", "Ask");
     AddControl(16, "ComboBox", "", CBS_DROPDOWN);
@@ -74,7 +74,6 @@ class PeerDialog : public lumora::DialogModel {
     AddItem(13, "alpha");
     AddItem(13, "beta");
     lumora::SetItemCheck(GetDlgItem(13), 0, 1);
-    lumora::SetItemCheck(GetDlgItem(13), 1, 2);
     AddItem(14, "red");
     AddItem(14, "green");
     AddItem(16, "old words");

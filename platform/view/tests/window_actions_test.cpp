@@ -1,14 +1,19 @@
 // A person's actions on a window page: a system menu item reaches its
-// window as WM_SYSCOMMAND, and a click made with Ctrl held is seen held by
-// the handlers it reaches; the page shows the system menu's items.
+// window as WM_SYSCOMMAND, a click made with Ctrl held is seen held by
+// the handlers it reaches, and a tick on a check list's line flips the
+// line and tells the list's parent; the page shows the system menu's
+// items and a check list's lines as check boxes.
 #include "platform/view/window_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
+#include "platform/controls.h"
 #include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/message.h"
@@ -27,6 +32,7 @@ class WindowActionsTest : public ::testing::Test {
     top_ = CreateWindowWithHandler("#32770", "Main", WS_VISIBLE, 0, 0,
                                    [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
                                      if (m == WM_SYSCOMMAND) system_ = static_cast<UINT>(w);
+                                     if (m == WM_COMMAND) command_ = static_cast<UINT>(w);
                                      if (m == WM_COMMAND && LOWORD(w) == kButton) {
                                        ctrl_ = GetKeyState(VK_CONTROL) < 0 ? 1 : 0;
                                      }
@@ -52,6 +58,7 @@ class WindowActionsTest : public ::testing::Test {
   HWND top_ = 0;
   HWND button_ = 0;
   std::atomic<UINT> system_{0};
+  std::atomic<UINT> command_{0};  // the last WM_COMMAND's wParam
   std::atomic<int> ctrl_{-1};
 };
 
@@ -92,6 +99,65 @@ TEST_F(WindowActionsTest, ClickCarriesCtrlToTheHandlers) {
   }
   // Let go once the handlers have run.
   EXPECT_TRUE(testing::Eventually([] { return GetKeyState(VK_CONTROL) >= 0; }));
+}
+
+// What a list is, not what its lines hold now, decides whether its lines
+// are check boxes: a check list box with no line checked shows them all
+// the same, as plain boxes named by the lines; a list view's show the
+// folder state's word too; a plain list shows none and takes no tick.
+TEST_F(WindowActionsTest, CheckListLinesAreCheckBoxesAndATickReachesTheList) {
+  constexpr UINT kList = 1049;
+  const std::string box = "<input type=\"checkbox\" class=\"mark\" id=\"c[0-9]+_1\" data-send ";
+  const struct Case {
+    const char* class_name;
+    std::vector<INT> checks;  // of the lines "alpha" and "beta"
+    std::string beta;         // how line "beta" shows (a regex)
+    bool words;               // the page shows state words
+    bool ticked;              // a tick on "beta" is taken
+    INT after;                // then the check of "beta"
+  } cases[] = {
+      {kCheckListClass,
+       {0, 0},
+       box + "data-check=\"0\"><label class=\"item\" for=\"c[0-9]+_1\">beta</label><noscript>",
+       false,
+       true,
+       1},
+      {kCheckListClass,
+       {1, 2},
+       box + "data-check=\"2\" checked data-mixed><label[^>]*>beta<",
+       false,
+       true,
+       0},
+      {"SysListView32",
+       {1, 2},
+       box + "data-check=\"2\"><label[^>]*>beta</label> <span class=\"state\">excluded<",
+       true,
+       true,
+       0},
+      {"ListBox", {0, 1}, "<option value=\"1\">beta</option>", false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.class_name + std::string(" ") + std::to_string(c.checks[1]));
+    const HWND list = CreateWindowEx(0, c.class_name, "", WS_VISIBLE, 0, 0, 0, 0, top_, kList);
+    ASSERT_NE(list, 0u);
+    for (size_t i = 0; i < c.checks.size(); ++i) {
+      AddListItem(list, i == 0 ? "alpha" : "beta");
+      SetItemCheck(list, static_cast<INT>(i), c.checks[i]);
+    }
+    const std::string page = RenderWindow(top_, "tok").value_or("");
+    EXPECT_TRUE(std::regex_search(page, std::regex(c.beta))) << page;
+    EXPECT_EQ(page.find("class=\"state\"") != std::string::npos, c.words) << page;
+    EXPECT_EQ(page.find("type=\"checkbox\" class=\"mark\"") != std::string::npos, c.ticked) << page;
+
+    command_ = 0;
+    std::string error;
+    EXPECT_EQ(PerformAction("check", list, {{"i", "1"}}, &error), c.ticked) << error;
+    if (c.ticked) {
+      EXPECT_TRUE(PumpUntil([&] { return command_ == MAKEWPARAM(kList, CLBN_CHKCHANGE); }));
+    }
+    EXPECT_EQ(GetItemCheck(list, 1), c.after);
+    DestroyWindow(list);
+  }
 }
 
 }  // namespace
