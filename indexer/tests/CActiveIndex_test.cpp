@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ACDR.h"
+#include "converters/quill/tests/hung_converter.h"
 #include "index/idx_api.h"
 #include "indexer/CIndex.h"
 #include "indexer/converter_client.h"
@@ -204,8 +206,14 @@ class CActiveIndexQuillTest : public QuillFixture {
   void SetUp() override {
     QuillFixture::SetUp();
     if (IsSkipped()) return;
+    // The wait's real-time part bounds a converter's end after QUIT; the
+    // commands time out only on a converter seen hung.
     client_ = std::make_unique<ConverterClient>(Options(1500));
     ASSERT_TRUE(client_->SetUp());
+    clock_ = std::make_unique<HungConverterClock>([this] {
+      const std::optional<pid_t> pid = client_->pid();
+      return pid.has_value() && quill::HungConverter(folder_, "hang.txt") == pid;
+    });
     CIndex::SetConverter(client_.get());
     vectors_.objectIndexStatus = RecordStatus;
     agents_.Add(kFolderAgent, &vectors_, /*safe_mode=*/1);
@@ -214,12 +222,14 @@ class CActiveIndexQuillTest : public QuillFixture {
   void TearDown() override {
     CIndex::SetAgentTable(nullptr);
     CIndex::SetConverter(nullptr);
+    clock_.reset();
   }
 
   AGENT_VECTORS vectors_{};
   FakeAgents agents_;
   Owner owner_;
   std::unique_ptr<ConverterClient> client_;
+  std::unique_ptr<HungConverterClock> clock_;  // goes before client_, which it reads
 };
 
 TEST_F(CActiveIndexQuillTest, ConverterPathReportsEveryOutcome) {
