@@ -470,7 +470,13 @@ bool IsStale(const std::string& name) {
   struct stat st;
   const std::string path = EndpointPath(name);
   if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
-  return time(nullptr) - st.st_mtime >= kStaleAfterSeconds;
+  // To the nanosecond: in whole seconds, an endpoint made just before a
+  // second's turn would already look a second old.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t age_ns = (static_cast<int64_t>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000 +
+                         (now.tv_nsec - st.st_mtim.tv_nsec);
+  return age_ns >= static_cast<int64_t>(kStaleAfterSeconds) * 1000000000;
 }
 
 std::optional<RemoteWindow> Describe(HWND hwnd, bool remove_stale) {

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -344,7 +345,14 @@ TEST(WindowEndpointTest, EndpointOfDeadProcessIsRemovedWhenFound) {
   ASSERT_EQ(lstat(dead.c_str(), &st), 0);
   MakeOld(dead);
 
-  // A socket that nobody answers on yet but that was made just now stays.
+  // A socket that nobody answers on yet but that was made just now stays,
+  // even when it was made just before a second's turn and is looked at
+  // just after it.
+  timespec made{};
+  for (clock_gettime(CLOCK_REALTIME, &made); made.tv_nsec < 900000000;
+       clock_gettime(CLOCK_REALTIME, &made)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   const std::string fresh = EndpointOf(0xABCDEF);
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -352,6 +360,7 @@ TEST(WindowEndpointTest, EndpointOfDeadProcessIsRemovedWhenFound) {
   strncpy(addr.sun_path, fresh.c_str(), sizeof addr.sun_path - 1);
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   close(fd);
+  while (time(nullptr) == made.tv_sec) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   EXPECT_EQ(FindWindow(nullptr, kTitle), 0u);
   EXPECT_NE(lstat(dead.c_str(), &st), 0);
