@@ -105,20 +105,25 @@ void RunSent(const std::shared_ptr<ThreadQueue>& me, const std::shared_ptr<SentM
   Complete(sm, r);
 }
 
+// Runs every message sent to `q`'s thread that is waiting, oldest first,
+// with `lk` (which holds q->mu) released while each runs.
+void RunWaitingSent(const std::shared_ptr<ThreadQueue>& q, std::unique_lock<std::mutex>& lk) {
+  while (!q->incoming.empty()) {
+    auto sm = q->incoming.front();
+    q->incoming.pop_front();
+    lk.unlock();
+    RunSent(q, sm);
+    lk.lock();
+  }
+}
+
 // Takes the next message into *out. With `wait` blocks until one comes.
 // Returns false when there is none (only without `wait`).
 bool NextMessage(MSG* out, HWND filter, UINT min, UINT max, UINT remove, bool wait) {
   auto q = CurrentQueue();
   std::unique_lock<std::mutex> lk(q->mu);
   for (;;) {
-    if (!q->incoming.empty()) {
-      auto sm = q->incoming.front();
-      q->incoming.pop_front();
-      lk.unlock();
-      RunSent(q, sm);
-      lk.lock();
-      continue;
-    }
+    RunWaitingSent(q, lk);
     for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
       if (!Matches(*it, filter, min, max)) continue;
       *out = *it;
@@ -157,13 +162,7 @@ bool NextMessage(MSG* out, HWND filter, UINT min, UINT max, UINT remove, bool wa
 // messages on the way.
 bool HasInput(const std::shared_ptr<ThreadQueue>& q, std::unique_lock<std::mutex>& lk,
               uint64_t* earliest) {
-  while (!q->incoming.empty()) {
-    auto sm = q->incoming.front();
-    q->incoming.pop_front();
-    lk.unlock();
-    RunSent(q, sm);
-    lk.lock();
-  }
+  RunWaitingSent(q, lk);
   if (!q->posted.empty() || q->quit) return true;
   const uint64_t now = GetClock()->NowMs();
   *earliest = UINT64_MAX;
@@ -592,13 +591,7 @@ void RunSentMessages(DWORD timeout_ms) {
   const uint64_t deadline = DeadlineAfter(timeout_ms);
   std::unique_lock<std::mutex> lk(q->mu);
   for (;;) {
-    while (!q->incoming.empty()) {
-      auto sm = q->incoming.front();
-      q->incoming.pop_front();
-      lk.unlock();
-      RunSent(q, sm);
-      lk.lock();
-    }
+    RunWaitingSent(q, lk);
     if (GetClock()->NowMs() >= deadline) return;
     GetClock()->WaitUntil(lk, q->cv, deadline);
   }
