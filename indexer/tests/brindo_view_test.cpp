@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -119,6 +120,16 @@ std::string SetField(unsigned id, const std::string& value) {
 constexpr char kOnDesktop[] =
     "location.pathname==='/' && document.querySelector('h1') && "
     "document.querySelector('h1').textContent==='Desktop'";
+
+// The schedule the settings hold; none when it is missing or malformed.
+std::optional<indexer::ScheduleRecord> StoredSchedule() {
+  std::vector<uint8_t> bytes(64);
+  uint32_t size = 0;
+  if (!GetRegValue(indexer::IndexerKey().c_str(), "Schedule", bytes.data(), bytes.size(), &size)) {
+    return std::nullopt;
+  }
+  return indexer::ScheduleRecord::Decode(bytes.data(), size);
+}
 
 // The ports a serving indexer prints, once it has printed both: the
 // settings address comes first, the search address last.
@@ -255,11 +266,7 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
     EXPECT_EQ(server.Wait(60000), 0) << server.Output();
   }
 
-  std::vector<uint8_t> bytes(64);
-  uint32_t size = 0;
-  ASSERT_TRUE(
-      GetRegValue(indexer::IndexerKey().c_str(), "Schedule", bytes.data(), bytes.size(), &size));
-  const auto schedule = indexer::ScheduleRecord::Decode(bytes.data(), size);
+  const auto schedule = StoredSchedule();
   ASSERT_TRUE(schedule.has_value());
   EXPECT_EQ(schedule->kind(), indexer::kScheduleDaily);
   EXPECT_EQ(schedule->words[8], 7u);
@@ -367,11 +374,7 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(60000), 0) << server.Output();
 
-  std::vector<uint8_t> bytes(64);
-  uint32_t size = 0;
-  ASSERT_TRUE(
-      GetRegValue(indexer::IndexerKey().c_str(), "Schedule", bytes.data(), bytes.size(), &size));
-  const auto schedule = indexer::ScheduleRecord::Decode(bytes.data(), size);
+  const auto schedule = StoredSchedule();
   ASSERT_TRUE(schedule.has_value());
   EXPECT_EQ(schedule->kind(), indexer::kScheduleWeekly);
   EXPECT_EQ(schedule->words[2], 21u);
