@@ -124,7 +124,7 @@ bool AListener::ReadHead(Waiting& waiting) {
   ssize_t n = waiting.connection.ReadAvailable(buf, want);
   if (n > 0) {
     waiting.head.append(buf, static_cast<size_t>(n));
-    return HeadComplete(waiting.head) || waiting.head.size() >= kMaxRequestHead;
+    return lumora::HeadLength(waiting.head) != 0 || waiting.head.size() >= kMaxRequestHead;
   }
   if (n == 0) return true;  // the peer has finished sending
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;

@@ -120,7 +120,14 @@ bool CDispatcherApp::TakeRunMutex() {
     DWORD r = WaitForSingleObject(run_mutex_, 100);
     mutex_held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
   }
-  if (mutex_held_) Config().SetMayWrite(true);
+  if (mutex_held_) {
+    Config().SetMayWrite(true);
+  } else {
+    // The handle is kept only while the mutex is ours: a later start opens
+    // the name afresh, in the runtime folder of that moment.
+    CloseHandle(run_mutex_);
+    run_mutex_ = nullptr;
+  }
   return mutex_held_;
 }
 
@@ -256,6 +263,8 @@ unsigned CDispatcherApp::StopServer() {
     }
   }
   ReleaseMutex(run_mutex_);
+  CloseHandle(run_mutex_);
+  run_mutex_ = nullptr;
   mutex_held_ = false;
   Config().SetMayWrite(false);
   started_ = false;

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "platform/fs.h"
+#include "platform/html_escape.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
-#include "platform/view/http_request.h"
 
 namespace lumora {
 namespace {
@@ -121,13 +121,13 @@ bool RegisterDesktopFileType(const DesktopFileType& type, const std::vector<std:
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
       "  <mime-type type=\"" +
-      view::HtmlEscape(type.mime_type) +
+      HtmlEscape(type.mime_type) +
       "\">\n"
       "    <comment>" +
-      view::HtmlEscape(type.comment) +
+      HtmlEscape(type.comment) +
       "</comment>\n"
       "    <glob pattern=\"" +
-      view::HtmlEscape(type.pattern) +
+      HtmlEscape(type.pattern) +
       "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";

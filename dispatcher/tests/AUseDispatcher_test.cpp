@@ -1,10 +1,11 @@
 // The server's start-up steps (default browser, agents and field lists,
-// proxy), UpdateLoadedAgents, the quick viewer's temporary copies and the
-// request files of offline pages.
+// proxy, a start while another process serves), UpdateLoadedAgents, the
+// quick viewer's temporary copies and the request files of offline pages.
 #include "dispatcher/AUseDispatcher.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,7 +18,9 @@
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/result_agent.h"
 #include "platform/paths.h"
+#include "platform/sync.h"
 #include "platform/testing/test_root.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -74,6 +77,53 @@ TEST_F(AUseDispatcherTest, NoProxyIsHandedOverWhenNoneIsUsed) {
   SetRegValue(kDispatcherKey, "ProxyURL", CString("proxy.example:8080"));
   Start({{"UseProxy", 0}});
   EXPECT_TRUE(Config().WebProxyURL().IsEmpty());
+}
+
+// While another process serves (it holds the run mutex), a start answers 2
+// and takes nothing over: no listener, no running control window, no
+// published port. Once that process has gone, a start takes the server.
+TEST_F(AUseDispatcherTest, StartAnswersTwoWhileAnotherProcessHoldsTheRunMutex) {
+  InstallSettings(ShippedTemplate(), {{"Port", FreePort()}});
+  tree_ = BuildTree();
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // Taken as a running server takes it (the name may exist already).
+    HANDLE m = CreateMutex(nullptr, FALSE, "LMS_Dispatcher_Run_Mutex");
+    char c = m != nullptr && WaitForSingleObject(m, 5000) == WAIT_OBJECT_0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    // Held until the test has tried to start.
+    _exit(read(done[0], &c, 1) == 1 ? 0 : 2);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  EXPECT_EQ(held, 'y');
+  AUseDispatcher::SetServerHost(true);
+  unsigned second = 0;
+  {
+    AUseDispatcher use;
+    second = use.Start();
+    EXPECT_FALSE(DispatcherApp().MutexHeld());
+    EXPECT_EQ(FindWindow(nullptr, "Running Dispatcher Update Window"), 0u);
+    EXPECT_EQ(AUseDispatcher::PublishedPort(), 0);
+  }
+  EXPECT_EQ(second, 2u);
+  char c = 'x';
+  ASSERT_EQ(write(done[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  {
+    AUseDispatcher use;
+    EXPECT_EQ(use.Start(), 0u);
+    EXPECT_TRUE(DispatcherApp().MutexHeld());
+    EXPECT_NE(AUseDispatcher::PublishedPort(), 0);
+  }
+  AUseDispatcher::SetServerHost(false);
 }
 
 // Other processes learn the bound port, not the setting: the server

@@ -242,8 +242,9 @@ int Status(const std::string& reply) {
 
 // Request heads that would open an indexed file, from another site or
 // naming a second host: heads that end within the limit are refused as
-// they are; longer ones are refused unread (431), even where the line
-// that tells another site's request lies across the limit.
+// they are (a second Host line as a malformed head); longer ones are
+// refused unread (431), even where the line that tells another site's
+// request lies across the limit.
 TEST_F(ResultDisplayTest, NoHostileHeadOpensAnythingWhateverItsLength) {
   Start({FileDoc(path_)});
   const std::string request = "GET /?req=r&launch=app&oid=" + FileOid(path_) + " HTTP/1.0\r\n";
@@ -261,15 +262,15 @@ TEST_F(ResultDisplayTest, NoHostileHeadOpensAnythingWhateverItsLength) {
   struct Case {
     const char* what;
     std::string head;
-    int status;  // 0: closed without a reply
+    int status;
   } cases[] = {
       {"8,191 bytes", last(8191), 403},
       {"8,192 bytes", last(8192), 403},
       {"8,193 bytes", last(8193), 431},
       {"20,000 bytes, Sec-Fetch-Site across the limit", padded(20000, 8180), 431},
-      {"foreign second Host", request + host + "Host: evil.example\r\n\r\n", 0},
-      {"foreign first Host", request + "Host: evil.example\r\n" + host + "\r\n", 0},
-      {"our Host twice", request + host + host + "\r\n", 0},
+      {"foreign second Host", request + host + "Host: evil.example\r\n\r\n", 400},
+      {"foreign first Host", request + "Host: evil.example\r\n" + host + "\r\n", 400},
+      {"our Host twice", request + host + host + "\r\n", 400},
       {"an image of our own page",
        request + host +
            "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: "
@@ -285,7 +286,6 @@ TEST_F(ResultDisplayTest, NoHostileHeadOpensAnythingWhateverItsLength) {
     SCOPED_TRACE(c.what);
     std::string reply = Send(c.head);
     EXPECT_EQ(Status(reply), c.status) << reply.substr(0, 200);
-    if (c.status == 0) EXPECT_EQ(reply, "");
   }
   // A last request, a person's click on our page: its call is the only one.
   EXPECT_EQ(Get("req=r&launch=app&oid=" + FileOid(path_),

@@ -38,6 +38,12 @@ constexpr char kFetchedHeader[] =
     "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
     "frame-ancestors 'self'\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: "
     "0\r\n\r\n";
+// An engine's default page: sandboxed, its forms kept.
+constexpr char kEngineHeader[] =
+    "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
+    "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
+    "frame-ancestors 'self'; sandbox allow-forms\r\nX-Content-Type-Options: nosniff\r\n"
+    "Pragma: no-cache\r\nExpires: 0\r\n\r\n";
 constexpr char kOwnHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: frame-ancestors 'self'\r\n"
@@ -365,7 +371,7 @@ TEST_F(WebAccessTest, DefaultPageOfAWebSpace) {
   Start(engine.port());
   std::string url = "http://127.0.0.1:" + std::to_string(engine.port()) + "/cgi-bin/query?TIV=";
   std::string reply = Get("req=d&svc=" + std::to_string(Space(1005)));
-  EXPECT_EQ(reply, kFetchedHeader + CExternalConnection::MakeBaseTag(CString(url)).str() +
+  EXPECT_EQ(reply, kEngineHeader + CExternalConnection::MakeBaseTag(CString(url)).str() +
                        "<html><body>\r\n<FORM action=\"http://127.0.0.1:" + std::to_string(port_) +
                        "/\">\r\n</body></html>\r\n");
 

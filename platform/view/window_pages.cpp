@@ -14,12 +14,12 @@
 #include "platform/controls.h"
 #include "platform/dir_walk.h"
 #include "platform/edit_control.h"
+#include "platform/html_escape.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
 #include "platform/notify_icon.h"
 #include "platform/paths.h"
 #include "platform/tree_control.h"
-#include "platform/view/http_request.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
