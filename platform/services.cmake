@@ -2,6 +2,7 @@
 # shared memory, processes, sockets, libraries and files.
 list(APPEND PLATFORM_SOURCES
   child_reaper.cpp
+  command_line.cpp
   fd.cpp
   head_gatherer.cpp
   kernel_object.cpp
@@ -19,6 +20,7 @@ list(APPEND PLATFORM_SOURCES
   sync.cpp
   tcp.cpp)
 list(APPEND PLATFORM_TESTS
+  tests/command_line_test.cpp
   tests/fd_test.cpp
   tests/head_gatherer_test.cpp
   tests/mapped_file_test.cpp
