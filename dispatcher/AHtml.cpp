@@ -42,6 +42,14 @@ std::shared_ptr<const AHtmlTemplate> current_template;  // guarded by template_m
 
 bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
+// A control byte other than tab and line ends: never text a page may carry
+// (an escape sequence, a bell from a name), so it is shown as U+FFFD.
+bool IsControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F;
+}
+constexpr char kReplacementReference[] = "&#65533;";
+
 // A location as a person reads it. Message stores name their folders as the
 // Windows design joined them, "Store\\Folder" with "\\"; on this system
 // folders are shown with "/", one between two names. File paths (which
@@ -253,6 +261,8 @@ CString AHtml::HtmlEscape(const CString& text) {
       default:
         if (High(c))
           AppendReference(out, static_cast<unsigned char>(c));
+        else if (IsControl(c))
+          out += kReplacementReference;
         else
           out += c;
     }

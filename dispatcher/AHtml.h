@@ -63,7 +63,8 @@ class DISPATCHER_EXPORT AHtml {
 
   // "http://127.0.0.1:<port>/?".
   static CString ServerUrl();
-  // "<", ">", "&", '"' as entities; bytes from 0x80 as character references.
+  // "<", ">", "&", '"' as entities; bytes from 0x80 as character references;
+  // control bytes other than tab, CR and LF as U+FFFD.
   static CString HtmlEscape(const CString& text);
   // Bytes from 0x80 as character references, all else unchanged.
   static CString ProtectHigh(const CString& text);

@@ -331,6 +331,9 @@ void CConnection::DispatchRequest() {
               kind == kRequestConnect || kind == kRequestFetch;
   const bool other_site = FromOtherSite(head_, port_);
   may_change_settings_ = !other_site;
+  // Request files (offline pages) are made only for this server's own
+  // navigations: another site's request or a page's image makes none.
+  if (other_site || NotANavigation(head_)) request_->Forget("offline");
   if (acts && other_site) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Request from another site refused");
     WriteErrorPage(403, kStrProcessingError);

@@ -2,6 +2,7 @@
 # shared memory, processes, sockets, libraries and files.
 list(APPEND PLATFORM_SOURCES
   child_reaper.cpp
+  command_line.cpp
   fd.cpp
   head_gatherer.cpp
   html_escape.cpp
@@ -21,6 +22,7 @@ list(APPEND PLATFORM_SOURCES
   sync.cpp
   tcp.cpp)
 list(APPEND PLATFORM_TESTS
+  tests/command_line_test.cpp
   tests/fd_test.cpp
   tests/head_gatherer_test.cpp
   tests/http_request_test.cpp

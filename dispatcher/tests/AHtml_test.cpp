@@ -205,6 +205,25 @@ TEST(AHtml, FormatBlockFillsResultPlaceholders) {
   EXPECT_STREQ(AHtml().FormatBlock("\x99", decoder, r), "");
 }
 
+// A name or text with control bytes (an attachment named with an escape
+// sequence and a bell) reaches the page with each shown as U+FFFD.
+TEST(AHtml, ControlBytesNeverReachThePage) {
+  InstallSettings(MakeTemplate({}));
+  CRequestParser request("req=s&svc=4&pg=q&q=x");
+  CKEMDecoder decoder(CResult::kLocal, true);
+  AHtml page(&request);
+  CResult r(CResult::kLocal, 1);
+  r.title = "a\x1b]0;owned\x07.pdf";
+  r.location = "Mail\\In\x1b[2Jbox";
+  r.abstract =
+      "tab\tline\r\nnul\x01"
+      "del\x7f";
+  const std::string bad = "&#65533;";
+  EXPECT_EQ(page.FormatBlock("\x99|\x8f|\x90", decoder, r).str(),
+            "a" + bad + "]0;owned" + bad + ".pdf|Mail/In" + bad + "[2Jbox|tab\tline\r\nnul" + bad +
+                "del" + bad);
+}
+
 // Folders of a message store are shown with "/", one between two names;
 // file paths (a "\\" may be part of a name) and URLs are shown as stored.
 TEST(AHtml, LocationsAreShownWithSlashes) {

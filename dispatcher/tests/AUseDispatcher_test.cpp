@@ -329,4 +329,33 @@ TEST(RequestFile, OfflineResultLinksPointToRequestFiles) {
       << quick;
 }
 
+// The request files are bounded: past kMaxRequestFiles the least recently
+// used one goes, a request asked again keeps its file, and a file removed
+// behind the server's back is made again.
+TEST(RequestFile, SameRequestSameFileAndTheLeastRecentlyUsedGo) {
+  InstallSettings(MakeTemplate({}));
+  const CString kept = WriteRequestFile(kRequestShow, "link 0");
+  ASSERT_FALSE(kept.IsEmpty());
+  EXPECT_EQ(WriteRequestFile(kRequestShow, "link 0"), kept);
+  EXPECT_NE(WriteRequestFile(kRequestQuickView, "link 0"), kept);
+  std::vector<CString> made;
+  for (size_t i = 1; i < kMaxRequestFiles + 10; ++i) {
+    made.push_back(WriteRequestFile(kRequestShow, CString("link " + std::to_string(i))));
+    if (i % 100 == 0) {
+      EXPECT_EQ(WriteRequestFile(kRequestShow, "link 0"), kept);
+    }
+  }
+  EXPECT_EQ(RequestFiles().size(), kMaxRequestFiles);
+  EXPECT_EQ(RequestFiles().count(kept.str()), 1u);
+  EXPECT_EQ(ReadFile(kept.str()), EncodeRequestFile(kRequestShow, "link 0"));
+  // The quick-view file and links 1 to 10 were the least recently used.
+  EXPECT_EQ(RequestFiles().count(made[9].str()), 0u);
+  EXPECT_EQ(RequestFiles().count(made[10].str()), 1u);
+  std::filesystem::remove(made.back().str());
+  const CString last("link " + std::to_string(made.size()));
+  const CString again = WriteRequestFile(kRequestShow, last);
+  EXPECT_EQ(ReadFile(again.str()), EncodeRequestFile(kRequestShow, last));
+  EXPECT_EQ(RequestFiles().size(), kMaxRequestFiles);
+}
+
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/message_param.h"
 #include "platform/person.h"
 #include "platform/registry.h"
+#include "platform/shell_open.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 
@@ -409,6 +410,11 @@ class MapiShowTest : public MapiPageTest {
     old_path_ = std::getenv("PATH");
     setenv("PATH", (root_ + "/bin:" + old_path_).c_str(), 1);
     Load();
+    Walk();
+  }
+  // The handles of the store's messages and attachments, by message file
+  // and extension ("1.m", "1.m.pdf").
+  void Walk() {
     for (const std::string& data : WalkHandles(v, 4096)) {
       Buffer b(static_cast<uint32_t>(data.size()));
       std::copy(data.begin(), data.end(), b.bytes.begin() + 4);
@@ -602,6 +608,35 @@ TEST_F(MapiShowTest, AnAttachmentsNameReachesTheOpenerCleaned) {
   EXPECT_EQ(ReadFile(attachment), "plain text");
 }
 
+// A request file for the launcher in a mail is saved, never opened: the
+// desktop would hand it to the launcher, and its request to the server.
+TEST_F(MapiShowTest, ARequestFileAttachmentIsSavedNotOpened) {
+  std::ofstream(maildir_ + "/cur/4.m:2,S", std::ios::binary)
+      << Mime("Offline page",
+              "--B\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
+              "Content-Disposition: attachment; filename=\"x.trovix\"\n\n"
+              "AAAAAGh0dHA6Ly8xMjcuMC4wLjE6NzY1NC8/cmVxPXImbGF1bmNoPWFwcCZvaWQ9MDA=\n");
+  Walk();
+  std::vector<std::string> opened;
+  const lumora::ShellOpener old = lumora::SetShellOpener([&opened](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  });
+  boxes.clear();
+  const int32_t result = Run("4.m.tro");
+  lumora::SetShellOpener(old);
+  EXPECT_EQ(result, 0);
+  // Only the message itself is opened.
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(fs::path(opened[0]).filename(), "message.eml");
+  ASSERT_EQ(boxes.size(), 1u);
+  const size_t at = boxes[0].find(MailViewFolder());
+  ASSERT_NE(at, std::string::npos) << boxes[0];
+  EXPECT_EQ(fs::path(boxes[0].substr(at)).filename(), "x.trovix");
+  EXPECT_EQ(ReadFile(boxes[0].substr(at)),
+            std::string("\0\0\0\0", 4) + "http://127.0.0.1:7654/?req=r&launch=app&oid=00");
+}
+
 TEST(MapiShowNames, AttachmentNamesAndRunnableFiles) {
   const struct {
     const char* name;
@@ -624,6 +659,7 @@ TEST(MapiShowNames, AttachmentNamesAndRunnableFiles) {
   EXPECT_TRUE(IsRunnable("x",
                          "\x7f"
                          "ELF..."));
+  EXPECT_TRUE(IsRunnable("x.TROVIX", ""));
   EXPECT_FALSE(IsRunnable("report.pdf", "%PDF"));
 }
 
