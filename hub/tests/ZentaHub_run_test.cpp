@@ -347,6 +347,14 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
     EXPECT_EQ(browser.Eval("String([].slice.call(document.querySelectorAll('button'))"
                            ".filter(function(b){return b.textContent.trim()==='_'}).length)"),
               "0");
+    // What the bar hides is not shown: Refine, which this space does not
+    // offer, and the advanced row with its dates.
+    for (unsigned id : {1017u, 1021u, 1035u}) {
+      EXPECT_EQ(browser.Eval("getComputedStyle(document.querySelector('" + ControlSel(id, "") +
+                             "'.trim())).display"),
+                "none")
+          << id;
+    }
     for (const char* name : {"Find Similar", "Summarize", "Help"}) {
       EXPECT_EQ(browser.Eval("String(!![].slice.call(document.querySelectorAll("
                              "'div.toolbar button')).find(function(b){return b.textContent===" +
