@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "applib/AExpandQuery.h"
-#include "applib/CCgiText.h"
 #include "applib/AParseQuery.h"
+#include "applib/CCgiText.h"
 #include "common/agent_contract.h"
 #include "common/query_status.h"
 #include "common/query_syntax.h"

@@ -44,8 +44,8 @@ BOOL CCoolToolBar::SetButtons(const UINT* ids, int count) {
   for (int i = 0; i < count; ++i) {
     HWND window = 0;
     if (ids[i] != ID_SEPARATOR && m_hWnd != 0) {
-      window = CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, button_.cx,
-                              button_.cy, m_hWnd, ids[i]);
+      window = CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, button_.cx, button_.cy,
+                              m_hWnd, ids[i]);
       if (window == 0) ok = FALSE;
     }
     buttons_.push_back(Button{ids[i], false, window});

@@ -377,8 +377,7 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
     ASSERT_EQ(browser.Act("(function(){var b=" + new_search + ";b.click();return 'yes'})()"),
               "yes");
     ASSERT_TRUE(browser.Open(bar_address));
-    EXPECT_TRUE(browser.WaitFor(bar_page + "&&document.querySelector('" + query +
-                                "').value===''"))
+    EXPECT_TRUE(browser.WaitFor(bar_page + "&&document.querySelector('" + query + "').value===''"))
         << browser.Eval("document.body.innerHTML");
   }
 

@@ -635,8 +635,8 @@ TEST_F(BarTest, OptionsAboutHelpCloseAndTheRightClickMenu) {
     heard.clear();
     SendMessage(bar, WM_COMMAND, c.command, 0);
     Pump();
-    const std::vector<std::pair<UINT, WPARAM>> expected = {
-        {c.asked, 0}, {WM_SETFOCUS, static_cast<WPARAM>(bar)}};
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{c.asked, 0},
+                                                           {WM_SETFOCUS, static_cast<WPARAM>(bar)}};
     EXPECT_EQ(expected, heard);
   }
 
@@ -693,7 +693,8 @@ TEST_F(BarTest, AMissingCommandObjectShowsItsMessage) {
       {CDlgZentaBar::kCmdFindSimilar, 6, "Cannot find any similar documents."},
       {CDlgZentaBar::kCmdSummarize, 5, "This could not be summarized."},
       {CDlgZentaBar::kCmdReferring, 3, "Cannot find pages that refer (contain links) to this one."},
-      {CDlgZentaBar::kCmdSiteURLs, 4, "Cannot find pages at the same site as the current document."},
+      {CDlgZentaBar::kCmdSiteURLs, 4,
+       "Cannot find pages at the same site as the current document."},
       {CDlgZentaBar::kCmdRemember, 0, "Cannot index this page."},
   };
   for (const auto& c : cases) {
@@ -795,8 +796,12 @@ TEST_F(BarTest, ContextHelpOverEachToolBarButtonGivesItsTopic) {
       if (how[0] == 'm') {
         RECT r{};
         GetWindowRect(button, &r);
-        HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<INT>(AFX_IDW_TOOLBAR),
-                      tool_bar.GetSafeHwnd(), 0, POINT{r.left + 2, r.top + 2}};
+        HELPINFO info{sizeof(HELPINFO),
+                      HELPINFO_WINDOW,
+                      static_cast<INT>(AFX_IDW_TOOLBAR),
+                      tool_bar.GetSafeHwnd(),
+                      0,
+                      POINT{r.left + 2, r.top + 2}};
         lumora::ScopedParam token(&info);
         SendMessage(bar_.GetSafeHwnd(), WM_HELP, 0, token.param());
       } else {
@@ -848,8 +853,9 @@ TEST(LMMenuButtonTest, DrawsItsPressedImageOnlyWhilePressed) {
   // The bar's part: the menu opens, and the button is drawn meanwhile.
   const auto draw = [&] {
     lumora::DeviceContext dc;
-    DRAWITEMSTRUCT dis{ODT_BUTTON, 1015, 0, ODA_DRAWENTIRE, ODS_FOCUS, button.GetHwnd(), &dc,
-                       RECT{0, 0, 20, 20}, 0};
+    DRAWITEMSTRUCT dis{
+        ODT_BUTTON,         1015, 0, ODA_DRAWENTIRE, ODS_FOCUS, button.GetHwnd(), &dc,
+        RECT{0, 0, 20, 20}, 0};
     lumora::ScopedParam p(&dis);
     SendMessage(button.GetHwnd(), OCM_DRAWITEM, 0, p.param());
     drawn.push_back(dc.records().empty() ? "" : dc.records()[0].what);

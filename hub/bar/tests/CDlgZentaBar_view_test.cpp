@@ -159,8 +159,9 @@ class BarViewTest : public ::testing::Test {
     return topics_;
   }
 
-  static constexpr char kOnBar[] = "document.querySelector('section.dialog h1') && "
-                                   "document.querySelector('div.toolbar')";
+  static constexpr char kOnBar[] =
+      "document.querySelector('section.dialog h1') && "
+      "document.querySelector('div.toolbar')";
 
   hub::testing::TestCommandHost host_;
   CountingPlugIn plug_ins_[8];
@@ -220,8 +221,8 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
     ASSERT_TRUE(Eventually([&] { return Topics().size() == before + 1; }));
     EXPECT_EQ(Topics().back(), b.topic);
     const std::string shown = "Topic " + std::to_string(b.topic);
-    ASSERT_TRUE(browser.WaitFor("document.body.textContent.includes(" +
-                                PipeBrowser::Quote(shown) + ")"))
+    ASSERT_TRUE(
+        browser.WaitFor("document.body.textContent.includes(" + PipeBrowser::Quote(shown) + ")"))
         << browser.Eval("document.body.innerHTML");
     ASSERT_EQ(browser.Act(Click(ControlSel(IDOK, "button"))), "yes");
     ASSERT_TRUE(browser.WaitFor(kOnBar)) << browser.Eval("document.body.innerHTML");
@@ -235,8 +236,8 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
                         ");if(!f)return 'no';f.value='heron';"
                         "f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
             "yes");
-  ASSERT_TRUE(browser.WaitFor("document.querySelector(" + PipeBrowser::Quote(query) +
-                              ").value==='heron'"));
+  ASSERT_TRUE(
+      browser.WaitFor("document.querySelector(" + PipeBrowser::Quote(query) + ").value==='heron'"));
   ASSERT_EQ(browser.Act(Click(ControlSel(CDlgZentaBar::kMenuButton, "button"))), "yes");
   const std::string new_search =
       "[].slice.call(document.querySelectorAll('section.menu li.item button'))"

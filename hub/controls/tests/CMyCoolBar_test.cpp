@@ -183,8 +183,9 @@ TEST(CMyCoolBar, ToolBarButtonsAreButtonsWhoseClicksReachTheFrame) {
                 static_cast<LPARAM>(tb.ButtonWindow(command)));
   };
   click(32787);
-  EXPECT_EQ(commands, (std::vector<std::pair<UINT, LPARAM>>{
-                          {32787, static_cast<LPARAM>(tb.ButtonWindow(32787))}}));
+  EXPECT_EQ(
+      commands,
+      (std::vector<std::pair<UINT, LPARAM>>{{32787, static_cast<LPARAM>(tb.ButtonWindow(32787))}}));
   tb.UpdateButtons([](UINT command) { return command != 32787; });
   EXPECT_FALSE(tb.IsButtonEnabled(32787));
   EXPECT_TRUE(tb.IsButtonEnabled(32786));

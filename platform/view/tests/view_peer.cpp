@@ -17,8 +17,8 @@
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "platform/message.h"
 #include "platform/menu.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/tree_control.h"
 #include "platform/window.h"

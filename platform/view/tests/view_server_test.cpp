@@ -795,8 +795,9 @@ TEST_F(ViewServerTest, AnotherProcesssMenuOpensAsAWindowWhoseButtonsChoose) {
     }));
     const std::string page = Page(menu);
     EXPECT_TRUE(std::regex_search(
-        page, std::regex("<button[^>]*><u>O</u>pen</button>.*<button disabled[^>]*>Gr<u>e</u>y</button>"
-                         ".*More.*<button[^>]*><u>D</u>eep</button>.*<button>Dismiss</button>")))
+        page,
+        std::regex("<button[^>]*><u>O</u>pen</button>.*<button disabled[^>]*>Gr<u>e</u>y</button>"
+                   ".*More.*<button[^>]*><u>D</u>eep</button>.*<button>Dismiss</button>")))
         << page;
     const HWND button = FindWindowEx(menu, 0, "Button", item[0] == 'O' ? "&Open" : item);
     ASSERT_NE(button, 0u);
