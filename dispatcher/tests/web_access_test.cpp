@@ -305,13 +305,27 @@ TEST_F(WebAccessTest, FailuresGiveTheirPages) {
   std::string base = "<BASE HREF=\"http://127.0.0.1:" + std::to_string(slow.port()) + "/\">\n";
   EXPECT_EQ(Search(1005), kFetchedHeader + base + slow_body + kPageEnd);
 
-  // No host in ScopeTree\Hosts: nothing to open.
+  // No host in ScopeTree\Hosts: no engine is asked; the page says so and
+  // offers the query on this computer.
   Config().WithTree([](AFolderTree& t) {
     auto* s = dynamic_cast<ASearchService*>(t.FindIdent(1005));
     s->HostServer() = "";
     return s->HostPort(80);
   });
-  EXPECT_NE(Search(1005).find("<msg>Error opening :80</msg>"), std::string::npos);
+  const std::string page = Search(1005);
+  EXPECT_EQ(page.find("Error opening"), std::string::npos) << page;
+  EXPECT_NE(page.find("<msg>No web search engine is configured for this search space."),
+            std::string::npos)
+      << page;
+  const uint32_t computer = Config().WithTree([](AFolderTree& t) {
+    ALink* node = t.FindIdent(1015);
+    return node != nullptr ? node->LINKIndex() : 0;
+  });
+  ASSERT_NE(computer, 0u);
+  EXPECT_NE(page.find("<a href=\"http://127.0.0.1:" + std::to_string(Config().Port()) +
+                      "/?pg=q&amp;svc=" + std::to_string(computer) + "&amp;req=s&amp;q=apple\">"),
+            std::string::npos)
+      << page;
 }
 
 TEST_F(WebAccessTest, SilenceBeyondTheWatchTimesOut) {

@@ -120,6 +120,9 @@ constexpr char kStyle[] =
     "button.default{font-weight:600;border:2px solid #1d3f6e}"
     "form{display:inline}div.control{margin:.35rem 0}"
     "div.control[data-kind=button]{display:inline-block;margin-right:.4rem}"
+    // A control its program hides is not there for the person, whatever
+    // its kind's display.
+    "[hidden]{display:none!important}"
     "input[type=text]{width:24rem;max-width:100%;box-sizing:border-box;padding:.25rem}"
     "input[type=number]{width:7rem}"
     "textarea{width:100%;box-sizing:border-box;padding:.25rem}"

@@ -479,6 +479,13 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
                      std::to_string(r.pos) + "\" min=\"" + std::to_string(r.min) + "\" max=\"" +
                      std::to_string(r.max) + "\" data-send" + off + ">")
                 .FallbackButton("Set", enabled);
+  } else if (kind == "ReBarWindow32" || kind == "ToolbarWindow32") {
+    // A rebar holds its bands' windows; a tool bar its buttons, each a
+    // control of its own.
+    *out += kind == "ToolbarWindow32" ? "<div class=\"toolbar\" role=\"toolbar\">"
+                                      : "<div class=\"rebar\">";
+    RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
+    *out += "</div>";
   } else {
     *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
   }

@@ -863,5 +863,36 @@ TEST_F(ViewServerTest, AnotherProcesssMessageBoxTakesItsDefaultWhenTheViewCloses
   EXPECT_EQ(peer.LineStarting("answer"), "answer " + std::to_string(IDYES));
 }
 
+// Another process's menu, watched from this view, opens here as a window of
+// its own: a button per item, grey ones disabled, a sub-menu's items after
+// its text; a click chooses, and the window goes with the menu.
+TEST_F(ViewServerTest, AnotherProcesssMenuOpensAsAWindowWhoseButtonsChoose) {
+  ASSERT_EQ(Status(Get("/")), 200);  // a person watches
+  DialogPeer peer;
+  ASSERT_NE(peer.hwnd(), 0u);
+  for (const char* item : {"Open", "Dismiss"}) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(
+        Post(Token("/w/" + std::to_string(peer.hwnd())), GetDlgItem(peer.hwnd(), 19), "a=click"),
+        303);
+    HWND menu = 0;
+    ASSERT_TRUE(Eventually([&] {
+      menu = FindWindow("#32768", "Menu");
+      return menu != 0;
+    }));
+    const std::string page = Page(menu);
+    EXPECT_TRUE(std::regex_search(
+        page,
+        std::regex("<button[^>]*><u>O</u>pen</button>.*<button disabled[^>]*>Gr<u>e</u>y</button>"
+                   ".*More.*<button[^>]*><u>D</u>eep</button>.*<button>Dismiss</button>")))
+        << page;
+    const HWND button = FindWindowEx(menu, 0, "Button", item[0] == 'O' ? "&Open" : item);
+    ASSERT_NE(button, 0u);
+    EXPECT_EQ(Post(Token("/w/" + std::to_string(menu)), button, "a=click"), 303);
+    EXPECT_EQ(peer.LineStarting("chose"), item[0] == 'O' ? "chose 101" : "chose 0");
+    EXPECT_TRUE(Eventually([] { return FindWindow("#32768", "Menu") == 0; }));
+  }
+}
+
 }  // namespace
 }  // namespace lumora::view

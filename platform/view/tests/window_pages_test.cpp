@@ -127,5 +127,33 @@ TEST(WindowPagesTest, GroupBoxesHoldTheControlsAfterThemWhereNoLayoutIsKnown) {
   }
 }
 
+// A tool bar sits in a rebar; its buttons are drawn as the buttons they
+// are, named by their texts, a disabled one disabled, a hidden one hidden.
+TEST(WindowPagesTest, ToolBarButtonsAreDrawnAsButtonsInsideTheirBar) {
+  const HWND top = CreateWindowEx(0, "#32770", "Bar", WS_VISIBLE, 0, 0, 400, 40, 0, 0);
+  const HWND rebar = CreateWindowEx(0, "ReBarWindow32", "", WS_VISIBLE, 0, 0, 0, 0, top, 59392);
+  const HWND tool_bar =
+      CreateWindowEx(0, "ToolbarWindow32", "", WS_VISIBLE, 0, 0, 0, 0, rebar, 59392);
+  CreateWindowEx(0, "Button", "Find Similar", WS_VISIBLE, 0, 0, 0, 0, tool_bar, 32786);
+  EnableWindow(CreateWindowEx(0, "Button", "Summarize", WS_VISIBLE, 0, 0, 0, 0, tool_bar, 32787),
+               FALSE);
+  CreateWindowEx(0, "Button", "Remember This", 0, 0, 0, 0, 0, tool_bar, 32790);
+  const std::optional<std::string> page = RenderWindow(top, "token");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(Nesting(*page), "59392 59392 32786 32787 32790") << *page;
+  const size_t bar = page->find("role=\"toolbar\"");
+  ASSERT_NE(bar, std::string::npos) << *page;
+  for (const char* button : {"<button>Find Similar</button>", "<button disabled>Summarize</button>",
+                             "<button>Remember This</button>"}) {
+    SCOPED_TRACE(button);
+    EXPECT_GT(page->find(button), bar) << *page;
+  }
+  EXPECT_NE(page->find("data-id=\"32790\" data-kind=\"button\" data-enabled=\"1\" "
+                       "data-visible=\"0\""),
+            std::string::npos)
+      << *page;
+  DestroyWindow(top);
+}
+
 }  // namespace
 }  // namespace lumora::view
