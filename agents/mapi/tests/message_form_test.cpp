@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -57,7 +59,8 @@ class MessageFormTest : public ::testing::Test {
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir_ + "/" + sub);
     std::ofstream(maildir_ + "/cur/1.m:2,S", std::ios::binary)
         << "From: Ann <a@x>\nTo: Bob <b@x>\nSubject: Lunch\n"
-           "Date: Tue, 14 Jul 1998 10:20:30 +0000\n\nMeet at noon.\n";
+           "Date: Tue, 14 Jul 1998 10:20:30 +0000\nMessage-ID: <lunch.1@x>\n"
+           "References: <plan.0@x>\n  <plan.1@x>\n\nMeet at noon.\n";
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Forms\\Stores\\Main", 0,
                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -104,8 +107,8 @@ class MessageFormTest : public ::testing::Test {
 
   void InstallSendmail() {
     std::ofstream(root_ + "/bin/sendmail")
-        << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '" << root_
-        << "/sendmail.args'\ncat > '" << root_ << "/sendmail.input'\n";
+        << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" >> '" << root_
+        << "/sendmail.args'\ncat >> '" << root_ << "/sendmail.input'\n";
     fs::permissions(root_ + "/bin/sendmail", fs::perms::owner_all);
   }
 
@@ -228,6 +231,95 @@ TEST_F(MessageFormTest, WatchedFormRepliesAndSendsThroughTheSite) {
   EXPECT_EQ(CMyMessageSite::Live(), 0);
   EXPECT_EQ(CMyViewContext::Live(), 0);
   EXPECT_FALSE(fs::exists(root_ + "/opened.txt"));
+}
+
+// Forward composes for any recipient: none filled in, the message's text
+// as it stands under its header lines; sent, it is a message of its own,
+// in no thread.
+TEST_F(MessageFormTest, ForwardComposesTheMessageForAnyRecipient) {
+  lumora::SetPersonWatching(true);
+  InstallSendmail();
+  ASSERT_EQ(Open("IPM.Note"), S_OK);
+  const HWND shown = FindWindow(nullptr, "Lunch");
+  ASSERT_NE(shown, 0u);
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kForward, 0);
+  const HWND forward = FindWindow(nullptr, "Fw: Lunch");
+  ASSERT_NE(forward, 0u);
+  EXPECT_EQ(ItemText(forward, MessageFormDialog::kTo), "");
+  EXPECT_EQ(CMyMessageSite::Live(), 2);
+  SetWindowText(GetDlgItem(forward, MessageFormDialog::kTo), "c@y");
+  SendMessage(forward, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_FALSE(IsWindowVisible(forward));
+  const std::string input = "\n" + ReadFile(root_ + "/sendmail.input");
+  const size_t body = input.find("\n\n");
+  ASSERT_NE(body, std::string::npos) << input;
+  const std::string head = input.substr(0, body);
+  EXPECT_NE(head.find("\nTo: c@y\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nSubject: Fw: Lunch\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nMessage-ID: <"), std::string::npos) << head;
+  EXPECT_EQ(head.find("\nIn-Reply-To:"), std::string::npos) << head;
+  EXPECT_EQ(head.find("\nReferences:"), std::string::npos) << head;
+  EXPECT_NE(input.find("\n----- Original message -----\nFrom: Ann <a@x>\n", body),
+            std::string::npos)
+      << input;
+  EXPECT_NE(input.find("\nSubject: Lunch\n\nMeet at noon.\n", body), std::string::npos) << input;
+  EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+}
+
+// A Send with no recipient keeps the reply in its form; named one, the
+// reply goes out once, from the user, in the answered message's thread,
+// and leaves Drafts for Sent.
+TEST_F(MessageFormTest, AReplySentOnceItNamesARecipientGoesOutInItsThread) {
+  const char* email = std::getenv("EMAIL");
+  const std::optional<std::string> old_email =
+      email != nullptr ? std::optional<std::string>(email) : std::nullopt;
+  setenv("EMAIL", "me@example.org", 1);
+  lumora::SetPersonWatching(true);
+  InstallSendmail();
+  ASSERT_EQ(Open("IPM.Note"), S_OK);
+  const HWND shown = FindWindow(nullptr, "Lunch");
+  ASSERT_NE(shown, 0u);
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kReply, 0);
+  const HWND reply = FindWindow(nullptr, "Re: Lunch");
+  ASSERT_NE(reply, 0u);
+  SetWindowText(GetDlgItem(reply, MessageFormDialog::kTo), "");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_EQ(ItemText(reply, MessageFormDialog::kStatus),
+            "An unspecified error occurred. (Error code: 0x80040607)");
+  EXPECT_TRUE(IsWindowVisible(reply));
+  EXPECT_FALSE(fs::exists(root_ + "/sendmail.input"));
+
+  SetWindowText(GetDlgItem(reply, MessageFormDialog::kTo), "Ann <a@x>");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_FALSE(IsWindowVisible(reply));
+  EXPECT_EQ(ReadFile(root_ + "/sendmail.args"), "-t\n-oi\n");
+  const std::string input = "\n" + ReadFile(root_ + "/sendmail.input");
+  const std::string head = input.substr(0, input.find("\n\n"));
+  EXPECT_NE(head.find("\nTo: Ann <a@x>\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nIn-Reply-To: <lunch.1@x>\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nReferences: <plan.0@x> <plan.1@x> <lunch.1@x>\n"), std::string::npos)
+      << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\nFrom: ([^\n]* <)?me@example\\.org>?\n")))
+      << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\nDate: [A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} "
+                                                 "\\d{4} \\d\\d:\\d\\d:\\d\\d \\+0000\n")))
+      << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\nMessage-ID: <[0-9a-f.]+@example\\.org>\n")))
+      << head;
+  EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 0u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+  if (old_email) {
+    setenv("EMAIL", old_email->c_str(), 1);
+  } else {
+    unsetenv("EMAIL");
+  }
 }
 
 }  // namespace
