@@ -1,9 +1,10 @@
 // The message form over a Maildir, hosted by the agent's message site: the
 // form manager's classes, the form's window with the message's fields,
-// Reply's composed form, Send through the spooler to a recording
-// `sendmail` (and its failure text without one, the message kept in
-// Drafts), and, with no person watching, the message handed to the mail
-// program at once; the host's live objects end at 0 each time.
+// Reply's and Forward's composed forms, Send through the spooler to a
+// recording `sendmail` (and its failure text without one, the message kept
+// in Drafts; a Send without a recipient keeps the reply in its form), the
+// reply's thread headers, and, with no person watching, the message handed
+// to the mail program at once; the host's live objects end at 0 each time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,7 @@ class MessageFormTest : public ::testing::Test {
     fs::permissions(root_ + "/bin/xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     old_path_ = path != nullptr ? path : "";
+    if (const char* email = std::getenv("EMAIL")) old_email_ = email;
     // Our folder only: no system transport is found.
     setenv("PATH", (root_ + "/bin").c_str(), 1);
     ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
@@ -101,6 +103,11 @@ class MessageFormTest : public ::testing::Test {
     session_.reset();
     MAPIUninitialize();
     setenv("PATH", old_path_.c_str(), 1);
+    if (old_email_) {
+      setenv("EMAIL", old_email_->c_str(), 1);
+    } else {
+      unsetenv("EMAIL");
+    }
     EXPECT_EQ(CMyMessageSite::Live(), 0);
     EXPECT_EQ(CMyViewContext::Live(), 0);
   }
@@ -145,7 +152,20 @@ class MessageFormTest : public ::testing::Test {
     return form->DoVerb(EXCHIVERB_OPEN, context, 0, nullptr);
   }
 
+  // The message's form, watched, with a transport, and the form that
+  // `button` (Reply or Forward) composes from it, titled `title`.
+  std::pair<HWND, HWND> Composed(UINT button, const char* title) {
+    lumora::SetPersonWatching(true);
+    InstallSendmail();
+    EXPECT_EQ(Open("IPM.Note"), S_OK);
+    const HWND shown = FindWindow(nullptr, "Lunch");
+    if (shown == 0) return {0, 0};
+    SendMessage(shown, WM_COMMAND, button, 0);
+    return {shown, FindWindow(nullptr, title)};
+  }
+
   std::string root_, maildir_, old_path_, uid_, last_error_;
+  std::optional<std::string> old_email_;
   MapiRef<IMAPISession> session_;
   MapiRef<IMsgStore> store_;
 };
@@ -237,13 +257,7 @@ TEST_F(MessageFormTest, WatchedFormRepliesAndSendsThroughTheSite) {
 // as it stands under its header lines; sent, it is a message of its own,
 // in no thread.
 TEST_F(MessageFormTest, ForwardComposesTheMessageForAnyRecipient) {
-  lumora::SetPersonWatching(true);
-  InstallSendmail();
-  ASSERT_EQ(Open("IPM.Note"), S_OK);
-  const HWND shown = FindWindow(nullptr, "Lunch");
-  ASSERT_NE(shown, 0u);
-  SendMessage(shown, WM_COMMAND, MessageFormDialog::kForward, 0);
-  const HWND forward = FindWindow(nullptr, "Fw: Lunch");
+  const auto [shown, forward] = Composed(MessageFormDialog::kForward, "Fw: Lunch");
   ASSERT_NE(forward, 0u);
   EXPECT_EQ(ItemText(forward, MessageFormDialog::kTo), "");
   EXPECT_EQ(CMyMessageSite::Live(), 2);
@@ -273,17 +287,8 @@ TEST_F(MessageFormTest, ForwardComposesTheMessageForAnyRecipient) {
 // reply goes out once, from the user, in the answered message's thread,
 // and leaves Drafts for Sent.
 TEST_F(MessageFormTest, AReplySentOnceItNamesARecipientGoesOutInItsThread) {
-  const char* email = std::getenv("EMAIL");
-  const std::optional<std::string> old_email =
-      email != nullptr ? std::optional<std::string>(email) : std::nullopt;
   setenv("EMAIL", "me@example.org", 1);
-  lumora::SetPersonWatching(true);
-  InstallSendmail();
-  ASSERT_EQ(Open("IPM.Note"), S_OK);
-  const HWND shown = FindWindow(nullptr, "Lunch");
-  ASSERT_NE(shown, 0u);
-  SendMessage(shown, WM_COMMAND, MessageFormDialog::kReply, 0);
-  const HWND reply = FindWindow(nullptr, "Re: Lunch");
+  const auto [shown, reply] = Composed(MessageFormDialog::kReply, "Re: Lunch");
   ASSERT_NE(reply, 0u);
   SetWindowText(GetDlgItem(reply, MessageFormDialog::kTo), "");
   SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
@@ -315,11 +320,6 @@ TEST_F(MessageFormTest, AReplySentOnceItNamesARecipientGoesOutInItsThread) {
 
   SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
   mapi::ReleaseClosedForms();
-  if (old_email) {
-    setenv("EMAIL", old_email->c_str(), 1);
-  } else {
-    unsetenv("EMAIL");
-  }
 }
 
 }  // namespace
