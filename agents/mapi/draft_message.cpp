@@ -35,8 +35,8 @@ bool IsPlainAddress(std::string_view text) {
   }
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || std::string_view("<>()[],;:\\\"").find(c) !=
-                                            std::string_view::npos) {
+    if (byte <= 0x20 || byte >= 0x7F ||
+        std::string_view("<>()[],;:\\\"").find(c) != std::string_view::npos) {
       return false;
     }
   }
@@ -79,7 +79,8 @@ std::string NewMessageId(const std::string& address) {
   std::random_device random;
   const uint64_t bits = (uint64_t{random()} << 32) | random();
   char local[64];
-  std::snprintf(local, sizeof local, "%llx.%016llx", static_cast<unsigned long long>(std::time(nullptr)),
+  std::snprintf(local, sizeof local, "%llx.%016llx",
+                static_cast<unsigned long long>(std::time(nullptr)),
                 static_cast<unsigned long long>(bits));
   return std::string("<") + local + address.substr(address.find('@')) + ">";
 }
@@ -88,8 +89,7 @@ std::string NewMessageId(const std::string& address) {
 
 DraftMessage::DraftMessage(std::shared_ptr<const StoreConfig> store) : store_(std::move(store)) {
   const Sender sender = UserSender();
-  props_ = {LongProp(PR_OBJECT_TYPE, MAPI_MESSAGE),
-            TextProp(PR_MESSAGE_CLASS, "IPM.Note"),
+  props_ = {LongProp(PR_OBJECT_TYPE, MAPI_MESSAGE), TextProp(PR_MESSAGE_CLASS, "IPM.Note"),
             TextProp(PR_STORE_ENTRYID, EncodeEntryId({store_->uid, kEntryStore, "", ""})),
             TextProp(PR_SENDER_EMAIL_ADDRESS, sender.address),
             TextProp(PR_INTERNET_MESSAGE_ID, NewMessageId(sender.address))};

@@ -233,10 +233,10 @@ TEST(Rfc822Writer, ThreadHeadersFoldBetweenIdsAndStayHeaders) {
   for (int i = 0; i < 8; ++i) {
     ids += (i > 0 ? " " : "") + std::string("<thread.") + std::to_string(i) + ".part@example.org>";
   }
-  const std::string out = ComposeRfc822({TextProp(PR_INTERNET_REFERENCES, ids),
-                                         TextProp(PR_IN_REPLY_TO_ID, "<a@x>\r\nBcc: evil@z"),
-                                         TextProp(PR_INTERNET_MESSAGE_ID, "<own@x>")},
-                                        0);
+  const std::string out = ComposeRfc822(
+      {TextProp(PR_INTERNET_REFERENCES, ids), TextProp(PR_IN_REPLY_TO_ID, "<a@x>\r\nBcc: evil@z"),
+       TextProp(PR_INTERNET_MESSAGE_ID, "<own@x>")},
+      0);
   const size_t start = out.find("\nReferences: ");
   ASSERT_NE(start, std::string::npos) << out;
   size_t end = out.find('\n', start + 1);

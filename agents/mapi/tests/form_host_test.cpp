@@ -129,11 +129,10 @@ class FakeSession final : public mapi::RefCounted<IMAPISession> {
   FakeSession(Log* log, LONG resource, HRESULT flush, IMsgStore* store = nullptr)
       : log_(log), resource_(resource), flush_(flush), store_(store) {}
   HRESULT GetMsgStoresTable(ULONG, IMAPITable** table) override {
-    *table = new mapi::RowTable({PR_ENTRYID, PR_DEFAULT_STORE}, store_ != nullptr ? 1 : 0,
-                                [](size_t) {
-                                  return PropList{TextProp(PR_ENTRYID, "store"),
-                                                  mapi::BoolProp(PR_DEFAULT_STORE, true)};
-                                });
+    *table =
+        new mapi::RowTable({PR_ENTRYID, PR_DEFAULT_STORE}, store_ != nullptr ? 1 : 0, [](size_t) {
+          return PropList{TextProp(PR_ENTRYID, "store"), mapi::BoolProp(PR_DEFAULT_STORE, true)};
+        });
     return S_OK;
   }
   HRESULT OpenMsgStore(ULONG, ULONG cb, const BYTE* id, const IID*, ULONG,

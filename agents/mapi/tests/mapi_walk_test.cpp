@@ -635,7 +635,8 @@ TEST_F(MapiShowTest, AnAttachmentNoProgramOpensGoesToTheOpenerAsText) {
     ASSERT_EQ(by_name.count("message.eml") + by_name.count("x.pdf") + by_name.count("x.pdf.txt"),
               3u);
     EXPECT_EQ(ReadFile(by_name["x.pdf.txt"]), "%PDF-1.4 fake");
-    EXPECT_EQ(fs::path(by_name["x.pdf.txt"]).parent_path(), fs::path(by_name["x.pdf"]).parent_path());
+    EXPECT_EQ(fs::path(by_name["x.pdf.txt"]).parent_path(),
+              fs::path(by_name["x.pdf"]).parent_path());
     EXPECT_EQ(fs::status(by_name["x.pdf.txt"]).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(boxes, c.boxes);
