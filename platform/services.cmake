@@ -18,6 +18,7 @@ list(APPEND PLATFORM_SOURCES
   string_table.cpp
   shared_memory.cpp
   shell_open.cpp
+  show_copy.cpp
   stdio_file.cpp
   sync.cpp
   tcp.cpp)

@@ -229,7 +229,7 @@ HRESULT RunByValue(IAttach* attach) {
         file->path, kOpenCaption, MB_OK | MB_ICONEXCLAMATION);
     return S_OK;
   }
-  if (!lumora::ShellOpen(file->path)) MessageBox(0, kOpenFailText, kOpenCaption, MB_OK);
+  if (!mapi::OpenWithApplication(file->path)) MessageBox(0, kOpenFailText, kOpenCaption, MB_OK);
   return S_OK;
 }
 

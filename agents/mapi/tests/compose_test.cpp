@@ -226,5 +226,34 @@ TEST(Rfc822Writer, HeadersAreOneLineAndTextGoesOutAsUtf8) {
   }
 }
 
+// A long thread's References fold between ids, never inside one, and
+// unfold to the list as given; no id list can start a header of its own.
+TEST(Rfc822Writer, ThreadHeadersFoldBetweenIdsAndStayHeaders) {
+  std::string ids;
+  for (int i = 0; i < 8; ++i) {
+    ids += (i > 0 ? " " : "") + std::string("<thread.") + std::to_string(i) + ".part@example.org>";
+  }
+  const std::string out = ComposeRfc822(
+      {TextProp(PR_INTERNET_REFERENCES, ids), TextProp(PR_IN_REPLY_TO_ID, "<a@x>\r\nBcc: evil@z"),
+       TextProp(PR_INTERNET_MESSAGE_ID, "<own@x>")},
+      0);
+  const size_t start = out.find("\nReferences: ");
+  ASSERT_NE(start, std::string::npos) << out;
+  size_t end = out.find('\n', start + 1);
+  std::string unfolded = out.substr(start + 1, end - start - 1);
+  EXPECT_LE(end - start - 1, 78u);
+  while (out[end + 1] == ' ') {
+    const size_t next = out.find('\n', end + 1);
+    EXPECT_LE(next - end - 1, 78u);
+    unfolded += out.substr(end + 1, next - end - 1);
+    end = next;
+  }
+  EXPECT_NE(out.find("\n <thread."), std::string::npos) << out;  // folded
+  EXPECT_EQ(unfolded, "References: " + ids);
+  EXPECT_NE(out.find("\nIn-Reply-To: <a@x> Bcc: evil@z\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nBcc:"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nMessage-ID: <own@x>\n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace mapi::testing

@@ -637,6 +637,47 @@ TEST_F(MapiShowTest, ARequestFileAttachmentIsSavedNotOpened) {
             std::string("\0\0\0\0", 4) + "http://127.0.0.1:7654/?req=r&launch=app&oid=00");
 }
 
+// A type no program opens is opened as text: a ".txt" copy beside the
+// file goes to the opener; only when that fails too does a box say so.
+TEST_F(MapiShowTest, AnAttachmentNoProgramOpensGoesToTheOpenerAsText) {
+  // This opener has a program for messages only; for text, the one the
+  // case names.
+  std::ofstream(root_ + "/bin/.xdg-open")
+      << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << root_ << "/opened.txt'\n"
+      << "case \"$1\" in *.eml) exit 0;; *.txt) exit $(cat '" << root_
+      << "/text-opener');; *) exit 3;; esac\n";
+  fs::permissions(root_ + "/bin/.xdg-open", fs::perms::owner_all);
+  fs::rename(root_ + "/bin/.xdg-open", root_ + "/bin/xdg-open");
+  const struct {
+    int text_opener;
+    std::vector<std::string> boxes;
+  } kCases[] = {{0, {}},
+                {4, {"Unable to run the application associated with this message attachment"}}};
+  size_t seen = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text_opener);
+    std::ofstream(root_ + "/text-opener") << c.text_opener;
+    boxes.clear();
+    ASSERT_EQ(Run("1.m.pdf"), 0);
+    const std::vector<std::string> opened = Opened(seen + 3);
+    ASSERT_EQ(opened.size(), seen + 3);
+    std::map<std::string, std::string> by_name;
+    for (size_t i = seen; i < opened.size(); ++i) {
+      by_name[fs::path(opened[i]).filename()] = opened[i];
+    }
+    seen = opened.size();
+    ASSERT_EQ(by_name.size(), 3u);
+    ASSERT_EQ(by_name.count("message.eml") + by_name.count("x.pdf") + by_name.count("x.pdf.txt"),
+              3u);
+    EXPECT_EQ(ReadFile(by_name["x.pdf.txt"]), "%PDF-1.4 fake");
+    EXPECT_EQ(fs::path(by_name["x.pdf.txt"]).parent_path(),
+              fs::path(by_name["x.pdf"]).parent_path());
+    EXPECT_EQ(fs::status(by_name["x.pdf.txt"]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(boxes, c.boxes);
+  }
+}
+
 TEST(MapiShowNames, AttachmentNamesAndRunnableFiles) {
   const struct {
     const char* name;
