@@ -1032,7 +1032,8 @@ void CBrindoDlg::ApplyIndexFolder(const std::string& dir) {
     void SetDefaultDirectory(const std::string& d) override { IdxSetDefaultDirectory(d.c_str()); }
     uint32_t GetIndexSize(const std::string& d) override {
       uint32_t size = 0;
-      return IdxGetIndexSize(d.c_str(), &size) == IDX_OK ? size : 0;
+      // 1: the whole folder was walked (not a status).
+      return IdxGetIndexSize(d.c_str(), &size) == 1 ? size : 0;
     }
   } info;
   if (indexer::SetIndexDirectory(index_folder_, dir, &info, &stats_)) ShowStatistics();

@@ -490,7 +490,7 @@ TEST_F(BrindoDlgTest, ANewIndexFolderEmptiesTheDatesAndShowsItsIndexSize) {
     ASSERT_EQ(IdxAddDocEnd(h, &n), IDX_OK);
     ASSERT_EQ(IdxCommit(h), IDX_OK);
     ASSERT_EQ(IdxClose(h, nullptr), IDX_OK);
-    ASSERT_EQ(IdxGetIndexSize(folder.c_str(), &size), IDX_OK);
+    ASSERT_EQ(IdxGetIndexSize(folder.c_str(), &size), 1);
   }
   indexer::IndexStatistics old;
   old.valid = true;
@@ -502,6 +502,10 @@ TEST_F(BrindoDlgTest, ANewIndexFolderEmptiesTheDatesAndShowsItsIndexSize) {
   fresh.index_size = size;
   ASSERT_NE(fresh.SizeText(), "40");
 
+  // The sheet holds the schedule page, and opens on it.
+  SetRegValue((std::string(kProductRoot) + "\\Property Pages\\Misc").c_str(), "TabOrder",
+              CString("APropIdx1"));
+  indexer::APropSheet::LastActivePage() = 0;
   std::vector<std::vector<std::string>> shown;
   CBrindoDlg dlg(QuietOptions());
   auto look = [&] {

@@ -340,7 +340,7 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
     // The control's text ends in what it shows: " (playing)" or " (stopped)".
     const bool playing = EndsWith(c.text, " (playing)");
     *out += std::string("<span class=\"icon\" role=\"img\" aria-label=\"") +
-            (playing ? "Busy" : "Idle") + "\">" + (playing ? "&#8987;" : "") + "</span>";
+            (playing ? "Busy" : "Idle") + "\">" + (playing ? "&#8635;" : "") + "</span>";
   } else if (kind == "static" && (c.style & SS_TYPEMASK) == SS_ICON) {
     *out += "<span class=\"icon\" role=\"img\" data-icon=\"" + HtmlEscape(c.text) +
             "\" aria-label=\"" + HtmlEscape(c.text) + "\">" + IconGlyph(c.text) + "</span>";
