@@ -20,8 +20,8 @@ AProxyPropertyPage::AProxyPropertyPage() : CCSPropertyPage(131, "Connection") {
   // The radios are checked by the page itself (ChooseRadio). Each group box
   // holds the controls after it; each label comes before what it names.
   AddControl(kNoProxy, "Button", "Do not access the internet using a proxy", BS_RADIOBUTTON);
-  AddControl(kBrowserProxy, "Button", "&Use Internet Proxy information defined in web browser:",
-             BS_RADIOBUTTON);
+  AddControl(kBrowserProxy, "Button",
+             "&Use Internet Proxy information defined in web browser:", BS_RADIOBUTTON);
   AddControl(kManualProxy, "Button", "&Manual proxy configuration:", BS_RADIOBUTTON);
   AddControl(kBrowserGroup, "Button", "Proxy Information found in web browser", BS_GROUPBOX);
   AddControl(kBrowserState, "Static");

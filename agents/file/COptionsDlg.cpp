@@ -102,7 +102,8 @@ bool CCheckExtBox::HasExtension(const std::string& extension) const {
 
 COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog, 0, kTitle) {
   AddControl(kGroup, "Button", "Included File Types", BS_GROUPBOX);
-  AddControl(kListLabel, "Static", "Se&lect the file types to index by clicking the adjacent check box.");
+  AddControl(kListLabel, "Static",
+             "Se&lect the file types to index by clicking the adjacent check box.");
   AddControl(kList, kCheckListClass);
   AddControl(kNewType, "Button", "&New Type...");
   AddControl(kRemove, "Button", "&Remove");
@@ -300,8 +301,7 @@ void COptionsDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-CNewExt::CNewExt(const CCheckExtBox& rows)
-    : CContextHelpDialog(kDialog, 0, kTitle), rows_(rows) {
+CNewExt::CNewExt(const CCheckExtBox& rows) : CContextHelpDialog(kDialog, 0, kTitle), rows_(rows) {
   AddControl(3041, "Static", "&Enter extension :");
   AddControl(kEdit, "Edit");
   AddControl(3043, "Static", "(For example enter DOC or .DOC for Word documents)");

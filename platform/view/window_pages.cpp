@@ -125,8 +125,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 std::string Swatch(LONG rgb) {
   char fill[8];
   std::snprintf(fill, sizeof fill, "#%06x", static_cast<unsigned>(rgb) & 0xFFFFFFu);
-  return std::string("<svg class=\"swatch\" width=\"16\" height=\"16\" aria-hidden=\"true\">"
-                     "<rect x=\".5\" y=\".5\" width=\"15\" height=\"15\" fill=\"") +
+  return std::string(
+             "<svg class=\"swatch\" width=\"16\" height=\"16\" aria-hidden=\"true\">"
+             "<rect x=\".5\" y=\".5\" width=\"15\" height=\"15\" fill=\"") +
          fill + "\" stroke=\"#555\"/></svg>";
 }
 
@@ -208,9 +209,9 @@ struct Shown {
   std::vector<INT> item_checks;  // one per item
   std::vector<LONG> item_data;   // one per item; this process's controls only
   RangeState range;
-  int height = 0;     // 0: not known
-  RECT rect{};        // empty: not known
-  std::string label;  // the text of the static that names it
+  int height = 0;               // 0: not known
+  RECT rect{};                  // empty: not known
+  std::string label;            // the text of the static that names it
   bool named_by_buddy = false;  // a spin named by the field it steps
   bool remote = false;
 };
@@ -501,14 +502,14 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
     *out += "></progress>";
   } else if (kind == "spin" || kind == "slider") {
     const RangeState& r = c.range;
-    *out += Form(token, c.hwnd, "range")
-                .Raw("<input name=\"v\" id=\"" + id + "\" type=\"" +
-                     (kind == "slider" ? "range" : "number") + "\" value=\"" +
-                     std::to_string(r.pos) + "\" min=\"" + std::to_string(r.min) + "\" max=\"" +
-                     std::to_string(r.max) + "\" data-send" + off +
-                     (c.named_by_buddy ? " aria-label=\"" + MnemonicText(c.label) + "\"" : "") +
-                     ">")
-                .FallbackButton("Set", enabled);
+    *out +=
+        Form(token, c.hwnd, "range")
+            .Raw("<input name=\"v\" id=\"" + id + "\" type=\"" +
+                 (kind == "slider" ? "range" : "number") + "\" value=\"" + std::to_string(r.pos) +
+                 "\" min=\"" + std::to_string(r.min) + "\" max=\"" + std::to_string(r.max) +
+                 "\" data-send" + off +
+                 (c.named_by_buddy ? " aria-label=\"" + MnemonicText(c.label) + "\"" : "") + ">")
+            .FallbackButton("Set", enabled);
   } else {
     *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
   }

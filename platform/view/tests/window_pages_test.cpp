@@ -216,11 +216,11 @@ TEST(WindowPagesTest, EachButtonStyleIsDrawnAsItsKind) {
     DWORD style;
     const char* kind;
   } cases[] = {
-      {"Button", BS_PUSHBUTTON, "button"},     {"Button", BS_DEFPUSHBUTTON, "button"},
-      {"Button", BS_CHECKBOX, "check box"},    {"Button", BS_AUTOCHECKBOX, "check box"},
-      {"Button", BS_3STATE, "check box"},      {"Button", BS_AUTO3STATE, "check box"},
-      {"Button", BS_RADIOBUTTON, "radio"},     {"Button", BS_AUTORADIOBUTTON, "radio"},
-      {"Button", BS_GROUPBOX, "group"},        {"SysAnimate32", 0, "animation"},
+      {"Button", BS_PUSHBUTTON, "button"},       {"Button", BS_DEFPUSHBUTTON, "button"},
+      {"Button", BS_CHECKBOX, "check box"},      {"Button", BS_AUTOCHECKBOX, "check box"},
+      {"Button", BS_3STATE, "check box"},        {"Button", BS_AUTO3STATE, "check box"},
+      {"Button", BS_RADIOBUTTON, "radio"},       {"Button", BS_AUTORADIOBUTTON, "radio"},
+      {"Button", BS_GROUPBOX, "group"},          {"SysAnimate32", 0, "animation"},
       {"ComboBox", CBS_OWNERDRAWFIXED, "combo"},
   };
   for (const auto& c : cases) {
