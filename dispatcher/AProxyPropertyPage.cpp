@@ -3,6 +3,7 @@
 
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/strings.h"
+#include "platform/controls.h"
 
 using namespace proxy_page;
 
@@ -16,19 +17,22 @@ constexpr UINT kManualControls[] = {kManualGroup, 1013, 1014, kManualAddress, kM
 }  // namespace
 
 AProxyPropertyPage::AProxyPropertyPage() : CCSPropertyPage(131, "Connection") {
-  AddControl(kNoProxy, "Button", "Do not access the internet using a proxy");
-  AddControl(kBrowserProxy, "Button", "&Use Internet Proxy information defined in web browser:");
-  AddControl(kManualProxy, "Button", "&Manual proxy configuration:");
-  AddControl(kBrowserGroup, "Button", "Proxy Information found in web browser");
+  // The radios are checked by the page itself (ChooseRadio). Each group box
+  // holds the controls after it; each label comes before what it names.
+  AddControl(kNoProxy, "Button", "Do not access the internet using a proxy", BS_RADIOBUTTON);
+  AddControl(kBrowserProxy, "Button",
+             "&Use Internet Proxy information defined in web browser:", BS_RADIOBUTTON);
+  AddControl(kManualProxy, "Button", "&Manual proxy configuration:", BS_RADIOBUTTON);
+  AddControl(kBrowserGroup, "Button", "Proxy Information found in web browser", BS_GROUPBOX);
   AddControl(kBrowserState, "Static");
   AddControl(1008, "Static", "HTTP Proxy:");
-  AddControl(1009, "Static");
   AddControl(kBrowserAddress, "Static", "No proxy is specified");
-  AddControl(kBrowserList, "Edit");
-  AddControl(kManualGroup, "Button", "Proxy information specified by user");
-  AddControl(1013, "Static");
-  AddControl(1014, "Static");
+  AddControl(1009, "Static", "No proxy for:");
+  AddControl(kBrowserList, "Edit", "", ES_READONLY);
+  AddControl(kManualGroup, "Button", "Proxy information specified by user", BS_GROUPBOX);
+  AddControl(1013, "Static", "HTTP &Proxy:");
   AddControl(kManualAddress, "Edit");
+  AddControl(1014, "Static", "&No proxy for:");
   AddControl(kManualList, "Edit", "use semicolons to separate entries");
 }
 

@@ -12,6 +12,7 @@
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/strings.h"
+#include "platform/controls.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/tree_control.h"
@@ -20,6 +21,8 @@ using namespace search_page;
 
 namespace {
 
+// The id of labels and group boxes that nothing refers to.
+constexpr UINT kStatic = 0xFFFF;
 constexpr UINT kColourControls[] = {
     1046, 1047, 1048, kForeground, kBackground, kExample, kRestoreDefaults};
 constexpr char kCaption[] = "Lumora Trovix";
@@ -56,23 +59,35 @@ bool IsWebService(ALink* link) {
 }  // namespace
 
 ASearchPropertyPage::ASearchPropertyPage() : CCSPropertyPage(132, "Configure") {
-  AddControl(1031, "Button", "Configure Search Spaces");
+  // The page checks its radios and boxes itself (OnCommand). Each group box
+  // holds the controls after it; each label comes before what it names.
+  AddControl(1031, "Button", "Configure Search Spaces", BS_GROUPBOX);
   AddControl(kTree, "SysTreeView32");
-  AddControl(kSimple, "Button", "Simple");
-  AddControl(kAdvanced, "Button", "Advanced");
-  AddControl(kNaturalLanguage, "Button", "Enable natural language query");
+  AddControl(kStatic, "Button", "Default query type", BS_GROUPBOX);
+  AddControl(kSimple, "Button", "Simple", BS_RADIOBUTTON);
+  AddControl(kAdvanced, "Button", "Advanced", BS_RADIOBUTTON);
+  AddControl(kNaturalLanguage, "Button", "Enable natural language query", BS_CHECKBOX);
+  AddControl(kStatic, "Static", "&Date range for advanced search:");
   AddControl(kDate, "ComboBox");
+  AddControl(kStatic, "Static", "&Language used for searching:");
   AddControl(kLanguage, "ComboBox");
-  for (UINT id : {1030u, 1032u, 1036u, 1046u, 1047u, 1048u}) AddControl(id, "Static");
-  AddControl(kCompactLocal, "Button", "Compact format for Local results");
-  AddControl(kCompactWeb, "Button", "Compact format for Web results");
-  AddControl(kCompactNews, "Button", "Compact format for Usenet results");
+  AddControl(1030, "Button", "Result format", BS_GROUPBOX);
+  AddControl(kCompactLocal, "Button", "Compact format for Local results", BS_CHECKBOX);
+  AddControl(kCompactWeb, "Button", "Compact format for Web results", BS_CHECKBOX);
+  AddControl(kCompactNews, "Button", "Compact format for Usenet results", BS_CHECKBOX);
+  AddControl(1036, "Static", "Local &results per page:");
   AddControl(kPerPage, "Edit");
   AddControl(kPerPageSpin, "msctls_updown32");
-  AddControl(kHighlight, "Button", "Highlight matching words in result page");
-  AddControl(kForeground, "ComboBox");
-  AddControl(kBackground, "ComboBox");
-  AddControl(kExample, "Edit");
+  AddControl(1032, "Button", "Hit highlighting", BS_GROUPBOX);
+  AddControl(kHighlight, "Button", "Highlight matching words in result page", BS_CHECKBOX);
+  // Owner-drawn: each line shows its colour beside its name.
+  constexpr DWORD kColourCombo = CBS_OWNERDRAWFIXED;
+  AddControl(1047, "Static", "&Text colour:");
+  AddControl(kForeground, "ComboBox", "", kColourCombo);
+  AddControl(1048, "Static", "&Background colour:");
+  AddControl(kBackground, "ComboBox", "", kColourCombo);
+  AddControl(1046, "Static", "Example:");
+  AddControl(kExample, "Edit", "", ES_READONLY);
   AddControl(kRestoreDefaults, "Button", "Restore Defaults");
   try {
     tree_.Load(AFolderTree::kValueName);

@@ -10,6 +10,7 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/file_strings.h"
+#include "platform/controls.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 
@@ -99,8 +100,10 @@ bool CCheckExtBox::HasExtension(const std::string& extension) const {
   return false;
 }
 
-COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog) {
-  AddControl(kGroup, "Button", "Included File Types");
+COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog, 0, kTitle) {
+  AddControl(kGroup, "Button", "Included File Types", BS_GROUPBOX);
+  AddControl(kListLabel, "Static",
+             "Se&lect the file types to index by clicking the adjacent check box.");
   AddControl(kList, kCheckListClass);
   AddControl(kNewType, "Button", "&New Type...");
   AddControl(kRemove, "Button", "&Remove");
@@ -108,8 +111,8 @@ COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog) {
   AddControl(kClearAll, "Button", "&Clear All");
   AddControl(kDefault, "Button", "&Default");
   AddControl(kExtensionText, "Static");
-  AddControl(kShowHidden, "Button", "Display &Hidden File Types");
-  AddControl(IDOK, "Button", "OK");
+  AddControl(kShowHidden, "Button", "Display &Hidden File Types", BS_AUTOCHECKBOX);
+  AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
   AddControl(kCancel, "Button", "Cancel");
 }
 
@@ -298,12 +301,18 @@ void COptionsDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-CNewExt::CNewExt(const CCheckExtBox& rows) : CContextHelpDialog(kDialog), rows_(rows) {
+CNewExt::CNewExt(const CCheckExtBox& rows) : CContextHelpDialog(kDialog, 0, kTitle), rows_(rows) {
   AddControl(3041, "Static", "&Enter extension :");
   AddControl(kEdit, "Edit");
   AddControl(3043, "Static", "(For example enter DOC or .DOC for Word documents)");
-  AddControl(IDOK, "Button", "OK");
+  AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
   AddControl(IDCANCEL, "Button", "Cancel");
+}
+
+BOOL CNewExt::OnInitDialog() {
+  CContextHelpDialog::OnInitDialog();
+  SetFocus(GetDlgItem(kEdit));
+  return FALSE;  // the focus is set
 }
 
 const DWORD* CNewExt::GetHelpIDs() {

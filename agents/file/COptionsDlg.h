@@ -45,6 +45,7 @@ class CCheckExtBox {
 class COptionsDlg : public CContextHelpDialog {
  public:
   static constexpr UINT kDialog = 1135;
+  static constexpr char kTitle[] = "File Types";
   static constexpr UINT kNewType = 3032;
   static constexpr UINT kRemove = 3033;
   static constexpr UINT kGroup = 3035;
@@ -52,6 +53,7 @@ class COptionsDlg : public CContextHelpDialog {
   static constexpr UINT kClearAll = 3038;
   static constexpr UINT kDefault = 3039;
   static constexpr UINT kList = 3019;
+  static constexpr UINT kListLabel = 3048;
   static constexpr UINT kExtensionText = 3042;
   static constexpr UINT kShowHidden = 1000;
   static constexpr UINT kCancel = 3018;
@@ -86,6 +88,7 @@ class COptionsDlg : public CContextHelpDialog {
 class CNewExt : public CContextHelpDialog {
  public:
   static constexpr UINT kDialog = 1137;
+  static constexpr char kTitle[] = "Add New File Type to Index";
   static constexpr UINT kEdit = 3040;
 
   // `rows` are the File Types list's rows, checked for duplicates.
@@ -94,6 +97,8 @@ class CNewExt : public CContextHelpDialog {
   const std::string& extension() const { return extension_; }
 
  protected:
+  // Puts the focus on the extension's field.
+  BOOL OnInitDialog() override;
   void OnOK() override;
   const DWORD* GetHelpIDs() override;
 

@@ -675,6 +675,10 @@ TEST_F(ViewServerTest, DesktopListsWindowsOfOtherProcessesOfThisInstallationOnly
     Peer other(lumora::testing::TestRoot() + "/other");
     ASSERT_NE(ours.hwnd(), 0u);
     ASSERT_NE(other.hwnd(), 0u);
+    // Hidden, a window is not listed; shown, it is, if it is ours.
+    EXPECT_EQ(Get("/").find("data-hwnd=\"" + std::to_string(ours.hwnd())), std::string::npos);
+    ShowWindow(ours.hwnd(), SW_SHOW);
+    ShowWindow(other.hwnd(), SW_SHOW);
     const std::string desktop = Get("/");
     EXPECT_NE(desktop.find("\" data-hwnd=\"" + std::to_string(ours.hwnd())), std::string::npos)
         << desktop;
