@@ -285,7 +285,9 @@ TEST_F(ResultDisplayTest, NoHostileHeadOpensAnythingWhateverItsLength) {
     SCOPED_TRACE(c.what);
     std::string reply = Send(c.head);
     EXPECT_EQ(Status(reply), c.status) << reply.substr(0, 200);
-    if (c.status == 0) EXPECT_EQ(reply, "");
+    if (c.status == 0) {
+      EXPECT_EQ(reply, "");
+    }
   }
   // A last request, a person's click on our page: its call is the only one.
   EXPECT_EQ(Get("req=r&launch=app&oid=" + FileOid(path_),

@@ -416,7 +416,9 @@ TEST_F(FormHostTest, StreamSeekTable) {
       ASSERT_EQ(read, 4u);
       uint64_t position = 99;
       EXPECT_EQ(stream->Seek(c.move, c.origin, &position), c.result);
-      if (c.result == S_OK) EXPECT_EQ(position, c.position);
+      if (c.result == S_OK) {
+        EXPECT_EQ(position, c.position);
+      }
       ASSERT_EQ(stream->Seek(0, STREAM_SEEK_CUR, &position), S_OK);
       EXPECT_EQ(position, c.position);
     }
