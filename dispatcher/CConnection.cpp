@@ -308,7 +308,8 @@ int CConnection::ProcessRequest() {
   if (head_.Has("user-agent")) {
     Config().SetUserAgent(CString(agent));
     // Engines see the browser that asked.
-    if (!agent.empty()) InternetSession().UpdateUserAgent(CString(agent));
+    if (!agent.empty())
+      InternetSession().UpdateUserAgent(CConfigInfo::ViaUserAgent(CString(agent)));
   }
 
   DispatchRequest();
