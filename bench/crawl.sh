@@ -51,6 +51,11 @@ measure() {
 import os, resource, subprocess, sys, time
 out, cmd = sys.argv[1], sys.argv[2:]
 
+# CPU seconds each process of the tree has used, as last seen: children
+# that the indexer ends without waiting for are counted too.
+tick = os.sysconf('SC_CLK_TCK')
+cpu_seen = {}
+
 def tree_rss_kb(root):
     kids = {}
     for pid in os.listdir('/proc'):
@@ -70,7 +75,10 @@ def tree_rss_kb(root):
                 for line in f:
                     if line.startswith('VmRSS:'):
                         total += int(line.split()[1])
-        except OSError:
+            with open(f'/proc/{pid}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            cpu_seen[pid] = (int(fields[11]) + int(fields[12])) / tick
+        except (OSError, IndexError, ValueError):
             pass
         todo.extend(kids.get(pid, []))
     return total
@@ -88,7 +96,10 @@ with open(out + '.log', 'w') as log:
         time.sleep(0.05)
 elapsed = time.monotonic() - start
 with open(out, 'w') as f:
-    f.write(f'{elapsed:.3f} {peak / 1024:.1f} {cpu_s() - cpu_start:.3f}\n')
+    # Waited-for children are counted exactly; the samples also see those
+    # never waited for.
+    cpu = max(cpu_s() - cpu_start, sum(cpu_seen.values()))
+    f.write(f'{elapsed:.3f} {peak / 1024:.1f} {cpu:.3f}\n')
 sys.exit(p.returncode)
 EOF
 }
@@ -114,8 +125,10 @@ indexedmimetypes = text/html text/plain
 idxflushmb = 50
 EOF
 measure "$work/m_recoll" recollindex -c "$conf" -z
-# Every document of its index, one address a line.
-recoll_docs=$(recollq -c "$conf" -b -n 1000000 "dir:$docs" 2>/dev/null | grep -c '^file://' || true)
+# Every file in its index, one address a line (its folders are documents
+# of their own, left out here; OR binds before the implied AND).
+recoll_docs=$(recollq -c "$conf" -b -n 1000000 "dir:$docs mime:text/html OR mime:text/plain" \
+  2>/dev/null | grep '^file://' | sort -u | wc -l)
 read -r recoll_s recoll_mb recoll_cpu <"$work/m_recoll"
 
 echo "files listed: $listed"
