@@ -81,6 +81,12 @@ void CDispatcherApp::EnsureControlWindow() {
   if (window_) lumora::PublishWindow(window_);
 }
 
+void CDispatcherApp::AttachControlWindow() {
+  if (!lumora::OnMainThread()) return;
+  std::lock_guard<std::mutex> lock(lock_);
+  EnsureControlWindow();
+}
+
 LRESULT CDispatcherApp::ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   // Looked up each time: registered numbers belong to the runtime folder,
   // which a process's tests change.
@@ -270,6 +276,8 @@ unsigned CDispatcherApp::StopServer() {
   started_ = false;
   return result;
 }
+
+AUseDispatcher::AUseDispatcher() { DispatcherApp().AttachControlWindow(); }
 
 AUseDispatcher::~AUseDispatcher() { Stop(); }
 

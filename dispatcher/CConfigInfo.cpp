@@ -238,6 +238,10 @@ void CConfigInfo::SetUserAgent(const CString& user_agent) {
   SetCurrentBrowser(kind, user_agent);
 }
 
+CString CConfigInfo::ViaUserAgent(const CString& user_agent) {
+  return user_agent + " via " + "Lumora Trovix" + "CurrentVersion";
+}
+
 void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
   if (kind == 0) return;
   std::lock_guard<std::mutex> lock(mu_);
@@ -286,7 +290,7 @@ void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
       HandToSession(use, address, list);
     }
     current_browser_ = kind;
-    InternetSession().UpdateUserAgent(user_agent + " via " + "Lumora Trovix" + "CurrentVersion");
+    InternetSession().UpdateUserAgent(ViaUserAgent(user_agent));
   } catch (const std::exception&) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Exception setting new current browser");
   }

@@ -353,7 +353,8 @@ void CConnection::DispatchRequest() {
     if (head_.Has("user-agent")) {
       Config().SetUserAgent(CString(agent));
       // Engines see the browser that asked.
-      if (!agent.empty()) InternetSession().UpdateUserAgent(CString(agent));
+      if (!agent.empty())
+        InternetSession().UpdateUserAgent(CConfigInfo::ViaUserAgent(CString(agent)));
     }
   }
   PageWriter write = [this](const CString& text) {

@@ -34,6 +34,7 @@
 #include "indexer/brindo_signals.h"
 #include "indexer/disk_full.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ std::string ProgramFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumora::AdoptInstallRoot(argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   brindo::BrindoOptions options;
 

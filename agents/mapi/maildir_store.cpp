@@ -12,6 +12,7 @@
 #include "platform/cp1252.h"
 #include "platform/dir_walk.h"
 #include "platform/fs.h"
+#include "platform/made_folders.h"
 #include "platform/mapped_file.h"
 #include "platform/tempfile.h"
 
@@ -285,7 +286,10 @@ std::optional<std::string> MaildirStore::SpecialFolder(const std::string& name) 
   if (!FolderPath("")) return std::nullopt;
   const std::string path = root_ + "/" + dir;
   for (const char* sub : {"", "/cur", "/new", "/tmp"}) {
+    const bool missing = lumora::StatPath(path + sub) == lumora::PathKind::kMissing;
     if (!lumora::MakeTempFolder(path + sub)) return std::nullopt;
+    // The product's removal takes what it made, once empty.
+    if (missing) lumora::NoteMadeFolder(path + sub);
   }
   if (!FolderPath(dir)) return std::nullopt;
   return dir;

@@ -96,6 +96,28 @@ TEST(AHtml, FormsCarryALocalSpaceWhenTheSelectedOneIsWeb) {
   EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.all));
 }
 
+// The search box of every page holds the query searched, decoded and
+// escaped for its attribute; a page of no request shows an empty box.
+TEST(AHtml, SearchBoxHoldsTheQuerySearched) {
+  InstallSettings(MakeTemplate({{1, "<input value=\"\xb2\">"}}));
+  struct Case {
+    const char* query;
+    const char* box;
+  } cases[] = {
+      {nullptr, "<input value=\"\">"},
+      {"req=s&q=apple+pie", "<input value=\"apple pie\">"},
+      {"req=s&q=%22a%22+%3Cb%3E+F%E1ilte", "<input value=\"&quot;a&quot; &lt;b&gt; F&#225;ilte\">"},
+      {"req=s&svc=3", "<input value=\"\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query ? c.query : "(none)");
+    CRequestParser request(CString(c.query ? c.query : ""));
+    AHtml page(c.query ? &request : nullptr);
+    page.AddHead();
+    EXPECT_EQ(page.TakeText().str(), c.box);
+  }
+}
+
 TEST(AHtml, InsertedTextsKeepTheirHighBytes) {
   InstallSettings(MakeTemplate({{15, "[\x94]"}}));
   AHtml page(CString("F\xE1ilte \x80 <BR>"), false);

@@ -472,6 +472,23 @@ TEST_F(AListenerTest, MissingIconIsNotFoundWithoutAnErrorLine) {
   EXPECT_EQ(reply.substr(end + 4), icon);
 }
 
+TEST_F(AListenerTest, UnusedConnectionIsNoErrorButAStalledHeadIs) {
+  Start({{"RequestHeadTimeout", 200}, {"Log", 0}});
+  auto unused = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
+  auto stalled = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
+  ASSERT_TRUE(unused && stalled);
+  stalled->WriteAll("GET /?req=s&q=x HTTP/1.0\r\n");
+  unused->SetTimeouts(5000, 5000);
+  stalled->SetTimeouts(5000, 5000);
+  EXPECT_EQ(ReadAll(*unused), "");
+  EXPECT_EQ(ReadAll(*stalled), "");
+  const std::string log = Log();
+  const size_t first = log.find("Request head not received within 200 ms");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("Request head not received", first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find(":" + std::to_string(stalled->local_port()) + "\n"), std::string::npos) << log;
+}
+
 TEST_F(AListenerTest, StopEndsIdleConnectionsQuickly) {
   Start();
   auto idle = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);

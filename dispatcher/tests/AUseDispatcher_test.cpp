@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/CDispatcherApp.h"
@@ -17,7 +18,9 @@
 #include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/result_agent.h"
+#include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
@@ -162,6 +165,32 @@ TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
     EXPECT_EQ(AUseDispatcher().GetPort(), c.port);
   }
   fs::remove(file);
+}
+
+// A process that only holds the library (the bar) follows a change of the
+// stored tree once it is told, as the running server does.
+TEST_F(AUseDispatcherTest, AnotherProcessHoldingTheLibraryFollowsTheStoredTree) {
+  InstallSettings(MakeTemplate({}));
+  tree_ = BuildTree();
+  ASSERT_EQ(Config().SaveTree(AFolderTree::kValueName), 1);
+  const std::string report = lumora::testing::TestRoot() + "/active.txt";
+  // Window handles are unique within one runtime folder. Windows that this
+  // process made for earlier tests' roots keep theirs; one made here first
+  // moves this root's numbering past them, so the other process's window
+  // is not taken for one of this process's.
+  const HWND spacer = lumora::CreateWindowWithHandler("Spacer", "", 0, 0, 0, nullptr);
+  std::optional<lumora::Process> follower = lumora::Process::Start(
+      {lumora::testing::BinDir() + "/tree_follower", std::to_string(tree_.local), report});
+  ASSERT_TRUE(follower);
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return ReadFile(report) == "1"; }));
+
+  Config().WithTree([&](AFolderTree& tree) { return tree.FindIndex(tree_.local)->LINKEnable(0); });
+  ASSERT_EQ(Config().SaveTree(AFolderTree::kValueName), 1);
+  PostMessage(HWND_BROADCAST, RegisterWindowMessage("DispatcherScopeTreeUpdateMsg"), 0, 0);
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return ReadFile(report) == "0"; }));
+  lumora::EndProcess(follower->pid());
+  follower->Wait(INFINITE);
+  DestroyWindow(spacer);
 }
 
 // After the agents page, the local spaces follow the loaded agents: a space

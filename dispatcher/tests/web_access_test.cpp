@@ -182,14 +182,22 @@ TEST_F(WebAccessTest, EngineGetsScriptEngineKeysAndQuery) {
     EXPECT_EQ(engine.RequestLine(i), "GET " + cases[i].target + " HTTP/1.0");
   }
   // One GET over HTTP/1.0 with our agent, no referrer and no accept types;
-  // once a browser has told its agent, engines see that one.
+  // once a browser has told its agent, engines see that one, said to come
+  // through the product, whether or not the browser's kind changed.
   std::string head = engine.Requests().at(0);
   EXPECT_NE(head.find("User-Agent: Lumora Trovix\r\n"), std::string::npos) << head;
   EXPECT_EQ(head.find("Accept:"), std::string::npos) << head;
   EXPECT_EQ(head.find("Referer:"), std::string::npos) << head;
-  Get(cases[0].query, "User-Agent: Mozilla/5.0 (X11) Test\r\n");
-  EXPECT_NE(engine.Requests().at(2).find("User-Agent: Mozilla/5.0 (X11) Test\r\n"),
-            std::string::npos);
+  const char* agents[] = {"Mozilla/5.0 (X11) AppleWebKit Test", "Mozilla/4.7 [en] (X11)",
+                          "Mozilla/4.7 [en] (X11)"};
+  for (const char* agent : agents) {
+    Get(cases[0].query, std::string("User-Agent: ") + agent + "\r\n");
+    const std::string last = engine.Requests().back();
+    EXPECT_NE(
+        last.find(std::string("User-Agent: ") + agent + " via Lumora TrovixCurrentVersion\r\n"),
+        std::string::npos)
+        << last;
+  }
 }
 
 constexpr char kRecords[] =

@@ -14,6 +14,7 @@
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/rfc822_writer.h"
 #include "agents/mapi/tests/mapi_test_util.h"
+#include "platform/made_folders.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi::testing {
@@ -193,6 +194,16 @@ TEST_P(ComposeTest, WithoutATransportTheFlushFailsAndAnAbortReturnsTheDraft) {
     EXPECT_EQ(store->AbortSubmit(static_cast<ULONG>(id.size()),
                                  reinterpret_cast<const BYTE*>(id.data()), 0),
               MAPI_E_NOT_FOUND);
+  }
+  if (maildir()) {
+    // The folders made for the messages are noted: once empty they go with
+    // the product, while the drafts keep theirs.
+    EXPECT_TRUE(lumora::MadeFolder(maildir_ + "/.Outbox"));
+    EXPECT_FALSE(lumora::MadeFolder(maildir_ + "/cur"));
+    lumora::RemoveMadeFolders();
+    EXPECT_FALSE(fs::exists(maildir_ + "/.Outbox"));
+    EXPECT_FALSE(fs::is_empty(maildir_ + "/.Drafts/cur"));
+    EXPECT_TRUE(fs::exists(maildir_ + "/cur"));
   }
 }
 
