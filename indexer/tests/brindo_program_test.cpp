@@ -1170,5 +1170,77 @@ TEST_F(MailProgramTest, AHomeGivesEachDocumentOnceAndOnlyThePersonsOwn) {
   EXPECT_EQ(Listed(page, names), std::set<std::string>{"Quarry notes"}) << page;
 }
 
+// Mail as a mail program writes it, found by its people: Thunderbird's
+// Inbox and Sent with "From:" the first field after the separator line (an
+// encoded name, the person's own address on what they sent), and a Maildir.
+// A mailbox message is found by a word of each name and address of its
+// sender, recipients and copies; a Maildir message by its people's names,
+// by an address only where it comes without a name. A body word still
+// finds each message once.
+TEST_F(MailProgramTest, MailIsFoundByItsPeople) {
+  docs_ = home_;
+  constexpr char kSeparatorLine[] = "From - Wed Dec 16 09:00:00 2026\n";
+  std::ofstream(folder_ + "/Inbox", std::ios::binary | std::ios::app)
+      << kSeparatorLine
+      << "From: =?utf-8?q?Bj=C3=B6rn_Gr=C3=B6=C3=9Fentrup?= <spwhitton@example.org>\n"
+         "To: Quentin Owner <qowner@home.example>\nSubject: Dune walk\n"
+         "Date: Wed, 16 Dec 2026 09:00:00 +0000\nMIME-Version: 1.0\n"
+         "Content-Type: text/plain; charset=utf-8\n\nsandpiper at low tide\n";
+  WriteFile(folder_ + "/Sent",
+            std::string(kSeparatorLine) +
+                "From: Quentin Owner <qowner@home.example>\n"
+                "To: Marguerite Vollant\n <mvollant@example.net>\n"
+                "Cc: Ilse Brandvik <ibrandvik@example.com>\nSubject: Re: Dune walk\n"
+                "Date: Wed, 16 Dec 2026 10:00:00 +0000\n\nestuarine reply\n");
+  const std::string maildir = home_ + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  WriteFile(maildir + "/cur/fell:2,S",
+            "From: Talvikki Nurmela <tnurmela@example.fi>\nTo: qowner@home.example\n"
+            "Subject: Fell notes\nDate: Wed, 16 Dec 2026 11:00:00 +0000\n\nlichenous slope\n");
+  WriteFile(maildir + "/cur/bare:2,S",
+            "From: plainaddr@example.com\nTo: qowner@home.example\nSubject: Bare sender\n"
+            "Date: Wed, 16 Dec 2026 12:00:00 +0000\n\nshingleback\n");
+  ScopedMaildir env(maildir);
+  ScopedHome home(home_);
+  SetUpProgram();
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+
+  static const struct {
+    const char* word;  // Windows-1252
+    int found;
+  } kWords[] = {
+      {"Bj\xF6rn", 1},
+      {"Gr\xF6\xDF\x65ntrup", 1},
+      {"spwhitton", 1},
+      {"sandpiper", 1},
+      // The Inbox message is to the person and the Sent one theirs; the
+      // Maildir messages name them by address only.
+      {"qowner", 4},
+      {"Quentin", 2},
+      {"Vollant", 1},
+      {"mvollant", 1},
+      {"Brandvik", 1},
+      {"ibrandvik", 1},
+      {"estuarine", 1},
+      {"Talvikki", 1},
+      {"Nurmela", 1},
+      {"tnurmela", 0},
+      {"lichenous", 1},
+      {"plainaddr", 1},
+      {"shingleback", 1},
+  };
+  for (const auto& w : kWords) {
+    SCOPED_TRACE(w.word);
+    EXPECT_EQ(Matches(IndexDir(), w.word), w.found) << crawl_output;
+  }
+  // The browser sends the name in the pages' code page.
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  const std::vector<std::string> subjects = {"Dune walk", "Re: Dune walk", "Fell notes"};
+  const std::string page = server.Search("Gr%F6%DFentrup");
+  EXPECT_EQ(Listed(page, subjects), std::set<std::string>{"Dune walk"}) << page;
+}
+
 }  // namespace
 }  // namespace brindo
