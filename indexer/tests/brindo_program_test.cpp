@@ -747,23 +747,37 @@ std::string SpaceIndex(LINK_IDENT ident) {
   return link != nullptr ? std::to_string(link->LINKIndex()) : "0";
 }
 
-// HOME for the programs this test starts.
-class ScopedHome {
+// An environment variable for the programs this test starts, restored
+// (or unset again) at the end of the scope.
+class ScopedEnv {
  public:
-  explicit ScopedHome(const std::string& home) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    setenv("HOME", home.c_str(), 1);
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
   }
-  ~ScopedHome() {
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
     if (old_.empty()) {
-      unsetenv("HOME");
+      unsetenv(name_);
     } else {
-      setenv("HOME", old_.c_str(), 1);
+      setenv(name_, old_.c_str(), 1);
     }
   }
 
  private:
+  const char* name_;
   std::string old_;
+};
+
+class ScopedHome : public ScopedEnv {
+ public:
+  explicit ScopedHome(const std::string& home) : ScopedEnv("HOME", home) {}
+};
+
+class ScopedMaildir : public ScopedEnv {
+ public:
+  explicit ScopedMaildir(const std::string& maildir) : ScopedEnv("MAILDIR", maildir) {}
 };
 
 constexpr char kSeparator[] = "From - Tue Jul 14 10:20:30 1998\n";
@@ -800,8 +814,21 @@ class MailProgramTest : public BrindoProgramTest {
     WriteFile(docs_ + "/notes.txt", "plain notes\n");
   }
 
+  // Sets the program up over this home, with `maildir` as $MAILDIR for the
+  // rest of the test, and crawls it once: the crawl's output.
+  std::string SetUpHomeAndCrawl(const std::string& maildir) {
+    maildir_env_.emplace(maildir);
+    home_env_.emplace(home_);
+    SetUpProgram();
+    std::string crawl_output;
+    EXPECT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0) << crawl_output;
+    return crawl_output;
+  }
+
   std::string home_;
   std::string folder_;
+  std::optional<ScopedMaildir> maildir_env_;
+  std::optional<ScopedHome> home_env_;
 };
 
 TEST_F(MailProgramTest, MailIsFoundBesideFilesAndAfterItGrows) {
@@ -985,25 +1012,6 @@ TEST_F(FileSettingsProgramTest, UncheckedFolderAndClearedTypeAreNotFound) {
   }
 }
 
-// $MAILDIR for the programs this test starts.
-class ScopedMaildir {
- public:
-  explicit ScopedMaildir(const std::string& maildir) {
-    if (const char* old = std::getenv("MAILDIR")) old_ = old;
-    setenv("MAILDIR", maildir.c_str(), 1);
-  }
-  ~ScopedMaildir() {
-    if (old_.empty()) {
-      unsetenv("MAILDIR");
-    } else {
-      setenv("MAILDIR", old_.c_str(), 1);
-    }
-  }
-
- private:
-  std::string old_;
-};
-
 std::string MaildirMessage(const std::string& subject, const std::string& body,
                            const std::string& attachment) {
   return "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: " + subject +
@@ -1135,11 +1143,7 @@ TEST_F(MailProgramTest, AHomeGivesEachDocumentOnceAndOnlyThePersonsOwn) {
   const std::string product = home_ + "/lumora";
   WriteFile(product + "/productnotes.txt", "productwordz\n");
   ScopedProductRoot product_root(product);
-  ScopedMaildir env(maildir);
-  ScopedHome home(home_);
-  SetUpProgram();
-  std::string crawl_output;
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  const std::string crawl_output = SetUpHomeAndCrawl(maildir);
 
   // tiva:xx0 restricts to the file agent's documents.
   static const struct {
@@ -1200,11 +1204,7 @@ TEST_F(MailProgramTest, MailIsFoundByItsPeople) {
   WriteFile(maildir + "/cur/bare:2,S",
             "From: plainaddr@example.com\nTo: qowner@home.example\nSubject: Bare sender\n"
             "Date: Wed, 16 Dec 2026 12:00:00 +0000\n\nshingleback\n");
-  ScopedMaildir env(maildir);
-  ScopedHome home(home_);
-  SetUpProgram();
-  std::string crawl_output;
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  const std::string crawl_output = SetUpHomeAndCrawl(maildir);
 
   static const struct {
     const char* word;  // Windows-1252
