@@ -17,8 +17,9 @@
 //   TIV_BRINDO --setup [--mail=FOLDER | --no-mail] [FOLDER...]
 //                          writes the settings of a first run (the folders
 //                          to index, default the home folder; the mail
-//                          folder, default the Thunderbird profile's, or
-//                          no mail)
+//                          stores found, the Thunderbird profile's mail
+//                          and the Maildir, FOLDER standing for the one of
+//                          its kind; or no mail)
 //
 // Ctrl-C and SIGTERM quit as the quit message does.
 #include <chrono>

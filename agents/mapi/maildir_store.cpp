@@ -270,12 +270,23 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& 
     }
     if (file.empty() || !Inside(file)) continue;
     std::optional<lumora::FileStatus> status = lumora::StatFile(file);
+    if (!status) continue;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (last_.data && last_.file == file && last_.size == status->size &&
+          last_.mtime == status->mtime) {
+        return last_.data;
+      }
+    }
     std::optional<lumora::MappedFile> mapped = lumora::MappedFile::Open(file);
-    if (!status || !mapped) continue;
+    if (!mapped) continue;
     const uint64_t size = std::min(mapped->mapped_size(), kMaxMessageBytes);
     std::string bytes(size, '\0');
     if (size > 0 && !mapped->Read(0, size, bytes.data())) continue;
-    return ParseRfc822Message(bytes, status->mtime);
+    std::shared_ptr<const MessageData> data = ParseRfc822Message(bytes, status->mtime);
+    std::lock_guard<std::mutex> lock(mu_);
+    last_ = Parsed{file, status->size, status->mtime, data};
+    return data;
   }
   return nullptr;
 }
@@ -334,6 +345,7 @@ std::optional<std::string> MaildirStore::WriteMessage(const std::string& dir,
   if (!old_file.empty() && old_file != file) lumora::RemoveOwnFile(*folder + "/" + old_file);
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(dir);
+  last_ = Parsed{};
   return name;
 }
 
@@ -351,6 +363,7 @@ bool MaildirStore::MoveMessage(const std::string& from, const std::string& uniqu
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(from);
   listings_.erase(to);
+  last_ = Parsed{};
   return true;
 }
 

@@ -99,6 +99,9 @@ constexpr ULONG PR_MESSAGE_DELIVERY_TIME = PROP_TAG(PT_SYSTIME, 0x0E06);
 constexpr ULONG PR_MESSAGE_SIZE = PROP_TAG(PT_LONG, 0x0E08);
 constexpr ULONG PR_PARENT_ENTRYID = PROP_TAG(PT_BINARY, 0x0E09);
 constexpr ULONG PR_HASATTACH = PROP_TAG(PT_BOOLEAN, 0x0E1B);
+// This layer's own, in the provider range: of a stored message, the parts
+// past the MIME reader's bound, which are not read.
+constexpr ULONG PR_UNREAD_PARTS = PROP_TAG(PT_LONG, 0x6701);
 constexpr ULONG PR_ATTACH_SIZE = PROP_TAG(PT_LONG, 0x0E20);
 constexpr ULONG PR_ATTACH_NUM = PROP_TAG(PT_LONG, 0x0E21);
 constexpr ULONG PR_RECORD_KEY = PROP_TAG(PT_BINARY, 0x0FF9);

@@ -209,6 +209,10 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
       data->attachments.push_back(std::move(a));
     }
   }
+  if (read && read->unread_parts > 0) {
+    props.push_back(LongProp(
+        PR_UNREAD_PARTS, static_cast<int32_t>(std::min<size_t>(read->unread_parts, INT32_MAX))));
+  }
   props.push_back(BoolProp(PR_HASATTACH, !data->attachments.empty()));
   if (!body.empty()) AddText(&props, PR_BODY, body);
   return data;
