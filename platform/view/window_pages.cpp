@@ -629,10 +629,12 @@ void RenderChildren(HWND parent, bool remote, const std::string& token, int dept
     }
     return;
   }
-  // A window shows only what lies inside it: what a dialog cut short
-  // leaves below its cut is not seen.
+  // A dialog shows only what lies inside it: what a dialog cut short
+  // leaves below its cut is not seen. Bars and other containers lay out
+  // their children themselves and keep them all.
   if (!remote) {
     auto outer = DescribeWindow(parent);
+    if (outer && outer->class_name != "#32770") outer.reset();
     const LONG width = outer ? outer->rect.right - outer->rect.left : 0;
     const LONG height = outer ? outer->rect.bottom - outer->rect.top : 0;
     if (width > 0 && height > 0) {

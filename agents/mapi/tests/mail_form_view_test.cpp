@@ -225,7 +225,7 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
       EXPECT_TRUE(MessagesIn(maildir_, "/.Drafts").empty());
     } else {
       ASSERT_TRUE(browser_->WaitFor("document.querySelector(" +
-                                    PipeBrowser::Quote(Control(kStatus, "span.text")) +
+                                    PipeBrowser::Quote(Control(kStatus, ".text")) +
                                     ").textContent===" + PipeBrowser::Quote(kSendFailure)))
           << browser_->Eval("document.body.innerHTML");
       const std::vector<std::string> drafts = MessagesIn(maildir_, "/.Drafts");
