@@ -255,6 +255,11 @@ TEST_F(BrindoDlgRunsTest, SilentIncrementalEndsTheProgramWithItsLastRun) {
     EXPECT_TRUE(d.Click(kIdcBegin));
   });
   dlg.DoModal();
+  // The quit is left for the thread's outer loop: the program's, which
+  // ends with its code.
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 0u);
   EXPECT_EQ(questions_, 1);
   EXPECT_TRUE(g_in_agent);
   EXPECT_TRUE(dlg.exit_allowed());
