@@ -94,14 +94,12 @@ int LowestTier(Qe4Instance* inst, int top, bool compacting) {
 }
 
 // The index-phase step: merges bucket "propagate" over the pass's tiers.
-// Returns the new "propagate"; *started_nothing when no pass was worth
-// starting.
-int propagate_index(StepState* st, bool* started_nothing) {
+// Returns the new "propagate".
+int propagate_index(StepState* st) {
   Qe4Instance* inst = st->inst;
   Dataset* nds = st->nds;
   const int nb = inst->nb;
   const int p = inst->propagate;
-  *started_nothing = false;
   if (p == nb) return p;
   bool compacting = false;
   MapRef map;
@@ -123,12 +121,8 @@ int propagate_index(StepState* st, bool* started_nothing) {
       }
     }
     lowest = LowestTier(inst, top, compacting);
-    // A pass that would merge nothing is not started: it would leave the
-    // index as it is and propagation wanted as before.
-    if (lowest == top && !compacting) {
-      *started_nothing = true;
-      return 0;
-    }
+    // A pass whose index phase merges nothing still runs its steps: its
+    // data phase may yet gather the tail data files.
     SetParameter(nds, "proptier", std::to_string(lowest));
   } else {
     const std::string* v = GetParameter(*inst->dataset, "proptier");
@@ -410,12 +404,10 @@ int qe4_propagate_step(Qe4Handle* h, uint32_t* version) {
 
   StepState st{inst, nds.get()};
   const bool data_phase = inst->propagate == inst->nb;
-  bool nothing = false;
-  int next = propagate_index(&st, &nothing);
-  if (nothing) return 0;
+  propagate_index(&st);
   if (data_phase) PropagateDataStep(&st);
   const std::string* pv = GetParameter(*nds, "propagate");
-  next = std::atoi(pv != nullptr ? pv->c_str() : "0");
+  const int next = std::atoi(pv != nullptr ? pv->c_str() : "0");
 
   if (inst->tierswanted != inst->tierswanted_open)
     SetParameter(nds.get(), "tierswanted", std::to_string(inst->tierswanted));

@@ -25,6 +25,7 @@ lumora_test(brindo_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_crawl_faults_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dialogs_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dlg_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dlg_runs_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_program_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_setup_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_view_test.cpp

@@ -103,9 +103,12 @@ void ConverterClient::StopQuill() {
       quill::PutWord(block_, quill::kCommandOffset, quill::kQuillQuit);
       SetEvent(cmd_);
     }
-    if (process_->Wait(options_.wait_ms) != WAIT_OBJECT_0) {
+    if (process_->Wait(options_.wait_ms) == WAIT_OBJECT_0) {
+      last_exit_code_ = process_->ExitCode();
+    } else {
       lumora::EndProcess(process_->pid());
       process_->Wait(options_.wait_ms);
+      last_exit_code_.reset();
     }
     process_.reset();
   }
@@ -154,6 +157,11 @@ bool ConverterClient::started() const {
 uint32_t ConverterClient::start_count() const {
   std::lock_guard<std::mutex> lock(state_mu_);
   return start_count_;
+}
+
+std::optional<int> ConverterClient::last_exit_code() const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  return last_exit_code_;
 }
 
 std::optional<pid_t> ConverterClient::pid() const {

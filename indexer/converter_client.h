@@ -79,6 +79,9 @@ class ConverterClient {
   bool started() const;
   uint32_t start_count() const;
   std::optional<pid_t> pid() const;
+  // The exit code of the last child that StopQuill found ended, or saw end
+  // within the wait; nullopt when it had to be ended by force.
+  std::optional<int> last_exit_code() const;
 
   // How the last command's wait ended.
   enum class Wait { kAnswered, kEnded, kTimedOut, kFailed };
@@ -132,6 +135,7 @@ class ConverterClient {
   std::optional<lumora::Process> process_;  // guarded by state_mu_
   bool started_ = false;                    // guarded by state_mu_
   uint32_t start_count_ = 0;                // guarded by state_mu_
+  std::optional<int> last_exit_code_;       // guarded by state_mu_
   Wait last_wait_ = Wait::kAnswered;
   bool open_refused_ = false;  // the last SendOpen sent nothing
 };

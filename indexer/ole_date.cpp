@@ -1,6 +1,7 @@
 // Civil-date arithmetic for OleDate on the proleptic Gregorian calendar.
 #include "indexer/ole_date.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +68,19 @@ OleDate OleDate::FromCivil(const CivilTime& t) {
                      t.second);
 }
 
+namespace {
+// The time a test set, read by threads of runs too.
+std::atomic<bool> g_test_now_set{false};
+std::atomic<int64_t> g_test_now_seconds{0};
+}  // namespace
+
+void OleDate::SetNowForTest(const OleDate& now) {
+  g_test_now_seconds = now.seconds();
+  g_test_now_set = now.valid();
+}
+
 OleDate OleDate::Now() {
+  if (g_test_now_set) return FromSeconds(g_test_now_seconds);
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);

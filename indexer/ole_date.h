@@ -34,8 +34,11 @@ class OleDate {
   static OleDate FromSeconds(int64_t seconds);
   // Fields out of range roll over (month 13 is January of the next year).
   static OleDate FromCivil(const CivilTime& t);
-  // The wall-clock time of the local time zone.
+  // The wall-clock time of the local time zone, or the time a test set.
   static OleDate Now();
+  // Test support: Now() answers `now` until it is called with an invalid
+  // date, which gives back the wall clock.
+  static void SetNowForTest(const OleDate& now);
 
   bool valid() const { return valid_; }
   int64_t seconds() const { return seconds_; }

@@ -67,19 +67,34 @@ TEST_F(AUseDispatcherTest, DefaultBrowserSetsTheBrowserKind) {
   }
 }
 
-TEST_F(AUseDispatcherTest, ProxyInForceIsHandedOverAtStart) {
-  SetRegValue(kDispatcherKey, "ManualUseProxy", 1u);
-  SetRegValue(kDispatcherKey, "ManualProxyURL", CString("proxy.example:8080"));
-  SetRegValue(kDispatcherKey, "ManualNoProxyList", CString("localhost"));
-  Start({{"ManualProxy", 1}});
-  EXPECT_EQ(Config().WebProxyURL().str(), "proxy.example:8080");
-  EXPECT_EQ(Config().WebNoProxyList().str(), "localhost");
-}
-
-TEST_F(AUseDispatcherTest, NoProxyIsHandedOverWhenNoneIsUsed) {
-  SetRegValue(kDispatcherKey, "ProxyURL", CString("proxy.example:8080"));
-  Start({{"UseProxy", 0}});
-  EXPECT_TRUE(Config().WebProxyURL().IsEmpty());
+// The proxy in force at start, manual or not, is handed over to the web
+// fetches; one that is set but not in use is not.
+TEST_F(AUseDispatcherTest, OnlyTheProxyInForceIsHandedOverAtStart) {
+  struct Case {
+    const char* name;
+    std::map<std::string, uint32_t> dwords;
+    const char* url;
+    const char* no_proxy;
+  } cases[] = {
+      {"manual in use", {{"ManualProxy", 1}, {"ManualUseProxy", 1}}, "manual.example:8080",
+       "manual.local"},
+      {"manual set but unused", {{"ManualProxy", 1}, {"ManualUseProxy", 0}, {"UseProxy", 1}}, "",
+       ""},
+      {"automatic in use", {{"ManualProxy", 0}, {"ManualUseProxy", 1}, {"UseProxy", 1}},
+       "auto.example:3128", "auto.local"},
+      {"automatic set but unused", {{"ManualProxy", 0}, {"UseProxy", 0}}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRegValue(kDispatcherKey, "ManualProxyURL", CString("manual.example:8080"));
+    SetRegValue(kDispatcherKey, "ManualNoProxyList", CString("manual.local"));
+    SetRegValue(kDispatcherKey, "ProxyURL", CString("auto.example:3128"));
+    SetRegValue(kDispatcherKey, "NoProxyList", CString("auto.local"));
+    Start(c.dwords);
+    EXPECT_EQ(Config().WebProxyURL().str(), c.url);
+    EXPECT_EQ(Config().WebNoProxyList().str(), c.no_proxy);
+    DispatcherApp().StopServer();
+  }
 }
 
 // While another process serves (it holds the run mutex), a start answers 2

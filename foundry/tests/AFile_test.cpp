@@ -1,6 +1,9 @@
 #include "foundry/AFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -25,11 +28,17 @@ TEST(AFileTest, ExistsOnlyForFiles) {
   EXPECT_EQ(CString("ab"), AFile("ab", 10).Path());  // never past the text's end
 }
 
-TEST(AFileTest, IsLockedIsZeroForAFreeOrMissingFile) {
+TEST(AFileTest, IsLockedOnlyWhileAnotherHolderLocksTheFile) {
   const std::string path = lumora::testing::TestRoot() + "/locked";
   std::ofstream(path) << "x";
   EXPECT_EQ(0, AFile(CString(path)).IsLocked());
   EXPECT_EQ(0, AFile(CString(path + "-missing")).IsLocked());
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, flock(fd, LOCK_SH));
+  EXPECT_EQ(1, AFile(CString(path)).IsLocked());
+  close(fd);
+  EXPECT_EQ(0, AFile(CString(path)).IsLocked());
 }
 
 }  // namespace

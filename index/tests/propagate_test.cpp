@@ -275,25 +275,37 @@ TEST(Propagate, FailedWritesOfAStepLeaveTheIndexWhole) {
   EXPECT_GT(failed, 20);
 }
 
-TEST(Propagate, PassThatWouldMergeNothingIsNotStarted) {
+// A small tier 1 on a big tier 0 merges nothing: the pass still runs a
+// step for each bucket, then its data phase, and ends leaving every
+// document as it was.
+TEST(Propagate, PassThatMergesNothingRunsItsStepsAndEnds) {
   std::string dir = NewDir("idx");
   LmsContext* ctx;
   ASSERT_EQ(lms_OpenIndex(dir, "rw", 6, &ctx), kLmsOk);
-  for (int i = 0; i < 200; ++i) AddDoc(ctx, i);
+  Model model;
+  for (int i = 0; i <= 200; ++i) {
+    AddDoc(ctx, i);
+    model[Name(i)] = "data" + std::to_string(i);
+    if (i == 199) {
+      ASSERT_EQ(lms_Commit(ctx, 0), kLmsOk);
+      CompactAll(ctx);  // all in tier 0 now
+      ASSERT_EQ(ctx->engine->current->nonempty, 1);
+    }
+  }
   ASSERT_EQ(lms_Commit(ctx, 0), kLmsOk);
-  CompactAll(ctx);  // all in tier 0 now
-  ASSERT_EQ(ctx->engine->current->nonempty, 1);
-  AddDoc(ctx, 200);
-  ASSERT_EQ(lms_Commit(ctx, 0), kLmsOk);
-  ASSERT_EQ(ctx->engine->current->nonempty, 2);  // a small tier 1 on a big tier 0
+  ASSERT_EQ(ctx->engine->current->nonempty, 2);
   ASSERT_EQ(qe4_propagation_wanted(ctx->engine), 1);
-  std::string version = Param(dir, "version");
-  int progress = -1;
-  ASSERT_EQ(lms_Compact(ctx, 2, &progress), kLmsOk);
-  EXPECT_EQ(progress, 0);
-  EXPECT_EQ(Param(dir, "version"), version);
+  const int nb = ctx->engine->current->nb;
+  const int version = std::stoi(Param(dir, "version"));
+  const int steps = CompactAll(ctx);
+  EXPECT_GT(steps, nb);  // one a bucket, then the data phase
+  EXPECT_LT(steps, 500);
+  EXPECT_EQ(std::stoi(Param(dir, "version")), version + steps);
   EXPECT_EQ(Param(dir, "propagate"), "0");
+  EXPECT_EQ(Param(dir, "proptier"), "1");
+  EXPECT_EQ(ctx->engine->current->nonempty, 2);  // nothing merged
   lms_CloseIndex(ctx);
+  ExpectHolds(dir, model, 201, false);
 }
 
 TEST(Propagate, KilledCompactionLeavesASoundIndexThatALaterOneCompletes) {

@@ -538,10 +538,9 @@ TEST_F(BrindoDlgTest, ANewIndexFolderEmptiesTheDatesAndShowsItsIndexSize) {
   EXPECT_EQ(indexer::GetIndexDirectory(), folder);
 }
 
-// The runs' stop request, as they see it.
-struct StopSeen : CIndex {
-  using CIndex::StopRequested;
-};
+using indexer::testing::NoClose;
+using indexer::testing::NoNext;
+using indexer::testing::StopSeen;
 
 std::atomic<bool> g_in_agent{false};
 std::atomic<bool> g_agent_returned{false};
@@ -555,8 +554,6 @@ int32_t SlowFindFirst(const char*, HANDLE*, OBJECT_HANDLE*, uint32_t*) {
   g_agent_returned = true;
   return ERROR_NO_MORE_FILES;
 }
-int32_t NoNext(HANDLE, OBJECT_HANDLE*, uint32_t*) { return ERROR_NO_MORE_FILES; }
-int32_t NoClose(HANDLE) { return 0; }
 
 // A run still busy when the quit's bound passes is not left behind: the
 // dialog ends only after it has, so that nothing it uses goes first.

@@ -464,6 +464,21 @@ TEST_F(BrindoProgramTest, TermDuringACrawlCommitsAndEndsCleanly) {
   EXPECT_EQ(Present(IndexDir(), "termword", kFiles), kFiles);
 }
 
+// "-sainc" over an index that exists asks nothing, brings it up to date
+// and ends the program with 0 once its crawl is done: no signal is needed.
+TEST_F(BrindoProgramTest, SilentIncrementalEndsTheProgramAfterItsCrawl) {
+  WriteFile(docs_ + "/first.txt", "firstword\n");
+  SetUpProgram();
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  WriteFile(docs_ + "/later.txt", "laterword\n");
+  indexer::SetShowIndexSpeedDialog(false);
+  Program indexer({"TIV_BRINDO", "-sainc"}, lumora::testing::TestRoot() + "/sainc.txt");
+  ASSERT_TRUE(indexer.started());
+  EXPECT_EQ(indexer.Wait(180000), 0) << indexer.Output();
+  EXPECT_EQ(Matches(IndexDir(), "laterword"), 1);
+  EXPECT_EQ(Matches(IndexDir(), "firstword"), 1);
+}
+
 // The converter's block as a test reads it: which document of set B the
 // converter has last given the text of, told by the words that the trial
 // wrote into every document ("changing text <word> <number>\n"). The

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/reg_helpers.h"
+#include "platform/desktop_entries.h"
 #include "platform/dir_walk.h"
 #include "platform/registry.h"
 #include "platform/shell_host.h"
@@ -430,6 +433,38 @@ TEST(BrindoSetupTest, RegistersTheFindExtension) {
   EXPECT_EQ(entries[0].menu_text, "Lumora Trovix");
   EXPECT_EQ(entries[0].library, root + "/app/libShellmate.so");
   EXPECT_EQ(entries[0].clsid, lumora::ParseGuid("{07830D31-A95E-11cf-A12A-AA000400F8ED}").value());
+}
+
+// The product starts at every log-on, and request files open in the
+// launcher: setup writes both entries for the program folder it is given.
+TEST(BrindoSetupTest, WritesTheLogOnEntryAndTheRequestFileType) {
+  MailChoice none;
+  none.kind = MailChoice::kNone;
+  std::string error;
+  const std::string root = lumora::testing::TestRoot();
+  const std::string app = root + "/app";
+  ASSERT_EQ(brindo::Setup({root}, app, none, &error), 0) << error;
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {lumora::AutostartFolder() + "/" + lumora::kStartupAutostartFile,
+       {"Exec=" + lumora::DesktopExecValue({app + "/TIV_STARTUP"}, "")}},
+      {lumora::DataHomeFolder() + "/applications/" + lumora::kRequestTypeId + ".desktop",
+       {"Exec=" + lumora::DesktopExecValue({app + "/TIV_RUN"}, "%f"),
+        std::string("MimeType=") + lumora::kRequestTypeMime}},
+      {lumora::DataHomeFolder() + "/mime/packages/" + lumora::kRequestTypeId + ".xml",
+       {lumora::kRequestTypeMime, "*.trovix"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string text = read(c.file);
+    for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -36,11 +36,16 @@ class QuillFixture : public ::testing::Test {
     std::filesystem::create_directories(folder_);
     SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir().c_str()));
     SetRegValue(kProductRoot, "BasePath", CString(lumora::testing::TestRoot().c_str()));
-    const CString key = CString(kAgentsKey) + "\\Folder";
+    RegisterAgent("Folder", kFolderAgent, 1);
+  }
+
+  // The folder agent under `name`, serving folder_ as agent `type`.
+  void RegisterAgent(const char* name, uint32_t type, uint32_t safe_mode) {
+    const CString key = CString(kAgentsKey) + "\\" + name;
     SetRegValue(key, "DLL", CString("TIV_QUILLTESTAGENT.so"));
-    SetRegValue(key, "Type", kFolderAgent);
+    SetRegValue(key, "Type", type);
     SetRegValue(key, "Enable", 1u);
-    SetRegValue(key, "SafeMode", 1u);
+    SetRegValue(key, "SafeMode", safe_mode);
     SetRegValue(key, "Folder", CString(folder_.c_str()));
   }
 

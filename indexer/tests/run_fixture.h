@@ -57,6 +57,15 @@ class FakeAgents : public RunAgents {
   std::map<uint32_t, std::vector<CString>> roots_;
 };
 
+// The runs' stop request, as an agent of a test sees it.
+struct StopSeen : CIndex {
+  using CIndex::StopRequested;
+};
+
+// An agent's find calls once it has nothing more to give.
+inline int32_t NoNext(HANDLE, OBJECT_HANDLE*, uint32_t*) { return ERROR_NO_MORE_FILES; }
+inline int32_t NoClose(HANDLE) { return 0; }
+
 // The main dialog's stand-in: a window of the test thread.
 class Owner {
  public:

@@ -184,53 +184,50 @@ TEST_F(CCustomExtensionTest, LibraryWithoutExportsStopsTheScan) {
   EXPECT_TRUE(asked.empty());
 }
 
+// A plug-in loads only when neither its folder nor its file can be
+// written by anyone but its owner: the test converter and the product's
+// PDF plug-in as built.
 TEST_F(CCustomExtensionTest, PluginsWritableByOthersAreRefused) {
   struct Case {
     const char* name;
+    const char* built;
+    const char* extension;
     mode_t folder, file;
-    size_t loaded;
+    bool loaded;
   };
-  const Case cases[] = {{"private", 0700, 0755, 1},
-                        {"folder open to all", 0777, 0755, 0},
-                        {"folder open to group", 0770, 0755, 0},
-                        {"file open to others", 0700, 0757, 0}};
+  // Refused cases come first: an extension once claimed stays on.
+  const Case cases[] = {{"folder open to all", "TESTCONV.so", "TCV", 0777, 0755, false},
+                        {"folder open to group", "TESTCONV.so", "TCV", 0770, 0755, false},
+                        {"file open to others", "TESTCONV.so", "TCV", 0700, 0757, false},
+                        {"private", "TESTCONV.so", "TCV", 0700, 0755, true},
+                        {"PDF file open to others", "TIV_PDF.so", "PDF", 0700, 0777, false},
+                        {"PDF folder open to group", "TIV_PDF.so", "PDF", 0730, 0755, false},
+                        {"PDF private", "TIV_PDF.so", "PDF", 0700, 0755, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Install("a.so");
+    fs::remove_all(CustomFolder());
+    Install(c.built, c.built);
     chmod(CustomFolder().c_str(), c.folder);
-    chmod((CustomFolder() + "/a.so").c_str(), c.file);
+    chmod((CustomFolder() + "/" + c.built).c_str(), c.file);
     CCustomExtension host;
     host.Initialise(kFileAgentKey);
-    EXPECT_EQ(host.converter_count(), c.loaded);
-    EXPECT_EQ(host.HasConverter("tcv"), c.loaded == 1);
+    EXPECT_EQ(host.converter_count(), c.loaded ? 1u : 0u);
+    EXPECT_EQ(host.HasConverter(c.extension), c.loaded);
+    EXPECT_EQ(ReadDword(kIndexedExtensionsKey, c.extension, 99), c.loaded ? 1u : 99u);
   }
 }
 
-// The product's PDF plug-in, as built: claims PDF and converts through the
-// host when its folder and file are private; refused otherwise.
-TEST_F(CCustomExtensionTest, BuiltPdfPluginClaimsPdfOnlyWhenPrivate) {
-  const struct {
-    const char* name;
-    mode_t folder, file;
-    bool loaded;
-  } cases[] = {{"file open to others", 0700, 0777, false}, {"private", 0700, 0755, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Install("TIV_PDF.so", "TIV_PDF.so");
-    chmod(CustomFolder().c_str(), c.folder);
-    chmod((CustomFolder() + "/TIV_PDF.so").c_str(), c.file);
-    CCustomExtension host;
-    host.Initialise(kFileAgentKey);
-    EXPECT_EQ(host.HasConverter("pdf"), c.loaded);
-    EXPECT_EQ(ReadDword(kIndexedExtensionsKey, "PDF", 99), c.loaded ? 1u : 99u);
-    const auto text = host.CreateTextVersion("pdf", PDF_FIXTURE);
-    ASSERT_EQ(text.has_value(), c.loaded);
-    if (text) {
-      EXPECT_EQ(ReadFile(*text).rfind("\n *Pages 1--2 from  Harbour inspection notes*\n", 0), 0u)
-          << ReadFile(*text);
-      fs::remove(*text);
-    }
-  }
+// The product's PDF plug-in, as built, converts through the host.
+TEST_F(CCustomExtensionTest, BuiltPdfPluginConvertsThroughTheHost) {
+  Install("TIV_PDF.so", "TIV_PDF.so");
+  CCustomExtension host;
+  host.Initialise(kFileAgentKey);
+  ASSERT_TRUE(host.HasConverter("pdf"));
+  const auto text = host.CreateTextVersion("pdf", PDF_FIXTURE);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(ReadFile(*text).rfind("\n *Pages 1--2 from  Harbour inspection notes*\n", 0), 0u)
+      << ReadFile(*text);
+  fs::remove(*text);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // An agent plug-in for the converter's tests: it serves the files of the
 // folder named by the "Folder" value of its registry key. A handle is the
 // file's name with its NUL; names with a path separator, "." and ".." are
-// refused. A file named "hang*" hangs on reading and one named "crash*"
-// ends the process, so that tests see the converter die or go silent. A
+// refused. A file named "hang*" hangs on reading, one named "crash*"
+// ends the process and one named "throw*" throws, so that tests see the
+// converter die or go silent. A
 // converter about to hang first leaves its process id in "<name>.hung"
 // beside the file (tests/hung_converter.h), so that tests act on the hang
 // itself rather than on a time.
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <thread>
@@ -90,6 +92,7 @@ int32_t Read(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
     std::this_thread::sleep_for(std::chrono::hours(1));
   }
   if (StartsWith(o->name, "crash")) std::abort();
+  if (StartsWith(o->name, "throw")) throw std::runtime_error("the agent failed");
   o->file.read(reinterpret_cast<char*>(buffer), length);
   *read = static_cast<uint32_t>(o->file.gcount());
   return *read == 0 ? kRioEndOfData : 0;

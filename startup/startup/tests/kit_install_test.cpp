@@ -6,8 +6,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "platform/fs.h"
 #include "platform/kit.h"
 #include "startup/startup/AStartupDlg.h"
+#include "startup/startup/kit_install.h"
 #include "startup/startup/startup_texts.h"
 #include "startup/startup/tests/startup_fixture.h"
 
@@ -48,7 +52,7 @@ struct KitCase {
 
 void PrintTo(const KitCase& c, std::ostream* os) { *os << c.name; }
 
-class KitInstallTest : public StartupTest, public ::testing::WithParamInterface<KitCase> {
+class StartupKitInstallTest : public StartupTest, public ::testing::WithParamInterface<KitCase> {
  protected:
   void MakeKit(const KitCase& c) {
     const std::string kit = base_ + "/cd";
@@ -245,7 +249,7 @@ const KitCase kCases[] = {
 
 // The order of the kit's steps, what runs and what starts, and the program
 // folder left byte-identical by a refused kit.
-TEST_P(KitInstallTest, RunsACheckedKitInOrderAndRefusesABadOne) {
+TEST_P(StartupKitInstallTest, RunsACheckedKitInOrderAndRefusesABadOne) {
   const KitCase& c = GetParam();
   {
     WriteFile(app_ + "/libTivLib.so", ReadFile(lumora::testing::BinDir() + "/standin/libTivLib.so"),
@@ -285,7 +289,7 @@ TEST_P(KitInstallTest, RunsACheckedKitInOrderAndRefusesABadOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kits, KitInstallTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Kits, StartupKitInstallTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<KitCase>& info) {
                            std::string name = info.param.name;
                            for (char& ch : name) {
@@ -293,6 +297,64 @@ INSTANTIATE_TEST_SUITE_P(Kits, KitInstallTest, ::testing::ValuesIn(kCases),
                            }
                            return name;
                          });
+
+// The hook library: a kit's copy goes to the system folder as the spare,
+// and a program folder that has lost its own gets the spare back before the
+// product starts; one it has is kept.
+class StartupHookLibraryTest : public StartupTest {};
+
+TEST_F(StartupHookLibraryTest, KitCopyGoesToTheSpareWhichRestoresAMissingOne) {
+  struct Case {
+    const char* name;
+    const char* kit;    // the kit's copy; nullptr: no kit waits
+    const char* spare;  // in the system folder before the pass
+    const char* own;    // in the program folder before the pass
+    const char* spare_after;
+    const char* own_after;  // nullptr: still missing
+  } cases[] = {
+      {"kit's copy", "new hook", nullptr, nullptr, "new hook", "new hook"},
+      {"kit's copy over an old spare", "new hook", "old hook", "own hook", "new hook", "own hook"},
+      {"missing one restored", nullptr, "spare hook", nullptr, "spare hook", "spare hook"},
+      {"own one kept", nullptr, "spare hook", "own hook", "spare hook", "own hook"},
+      {"no spare to restore from", nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  const std::string spare = base_ + "/sys/" + kHookLibrary;
+  const std::string own = app_ + "/" + kHookLibrary;
+  const std::string kit = base_ + "/cd";
+  WriteFile(app_ + "/libTivLib.so", ReadFile(lumora::testing::BinDir() + "/standin/libTivLib.so"),
+            0755);
+  WriteFile(app_ + "/TIV_INS", Recorder("TIV_INS", 0), 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& path : {spare, own, kit + "/kdt.txt", kit + "/" + kHookLibrary}) {
+      unlink(path.c_str());
+    }
+    if (c.spare != nullptr) {
+      lumora::MakeDirs(base_ + "/sys");
+      WriteFile(spare, c.spare, 0755);
+    }
+    if (c.own != nullptr) WriteFile(own, c.own, 0755);
+    if (c.kit != nullptr) {
+      WriteFile(kit + "/" + kHookLibrary, c.kit, 0755);
+      WriteFile(kit + "/kdt.txt", "LUMORA-KIT 1\nversion 2.0\nfile " + lumora::Sha256Hex(c.kit) +
+                                      " " + std::to_string(strlen(c.kit)) + " 755 " +
+                                      kHookLibrary + "\n\nnotes\n");
+    }
+    AStartupDlg dialog({});
+    dialog.free_space = [](const std::string&, uint64_t* bytes) {
+      *bytes = 1ull << 40;
+      return true;
+    };
+    dialog.locked_pass_ms = 1;
+    dialog.Work();
+    EXPECT_TRUE(BoxTexts().empty());
+    const auto content = [](const std::string& path) {
+      return lumora::StatPath(path) == lumora::PathKind::kFile ? ReadFile(path) : "<missing>";
+    };
+    EXPECT_EQ(content(spare), c.spare_after ? c.spare_after : "<missing>");
+    EXPECT_EQ(content(own), c.own_after ? c.own_after : "<missing>");
+  }
+}
 
 }  // namespace
 }  // namespace startup_test

@@ -34,7 +34,7 @@ ASearchService* Service(AFolderTree& tree, LINK_IDENT ident) {
   return dynamic_cast<ASearchService*>(tree.FindIdent(ident));
 }
 
-TEST(ScopeTreeTest, BuildsTheDefaultTreeWithoutTheMapiAgent) {
+TEST(DefaultTreeTest, BuildsTheDefaultTreeWithoutTheMapiAgent) {
   RegisterAgent("File", 1);
   RegisterAgent("MHEudora", 0);
   ASSERT_EQ(0, RunScopeTree());
@@ -85,7 +85,7 @@ TEST(ScopeTreeTest, BuildsTheDefaultTreeWithoutTheMapiAgent) {
   EXPECT_FALSE(fr->Languages().BTEST(ASrchSrvLanguage::All));
 }
 
-TEST(ScopeTreeTest, ASecondRunReplacesTheFirst) {
+TEST(DefaultTreeTest, ASecondRunReplacesTheFirst) {
   ASSERT_TRUE(
       SetRegValue(CString(scopetree::kSettingsKey) + "\\Hosts", "1005", CString("search.example")));
   ASSERT_EQ(0, RunScopeTree());
