@@ -5,6 +5,9 @@
 //
 //   root      $LUMORA_ROOT, else ~/.local/share/lumora
 //   runtime   $XDG_RUNTIME_DIR/lumora, else <root>/run
+//
+// A folder that cannot be made, or a runtime folder that cannot be kept
+// private, throws CFileException.
 #pragma once
 
 #include <string>

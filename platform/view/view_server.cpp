@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/mfc/CException.h"
 #include "platform/paths.h"
 #include "platform/person.h"
 #include "platform/port_record.h"
@@ -251,7 +252,7 @@ ViewServer* g_running = nullptr;  // guarded by g_running_mu
 std::optional<uint16_t> RunningViewPort() {
   try {
     if (const uint16_t port = ReadLivePortRecord(PortFile()); port != 0) return port;
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
     // No runtime folder: no view published a port.
   }
   return std::nullopt;
@@ -298,7 +299,7 @@ bool ViewServer::Start(std::string* error) {
   // The links of the search pages follow; a view without one still serves.
   try {
     PublishPortRecord(PortFile(), port_);
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
   }
   accept_thread_ = std::thread([this] { AcceptLoop(); });
   std::lock_guard<std::mutex> l(g_running_mu);
@@ -323,7 +324,7 @@ void ViewServer::Stop() {
   if (seen_.exchange(false)) SetPersonWatching(false);
   try {
     WithdrawPortRecord(PortFile(), port_);
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
   }
 }
 
