@@ -26,20 +26,6 @@ std::unique_ptr<AHttpFile> AHttpConnection::OpenGetRequest(const CString& object
   return std::make_unique<AHttpFile>(options);
 }
 
-void AHttpConnection::Release(bool deleting) {
-  bool last;
-  {
-    std::lock_guard<std::mutex> lock(session_.mu_);
-    if (deleting) {
-      deletePending_ = true;
-    } else if (useCount_ > 0) {
-      --useCount_;
-    }
-    last = deletePending_ && useCount_ == 0;
-  }
-  if (last) delete this;
-}
-
 AInternetSession::AInternetSession() = default;
 
 AInternetSession::~AInternetSession() {
@@ -103,23 +89,22 @@ AHttpFile::Options AInternetSession::RequestOptions(const std::string& url) cons
   return options;
 }
 
-AHttpConnection* AInternetSession::GetHttpConnection(const ASearchService& service) {
+std::shared_ptr<AHttpConnection> AInternetSession::GetHttpConnection(
+    const ASearchService& service) {
   if (service.HostServer().IsEmpty()) return nullptr;
   std::string host = service.HostServer().str();
   uint16_t port = service.HostPort();
   std::lock_guard<std::mutex> lock(mu_);
   auto it = cache_.find(service.LINKIndex());
   if (it != cache_.end() && (it->second->host_ != host || it->second->port_ != port)) {
-    // The space now names another host: the old connection goes.
-    AHttpConnection* old = it->second;
+    // The space now names another host: the old connection goes with its
+    // last user.
     cache_.erase(it);
-    old->deletePending_ = true;
-    if (old->useCount_ == 0) delete old;
     it = cache_.end();
   }
   if (it == cache_.end())
-    it = cache_.emplace(service.LINKIndex(), new AHttpConnection(*this, host, port)).first;
-  ++it->second->useCount_;
+    it = cache_.emplace(service.LINKIndex(), std::make_shared<AHttpConnection>(*this, host, port))
+             .first;
   return it->second;
 }
 
@@ -178,13 +163,7 @@ void AInternetSession::ReleaseConnections() {
   ReleaseConnectionsLocked();
 }
 
-void AInternetSession::ReleaseConnectionsLocked() {
-  for (auto& [index, connection] : cache_) {
-    connection->deletePending_ = true;
-    if (connection->useCount_ == 0) delete connection;
-  }
-  cache_.clear();
-}
+void AInternetSession::ReleaseConnectionsLocked() { cache_.clear(); }
 
 int AInternetSession::AccessType() const {
   std::lock_guard<std::mutex> lock(mu_);

@@ -4,11 +4,8 @@
 // requests to its space's host.
 //
 // Locking: mu_ guards the proxy texts, the access type, the user agent and
-// the cache, and every connection's use count and delete mark, so that a
-// connection is deleted exactly once, by whoever drops its last use after
-// ReleaseConnections marked it (or by ReleaseConnections when unused).
-// GetHttpConnection hands a connection out with one use taken; its user
-// gives it back with Release(false).
+// the cache. The cache and each user of a connection share it: one that
+// the cache dropped (ReleaseConnections, a new host) goes with its last user.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +31,6 @@ class DISPATCHER_EXPORT AHttpConnection {
   // A GET of `object` (path and query) on this connection's host; null
   // with the last error 12163 while off line.
   std::unique_ptr<AHttpFile> OpenGetRequest(const CString& object);
-  // Gives back one use (deleting: the session drops the connection, which
-  // goes now or with its last use).
-  void Release(bool deleting);
 
   const std::string& host() const { return host_; }
   uint16_t port() const { return port_; }
@@ -46,8 +40,6 @@ class DISPATCHER_EXPORT AHttpConnection {
   AInternetSession& session_;
   const std::string host_;
   const uint16_t port_;
-  int useCount_ = 0;            // guarded by session_.mu_
-  bool deletePending_ = false;  // guarded by session_.mu_
 };
 
 class DISPATCHER_EXPORT AInternetSession {
@@ -66,9 +58,9 @@ class DISPATCHER_EXPORT AInternetSession {
   BOOL SetProxy(const CString& proxy_name, const CString& bypass);
   void UpdateUserAgent(const CString& agent);
 
-  // The cached connection of `service` (made on first use) with one use
-  // taken; null when the space names no host.
-  AHttpConnection* GetHttpConnection(const ASearchService& service);
+  // The cached connection of `service` (made on first use); null when the
+  // space names no host.
+  std::shared_ptr<AHttpConnection> GetHttpConnection(const ASearchService& service);
   // An open stream for `url`: a file URL's file, or an HTTP(S) GET already
   // sent; null with the last error set when it cannot be opened.
   // `opened` sees an HTTP stream before it connects, so that the caller can
@@ -101,7 +93,8 @@ class DISPATCHER_EXPORT AInternetSession {
   CString proxyBypass_;                         // guarded by mu_
   int accessType_ = kAccessDirect;              // guarded by mu_
   std::string user_agent_ = "Lumora Trovix";    // guarded by mu_
-  std::map<uint32_t, AHttpConnection*> cache_;  // guarded by mu_; by node index
+  // guarded by mu_; by node index
+  std::map<uint32_t, std::shared_ptr<AHttpConnection>> cache_;
 };
 
 DISPATCHER_EXPORT AInternetSession& InternetSession();

@@ -17,6 +17,7 @@
 #include "dispatcher/temp_copies.h"
 #include "platform/help.h"
 #include "platform/message.h"
+#include "platform/mfc/CException.h"
 #include "platform/paths.h"
 #include "platform/port_record.h"
 #include "platform/sync.h"
@@ -25,6 +26,9 @@
 
 namespace {
 
+// The Windows Sockets code of an address in use, reported when no port of
+// the configured range could be bound.
+constexpr int kAddressInUse = 10048;
 constexpr char kRunMutexName[] = "LMS_Dispatcher_Run_Mutex";
 constexpr char kRunningTitle[] = "Running Dispatcher Update Window";
 constexpr char kStoppedTitle[] = "Dispatcher Update Window";
@@ -225,7 +229,7 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
     DispatcherLog().Open();
     PrepareServices();
     listener_ = std::make_unique<AListener>(std::move(options));
-    if (!listener_->Start(Config().Port())) throw std::runtime_error("No port could be bound");
+    if (!listener_->Start(Config().Port())) throw CException(kAddressInUse, "No port could be bound");
     PublishPort(listener_->Port());
     // The pages carry the bound port, so they are written after binding.
     WritePageFile(AUseDispatcher::DefaultPageFilename(), 16);

@@ -20,7 +20,6 @@ CExternalConnection::~CExternalConnection() {
     std::lock_guard<std::mutex> lock(mu_);
     file_.reset();
   }
-  if (httpConnection_) httpConnection_->Release(false);
 }
 
 int CExternalConnection::Run(const std::function<int()>& worker) {

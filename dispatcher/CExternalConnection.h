@@ -74,7 +74,7 @@ class DISPATCHER_EXPORT CExternalConnection {
 
   CConnection* connection_;
   CString errorText_;
-  AHttpConnection* httpConnection_ = nullptr;  // one use held; given back at destruction
+  std::shared_ptr<AHttpConnection> httpConnection_;
 
  private:
   mutable std::mutex mu_;

@@ -1,10 +1,10 @@
 #include "foundry/ADirectory.h"
 
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/mfc/CException.h"
 #include "platform/paths.h"
 
 namespace {
@@ -35,7 +35,7 @@ bool ADirectory::ExistsAsDirectory() const {
 AdirSystem32::AdirSystem32() {
   try {
     path_ = lumora::DefaultAppDir().c_str();
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
     // The folder cannot be made: the path stays empty, as for an absent
     // variable.
     path_.Empty();

@@ -1,6 +1,8 @@
 // The start-up splash window; see CSplashWnd.h.
 #include "hub/CSplashWnd.h"
 
+#include <memory>
+
 #include "platform/desktop.h"
 #include "platform/message.h"
 #include "platform/paint.h"
@@ -19,24 +21,24 @@ constexpr UINT kWmNcRButtonDown = 0x00A4;
 constexpr UINT kWmNcMButtonDown = 0x00A7;
 
 bool g_enabled = false;
-CSplashWnd* g_current = nullptr;  // UI thread only
+std::unique_ptr<CSplashWnd> g_current;  // UI thread only
 
 }  // namespace
 
 void CSplashWnd::EnableSplashScreen(bool enable) { g_enabled = enable; }
 
-CSplashWnd* CSplashWnd::Current() { return g_current; }
+CSplashWnd* CSplashWnd::Current() { return g_current.get(); }
 
 void CSplashWnd::ShowSplashScreen(HWND parent) {
   if (!g_enabled || g_current != nullptr) return;
-  auto* splash = new CSplashWnd;
-  g_current = splash;
+  g_current.reset(new CSplashWnd);
+  CSplashWnd* splash = g_current.get();
   const SIZE size = splash->dib_.AttachResource(kBitmap) ? splash->dib_.GetDimensions() : SIZE{};
   splash->hwnd_ = lumora::CreateWindowWithHandler(
       "LMSplash", "", WS_POPUP | WS_VISIBLE, parent, 0,
       [splash](HWND, UINT m, WPARAM w, LPARAM l) { return splash->WindowProc(m, w, l); });
   if (splash->hwnd_ == 0 || size.cx <= 0) {
-    delete splash;
+    g_current.reset();
     return;
   }
   RECT screen{};
@@ -67,15 +69,15 @@ bool CSplashWnd::PreTranslateAppMessage(const MSG& msg) {
 }
 
 void CSplashWnd::HideSplashScreen() {
-  if (g_current == nullptr) return;
-  delete g_current;  // destroys the window
+  // Null while the splash is destroyed, so that nothing its window is sent
+  // meanwhile reaches it again.
+  g_current.reset();
 }
 
 CSplashWnd::~CSplashWnd() {
   const HWND hwnd = hwnd_;
   hwnd_ = 0;
   if (hwnd != 0) DestroyWindow(hwnd);
-  if (g_current == this) g_current = nullptr;
 }
 
 LRESULT CSplashWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {

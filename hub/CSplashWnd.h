@@ -5,6 +5,8 @@
 // the splash screen is enabled.
 #pragma once
 
+#include <memory>
+
 #include "hub/controls/CDib.h"
 #include "platform/win_types.h"
 #include "platform/window_messages.h"
@@ -29,6 +31,7 @@ class CSplashWnd {
   HWND hwnd() const { return hwnd_; }
 
  private:
+  friend std::default_delete<CSplashWnd>;
   CSplashWnd() = default;
   ~CSplashWnd();
   CSplashWnd(const CSplashWnd&) = delete;

@@ -1,11 +1,21 @@
-// The index engine's exception and its fault hook. Storage and query code
-// never returns an error code for a broken file or an exhausted resource: it
-// calls qe4_abort, which logs the fault and throws AIdxException. The
-// library's exports turn it into a status code or let it pass to callers
-// that catch it by pointer. The pointer is to an instance owned by the
-// throwing thread (each thread has its own, so faults on several threads at
-// once never share one): the catcher must not delete it, and it stays as
-// thrown until that thread has raised three further faults.
+// The index engine's exception and its fault hook: the library's one way to
+// fail. Storage and query code never returns an error code for a broken file
+// or an exhausted resource: it calls qe4_abort, which logs the fault and
+// throws AIdxException.
+//
+// It is thrown by pointer, unlike the rest of the system's exceptions,
+// because that is the engine's given interface: its callers (the indexer,
+// the dispatcher's local search) catch AIdxException*. The pointer is to an
+// instance owned by the throwing thread (each thread has its own, so faults
+// on several threads at once never share one): the catcher must not delete
+// it, and it stays as thrown until that thread has raised three further
+// faults.
+//
+// Where it stops: the Idx* and KEM* exports (C++ functions) let it pass to
+// their callers in the indexer and the dispatcher, which catch it before
+// their thread's top or plug-in edge and report it there; the search
+// server's procedures turn it into an IDXSTATUS for the other process, so it
+// never crosses a process boundary.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // this user's with mode 0700, in a parent that no other user can replace it
 // in. $XDG_RUNTIME_DIR/lumora that fails this is passed over (with a line on
 // stderr) for <root>/run, which must pass the same check; when that fails
-// too, RuntimeDir throws std::runtime_error, as for a folder that cannot be
+// too, RuntimeDir throws CFileException, as for a folder that cannot be
 // made.
 #include "platform/paths.h"
 
@@ -22,9 +22,9 @@
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <stdexcept>
 
 #include "platform/fd.h"
+#include "platform/mfc/CException.h"
 
 namespace lumora {
 
@@ -42,7 +42,10 @@ std::string HomeDir() {
 }
 
 std::string Ensure(const std::string& path) {
-  if (!MakeDirs(path)) throw std::runtime_error("cannot make folder " + path);
+  if (!MakeDirs(path)) {
+    const int err = errno;
+    throw CFileException(CFileException::ErrnoToCause(err), err, path);
+  }
   return path;
 }
 
@@ -186,7 +189,8 @@ std::string RuntimeDir() {
   }
   const std::string path = RootDir() + "/run";
   if (!MakePrivateFolder(path, &why)) {
-    throw std::runtime_error("runtime folder " + path + " is not private: " + why);
+    ReportPassedOver(path, why);
+    throw CFileException(CFileException::accessDenied, -1, path);
   }
   return path;
 }

@@ -10,6 +10,9 @@
 // without $LUMORA_ROOT (at log-on, for a file opened from the desktop)
 // belongs to that root: AdoptInstallRoot names it in $LUMORA_ROOT, so that
 // the program and every program it starts serve that installation.
+//
+// A folder that cannot be made, or a runtime folder that cannot be kept
+// private, throws CFileException.
 #pragma once
 
 #include <string>

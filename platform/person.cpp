@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/message.h"
+#include "platform/mfc/CException.h"
 #include "platform/paths.h"
 
 namespace lumora {
@@ -35,7 +35,7 @@ bool WatchedElsewhere() {
   std::string path;
   try {
     path = InstallationRuntimePath("person");
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
     return false;  // no runtime folder: no view can watch through it
   }
   int fd;
@@ -61,7 +61,7 @@ void SetPersonWatching(bool watching) {
       std::string path;
       try {
         path = InstallationRuntimePath("person");
-      } catch (const std::runtime_error&) {
+      } catch (const CFileException&) {
       }
       if (!path.empty()) g_person_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       struct flock lock {};

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <stdexcept>
 #include <optional>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "platform/kit.h"
 #include "platform/kit_install.h"
 #include "platform/locked_append.h"
+#include "platform/mfc/CException.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -124,8 +124,11 @@ void pushUinstall() {}
 
 AEncryptFile::AEncryptFile(const std::string& path, int /*usage*/, int /*identifier*/,
                            unsigned long /*block_size*/, unsigned long /*max_size*/)
-    : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)) {
-  if (!fd_) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)) {
+  if (!fd_) {
+    const int err = errno;
+    throw CFileException(CFileException::ErrnoToCause(err), err, path);
+  }
 }
 
 AEncryptFile& AEncryptFile::operator<<(const std::string& text) {
@@ -133,11 +136,14 @@ AEncryptFile& AEncryptFile::operator<<(const std::string& text) {
   do {
     rc = ::flock(fd_.get(), LOCK_EX);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) throw std::runtime_error(std::string("cannot lock: ") + std::strerror(errno));
+  if (rc != 0) {
+    const int err = errno;
+    throw CFileException(CFileException::lockViolation, err, path_);
+  }
   const ssize_t written = lumora::WriteFull(fd_.get(), text.data(), text.size());
   const int err = errno;
   ::flock(fd_.get(), LOCK_UN);
   if (written != static_cast<ssize_t>(text.size()))
-    throw std::runtime_error(std::string("cannot write: ") + std::strerror(err));
+    throw CFileException(CFileException::ErrnoToCause(err), err, path_);
   return *this;
 }

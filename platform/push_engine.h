@@ -59,16 +59,17 @@ class TIDE_EXPORT AEncryptFile {
   // Opens `path` for appending, creating it with mode 0600. `usage` and
   // `identifier` name the file to the engine; `block_size` and `max_size`
   // are the engine's sizes for its enciphered form, which the stand-in has
-  // no use for. Throws std::runtime_error when the file cannot be opened.
+  // no use for. Throws CFileException when the file cannot be opened.
   AEncryptFile(const std::string& path, int usage, int identifier, unsigned long block_size,
                unsigned long max_size);
   ~AEncryptFile() = default;
   AEncryptFile(const AEncryptFile&) = delete;
   AEncryptFile& operator=(const AEncryptFile&) = delete;
 
-  // Appends `text` whole. Throws std::runtime_error when it cannot.
+  // Appends `text` whole. Throws CFileException when it cannot.
   AEncryptFile& operator<<(const std::string& text);
 
  private:
+  const std::string path_;
   lumora::UniqueFd fd_;
 };

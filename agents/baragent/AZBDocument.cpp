@@ -24,8 +24,8 @@ std::mutex& QueueMu() {
 }
 
 // guarded by QueueMu()
-std::list<AZBDocument*>& Queue() {
-  static std::list<AZBDocument*> queue;
+std::list<std::unique_ptr<AZBDocument>>& Queue() {
+  static std::list<std::unique_ptr<AZBDocument>> queue;
   return queue;
 }
 
@@ -41,13 +41,15 @@ AZBDocument::AZBDocument(const OBJECT_HANDLE* handle, const uint8_t* attributes,
   const uint64_t capacity = uint64_t{kBlockSize} * (uint64_t{text_size} / kBlockSize + 1);
   text_ = std::make_unique<uint8_t[]>(capacity);
   attrs_.assign(attributes, attributes + attribute_size);
-  std::lock_guard<std::mutex> l(QueueMu());
-  Queue().push_back(this);
 }
 
-AZBDocument::~AZBDocument() {
+AZBDocument::~AZBDocument() = default;
+
+AZBDocument* AZBDocument::Enqueue(std::unique_ptr<AZBDocument> doc) {
+  AZBDocument* queued = doc.get();
   std::lock_guard<std::mutex> l(QueueMu());
-  Queue().remove(this);
+  Queue().push_back(std::move(doc));
+  return queued;
 }
 
 bool AZBDocument::SameHandle(const OBJECT_HANDLE* a, const OBJECT_HANDLE* b) {
@@ -56,8 +58,8 @@ bool AZBDocument::SameHandle(const OBJECT_HANDLE* a, const OBJECT_HANDLE* b) {
 
 AZBDocument* AZBDocument::Find(const OBJECT_HANDLE* handle) {
   std::lock_guard<std::mutex> l(QueueMu());
-  for (AZBDocument* doc : Queue()) {
-    if (SameHandle(doc->handle(), handle)) return doc;
+  for (const auto& doc : Queue()) {
+    if (SameHandle(doc->handle(), handle)) return doc.get();
   }
   return nullptr;
 }
@@ -65,33 +67,31 @@ AZBDocument* AZBDocument::Find(const OBJECT_HANDLE* handle) {
 bool AZBDocument::IsQueued(const void* object) {
   std::lock_guard<std::mutex> l(QueueMu());
   const auto& q = Queue();
-  return std::find(q.begin(), q.end(), object) != q.end();
+  return std::any_of(q.begin(), q.end(), [object](const auto& doc) { return doc.get() == object; });
 }
 
 bool AZBDocument::Remove(const OBJECT_HANDLE* handle) {
-  AZBDocument* found = nullptr;
+  std::unique_ptr<AZBDocument> found;
   {
     std::lock_guard<std::mutex> l(QueueMu());
     for (auto it = Queue().begin(); it != Queue().end(); ++it) {
       if (SameHandle((*it)->handle(), handle)) {
-        found = *it;
+        found = std::move(*it);
         Queue().erase(it);
         break;
       }
     }
   }
-  // Its destructor finds it gone from the queue already.
-  delete found;
+  // Destroyed outside the lock.
   return found != nullptr;
 }
 
 void AZBDocument::DestroyAll() {
-  std::list<AZBDocument*> all;
+  std::list<std::unique_ptr<AZBDocument>> all;
   {
     std::lock_guard<std::mutex> l(QueueMu());
     all.swap(Queue());
   }
-  for (AZBDocument* doc : all) delete doc;
 }
 
 size_t AZBDocument::QueuedCount() {

@@ -38,11 +38,10 @@ class AZBDocument {
  public:
   static constexpr uint32_t kBlockSize = 4096;
 
-  // Queues the page at the tail. REQUIRES: text_size <= kMaxTextSize,
+  // A page, not yet queued. REQUIRES: text_size <= kMaxTextSize,
   // attributes hold attribute_size bytes. Throws std::bad_alloc.
   AZBDocument(const OBJECT_HANDLE* handle, const uint8_t* attributes, uint32_t attribute_size,
               uint32_t doc_time, uint32_t text_size);
-  // Unqueues the page.
   virtual ~AZBDocument();
   AZBDocument(const AZBDocument&) = delete;
   AZBDocument& operator=(const AZBDocument&) = delete;
@@ -62,6 +61,9 @@ class AZBDocument {
 
   static bool SameHandle(const OBJECT_HANDLE* a, const OBJECT_HANDLE* b);
 
+  // Queues `doc` at the tail and returns it; the queue owns it from then
+  // on, until Remove or DestroyAll destroys it. Throws std::bad_alloc.
+  static AZBDocument* Enqueue(std::unique_ptr<AZBDocument> doc);
   // The first queued page with this handle, or null. The page stays queued.
   static AZBDocument* Find(const OBJECT_HANDLE* handle);
   // Whether `object` is a queued page.

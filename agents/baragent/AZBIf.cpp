@@ -36,8 +36,9 @@ int32_t ServeIndexZBDocument(const OBJECT_HANDLE* handle, const uint8_t* attribu
   if (index_object == nullptr) return kNoIndexer;
   AZBDocument* doc;
   try {
-    doc = new AZBDocument(handle, attributes, attribute_size, static_cast<uint32_t>(doc_time),
-                          static_cast<uint32_t>(size));
+    doc = AZBDocument::Enqueue(std::make_unique<AZBDocument>(handle, attributes, attribute_size,
+                                                             static_cast<uint32_t>(doc_time),
+                                                             static_cast<uint32_t>(size)));
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }

@@ -3,9 +3,9 @@
 
 #include <cctype>
 #include <cstring>
-#include <stdexcept>
 
 #include "platform/dir_walk.h"
+#include "platform/mfc/CException.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -27,7 +27,7 @@ std::string ProductRootFolder() {
     const std::string root = lumora::RootDir();
     const std::string real = lumora::RealPath(root);
     return real.empty() ? root : real;
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
     // Without a root there is no settings store either, and nothing of the
     // product's to leave out.
     return std::string();

@@ -542,7 +542,7 @@ TEST(AInternetSession, ProxyChangesEmptyTheConnectionCache) {
   AInternetSession session;
   ASearchService service("Web", 1005);
   service.HostServer() = "127.0.0.1";
-  auto connect = [&] { session.GetHttpConnection(service)->Release(false); };
+  auto connect = [&] { session.GetHttpConnection(service); };
 
   ASSERT_TRUE(session.SetProxy("proxy.example:8080", "localhost;*.example.com"));
   connect();
@@ -557,16 +557,17 @@ TEST(AInternetSession, ProxyChangesEmptyTheConnectionCache) {
 }
 
 // A connection in use outlives ReleaseConnections and goes with its last
-// use; use counts and the cache change under one lock.
+// user; users and the cache share connections across threads.
 TEST(AInternetSession, ConnectionsInUseOutliveTheCache) {
   AInternetSession session;
   ASearchService service("Web", 1005);
   service.HostServer() = "127.0.0.1";
-  AHttpConnection* held = session.GetHttpConnection(service);
+  std::shared_ptr<AHttpConnection> held = session.GetHttpConnection(service);
   session.ReleaseConnections();
   EXPECT_EQ(session.CachedConnections(), 0u);
   EXPECT_EQ(held->host(), "127.0.0.1");
-  held->Release(false);
+  EXPECT_EQ(held.use_count(), 1) << "the cache let it go";
+  held.reset();
 
   std::atomic<bool> done{false};
   std::thread releaser([&] {
@@ -576,9 +577,8 @@ TEST(AInternetSession, ConnectionsInUseOutliveTheCache) {
   for (int t = 0; t < 4; ++t)
     users.emplace_back([&] {
       for (int i = 0; i < 2000; ++i) {
-        AHttpConnection* c = session.GetHttpConnection(service);
+        std::shared_ptr<AHttpConnection> c = session.GetHttpConnection(service);
         EXPECT_EQ(c->port(), 80);
-        c->Release(false);
       }
     });
   for (auto& u : users) u.join();

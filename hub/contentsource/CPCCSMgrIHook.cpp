@@ -1,7 +1,7 @@
 // The manager's controllers, one a browser window; see CPCCSMgrIHook.h.
 #include "hub/contentsource/CPCCSMgrIHook.h"
 
-#include "hub/contentsource/class_table.h"
+#include "hub/contentsource/class_ids.h"
 #include "toolbar/hook/browser_identify.h"
 
 namespace {

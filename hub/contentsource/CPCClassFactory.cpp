@@ -1,7 +1,7 @@
 // The common base of the framework's factories; see CPCClassFactory.h.
 #include "hub/contentsource/CPCClassFactory.h"
 
-#include "hub/contentsource/class_table.h"
+#include "hub/contentsource/class_ids.h"
 
 HRESULT CPCClassFactory::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;

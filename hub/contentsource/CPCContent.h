@@ -4,6 +4,8 @@
 // IUnknown only.
 #pragma once
 
+#include <memory>
+
 #include "hub/contentsource/IUnknownZenta.h"
 #include "hub/contentsource/interfaces.h"
 
@@ -16,6 +18,7 @@ class CPCContent : public CPCContainer {
   IUnknown* FindInterface(REFIID iid) override;
 
  private:
-  IContent* content_ = nullptr;
-  IStreamZenta* stream_ = nullptr;
+  // The content goes before the stream.
+  std::unique_ptr<IStreamZenta> stream_;
+  std::unique_ptr<IContent> content_;
 };

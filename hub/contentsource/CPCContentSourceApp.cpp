@@ -1,10 +1,11 @@
 // The application of one browser kind; see CPCContentSourceApp.h.
 #include "hub/contentsource/CPCContentSourceApp.h"
 
+#include <memory>
 #include <new>
 
 #include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
-#include "hub/contentsource/class_table.h"
+#include "hub/contentsource/class_ids.h"
 
 CPCContentSourceApp::CPCContentSourceApp(IUnknown* outer, LONG browser_kind) : CPCContainer(outer) {
   LockModule();
@@ -12,8 +13,9 @@ CPCContentSourceApp::CPCContentSourceApp(IUnknown* outer, LONG browser_kind) : C
 }
 
 CPCContentSourceApp::~CPCContentSourceApp() {
-  delete app_;
-  delete admin_;
+  // The inner objects go before the module's lock.
+  app_.reset();
+  admin_.reset();
   UnlockModule();
 }
 
@@ -23,20 +25,20 @@ bool CPCContentSourceApp::InitForBrowser(LONG browser_kind) {
     case 1:
     case 2:
     case 3:
-      app_ = new CPCCSAppNavIContentSourceApp(outer_);
-      admin_ = new CPCCSAppNavIContentSourceAdmin(outer_);
+      app_ = std::make_unique<CPCCSAppNavIContentSourceApp>(outer_);
+      admin_ = std::make_unique<CPCCSAppNavIContentSourceAdmin>(outer_);
       break;
     case 4:
-      app_ = new CPCCSAppIeIContentSourceApp(outer_);
-      admin_ = new CPCCSAppIE3IContentSourceAdmin(outer_);
+      app_ = std::make_unique<CPCCSAppIeIContentSourceApp>(outer_);
+      admin_ = std::make_unique<CPCCSAppIE3IContentSourceAdmin>(outer_);
       break;
     case 5:
-      app_ = new CPCCSAppIeIContentSourceApp(outer_);
-      admin_ = new CPCCSAppIE4IContentSourceAdmin(outer_);
+      app_ = std::make_unique<CPCCSAppIeIContentSourceApp>(outer_);
+      admin_ = std::make_unique<CPCCSAppIE4IContentSourceAdmin>(outer_);
       break;
     case 6:
-      app_ = new CPCCSAppTestIContentSourceApp(outer_);
-      admin_ = new CPCCSAppTestIContentSourceAdmin(outer_);
+      app_ = std::make_unique<CPCCSAppTestIContentSourceApp>(outer_);
+      admin_ = std::make_unique<CPCCSAppTestIContentSourceAdmin>(outer_);
       break;
     default:
       break;
@@ -45,8 +47,8 @@ bool CPCContentSourceApp::InitForBrowser(LONG browser_kind) {
 }
 
 IUnknown* CPCContentSourceApp::FindInterface(REFIID iid) {
-  if (iid == IID_IContentSourceApp) return app_;
-  if (iid == IID_IContentSourceAdmin) return admin_;
+  if (iid == IID_IContentSourceApp) return app_.get();
+  if (iid == IID_IContentSourceAdmin) return admin_.get();
   return nullptr;
 }
 

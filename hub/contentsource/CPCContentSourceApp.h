@@ -4,6 +4,8 @@
 // browser; other kinds make no inner objects.
 #pragma once
 
+#include <memory>
+
 #include "hub/contentsource/CPCClassFactory.h"
 #include "hub/contentsource/interfaces.h"
 
@@ -44,14 +46,14 @@ class CPCContentSourceApp : public CPCContainer {
 
   // True when both inner objects exist.
   virtual bool InitForBrowser(LONG browser_kind);
-  CPCCSAppIContentSourceAdmin* admin() const { return admin_; }
+  CPCCSAppIContentSourceAdmin* admin() const { return admin_.get(); }
 
  protected:
   IUnknown* FindInterface(REFIID iid) override;
 
  private:
-  IContentSourceApp* app_ = nullptr;
-  CPCCSAppIContentSourceAdmin* admin_ = nullptr;
+  std::unique_ptr<IContentSourceApp> app_;
+  std::unique_ptr<CPCCSAppIContentSourceAdmin> admin_;
 };
 
 class CPCContentSourceAppFactory : public CPCClassFactory {

@@ -1,30 +1,31 @@
 // The container of one window's controller; see CPCContentSourceCtlr.h.
 #include "hub/contentsource/CPCContentSourceCtlr.h"
 
+#include <memory>
 #include <new>
 
 #include "hub/contentsource/CPCCSCtlrIEIContentSourceCtlr.h"
 #include "hub/contentsource/CPCCSCtlrNavIContentSourceCtlr.h"
-#include "hub/contentsource/class_table.h"
+#include "hub/contentsource/class_ids.h"
 
 CPCContentSourceCtlr::CPCContentSourceCtlr(IUnknown* outer, LONG browser_kind)
     : CPCContainer(outer) {
   LockModule();
   switch (browser_kind) {
     case 2:
-      controller_ = new CPCCSCtlrNav3IContentSourceCtlr(outer_);
+      controller_ = std::make_unique<CPCCSCtlrNav3IContentSourceCtlr>(outer_);
       break;
     case 3:
-      controller_ = new CPCCSCtlrNav4IContentSourceCtlr(outer_);
+      controller_ = std::make_unique<CPCCSCtlrNav4IContentSourceCtlr>(outer_);
       break;
     case 4:
-      controller_ = new CPCCSCtlrIE3IContentSourceCtlr(outer_);
+      controller_ = std::make_unique<CPCCSCtlrIE3IContentSourceCtlr>(outer_);
       break;
     case 5:
-      controller_ = new CPCCSCtlrIE4IContentSourceCtlr(outer_);
+      controller_ = std::make_unique<CPCCSCtlrIE4IContentSourceCtlr>(outer_);
       break;
     case 6:
-      controller_ = new CPCCSCtlrTestIContentSourceCtlr(outer_);
+      controller_ = std::make_unique<CPCCSCtlrTestIContentSourceCtlr>(outer_);
       break;
     default:
       break;
@@ -32,12 +33,13 @@ CPCContentSourceCtlr::CPCContentSourceCtlr(IUnknown* outer, LONG browser_kind)
 }
 
 CPCContentSourceCtlr::~CPCContentSourceCtlr() {
-  delete controller_;
+  // The controller goes before the module's lock.
+  controller_.reset();
   UnlockModule();
 }
 
 IUnknown* CPCContentSourceCtlr::FindInterface(REFIID iid) {
-  return iid == IID_IContentSourceCtlr ? controller_ : nullptr;
+  return iid == IID_IContentSourceCtlr ? controller_.get() : nullptr;
 }
 
 HRESULT CPCContentSourceCtlrFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {

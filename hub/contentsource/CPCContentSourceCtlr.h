@@ -3,6 +3,8 @@
 // test; others make none).
 #pragma once
 
+#include <memory>
+
 #include "hub/contentsource/CPCClassFactory.h"
 #include "hub/contentsource/interfaces.h"
 
@@ -14,13 +16,13 @@ class CPCContentSourceCtlr : public CPCContainer {
   CPCContentSourceCtlr(IUnknown* outer, LONG browser_kind);
   ~CPCContentSourceCtlr() override;
 
-  CPCCSCtlrIContentSourceCtlr* controller() const { return controller_; }
+  CPCCSCtlrIContentSourceCtlr* controller() const { return controller_.get(); }
 
  protected:
   IUnknown* FindInterface(REFIID iid) override;
 
  private:
-  CPCCSCtlrIContentSourceCtlr* controller_ = nullptr;
+  std::unique_ptr<CPCCSCtlrIContentSourceCtlr> controller_;
 };
 
 class CPCContentSourceCtlrFactory : public CPCClassFactory {

@@ -8,14 +8,11 @@ CPCContentSourceMgr::CPCContentSourceMgr(IUnknown* outer)
       hook_(new CPCCSMgrIHook(outer_, kLockTimeoutMs)),
       manager_(new CPCCSMgrIContentSourceMgr(outer_)) {}
 
-CPCContentSourceMgr::~CPCContentSourceMgr() {
-  delete manager_;
-  delete hook_;
-}
+CPCContentSourceMgr::~CPCContentSourceMgr() = default;
 
 IUnknown* CPCContentSourceMgr::FindInterface(REFIID iid) {
-  if (iid == IID_IHook) return hook_;
-  if (iid == IID_IContentSourceMgr) return manager_;
+  if (iid == IID_IHook) return hook_.get();
+  if (iid == IID_IContentSourceMgr) return manager_.get();
   return nullptr;
 }
 

@@ -3,6 +3,8 @@
 // IContentSourceMgr (subscribers, deliveries, applications).
 #pragma once
 
+#include <memory>
+
 #include "hub/contentsource/CPCCSMgrIContentSourceMgr.h"
 #include "hub/contentsource/CPCCSMgrIHook.h"
 #include "hub/contentsource/CPCClassFactory.h"
@@ -15,15 +17,16 @@ class CPCContentSourceMgr : public CPCContainer {
   // The manager object goes first, then the hook object.
   ~CPCContentSourceMgr() override;
 
-  CPCCSMgrIHook* hook() const { return hook_; }
-  CPCCSMgrIContentSourceMgr* manager() const { return manager_; }
+  CPCCSMgrIHook* hook() const { return hook_.get(); }
+  CPCCSMgrIContentSourceMgr* manager() const { return manager_.get(); }
 
  protected:
   IUnknown* FindInterface(REFIID iid) override;
 
  private:
-  CPCCSMgrIHook* hook_;
-  CPCCSMgrIContentSourceMgr* manager_;
+  // Declared in the reverse of the order they go in.
+  std::unique_ptr<CPCCSMgrIHook> hook_;
+  std::unique_ptr<CPCCSMgrIContentSourceMgr> manager_;
 };
 
 class CPCContentSourceMgrFactory : public CPCClassFactory {

@@ -1,7 +1,6 @@
-// The built-in class table and the module lock count; see class_table.h.
+// The built-in class table; see class_table.h.
 #include "hub/contentsource/class_table.h"
 
-#include <atomic>
 #include <new>
 
 #include "hub/contentsource/CPCContentFactory.h"
@@ -10,8 +9,6 @@
 #include "hub/contentsource/CPCContentSourceMgr.h"
 
 namespace {
-
-std::atomic<LONG> module_locks{0};
 
 using MakeFactory = CPCClassFactory* (*)();
 
@@ -62,7 +59,3 @@ HRESULT GetClassObject(REFCLSID clsid, DWORD, void*, REFIID iid, void** object) 
   }
   return REGDB_E_CLASSNOTREG;
 }
-
-void LockModule() { ++module_locks; }
-void UnlockModule() { --module_locks; }
-LONG ModuleLockCount() { return module_locks.load(); }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/mfc/CException.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora {
@@ -133,13 +134,13 @@ TEST(PathsTest, RuntimeFolderThatCannotBePrivateIsAnError) {
   const std::string run = testing::TestRoot() + "/run";
   ASSERT_EQ(0, mkdir(run.c_str(), 0700));
   ASSERT_EQ(0, chmod(run.c_str(), 0777));
-  EXPECT_THROW(RuntimeDir(), std::runtime_error);
+  EXPECT_THROW(RuntimeDir(), CFileException);
   // No runtime folder under $XDG_RUNTIME_DIR changes that.
   const std::string xdg = testing::TestRoot() + "/xdg";
   ASSERT_EQ(0, mkdir(xdg.c_str(), 0777));
   ASSERT_EQ(0, chmod(xdg.c_str(), 0777));
   ScopedXdg env(xdg);
-  EXPECT_THROW(RuntimeDir(), std::runtime_error);
+  EXPECT_THROW(RuntimeDir(), CFileException);
 }
 
 // Another user's folder, or another user's folder above ours, is never the
@@ -165,7 +166,7 @@ TEST(PathsTest, RuntimeFolderOfAnotherUserIsNotUsed) {
   }
   // The root's own folder (made above) of another user's: nothing is used.
   ASSERT_EQ(0, chown((testing::TestRoot() + "/run").c_str(), kOtherUser, kOtherUser));
-  EXPECT_THROW(RuntimeDir(), std::runtime_error);
+  EXPECT_THROW(RuntimeDir(), CFileException);
 }
 
 }  // namespace

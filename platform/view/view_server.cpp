@@ -14,6 +14,7 @@
 #include "platform/fs.h"
 #include "platform/html_escape.h"
 #include "platform/http_request.h"
+#include "platform/mfc/CException.h"
 #include "platform/paths.h"
 #include "platform/person.h"
 #include "platform/port_record.h"
@@ -265,7 +266,7 @@ ViewServer* g_running = nullptr;  // guarded by g_running_mu
 std::optional<uint16_t> RunningViewPort() {
   try {
     if (const uint16_t port = ReadLivePortRecord(PortFile()); port != 0) return port;
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
     // No runtime folder: no view published a port.
   }
   return std::nullopt;
@@ -312,7 +313,7 @@ bool ViewServer::Start(std::string* error) {
   // The links of the search pages follow; a view without one still serves.
   try {
     PublishPortRecord(PortFile(), port_);
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
   }
   accept_thread_ = std::thread([this] { AcceptLoop(); });
   std::lock_guard<std::mutex> l(g_running_mu);
@@ -337,7 +338,7 @@ void ViewServer::Stop() {
   if (seen_.exchange(false)) SetPersonWatching(false);
   try {
     WithdrawPortRecord(PortFile(), port_);
-  } catch (const std::runtime_error&) {
+  } catch (const CFileException&) {
   }
 }
 
