@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <sys/stat.h>
 
 #include "platform/kit_install.h"
+#include "platform/mfc/CException.h"
 #include "platform/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/test_root.h"
@@ -149,7 +149,7 @@ TEST_F(PushEngineTest, EncryptFileAppendsTextsAsGivenForItsOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // A folder in the file's place cannot be opened, even by root.
   fs::create_directories(base_ + "/taken");
-  EXPECT_THROW(AEncryptFile(base_ + "/taken", 1, 1, 12800, 25600), std::runtime_error);
+  EXPECT_THROW(AEncryptFile(base_ + "/taken", 1, 1, 12800, 25600), CFileException);
 }
 
 }  // namespace
