@@ -1,6 +1,8 @@
 // Puts the tests' language library "DE" (TIV_LANGDE.so, built beside the
 // test programs) into the install folder under a module's name, as the
-// module's language library, or a file there that is no library at all.
+// module's language library, or a file there that is no library at all;
+// likewise the library "MK" (TIV_LANGMK.so) that marks every text, and the
+// test of a text shown: whether it holds no words but marked ones.
 #pragma once
 
 #include <filesystem>
@@ -14,10 +16,12 @@
 namespace tiv_cmn::testing {
 
 inline constexpr char kTestLanguage[] = "DE";
+inline constexpr char kMarkedLanguage[] = "MK";
 
-// The install folder's file of `module`'s "DE" library.
-inline std::string TestLanguagePath(const std::string& module) {
-  return CommonLibrary::InstallLibraryPath(LanguageLibraryName(module, kTestLanguage));
+// The install folder's file of `module`'s library for `language`.
+inline std::string TestLanguagePath(const std::string& module,
+                                    const std::string& language = kTestLanguage) {
+  return CommonLibrary::InstallLibraryPath(LanguageLibraryName(module, language));
 }
 
 inline void InstallTestLanguage(const std::string& module) {
@@ -25,6 +29,26 @@ inline void InstallTestLanguage(const std::string& module) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::filesystem::copy_file(lumora::testing::BinDir() + "/TIV_LANGDE.so", path,
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+inline void InstallMarkedLanguage(const std::string& module) {
+  const std::string path = TestLanguagePath(module, kMarkedLanguage);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::filesystem::copy_file(lumora::testing::BinDir() + "/TIV_LANGMK.so", path,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// Whether `text` shows words of no string table: a letter outside the
+// marks "«id»" of the library "MK". Digits, signs and blanks are data or
+// layout and pass.
+inline bool HasUnmarkedWords(const std::string& text) {
+  bool inside = false;
+  for (unsigned char c : text) {
+    if (c == 0xAB) inside = true;
+    if (c == 0xBB) inside = false;
+    if (!inside && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return true;
+  }
+  return false;
 }
 
 inline void InstallBrokenLanguage(const std::string& module) {
