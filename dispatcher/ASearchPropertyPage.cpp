@@ -171,7 +171,7 @@ BOOL ASearchPropertyPage::OnInitDialog() {
   SetDlgItemText(kExample, kExampleText);
   for (int i = 0; i < static_cast<int>(std::size(kColours)); ++i) {
     for (UINT id : {kForeground, kBackground}) {
-      AddItem(id, kColours[i].name);
+      AddItem(id, LoadDispatcherString(kColours[i].name).str());
       SetItemData(id, i, static_cast<LONG>(kColours[i].rgb));
     }
   }

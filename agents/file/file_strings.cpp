@@ -14,6 +14,7 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrAlreadySpecified, "The file extension entered is already specified."},
     {kStrNoExtension, "You must enter a file extension."},
     {kStrWildcards, "A file extension may not contain '*' or '?' characters."},
+    {kStrRootInaccessible, "The Root '%1' is Inaccessible.\nThis Entry may not be edited."},
     {kStrChangesNotSaved,
      "There was a problem with setting values in the registry due to security or memory "
      "problems.  The changes may not be fully implemented."},
@@ -27,6 +28,9 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrNote, "Note"},
     {kStrRemoveCaption, "Remove File Type"},
     {kStrDisplayName, "Documents"},
+    {kStrPageIntro, "Select the folders to be indexed next time the indexer runs."},
+    {kStrFileTypesButton, "&File Types..."},
+    {kStrFileTypesHint, "To include or exclude a file type, click the File Types button."},
 };
 
 }  // namespace

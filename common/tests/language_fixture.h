@@ -24,18 +24,27 @@ inline std::string TestLanguagePath(const std::string& module,
   return CommonLibrary::InstallLibraryPath(LanguageLibraryName(module, language));
 }
 
-inline void InstallTestLanguage(const std::string& module) {
-  const std::string path = TestLanguagePath(module);
+// Copies the built library `file` in as `module`'s library for `language`.
+inline void InstallLanguageFile(const std::string& module, const std::string& language,
+                                const std::string& file) {
+  const std::string path = TestLanguagePath(module, language);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::filesystem::copy_file(lumora::testing::BinDir() + "/TIV_LANGDE.so", path,
+  std::filesystem::copy_file(lumora::testing::BinDir() + "/" + file, path,
                              std::filesystem::copy_options::overwrite_existing);
 }
 
+inline void InstallTestLanguage(const std::string& module) {
+  InstallLanguageFile(module, kTestLanguage, "TIV_LANGDE.so");
+}
+
 inline void InstallMarkedLanguage(const std::string& module) {
-  const std::string path = TestLanguagePath(module, kMarkedLanguage);
+  InstallLanguageFile(module, kMarkedLanguage, "TIV_LANGMK.so");
+}
+
+inline void InstallBrokenLanguage(const std::string& module) {
+  const std::string path = TestLanguagePath(module);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::filesystem::copy_file(lumora::testing::BinDir() + "/TIV_LANGMK.so", path,
-                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a library";
 }
 
 // Whether `text` shows words of no string table: a letter outside the
@@ -49,12 +58,6 @@ inline bool HasUnmarkedWords(const std::string& text) {
     if (!inside && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return true;
   }
   return false;
-}
-
-inline void InstallBrokenLanguage(const std::string& module) {
-  const std::string path = TestLanguagePath(module);
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a library";
 }
 
 }  // namespace tiv_cmn::testing
