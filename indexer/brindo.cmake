@@ -2,7 +2,6 @@
 # the small dialogs, first-run settings and the quit signals.
 set(BRINDO_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_app.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/brindo_strings.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dlg.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dialogs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_setup.cpp

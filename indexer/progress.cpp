@@ -9,7 +9,7 @@ namespace indexer {
 std::string ScheduleText(const ScheduleRecord& schedule, const OleDate& next) {
   switch (schedule.kind()) {
     case kScheduleNever:
-      return kNeverText;
+      return std::string(kNeverText);
     case kScheduleAtStart: {
       char text[64];
       std::snprintf(text, sizeof text, kAfterStartupFormat, static_cast<int>(schedule.words[1]));
@@ -22,7 +22,7 @@ std::string ScheduleText(const ScheduleRecord& schedule, const OleDate& next) {
 
 ProgressTexts MakeProgressTexts(const std::string& title, uint32_t documents, uint32_t words) {
   ProgressTexts t;
-  t.title = title.empty() ? kSearchingText : title;
+  t.title = title.empty() ? std::string(kSearchingText) : title;
   t.words = words == 0 ? "" : std::to_string(words);
   t.documents = documents == 0 ? "" : std::to_string(documents);
   return t;
