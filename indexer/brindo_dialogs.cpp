@@ -370,7 +370,7 @@ CAboutDlg::CAboutDlg() : DialogModel(100, AboutTitle()) {
   AddControl(kIdcAboutName, "Static");
   AddControl(kIdcAboutVersion, "Static");
   AddControl(kIdcAboutBuild, "Static");
-  AddControl(kIdcAboutDate, "Static");
+  AddControl(kIdcAboutDate, "Static", "", SS_NOPREFIX);
   AddControl(kIdcAboutFeedback, "Static");
   AddControl(IDOK, "Button", IndexerString(kStrOk));
   SetDefaultAnswer(IDOK);

@@ -16,8 +16,16 @@
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
+#include "indexer/brindo_dialogs.h"
+#include "indexer/brindo_dlg.h"
+#include "indexer/brindo_strings.h"
+#include "indexer/indexer_settings.h"
+#include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/menu.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/property_sheet.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 
@@ -26,9 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using tiv_cmn::testing::HasUnmarkedWords;
 
-// Window kinds whose texts are data, not the module's words.
-bool HoldsData(const std::string& class_name) {
-  return class_name == "Edit" || class_name == "SysTreeView32" || class_name == "SysListView32";
+// Window kinds whose texts are data, not the module's words: a user's
+// values, folders and files, an animation's clip, a static that shows a
+// name or a date as it stands.
+bool HoldsData(const lumora::WindowInfo& info) {
+  const std::string& kind = info.class_name;
+  return kind == "Edit" || kind == "SysTreeView32" || kind == "SysListView32" ||
+         kind == "SysAnimate32" || (kind == "Static" && (info.style & SS_NOPREFIX) != 0);
 }
 
 // Every text of `window` and its descendants, shown or kept hidden for
@@ -36,7 +48,7 @@ bool HoldsData(const std::string& class_name) {
 void Sweep(HWND window, std::vector<std::string>* unmarked) {
   const std::optional<lumora::WindowInfo> info = lumora::DescribeWindow(window);
   if (!info) return;
-  if (!HoldsData(info->class_name)) {
+  if (!HoldsData(*info)) {
     std::vector<std::string> texts = info->items;
     texts.push_back(info->text);
     for (const std::string& text : texts) {
@@ -46,6 +58,104 @@ void Sweep(HWND window, std::vector<std::string>* unmarked) {
     }
   }
   for (HWND child : lumora::ListWindows(window)) Sweep(child, unmarked);
+}
+
+// A dialog as it is shown: a property sheet page by page (its title and
+// tabs, then each page made by picking its tab), else the whole window.
+void SweepDialog(lumora::DialogModel& dialog, std::vector<std::string>* unmarked) {
+  auto* sheet = dynamic_cast<lumora::PropertySheetModel*>(&dialog);
+  if (sheet == nullptr) {
+    Sweep(dialog.hwnd(), unmarked);
+    return;
+  }
+  if (HasUnmarkedWords(sheet->title())) unmarked->push_back("sheet: " + sheet->title());
+  for (size_t i = 0; i < sheet->page_count(); ++i) {
+    sheet->PressTab(static_cast<int>(i));
+    Sweep(sheet->page(i)->hwnd(), unmarked);
+  }
+  Sweep(GetDlgItem(sheet->hwnd(), lumora::kSheetTabControl), unmarked);
+}
+
+// Every item of `menu` and its sub-menus.
+void SweepMenu(const lumora::Menu& menu, std::vector<std::string>* unmarked) {
+  for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+    const std::string text = menu.GetMenuString(static_cast<UINT>(i), MF_BYPOSITION);
+    if (HasUnmarkedWords(text)) unmarked->push_back("menu: " + text);
+    if (const lumora::Menu* sub = menu.GetSubMenu(i)) SweepMenu(*sub, unmarked);
+  }
+}
+
+brindo::BrindoOptions QuietOptions() {
+  brindo::BrindoOptions o;
+  o.load_agents = false;
+  o.start_dispatcher = false;
+  o.start_view = false;
+  o.start_search_server = false;
+  o.converter_program = "/nonexistent/TIV_QUILL";
+  return o;
+}
+
+constexpr UINT kProbe = WM_APP + 900;
+
+// The indexer: its main window, the dialogs its tray menu opens (the menu
+// too), and its other dialogs, each opened as the program opens it.
+void ShowIndexer(std::vector<std::string>* unmarked) {
+  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 0u);
+  SetRegValue((std::string(kProductRoot) + "\\Property Pages\\Misc").c_str(), "TabOrder",
+              CString("APropIdx1;APropIdx2"));
+  brindo::LoadIndexerLanguage();
+  lumora::ScopedModalDriver sweeper([&](lumora::DialogModel& d) {
+    SweepDialog(d, unmarked);
+    // A countdown's texts come with its first tick.
+    SendMessage(d.hwnd(), WM_TIMER, brindo::kCountdownTimer, 0);
+    Sweep(d.hwnd(), unmarked);
+    d.EndDialog(IDCANCEL);
+  });
+  {
+    brindo::CBrindoDlg main(QuietOptions());
+    const UINT kMenuChoices[] = {brindo::kCmdAbout, brindo::kCmdOptions};
+    size_t chosen = 0;
+    lumora::SetMenuDriver([&](const lumora::Menu& menu) -> UINT {
+      SweepMenu(menu, unmarked);
+      return chosen < std::size(kMenuChoices) ? kMenuChoices[chosen++] : 0;
+    });
+    main.OnMessage(kProbe, [&](WPARAM, LPARAM) -> LRESULT {
+      // Its title is its name to the other programs, which find it by it.
+      for (HWND control : lumora::ListWindows(main.hwnd())) Sweep(control, unmarked);
+      PostMessage(main.hwnd(), brindo::kBrindoQuit, brindo::kQuitCheck, brindo::kQuitCheck);
+      return 0;
+    });
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      if (&d != &main) {
+        SweepDialog(d, unmarked);
+        d.EndDialog(IDCANCEL);
+        return;
+      }
+      for (size_t i = 0; i < std::size(kMenuChoices); ++i) {
+        PostMessage(d.hwnd(), brindo::kBrindoTrayNotify, 0, 517);  // right button up
+      }
+      PostMessage(d.hwnd(), kProbe, 0, 0);
+    });
+    main.DoModal();
+    lumora::SetMenuDriver(nullptr);
+    EXPECT_EQ(chosen, std::size(kMenuChoices));
+  }
+  brindo::AFirstIndexDlg().DoModal();
+  brindo::AIndexTimeDlg().DoModal();
+  brindo::CStopDlg().DoModal();
+  brindo::CNewIndexDlg().DoModal();
+  brindo::CRebuildDlg().DoModal();
+  brindo::ALowDiskSpaceDlg("/index", 1u << 20, 5u << 20).DoModal();
+  {
+    // Modeless, and gone once closed.
+    auto* notify = new brindo::CNotifyDlg({}, [] {});
+    EXPECT_TRUE(notify->Show(0));
+    const HWND shown = notify->hwnd();
+    Sweep(shown, unmarked);
+    SendMessage(shown, WM_CLOSE, 0, 0);
+  }
+  brindo::CDebugDlg(nullptr).DoModal();
+  brindo::FreeIndexerLanguage();
 }
 
 // The agents of the product, registered as setup does, loaded from an
@@ -62,7 +172,7 @@ class TextsTest : public ::testing::Test {
     SetRegValue(kProductRoot, "AppPath", CString(app));
     SetRegValue(kProductRoot, "BasePath", CString(lumora::testing::TestRoot()));
     SetRegValue(kProductRoot, "Language", CString(tiv_cmn::testing::kMarkedLanguage));
-    for (const char* module : {"TIV_CMN", "TIV_FILE", "TIV_MHMAIL", "TIV_MAPI"}) {
+    for (const char* module : {"TIV_CMN", "TIV_FILE", "TIV_MHMAIL", "TIV_MAPI", "TIV_BRINDO"}) {
       tiv_cmn::testing::InstallMarkedLanguage(module);
     }
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) {
@@ -139,12 +249,13 @@ TEST_F(TextsTest, EveryModuleShowsOnlyTextsOfItsStringTable) {
          agents.Load(2, nullptr, TIVClientDefault);
          t.SweepAgentPages(agents);
        }},
+      {"TIV_BRINDO", [](TextsTest& t) { ShowIndexer(&t.unmarked_); }},
   };
   for (const Module& m : kModules) {
     SCOPED_TRACE(m.name);
     unmarked_.clear();
     m.show(*this);
-    EXPECT_EQ(unmarked_, std::vector<std::string>());
+    for (const std::string& text : unmarked_) ADD_FAILURE() << "not from a string table: " << text;
   }
 }
 
