@@ -15,21 +15,21 @@ constexpr UINT kManualControls[] = {kManualGroup, 1013, 1014, kManualAddress, kM
 
 }  // namespace
 
-AProxyPropertyPage::AProxyPropertyPage() : CCSPropertyPage(131, "Connection") {
-  AddControl(kNoProxy, "Button", "Do not access the internet using a proxy");
-  AddControl(kBrowserProxy, "Button", "&Use Internet Proxy information defined in web browser:");
-  AddControl(kManualProxy, "Button", "&Manual proxy configuration:");
-  AddControl(kBrowserGroup, "Button", "Proxy Information found in web browser");
+AProxyPropertyPage::AProxyPropertyPage() : CCSPropertyPage(131, LoadDispatcherString(kStrProxyPage).str()) {
+  AddControl(kNoProxy, "Button", LoadDispatcherString(kStrProxyPage + 1));
+  AddControl(kBrowserProxy, "Button", LoadDispatcherString(kStrProxyPage + 2));
+  AddControl(kManualProxy, "Button", LoadDispatcherString(kStrProxyPage + 3));
+  AddControl(kBrowserGroup, "Button", LoadDispatcherString(kStrProxyPage + 4));
   AddControl(kBrowserState, "Static");
-  AddControl(1008, "Static", "HTTP Proxy:");
+  AddControl(1008, "Static", LoadDispatcherString(kStrProxyPage + 5));
   AddControl(1009, "Static");
-  AddControl(kBrowserAddress, "Static", "No proxy is specified");
+  AddControl(kBrowserAddress, "Static", LoadDispatcherString(kStrProxyPage + 6));
   AddControl(kBrowserList, "Edit");
-  AddControl(kManualGroup, "Button", "Proxy information specified by user");
+  AddControl(kManualGroup, "Button", LoadDispatcherString(kStrProxyPage + 7));
   AddControl(1013, "Static");
   AddControl(1014, "Static");
   AddControl(kManualAddress, "Edit");
-  AddControl(kManualList, "Edit", "use semicolons to separate entries");
+  AddControl(kManualList, "Edit", LoadDispatcherString(kStrProxyPage + 8));
 }
 
 const DWORD* AProxyPropertyPage::GetHelpIDs() {

@@ -22,7 +22,7 @@ namespace {
 
 constexpr UINT kColourControls[] = {
     1046, 1047, 1048, kForeground, kBackground, kExample, kRestoreDefaults};
-constexpr char kCaption[] = "Lumora Trovix";
+constexpr unsigned kCaption = kStrPagesCaption;
 
 // "#rrggbb" as 0xRRGGBB; false when it is no such text.
 bool ReadColour(const CString& text, uint32_t* rgb) {
@@ -55,25 +55,25 @@ bool IsWebService(ALink* link) {
 
 }  // namespace
 
-ASearchPropertyPage::ASearchPropertyPage() : CCSPropertyPage(132, "Configure") {
-  AddControl(1031, "Button", "Configure Search Spaces");
+ASearchPropertyPage::ASearchPropertyPage() : CCSPropertyPage(132, LoadDispatcherString(kStrSearchPage).str()) {
+  AddControl(1031, "Button", LoadDispatcherString(kStrSearchPage + 1));
   AddControl(kTree, "SysTreeView32");
-  AddControl(kSimple, "Button", "Simple");
-  AddControl(kAdvanced, "Button", "Advanced");
-  AddControl(kNaturalLanguage, "Button", "Enable natural language query");
+  AddControl(kSimple, "Button", LoadDispatcherString(kStrSearchPage + 2));
+  AddControl(kAdvanced, "Button", LoadDispatcherString(kStrSearchPage + 3));
+  AddControl(kNaturalLanguage, "Button", LoadDispatcherString(kStrSearchPage + 4));
   AddControl(kDate, "ComboBox");
   AddControl(kLanguage, "ComboBox");
   for (UINT id : {1030u, 1032u, 1036u, 1046u, 1047u, 1048u}) AddControl(id, "Static");
-  AddControl(kCompactLocal, "Button", "Compact format for Local results");
-  AddControl(kCompactWeb, "Button", "Compact format for Web results");
-  AddControl(kCompactNews, "Button", "Compact format for Usenet results");
+  AddControl(kCompactLocal, "Button", LoadDispatcherString(kStrSearchPage + 5));
+  AddControl(kCompactWeb, "Button", LoadDispatcherString(kStrSearchPage + 6));
+  AddControl(kCompactNews, "Button", LoadDispatcherString(kStrSearchPage + 7));
   AddControl(kPerPage, "Edit");
   AddControl(kPerPageSpin, "msctls_updown32");
-  AddControl(kHighlight, "Button", "Highlight matching words in result page");
+  AddControl(kHighlight, "Button", LoadDispatcherString(kStrSearchPage + 8));
   AddControl(kForeground, "ComboBox");
   AddControl(kBackground, "ComboBox");
   AddControl(kExample, "Edit");
-  AddControl(kRestoreDefaults, "Button", "Restore Defaults");
+  AddControl(kRestoreDefaults, "Button", LoadDispatcherString(kStrSearchPage + 9));
   try {
     tree_.Load(AFolderTree::kValueName);
   } catch (const std::exception& e) {
@@ -240,11 +240,11 @@ bool ASearchPropertyPage::Validate() {
   std::vector<DWORD> checked;
   tree_ctrl_.GetSelectedNodes(checked);
   if (checked.empty()) {
-    MessageBox(hwnd(), LoadDispatcherString(kStrNoSpace), kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), LoadDispatcherString(kStrNoSpace), LoadDispatcherString(kCaption), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   if (IsDlgButtonChecked(kHighlight) && Selection(kForeground) == Selection(kBackground)) {
-    MessageBox(hwnd(), LoadDispatcherString(kStrSameColours), kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), LoadDispatcherString(kStrSameColours), LoadDispatcherString(kCaption), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   return true;

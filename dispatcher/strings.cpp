@@ -149,6 +149,26 @@ constexpr lumora::StringResource kStrings[] = {
      "Try spending a few minutes in Help to explore the powerful capabilities of Lumora "
      "Search."},
     {517, "To refine a search, try entering a keyword.  See the Help on Search for examples. \n"},
+    {kStrPagesCaption, "Lumora Trovix"},
+    {kStrProxyPage, "Connection"},
+    {kStrProxyPage + 1, "Do not access the internet using a proxy"},
+    {kStrProxyPage + 2, "&Use Internet Proxy information defined in web browser:"},
+    {kStrProxyPage + 3, "&Manual proxy configuration:"},
+    {kStrProxyPage + 4, "Proxy Information found in web browser"},
+    {kStrProxyPage + 5, "HTTP Proxy:"},
+    {kStrProxyPage + 6, "No proxy is specified"},
+    {kStrProxyPage + 7, "Proxy information specified by user"},
+    {kStrProxyPage + 8, "use semicolons to separate entries"},
+    {kStrSearchPage, "Configure"},
+    {kStrSearchPage + 1, "Configure Search Spaces"},
+    {kStrSearchPage + 2, "Simple"},
+    {kStrSearchPage + 3, "Advanced"},
+    {kStrSearchPage + 4, "Enable natural language query"},
+    {kStrSearchPage + 5, "Compact format for Local results"},
+    {kStrSearchPage + 6, "Compact format for Web results"},
+    {kStrSearchPage + 7, "Compact format for Usenet results"},
+    {kStrSearchPage + 8, "Highlight matching words in result page"},
+    {kStrSearchPage + 9, "Restore Defaults"},
 };
 
 }  // namespace

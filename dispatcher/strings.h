@@ -31,3 +31,8 @@ inline constexpr unsigned kStrConnected = 452;
 inline constexpr unsigned kStrNotConnected = 453;
 inline constexpr unsigned kStrFirstTip = 500;
 inline constexpr unsigned kTipCount = 18;
+// The preference pages: the caption of their boxes; each page's title, then
+// its labels in the order the page makes them.
+inline constexpr unsigned kStrPagesCaption = 600;
+inline constexpr unsigned kStrProxyPage = 610;
+inline constexpr unsigned kStrSearchPage = 620;

@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "applib/ASrchSrvLanguage.h"
+#include "applib/bar_options.h"
 #include "common/CAgent.h"
 #include "common/agent_contract.h"
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
+#include "dispatcher/AProxyPropertyPage.h"
+#include "dispatcher/ASearchPropertyPage.h"
 #include "indexer/brindo_dialogs.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/brindo_strings.h"
@@ -60,6 +64,16 @@ void Sweep(HWND window, std::vector<std::string>* unmarked) {
   for (HWND child : lumora::ListWindows(window)) Sweep(child, unmarked);
 }
 
+// A sheet's pages, each made by picking its tab, and their titles on the
+// tabs.
+void SweepPages(lumora::PropertySheetModel& sheet, std::vector<std::string>* unmarked) {
+  for (size_t i = 0; i < sheet.page_count(); ++i) {
+    sheet.PressTab(static_cast<int>(i));
+    Sweep(sheet.page(i)->hwnd(), unmarked);
+  }
+  Sweep(GetDlgItem(sheet.hwnd(), lumora::kSheetTabControl), unmarked);
+}
+
 // A dialog as it is shown: a property sheet page by page (its title and
 // tabs, then each page made by picking its tab), else the whole window.
 void SweepDialog(lumora::DialogModel& dialog, std::vector<std::string>* unmarked) {
@@ -69,11 +83,7 @@ void SweepDialog(lumora::DialogModel& dialog, std::vector<std::string>* unmarked
     return;
   }
   if (HasUnmarkedWords(sheet->title())) unmarked->push_back("sheet: " + sheet->title());
-  for (size_t i = 0; i < sheet->page_count(); ++i) {
-    sheet->PressTab(static_cast<int>(i));
-    Sweep(sheet->page(i)->hwnd(), unmarked);
-  }
-  Sweep(GetDlgItem(sheet->hwnd(), lumora::kSheetTabControl), unmarked);
+  SweepPages(*sheet, unmarked);
 }
 
 // Every item of `menu` and its sub-menus.
@@ -96,6 +106,40 @@ brindo::BrindoOptions QuietOptions() {
 }
 
 constexpr UINT kProbe = WM_APP + 900;
+
+// The dispatcher's preference pages in a sheet. Its date ranges and
+// language names are the application library's texts, which has no
+// language library; they are left out by where they come from.
+void ShowDispatcherPages(std::vector<std::string>* unmarked) {
+  std::vector<std::string> found;
+  {
+    AProxyPropertyPage proxy;
+    ASearchPropertyPage search;
+    // The sheet stands for the indexer's, whose title is the indexer's.
+    lumora::PropertySheetModel sheet("Options");
+    sheet.AddPage(&proxy);
+    sheet.AddPage(&search);
+    lumora::ScopedModalDriver sweeper([&](lumora::DialogModel&) {
+      SweepPages(sheet, &found);
+      sheet.PressCancel();
+    });
+    sheet.DoModal();
+  }
+  std::vector<std::string> library_texts;
+  for (int i = 0; i < DateSpec::kCount; ++i) library_texts.push_back(DateSpec::strDateSpec[i]);
+  for (int l = 1; l < ASrchSrvLanguage::kCount; ++l) {
+    library_texts.push_back(ASrchSrvLanguage::LANGUAGE_CODES[l].EnglishName.str());
+  }
+  for (const std::string& text : found) {
+    bool library = false;
+    for (const std::string& t : library_texts) {
+      const std::string tail = ": " + t;
+      library = library || (text.size() >= tail.size() &&
+                            text.compare(text.size() - tail.size(), tail.size(), tail) == 0);
+    }
+    if (!library) unmarked->push_back(text);
+  }
+}
 
 // The indexer: its main window, the dialogs its tray menu opens (the menu
 // too), and its other dialogs, each opened as the program opens it.
@@ -172,7 +216,8 @@ class TextsTest : public ::testing::Test {
     SetRegValue(kProductRoot, "AppPath", CString(app));
     SetRegValue(kProductRoot, "BasePath", CString(lumora::testing::TestRoot()));
     SetRegValue(kProductRoot, "Language", CString(tiv_cmn::testing::kMarkedLanguage));
-    for (const char* module : {"TIV_CMN", "TIV_FILE", "TIV_MHMAIL", "TIV_MAPI", "TIV_BRINDO"}) {
+    for (const char* module :
+         {"TIV_CMN", "TIV_FILE", "TIV_MHMAIL", "TIV_MAPI", "TIV_BRINDO", "Dispatcher"}) {
       tiv_cmn::testing::InstallMarkedLanguage(module);
     }
     lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) {
@@ -250,6 +295,7 @@ TEST_F(TextsTest, EveryModuleShowsOnlyTextsOfItsStringTable) {
          t.SweepAgentPages(agents);
        }},
       {"TIV_BRINDO", [](TextsTest& t) { ShowIndexer(&t.unmarked_); }},
+      {"Dispatcher", [](TextsTest& t) { ShowDispatcherPages(&t.unmarked_); }},
   };
   for (const Module& m : kModules) {
     SCOPED_TRACE(m.name);
