@@ -100,17 +100,17 @@ bool CCheckExtBox::HasExtension(const std::string& extension) const {
 }
 
 COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog) {
-  AddControl(kGroup, "Button", "Included File Types");
+  AddControl(kGroup, "Button", FileString(kStrFileTypes + 0));
   AddControl(kList, kCheckListClass);
-  AddControl(kNewType, "Button", "&New Type...");
-  AddControl(kRemove, "Button", "&Remove");
-  AddControl(kSelectAll, "Button", "&Select All ");
-  AddControl(kClearAll, "Button", "&Clear All");
-  AddControl(kDefault, "Button", "&Default");
+  AddControl(kNewType, "Button", FileString(kStrFileTypes + 1));
+  AddControl(kRemove, "Button", FileString(kStrFileTypes + 2));
+  AddControl(kSelectAll, "Button", FileString(kStrFileTypes + 3));
+  AddControl(kClearAll, "Button", FileString(kStrFileTypes + 4));
+  AddControl(kDefault, "Button", FileString(kStrFileTypes + 5));
   AddControl(kExtensionText, "Static");
-  AddControl(kShowHidden, "Button", "Display &Hidden File Types");
-  AddControl(IDOK, "Button", "OK");
-  AddControl(kCancel, "Button", "Cancel");
+  AddControl(kShowHidden, "Button", FileString(kStrFileTypes + 6));
+  AddControl(IDOK, "Button", FileString(kStrFileTypes + 7));
+  AddControl(kCancel, "Button", FileString(kStrFileTypes + 8));
 }
 
 const DWORD* COptionsDlg::GetHelpIDs() {
@@ -299,11 +299,11 @@ void COptionsDlg::OnCancel() {
 }
 
 CNewExt::CNewExt(const CCheckExtBox& rows) : CContextHelpDialog(kDialog), rows_(rows) {
-  AddControl(3041, "Static", "&Enter extension :");
+  AddControl(3041, "Static", FileString(kStrFileTypes + 9));
   AddControl(kEdit, "Edit");
-  AddControl(3043, "Static", "(For example enter DOC or .DOC for Word documents)");
-  AddControl(IDOK, "Button", "OK");
-  AddControl(IDCANCEL, "Button", "Cancel");
+  AddControl(3043, "Static", FileString(kStrFileTypes + 10));
+  AddControl(IDOK, "Button", FileString(kStrFileTypes + 7));
+  AddControl(IDCANCEL, "Button", FileString(kStrFileTypes + 8));
 }
 
 const DWORD* CNewExt::GetHelpIDs() {

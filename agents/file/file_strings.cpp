@@ -31,6 +31,17 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrPageIntro, "Select the folders to be indexed next time the indexer runs."},
     {kStrFileTypesButton, "&File Types..."},
     {kStrFileTypesHint, "To include or exclude a file type, click the File Types button."},
+    {kStrFileTypes + 0, "Included File Types"},
+    {kStrFileTypes + 1, "&New Type..."},
+    {kStrFileTypes + 2, "&Remove"},
+    {kStrFileTypes + 3, "&Select All "},
+    {kStrFileTypes + 4, "&Clear All"},
+    {kStrFileTypes + 5, "&Default"},
+    {kStrFileTypes + 6, "Display &Hidden File Types"},
+    {kStrFileTypes + 7, "OK"},
+    {kStrFileTypes + 8, "Cancel"},
+    {kStrFileTypes + 9, "&Enter extension :"},
+    {kStrFileTypes + 10, "(For example enter DOC or .DOC for Word documents)"},
 };
 
 }  // namespace

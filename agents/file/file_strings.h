@@ -26,6 +26,9 @@ inline constexpr unsigned kStrDisplayName = 50;
 inline constexpr unsigned kStrPageIntro = 100;
 inline constexpr unsigned kStrFileTypesButton = 101;
 inline constexpr unsigned kStrFileTypesHint = 102;
+// The File Types dialog's labels and its New Type dialog's, in the order
+// they are made.
+inline constexpr unsigned kStrFileTypes = 110;
 
 lumora::StringTable& Strings();
 // Text `id`: the language library's when it has one, else the built-in one.

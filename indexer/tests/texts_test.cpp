@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "agents/file/COptionsDlg.h"
+#include "agents/file/CPropPage.h"
 #include "applib/ASrchSrvLanguage.h"
 #include "applib/bar_options.h"
 #include "common/CAgent.h"
@@ -39,12 +41,13 @@ namespace fs = std::filesystem;
 using tiv_cmn::testing::HasUnmarkedWords;
 
 // Window kinds whose texts are data, not the module's words: a user's
-// values, folders and files, an animation's clip, a static that shows a
-// name or a date as it stands.
+// values, lists of things (folders, files, file types, profiles, agents),
+// an animation's clip, a static that shows a name or a date as it stands.
 bool HoldsData(const lumora::WindowInfo& info) {
   const std::string& kind = info.class_name;
   return kind == "Edit" || kind == "SysTreeView32" || kind == "SysListView32" ||
-         kind == "SysAnimate32" || (kind == "Static" && (info.style & SS_NOPREFIX) != 0);
+         kind == "ListBox" || kind == kCheckListClass || kind == "SysAnimate32" ||
+         (kind == "Static" && (info.style & SS_NOPREFIX) != 0);
 }
 
 // Every text of `window` and its descendants, shown or kept hidden for
@@ -236,9 +239,9 @@ class TextsTest : public ::testing::Test {
     SetRegValue((key + "\\Roots\\0").c_str(), "Path", CString(lumora::testing::TestRoot()));
   }
 
-  // Opens the settings page of each loaded agent of `agents` in a frame and
-  // sweeps it.
-  void SweepAgentPages(CAgent& agents) {
+  // Opens the settings page of each loaded agent of `agents` in a frame,
+  // sweeps it, then presses its buttons `opening` (each opens a dialog).
+  void SweepAgentPages(CAgent& agents, std::initializer_list<UINT> opening = {}) {
     lumora::DialogModel frame(0, "frame");
     ASSERT_TRUE(frame.Create());
     for (uint32_t i = 0; i < agents.GetCountTotal(); ++i) {
@@ -251,6 +254,10 @@ class TextsTest : public ::testing::Test {
       ASSERT_NE(page, 0u);
       ShowWindow(page, SW_SHOW);
       Sweep(page, &unmarked_);
+      for (UINT id : opening) {
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                    static_cast<LPARAM>(GetDlgItem(page, static_cast<INT>(id))));
+      }
       record.vectors->propPageDestroy();
     }
   }
@@ -278,7 +285,15 @@ TEST_F(TextsTest, EveryModuleShowsOnlyTextsOfItsStringTable) {
          Register("File", "TIV_FILE.so", 1);
          CAgent agents;
          agents.Load(1, nullptr, TIVClientDefault);
-         t.SweepAgentPages(agents);
+         // File Types, and from it New Type.
+         lumora::ScopedModalDriver driver([&t](lumora::DialogModel& d) {
+           Sweep(d.hwnd(), &t.unmarked_);
+           if (d.template_id() == file_agent::COptionsDlg::kDialog) {
+             EXPECT_TRUE(d.Click(file_agent::COptionsDlg::kNewType));
+           }
+           d.EndDialog(IDCANCEL);
+         });
+         t.SweepAgentPages(agents, {file_agent::CPropPage::kFileTypes});
        }},
       {"TIV_MHMAIL",
        [](TextsTest& t) {
