@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,6 +110,41 @@ brindo::BrindoOptions QuietOptions() {
 }
 
 constexpr UINT kProbe = WM_APP + 900;
+
+// "View Email" as the mail agent shows a found message (of a Netscape
+// mailbox).
+void ShowMailMessage(std::vector<std::string>* unmarked) {
+  const std::string dir = lumora::testing::TestRoot() + "/mail";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/Inbox") << "From - Mon Jul 13 10:20:30 1998\nFrom: Ann <ann@example.org>\n"
+                                   "To: bob@example.org\nSubject: Hello\n\nHello, Bob.\n";
+  std::ofstream(dir + "/Inbox.snm") << "control";
+  const std::string key = std::string(kAgentsKey) + "\\MHNetscape";
+  SetRegValue(key.c_str(), "DLL", CString("TIV_MHMAIL.so"));
+  SetRegValue(key.c_str(), "Type", 4u);
+  SetRegValue(key.c_str(), "Enable", 1u);
+  SetRegValue(key.c_str(), "MailPath", CString(dir));
+  SetRegValue((key + "\\Roots\\0").c_str(), "Path", CString(""));
+  CAgent agents;
+  ASSERT_EQ(agents.Load(4, nullptr, TIVClientDefault), 1);
+  const AGENT_VECTORS* v = agents[0].vectors;
+  ASSERT_NE(v, nullptr);
+  std::vector<unsigned char> buffer(4 + 1024);
+  auto* handle = reinterpret_cast<OBJECT_HANDLE*>(buffer.data());
+  handle->size = 1024;
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  ASSERT_EQ(v->findFirstObjectHandle(agents[0].rootKey, &find, handle, &doc_time), 0);
+  v->closeFindObjectHandle(find);
+  bool shown = false;
+  lumora::ScopedModalDriver sweeper([&](lumora::DialogModel& d) {
+    shown = true;
+    Sweep(d.hwnd(), unmarked);
+    d.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(v->RunObject(handle), 0);
+  EXPECT_TRUE(shown);
+}
 
 // The dispatcher's preference pages in a sheet. Its date ranges and
 // language names are the application library's texts, which has no
@@ -253,6 +289,7 @@ class TextsTest : public ::testing::Test {
       record.vectors->propPageInit(frame.hwnd(), record.rootKey, &page);
       ASSERT_NE(page, 0u);
       ShowWindow(page, SW_SHOW);
+      if (record.vectors->propPageActivate != nullptr) record.vectors->propPageActivate();
       Sweep(page, &unmarked_);
       for (UINT id : opening) {
         SendMessage(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
@@ -298,9 +335,12 @@ TEST_F(TextsTest, EveryModuleShowsOnlyTextsOfItsStringTable) {
       {"TIV_MHMAIL",
        [](TextsTest& t) {
          Register("MHEudora", "TIV_MHMAIL.so", 3);
-         CAgent agents;
-         agents.Load(3, nullptr, TIVClientDefault);
-         t.SweepAgentPages(agents);
+         {
+           CAgent agents;
+           agents.Load(3, nullptr, TIVClientDefault);
+           t.SweepAgentPages(agents);
+         }
+         ShowMailMessage(&t.unmarked_);
        }},
       {"TIV_MAPI",
        [](TextsTest& t) {
@@ -308,6 +348,9 @@ TEST_F(TextsTest, EveryModuleShowsOnlyTextsOfItsStringTable) {
          CAgent agents;
          agents.Load(2, nullptr, TIVClientDefault);
          t.SweepAgentPages(agents);
+         // Showing a found message without an Exchange service: its box.
+         std::vector<unsigned char> none(8, 0);
+         agents[0].vectors->RunObject(reinterpret_cast<OBJECT_HANDLE*>(none.data()));
        }},
       {"TIV_BRINDO", [](TextsTest& t) { ShowIndexer(&t.unmarked_); }},
       {"Dispatcher", [](TextsTest& t) { ShowDispatcherPages(&t.unmarked_); }},
