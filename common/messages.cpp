@@ -23,6 +23,15 @@ constexpr lumora::StringResource kStrings[] = {
     {kMsgAgentFreeFailed, "Could not free the library for agent %s.\n%s"},
     {kMsgAgentUnloadFailed,
      "Could not unload the agent %s.\nThe agent could not de-initialize itself.\n%s"},
+    {kMsgNewLibrary,
+     "A new DLL for indexing files with the extension '%1' has been found. Please select which "
+     "DLL you would like to handle this extension from now on."},
+    {kMsgSeveralLibraries,
+     "More than one DLL has been found with the capability to index files with the extension "
+     "'%1'. Please select which DLL you would like to handle this extension from now on."},
+    {kStrConverterCaption, "Select DLL for File Extension"},
+    {kStrConverterOk, "&OK"},
+    {kStrHelp, "Help"},
 };
 
 constexpr UINT kBoxType = MB_OK | MB_TOPMOST | MB_SETFOREGROUND;

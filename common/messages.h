@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/export.h"
 #include "platform/mfc/CString.h"
 #include "platform/string_table.h"
 
@@ -17,19 +18,26 @@ inline constexpr char kAppName[] = "Lumora Trovix Indexer";
 inline constexpr unsigned kStrAppName = 14;
 
 // String table entries, by their numbers.
-inline constexpr unsigned kMsgLogDataLost = 15;        // %1!s! the log file, %2!s! the error
-inline constexpr unsigned kMsgAgentLoadFailed = 16;    // %s the agent, %s the error
-inline constexpr unsigned kMsgAgentEntryMissing = 17;  // %s the agent, %s the error
-inline constexpr unsigned kMsgAgentRegistry = 18;      // %s the agent's key
-inline constexpr unsigned kMsgAgentInitFailed = 19;    // %s the agent's key
-inline constexpr unsigned kMsgAgentFreeFailed = 20;    // %s the agent, %s the error
-inline constexpr unsigned kMsgAgentUnloadFailed = 21;  // %s the agent, %s the error
+inline constexpr unsigned kMsgLogDataLost = 15;         // %1!s! the log file, %2!s! the error
+inline constexpr unsigned kMsgAgentLoadFailed = 16;     // %s the agent, %s the error
+inline constexpr unsigned kMsgAgentEntryMissing = 17;   // %s the agent, %s the error
+inline constexpr unsigned kMsgAgentRegistry = 18;       // %s the agent's key
+inline constexpr unsigned kMsgAgentInitFailed = 19;     // %s the agent's key
+inline constexpr unsigned kMsgAgentFreeFailed = 20;     // %s the agent, %s the error
+inline constexpr unsigned kMsgAgentUnloadFailed = 21;   // %s the agent, %s the error
+inline constexpr unsigned kMsgNewLibrary = 9991;        // %1 the extension
+inline constexpr unsigned kMsgSeveralLibraries = 9992;  // %1 the extension
+// Texts of the library's dialogs: the converter question's caption and OK,
+// the help button of its property sheets.
+inline constexpr unsigned kStrConverterCaption = 9993;
+inline constexpr unsigned kStrConverterOk = 9994;
+inline constexpr unsigned kStrHelp = 9995;
 
 // The library's string table; its language library is the one the library
 // loaded for its language (GetLanguage).
 lumora::StringTable& CommonStrings();
 // Text `id` in the library's language.
-const char* CommonString(unsigned id);
+TIV_CMN_EXPORT const char* CommonString(unsigned id);
 
 // String `id` as a printf format (StringTable::Format), formatted.
 CString FormatText(unsigned id, ...);

@@ -17,8 +17,10 @@
 #include "applib/ASrchSrvLanguage.h"
 #include "applib/bar_options.h"
 #include "common/CAgent.h"
+#include "common/CCustomExtDlg.h"
 #include "common/agent_contract.h"
 #include "common/common_library.h"
+#include "common/messages.h"
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
 #include "dispatcher/AProxyPropertyPage.h"
@@ -311,11 +313,17 @@ TEST_F(TextsTest, EveryModuleShowsOnlyTextsOfItsStringTable) {
   const Module kModules[] = {
       // The common library's boxes: an agent whose library is missing.
       {"TIV_CMN",
-       [](TextsTest&) {
+       [](TextsTest& t) {
          Register("Missing", "TIV_NOSUCHAGENT.so", 90);
          CAgent agents;
          agents.Load(nullptr, TIVClientDefault);
          SetRegValue((std::string(kAgentsKey) + "\\Missing").c_str(), "Enable", 0u);
+         // The converter question, as the file agent asks it.
+         lumora::ScopedModalDriver sweeper([&t](lumora::DialogModel& d) {
+           Sweep(d.hwnd(), &t.unmarked_);
+           d.EndDialog(IDOK);
+         });
+         CCustomExtDlg(tiv_cmn::CommonString(tiv_cmn::kMsgNewLibrary), {"TIV_PDF.so"}).DoModal();
        }},
       {"TIV_FILE",
        [](TextsTest& t) {
