@@ -222,6 +222,7 @@ TEST(CAgent, LibrariesLoadFromTheInstallFolderOnly) {
 // text is in the log too.
 TEST(CAgent, AgentThatFailsToLoadShowsItsBoxToTheWatchingPersonAndLogsIt) {
   RegisterAgent("Missing", "TIV_NOSUCHAGENT.so", 1);
+  SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::TestRoot() + "/app"));
   SetRegValue(kProductRoot, "Language", CString(tiv_cmn::testing::kMarkedLanguage));
   tiv_cmn::testing::InstallMarkedLanguage("TIV_CMN");
   ASSERT_STREQ(GetLanguage(), tiv_cmn::testing::kMarkedLanguage);

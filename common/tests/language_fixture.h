@@ -24,13 +24,15 @@ inline std::string TestLanguagePath(const std::string& module,
   return CommonLibrary::InstallLibraryPath(LanguageLibraryName(module, language));
 }
 
-// Copies the built library `file` in as `module`'s library for `language`.
+// Copies the built library `file` in as `module`'s library for `language`,
+// under a new name renamed into place: a copy loaded before keeps its file.
 inline void InstallLanguageFile(const std::string& module, const std::string& language,
                                 const std::string& file) {
   const std::string path = TestLanguagePath(module, language);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::filesystem::copy_file(lumora::testing::BinDir() + "/" + file, path,
+  std::filesystem::copy_file(lumora::testing::BinDir() + "/" + file, path + ".new",
                              std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(path + ".new", path);
 }
 
 inline void InstallTestLanguage(const std::string& module) {
