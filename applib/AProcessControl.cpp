@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "common/reg_helpers.h"
+#include "platform/command_line.h"
 #include "platform/fs.h"
 #include "platform/message.h"
 #include "platform/process.h"
@@ -49,25 +50,7 @@ void AProcessControl::SetStopWait(uint32_t step_ms, uint32_t rounds) {
 }
 
 std::vector<std::string> AProcessControl::SplitCommandLine(const char* command_line) {
-  std::vector<std::string> args;
-  if (command_line == nullptr) return args;
-  std::string current;
-  bool in_arg = false, quoted = false;
-  for (const char* p = command_line; *p != '\0'; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-      in_arg = true;
-    } else if (!quoted && (*p == ' ' || *p == '\t')) {
-      if (in_arg) args.push_back(current);
-      current.clear();
-      in_arg = false;
-    } else {
-      current += *p;
-      in_arg = true;
-    }
-  }
-  if (in_arg) args.push_back(current);
-  return args;
+  return lumora::SplitCommandLine(command_line);
 }
 
 int AProcessControl::runProgram(const char* name, const std::vector<std::string>& args) {

@@ -23,20 +23,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 ATempFileNamer::ATempFileNamer(const char* folder, const char* prefix, const char* extension)
     : prefix_(prefix ? prefix : ""), extension_(extension ? extension : "") {
-  if (folder != nullptr) {
-    folder_ = folder;
-  } else {
-    ARegEdit root(kProductRoot, HKEY_LOCAL_MACHINE, 1);
-    CString base = root["BasePath"];
-    // Without a BasePath setting the data folder's default stands in, never
-    // the file system's root.
-    if (base.IsEmpty()) base = lumora::DefaultDataDir();
-    if (!base.str().empty() && base.str().back() != '/') base += '/';
-    folder_ = base + "other";
-  }
+  folder_ = folder != nullptr ? CString(folder) : DefaultFolder();
   if (folder_.IsEmpty() || folder_.str().back() != '/') folder_ += '/';
   if (extension_.IsEmpty()) extension_ = "tmp";
   enabled_ = lumora::MakeTempFolder(folder_.str());
+}
+
+CString ATempFileNamer::DefaultFolder() {
+  ARegEdit root(kProductRoot, HKEY_LOCAL_MACHINE, 1);
+  CString base = root["BasePath"];
+  // Without a BasePath setting the data folder's default stands in, never
+  // the file system's root.
+  if (base.IsEmpty()) base = lumora::DefaultDataDir();
+  if (!base.str().empty() && base.str().back() != '/') base += '/';
+  return base + "other/";
 }
 
 CString ATempFileNamer::NewTempfile() {

@@ -17,6 +17,10 @@ class TIVLIB_EXPORT ATempFileNamer {
                           const char* extension = "tmp");
   virtual ~ATempFileNamer() = default;
 
+  // The default folder, ending in "/": the "other" folder under the
+  // product's BasePath (or under the data folder's default without one).
+  static CString DefaultFolder();
+
   // The path of a newly created empty file; empty when the namer does not
   // work or no file could be made.
   CString NewTempfile();

@@ -2,9 +2,10 @@
 #include "applib/request_file_codec.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "platform/coding.h"
+#include "platform/dir_walk.h"
+#include "platform/fd.h"
 
 std::string EncodeRequestFile(uint32_t type, const CString& text) {
   std::string bytes;
@@ -26,13 +27,15 @@ bool DecodeRequestFile(const char* data, size_t size, RequestFile* out) {
   return true;
 }
 
-bool ReadRequestFile(const std::string& path, RequestFile* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+bool ReadRequestFile(const std::string& path, const std::string& folder, RequestFile* out) {
+  const std::string real_folder = lumora::RealPath(folder);
+  if (real_folder.empty()) return false;
+  const lumora::UniqueFd fd = lumora::OpenFileWithin(path, {real_folder});
+  if (!fd) return false;
   // One byte past the limit tells an oversized file without reading it whole.
   std::string bytes(kMaxRequestFile + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return false;
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  const ssize_t n = lumora::ReadFull(fd.get(), bytes.data(), bytes.size());
+  if (n < 0) return false;
+  bytes.resize(static_cast<size_t>(n));
   return DecodeRequestFile(bytes.data(), bytes.size(), out);
 }

@@ -34,6 +34,9 @@ TIVLIB_EXPORT std::string EncodeRequestFile(uint32_t type, const CString& text);
 // Decodes a whole file's bytes; false when there is no type byte or the
 // file is over kMaxRequestFile.
 TIVLIB_EXPORT bool DecodeRequestFile(const char* data, size_t size, RequestFile* out);
-// Reads and decodes the file at `path`; false when it cannot be opened or
-// read, or is over kMaxRequestFile (nothing beyond that is read).
-TIVLIB_EXPORT bool ReadRequestFile(const std::string& path, RequestFile* out);
+// Reads and decodes the file at `path` when it is a file of `folder`,
+// judged on the file opened and read from that handle
+// (lumora::OpenFileWithin); false when it is not, cannot be read, or is
+// over kMaxRequestFile (nothing beyond that is read).
+TIVLIB_EXPORT bool ReadRequestFile(const std::string& path, const std::string& folder,
+                                   RequestFile* out);

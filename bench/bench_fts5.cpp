@@ -1,7 +1,10 @@
 // The reference side: an SQLite FTS5 table with its defaults (unicode61
 // tokenizer, full detail, no prefix index) on the same documents, filled in
-// one transaction. A query reads its matches in rank (bm25) order: the
-// names of the first ones and the count of all of them.
+// one transaction. The table is contentless: like the other sides it keeps
+// each document's name (in a table of its own, by rowid) but no copy of its
+// text, so the folder's size is the full-text index's. A query reads its
+// matches in rank (bm25) order: the names of the first ones and the count
+// of all of them.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -15,6 +18,7 @@ namespace {
 class Fts5Engine : public bench::Engine {
  public:
   ~Fts5Engine() override {
+    sqlite3_finalize(insert_name_);
     sqlite3_finalize(insert_);
     sqlite3_finalize(select_);
     sqlite3_close(db_);
@@ -24,10 +28,14 @@ class Fts5Engine : public bench::Engine {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Open(folder, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    Exec("CREATE VIRTUAL TABLE docs USING fts5(name UNINDEXED, body)");
+    Exec("CREATE TABLE names(id INTEGER PRIMARY KEY, name TEXT)");
+    Exec("CREATE VIRTUAL TABLE docs USING fts5(body, content='')");
     Exec("BEGIN");
-    Check(sqlite3_prepare_v2(db_, "INSERT INTO docs(name, body) VALUES(?1, ?2)", -1, &insert_,
+    Check(sqlite3_prepare_v2(db_, "INSERT INTO names(id, name) VALUES(?1, ?2)", -1, &insert_name_,
                              nullptr));
+    Check(sqlite3_prepare_v2(db_, "INSERT INTO docs(rowid, body) VALUES(?1, ?2)", -1, &insert_,
+                             nullptr));
+    next_id_ = 1;
   }
 
   void Prepare(bench::CorpusDoc* doc) override {
@@ -36,8 +44,13 @@ class Fts5Engine : public bench::Engine {
   }
 
   void AddDocument(const bench::CorpusDoc& doc) override {
-    sqlite3_bind_text(insert_, 1, doc.name.data(), static_cast<int>(doc.name.size()),
+    const sqlite3_int64 id = next_id_++;
+    sqlite3_bind_int64(insert_name_, 1, id);
+    sqlite3_bind_text(insert_name_, 2, doc.name.data(), static_cast<int>(doc.name.size()),
                       SQLITE_STATIC);
+    if (sqlite3_step(insert_name_) != SQLITE_DONE) Fail("insert name");
+    sqlite3_reset(insert_name_);
+    sqlite3_bind_int64(insert_, 1, id);
     sqlite3_bind_text(insert_, 2, doc.text.data(), static_cast<int>(doc.text.size()),
                       SQLITE_STATIC);
     if (sqlite3_step(insert_) != SQLITE_DONE) Fail("insert");
@@ -46,7 +59,9 @@ class Fts5Engine : public bench::Engine {
 
   void EndIndex() override {
     sqlite3_finalize(insert_);
+    sqlite3_finalize(insert_name_);
     insert_ = nullptr;
+    insert_name_ = nullptr;
     Exec("COMMIT");
     Check(sqlite3_close(db_));
     db_ = nullptr;
@@ -54,8 +69,10 @@ class Fts5Engine : public bench::Engine {
 
   void OpenForQueries(const std::string& folder) override {
     Open(folder, SQLITE_OPEN_READONLY);
-    Check(sqlite3_prepare_v2(db_, "SELECT name FROM docs WHERE docs MATCH ?1 ORDER BY rank", -1,
-                             &select_, nullptr));
+    Check(sqlite3_prepare_v2(db_,
+                             "SELECT names.name FROM docs JOIN names ON names.id = docs.rowid "
+                             "WHERE docs MATCH ?1 ORDER BY docs.rank",
+                             -1, &select_, nullptr));
   }
 
   uint64_t RunQuery(const bench::Query& q) override {
@@ -99,8 +116,10 @@ class Fts5Engine : public bench::Engine {
   }
 
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_name_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
+  sqlite3_int64 next_id_ = 1;
   std::string utf8_;
 };
 

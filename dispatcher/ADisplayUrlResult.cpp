@@ -1,6 +1,8 @@
 // Results shown through the local server; see ADisplayUrlResult.h.
 #include "dispatcher/ADisplayUrlResult.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "applib/CCgiText.h"
@@ -10,6 +12,7 @@
 #include "dispatcher/AFetchTaggedUrl.h"
 #include "dispatcher/AHitHighlighter.h"
 #include "dispatcher/AHtml.h"
+#include "dispatcher/AHttpFile.h"
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CConnection.h"
@@ -63,6 +66,27 @@ bool ADisplayUrlResult::MayShow(const CString& url) {
   return InFileAgentRoots(path);
 }
 
+std::shared_ptr<AInetStream> ADisplayUrlResult::OpenFileResult(const CString& url) {
+  const std::string path = CCgiText::GetDecodedText(url.Mid(7)).str();
+  // Opened once and read from that handle: the file checked is the file
+  // shown, whatever is put in its place meanwhile.
+  lumora::UniqueFd fd = OpenInFileAgentRoots(path);
+  if (!fd) {
+    const int error = errno;
+    LogErrorf(__FILE__, __LINE__, "Cannot open %s: %s", path.c_str(), std::strerror(error));
+    // Gone, outside the roots or swapped for a link: not to be found here.
+    SetLastError(error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES ? 2 : 5);
+    return nullptr;
+  }
+  try {
+    return std::make_shared<AStdioFile>(std::move(fd), path);
+  } catch (const CFileException& e) {
+    LogErrorf(__FILE__, __LINE__, "Cannot read %s: %s", path.c_str(), e.what());
+    SetLastError(static_cast<DWORD>(e.m_lOsError));
+    return nullptr;
+  }
+}
+
 ADisplayUrlResult::ADisplayUrlResult(const CRequestParser& request, CConnection* connection)
     : CExternalConnection(connection), request_(request) {
   result_ = Run([this] { return Worker(); });
@@ -81,7 +105,10 @@ int ADisplayUrlResult::Worker() {
       return kWorkOpenFailed;
     }
     std::shared_ptr<AInetStream> file =
-        InternetSession().OpenURL(url, [this](std::shared_ptr<AInetStream> f) { SetFile(f); });
+        StartsNoCase(url, "file://")
+            ? OpenFileResult(url)
+            : InternetSession().OpenURL(url,
+                                        [this](std::shared_ptr<AInetStream> f) { SetFile(f); });
     if (!file) {
       DWORD error = GetLastError();
       if (error == 2 || error == 3) {

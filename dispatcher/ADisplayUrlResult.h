@@ -4,11 +4,14 @@
 // Only addresses that a result of ours can carry are fetched: http and
 // https, and file URLs whose path is a document of the file agent in the
 // index and, with its links and ".." resolved, lies inside one of the file
-// agent's roots; anything else is answered as a file that cannot be found. The page
+// agent's roots; anything else is answered as a file that cannot be found.
+// The file shown is the one opened and checked, read from that handle. The page
 // goes out under the fetched-page policy (no script, no plug-in), after a
 // base tag so that its relative links resolve at its source, with its
 // in-page anchors pointed at the local server.
 #pragma once
+
+#include <memory>
 
 #include "dispatcher/CExternalConnection.h"
 #include "dispatcher/export.h"
@@ -36,6 +39,10 @@ class DISPATCHER_EXPORT ADisplayUrlResult : public CExternalConnection {
 
  private:
   int Worker();
+  // The file of a file URL through the file agent's roots
+  // (OpenInFileAgentRoots); null with the last error set (2 for a file
+  // gone, outside or swapped for a link) when it cannot be shown.
+  static std::shared_ptr<AInetStream> OpenFileResult(const CString& url);
 
   const CRequestParser& request_;
   int result_ = 0;

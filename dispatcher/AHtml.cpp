@@ -35,12 +35,20 @@ constexpr unsigned char kBaseTag = 0x81, kServerUrl = 0x82, kInstallUrl = 0x83, 
                         kIgnored = 0xA8, kIgnoredOpen = 0xA9, kIgnoredClose = 0xAA,
                         kNavigation = 0xAB, kFmtOpen = 0xAC, kFmtClose = 0xAD,
                         kServiceNumber = 0xAE, kPartnersUrl = 0xAF, kDefaultUrl = 0xB0,
-                        kViewUrl = 0xB1;
+                        kViewUrl = 0xB1, kQueryText = 0xB2;
 
 std::mutex template_mu;
 std::shared_ptr<const AHtmlTemplate> current_template;  // guarded by template_mu
 
 bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// A control byte other than tab and line ends: never text a page may carry
+// (an escape sequence, a bell from a name), so it is shown as U+FFFD.
+bool IsControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F;
+}
+constexpr char kReplacementReference[] = "&#65533;";
 
 // A location as a person reads it. Message stores name their folders as the
 // Windows design joined them, "Store\\Folder" with "\\"; on this system
@@ -253,6 +261,8 @@ CString AHtml::HtmlEscape(const CString& text) {
       default:
         if (High(c))
           AppendReference(out, static_cast<unsigned char>(c));
+        else if (IsControl(c))
+          out += kReplacementReference;
         else
           out += c;
     }
@@ -363,9 +373,12 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
     });
     if (selected) svc = Number(selected);
   }
+  // The search form shows the query searched.
+  const std::string query =
+      request_ ? ProtectHigh(HtmlEscape(request_->GetValue("q", true))).str() : std::string();
   // The service block itself holds no 0x88; other placeholders in it drop.
-  auto copy = [&url, &svc, &view_url](const std::string& in, std::string& out,
-                                      const std::string* service) {
+  auto copy = [&url, &svc, &view_url, &query](const std::string& in, std::string& out,
+                                              const std::string* service) {
     for (char c : in) {
       unsigned char b = static_cast<unsigned char>(c);
       if (b < 0x80)
@@ -376,6 +389,8 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
         out += view_url;
       else if (b == kServiceNumber)
         out += svc;
+      else if (b == kQueryText)
+        out += query;
       else if (b == kService && service)
         for (char s : *service) {
           unsigned char sb = static_cast<unsigned char>(s);

@@ -14,14 +14,16 @@
 //                       with the port the running view published),
 //                       0xAE the request's search space (`svc`), else the
 //                       tree's selected one, for the search form,
+//                       0xB2 the request's query (`q`, decoded, escaped),
+//                       for the search form's box,
 //                       0x88 section 5 (web or news space) or 6 (local),
 //                       result, word-list, tip and navigation bytes
 //                       (0x8C-0xAD), filled by FormatBlock.
-// The service pass at the end of every page replaces 0x82, 0xB1 and 0x88 and
-// drops every other byte from 0x80 up. So that inserted texts survive it,
-// every text put into a page carries its bytes from 0x80 up as character
-// references ("&#233;"); texts from requests, results and the index are
-// HTML-escaped besides.
+// The service pass at the end of every page replaces 0x82, 0xAE, 0xB1, 0xB2
+// and 0x88 and drops every other byte from 0x80 up. So that inserted texts
+// survive it, every text put into a page carries its bytes from 0x80 up as
+// character references ("&#233;"); texts from requests, results and the
+// index are HTML-escaped besides.
 #pragma once
 
 #include <memory>
@@ -63,7 +65,8 @@ class DISPATCHER_EXPORT AHtml {
 
   // "http://127.0.0.1:<port>/?".
   static CString ServerUrl();
-  // "<", ">", "&", '"' as entities; bytes from 0x80 as character references.
+  // "<", ">", "&", '"' as entities; bytes from 0x80 as character references;
+  // control bytes other than tab, CR and LF as U+FFFD.
   static CString HtmlEscape(const CString& text);
   // Bytes from 0x80 as character references, all else unchanged.
   static CString ProtectHigh(const CString& text);

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/cp1252.h"
 
@@ -298,11 +296,32 @@ AStdioFile::AStdioFile(const std::string& path) {
     throw CFileException(folder ? CFileException::fileNotFound : CFileException::badPath,
                          folder ? 2 : 3, CString(path));
   }
-  if (fs::is_directory(status) || fs::file_size(path, ec) > kMaxFileBytes)
+  if (fs::is_directory(status))
     throw CFileException(CFileException::accessDenied, 5, CString(path));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CFileException(CFileException::accessDenied, 5, CString(path));
-  text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  lumora::UniqueFd fd = lumora::OpenReadOnly(path, lumora::kOpenNonBlocking);
+  if (!fd) throw CFileException(CFileException::accessDenied, 5, CString(path));
+  ReadAll(fd.get(), path);
+}
+
+AStdioFile::AStdioFile(lumora::UniqueFd fd, const std::string& path) {
+  if (!fd) throw CFileException(CFileException::accessDenied, 5, CString(path));
+  ReadAll(fd.get(), path);
+}
+
+void AStdioFile::ReadAll(int fd, const std::string& path) {
+  const auto status = lumora::StatFd(fd);
+  if (!status || status->size > kMaxFileBytes)
+    throw CFileException(CFileException::accessDenied, 5, CString(path));
+  text_.reserve(static_cast<size_t>(status->size));
+  char piece[64 * 1024];
+  for (;;) {
+    const ssize_t n = lumora::ReadSome(fd, piece, sizeof piece);
+    if (n == 0) break;
+    // A file that grew past the limit since is refused as a large one is.
+    if (n < 0 || text_.size() + static_cast<size_t>(n) > kMaxFileBytes)
+      throw CFileException(CFileException::accessDenied, 5, CString(path));
+    text_.append(piece, static_cast<size_t>(n));
+  }
   if (lumora::LooksLikeUtf8(text_)) text_ = lumora::Utf8ToCp1252(text_);
 }
 

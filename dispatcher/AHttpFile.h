@@ -20,6 +20,7 @@
 
 #include "dispatcher/export.h"
 #include "dispatcher/page_io.h"
+#include "platform/fd.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "platform/win_types.h"
@@ -125,9 +126,14 @@ class DISPATCHER_EXPORT AStdioFile : public AInetStream {
  public:
   // Throws CFileException (m_lOsError 2 or 3) when it cannot be opened.
   explicit AStdioFile(const std::string& path);
+  // The file open in `fd`, which was opened as `path`; read from the handle
+  // alone. Throws CFileException (m_lOsError 5) when it cannot be read.
+  AStdioFile(lumora::UniqueFd fd, const std::string& path);
   size_t Read(void* buffer, size_t n) override;
 
  private:
+  void ReadAll(int fd, const std::string& path);
+
   std::string text_;
   size_t pos_ = 0;
 };

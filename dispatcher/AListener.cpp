@@ -90,8 +90,12 @@ void AListener::Listen() {
     if (!waiting.head.empty()) Ready(std::move(waiting));  // else closed before it asked anything
   };
   handlers.expired = [this](Waiting& waiting) {
-    LogErrorf(__FILE__, __LINE__, "Request head not received within %d ms from 127.0.0.1:%u",
-              head_timeout_ms_, waiting.connection.remote_port());
+    // Browsers open connections ahead of need and may leave one unused: a
+    // peer that sent nothing is no fault; one that stopped inside its head
+    // is.
+    const auto log = waiting.head.empty() ? LogMessagef : LogErrorf;
+    log(__FILE__, __LINE__, "Request head not received within %d ms from 127.0.0.1:%u",
+        head_timeout_ms_, waiting.connection.remote_port());
   };
   handlers.queued = [this] {
     std::lock_guard<std::mutex> lock(mu_);
@@ -124,7 +128,7 @@ bool AListener::ReadHead(Waiting& waiting) {
   ssize_t n = waiting.connection.ReadAvailable(buf, want);
   if (n > 0) {
     waiting.head.append(buf, static_cast<size_t>(n));
-    return HeadComplete(waiting.head) || waiting.head.size() >= kMaxRequestHead;
+    return lumora::HeadLength(waiting.head) != 0 || waiting.head.size() >= kMaxRequestHead;
   }
   if (n == 0) return true;  // the peer has finished sending
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;

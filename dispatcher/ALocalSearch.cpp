@@ -9,6 +9,7 @@
 
 #include "applib/AExpandQuery.h"
 #include "applib/AParseQuery.h"
+#include "applib/CCgiText.h"
 #include "common/agent_contract.h"
 #include "common/query_status.h"
 #include "common/query_syntax.h"
@@ -349,6 +350,34 @@ CString RangeLine(long long start, long long per, long long total) {
   return CString("I=") + CString(std::to_string(start + 1)) + " - " + CString(std::to_string(last));
 }
 
+namespace {
+
+// The local space that searches all of this computer's documents and mail.
+constexpr LINK_IDENT kThisComputer = 1015;
+
+// A web space without a search engine has nothing to ask: its page says
+// so and offers the same query on this computer.
+CString NoEnginePage(const CRequestParser& request) {
+  const long local = Config().WithTree([](AFolderTree& tree) {
+    const ALink* node = tree.FindIdent(kThisComputer);
+    return node != nullptr ? static_cast<long>(node->LINKIndex()) : -1L;
+  });
+  CString text = LoadDispatcherString(kStrNoEngine);
+  if (local >= 0) {
+    const CString url = AHtml::ServerUrl() + "pg=q&svc=" + CString(std::to_string(local)) +
+                        "&req=s&q=" + CCgiText::GetEncodedText(request.GetValue("q", true));
+    CString link = LoadDispatcherString(kStrNoEngine + 1);
+    link.Replace("%1", AHtml::HtmlEscape(url));
+    text += " " + link;
+  }
+  AHtml page(&request);
+  page.AddMessageText(text);
+  page.EndPage();
+  return page.TakeText();
+}
+
+}  // namespace
+
 void HandleSearch(const PageWriter& write, const CRequestParser& request, CConnection* connection) {
   // Searching selects the space, unless another site's page asked.
   const bool select = !connection || connection->MayChangeSettings();
@@ -367,6 +396,10 @@ void HandleSearch(const PageWriter& write, const CRequestParser& request, CConne
     return;
   }
   try {
+    if (service->Type() != kServiceLocal && service->HostServer().IsEmpty()) {
+      write(NoEnginePage(request));
+      return;
+    }
     if (service->Type() != kServiceLocal) {
       CExternalSearch search(connection, kind, request);
       search.Search(*service);

@@ -3,6 +3,7 @@
 
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/strings.h"
+#include "platform/controls.h"
 
 using namespace proxy_page;
 
@@ -15,20 +16,23 @@ constexpr UINT kManualControls[] = {kManualGroup, 1013, 1014, kManualAddress, kM
 
 }  // namespace
 
-AProxyPropertyPage::AProxyPropertyPage() : CCSPropertyPage(131, LoadDispatcherString(kStrProxyPage).str()) {
-  AddControl(kNoProxy, "Button", LoadDispatcherString(kStrProxyPage + 1));
-  AddControl(kBrowserProxy, "Button", LoadDispatcherString(kStrProxyPage + 2));
-  AddControl(kManualProxy, "Button", LoadDispatcherString(kStrProxyPage + 3));
-  AddControl(kBrowserGroup, "Button", LoadDispatcherString(kStrProxyPage + 4));
+AProxyPropertyPage::AProxyPropertyPage()
+    : CCSPropertyPage(131, LoadDispatcherString(kStrProxyPage).str()) {
+  // The radios are checked by the page itself (ChooseRadio). Each group box
+  // holds the controls after it; each label comes before what it names.
+  AddControl(kNoProxy, "Button", LoadDispatcherString(kStrProxyPage + 1), BS_RADIOBUTTON);
+  AddControl(kBrowserProxy, "Button", LoadDispatcherString(kStrProxyPage + 2), BS_RADIOBUTTON);
+  AddControl(kManualProxy, "Button", LoadDispatcherString(kStrProxyPage + 3), BS_RADIOBUTTON);
+  AddControl(kBrowserGroup, "Button", LoadDispatcherString(kStrProxyPage + 4), BS_GROUPBOX);
   AddControl(kBrowserState, "Static");
   AddControl(1008, "Static", LoadDispatcherString(kStrProxyPage + 5));
-  AddControl(1009, "Static");
   AddControl(kBrowserAddress, "Static", LoadDispatcherString(kStrProxyPage + 6));
-  AddControl(kBrowserList, "Edit");
-  AddControl(kManualGroup, "Button", LoadDispatcherString(kStrProxyPage + 7));
-  AddControl(1013, "Static");
-  AddControl(1014, "Static");
+  AddControl(1009, "Static", LoadDispatcherString(kStrProxyLabels));
+  AddControl(kBrowserList, "Edit", "", ES_READONLY);
+  AddControl(kManualGroup, "Button", LoadDispatcherString(kStrProxyPage + 7), BS_GROUPBOX);
+  AddControl(1013, "Static", LoadDispatcherString(kStrProxyLabels + 1));
   AddControl(kManualAddress, "Edit");
+  AddControl(1014, "Static", LoadDispatcherString(kStrProxyLabels + 2));
   AddControl(kManualList, "Edit", LoadDispatcherString(kStrProxyPage + 8));
 }
 

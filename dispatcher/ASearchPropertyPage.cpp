@@ -12,6 +12,7 @@
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/strings.h"
+#include "platform/controls.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/tree_control.h"
@@ -20,6 +21,8 @@ using namespace search_page;
 
 namespace {
 
+// The id of labels and group boxes that nothing refers to.
+constexpr UINT kStatic = 0xFFFF;
 constexpr UINT kColourControls[] = {
     1046, 1047, 1048, kForeground, kBackground, kExample, kRestoreDefaults};
 constexpr unsigned kCaption = kStrPagesCaption;
@@ -55,24 +58,37 @@ bool IsWebService(ALink* link) {
 
 }  // namespace
 
-ASearchPropertyPage::ASearchPropertyPage() : CCSPropertyPage(132, LoadDispatcherString(kStrSearchPage).str()) {
-  AddControl(1031, "Button", LoadDispatcherString(kStrSearchPage + 1));
+ASearchPropertyPage::ASearchPropertyPage()
+    : CCSPropertyPage(132, LoadDispatcherString(kStrSearchPage).str()) {
+  // The page checks its radios and boxes itself (OnCommand). Each group box
+  // holds the controls after it; each label comes before what it names.
+  AddControl(1031, "Button", LoadDispatcherString(kStrSearchPage + 1), BS_GROUPBOX);
   AddControl(kTree, "SysTreeView32");
-  AddControl(kSimple, "Button", LoadDispatcherString(kStrSearchPage + 2));
-  AddControl(kAdvanced, "Button", LoadDispatcherString(kStrSearchPage + 3));
-  AddControl(kNaturalLanguage, "Button", LoadDispatcherString(kStrSearchPage + 4));
+  AddControl(kStatic, "Button", LoadDispatcherString(kStrSearchPage + 10), BS_GROUPBOX);
+  AddControl(kSimple, "Button", LoadDispatcherString(kStrSearchPage + 2), BS_RADIOBUTTON);
+  AddControl(kAdvanced, "Button", LoadDispatcherString(kStrSearchPage + 3), BS_RADIOBUTTON);
+  AddControl(kNaturalLanguage, "Button", LoadDispatcherString(kStrSearchPage + 4), BS_CHECKBOX);
+  AddControl(kStatic, "Static", LoadDispatcherString(kStrSearchPage + 11));
   AddControl(kDate, "ComboBox");
+  AddControl(kStatic, "Static", LoadDispatcherString(kStrSearchPage + 12));
   AddControl(kLanguage, "ComboBox");
-  for (UINT id : {1030u, 1032u, 1036u, 1046u, 1047u, 1048u}) AddControl(id, "Static");
-  AddControl(kCompactLocal, "Button", LoadDispatcherString(kStrSearchPage + 5));
-  AddControl(kCompactWeb, "Button", LoadDispatcherString(kStrSearchPage + 6));
-  AddControl(kCompactNews, "Button", LoadDispatcherString(kStrSearchPage + 7));
+  AddControl(1030, "Button", LoadDispatcherString(kStrSearchPage + 13), BS_GROUPBOX);
+  AddControl(kCompactLocal, "Button", LoadDispatcherString(kStrSearchPage + 5), BS_CHECKBOX);
+  AddControl(kCompactWeb, "Button", LoadDispatcherString(kStrSearchPage + 6), BS_CHECKBOX);
+  AddControl(kCompactNews, "Button", LoadDispatcherString(kStrSearchPage + 7), BS_CHECKBOX);
+  AddControl(1036, "Static", LoadDispatcherString(kStrSearchPage + 14));
   AddControl(kPerPage, "Edit");
   AddControl(kPerPageSpin, "msctls_updown32");
-  AddControl(kHighlight, "Button", LoadDispatcherString(kStrSearchPage + 8));
-  AddControl(kForeground, "ComboBox");
-  AddControl(kBackground, "ComboBox");
-  AddControl(kExample, "Edit");
+  AddControl(1032, "Button", LoadDispatcherString(kStrSearchPage + 15), BS_GROUPBOX);
+  AddControl(kHighlight, "Button", LoadDispatcherString(kStrSearchPage + 8), BS_CHECKBOX);
+  // Owner-drawn: each line shows its colour beside its name.
+  constexpr DWORD kColourCombo = CBS_OWNERDRAWFIXED;
+  AddControl(1047, "Static", LoadDispatcherString(kStrSearchPage + 16));
+  AddControl(kForeground, "ComboBox", "", kColourCombo);
+  AddControl(1048, "Static", LoadDispatcherString(kStrSearchPage + 17));
+  AddControl(kBackground, "ComboBox", "", kColourCombo);
+  AddControl(1046, "Static", LoadDispatcherString(kStrSearchPage + 18));
+  AddControl(kExample, "Edit", "", ES_READONLY);
   AddControl(kRestoreDefaults, "Button", LoadDispatcherString(kStrSearchPage + 9));
   try {
     tree_.Load(AFolderTree::kValueName);
@@ -240,11 +256,13 @@ bool ASearchPropertyPage::Validate() {
   std::vector<DWORD> checked;
   tree_ctrl_.GetSelectedNodes(checked);
   if (checked.empty()) {
-    MessageBox(hwnd(), LoadDispatcherString(kStrNoSpace), LoadDispatcherString(kCaption), MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), LoadDispatcherString(kStrNoSpace), LoadDispatcherString(kCaption),
+               MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   if (IsDlgButtonChecked(kHighlight) && Selection(kForeground) == Selection(kBackground)) {
-    MessageBox(hwnd(), LoadDispatcherString(kStrSameColours), LoadDispatcherString(kCaption), MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), LoadDispatcherString(kStrSameColours), LoadDispatcherString(kCaption),
+               MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   return true;

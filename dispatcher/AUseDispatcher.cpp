@@ -81,6 +81,12 @@ void CDispatcherApp::EnsureControlWindow() {
   if (window_) lumora::PublishWindow(window_);
 }
 
+void CDispatcherApp::AttachControlWindow() {
+  if (!lumora::OnMainThread()) return;
+  std::lock_guard<std::mutex> lock(lock_);
+  EnsureControlWindow();
+}
+
 LRESULT CDispatcherApp::ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   // Looked up each time: registered numbers belong to the runtime folder,
   // which a process's tests change.
@@ -120,7 +126,14 @@ bool CDispatcherApp::TakeRunMutex() {
     DWORD r = WaitForSingleObject(run_mutex_, 100);
     mutex_held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
   }
-  if (mutex_held_) Config().SetMayWrite(true);
+  if (mutex_held_) {
+    Config().SetMayWrite(true);
+  } else {
+    // The handle is kept only while the mutex is ours: a later start opens
+    // the name afresh, in the runtime folder of that moment.
+    CloseHandle(run_mutex_);
+    run_mutex_ = nullptr;
+  }
   return mutex_held_;
 }
 
@@ -256,11 +269,15 @@ unsigned CDispatcherApp::StopServer() {
     }
   }
   ReleaseMutex(run_mutex_);
+  CloseHandle(run_mutex_);
+  run_mutex_ = nullptr;
   mutex_held_ = false;
   Config().SetMayWrite(false);
   started_ = false;
   return result;
 }
+
+AUseDispatcher::AUseDispatcher() { DispatcherApp().AttachControlWindow(); }
 
 AUseDispatcher::~AUseDispatcher() { Stop(); }
 

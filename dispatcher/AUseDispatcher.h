@@ -16,7 +16,11 @@
 
 class DISPATCHER_EXPORT AUseDispatcher {
  public:
-  AUseDispatcher() = default;
+  // On the program's main thread (the one that loaded the library) the
+  // first use makes the library's control window, through which every
+  // process that loads the library follows changes of the stored search
+  // tree.
+  AUseDispatcher();
   ~AUseDispatcher();
   AUseDispatcher(const AUseDispatcher&) = default;
   AUseDispatcher& operator=(const AUseDispatcher&) = default;

@@ -238,6 +238,10 @@ void CConfigInfo::SetUserAgent(const CString& user_agent) {
   SetCurrentBrowser(kind, user_agent);
 }
 
+CString CConfigInfo::ViaUserAgent(const CString& user_agent) {
+  return user_agent + " via " + "Lumora Trovix" + "CurrentVersion";
+}
+
 void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
   if (kind == 0) return;
   std::lock_guard<std::mutex> lock(mu_);
@@ -279,12 +283,14 @@ void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
         use_proxy_ = use;
         proxy_url_ = address;
         no_proxy_ = list;
+        // Stored only when they change: a browser's request is no reason
+        // to write the same values again.
+        if (may_write_) SaveLocked(false);
       }
       HandToSession(use, address, list);
     }
     current_browser_ = kind;
-    if (may_write_) SaveLocked(false);
-    InternetSession().UpdateUserAgent(user_agent + " via " + "Lumora Trovix" + "CurrentVersion");
+    InternetSession().UpdateUserAgent(ViaUserAgent(user_agent));
   } catch (const std::exception&) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Exception setting new current browser");
   }

@@ -66,6 +66,9 @@ class DISPATCHER_EXPORT CConfigInfo {
   // Explorer's) or 3 (the manual record), each read on first use; a change
   // of the proxy in force goes to the web session and is saved.
   void SetCurrentBrowser(int kind, const CString& user_agent);
+  // What engines are told: the browser's user agent, then " via " and the
+  // product with its version key.
+  static CString ViaUserAgent(const CString& user_agent);
 
   // The proxy in force once `kind` is current (SetCurrentBrowser first when
   // it is not): the manual record with ManualProxy, else the browser's. The

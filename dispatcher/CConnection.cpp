@@ -61,6 +61,8 @@ const char* PolicyOf(CConnection::PageKind kind) {
   switch (kind) {
     case CConnection::kFetchedPage:
       return "script-src 'none'; object-src 'none'; frame-ancestors 'self'";
+    case CConnection::kEnginePage:
+      return "script-src 'none'; object-src 'none'; frame-ancestors 'self'; sandbox allow-forms";
     case CConnection::kOutsidePage:
       return "script-src 'none'; object-src 'none'; frame-ancestors 'self'; sandbox";
     case CConnection::kOwnPage:
@@ -255,30 +257,33 @@ int CConnection::Serve() {
 }
 
 int CConnection::ProcessRequest() {
+  size_t head_length = 0;
+  const lumora::HeadStatus status =
+      lumora::ParseRequestHead(received_, kRequestLimits, &head_, &head_length);
   // A head cut at the limit has lost its last lines, among them those that
   // tell another site's request: it is never parsed.
-  if (!HeadComplete(received_)) {
+  if (status == lumora::HeadStatus::kIncomplete || status == lumora::HeadStatus::kTooLong) {
     RefuseUnendedHead();
     return kResultServed;
   }
-  head_ = ParseRequestHead(received_);
-  const std::string& line = head_.request_line;
-  DispatcherLog().LogMessage(__FILE__, __LINE__, line.c_str());
+  if (status == lumora::HeadStatus::kBad) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Request refused: malformed head");
+    return kResultBadRequest;
+  }
+  DispatcherLog().LogMessage(__FILE__, __LINE__, head_.request_line.c_str());
 
   // Another site's page may reach this port through a name that resolves
   // here; only requests that name this server, once, are answered.
-  if (!HeadIsForThisServer(head_, port_)) {
+  if (!lumora::HeadIsForThisServer(head_, port_)) {
     LogErrorf(__FILE__, __LINE__, "Request refused: Host \"%s\" is not this server",
               head_.Header("host").c_str());
-    closed_ = true;
+    WriteErrorPage(403, kStrProcessingError);
     return kResultServed;
   }
-  if (line.empty() || line.compare(0, 3, "GET") != 0) return kResultBadRequest;
+  if (head_.method != "GET") return kResultBadRequest;
 
-  size_t question = line.find('?');
-  size_t http = line.find(" HTTP");
-  if (question == std::string::npos || (http != std::string::npos && question > http)) {
-    std::string lower = line;
+  if (!head_.has_query) {
+    std::string lower = head_.target;
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     if (lower.find("easteregg") != std::string::npos) {
@@ -286,10 +291,7 @@ int CConnection::ProcessRequest() {
       WriteText(CString(kCreditsPage));
       return kResultServed;
     }
-    size_t slash = line.find('/');
-    if (slash == std::string::npos || http == std::string::npos || slash > http)
-      return kResultBadRequest;
-    const std::string target = line.substr(slash + 1, http - slash - 1);
+    const std::string target = head_.path.substr(1);
     if (target == kIconTarget && !std::filesystem::is_regular_file(ResolveInInstall(target))) {
       header_sent_ = true;
       WriteBytes(kNoIconReply, sizeof kNoIconReply - 1);
@@ -297,20 +299,10 @@ int CConnection::ProcessRequest() {
     }
     return ServeFile(target);
   }
-  if (http == std::string::npos) return kResultBadRequest;
 
-  std::string query = line.substr(question + 1, http - question - 1);
-  while (!query.empty() && (query.back() == ' ' || query.back() == '\t')) query.pop_back();
+  std::string query = head_.query;
   if (!query.empty() && query.back() == '/') query.pop_back();
   request_ = std::make_unique<CRequestParser>(CString(query));
-
-  std::string agent = head_.Header("user-agent");
-  if (head_.Has("user-agent")) {
-    Config().SetUserAgent(CString(agent));
-    // Engines see the browser that asked.
-    if (!agent.empty()) InternetSession().UpdateUserAgent(CString(agent));
-  }
-
   DispatchRequest();
   return kResultServed;
 }
@@ -330,10 +322,18 @@ int CConnection::ServeFile(const std::string& relative) {
 
 void CConnection::DispatchRequest() {
   REQUEST_TYPE kind = request_->Kind();
+  if (kind == kRequestNone) {
+    DispatcherLog().LogError(__FILE__, __LINE__, "Request refused: no such request");
+    WriteErrorPage(404, kStrProcessingError);
+    return;
+  }
   bool acts = kind == kRequestPreferences || kind == kRequestResult || kind == kRequestHelp ||
               kind == kRequestConnect || kind == kRequestFetch;
   const bool other_site = FromOtherSite(head_, port_);
   may_change_settings_ = !other_site;
+  // Request files (offline pages) are made only for this server's own
+  // navigations: another site's request or a page's image makes none.
+  if (other_site || NotANavigation(head_)) request_->Forget("offline");
   if (acts && other_site) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Request from another site refused");
     WriteErrorPage(403, kStrProcessingError);
@@ -345,6 +345,17 @@ void CConnection::DispatchRequest() {
     DispatcherLog().LogError(__FILE__, __LINE__, "Request that is not a navigation refused");
     WriteErrorPage(403, kStrProcessingError);
     return;
+  }
+  // Which browser asks is a setting (its proxy values are stored): only a
+  // request that may change settings says, never a refused one.
+  if (may_change_settings_) {
+    std::string agent = head_.Header("user-agent");
+    if (head_.Has("user-agent")) {
+      Config().SetUserAgent(CString(agent));
+      // Engines see the browser that asked.
+      if (!agent.empty())
+        InternetSession().UpdateUserAgent(CConfigInfo::ViaUserAgent(CString(agent)));
+    }
   }
   PageWriter write = [this](const CString& text) {
     if (!header_sent_) SendResponseHeader(200);
@@ -377,8 +388,7 @@ void CConnection::DispatchRequest() {
       break;
     }
     case kRequestNone:
-      closed_ = true;
-      break;
+      break;  // refused above
   }
 }
 

@@ -6,13 +6,17 @@
 // line, at most kMaxRequestHead bytes). A head without its blank line is
 // answered 431 (it did not end within the limit) or 400 (the peer stopped
 // early) and is never parsed. The peer must be this user (checked by the
-// listener) and name this server in one `Host` line. Every reply that
+// listener) and name this server in one `Host` line. A request refused is
+// answered with its status: 400 for a malformed head (two Host lines among
+// them), 403 for a head naming another server and for another site's act,
+// 404 for a request of no known kind. Every reply that
 // carries a page or a file starts with a status line; error pages carry an
 // error status; pages declare windows-1252 and may be framed only by this
 // server's own pages.
 //
 // A request from another site never changes a setting: it may search and
-// see pages, but the search space it names is not selected.
+// see pages, but the search space it names is not selected, and its
+// browser is not taken for the person's. A refused request writes nothing.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +57,10 @@ class DISPATCHER_EXPORT CConnection {
   // fetched from the web (kFetchedPage) runs no script and no plug-in; a
   // page of outside content shown as a result (kOutsidePage) is also
   // sandboxed into an origin of its own, so that whatever it loads or
-  // navigates to reaches this server as another site's request.
-  enum PageKind { kOwnPage, kFetchedPage, kOutsidePage };
+  // navigates to reaches this server as another site's request; an
+  // engine's own page (kEnginePage) is sandboxed as well but keeps its
+  // forms, which search through this server as another site's.
+  enum PageKind { kOwnPage, kFetchedPage, kOutsidePage, kEnginePage };
   // The header of a page. Its status line says 200 whatever `status` is;
   // a status other than 200 adds the page of string 302 naming it.
   int SendResponseHeader(int status, const char* content_type = nullptr, PageKind kind = kOwnPage);

@@ -1,9 +1,12 @@
 // CDispatcherApp: the library's application object: the run mutex, start
 // and stop of the server, the pages written at start, and the hidden control
-// window through which the other programs reach the running server. The
-// window belongs to the thread that first starts the server (the indexer's
-// user-interface thread); its title is "Running Dispatcher Update Window"
-// while the server runs and "Dispatcher Update Window" otherwise.
+// window through which the other programs reach the running server. Every
+// process that uses the library has the window, made by its main thread
+// (the user-interface thread of the indexer and of the bar) at the first
+// use, or by the thread that starts the server; there it reloads the search
+// tree when told that the stored one changed. Its title is "Running
+// Dispatcher Update Window" while the server runs and "Dispatcher Update
+// Window" otherwise.
 #pragma once
 
 #include <memory>
@@ -32,6 +35,10 @@ class DISPATCHER_EXPORT CDispatcherApp {
   // state in line with the available agents, saves the tree and tells every
   // window. Returns 1.
   int UpdateLoadedAgents();
+
+  // Makes the control window when the calling thread is the main thread
+  // and the process has none yet.
+  void AttachControlWindow();
 
   // The control window's procedure; public for tests.
   LRESULT ControlMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

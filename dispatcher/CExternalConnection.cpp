@@ -117,13 +117,16 @@ int CExternalConnection::WriteText(const CString& text) {
 int CExternalConnection::SendResponseHeader(int status) {
   if (!connection_) return kWorkNoConnection;
   // A result shown through the server (`req=r`) and a tagged page (`req=o`)
-  // are outside content at this server's own address: sandboxed. Engine
-  // pages keep their forms, which search through this server.
+  // are outside content at this server's own address: sandboxed. An
+  // engine's default page (`req=d`) is too, keeping its forms, which
+  // search through this server.
   const CRequestParser* request = connection_->request();
-  const bool shown =
-      request && (request->Kind() == kRequestResult || request->Kind() == kRequestFetch);
-  return connection_->SendResponseHeader(
-      status, nullptr, shown ? CConnection::kOutsidePage : CConnection::kFetchedPage);
+  const REQUEST_TYPE kind = request ? request->Kind() : kRequestNone;
+  const bool shown = kind == kRequestResult || kind == kRequestFetch;
+  return connection_->SendResponseHeader(status, nullptr,
+                                         shown                         ? CConnection::kOutsidePage
+                                         : kind == kRequestDefaultPage ? CConnection::kEnginePage
+                                                                       : CConnection::kFetchedPage);
 }
 
 CString CExternalConnection::MakeBaseTag(const CString& url) {

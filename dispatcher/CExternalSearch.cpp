@@ -88,7 +88,10 @@ DWORD CExternalSearch::BuildRequestText(CString& text) {
     DispatcherLog().LogError(__FILE__, __LINE__, "Expanding Query to create GET string failed");
     return status;
   }
-  UsageLog().Log(UsageRecord(request_, expression, ranking));
+  // Only a person's own searches are counted: another site's page could
+  // otherwise grow the log without bound.
+  if (!connection_ || connection_->MayChangeSettings())
+    UsageLog().Log(UsageRecord(request_, expression, ranking));
   text += "&q=" + CCgiText::GetEncodedText(expression);
   text += "&r=" + CCgiText::GetEncodedText(ranking);
   return 0;

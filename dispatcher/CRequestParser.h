@@ -38,6 +38,9 @@ class DISPATCHER_EXPORT CRequestParser {
   // empty when absent.
   CString GetValue(const char* name, bool decode = false) const;
   bool HasValue(const char* name) const { return values_.count(name) != 0; }
+  // Takes the key `name` (lower case) as absent from now on; `passThrough`
+  // keeps it.
+  void Forget(const char* name) { values_.erase(name); }
 
   REQUEST_TYPE Kind() const { return kind_; }
   int Service() const { return service_; }

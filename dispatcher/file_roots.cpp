@@ -12,14 +12,24 @@ namespace {
 // The file agent's type: its documents are the files the index names.
 constexpr uint32_t kFileAgentType = 0;
 
-}  // namespace
-
-bool InFileAgentRoots(const std::string& path) {
+// The canonical folders of the file agent's roots, as the settings hold
+// them now.
+std::vector<std::string> FileAgentFolders() {
   std::vector<std::string> folders;
   for (const CString& root_key : EnumRoots(kFileAgentType)) {
     CString root;
     if (!GetRegValue(root_key, "Path", root)) continue;
     for (std::string& folder : lumora::RootFolders(root.str())) folders.push_back(folder);
   }
-  return lumora::LiesWithin(path, folders);
+  return folders;
+}
+
+}  // namespace
+
+bool InFileAgentRoots(const std::string& path) {
+  return lumora::LiesWithin(path, FileAgentFolders());
+}
+
+lumora::UniqueFd OpenInFileAgentRoots(const std::string& path) {
+  return lumora::OpenFileWithin(path, FileAgentFolders());
 }

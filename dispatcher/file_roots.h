@@ -6,7 +6,14 @@
 
 #include <string>
 
+#include "platform/fd.h"
+
 // Whether `path`, with its links and ".." resolved, lies inside a root of
 // the file agent (lumora::LiesWithin). The roots are read from the settings
 // at each call: the settings pages may change them while the server runs.
 bool InFileAgentRoots(const std::string& path);
+// `path` opened for reading when the file opened lies inside a root of the
+// file agent (lumora::OpenFileWithin): what is shown is read from this
+// handle, so a file swapped for a link after any check is never shown.
+// Invalid on failure, errno kept.
+lumora::UniqueFd OpenInFileAgentRoots(const std::string& path);

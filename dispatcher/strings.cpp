@@ -169,6 +169,20 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrSearchPage + 7, "Compact format for Usenet results"},
     {kStrSearchPage + 8, "Highlight matching words in result page"},
     {kStrSearchPage + 9, "Restore Defaults"},
+    {kStrSearchPage + 10, "Default query type"},
+    {kStrSearchPage + 11, "&Date range for advanced search:"},
+    {kStrSearchPage + 12, "&Language used for searching:"},
+    {kStrSearchPage + 13, "Result format"},
+    {kStrSearchPage + 14, "Local &results per page:"},
+    {kStrSearchPage + 15, "Hit highlighting"},
+    {kStrSearchPage + 16, "&Text colour:"},
+    {kStrSearchPage + 17, "&Background colour:"},
+    {kStrSearchPage + 18, "Example:"},
+    {kStrNoEngine, "No web search engine is configured for this search space."},
+    {kStrNoEngine + 1, "<a href=\"%1\">Search this computer</a> instead."},
+    {kStrProxyLabels, "No proxy for:"},
+    {kStrProxyLabels + 1, "HTTP &Proxy:"},
+    {kStrProxyLabels + 2, "&No proxy for:"},
 };
 
 }  // namespace

@@ -5,9 +5,11 @@
 // ends cleanly (its history and settings saved, its hooks removed).
 #include "hub/CZentaHubApp.h"
 #include "hub/bar/CDlgZentaBar.h"
+#include "platform/paths.h"
 #include "platform/quit_signals.h"
 
-int main() {
+int main(int, char** argv) {
+  lumora::AdoptInstallRoot(argv);
   lumora::InstallQuitSignals();
   CZentaHubApp& app = ZentaHubApp();
   if (!app.InitInstance()) {

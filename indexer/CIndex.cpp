@@ -115,6 +115,7 @@ CIndex::~CIndex() {
     s.progress.title.clear();
     s.progress.documents = 0;
     s.progress.words = 0;
+    s.progress.checked = 0;
     s.index_size = 0;
   }
 }
@@ -220,6 +221,11 @@ void CIndex::SetTitle(const std::string& title) {
 void CIndex::CountDocument() {
   std::lock_guard<std::mutex> lock(State().progress.mu);
   ++State().progress.documents;
+}
+
+void CIndex::CountChecked() {
+  std::lock_guard<std::mutex> lock(State().progress.mu);
+  ++State().progress.checked;
 }
 
 void CIndex::AddWords(uint32_t n) {
@@ -395,6 +401,7 @@ CIndex::Progress CIndex::ReadProgress() {
     p.title = s.progress.title;
     p.documents = s.progress.documents;
     p.words = s.progress.words;
+    p.checked = s.progress.checked;
   }
   p.index_size = s.index_size;
   return p;

@@ -129,6 +129,9 @@ class CIndex {
     uint32_t documents = 0;
     uint32_t words = 0;
     uint32_t index_size = 0;
+    // Objects the crawl has looked at, changed or not: the progress of an
+    // update that finds little to add.
+    uint32_t checked = 0;
   };
   static Progress ReadProgress();
   static uint32_t RunningThreads();
@@ -157,6 +160,7 @@ class CIndex {
   static bool StopRequested();
   static void SetTitle(const std::string& title);
   static void CountDocument();
+  static void CountChecked();
   static void AddWords(uint32_t n);
   static uint32_t DocumentsBegun();
   static const WORDENUM_VECTORS& Words();

@@ -250,6 +250,7 @@ void CPassiveIndex::IndexObject() {
   }
   ObjectOutcome out = IndexThroughConverter(true, timeslice_ == 0);
   bytes_received_ += out.text_bytes;
+  CountChecked();
   if (out.converter_died && !StopRequested()) {
     // The converter may have died of something else than this document: it
     // gets one more try, with a new converter.

@@ -22,6 +22,7 @@
 #include "indexer/converter_client.h"
 #include "indexer/progress.h"
 #include "platform/animation.h"
+#include "platform/controls.h"
 #include "platform/fs.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
@@ -51,6 +52,10 @@ constexpr UINT kIdcIndexSize = 1012;
 constexpr UINT kIdcCreated = 1117;
 constexpr UINT kIdcObjects = 1011;
 constexpr UINT kIdcCompleted = 1031;
+// Beside the items added: the objects a crawl has looked at, so that an
+// update that adds little still shows how far it has come.
+constexpr UINT kIdcCheckedLabel = 1063;
+constexpr UINT kIdcChecked = 1064;
 
 constexpr IndexerText kTipPrefix{kStrTipPrefix};
 constexpr IndexerText kIndexingText{kStrIndexing};
@@ -76,23 +81,72 @@ constexpr UINT kBrindoAdvancedStop = WM_APP + 40;
 // The system menu's about item.
 constexpr IndexerText kAboutItemFormat{kStrAboutItem};
 
+// The labels of template 102: each stands before the value it names, and
+// the group boxes head the statistics and the progress.
+struct Label {
+  UINT id;
+  unsigned text;  // string id
+};
+constexpr UINT kIdcStatisticsGroup = 1051;
+constexpr UINT kIdcProgressGroup = 1052;
+constexpr Label kLabels[] = {
+    {kIdcStatisticsGroup, kStrManagementLabels},
+    {1056, kStrManagementLabels + 1},
+    {1057, kStrManagementLabels + 2},
+    {1058, kStrManagementLabels + 3},
+    {1059, kStrManagementLabels + 4},
+    {kIdcNextLabel, kStrManagementLabels + 5},
+    {kIdcProgressGroup, kStrManagementLabels + 6},
+    {1037, kStrManagementLabels + 7},
+    {1061, kStrManagementLabels + 8},
+    {1062, kStrManagementLabels + 9},
+    {kIdcCheckedLabel, kStrManagementLabels + 10},
+    {104, kStrManagementLabels + 11},
+};
+const char* LabelOf(UINT id) {
+  for (const Label& l : kLabels) {
+    if (l.id == id) return IndexerString(l.text);
+  }
+  return "";
+}
+
 // Template 102's layout, in dialog units from its top left. Above the
 // separator 1043: the statistics, the next index and the two buttons; below
-// it what only a run shows.
+// it what only a run shows. A label and its value share a row.
 struct Place {
   UINT id;
   INT x, y, width, height;
 };
 constexpr INT kDialogWidth = 380;
 constexpr INT kDialogHeight = 290;
+constexpr INT kLabelX = 10, kLabelWidth = 140, kValueX = 150, kValueWidth = 220;
 constexpr Place kLayout[] = {
-    {kIdcCreated, 10, 10, 260, 16},    {kIdcCompleted, 10, 30, 260, 16},
-    {kIdcIndexSize, 10, 50, 260, 16},  {kIdcObjects, 10, 70, 260, 16},
-    {kIdcNextLabel, 10, 100, 130, 16}, {kIdcNextDate, 140, 100, 130, 16},
-    {kIdcClose, 280, 10, 90, 24},      {kIdcAdvanced, 280, 40, 90, 24},
-    {kIdcSeparator, 10, 170, 360, 2},  {kIdcAnimation, 10, 180, 60, 40},
-    {kIdcStartDate, 80, 180, 290, 16}, {kIdcNewWords, 80, 200, 290, 16},
-    {kIdcItems, 80, 220, 290, 16},     {kIdcCurrent, 80, 240, 290, 16},
+    {kIdcStatisticsGroup, 5, 0, 370, 125},
+    {1056, kLabelX, 15, kLabelWidth, 16},
+    {kIdcCreated, kValueX, 15, kValueWidth, 16},
+    {1057, kLabelX, 35, kLabelWidth, 16},
+    {kIdcCompleted, kValueX, 35, kValueWidth, 16},
+    {1058, kLabelX, 55, kLabelWidth, 16},
+    {kIdcIndexSize, kValueX, 55, kValueWidth, 16},
+    {1059, kLabelX, 75, kLabelWidth, 16},
+    {kIdcObjects, kValueX, 75, kValueWidth, 16},
+    {kIdcNextLabel, kLabelX, 100, kLabelWidth, 16},
+    {kIdcNextDate, kValueX, 100, kValueWidth, 16},
+    {kIdcClose, 180, 135, 90, 24},
+    {kIdcAdvanced, 280, 135, 90, 24},
+    {kIdcSeparator, 10, 170, 360, 2},
+    {kIdcProgressGroup, 5, 175, 370, 110},
+    {1037, kLabelX, 190, kLabelWidth, 16},
+    {kIdcStartDate, kValueX, 190, 170, 16},
+    {kIdcAnimation, 330, 190, 40, 40},
+    {1061, kLabelX, 210, kLabelWidth, 16},
+    {kIdcNewWords, kValueX, 210, 170, 16},
+    {1062, kLabelX, 230, kLabelWidth, 16},
+    {kIdcItems, kValueX, 230, 170, 16},
+    {kIdcCheckedLabel, kLabelX, 250, kLabelWidth, 16},
+    {kIdcChecked, kValueX, 250, 170, 16},
+    {104, kLabelX, 270, kLabelWidth, 16},
+    {kIdcCurrent, kValueX, 270, kValueWidth, 16},
 };
 
 // F1 and right-click topics of the dialog's controls.
@@ -128,13 +182,28 @@ bool ServerAnswers(uint16_t port) {
 
 CBrindoDlg::CBrindoDlg(BrindoOptions options)
     : CContextHelpDialog(102, 0, kAppName), options_(std::move(options)) {
-  AddControl(kIdcAnimation, "SysAnimate32");
-  for (UINT id : {kIdcNewWords, kIdcNextLabel, kIdcNextDate, kIdcStartDate, kIdcCurrent, kIdcItems,
-                  kIdcIndexSize, kIdcCreated, kIdcObjects, kIdcCompleted, kIdcSeparator}) {
+  // In reading order, each label just before its value.
+  auto group = [this](UINT id) { AddControl(id, "Button", LabelOf(id), BS_GROUPBOX); };
+  auto value = [this](UINT label, UINT id) {
+    AddControl(label, "Static", LabelOf(label));
     AddControl(id, "Static");
-  }
+  };
+  group(kIdcStatisticsGroup);
+  value(1056, kIdcCreated);
+  value(1057, kIdcCompleted);
+  value(1058, kIdcIndexSize);
+  value(1059, kIdcObjects);
+  value(kIdcNextLabel, kIdcNextDate);
   AddControl(kIdcClose, "Button", IndexerString(kStrClose));
   AddControl(kIdcAdvanced, "Button", IndexerString(kStrAdvanced));
+  AddControl(kIdcSeparator, "Static");
+  group(kIdcProgressGroup);
+  value(1037, kIdcStartDate);
+  AddControl(kIdcAnimation, "SysAnimate32");
+  value(1061, kIdcNewWords);
+  value(1062, kIdcItems);
+  value(kIdcCheckedLabel, kIdcChecked);
+  value(104, kIdcCurrent);
   // The main dialog runs until it is ended.
   SetDefaultAnswer(std::nullopt);
 }
@@ -191,17 +260,16 @@ BOOL CBrindoDlg::OnInitDialog() {
 
   const indexer::OleDate now = indexer::OleDate::Now();
   stats_ = indexer::IndexStatistics::Load();
-  SetDlgItemText(kIdcCreated, stats_.CreatedText());
-  SetDlgItemText(kIdcCompleted, stats_.FinishedText());
-  SetDlgItemText(kIdcIndexSize, stats_.SizeText());
-  SetDlgItemText(kIdcObjects, stats_.DocumentsText());
+  ShowStatistics();
   indexer::LoadedSchedule loaded = indexer::LoadScheduleAtStart(now, Logs().index);
   schedule_ = loaded.schedule;
   next_ = loaded.next;
   compaction_ = now;
   SetDlgItemText(kIdcNextDate, indexer::ScheduleText(schedule_, next_));
   notification_ = indexer::LoadNotification();
-  for (UINT id : {kIdcStartDate, kIdcNewWords, kIdcItems, kIdcCurrent}) SetDlgItemText(id, "");
+  for (UINT id : {kIdcStartDate, kIdcNewWords, kIdcItems, kIdcChecked, kIdcCurrent}) {
+    SetDlgItemText(id, "");
+  }
 
   tray_.present = true;
   UpdateTray();
@@ -542,6 +610,7 @@ void CBrindoDlg::SwitchToRunning() {
   SetDlgItemText(kIdcStartDate, run_start_.Format());
   SetDlgItemText(kIdcNewWords, "");
   SetDlgItemText(kIdcItems, "");
+  SetDlgItemText(kIdcChecked, "");
   SetDlgItemText(kIdcCurrent, IndexerString(kStrSearching));
   Animate_Play(GetDlgItem(kIdcAnimation), 0, kAnimateAllFrames, kAnimateForever);
   ExpandDialog(true);
@@ -549,10 +618,12 @@ void CBrindoDlg::SwitchToRunning() {
 
 void CBrindoDlg::RefreshProgress(bool done) {
   const CIndex::Progress p = CIndex::ReadProgress();
-  const indexer::ProgressTexts texts = indexer::MakeProgressTexts(p.title, p.documents, p.words);
+  const indexer::ProgressTexts texts =
+      indexer::MakeProgressTexts(p.title, p.documents, p.words, p.checked);
   SetDlgItemText(kIdcStartDate, run_start_.Format());
   SetDlgItemText(kIdcNewWords, texts.words);
   SetDlgItemText(kIdcItems, texts.documents);
+  SetDlgItemText(kIdcChecked, texts.checked);
   SetDlgItemText(kIdcCurrent, texts.title);
   run_items_ = p.documents;
   if (options_.on_progress) options_.on_progress(p, done);
@@ -609,10 +680,7 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
     stats_.RecordRunEnd(run_start_, now, new_index, run_items_);
     stats_.index_size = CIndex::ReadProgress().index_size;
     stats_.Save();
-    SetDlgItemText(kIdcCreated, stats_.CreatedText());
-    SetDlgItemText(kIdcCompleted, stats_.FinishedText());
-    SetDlgItemText(kIdcIndexSize, stats_.SizeText());
-    SetDlgItemText(kIdcObjects, stats_.DocumentsText());
+    ShowStatistics();
   }
   if (is_crawl) {
     next_ = indexer::OleDate();
@@ -960,11 +1028,19 @@ void CBrindoDlg::ApplyIndexFolder(const std::string& dir) {
     void SetDefaultDirectory(const std::string& d) override { IdxSetDefaultDirectory(d.c_str()); }
     uint32_t GetIndexSize(const std::string& d) override {
       uint32_t size = 0;
-      return IdxGetIndexSize(d.c_str(), &size) == IDX_OK ? size : 0;
+      // 1: the whole folder was walked (not a status).
+      return IdxGetIndexSize(d.c_str(), &size) == 1 ? size : 0;
     }
   } info;
-  indexer::SetIndexDirectory(index_folder_, dir, &info, &stats_);
+  if (indexer::SetIndexDirectory(index_folder_, dir, &info, &stats_)) ShowStatistics();
   index_folder_ = dir;
+}
+
+void CBrindoDlg::ShowStatistics() {
+  SetDlgItemText(kIdcCreated, stats_.CreatedText());
+  SetDlgItemText(kIdcCompleted, stats_.FinishedText());
+  SetDlgItemText(kIdcIndexSize, stats_.SizeText());
+  SetDlgItemText(kIdcObjects, stats_.DocumentsText());
 }
 
 void CBrindoDlg::UpdateLoadedAgents() {

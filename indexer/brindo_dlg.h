@@ -225,6 +225,8 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   // Children outside the window are disabled, those inside enabled, except
   // the Close button, which keeps its state.
   void ExpandDialog(bool expand);
+  // The statistics' values: creation and finish times, size, documents.
+  void ShowStatistics();
   void AddAboutToSystemMenu();
   // Hidden at the placement saved at start.
   void Hide();

@@ -17,8 +17,9 @@
 //   TIV_BRINDO --setup [--mail=FOLDER | --no-mail] [FOLDER...]
 //                          writes the settings of a first run (the folders
 //                          to index, default the home folder; the mail
-//                          folder, default the Thunderbird profile's, or
-//                          no mail)
+//                          stores found, the Thunderbird profile's mail
+//                          and the Maildir, FOLDER standing for the one of
+//                          its kind; or no mail)
 //
 // Ctrl-C and SIGTERM quit as the quit message does.
 #include <chrono>
@@ -34,6 +35,7 @@
 #include "indexer/brindo_signals.h"
 #include "indexer/disk_full.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ std::string ProgramFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lumora::AdoptInstallRoot(argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   brindo::BrindoOptions options;
 

@@ -221,22 +221,23 @@ bool SetUpMapi(const std::string& maildir) {
 bool SetUpMail(const MailChoice& mail, std::vector<std::string>* stores, std::string* error) {
   std::string mail_path;
   std::string maildir;
-  if (mail.kind == MailChoice::kFolder) {
-    if (lumora::StatPath(mail.folder) != lumora::PathKind::kDirectory) {
-      *error = "not a folder: " + mail.folder;
-      return false;
+  if (mail.kind != MailChoice::kNone) {
+    // A folder named for one kind of store leaves the other kind to be
+    // found as usual.
+    bool named_maildir = false;
+    if (mail.kind == MailChoice::kFolder) {
+      if (lumora::StatPath(mail.folder) != lumora::PathKind::kDirectory) {
+        *error = "not a folder: " + mail.folder;
+        return false;
+      }
+      named_maildir = IsMaildir(mail.folder);
+      (named_maildir ? maildir : mail_path) = lumora::RealPath(mail.folder);
     }
-    if (IsMaildir(mail.folder)) {
-      maildir = lumora::RealPath(mail.folder);
-    } else {
-      mail_path = lumora::RealPath(mail.folder);
-    }
-  } else if (mail.kind == MailChoice::kFind) {
-    if (!mail.home.empty()) mail_path = ThunderbirdMailFolder(mail.home);
+    if (mail_path.empty() && !mail.home.empty()) mail_path = ThunderbirdMailFolder(mail.home);
     const std::string found = !mail.maildir.empty() ? mail.maildir
                               : !mail.home.empty()  ? mail.home + "/Maildir"
                                                     : std::string();
-    if (!found.empty() && IsMaildir(found)) maildir = lumora::RealPath(found);
+    if (!named_maildir && !found.empty() && IsMaildir(found)) maildir = lumora::RealPath(found);
   }
   bool ok = true;
   for (const MailAgent& a : kMailAgents) {

@@ -50,12 +50,15 @@ namespace brindo {
 // The extensions registered under IndexedExtensions.
 extern const std::vector<std::string> kSetupExtensions;
 
+// Which mail stores setup gives the mail agents. kFind and kFolder find the
+// Thunderbird profile's mail and the Maildir; kFolder's folder stands for
+// the one of its kind (a Maildir, else a folder of mailboxes). kNone: none.
 struct MailChoice {
   enum Kind { kFind, kFolder, kNone };
   Kind kind = kFind;
   std::string folder;   // kFolder: the mail folder
-  std::string home;     // kFind: the home folder whose profile is read
-  std::string maildir;  // kFind: $MAILDIR, "" when unset
+  std::string home;     // the home folder whose profile is read
+  std::string maildir;  // $MAILDIR, "" when unset
 };
 
 // True when `folder` is a Maildir: it holds the folders cur, new and tmp.

@@ -131,6 +131,18 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrDays + 6, "Sat"},
     {kStrNotifyShow, "&Show a note when an index completes"},
     {kStrNotifyShow + 1, "Play a s&ound when an index completes"},
+    {kStrManagementLabels, "Index"},
+    {kStrManagementLabels + 1, "Index created:"},
+    {kStrManagementLabels + 2, "Last update completed:"},
+    {kStrManagementLabels + 3, "Index size (KB):"},
+    {kStrManagementLabels + 4, "Number of objects:"},
+    {kStrManagementLabels + 5, "Next scheduled index:"},
+    {kStrManagementLabels + 6, "Indexing now"},
+    {kStrManagementLabels + 7, "Indexing started:"},
+    {kStrManagementLabels + 8, "New words:"},
+    {kStrManagementLabels + 9, "Items being added:"},
+    {kStrManagementLabels + 10, "Documents checked:"},
+    {kStrManagementLabels + 11, "Currently indexing:"},
     {kStrExitQuestion,
      "Exiting Lumora Trovix will prevent the scheduled index running at future times, and will "
      "disable search functionality.\nTo run scheduled indexing and search your documents, Lumora "

@@ -38,19 +38,20 @@ inline constexpr unsigned kStrBrowse = 2006;
 inline constexpr unsigned kStrOptions = 2007;
 inline constexpr unsigned kStrDocuments = 2008;
 inline constexpr unsigned kStrSchedule = 2009;
-inline constexpr unsigned kStrTrayMenu = 2010;        // its title, then its 8 items
-inline constexpr unsigned kStrSlowest = 2020;         // "Slowest", "Fastest"
-inline constexpr unsigned kStrFirstIndex = 2030;      // title, text, 2 buttons, countdown
-inline constexpr unsigned kStrIndexTime = 2040;       // title, text, 3 buttons, 2 countdowns
-inline constexpr unsigned kStrStopNote = 2050;        // title, 2 texts, 2 buttons
-inline constexpr unsigned kStrNewIndex = 2060;        // title, text, 2 buttons
-inline constexpr unsigned kStrRebuildNote = 2070;     // title, text
-inline constexpr unsigned kStrCompleted = 2080;       // title
-inline constexpr unsigned kStrDebug = 2090;           // title, 3 switches, 2 buttons
-inline constexpr unsigned kStrScheduleLabels = 2100;  // 14 labels
-inline constexpr unsigned kStrKinds = 2120;           // 6 kinds, Never to Monthly
-inline constexpr unsigned kStrDays = 2130;            // Sun to Sat
-inline constexpr unsigned kStrNotifyShow = 2140;      // show a note, play a sound
+inline constexpr unsigned kStrTrayMenu = 2010;          // its title, then its 8 items
+inline constexpr unsigned kStrSlowest = 2020;           // "Slowest", "Fastest"
+inline constexpr unsigned kStrFirstIndex = 2030;        // title, text, 2 buttons, countdown
+inline constexpr unsigned kStrIndexTime = 2040;         // title, text, 3 buttons, 2 countdowns
+inline constexpr unsigned kStrStopNote = 2050;          // title, 2 texts, 2 buttons
+inline constexpr unsigned kStrNewIndex = 2060;          // title, text, 2 buttons
+inline constexpr unsigned kStrRebuildNote = 2070;       // title, text
+inline constexpr unsigned kStrCompleted = 2080;         // title
+inline constexpr unsigned kStrDebug = 2090;             // title, 3 switches, 2 buttons
+inline constexpr unsigned kStrScheduleLabels = 2100;    // 14 labels
+inline constexpr unsigned kStrKinds = 2120;             // 6 kinds, Never to Monthly
+inline constexpr unsigned kStrDays = 2130;              // Sun to Sat
+inline constexpr unsigned kStrNotifyShow = 2140;        // show a note, play a sound
+inline constexpr unsigned kStrManagementLabels = 2150;  // Index Management: 12 labels
 
 lumora::StringTable& IndexerStrings();
 // Text `id`: the language library's when it has one, else the built-in one.

@@ -55,6 +55,7 @@ struct RunProgress {
   std::string title;       // guarded by mu
   uint32_t documents = 0;  // guarded by mu
   uint32_t words = 0;      // guarded by mu
+  uint32_t checked = 0;    // objects the crawl has looked at; guarded by mu
 };
 
 // What the agent is told at the end of a single-object run.

@@ -20,11 +20,14 @@ std::string ScheduleText(const ScheduleRecord& schedule, const OleDate& next) {
   }
 }
 
-ProgressTexts MakeProgressTexts(const std::string& title, uint32_t documents, uint32_t words) {
+ProgressTexts MakeProgressTexts(const std::string& title, uint32_t documents, uint32_t words,
+                                uint32_t checked) {
+  auto count = [](uint32_t n) { return n == 0 ? std::string() : std::to_string(n); };
   ProgressTexts t;
   t.title = title.empty() ? std::string(kSearchingText) : title;
-  t.words = words == 0 ? "" : std::to_string(words);
-  t.documents = documents == 0 ? "" : std::to_string(documents);
+  t.words = count(words);
+  t.documents = count(documents);
+  t.checked = count(checked);
   return t;
 }
 

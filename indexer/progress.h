@@ -27,8 +27,10 @@ struct ProgressTexts {
   std::string title;      // "searching" when the run's title is empty
   std::string words;      // "" when 0
   std::string documents;  // "" when 0
+  std::string checked;    // "" when 0
 };
-ProgressTexts MakeProgressTexts(const std::string& title, uint32_t documents, uint32_t words);
+ProgressTexts MakeProgressTexts(const std::string& title, uint32_t documents, uint32_t words,
+                                uint32_t checked = 0);
 
 // `title` when measure(title) <= width; else the first c and the last c
 // characters around " ... ", c starting at (width * length / measured) / 2

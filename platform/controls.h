@@ -34,8 +34,14 @@ constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr DWORD BS_CHECKBOX = 0x2;
 constexpr DWORD BS_AUTOCHECKBOX = 0x3;
 constexpr DWORD BS_RADIOBUTTON = 0x4;
+constexpr DWORD BS_3STATE = 0x5;
+constexpr DWORD BS_AUTO3STATE = 0x6;
 constexpr DWORD BS_GROUPBOX = 0x7;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+
+// Edit styles.
+constexpr DWORD ES_MULTILINE = 0x0004;
+constexpr DWORD ES_READONLY = 0x0800;
 
 // Combo box types (the low two bits of a "ComboBox" control's style). A
 // combo of none of them (0) shows its list only, as CBS_DROPDOWNLIST does
@@ -44,6 +50,10 @@ constexpr DWORD CBS_TYPEMASK = 0x3;
 constexpr DWORD CBS_SIMPLE = 0x1;
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+// A combo whose owner draws its lines. The lines of this system's owner
+// drawn combos are colours: each line's item data is the colour 0xRRGGBB
+// that is drawn beside its text.
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x10;
 
 // WM_NOTIFY code of a double click on a list view or tree.
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);

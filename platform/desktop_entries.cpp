@@ -6,13 +6,18 @@
 #include <string_view>
 
 #include "platform/fs.h"
+#include "platform/html_escape.h"
+#include "platform/made_folders.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
-#include "platform/view/http_request.h"
+#include "platform/tree_remove.h"
 
 namespace lumora {
 namespace {
+
+// The cache that update-desktop-database writes into an applications folder.
+constexpr char kDesktopCache[] = "mimeinfo.cache";
 
 // Characters that make the desktop entry format ask for a quoted argument.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -38,8 +43,10 @@ bool PlainValue(const std::string& text) {
   return !text.empty();
 }
 
+// Folders made here are noted, so that the product's removal takes them
+// too once they are empty.
 bool WriteEntry(const std::string& folder, const std::string& file_name, const std::string& bytes) {
-  return !folder.empty() && PlainName(file_name) && MakeDirs(folder) &&
+  return !folder.empty() && PlainName(file_name) && MakeNotedDirs(folder) &&
          ReplaceFileContents(folder + "/" + file_name, bytes);
 }
 
@@ -121,13 +128,13 @@ bool RegisterDesktopFileType(const DesktopFileType& type, const std::vector<std:
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
       "  <mime-type type=\"" +
-      view::HtmlEscape(type.mime_type) +
+      HtmlEscape(type.mime_type) +
       "\">\n"
       "    <comment>" +
-      view::HtmlEscape(type.comment) +
+      HtmlEscape(type.comment) +
       "</comment>\n"
       "    <glob pattern=\"" +
-      view::HtmlEscape(type.pattern) +
+      HtmlEscape(type.pattern) +
       "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
@@ -149,19 +156,39 @@ bool RemoveDesktopFileType(const std::string& id) {
   const std::string entry = data_home + "/applications/" + id + ".desktop";
   const bool had_package = StatPath(package) != PathKind::kMissing;
   const bool had_entry = StatPath(entry) != PathKind::kMissing;
-  const bool gone = RemoveEntry(data_home + "/mime/packages", id + ".xml") &
-                    RemoveEntry(data_home + "/applications", id + ".desktop");
-  if (had_package) RunTool({"update-mime-database", data_home + "/mime"});
-  if (had_entry) RunTool({"update-desktop-database", data_home + "/applications"});
-  return gone;
+  // Both are removed, whether or not the first goes.
+  const bool package_gone = RemoveEntry(data_home + "/mime/packages", id + ".xml");
+  const bool entry_gone = RemoveEntry(data_home + "/applications", id + ".desktop");
+  // A database folder made for the product alone holds, once its entry is
+  // gone, only what the tool generated: it goes instead of being
+  // regenerated empty.
+  const std::string mime = data_home + "/mime";
+  if (MadeFolder(mime) && ListFolder(mime + "/packages").empty()) {
+    RemoveTree(mime);
+  } else if (had_package) {
+    RunTool({"update-mime-database", mime});
+  }
+  const std::string applications = data_home + "/applications";
+  const std::vector<std::string> left = ListFolder(applications);
+  if (MadeFolder(applications) &&
+      (left.empty() || left == std::vector<std::string>{kDesktopCache})) {
+    RemoveListedFiles(applications, {kDesktopCache});
+  } else if (had_entry) {
+    RunTool({"update-desktop-database", applications});
+  }
+  return package_gone && entry_gone;
 }
 
 bool WriteProductDesktopEntries(const std::string& app_path) {
-  const DesktopFileType request{kRequestTypeId, kRequestTypeMime, "Lumora Trovix request",
-                                "*.trovix", "Lumora Trovix"};
   const bool log_on =
       WriteAutostartEntry(kStartupAutostartFile, "Lumora Trovix", {app_path + "/TIV_STARTUP"});
-  return RegisterDesktopFileType(request, {app_path + "/TIV_RUN"}) && log_on;
+  return WriteRequestFileType(app_path + "/TIV_RUN") && log_on;
+}
+
+bool WriteRequestFileType(const std::string& launcher_path) {
+  const DesktopFileType request{kRequestTypeId, kRequestTypeMime, "Lumora Trovix request",
+                                "*.trovix", "Lumora Trovix"};
+  return RegisterDesktopFileType(request, {launcher_path});
 }
 
 bool RemoveProductDesktopEntries() {

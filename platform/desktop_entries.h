@@ -64,6 +64,8 @@ inline constexpr char kRequestTypeMime[] = "application/x-trovix";
 // Writes the log-on entry for `app_path`/TIV_STARTUP and the request-file
 // type for `app_path`/TIV_RUN; false when one could not be written.
 PLATFORM_EXPORT bool WriteProductDesktopEntries(const std::string& app_path);
+// Writes the request-file type opened by the launcher `launcher_path`.
+PLATFORM_EXPORT bool WriteRequestFileType(const std::string& launcher_path);
 // Removes the run-once entry and the request-file type; true when neither
 // remains. The log-on entry shares its name with the product's menu
 // shortcuts and goes with them, only when it runs a program of the product.

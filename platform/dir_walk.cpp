@@ -85,9 +85,10 @@ std::vector<std::string> RootFolders(const std::string& root_path) {
   return {std::move(real)};
 }
 
-bool LiesWithin(const std::string& path, const std::vector<std::string>& folders) {
-  const std::string real = RealPath(path);
-  if (real.empty()) return false;
+namespace {
+
+// Whether the canonical path `real` is one of `folders` or lies below one.
+bool CanonicalWithin(const std::string& real, const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
     if (folder == "/" || real == folder ||
@@ -97,6 +98,31 @@ bool LiesWithin(const std::string& path, const std::vector<std::string>& folders
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool LiesWithin(const std::string& path, const std::vector<std::string>& folders) {
+  const std::string real = RealPath(path);
+  return !real.empty() && CanonicalWithin(real, folders);
+}
+
+UniqueFd OpenFileWithin(const std::string& path, const std::vector<std::string>& folders) {
+  const std::string real = RealPath(path);
+  if (real.empty()) return UniqueFd();
+  // Non-blocking, so that a FIFO put in the file's place holds nothing up.
+  UniqueFd fd = OpenReadOnly(real, kOpenNoFollow | kOpenNonBlocking);
+  if (!fd) return fd;
+  if (!IsRegularFd(fd.get())) {
+    errno = EISDIR;
+    return UniqueFd();
+  }
+  const std::string opened = PathOfFd(fd.get());
+  if (opened.empty() || !CanonicalWithin(opened, folders)) {
+    errno = EACCES;
+    return UniqueFd();
+  }
+  return fd;
 }
 
 std::optional<FileStatus> StatFile(const std::string& path) {

@@ -47,6 +47,19 @@ PLATFORM_EXPORT std::vector<std::string> RootFolders(const std::string& root_pat
 // REQUIRES: `folders` in canonical form (RealPath, RootFolders).
 PLATFORM_EXPORT bool LiesWithin(const std::string& path, const std::vector<std::string>& folders);
 
+// Opens the regular file `path` for reading when it lies within `folders`,
+// judged on the file opened rather than on its name, so that a file or a
+// folder on its way swapped for a link meanwhile is refused: the path's
+// links are resolved, the last component of the result is opened without
+// following a link, and the path the kernel holds for the open file must
+// lie within a folder. Read from the handle; never open the name again.
+// Invalid on failure, errno kept: ENOENT or ENOTDIR when missing, ELOOP
+// for a link swapped in, EACCES when the file lies outside, EISDIR for
+// what is not a regular file.
+// REQUIRES: `folders` in canonical form (RealPath, RootFolders).
+PLATFORM_EXPORT UniqueFd OpenFileWithin(const std::string& path,
+                                        const std::vector<std::string>& folders);
+
 struct FileStatus {
   EntryKind kind;
   uint64_t size;

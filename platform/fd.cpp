@@ -51,6 +51,25 @@ std::optional<FdStatus> StatFd(int fd) {
                   time_of(st.st_atim)};
 }
 
+bool IsRegularFd(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string PathOfFd(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string path(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < path.size()) {
+      path.resize(static_cast<size_t>(n));
+      return path;
+    }
+    path.resize(path.size() * 2);  // cut short: ask again with more room
+  }
+}
+
 namespace {
 
 // Runs op(buf + done, n - done, done) until n bytes moved, op returns 0, or

@@ -72,6 +72,11 @@ struct FdStatus {
 };
 // fstat(2) of an open file; nullopt on failure (errno kept).
 PLATFORM_EXPORT std::optional<FdStatus> StatFd(int fd);
+// Whether the open file is a regular file (fstat).
+PLATFORM_EXPORT bool IsRegularFd(int fd);
+// The path the kernel holds for an open file (/proc/self/fd): absolute,
+// with no link in it, where the file is now; "" when it cannot be read.
+PLATFORM_EXPORT std::string PathOfFd(int fd);
 
 // One read of up to n bytes, retried on EINTR: the count, 0 at end of file,
 // -1 on failure.

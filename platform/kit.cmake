@@ -6,8 +6,8 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 list(APPEND PLATFORM_SOURCES kit.cpp kit_install.cpp system_restart.cpp tree_remove.cpp)
 # The desktop session's log-on entries and file types, written at setup and
 # by the start-up program, removed by the uninstaller.
-list(APPEND PLATFORM_SOURCES desktop_entries.cpp)
-list(APPEND PLATFORM_TESTS tests/desktop_entries_test.cpp)
+list(APPEND PLATFORM_SOURCES desktop_entries.cpp made_folders.cpp)
+list(APPEND PLATFORM_TESTS tests/desktop_entries_test.cpp tests/made_folders_test.cpp)
 list(APPEND PLATFORM_TESTS tests/kit_test.cpp tests/tree_remove_test.cpp)
 list(APPEND PLATFORM_LINKS OpenSSL::Crypto)
 lumora_fuzz(kit_manifest_fuzz SOURCES fuzz/kit_manifest_fuzz.cpp LINKS lumora_platform)

@@ -8,6 +8,7 @@
 #include "platform/message_param.h"
 #include "platform/person.h"
 #include "platform/window.h"
+#include "platform/window_endpoint.h"
 #include "platform/window_internal.h"
 
 namespace lumora {
@@ -46,11 +47,46 @@ void Flatten(const Menu& menu, int depth, std::vector<OpenMenuItem>* out) {
   }
 }
 
+// A menu watched only from another process's view is shown there as a
+// window of its own: a published top-level window of the menu class
+// "#32768", titled "Menu", with a button per item (its command as id, grey
+// items disabled, a checked item marked "* "), a text per sub-menu and a
+// button "Dismiss" (id 0). A click on a button chooses in the open menu.
+HWND MakeMenuWindow(uint32_t serial, const std::vector<OpenMenuItem>& items) {
+  const HWND window = CreateWindowWithHandler(
+      "#32768", "Menu", WS_VISIBLE, 0, 0, [serial](HWND hwnd, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_COMMAND && HIWORD(static_cast<DWORD>(w)) == BN_CLICKED) {
+          ChooseInOpenMenu(serial, LOWORD(static_cast<DWORD>(w)));
+          return LRESULT{0};
+        }
+        return DefWindowProc(hwnd, m, w, l);
+      });
+  if (window == 0) return 0;
+  for (const OpenMenuItem& item : items) {
+    if (item.separator) continue;
+    if (item.popup) {
+      CreateWindowEx(0, "Static", item.text.c_str(), WS_VISIBLE, 0, 0, 0, 0, window, 0);
+      continue;
+    }
+    const std::string text = (item.state & MF_CHECKED ? "* " : "") + item.text;
+    const HWND button =
+        CreateWindowEx(0, "Button", text.c_str(), WS_VISIBLE, 0, 0, 0, 0, window, item.id);
+    if ((item.state & (MF_GRAYED | MF_DISABLED)) != 0) EnableWindow(button, FALSE);
+  }
+  CreateWindowEx(0, "Button", "Dismiss", WS_VISIBLE, 0, 0, 0, 0, window, 0);
+  if (!PublishWindow(window)) {
+    DestroyWindow(window);
+    return 0;
+  }
+  return window;
+}
+
 // Keeps the menu open until the person chooses or watching ends; the id
 // chosen, or 0.
 UINT WaitForChoice(const Menu& menu, HWND owner) {
   PersonWait wait;
   uint32_t serial;
+  std::vector<OpenMenuItem> items;
   {
     std::lock_guard<std::mutex> l(g_mu);
     serial = ++g_serial;
@@ -59,7 +95,10 @@ UINT WaitForChoice(const Menu& menu, HWND owner) {
     open.menu.owner = owner;
     open.menu.thread_id = CurrentThreadId();
     Flatten(menu, 0, &open.menu.items);
+    items = open.menu.items;
   }
+  // This process's own view shows its open menus on its desktop page.
+  const HWND window = WatchedHere() ? 0 : MakeMenuWindow(serial, items);
   UINT chosen = 0;
   for (;;) {
     {
@@ -81,6 +120,7 @@ UINT WaitForChoice(const Menu& menu, HWND owner) {
     }
     WaitMessageOrPerson();
   }
+  if (window != 0) DestroyWindow(window);
   std::lock_guard<std::mutex> l(g_mu);
   g_open->erase(serial);
   return chosen;

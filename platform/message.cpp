@@ -574,6 +574,8 @@ namespace lumora {
 
 DWORD CurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
 
+bool OnMainThread() { return syscall(SYS_gettid) == getpid(); }
+
 DWORD WaitForQueueInput(DWORD timeout_ms) {
   auto q = CurrentQueue();
   const uint64_t deadline = DeadlineAfter(timeout_ms);

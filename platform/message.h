@@ -80,6 +80,9 @@ PLATFORM_EXPORT UINT RegisterWindowMessage(const char* name);
 namespace lumora {
 
 PLATFORM_EXPORT DWORD CurrentThreadId();
+// True on the process's first thread, the one that runs main and loads the
+// libraries the program links.
+PLATFORM_EXPORT bool OnMainThread();
 
 // WAIT_OBJECT_0 when the calling thread's queue holds input (posted
 // messages, a quit, a due timer) within `timeout_ms`, else WAIT_TIMEOUT.

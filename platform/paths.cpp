@@ -131,7 +131,46 @@ bool MakeDirs(const std::string& path) {
 std::string RootDir() {
   const char* root = getenv("LUMORA_ROOT");
   if (root != nullptr && root[0] != '\0') return Ensure(root);
-  return Ensure(HomeDir() + "/.local/share/lumora");
+  return Ensure(DefaultRootDir());
+}
+
+std::string DefaultRootDir() { return HomeDir() + "/.local/share/lumora"; }
+
+std::string CanonicalRoot(const std::string& env_value) {
+  const std::string root = env_value.empty() ? DefaultRootDir() : env_value;
+  char* real = realpath(root.c_str(), nullptr);
+  const std::string canonical = real != nullptr ? real : root;
+  free(real);
+  return canonical;
+}
+
+std::string AdoptInstallRoot(char** argv) {
+  const char* set = getenv("LUMORA_ROOT");
+  if (set != nullptr && set[0] != '\0') return set;
+  char* program = realpath("/proc/self/exe", nullptr);
+  if (program == nullptr) return std::string();
+  std::string folder = program;
+  free(program);
+  folder.resize(folder.rfind('/'));
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos || folder.compare(slash + 1, std::string::npos, "app") != 0) {
+    return std::string();
+  }
+  const std::string root = slash == 0 ? "/" : folder.substr(0, slash);
+  // Only this user's store makes a root: a folder that merely is named
+  // "app" is not an installation.
+  struct stat st;
+  if (lstat((root + "/settings.db").c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != geteuid()) {
+    return std::string();
+  }
+  setenv("LUMORA_ROOT", root.c_str(), 1);
+  // The program starts again with the root in the environment it began
+  // with, as if its entry had given it: other programs read a process's
+  // root from there (ProcessTable::ProductRootOf). Should that fail, it
+  // goes on with the variable set.
+  if (argv != nullptr && argv[0] != nullptr) execv("/proc/self/exe", argv);
+  return root;
 }
 
 std::string RuntimeDir() {

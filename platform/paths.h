@@ -5,6 +5,11 @@
 //
 //   root      $LUMORA_ROOT, else ~/.local/share/lumora
 //   runtime   $XDG_RUNTIME_DIR/lumora, else <root>/run
+//
+// A program installed in a root's program folder (<root>/app) and started
+// without $LUMORA_ROOT (at log-on, for a file opened from the desktop)
+// belongs to that root: AdoptInstallRoot names it in $LUMORA_ROOT, so that
+// the program and every program it starts serve that installation.
 #pragma once
 
 #include <string>
@@ -14,6 +19,20 @@
 namespace lumora {
 
 PLATFORM_EXPORT std::string RootDir();
+// The root that an unset $LUMORA_ROOT means; not made.
+PLATFORM_EXPORT std::string DefaultRootDir();
+// One spelling for the root that a $LUMORA_ROOT value names ("" the
+// default), through links when it exists, so that two spellings of one
+// root compare equal.
+PLATFORM_EXPORT std::string CanonicalRoot(const std::string& env_value);
+
+// When $LUMORA_ROOT is unset and this program lies in the folder "app" of
+// a folder that holds this user's settings store, sets $LUMORA_ROOT to that
+// folder and runs the program again from its start with `argv` (main's),
+// so that the process's environment names its root from the beginning.
+// Returns the root in force ("" when unset).
+// REQUIRES: called first thing in main, before any thread starts.
+PLATFORM_EXPORT std::string AdoptInstallRoot(char** argv);
 PLATFORM_EXPORT std::string RuntimeDir();
 PLATFORM_EXPORT std::string SettingsPath();     // <root>/settings.db
 PLATFORM_EXPORT std::string DefaultDataDir();   // <root>/data (the BasePath default)

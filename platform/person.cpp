@@ -79,6 +79,8 @@ void SetPersonWatching(bool watching) {
   if (g_watching.exchange(watching) != watching) WakePersonWaits();
 }
 
+bool WatchedHere() { return g_watching.load(); }
+
 bool PersonWatching() { return !t_no_person && (g_watching.load() || WatchedElsewhere()); }
 
 NoPersonOnThisThread::NoPersonOnThisThread() : was_(t_no_person) { t_no_person = true; }

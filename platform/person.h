@@ -27,6 +27,8 @@ PLATFORM_EXPORT void SetPersonWatching(bool watching);
 // True while a view of this process or of another of this installation
 // watches, except on a thread inside a NoPersonOnThisThread scope.
 PLATFORM_EXPORT bool PersonWatching();
+// True while this process's own view watches.
+PLATFORM_EXPORT bool WatchedHere();
 
 // WaitMessage for a thread that waits for the person: returns also when
 // watching may have ended in another process.

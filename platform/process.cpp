@@ -272,6 +272,9 @@ std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTab
   uid_t me = getuid();
   const char* own = getenv("LUMORA_ROOT");
   const std::string root = own ? own : "";
+  // A root named in two spellings (unset and its default path, or through
+  // a link) is one installation.
+  const std::string canonical = CanonicalRoot(root);
   for (pid_t pid : table.Pids()) {
     if (table.OwnerOf(pid) != me) continue;
     // The executable's name is there from exec's first instant, its
@@ -288,7 +291,9 @@ std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTab
       else if (parent && table.OwnerOf(*parent) == me)
         its_root = table.ProductRootOf(*parent);
     }
-    if (its_root == root) found.push_back(pid);
+    if (its_root && (*its_root == root || CanonicalRoot(*its_root) == canonical)) {
+      found.push_back(pid);
+    }
   }
   return found;
 }

@@ -2,8 +2,11 @@
 # shared memory, processes, sockets, libraries and files.
 list(APPEND PLATFORM_SOURCES
   child_reaper.cpp
+  command_line.cpp
   fd.cpp
   head_gatherer.cpp
+  html_escape.cpp
+  http_request.cpp
   kernel_object.cpp
   last_error.cpp
   mapped_file.cpp
@@ -15,12 +18,15 @@ list(APPEND PLATFORM_SOURCES
   string_table.cpp
   shared_memory.cpp
   shell_open.cpp
+  show_copy.cpp
   stdio_file.cpp
   sync.cpp
   tcp.cpp)
 list(APPEND PLATFORM_TESTS
+  tests/command_line_test.cpp
   tests/fd_test.cpp
   tests/head_gatherer_test.cpp
+  tests/http_request_test.cpp
   tests/mapped_file_test.cpp
   tests/port_record_test.cpp
   tests/process_test.cpp
@@ -40,3 +46,6 @@ if(LUMORA_TESTS)
   add_library(lumora_test_plugin MODULE ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_plugin.cpp)
   set_target_properties(lumora_test_plugin PROPERTIES PREFIX "")
 endif()
+# The local servers' requests, as any local program may send them.
+lumora_fuzz(http_request_fuzz SOURCES fuzz/http_request_fuzz.cpp http_request.cpp html_escape.cpp
+  view/known_list.cpp)

@@ -18,21 +18,32 @@ ShellOpener& Opener() {
   return opener;
 }
 
-bool SystemOpen(const std::string& url) {
+ShellOpener CurrentOpener() {
+  std::lock_guard<std::mutex> lock(OpenerMutex());
+  return Opener();
+}
+
+std::optional<Process> StartSystemOpener(const std::string& url) {
   // "--" is not understood by xdg-open; callers pass URLs, never options.
-  if (url.empty() || url[0] == '-') return false;
-  return Process::Start({"xdg-open", url}).has_value();
+  if (url.empty() || url[0] == '-') return std::nullopt;
+  return Process::Start({"xdg-open", url});
 }
 
 }  // namespace
 
 bool ShellOpen(const std::string& url) {
-  ShellOpener opener;
-  {
-    std::lock_guard<std::mutex> lock(OpenerMutex());
-    opener = Opener();
+  const ShellOpener opener = CurrentOpener();
+  return opener ? opener(url) : StartSystemOpener(url).has_value();
+}
+
+OpenOutcome ShellOpenFile(const std::string& path, uint32_t verdict_ms) {
+  if (const ShellOpener opener = CurrentOpener()) {
+    return opener(path) ? OpenOutcome::kOpened : OpenOutcome::kNotStarted;
   }
-  return opener ? opener(url) : SystemOpen(url);
+  std::optional<Process> process = StartSystemOpener(path);
+  if (!process) return OpenOutcome::kNotStarted;
+  if (process->Wait(verdict_ms) != WAIT_OBJECT_0) return OpenOutcome::kOpened;
+  return process->ExitCode() == 0 ? OpenOutcome::kOpened : OpenOutcome::kNoProgram;
 }
 
 ShellOpener SetShellOpener(ShellOpener opener) {

@@ -3,6 +3,7 @@
 // replaceable so that tests record what would have been opened.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,13 @@ using ShellOpener = std::function<bool(const std::string& url)>;
 
 // Opens `url` through the current opener.
 PLATFORM_EXPORT bool ShellOpen(const std::string& url);
+// How opening a file with the program of its type went.
+enum class OpenOutcome { kOpened, kNoProgram, kNotStarted };
+// Opens the file `path` as ShellOpen does and waits up to `verdict_ms` for
+// the opener's answer: one that ends with a failure found no program for
+// the file; one that ends well, or still runs (it runs the program in its
+// stead), opened it. A replaced opener's answer counts at once.
+PLATFORM_EXPORT OpenOutcome ShellOpenFile(const std::string& path, uint32_t verdict_ms);
 // Replaces the opener; an empty one restores the system's. Returns the one
 // it replaces (empty for the system's).
 PLATFORM_EXPORT ShellOpener SetShellOpener(ShellOpener opener);

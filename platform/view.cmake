@@ -2,17 +2,15 @@
 # windows (dialogs, property sheets, message boxes, the tray and its menu)
 # as pages and sends a person's actions back as the controls' messages.
 list(APPEND PLATFORM_SOURCES
-  view/http_request.cpp
+  view/known_list.cpp
   view/view_server.cpp
   view/window_actions.cpp
   view/window_pages.cpp)
 list(APPEND PLATFORM_TESTS
-  view/tests/http_request_test.cpp
   view/tests/view_browser_test.cpp
   view/tests/view_server_test.cpp
   view/tests/window_actions_test.cpp
   view/tests/window_pages_test.cpp)
-lumora_fuzz(view_request_fuzz SOURCES fuzz/view_request_fuzz.cpp view/http_request.cpp)
 if(LUMORA_TESTS)
   # The other process of the view's cross-process tests.
   add_executable(view_peer view/tests/view_peer.cpp)

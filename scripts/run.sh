@@ -4,8 +4,9 @@
 # Installs what is missing, builds, makes the build an update kit in
 # <root>/data/cd and installs it into <root>/app (the first time as a setup
 # would, later through the update installer TIV_INS, all or nothing), writes the settings (the folders to
-# index, default the home folder; the mail of the Thunderbird profile, or
-# the mbox folder --mail names, or none with --no-mail), builds the default
+# index, default the home folder; the mail stores found, the Thunderbird
+# profile's mail and the Maildir, the folder --mail names standing for the
+# one of its kind; no mail with --no-mail), builds the default
 # search tree, indexes
 # the folders at full speed, then runs the indexer with its search server in
 # the foreground and prints the settings address ("Settings at ...") and,

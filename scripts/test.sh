@@ -14,7 +14,8 @@ stage "packages"
 lumora_install_packages "${LUMORA_PACKAGES[@]}" "${LUMORA_TEST_PACKAGES[@]}"
 
 stage "build"
-lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS=
+# A new compiler warning fails the build here (run.sh's build only shows it).
+lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS= -DLUMORA_WERROR=ON
 
 stage "tests"
 (cd "$LUMORA_SRC/build" && ctest -j "$(nproc)" --output-on-failure --timeout 600 "${filter[@]}")
@@ -50,7 +51,8 @@ fi
 if [ "${LUMORA_QUICK:-0}" != 1 ]; then
   stage "sanitizer build"
   lumora_build "$LUMORA_SRC/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS= \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON \
+    -DLUMORA_WERROR=ON
 
   stage "sanitizer tests"
   (cd "$LUMORA_SRC/build-asan" &&

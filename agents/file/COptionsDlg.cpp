@@ -10,6 +10,7 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/file_strings.h"
+#include "platform/controls.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 
@@ -99,8 +100,9 @@ bool CCheckExtBox::HasExtension(const std::string& extension) const {
   return false;
 }
 
-COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog) {
-  AddControl(kGroup, "Button", FileString(kStrFileTypes + 0));
+COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog, 0, FileString(kStrFileTypesTitle)) {
+  AddControl(kGroup, "Button", FileString(kStrFileTypes + 0), BS_GROUPBOX);
+  AddControl(kListLabel, "Static", FileString(kStrFileTypesInstruction));
   AddControl(kList, kCheckListClass);
   AddControl(kNewType, "Button", FileString(kStrFileTypes + 1));
   AddControl(kRemove, "Button", FileString(kStrFileTypes + 2));
@@ -108,8 +110,8 @@ COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog) {
   AddControl(kClearAll, "Button", FileString(kStrFileTypes + 4));
   AddControl(kDefault, "Button", FileString(kStrFileTypes + 5));
   AddControl(kExtensionText, "Static");
-  AddControl(kShowHidden, "Button", FileString(kStrFileTypes + 6));
-  AddControl(IDOK, "Button", FileString(kStrFileTypes + 7));
+  AddControl(kShowHidden, "Button", FileString(kStrFileTypes + 6), BS_AUTOCHECKBOX);
+  AddControl(IDOK, "Button", FileString(kStrFileTypes + 7), BS_DEFPUSHBUTTON);
   AddControl(kCancel, "Button", FileString(kStrFileTypes + 8));
 }
 
@@ -298,12 +300,19 @@ void COptionsDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-CNewExt::CNewExt(const CCheckExtBox& rows) : CContextHelpDialog(kDialog), rows_(rows) {
+CNewExt::CNewExt(const CCheckExtBox& rows)
+    : CContextHelpDialog(kDialog, 0, FileString(kStrNewTypeTitle)), rows_(rows) {
   AddControl(3041, "Static", FileString(kStrFileTypes + 9));
   AddControl(kEdit, "Edit");
   AddControl(3043, "Static", FileString(kStrFileTypes + 10));
-  AddControl(IDOK, "Button", FileString(kStrFileTypes + 7));
+  AddControl(IDOK, "Button", FileString(kStrFileTypes + 7), BS_DEFPUSHBUTTON);
   AddControl(IDCANCEL, "Button", FileString(kStrFileTypes + 8));
+}
+
+BOOL CNewExt::OnInitDialog() {
+  CContextHelpDialog::OnInitDialog();
+  SetFocus(GetDlgItem(kEdit));
+  return FALSE;  // the focus is set
 }
 
 const DWORD* CNewExt::GetHelpIDs() {

@@ -52,6 +52,7 @@ class COptionsDlg : public CContextHelpDialog {
   static constexpr UINT kClearAll = 3038;
   static constexpr UINT kDefault = 3039;
   static constexpr UINT kList = 3019;
+  static constexpr UINT kListLabel = 3048;
   static constexpr UINT kExtensionText = 3042;
   static constexpr UINT kShowHidden = 1000;
   static constexpr UINT kCancel = 3018;
@@ -94,6 +95,8 @@ class CNewExt : public CContextHelpDialog {
   const std::string& extension() const { return extension_; }
 
  protected:
+  // Puts the focus on the extension's field.
+  BOOL OnInitDialog() override;
   void OnOK() override;
   const DWORD* GetHelpIDs() override;
 

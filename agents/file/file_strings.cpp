@@ -42,6 +42,10 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrFileTypes + 8, "Cancel"},
     {kStrFileTypes + 9, "&Enter extension :"},
     {kStrFileTypes + 10, "(For example enter DOC or .DOC for Word documents)"},
+    {kStrFileTypesTitle, "File Types"},
+    {kStrFileTypesInstruction,
+     "Se&lect the file types to index by clicking the adjacent check box."},
+    {kStrNewTypeTitle, "Add New File Type to Index"},
 };
 
 }  // namespace

@@ -29,6 +29,10 @@ inline constexpr unsigned kStrFileTypesHint = 102;
 // The File Types dialog's labels and its New Type dialog's, in the order
 // they are made.
 inline constexpr unsigned kStrFileTypes = 110;
+// The two dialogs' titles and the File Types list's instruction.
+inline constexpr unsigned kStrFileTypesTitle = 121;
+inline constexpr unsigned kStrFileTypesInstruction = 122;
+inline constexpr unsigned kStrNewTypeTitle = 123;
 
 lumora::StringTable& Strings();
 // Text `id`: the language library's when it has one, else the built-in one.

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "agents/mailfile/CMailDate.h"
 #include "agents/mailfile/CMailDialog.h"
@@ -16,7 +19,9 @@
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
 #include "platform/message_box.h"
+#include "platform/person.h"
 #include "platform/profile_ini.h"
+#include "platform/show_copy.h"
 
 namespace mailfile {
 
@@ -44,6 +49,30 @@ std::string ReadString(const std::string& key, const char* value) {
     return std::string();
   }
   return std::string(static_cast<const char*>(text));
+}
+
+// The stored bytes of the handle's message, when they are still the ones
+// the handle names.
+std::optional<std::string> StoredMessage(const MailHandle& h) {
+  std::ifstream in(h.path, std::ios::binary);
+  std::string bytes(h.length, '\0');
+  if (!in.seekg(h.offset) || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+      CMailMsg::Checksum(bytes) != h.checksum) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// A mailbox's message as a message file: without what its mailbox has
+// before its first header (the separator line, or what is left of it).
+std::string_view WithoutSeparator(std::string_view message) {
+  const size_t end = message.find('\n');
+  if (end == std::string_view::npos) return message;
+  const std::string_view line = message.substr(0, end);
+  const size_t colon = line.find(':');
+  const bool header = colon != std::string_view::npos && colon > 0 &&
+                      line.substr(0, colon).find_first_of(" \t") == std::string_view::npos;
+  return header ? message : message.substr(end + 1);
 }
 
 }  // namespace
@@ -270,6 +299,14 @@ int32_t CMHAgent::RunObject(const OBJECT_HANDLE* handle) {
     if (!message || !message->verifyChecksum(h.checksum)) {
       MessageBox(0, MailString(kMessageGoneString), display_name, MB_OK | MB_ICONEXCLAMATION);
       return 0;
+    }
+    if (!lumora::PersonWatching()) {
+      // Nobody would see the dialog: the user's mail program shows the
+      // message, as it does a Maildir message.
+      const std::optional<std::string> bytes = StoredMessage(h);
+      if (bytes && lumora::ShowCopy(WithoutSeparator(*bytes), "message.eml")) return 0;
+      MF_LOG("The message could not be handed to the mail program");
+      return kNotOpened;
     }
     CMailDialog::Texts texts;
     texts.to = message->to();

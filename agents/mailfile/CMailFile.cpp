@@ -97,7 +97,7 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage() {
     return nullptr;
   }
   auto message = newMessage();
-  const int parsed = keys_ ? message->parse(bytes, name_, *keys_) : message->parse(bytes, name_);
+  const int parsed = message->parse(bytes, name_, keys_ ? *keys_ : CurrentHeaderKeys(), read_text_);
   if (parsed != 0) return nullptr;
   return message;
 }

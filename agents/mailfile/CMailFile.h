@@ -53,6 +53,9 @@ class CMailFile {
   // The header keys its messages are parsed with; the process-wide ones
   // until set.
   void setHeaderKeys(const HeaderKeys& keys) { keys_ = keys; }
+  // Whether its messages are read with their text (the default) or only
+  // with their header fields and checksum.
+  void setTextRead(bool read) { read_text_ = read; }
 
   const std::string& name() const { return name_; }
   uint32_t fileSize() const { return file_size_; }
@@ -84,6 +87,7 @@ class CMailFile {
   std::string name_;
   std::string delimiter_;
   std::optional<HeaderKeys> keys_;
+  bool read_text_ = true;
   bool failed_ = false;  // a read failed: the scan is over
   // A window of the file that the scans read from.
   std::string window_;

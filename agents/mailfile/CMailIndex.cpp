@@ -21,6 +21,9 @@ int CMailIndex::initList(const std::string& key, const std::string& value_name,
 int CMailIndex::openFirstMailbox(const std::string& path) {
   mail_file_ = newMailFile();
   if (keys_) mail_file_->setHeaderKeys(*keys_);
+  // The enumeration needs a message's place, checksum and date; its text is
+  // read when the message is opened, so a message is read once per crawl.
+  mail_file_->setTextRead(false);
   if (mail_file_->openMailbox(path) != 0) {
     mail_file_.reset();
     return -1;

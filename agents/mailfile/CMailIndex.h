@@ -34,6 +34,7 @@ class CMailIndex {
   std::optional<std::string> nextMailbox();
   // The open mailbox's path, "" when none.
   std::string currentMailbox() const;
+  // The next message, with its header fields and checksum but not its text.
   std::unique_ptr<CMailMsg> getNextMessage(uint32_t* offset, uint32_t* length);
   // 1 when the list has no entry.
   int empty() const;

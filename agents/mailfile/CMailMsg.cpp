@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "agents/mailfile/mail_log.h"
 #include "agents/mailfile/mail_strings.h"
@@ -24,20 +25,42 @@ bool EqualNoCaseAt(std::string_view data, size_t at, std::string_view key) {
   return true;
 }
 
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 // The value of `key` in the header part [0, header_end): the first match at
 // a position where the key fits in the message; the text from one character
-// behind it to the line's end, cut at the header's end.
-std::string HeaderValue(std::string_view data, size_t header_end, std::string_view key) {
-  if (key.empty() || key.size() > data.size()) return std::string();
-  for (size_t at = 0; at < header_end && at + key.size() <= data.size(); ++at) {
-    if (!EqualNoCaseAt(data, at, key)) continue;
-    const size_t start = at + key.size() + 1;
-    if (start >= header_end) return std::string();
-    size_t end = start;
-    while (end < header_end && data[end] != '\r' && data[end] != '\n') ++end;
-    return mime::DecodeHeaderText(data.substr(start, end - start));
+// behind it to the line's end, cut at the header's end. The message reads as
+// if a line feed stood before it, so that a key (which begins with one)
+// finds a field on the first line too: a message cut from a mailbox at its
+// separator line starts with a field. With `unfold`, the lines that continue
+// the field (those starting with a blank) are joined to it, their line ends
+// dropped: address lists are folded over several lines.
+std::string HeaderValue(std::string_view data, size_t header_end, std::string_view key,
+                        bool unfold) {
+  if (key.empty() || key.size() > data.size() + 1) return std::string();
+  std::optional<size_t> start;
+  if (key[0] == '\n' && header_end > 0 && key.size() - 1 <= data.size() &&
+      EqualNoCaseAt(data, 0, key.substr(1))) {
+    start = key.size();
   }
-  return std::string();
+  for (size_t at = 0; !start && at < header_end && at + key.size() <= data.size(); ++at) {
+    if (EqualNoCaseAt(data, at, key)) start = at + key.size() + 1;
+  }
+  if (!start || *start >= header_end) return std::string();
+  std::string value;
+  size_t from = *start;
+  for (;;) {
+    size_t end = from;
+    while (end < header_end && !IsLineEnd(data[end])) ++end;
+    value.append(data.substr(from, end - from));
+    if (!unfold) break;
+    size_t next = end;
+    if (next < header_end && data[next] == '\r') ++next;
+    if (next < header_end && data[next] == '\n') ++next;
+    if (next == end || next >= header_end || (data[next] != ' ' && data[next] != '\t')) break;
+    from = next;
+  }
+  return mime::DecodeHeaderText(value);
 }
 
 // A line of the header part that starts with `name` (lower case) and a colon.
@@ -95,22 +118,29 @@ int CMailMsg::parse(std::string_view data, const std::string& location) {
   return parse(data, location, CurrentHeaderKeys());
 }
 
-int CMailMsg::parse(std::string_view data, const std::string& location, const HeaderKeys& keys) {
+int CMailMsg::parse(std::string_view data, const std::string& location, const HeaderKeys& keys,
+                    bool with_text) {
   try {
     checksum_ = Checksum(data);
     read_position_ = 0;
     const size_t header_end = findHeaderEnd(data);
-    date_ = HeaderValue(data, header_end, keys.date);
-    to_ = HeaderValue(data, header_end, keys.to);
-    from_ = HeaderValue(data, header_end, keys.from);
-    subject_ = HeaderValue(data, header_end, keys.subject);
-    cc_ = HeaderValue(data, header_end, keys.cc);
+    date_ = HeaderValue(data, header_end, keys.date, false);
+    to_ = HeaderValue(data, header_end, keys.to, true);
+    from_ = HeaderValue(data, header_end, keys.from, true);
+    subject_ = HeaderValue(data, header_end, keys.subject, false);
+    cc_ = HeaderValue(data, header_end, keys.cc, true);
     const std::string_view header = data.substr(0, header_end);
     std::optional<mime::MimeMessage> mime_text;
-    if (HasField(header, "mime-version") || HasField(header, "content-type")) {
+    if (with_text && (HasField(header, "mime-version") || HasField(header, "content-type"))) {
       mime_text = mime::ReadMimeMessage(data);
     }
-    if (mime_text) {
+    if (!with_text) {
+      body_.clear();
+    } else if (mime_text) {
+      if (mime_text->unread_parts > 0) {
+        MF_LOG("A message of %s holds %zu parts past the first %zu; they are not read",
+               location.c_str(), mime_text->unread_parts, mime::kMaxParts);
+      }
       body_ = std::move(mime_text->text);
     } else {
       body_.assign(data.substr(header_end));

@@ -3,8 +3,10 @@
 // message's exact stored bytes.
 //
 // Header fields come from a search for the header keys (mail_strings.h)
-// in the header part; each value is the rest of its first line, one
-// character behind the key's colon, with RFC 2047 words decoded. A message
+// in the header part, the message read as if a line feed stood before it
+// (a field on its first line is found); each value is the rest of its line,
+// one character behind the key's colon, with RFC 2047 words decoded. The
+// people fields (to, from, cc) also take the lines that continue them. A message
 // with a MIME-Version or Content-Type header reads as the MIME reader's
 // text (the part a mail program shows); others read as their stored body.
 //
@@ -38,9 +40,11 @@ class CMailMsg {
   virtual ~CMailMsg();
 
   // 0, or -1 when there is no memory for the text. Without keys, the
-  // process-wide ones (mail_strings.h).
+  // process-wide ones (mail_strings.h). Without with_text, only the header
+  // fields and the checksum: the text stays empty.
   int parse(std::string_view data, const std::string& location);
-  int parse(std::string_view data, const std::string& location, const HeaderKeys& keys);
+  int parse(std::string_view data, const std::string& location, const HeaderKeys& keys,
+            bool with_text = true);
 
   // 1 when value is this message's checksum; else logs both and 0.
   int verifyChecksum(uint32_t value) const;

@@ -1,10 +1,17 @@
 // Messages being composed (see draft_message.h).
 #include "agents/mapi/draft_message.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <random>
 
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/rfc822_writer.h"
+#include "platform/cp1252.h"
 
 namespace mapi {
 
@@ -18,11 +25,75 @@ bool IsIdentity(ULONG tag) {
          id == PROP_ID(PR_RECORD_KEY);
 }
 
+// A bare address a header can hold as it stands: one '@' inside, no blank,
+// control or special character.
+bool IsPlainAddress(std::string_view text) {
+  const size_t at = text.find('@');
+  if (at == 0 || at == std::string_view::npos || at + 1 == text.size() ||
+      text.find('@', at + 1) != std::string_view::npos) {
+    return false;
+  }
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F ||
+        std::string_view("<>()[],;:\\\"").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Sender {
+  std::string name;  // Windows-1252
+  std::string address;
+};
+
+// The user, as mail they send names them: $EMAIL when it holds an address,
+// else login@host as a local transport writes it; the account's full name.
+Sender UserSender() {
+  Sender sender;
+  std::string login = "user";
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    if (found->pw_name != nullptr && IsPlainAddress(std::string(found->pw_name) + "@x")) {
+      login = found->pw_name;
+    }
+    const std::string gecos = found->pw_gecos != nullptr ? found->pw_gecos : "";
+    sender.name = lumora::Utf8ToCp1252(gecos.substr(0, gecos.find(',')));
+  }
+  const char* email = std::getenv("EMAIL");
+  if (email != nullptr && IsPlainAddress(email)) {
+    sender.address = email;
+  } else {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    sender.address = login + "@" + (IsPlainAddress(std::string("x@") + host) ? host : "localhost");
+  }
+  return sender;
+}
+
+// A Message-ID of its own: time and 64 random bits at the sender's domain.
+std::string NewMessageId(const std::string& address) {
+  std::random_device random;
+  const uint64_t bits = (uint64_t{random()} << 32) | random();
+  char local[64];
+  std::snprintf(local, sizeof local, "%llx.%016llx",
+                static_cast<unsigned long long>(std::time(nullptr)),
+                static_cast<unsigned long long>(bits));
+  return std::string("<") + local + address.substr(address.find('@')) + ">";
+}
+
 }  // namespace
 
 DraftMessage::DraftMessage(std::shared_ptr<const StoreConfig> store) : store_(std::move(store)) {
+  const Sender sender = UserSender();
   props_ = {LongProp(PR_OBJECT_TYPE, MAPI_MESSAGE), TextProp(PR_MESSAGE_CLASS, "IPM.Note"),
-            TextProp(PR_STORE_ENTRYID, EncodeEntryId({store_->uid, kEntryStore, "", ""}))};
+            TextProp(PR_STORE_ENTRYID, EncodeEntryId({store_->uid, kEntryStore, "", ""})),
+            TextProp(PR_SENDER_EMAIL_ADDRESS, sender.address),
+            TextProp(PR_INTERNET_MESSAGE_ID, NewMessageId(sender.address))};
+  if (!sender.name.empty()) props_.push_back(TextProp(PR_SENDER_NAME, sender.name));
 }
 
 void DraftMessage::Set(Prop prop) {

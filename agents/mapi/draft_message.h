@@ -1,5 +1,6 @@
-// A message being composed in a store: its properties are set by the form
-// (SetProps), and SaveChanges writes it, as RFC 822 bytes
+// A message being composed in a store: it starts with the user's address
+// as its sender and a Message-ID of its own, its other properties are set
+// by the form (SetProps), and SaveChanges writes it, as RFC 822 bytes
 // (rfc822_writer.h), into the store's "Drafts" under one unique name that
 // later saves replace. SubmitMessage saves it when it never was and moves
 // it to the store's "Outbox", where the spooler (spooler.h) finds it.

@@ -1,62 +1,48 @@
-// Handing messages to the mail program (see mail_program.h).
+// Handing messages and attachments to the user's programs (see
+// mail_program.h).
 #include "agents/mapi/mail_program.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/fd.h"
-#include "platform/paths.h"
 #include "platform/shell_open.h"
-#include "platform/tempfile.h"
 
 namespace mapi {
 
-std::string MailViewFolder() {
-  // The opener is handed paths under this folder; an absolute one can never
-  // be read as an option, whatever the attachment is called.
-  std::error_code ec;
-  const std::filesystem::path folder =
-      std::filesystem::absolute(lumora::RuntimeDir() + "/mail-view", ec);
-  return ec ? std::string() : folder.string();
-}
+namespace {
 
-std::string NewShowFolder() {
-  const std::string base = MailViewFolder();
-  if (base.empty() || !lumora::MakeDirs(base) || !lumora::IsPrivateToUser(base))
-    return std::string();
-  return lumora::MakeTempDir(base, "show-");
-}
+// How long an opener has to say it found no program before it counts as
+// having opened the file.
+constexpr uint32_t kOpenerVerdictMs = 2000;
 
-std::optional<lumora::TempFile> NewFileIn(const std::string& folder, const std::string& name) {
-  auto temp = lumora::MakeTempFile(folder, ".part-");
-  if (!temp) return std::nullopt;
-  std::error_code ec;
-  const std::string path = folder + "/" + name;
-  // The folder is ours and was empty: nothing of that name is there to
-  // be replaced.
-  if (std::filesystem::exists(path, ec) || ec) return std::nullopt;
-  std::filesystem::rename(temp->path, path, ec);
-  if (ec) {
-    lumora::RemoveOwnFile(temp->path);
-    return std::nullopt;
-  }
-  temp->path = path;
-  return temp;
-}
+}  // namespace
 
 HRESULT OpenInMailProgram(IMessage* message) {
   std::string bytes;
   HRESULT hr = HrGetMessageRfc822(message, &bytes);
   if (FAILED(hr)) return hr;
-  const std::string folder = NewShowFolder();
-  std::optional<lumora::TempFile> file;
-  if (folder.empty() || !(file = NewFileIn(folder, "message.eml")) ||
-      lumora::WriteFull(file->fd.get(), bytes.data(), bytes.size()) !=
-          static_cast<ssize_t>(bytes.size())) {
-    return E_FAIL;
+  return lumora::ShowCopy(bytes, "message.eml") ? S_OK : E_FAIL;
+}
+
+bool OpenWithApplication(const std::string& path) {
+  const lumora::OpenOutcome outcome = lumora::ShellOpenFile(path, kOpenerVerdictMs);
+  if (outcome != lumora::OpenOutcome::kNoProgram) return outcome == lumora::OpenOutcome::kOpened;
+  const std::filesystem::path original(path);
+  auto copy = NewFileIn(original.parent_path().string(), original.filename().string() + ".txt");
+  if (!copy) return false;
+  std::ifstream in(path, std::ios::binary);
+  char piece[65536];
+  bool written = in.good();
+  while (written && in) {
+    in.read(piece, sizeof piece);
+    const auto n = static_cast<size_t>(in.gcount());
+    written = n == 0 || lumora::WriteFull(copy->fd.get(), piece, n) == static_cast<ssize_t>(n);
   }
-  file->fd.reset();
-  return lumora::ShellOpen(file->path) ? S_OK : E_FAIL;
+  copy->fd.reset();
+  return written && !in.bad() &&
+         lumora::ShellOpenFile(copy->path, kOpenerVerdictMs) == lumora::OpenOutcome::kOpened;
 }
 
 }  // namespace mapi

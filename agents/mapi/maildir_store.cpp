@@ -12,6 +12,7 @@
 #include "platform/cp1252.h"
 #include "platform/dir_walk.h"
 #include "platform/fs.h"
+#include "platform/made_folders.h"
 #include "platform/mapped_file.h"
 #include "platform/tempfile.h"
 
@@ -269,12 +270,23 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& 
     }
     if (file.empty() || !Inside(file)) continue;
     std::optional<lumora::FileStatus> status = lumora::StatFile(file);
+    if (!status) continue;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (last_.data && last_.file == file && last_.size == status->size &&
+          last_.mtime == status->mtime) {
+        return last_.data;
+      }
+    }
     std::optional<lumora::MappedFile> mapped = lumora::MappedFile::Open(file);
-    if (!status || !mapped) continue;
+    if (!mapped) continue;
     const uint64_t size = std::min(mapped->mapped_size(), kMaxMessageBytes);
     std::string bytes(size, '\0');
     if (size > 0 && !mapped->Read(0, size, bytes.data())) continue;
-    return ParseRfc822Message(bytes, status->mtime);
+    std::shared_ptr<const MessageData> data = ParseRfc822Message(bytes, status->mtime);
+    std::lock_guard<std::mutex> lock(mu_);
+    last_ = Parsed{file, status->size, status->mtime, data};
+    return data;
   }
   return nullptr;
 }
@@ -285,7 +297,10 @@ std::optional<std::string> MaildirStore::SpecialFolder(const std::string& name) 
   if (!FolderPath("")) return std::nullopt;
   const std::string path = root_ + "/" + dir;
   for (const char* sub : {"", "/cur", "/new", "/tmp"}) {
+    const bool missing = lumora::StatPath(path + sub) == lumora::PathKind::kMissing;
     if (!lumora::MakeTempFolder(path + sub)) return std::nullopt;
+    // The product's removal takes what it made, once empty.
+    if (missing) lumora::NoteMadeFolder(path + sub);
   }
   if (!FolderPath(dir)) return std::nullopt;
   return dir;
@@ -330,6 +345,7 @@ std::optional<std::string> MaildirStore::WriteMessage(const std::string& dir,
   if (!old_file.empty() && old_file != file) lumora::RemoveOwnFile(*folder + "/" + old_file);
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(dir);
+  last_ = Parsed{};
   return name;
 }
 
@@ -347,6 +363,7 @@ bool MaildirStore::MoveMessage(const std::string& from, const std::string& uniqu
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(from);
   listings_.erase(to);
+  last_ = Parsed{};
   return true;
 }
 

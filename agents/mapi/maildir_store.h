@@ -21,9 +21,15 @@
 //
 // Nothing outside the Maildir opens: a directory or file whose real path
 // leaves it is no folder or message.
+//
+// The message read last is kept, parsed, while its file keeps its name, size
+// and time: a crawl opens a message again for each of its attachments, and
+// a message must be parsed once, not once per part.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -72,6 +78,13 @@ class MaildirStore final : public StoreBackend {
   const std::string real_root_;
   std::mutex mu_;
   std::map<std::string, std::map<std::string, std::string>> listings_;  // guarded by mu_
+  struct Parsed {
+    std::string file;
+    uint64_t size = 0;
+    int64_t mtime = 0;
+    std::shared_ptr<const MessageData> data;
+  };
+  Parsed last_;  // guarded by mu_
 };
 
 }  // namespace mapi

@@ -99,6 +99,9 @@ constexpr ULONG PR_MESSAGE_DELIVERY_TIME = PROP_TAG(PT_SYSTIME, 0x0E06);
 constexpr ULONG PR_MESSAGE_SIZE = PROP_TAG(PT_LONG, 0x0E08);
 constexpr ULONG PR_PARENT_ENTRYID = PROP_TAG(PT_BINARY, 0x0E09);
 constexpr ULONG PR_HASATTACH = PROP_TAG(PT_BOOLEAN, 0x0E1B);
+// This layer's own, in the provider range: of a stored message, the parts
+// past the MIME reader's bound, which are not read.
+constexpr ULONG PR_UNREAD_PARTS = PROP_TAG(PT_LONG, 0x6701);
 constexpr ULONG PR_ATTACH_SIZE = PROP_TAG(PT_LONG, 0x0E20);
 constexpr ULONG PR_ATTACH_NUM = PROP_TAG(PT_LONG, 0x0E21);
 constexpr ULONG PR_RECORD_KEY = PROP_TAG(PT_BINARY, 0x0FF9);
@@ -107,6 +110,11 @@ constexpr ULONG PR_OBJECT_TYPE = PROP_TAG(PT_LONG, 0x0FFE);
 constexpr ULONG PR_ENTRYID = PROP_TAG(PT_BINARY, 0x0FFF);
 constexpr ULONG PR_BODY = PROP_TAG(PT_STRING8, 0x1000);
 constexpr ULONG PR_REPORT_TEXT = PROP_TAG(PT_STRING8, 0x1001);
+// A message's own Message-ID, the one it answers and its References, each
+// as its header holds them.
+constexpr ULONG PR_INTERNET_MESSAGE_ID = PROP_TAG(PT_STRING8, 0x1035);
+constexpr ULONG PR_INTERNET_REFERENCES = PROP_TAG(PT_STRING8, 0x1039);
+constexpr ULONG PR_IN_REPLY_TO_ID = PROP_TAG(PT_STRING8, 0x1042);
 constexpr ULONG PR_RTF_COMPRESSED = PROP_TAG(PT_BINARY, 0x1009);
 constexpr ULONG PR_ROWID = PROP_TAG(PT_LONG, 0x3000);
 constexpr ULONG PR_DISPLAY_NAME = PROP_TAG(PT_STRING8, 0x3001);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "agents/mapi/rfc822_message.h"
 
@@ -228,14 +229,20 @@ HRESULT MessageObject::GetAttachmentTable(ULONG flags, IMAPITable** table) {
 HRESULT MessageObject::OpenAttach(ULONG number, const IID* iid, ULONG flags, IAttach** out) {
   if (out == nullptr) return MAPI_E_INVALID_PARAMETER;
   *out = nullptr;
-  for (size_t i = 0; i < data_->attachments.size(); ++i) {
+  const auto numbered = [&](size_t i) {
     const Prop* num = FindProp(data_->attachments[i].props, PR_ATTACH_NUM);
-    if (num != nullptr && num->num == static_cast<int64_t>(number)) {
-      *out = new AttachObject(data_, i);
-      return S_OK;
-    }
+    return num != nullptr && num->num == static_cast<int64_t>(number);
+  };
+  // Attachments are numbered by their row: a message of many parts opens
+  // each in constant time.
+  std::optional<size_t> at;
+  if (number < data_->attachments.size() && numbered(number)) at = number;
+  for (size_t i = 0; !at && i < data_->attachments.size(); ++i) {
+    if (numbered(i)) at = i;
   }
-  return MAPI_E_NOT_FOUND;
+  if (!at) return MAPI_E_NOT_FOUND;
+  *out = new AttachObject(data_, *at);
+  return S_OK;
 }
 
 HRESULT MessageObject::GetRecipientTable(ULONG flags, IMAPITable** table) {

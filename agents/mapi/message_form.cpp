@@ -222,6 +222,15 @@ HRESULT MessageForm::Persist::Save(IMessage* message, ULONG same_as_load) {
   return hr;
 }
 
+HRESULT MessageForm::Persist::SaveCompleted(IMessage* message) {
+  // Handed back after a hands-off: the form holds it again.
+  if (message != nullptr && !form_->message_) {
+    message->AddRef();
+    form_->message_ = MapiRef<IMessage>(message);
+  }
+  return S_OK;
+}
+
 HRESULT MessageForm::Persist::HandsOffMessage() {
   form_->message_.reset();
   return S_OK;
@@ -332,6 +341,20 @@ void MessageForm::Compose(bool reply) {
     return;
   }
   next->persist()->InitNew(site.get(), message.get());
+  if (reply && message_) {
+    // The answer joins the answered message's thread.
+    const std::string id = Text(message_.get(), PR_INTERNET_MESSAGE_ID);
+    std::string references = Text(message_.get(), PR_INTERNET_REFERENCES);
+    if (!id.empty()) {
+      references += (references.empty() ? "" : " ") + id;
+      SPropValue values[2] = {};
+      values[0].ulPropTag = PR_IN_REPLY_TO_ID;
+      values[0].Value.lpszA = const_cast<char*>(id.c_str());
+      values[1].ulPropTag = PR_INTERNET_REFERENCES;
+      values[1].Value.lpszA = const_cast<char*>(references.c_str());
+      message->SetProps(2, values, nullptr);
+    }
+  }
   FormFields& f = next->fields_;
   const std::string original = "\n\n----- Original message -----\nFrom: " + fields_.from +
                                "\nDate: " + fields_.date + "\nTo: " + fields_.to +

@@ -64,7 +64,7 @@ class MessageForm final : public RefCounted<IMAPIForm> {
     HRESULT InitNew(IMAPIMessageSite* site, IMessage* message) override;
     HRESULT Load(IMAPIMessageSite* site, IMessage* message, ULONG status, ULONG flags) override;
     HRESULT Save(IMessage* message, ULONG same_as_load) override;
-    HRESULT SaveCompleted(IMessage* message) override { return S_OK; }
+    HRESULT SaveCompleted(IMessage* message) override;
     HRESULT HandsOffMessage() override;
 
    private:

@@ -116,6 +116,23 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
     if (const char* subject = g_mime_message_get_subject(m)) {
       AddText(&props, PR_SUBJECT, Cp1252(subject));
     }
+    if (const char* id = g_mime_message_get_message_id(m); id != nullptr && *id != '\0') {
+      AddText(&props, PR_INTERNET_MESSAGE_ID, "<" + std::string(id) + ">");
+    }
+    if (const char* references = g_mime_object_get_header(GMIME_OBJECT(m), "References")) {
+      // One line, its ids one blank apart, as a reply passes them on.
+      std::string line;
+      for (const char* c = references; *c != '\0'; ++c) {
+        const bool blank = *c == ' ' || *c == '\t' || *c == '\r' || *c == '\n';
+        if (!blank) {
+          line.push_back(*c);
+        } else if (!line.empty() && line.back() != ' ') {
+          line.push_back(' ');
+        }
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (!line.empty()) AddText(&props, PR_INTERNET_REFERENCES, line);
+    }
     if (const char* topic = g_mime_object_get_header(GMIME_OBJECT(m), "Thread-Topic")) {
       AddText(&props, PR_CONVERSATION_TOPIC, mime::DecodeHeaderText(topic));
     }
@@ -191,6 +208,10 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
       }
       data->attachments.push_back(std::move(a));
     }
+  }
+  if (read && read->unread_parts > 0) {
+    props.push_back(LongProp(
+        PR_UNREAD_PARTS, static_cast<int32_t>(std::min<size_t>(read->unread_parts, INT32_MAX))));
   }
   props.push_back(BoolProp(PR_HASATTACH, !data->attachments.empty()));
   if (!body.empty()) AddText(&props, PR_BODY, body);

@@ -8,7 +8,8 @@
 //   (Sender, else From); PR_DISPLAY_TO, PR_DISPLAY_CC (names joined by
 //   "; "); PR_MESSAGE_DELIVERY_TIME (Date, else the file's time);
 //   PR_CREATION_TIME, PR_LAST_MODIFICATION_TIME (the file's time);
-//   PR_MESSAGE_SIZE; PR_HASATTACH; PR_BODY (the text a mail program shows).
+//   PR_MESSAGE_SIZE; PR_UNREAD_PARTS (parts past the reader's bound);
+//   PR_HASATTACH; PR_BODY (the text a mail program shows).
 // An address gives its name, else its address. Texts are Windows-1252.
 // Recipient rows: To, then Cc.
 // Attachments: the reader's other leaves in MIME order; a message/rfc822

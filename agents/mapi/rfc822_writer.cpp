@@ -63,6 +63,33 @@ std::string HeaderValue(const std::string& cp1252) {
   return out;
 }
 
+// A list of message ids: one line, folded between ids so that no line of
+// a long thread's References grows past what transports take.
+std::string IdList(const std::string& ids, size_t used) {
+  std::string out;
+  size_t line = used;
+  size_t start = 0;
+  const std::string text = OneLine(ids);
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) {
+      const size_t n = end - start;
+      if (!out.empty() && line + 1 + n > 76) {
+        out += "\n ";
+        line = 1;
+      } else if (!out.empty()) {
+        out += ' ';
+        ++line;
+      }
+      out.append(text, start, n);
+      line += n;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view text) {
@@ -101,6 +128,12 @@ std::string ComposeRfc822(const PropList& props, int64_t now) {
   char date[64];
   std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &utc);
   out += std::string("Date: ") + date + "\n";
+  for (const auto& [tag, name] : {std::pair(PR_INTERNET_MESSAGE_ID, "Message-ID: "),
+                                  std::pair(PR_IN_REPLY_TO_ID, "In-Reply-To: "),
+                                  std::pair(PR_INTERNET_REFERENCES, "References: ")}) {
+    const std::string ids = IdList(Text(props, tag), std::char_traits<char>::length(name));
+    if (!ids.empty()) out += name + ids + "\n";
+  }
   out +=
       "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
       "Content-Transfer-Encoding: 8bit\n\n";

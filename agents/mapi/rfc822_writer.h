@@ -4,6 +4,9 @@
 //   To, Cc   PR_DISPLAY_TO, PR_DISPLAY_CC (left out when empty)
 //   Subject  PR_SUBJECT
 //   Date     `now`, in UTC
+//   Message-ID, In-Reply-To, References
+//            PR_INTERNET_MESSAGE_ID, PR_IN_REPLY_TO_ID, PR_INTERNET_REFERENCES
+//            (left out when empty; a long list folds between its ids)
 //   MIME-Version, Content-Type text/plain; charset=utf-8, 8bit
 // then a blank line and PR_BODY. Texts are Windows-1252 and go out as
 // UTF-8; a header that is not plain ASCII is an RFC 2047 encoded word.

@@ -95,6 +95,8 @@ class Walker {
         return;
       }
       for (int i = 0; i < count; ++i) Walk(g_mime_multipart_get_part(multipart, i), depth + 1);
+    } else if (leaves_++ >= kMaxParts) {
+      ++out_->unread_parts;
     } else if (GMIME_IS_MESSAGE_PART(object)) {
       out_->parts.push_back(
           {"message/rfc822", PartName(object), SerializedMessage(GMIME_MESSAGE_PART(object))});
@@ -140,6 +142,7 @@ class Walker {
 
   MimeMessage* out_;
   bool shown_ = false;
+  size_t leaves_ = 0;
 };
 
 }  // namespace

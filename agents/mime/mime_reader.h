@@ -7,18 +7,26 @@
 //     rendition when there is one), decoded from its transfer encoding and
 //     its charset; HTML through HtmlToText;
 //   - parts: every other leaf in document order, with its decoded file name
-//     (empty when it has none), its media type and its decoded bytes.
+//     (empty when it has none), its media type and its decoded bytes; the
+//     leaves past the first kMaxParts are only counted, in
+//     unread_parts, for the caller to report.
 // Leading lines that are not header fields (a mailbox's own envelope line)
 // are passed over. The reader keeps no state between calls; any thread may
 // call it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mime {
+
+// Leaves of one message beyond this many are not read: a message of tens of
+// thousands of tiny parts would hold a crawl for as long as millions of
+// pages, and no mail program writes one.
+constexpr size_t kMaxParts = 5000;
 
 struct MimeLeaf {
   std::string media_type;  // "application/pdf", lower case
@@ -29,6 +37,7 @@ struct MimeLeaf {
 struct MimeMessage {
   std::string text;  // Windows-1252; empty when nothing is shown
   std::vector<MimeLeaf> parts;
+  size_t unread_parts = 0;  // leaves past the bound, not read
 };
 
 // nullopt when the bytes hold no header field to start a message from.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/testing/test_root.h"
@@ -48,16 +49,28 @@ TEST(RequestFileCodec, DecodesTypeByteAndTextToFirstZero) {
   }
 }
 
-TEST(RequestFileCodec, ReadsFilesUpToTheLimitOnly) {
-  const std::string path = lumora::testing::TestRoot() + "/r.trovix";
+TEST(RequestFileCodec, ReadsFilesOfItsFolderUpToTheLimitOnly) {
+  const std::string folder = lumora::testing::TestRoot() + "/other";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/r.trovix";
   RequestFile f;
-  EXPECT_FALSE(ReadRequestFile(path, &f));  // missing
+  EXPECT_FALSE(ReadRequestFile(path, folder, &f));  // missing
   std::string at_limit = EncodeRequestFile(2, std::string(kMaxRequestFile - 4, 'A'));
   std::ofstream(path, std::ios::binary) << at_limit;
-  ASSERT_TRUE(ReadRequestFile(path, &f));
+  ASSERT_TRUE(ReadRequestFile(path, folder, &f));
   EXPECT_EQ(f.text.GetLength(), static_cast<int>(kMaxRequestFile - 4));
   std::ofstream(path, std::ios::binary) << at_limit << "B";
-  EXPECT_FALSE(ReadRequestFile(path, &f));
+  EXPECT_FALSE(ReadRequestFile(path, folder, &f));
+
+  // A file elsewhere, or reached through a link in the folder, is not read.
+  const std::string outside = lumora::testing::TestRoot() + "/x.trovix";
+  std::ofstream(outside, std::ios::binary) << EncodeRequestFile(2, "0100");
+  std::filesystem::create_symlink(outside, folder + "/link.trovix");
+  for (const std::string& p : {outside, folder + "/link.trovix", folder + "/../x.trovix"}) {
+    SCOPED_TRACE(p);
+    EXPECT_FALSE(ReadRequestFile(p, folder, &f));
+  }
+  EXPECT_TRUE(ReadRequestFile(outside, lumora::testing::TestRoot(), &f));
 }
 
 }  // namespace

@@ -1,19 +1,15 @@
 // libFuzzer target over what a browser or the index sends the dispatcher:
-// the request head, the query string and the search records.
+// the query string and the search records. (Request heads, which both local
+// servers parse alike, have their own target: platform's http_request.)
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CRequestParser.h"
-#include "dispatcher/http_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
-  RequestHead head = ParseRequestHead(input);
-  HostIsThisServer(head.Header("host"), 7654);
-  FromOtherSite(head, 7654);
-
   CRequestParser request{CString(input)};
   request.GetValue("q", true);
   request.Start();

@@ -96,6 +96,28 @@ TEST(AHtml, FormsCarryALocalSpaceWhenTheSelectedOneIsWeb) {
   EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.all));
 }
 
+// The search box of every page holds the query searched, decoded and
+// escaped for its attribute; a page of no request shows an empty box.
+TEST(AHtml, SearchBoxHoldsTheQuerySearched) {
+  InstallSettings(MakeTemplate({{1, "<input value=\"\xb2\">"}}));
+  struct Case {
+    const char* query;
+    const char* box;
+  } cases[] = {
+      {nullptr, "<input value=\"\">"},
+      {"req=s&q=apple+pie", "<input value=\"apple pie\">"},
+      {"req=s&q=%22a%22+%3Cb%3E+F%E1ilte", "<input value=\"&quot;a&quot; &lt;b&gt; F&#225;ilte\">"},
+      {"req=s&svc=3", "<input value=\"\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query ? c.query : "(none)");
+    CRequestParser request(CString(c.query ? c.query : ""));
+    AHtml page(c.query ? &request : nullptr);
+    page.AddHead();
+    EXPECT_EQ(page.TakeText().str(), c.box);
+  }
+}
+
 TEST(AHtml, InsertedTextsKeepTheirHighBytes) {
   InstallSettings(MakeTemplate({{15, "[\x94]"}}));
   AHtml page(CString("F\xE1ilte \x80 <BR>"), false);
@@ -203,6 +225,25 @@ TEST(AHtml, FormatBlockFillsResultPlaceholders) {
       "&amp;q=x&amp;r=&amp;pg=q");
   // Without a request nothing is formatted.
   EXPECT_STREQ(AHtml().FormatBlock("\x99", decoder, r), "");
+}
+
+// A name or text with control bytes (an attachment named with an escape
+// sequence and a bell) reaches the page with each shown as U+FFFD.
+TEST(AHtml, ControlBytesNeverReachThePage) {
+  InstallSettings(MakeTemplate({}));
+  CRequestParser request("req=s&svc=4&pg=q&q=x");
+  CKEMDecoder decoder(CResult::kLocal, true);
+  AHtml page(&request);
+  CResult r(CResult::kLocal, 1);
+  r.title = "a\x1b]0;owned\x07.pdf";
+  r.location = "Mail\\In\x1b[2Jbox";
+  r.abstract =
+      "tab\tline\r\nnul\x01"
+      "del\x7f";
+  const std::string bad = "&#65533;";
+  EXPECT_EQ(page.FormatBlock("\x99|\x8f|\x90", decoder, r).str(),
+            "a" + bad + "]0;owned" + bad + ".pdf|Mail/In" + bad + "[2Jbox|tab\tline\r\nnul" + bad +
+                "del" + bad);
 }
 
 // Folders of a message store are shown with "/", one between two names;

@@ -25,6 +25,7 @@
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "platform/help.h"
 #include "platform/message.h"
+#include "platform/paths.h"
 #include "platform/window.h"
 
 namespace {
@@ -129,19 +130,78 @@ TEST_F(AListenerTest, MalformedRequestLinesGetTheBadRequestPage) {
   }
 }
 
-TEST_F(AListenerTest, RequestsNotForThisServerGetNothing) {
+// Every refusal is answered with its status, as the window view answers
+// its own: a malformed head 400, a head naming another server 403, a
+// request of no known kind 404.
+TEST_F(AListenerTest, RefusalsAreAnsweredWithTheirStatus) {
   Start();
-  std::string p = std::to_string(port_);
+  const std::string p = std::to_string(port_);
   const std::string ours = "Host: 127.0.0.1:" + p + "\r\n";
-  for (const std::string& hosts : {"Host: evil.example:" + p + "\r\n", std::string(),
-                                   ours + "Host: evil.example:" + p + "\r\n",
-                                   "Host: evil.example:" + p + "\r\n" + ours, ours + ours}) {
-    SCOPED_TRACE(hosts);
-    EXPECT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + hosts + "\r\n"}), "");
+  const std::string foreign = "Host: evil.example:" + p + "\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string status;
+  } cases[] = {
+      {"foreign Host", "GET /?req=d HTTP/1.0\r\n" + foreign + "\r\n", "403 Forbidden"},
+      {"no Host", "GET /?req=d HTTP/1.0\r\n\r\n", "403 Forbidden"},
+      {"our Host, then a foreign one", "GET /?req=d HTTP/1.0\r\n" + ours + foreign + "\r\n",
+       "400 Bad Request"},
+      {"a foreign Host, then ours", "GET /?req=d HTTP/1.0\r\n" + foreign + ours + "\r\n",
+       "400 Bad Request"},
+      {"our Host twice", "GET /?req=d HTTP/1.0\r\n" + ours + ours + "\r\n", "400 Bad Request"},
+      {"space before the colon", "GET /?req=d HTTP/1.0\r\nHost : 127.0.0.1:" + p + "\r\n\r\n",
+       "400 Bad Request"},
+      {"request line naming another host",
+       "GET http://evil.example/?req=d HTTP/1.0\r\n" + ours + "\r\n", "403 Forbidden"},
+      {"request line naming this server",
+       "GET http://127.0.0.1:" + p + "/?req=d HTTP/1.0\r\n" + ours + "\r\n", "200 OK "},
+      {"no kind", "GET /?svc=3 HTTP/1.0\r\n" + ours + "\r\n", "404 Not Found"},
+      {"unknown kind", "GET /?req=z HTTP/1.0\r\n" + ours + "\r\n", "404 Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string reply = Ask({c.request});
+    EXPECT_EQ(reply.find(c.status == "200 OK " ? std::string(kHeader) : ErrorHeader(c.status)), 0u)
+        << reply.substr(0, 300);
   }
-  EXPECT_EQ(Get("/?svc=3"), "");  // no req
-  EXPECT_EQ(Get("/?req=z"), "");  // unknown kind
   EXPECT_NE(Log().find("Request refused: Host \"evil.example:" + p + "\""), std::string::npos);
+}
+
+// The settings store, bytes and journal, is untouched by refused requests
+// whatever browser they name, and by the person's switching between
+// browsers whose proxy values are the same.
+TEST_F(AListenerTest, RefusedRequestsWriteNoSetting) {
+  Start();
+  const std::string p = std::to_string(port_);
+  const std::string ours = "Host: 127.0.0.1:" + p + "\r\n";
+  const std::string agents[] = {"User-Agent: Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Firefox\r\n",
+                                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT)\r\n"};
+  const std::string refused[] = {
+      "GET /?req=p HTTP/1.0\r\n" + ours + "Sec-Fetch-Site: cross-site\r\n",
+      "GET /?req=h HTTP/1.0\r\n" + ours + "Origin: http://evil.example\r\n",
+      "GET /?req=r&oid=01 HTTP/1.0\r\n" + ours + "Sec-Fetch-Mode: no-cors\r\n",
+      "GET /?req=d HTTP/1.0\r\nHost: evil.example:" + p + "\r\n",
+      "GET /?req=z HTTP/1.0\r\n" + ours,
+  };
+  // Settled: the store as the person's own requests from either browser
+  // leave it (the first look at a browser's settings may make its keys).
+  for (const std::string& agent : {agents[1], agents[0]}) {
+    Ask({"GET /?req=d HTTP/1.0\r\n" + ours + agent + "\r\n"});
+  }
+  auto store = [] {
+    return ReadFile(lumora::SettingsPath()) + "|" + ReadFile(lumora::SettingsPath() + "-wal");
+  };
+  const std::string before = store();
+  for (int i = 0; i < 100; ++i) {
+    const std::string reply = Ask({refused[i % 5] + agents[(i / 5) % 2] + "\r\n"});
+    ASSERT_EQ(reply.find("HTTP/1.0 4"), 0u) << i << reply.substr(0, 200);
+  }
+  EXPECT_TRUE(store() == before);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + agents[i % 2] + "\r\n"}).find(kHeader), 0u);
+  }
+  EXPECT_TRUE(store() == before);
 }
 
 TEST_F(AListenerTest, OtherSitesCannotLaunchOrOpen) {
@@ -410,6 +470,23 @@ TEST_F(AListenerTest, MissingIconIsNotFoundWithoutAnErrorLine) {
   ASSERT_NE(end, std::string::npos) << reply;
   EXPECT_NE(reply.substr(0, end).find("Content-Type: image/x-icon"), std::string::npos) << reply;
   EXPECT_EQ(reply.substr(end + 4), icon);
+}
+
+TEST_F(AListenerTest, UnusedConnectionIsNoErrorButAStalledHeadIs) {
+  Start({{"RequestHeadTimeout", 200}, {"Log", 0}});
+  auto unused = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
+  auto stalled = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
+  ASSERT_TRUE(unused && stalled);
+  stalled->WriteAll("GET /?req=s&q=x HTTP/1.0\r\n");
+  unused->SetTimeouts(5000, 5000);
+  stalled->SetTimeouts(5000, 5000);
+  EXPECT_EQ(ReadAll(*unused), "");
+  EXPECT_EQ(ReadAll(*stalled), "");
+  const std::string log = Log();
+  const size_t first = log.find("Request head not received within 200 ms");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("Request head not received", first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find(":" + std::to_string(stalled->local_port()) + "\n"), std::string::npos) << log;
 }
 
 TEST_F(AListenerTest, StopEndsIdleConnectionsQuickly) {

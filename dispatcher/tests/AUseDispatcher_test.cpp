@@ -1,14 +1,16 @@
 // The server's start-up steps (default browser, agents and field lists,
-// proxy), UpdateLoadedAgents, the quick viewer's temporary copies and the
-// request files of offline pages.
+// proxy, a start while another process serves), UpdateLoadedAgents, the
+// quick viewer's temporary copies and the request files of offline pages.
 #include "dispatcher/AUseDispatcher.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/CDispatcherApp.h"
@@ -16,8 +18,12 @@
 #include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/result_agent.h"
+#include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/sync.h"
 #include "platform/testing/test_root.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -76,6 +82,53 @@ TEST_F(AUseDispatcherTest, NoProxyIsHandedOverWhenNoneIsUsed) {
   EXPECT_TRUE(Config().WebProxyURL().IsEmpty());
 }
 
+// While another process serves (it holds the run mutex), a start answers 2
+// and takes nothing over: no listener, no running control window, no
+// published port. Once that process has gone, a start takes the server.
+TEST_F(AUseDispatcherTest, StartAnswersTwoWhileAnotherProcessHoldsTheRunMutex) {
+  InstallSettings(ShippedTemplate(), {{"Port", FreePort()}});
+  tree_ = BuildTree();
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // Taken as a running server takes it (the name may exist already).
+    HANDLE m = CreateMutex(nullptr, FALSE, "LMS_Dispatcher_Run_Mutex");
+    char c = m != nullptr && WaitForSingleObject(m, 5000) == WAIT_OBJECT_0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    // Held until the test has tried to start.
+    _exit(read(done[0], &c, 1) == 1 ? 0 : 2);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  EXPECT_EQ(held, 'y');
+  AUseDispatcher::SetServerHost(true);
+  unsigned second = 0;
+  {
+    AUseDispatcher use;
+    second = use.Start();
+    EXPECT_FALSE(DispatcherApp().MutexHeld());
+    EXPECT_EQ(FindWindow(nullptr, "Running Dispatcher Update Window"), 0u);
+    EXPECT_EQ(AUseDispatcher::PublishedPort(), 0);
+  }
+  EXPECT_EQ(second, 2u);
+  char c = 'x';
+  ASSERT_EQ(write(done[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  {
+    AUseDispatcher use;
+    EXPECT_EQ(use.Start(), 0u);
+    EXPECT_TRUE(DispatcherApp().MutexHeld());
+    EXPECT_NE(AUseDispatcher::PublishedPort(), 0);
+  }
+  AUseDispatcher::SetServerHost(false);
+}
+
 // Other processes learn the bound port, not the setting: the server
 // publishes it while it serves, and only a live server's record counts.
 TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
@@ -112,6 +165,32 @@ TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
     EXPECT_EQ(AUseDispatcher().GetPort(), c.port);
   }
   fs::remove(file);
+}
+
+// A process that only holds the library (the bar) follows a change of the
+// stored tree once it is told, as the running server does.
+TEST_F(AUseDispatcherTest, AnotherProcessHoldingTheLibraryFollowsTheStoredTree) {
+  InstallSettings(MakeTemplate({}));
+  tree_ = BuildTree();
+  ASSERT_EQ(Config().SaveTree(AFolderTree::kValueName), 1);
+  const std::string report = lumora::testing::TestRoot() + "/active.txt";
+  // Window handles are unique within one runtime folder. Windows that this
+  // process made for earlier tests' roots keep theirs; one made here first
+  // moves this root's numbering past them, so the other process's window
+  // is not taken for one of this process's.
+  const HWND spacer = lumora::CreateWindowWithHandler("Spacer", "", 0, 0, 0, nullptr);
+  std::optional<lumora::Process> follower = lumora::Process::Start(
+      {lumora::testing::BinDir() + "/tree_follower", std::to_string(tree_.local), report});
+  ASSERT_TRUE(follower);
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return ReadFile(report) == "1"; }));
+
+  Config().WithTree([&](AFolderTree& tree) { return tree.FindIndex(tree_.local)->LINKEnable(0); });
+  ASSERT_EQ(Config().SaveTree(AFolderTree::kValueName), 1);
+  PostMessage(HWND_BROADCAST, RegisterWindowMessage("DispatcherScopeTreeUpdateMsg"), 0, 0);
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return ReadFile(report) == "0"; }));
+  lumora::EndProcess(follower->pid());
+  follower->Wait(INFINITE);
+  DestroyWindow(spacer);
 }
 
 // After the agents page, the local spaces follow the loaded agents: a space
@@ -277,6 +356,35 @@ TEST(RequestFile, OfflineResultLinksPointToRequestFiles) {
   EXPECT_NE(quick.find("req=r&rnum=1&"), std::string::npos) << quick;
   EXPECT_NE(quick.find("&launch=quick&oid=010000000100000041&offline="), std::string::npos)
       << quick;
+}
+
+// The request files are bounded: past kMaxRequestFiles the least recently
+// used one goes, a request asked again keeps its file, and a file removed
+// behind the server's back is made again.
+TEST(RequestFile, SameRequestSameFileAndTheLeastRecentlyUsedGo) {
+  InstallSettings(MakeTemplate({}));
+  const CString kept = WriteRequestFile(kRequestShow, "link 0");
+  ASSERT_FALSE(kept.IsEmpty());
+  EXPECT_EQ(WriteRequestFile(kRequestShow, "link 0"), kept);
+  EXPECT_NE(WriteRequestFile(kRequestQuickView, "link 0"), kept);
+  std::vector<CString> made;
+  for (size_t i = 1; i < kMaxRequestFiles + 10; ++i) {
+    made.push_back(WriteRequestFile(kRequestShow, CString("link " + std::to_string(i))));
+    if (i % 100 == 0) {
+      EXPECT_EQ(WriteRequestFile(kRequestShow, "link 0"), kept);
+    }
+  }
+  EXPECT_EQ(RequestFiles().size(), kMaxRequestFiles);
+  EXPECT_EQ(RequestFiles().count(kept.str()), 1u);
+  EXPECT_EQ(ReadFile(kept.str()), EncodeRequestFile(kRequestShow, "link 0"));
+  // The quick-view file and links 1 to 10 were the least recently used.
+  EXPECT_EQ(RequestFiles().count(made[9].str()), 0u);
+  EXPECT_EQ(RequestFiles().count(made[10].str()), 1u);
+  std::filesystem::remove(made.back().str());
+  const CString last("link " + std::to_string(made.size()));
+  const CString again = WriteRequestFile(kRequestShow, last);
+  EXPECT_EQ(ReadFile(again.str()), EncodeRequestFile(kRequestShow, last));
+  EXPECT_EQ(RequestFiles().size(), kMaxRequestFiles);
 }
 
 }  // namespace

@@ -121,7 +121,9 @@ TEST(CConfigInfo, BrowsersOfNeitherKindLeaveTheBrowserAsItIs) {
     const std::string before = ReadFile(DataDir() + "/logs/Dispatcher.log");
     Config().SetUserAgent(a.agent);
     EXPECT_EQ(Config().CurrentBrowser(), a.browser);
-    if (webkit) EXPECT_EQ(ReadFile(DataDir() + "/logs/Dispatcher.log"), before);
+    if (webkit) {
+      EXPECT_EQ(ReadFile(DataDir() + "/logs/Dispatcher.log"), before);
+    }
   }
 }
 

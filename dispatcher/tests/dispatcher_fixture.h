@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/local_searcher.h"
 #include "platform/mfc/CMemFile.h"
+#include "platform/tempfile.h"
 #include "platform/testing/test_root.h"
 
 namespace dispatcher_test {
@@ -41,6 +43,15 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The paths of the request files in the data folder's "other" folder.
+inline std::set<std::string> RequestFiles() {
+  std::set<std::string> out;
+  const std::string other = DataDir() + "/other/";
+  for (const std::string& name : lumora::ListFolder(other))
+    if (name.compare(0, 3, "LMT") == 0) out.insert(other + name);
+  return out;
 }
 
 // The shipped template.

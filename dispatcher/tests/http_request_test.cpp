@@ -1,44 +1,18 @@
+// The server's reading of another site's request and of what a page loads.
 #include "dispatcher/http_request.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(http_request, HeadersAreFoundWhateverTheirCaseAndFirstWins) {
-  RequestHead h = ParseRequestHead(
-      "GET /?req=s HTTP/1.0\r\nUSER-AGENT: Mozilla/4.0\r\nuser-agent: second\r\n"
-      "Host:  127.0.0.1:7654 \r\n\r\nignored: after blank\r\n");
-  EXPECT_EQ(h.request_line, "GET /?req=s HTTP/1.0");
-  EXPECT_EQ(h.Header("user-agent"), "Mozilla/4.0");
-  EXPECT_EQ(h.Header("host"), "127.0.0.1:7654");
-  EXPECT_FALSE(h.Has("ignored"));
-}
-
-TEST(http_request, HeadCompleteNeedsTheBlankLine) {
-  EXPECT_FALSE(HeadComplete("GET / HTTP/1.0\r\nHost: x\r\n"));
-  EXPECT_TRUE(HeadComplete("GET / HTTP/1.0\r\nHost: x\r\n\r\n"));
-  EXPECT_TRUE(HeadComplete("GET / HTTP/1.0\n\n"));
-}
-
-TEST(http_request, HostMustNameThisServer) {
-  struct Case {
-    const char* host;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"127.0.0.1:8000", true},
-      {"localhost:8000", true},
-      {"LOCALHOST:8000", true},
-      {"127.0.0.1", false},
-      {"127.0.0.1:8001", false},
-      {"evil.example:8000", false},
-      {"", false},
-      {"127.0.0.2:8000", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.host);
-    EXPECT_EQ(HostIsThisServer(c.host, 8000), c.ok);
-  }
+// A head as the server parses it.
+RequestHead Parse(const std::string& headers) {
+  RequestHead head;
+  size_t length = 0;
+  EXPECT_EQ(lumora::ParseRequestHead("GET /?req=r HTTP/1.0\r\n" + headers + "\r\n", kRequestLimits,
+                                     &head, &length),
+            lumora::HeadStatus::kDone);
+  return head;
 }
 
 TEST(http_request, OtherSitesAreRecognised) {
@@ -62,27 +36,8 @@ TEST(http_request, OtherSitesAreRecognised) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.headers);
-    RequestHead h = ParseRequestHead(std::string("GET /?req=r HTTP/1.0\r\n") + c.headers + "\r\n");
+    RequestHead h = Parse(c.headers);
     EXPECT_EQ(FromOtherSite(h, 8000), c.foreign);
-  }
-}
-
-TEST(http_request, OneHostLineMustNameThisServer) {
-  struct Case {
-    const char* hosts;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"Host: 127.0.0.1:8000\r\n", true},
-      {"", false},
-      {"Host: 127.0.0.1:8000\r\nHost: evil.example\r\n", false},
-      {"Host: evil.example\r\nhost: 127.0.0.1:8000\r\n", false},
-      {"Host: 127.0.0.1:8000\r\nHOST: 127.0.0.1:8000\r\n", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.hosts);
-    RequestHead h = ParseRequestHead(std::string("GET /?req=r HTTP/1.0\r\n") + c.hosts + "\r\n");
-    EXPECT_EQ(HeadIsForThisServer(h, 8000), c.ok);
   }
 }
 
@@ -105,7 +60,7 @@ TEST(http_request, WhatAPageLoadsIsNotANavigation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.headers);
-    RequestHead h = ParseRequestHead(std::string("GET /?req=r HTTP/1.0\r\n") + c.headers + "\r\n");
+    RequestHead h = Parse(c.headers);
     EXPECT_EQ(NotANavigation(h), c.not_navigation);
   }
 }

@@ -44,13 +44,13 @@ class IndexSearch : public ::testing::Test {
     SetLocalSearchBackend(nullptr, nullptr);
   }
 
-  std::string Get(const std::string& query) {
+  std::string Get(const std::string& query, const std::string& headers = "") {
     auto c = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
     EXPECT_TRUE(c);
     if (!c) return "";
     c->SetTimeouts(10000, 10000);
     c->WriteAll("GET /?" + query + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                "\r\n\r\n");
+                "\r\n" + headers + "\r\n");
     std::string out;
     char buf[4096];
     ssize_t n;
@@ -175,5 +175,64 @@ TEST_P(DatedSearch, DateFieldsKeepBothEndsAndReadTheDayFirstWhenOnlyThatReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, DatedSearch, ::testing::Values("UTC0", "EST5EDT", "JST-9"));
+
+}  // namespace
+
+namespace {
+
+// The request files a page links to.
+std::set<std::string> LinkedRequestFiles(const std::string& page) {
+  std::set<std::string> out;
+  std::regex link("file://(/[^\"'<> ]*/LMT\\d+\\.trovix)");
+  for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it)
+    out.insert((*it)[1].str());
+  return out;
+}
+
+// An offline page's request files, by who asks: another site's request or
+// a page's image makes none (the page is still served, with plain links);
+// this server's own navigation makes one file for each link of the page,
+// and the same page asked for again links the same files and makes no more.
+TEST_F(IndexSearch, OfflineRequestFilesOnlyForOwnNavigationsAndReused) {
+  const std::string query = "req=s&pg=q&q=apple&offline=1&svc=" + std::to_string(tree_.local);
+  const std::string navigation =
+      "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n";
+  const struct {
+    const char* what;
+    std::string headers;
+  } kRefused[] = {
+      {"another site's link",
+       "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n"},
+      {"another site's image",
+       "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n"},
+      {"a sibling site", "Sec-Fetch-Site: same-site\r\n"},
+      {"a foreign referrer", "Referer: http://evil.example/page.htm\r\n"},
+      {"a foreign origin", "Origin: http://evil.example\r\n"},
+      {"an image of our own page",
+       "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n"},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 3; ++i) {
+      const std::string page = Get(query, c.headers);
+      EXPECT_EQ(Titles(page).size(), 10u) << page;
+      EXPECT_TRUE(LinkedRequestFiles(page).empty()) << page;
+    }
+  }
+  EXPECT_TRUE(RequestFiles().empty());
+
+  const std::string page = Get(query, navigation);
+  EXPECT_EQ(Titles(page).size(), 10u) << page;
+  const std::set<std::string> linked = LinkedRequestFiles(page);
+  // Each result's open and quick-view links, and the links of pages 1 to
+  // 3 (the next-page link is page 2's).
+  EXPECT_EQ(linked.size(), 10u * 2 + 3) << page;
+  EXPECT_EQ(RequestFiles(), linked);
+  // Asked again, also by a browser that tells nothing of where it asks from.
+  for (const std::string& headers : {navigation, std::string()}) {
+    EXPECT_EQ(LinkedRequestFiles(Get(query, headers)), linked);
+    EXPECT_EQ(RequestFiles(), linked);
+  }
+}
 
 }  // namespace

@@ -5,10 +5,12 @@
 // exactly what would have started.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "agents/file/agent_registry.h"
 #include "common/object_string.h"
@@ -193,8 +195,7 @@ TEST_F(ResultDisplayTest, QuickViewOfAnAccentedNameGetsItsRealPath) {
   const std::string accented = docs_ + "/\xc3\xa9t\xc3\xa9.pdf";  // été.pdf in UTF-8
   WriteFile(accented, "%PDF-1.4 not really");
   Start({FileDoc(accented)});
-  EXPECT_EQ(Get("req=r&svc=1&launch=quick&oid=" + FileOid(accented)),
-            CConnection::kNoContentReply);
+  EXPECT_EQ(Get("req=r&svc=1&launch=quick&oid=" + FileOid(accented)), CConnection::kNoContentReply);
   ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
   EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{accented});
   EXPECT_EQ(Get("req=r&svc=1&launch=app&oid=" + FileOid(accented)), CConnection::kNoContentReply);
@@ -242,8 +243,9 @@ int Status(const std::string& reply) {
 
 // Request heads that would open an indexed file, from another site or
 // naming a second host: heads that end within the limit are refused as
-// they are; longer ones are refused unread (431), even where the line
-// that tells another site's request lies across the limit.
+// they are (a second Host line as a malformed head); longer ones are
+// refused unread (431), even where the line that tells another site's
+// request lies across the limit.
 TEST_F(ResultDisplayTest, NoHostileHeadOpensAnythingWhateverItsLength) {
   Start({FileDoc(path_)});
   const std::string request = "GET /?req=r&launch=app&oid=" + FileOid(path_) + " HTTP/1.0\r\n";
@@ -261,15 +263,15 @@ TEST_F(ResultDisplayTest, NoHostileHeadOpensAnythingWhateverItsLength) {
   struct Case {
     const char* what;
     std::string head;
-    int status;  // 0: closed without a reply
+    int status;
   } cases[] = {
       {"8,191 bytes", last(8191), 403},
       {"8,192 bytes", last(8192), 403},
       {"8,193 bytes", last(8193), 431},
       {"20,000 bytes, Sec-Fetch-Site across the limit", padded(20000, 8180), 431},
-      {"foreign second Host", request + host + "Host: evil.example\r\n\r\n", 0},
-      {"foreign first Host", request + "Host: evil.example\r\n" + host + "\r\n", 0},
-      {"our Host twice", request + host + host + "\r\n", 0},
+      {"foreign second Host", request + host + "Host: evil.example\r\n\r\n", 400},
+      {"foreign first Host", request + "Host: evil.example\r\n" + host + "\r\n", 400},
+      {"our Host twice", request + host + host + "\r\n", 400},
       {"an image of our own page",
        request + host +
            "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: "
@@ -285,7 +287,6 @@ TEST_F(ResultDisplayTest, NoHostileHeadOpensAnythingWhateverItsLength) {
     SCOPED_TRACE(c.what);
     std::string reply = Send(c.head);
     EXPECT_EQ(Status(reply), c.status) << reply.substr(0, 200);
-    if (c.status == 0) EXPECT_EQ(reply, "");
   }
   // A last request, a person's click on our page: its call is the only one.
   EXPECT_EQ(Get("req=r&launch=app&oid=" + FileOid(path_),
@@ -461,6 +462,47 @@ TEST_F(ShowUrlTest, FilesOutsideTheRootsAreNeitherShownNorOpened) {
   const std::string url = "file://" + docs_ + "/in-link.htm";
   const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
   EXPECT_EQ(Show(url), kFetchedHeader + Expected(url, ReadFile(html_), true, query));
+}
+
+// An indexed file swapped back and forth for a link to a file outside the
+// roots while it is asked for: the file is checked as opened and read from
+// that handle, so the outside file's content never appears.
+TEST_F(ShowUrlTest, AFileSwappedForALinkOutsideIsNeverShown) {
+  const std::string outside = lumora::testing::TestRoot() + "/outside/secret.htm";
+  WriteFile(outside, "<p>zanzibarite</p>");
+  const std::string inside = docs_ + "/inside.htm";
+  WriteFile(inside, "<p>apple inside</p>");
+  const std::string swapped = docs_ + "/swapped.htm";
+  fs::create_hard_link(inside, swapped);
+  Start({FileDoc(swapped)}, true, /*highlight=*/0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    // Each rename puts the file or the link in place in one step.
+    const std::string file_copy = docs_ + "/file-copy", link_copy = docs_ + "/link-copy";
+    std::error_code ec;
+    while (!stop) {
+      fs::create_symlink(outside, link_copy, ec);
+      fs::rename(link_copy, swapped, ec);
+      fs::create_hard_link(inside, file_copy, ec);
+      fs::rename(file_copy, swapped, ec);
+    }
+  });
+  std::atomic<int> shown{0}, leaked{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 4; ++t) {
+    clients.emplace_back([&] {
+      for (int i = 0; i < 2500; ++i) {
+        const std::string reply = Show("file://" + swapped);
+        if (reply.find("zanzibarite") != std::string::npos) ++leaked;
+        if (reply.find("apple inside") != std::string::npos) ++shown;
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(leaked.load(), 0);
+  EXPECT_GT(shown.load(), 0);
 }
 
 TEST_F(ShowUrlTest, IndexedHtmlFileIsShownHighlightedUnderTheFetchedPagePolicy) {

@@ -81,13 +81,13 @@ class UsageLogTest : public ::testing::Test {
     engine_.reset();
   }
 
-  std::string Get(const std::string& query) {
+  std::string Get(const std::string& query, const std::string& headers = "") {
     auto c = lumora::TcpConnection::Connect("127.0.0.1", port_, 3000);
     EXPECT_TRUE(c);
     if (!c) return "";
     c->SetTimeouts(60000, 5000);
     c->WriteAll("GET /?" + query + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-                "\r\n\r\n");
+                "\r\n" + headers + "\r\n");
     std::string out;
     char buf[4096];
     for (ssize_t n; (n = c->ReadSome(buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
@@ -134,6 +134,23 @@ TEST_F(UsageLogTest, TwoSearchesAndAClickLeaveThreeLinesInOrder) {
     }
     EXPECT_EQ(lines[i].substr(9), " - " + expected[i]);
   }
+}
+
+// Another site's page may search (its searches are answered) but leaves
+// no line, however often it asks; the person's own search does.
+TEST_F(UsageLogTest, OtherSitesSearchesLeaveNoLine) {
+  const std::string kinds[] = {"Sec-Fetch-Site: cross-site\r\n", "Origin: http://evil.example\r\n",
+                               "Referer: http://evil.example/page\r\n"};
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_NE(Get("req=s&pg=q&svc=" + web_ + "&q=apple", kinds[i % 3]).find("engine page"),
+              std::string::npos)
+        << i;
+  }
+  EXPECT_EQ(UsageText(), "");
+  Get("req=s&pg=q&svc=" + web_ + "&q=pear", "Sec-Fetch-Site: same-origin\r\n");
+  const auto lines = Lines(UsageText());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("{pear}"), std::string::npos);
 }
 
 TEST_F(UsageLogTest, RecordsFollowTheRequestKind) {

@@ -38,6 +38,12 @@ constexpr char kFetchedHeader[] =
     "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
     "frame-ancestors 'self'\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: "
     "0\r\n\r\n";
+// An engine's default page: sandboxed, its forms kept.
+constexpr char kEngineHeader[] =
+    "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
+    "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
+    "frame-ancestors 'self'; sandbox allow-forms\r\nX-Content-Type-Options: nosniff\r\n"
+    "Pragma: no-cache\r\nExpires: 0\r\n\r\n";
 constexpr char kOwnHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: frame-ancestors 'self'\r\n"
@@ -176,14 +182,22 @@ TEST_F(WebAccessTest, EngineGetsScriptEngineKeysAndQuery) {
     EXPECT_EQ(engine.RequestLine(i), "GET " + cases[i].target + " HTTP/1.0");
   }
   // One GET over HTTP/1.0 with our agent, no referrer and no accept types;
-  // once a browser has told its agent, engines see that one.
+  // once a browser has told its agent, engines see that one, said to come
+  // through the product, whether or not the browser's kind changed.
   std::string head = engine.Requests().at(0);
   EXPECT_NE(head.find("User-Agent: Lumora Trovix\r\n"), std::string::npos) << head;
   EXPECT_EQ(head.find("Accept:"), std::string::npos) << head;
   EXPECT_EQ(head.find("Referer:"), std::string::npos) << head;
-  Get(cases[0].query, "User-Agent: Mozilla/5.0 (X11) Test\r\n");
-  EXPECT_NE(engine.Requests().at(2).find("User-Agent: Mozilla/5.0 (X11) Test\r\n"),
-            std::string::npos);
+  const char* agents[] = {"Mozilla/5.0 (X11) AppleWebKit Test", "Mozilla/4.7 [en] (X11)",
+                          "Mozilla/4.7 [en] (X11)"};
+  for (const char* agent : agents) {
+    Get(cases[0].query, std::string("User-Agent: ") + agent + "\r\n");
+    const std::string last = engine.Requests().back();
+    EXPECT_NE(
+        last.find(std::string("User-Agent: ") + agent + " via Lumora TrovixCurrentVersion\r\n"),
+        std::string::npos)
+        << last;
+  }
 }
 
 constexpr char kRecords[] =
@@ -299,13 +313,27 @@ TEST_F(WebAccessTest, FailuresGiveTheirPages) {
   std::string base = "<BASE HREF=\"http://127.0.0.1:" + std::to_string(slow.port()) + "/\">\n";
   EXPECT_EQ(Search(1005), kFetchedHeader + base + slow_body + kPageEnd);
 
-  // No host in ScopeTree\Hosts: nothing to open.
+  // No host in ScopeTree\Hosts: no engine is asked; the page says so and
+  // offers the query on this computer.
   Config().WithTree([](AFolderTree& t) {
     auto* s = dynamic_cast<ASearchService*>(t.FindIdent(1005));
     s->HostServer() = "";
     return s->HostPort(80);
   });
-  EXPECT_NE(Search(1005).find("<msg>Error opening :80</msg>"), std::string::npos);
+  const std::string page = Search(1005);
+  EXPECT_EQ(page.find("Error opening"), std::string::npos) << page;
+  EXPECT_NE(page.find("<msg>No web search engine is configured for this search space."),
+            std::string::npos)
+      << page;
+  const uint32_t computer = Config().WithTree([](AFolderTree& t) {
+    ALink* node = t.FindIdent(1015);
+    return node != nullptr ? node->LINKIndex() : 0;
+  });
+  ASSERT_NE(computer, 0u);
+  EXPECT_NE(page.find("<a href=\"http://127.0.0.1:" + std::to_string(Config().Port()) +
+                      "/?pg=q&amp;svc=" + std::to_string(computer) + "&amp;req=s&amp;q=apple\">"),
+            std::string::npos)
+      << page;
 }
 
 TEST_F(WebAccessTest, SilenceBeyondTheWatchTimesOut) {
@@ -365,7 +393,7 @@ TEST_F(WebAccessTest, DefaultPageOfAWebSpace) {
   Start(engine.port());
   std::string url = "http://127.0.0.1:" + std::to_string(engine.port()) + "/cgi-bin/query?TIV=";
   std::string reply = Get("req=d&svc=" + std::to_string(Space(1005)));
-  EXPECT_EQ(reply, kFetchedHeader + CExternalConnection::MakeBaseTag(CString(url)).str() +
+  EXPECT_EQ(reply, kEngineHeader + CExternalConnection::MakeBaseTag(CString(url)).str() +
                        "<html><body>\r\n<FORM action=\"http://127.0.0.1:" + std::to_string(port_) +
                        "/\">\r\n</body></html>\r\n");
 

@@ -14,6 +14,7 @@
 #include "hub/bar/run_request.h"
 #include "hub/commands/CPCPlugIn.h"
 #include "hub/commands/CPIIndex.h"
+#include "hub/contentsource/bar_messages.h"
 #include "hub/contentsource/interfaces.h"
 #include "hub/handover/hub_log.h"
 #include "platform/clock.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr char kLogSource[] = "CDlgZentaBar";
 constexpr UINT kVkF10 = 0x79;
 constexpr UINT kWmNcRButtonDown = 0x00A4;
+// Help shown as a pop-up for a topic.
+constexpr UINT kHelpContextPopup = 0x0008;
 
 // Help contexts of controls and tool bar commands.
 constexpr DWORD kHelpIds[] = {1015,  2604, 1024,  2610, 1048,  2600, 1013,  2601, 1012,  2602,
@@ -42,81 +45,70 @@ constexpr DWORD kHelpIds[] = {1015,  2604, 1024,  2610, 1048,  2600, 1013,  2601
 
 // Texts of the string table the bar uses. A tool bar command's string is
 // its prompt, a newline and its tip.
+struct BarText {
+  unsigned id;
+  const char* text;
+};
+constexpr BarText kBarTexts[] = {
+    {152, "Open the Lumora Trovix menu"},
+    {154, "Choose where to search"},
+    {156, "Type the words to search for"},
+    {158, "Search"},
+    {160, "Search within the last results"},
+    {162, "Minimize the bar"},
+    {165, "Show %s home page"},
+    {167, "Words to search for"},
+    {168, "Boolean expression that limits the search"},
+    {169, "First day of the dates searched"},
+    {170, "Last day of the dates searched"},
+    {172, "Dates of the documents searched"},
+    {202, "Language of the search; double-click to choose another"},
+    {32786, "Find documents similar to this page\nFind Similar"},
+    {32787, "Summarize this page\nSummarize"},
+    {32788, "Find pages that link to this page\nReferring"},
+    {32789, "Find pages of the same site as this page\nSite URLs"},
+    {32790, "Remember this page in the index\nRemember This"},
+    {57669, "Help on a part of the bar\nHelp"},
+    {190, "Search:"},
+    {192, "for"},
+    {194, "Boolean:"},
+    {196, "Date:"},
+    {198, "From:"},
+    {199, "To:"},
+    {501, "This could not be summarized."},
+    {510, "Cannot find any similar documents."},
+    {520, "Cannot find pages at the same site as the current document."},
+    {530, "Cannot find pages that refer (contain links) to this one."},
+    {540, "Cannot perform a search."},
+    {542, "Cannot bring up the initial search page."},
+    {543, "Cannot perform a refine."},
+    {550, "Cannot index this page."},
+    {600, "&Refine"},
+    {601, "Remember &This"},
+};
+
+// The text of string `id`; empty for one the table lacks.
 const char* BarString(unsigned id) {
-  switch (id) {
-    case 152:
-      return "Open the Lumora Trovix menu";
-    case 154:
-      return "Choose where to search";
-    case 156:
-      return "Type the words to search for";
-    case 158:
-      return "Search";
-    case 160:
-      return "Search within the last results";
-    case 162:
-      return "Minimize the bar";
-    case 165:
-      return "Show %s home page";
-    case 167:
-      return "Words to search for";
-    case 168:
-      return "Boolean expression that limits the search";
-    case 169:
-      return "First day of the dates searched";
-    case 170:
-      return "Last day of the dates searched";
-    case 172:
-      return "Dates of the documents searched";
-    case 202:
-      return "Language of the search; double-click to choose another";
-    case 32786:
-      return "Find documents similar to this page\nFind Similar";
-    case 32787:
-      return "Summarize this page\nSummarize";
-    case 32788:
-      return "Find pages that link to this page\nReferring";
-    case 32789:
-      return "Find pages of the same site as this page\nSite URLs";
-    case 32790:
-      return "Remember this page in the index\nRemember This";
-    case 57669:
-      return "Help on a part of the bar\nHelp";
-    case 190:
-      return "Search:";
-    case 192:
-      return "for";
-    case 194:
-      return "Boolean:";
-    case 196:
-      return "Date:";
-    case 198:
-      return "From:";
-    case 199:
-      return "To:";
-    case 501:
-      return "This could not be summarized.";
-    case 510:
-      return "Cannot find any similar documents.";
-    case 520:
-      return "Cannot find pages at the same site as the current document.";
-    case 530:
-      return "Cannot find pages that refer (contain links) to this one.";
-    case 540:
-      return "Cannot perform a search.";
-    case 542:
-      return "Cannot bring up the initial search page.";
-    case 543:
-      return "Cannot perform a refine.";
-    case 550:
-      return "Cannot index this page.";
-    case 600:
-      return "&Refine";
-    case 601:
-      return "Remember &This";
-    default:
-      return "";
+  for (const BarText& t : kBarTexts) {
+    if (t.id == id) return t.text;
   }
+  return "";
+}
+
+// The tip of a tool bar command: the part of its string after the
+// newline; empty without one.
+std::string ToolTipOf(unsigned id) {
+  const std::string text = BarString(id);
+  const size_t newline = text.find('\n');
+  return newline == std::string::npos ? std::string() : text.substr(newline + 1);
+}
+
+// The help topic of a control or tool bar command; 0 when it has none.
+DWORD HelpTopic(UINT id) {
+  for (size_t i = 0; kHelpIds[i] != 0; i += 2) {
+    if (kHelpIds[i] == id) return kHelpIds[i + 1];
+  }
+  return 0;
 }
 
 struct ControlSpec {
@@ -311,6 +303,8 @@ BOOL CDlgZentaBar::OnInitDialog() {
   if (!language_ctrl_->SubclassDlgItem(kLanguage, m_hWnd)) language_ctrl_.reset();
   SendMessage(Control(kMinimizeButton), BM_SETIMAGE, IMAGE_ICON,
               static_cast<LPARAM>(kMinimizeIcon));
+  // The button shows only its icon; a person reads it by its tip.
+  SetWindowText(Control(kMinimizeButton), BarString(162));
   lumora::LOGFONT italic;
   italic.lfHeight = kLanguageFontHeight;
   italic.lfWeight = lumora::FW_NORMAL;
@@ -340,6 +334,7 @@ BOOL CDlgZentaBar::OnInitDialog() {
   SizeLabels();
   accelerators_ = BarAccelerators();
   cool_menu_->SetAccelerators(accelerators_.entries());
+  UpdateToolBar();
   Layout();
   return TRUE;
 }
@@ -356,11 +351,21 @@ void CDlgZentaBar::MakeToolTip() {
                            : BarString(string);
     tooltip_->AddTool(Control(control), text);
   }
-  // The tool bar's buttons ask the bar for their tips.
+  // The tool bar's buttons ask the bar for their tips; they show only
+  // images, so a person reads each by its tip.
   if (cool_bar_) {
-    for (UINT command : cool_bar_->GetToolBar().commands()) {
-      if (command != ID_SEPARATOR) tooltip_->AddToolId(command, LPSTR_TEXTCALLBACK);
+    CCoolToolBar& tool_bar = cool_bar_->GetToolBar();
+    for (UINT command : tool_bar.commands()) {
+      if (command == ID_SEPARATOR) continue;
+      tooltip_->AddToolId(command, LPSTR_TEXTCALLBACK);
+      tool_bar.SetButtonText(command, ToolTipOf(command));
     }
+  }
+}
+
+void CDlgZentaBar::UpdateToolBar() {
+  if (cool_bar_) {
+    cool_bar_->GetToolBar().UpdateButtons([this](UINT id) { return IsCommandEnabled(id); });
   }
 }
 
@@ -379,9 +384,7 @@ void CDlgZentaBar::SizeLabels() {
 void CDlgZentaBar::OnToolTipText(TOOLTIPTEXT* request) const {
   UINT id = request->hdr.idFrom;
   if (request->uFlags & TTF_IDISHWND) id = static_cast<UINT>(GetDlgCtrlID(id));
-  const std::string text = BarString(id);
-  const size_t newline = text.find('\n');
-  const std::string tip = newline == std::string::npos ? "" : text.substr(newline + 1);
+  const std::string tip = ToolTipOf(id);
   const size_t n = std::min(tip.size(), sizeof request->szText - 1);
   tip.copy(request->szText, n);
   request->szText[n] = '\0';
@@ -471,6 +474,7 @@ void CDlgZentaBar::SetPageURL(const CString& url, BOOL forced) {
       flags_ = Flags{};
       page_url_.Empty();
     }
+    UpdateToolBar();
     return;
   }
   page_url_ = url;
@@ -488,6 +492,7 @@ void CDlgZentaBar::SetPageURL(const CString& url, BOOL forced) {
       flags_.site_urls = flags_.referring = false;
     }
   }
+  UpdateToolBar();
 }
 
 void CDlgZentaBar::ShowPageURL(const CString& url, LONG /*kind*/) { SetPageURL(url, FALSE); }
@@ -766,6 +771,14 @@ void CDlgZentaBar::RunCommand(UINT id) {
       MinimizeBar(TRUE);
       break;
     case kMenuButton:
+      // A click on the menu button opens the menu through the button, which
+      // shows itself pressed meanwhile.
+      if (menu_button_ && menu_button_->GetHwnd() != 0) {
+        menu_button_->OpenMenu();
+      } else {
+        TrackMenu(BarMenu(), Control(kMenuButton));
+      }
+      break;
     case kCmdMenu:
       TrackMenu(BarMenu(), Control(kMenuButton));
       break;
@@ -809,6 +822,21 @@ void CDlgZentaBar::OnHelp(LPARAM lparam) {
   if (info == nullptr) return;
   HWND control = info->hItemHandle;
   if (control == 0) control = Control(static_cast<UINT>(info->iCtrlId));
+  // Over the tool bar the topic is that of the button's command: the
+  // button asked about, or the one under the mouse.
+  if (cool_bar_ && control != 0) {
+    const CCoolToolBar& tool_bar = cool_bar_->GetToolBar();
+    UINT command = 0;
+    if (control == tool_bar.GetSafeHwnd()) {
+      command = tool_bar.CommandAt(info->MousePos);
+    } else if (GetParent(control) == tool_bar.GetSafeHwnd()) {
+      command = static_cast<UINT>(GetDlgCtrlID(control));
+    }
+    if (command != 0 || control == tool_bar.GetSafeHwnd()) {
+      WinHelpTopic(control, GetHelpFilePath(), kHelpContextPopup, HelpTopic(command));
+      return;
+    }
+  }
   WinHelp(control, GetHelpFilePath(), HELP_WM_HELP, kHelpIds);
 }
 
@@ -817,6 +845,57 @@ bool CDlgZentaBar::PreTranslateMessage(const MSG& msg) {
   if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || m_hWnd == 0) return false;
   if (msg.hwnd != m_hWnd && !IsChild(m_hWnd, msg.hwnd)) return false;
   return TranslateAccelerator(m_hWnd, accelerators_, &msg) != 0;
+}
+
+LRESULT CDlgZentaBar::OnShowBar() {
+  if (IsIconic(m_hWnd)) ShowWindow(m_hWnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_hWnd);
+  // A pop-up the person last worked in comes forward with the bar.
+  if (const HWND popup = GetLastActivePopup(m_hWnd); popup != 0 && popup != m_hWnd) {
+    SetForegroundWindow(popup);
+  }
+  return 1;
+}
+
+void CDlgZentaBar::OnRightClick() {
+  if (!menu_) return;
+  POINT p{};
+  GetCursorPos(&p);
+  menu_->GetSubMenu(1)->TrackPopupMenu(TPM_LEFTBUTTON | TPM_RIGHTBUTTON, p.x, p.y, m_hWnd);
+}
+
+void CDlgZentaBar::OnPaletteChanged(HWND changed_by) {
+  // The menu button's own palette change needs no repaint of the bar.
+  if (changed_by != Control(kMenuButton)) InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CDlgZentaBar::OnInitMenuPopup(WPARAM wparam, LPARAM lparam) {
+  auto* menu = static_cast<lumora::Menu*>(lumora::ParamToPointer(static_cast<LPARAM>(wparam)));
+  if (menu != nullptr && HIWORD(lparam) == 0) UpdateMenu(menu);
+}
+
+void CDlgZentaBar::OnCommandMessage(WPARAM wparam, LPARAM lparam) {
+  // In context-help mode a click on a control asks for its help instead.
+  const HWND control = static_cast<HWND>(lparam);
+  if (control != 0 && lumora::ContextHelpWindow() == m_hWnd && lumora::ClickForHelp(control)) {
+    return;
+  }
+  RunCommand(LOWORD(wparam));
+}
+
+void CDlgZentaBar::OnTimer(WPARAM id) {
+  if (id == CPIIndex::kQueueTimer) {
+    if (auto* index = dynamic_cast<CPIIndex*>(host_.GetPlugIn(0))) index->ProcessIndexQueue();
+  } else if (id == kSubscribeTimer) {
+    RetrySubscription(host_.GetContentSourceMgr());
+  }
+}
+
+void CDlgZentaBar::OnDestroy() {
+  if (auto_indexing_) {
+    if (CPCPlugIn* index = host_.GetPlugIn(0)) index->DetachFromManager();
+    auto_indexing_ = false;
+  }
 }
 
 LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -828,29 +907,12 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       return CPCWndZentaBar::WindowProc(WM_CLOSE, 0, 0);
     case kShowBar:
-      if (IsIconic(m_hWnd)) ShowWindow(m_hWnd, SW_SHOWNORMAL);
-      SetForegroundWindow(m_hWnd);
-      // A pop-up the person last worked in comes forward with the bar.
-      if (const HWND popup = GetLastActivePopup(m_hWnd); popup != 0 && popup != m_hWnd) {
-        SetForegroundWindow(popup);
-      }
-      return 1;
+      return OnShowBar();
     case kRunRequest:
       OnRunRequest(wparam);
       return 1;
-    case kDdeContent: {
-      // The poster's reference travels with the token; the manager consumes it.
-      auto* content = static_cast<IContent*>(lumora::TakeParam(lparam));
-      if (content == nullptr) return 0;
-      IContentSourceMgr* manager = host_.GetContentSourceMgr();
-      if (manager == nullptr) {
-        content->Release();
-        return 0;
-      }
-      LONG kind = 0;
-      content->GetContentType(&kind);
-      return manager->DeliverContent(kind, content);
-    }
+    case kDdeContent:
+      return DeliverPostedContent(host_.GetContentSourceMgr(), lparam);
     case WM_HELP:
       OnHelp(lparam);
       return TRUE;
@@ -863,47 +925,25 @@ LRESULT CDlgZentaBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case kWmNcRButtonDown:
-      if (menu_) {
-        POINT p{};
-        GetCursorPos(&p);
-        menu_->GetSubMenu(1)->TrackPopupMenu(TPM_LEFTBUTTON | TPM_RIGHTBUTTON, p.x, p.y, m_hWnd);
-      }
+      OnRightClick();
       return 0;
     case WM_PALETTECHANGED:
-      // The menu button's own palette change needs no repaint of the bar.
-      if (static_cast<HWND>(wparam) != Control(kMenuButton)) InvalidateRect(m_hWnd, nullptr, TRUE);
+      OnPaletteChanged(static_cast<HWND>(wparam));
       return 0;
     case WM_SIZE:
       if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) Layout();
       break;
     case WM_INITMENUPOPUP:
-      if (auto* menu =
-              static_cast<lumora::Menu*>(lumora::ParamToPointer(static_cast<LPARAM>(wparam)))) {
-        if (HIWORD(lparam) == 0) UpdateMenu(menu);
-      }
+      OnInitMenuPopup(wparam, lparam);
       return 0;
     case WM_COMMAND:
-      RunCommand(LOWORD(wparam));
+      OnCommandMessage(wparam, lparam);
       return 0;
     case WM_TIMER:
-      if (wparam == CPIIndex::kQueueTimer) {
-        if (auto* index = dynamic_cast<CPIIndex*>(host_.GetPlugIn(0))) {
-          index->ProcessIndexQueue();
-        }
-      } else if (wparam == kSubscribeTimer) {
-        if (IContentSourceMgr* manager = host_.GetContentSourceMgr()) {
-          manager->AddRef();
-          CPCPlugIn temporary;
-          manager->Subscribe(0, &temporary);
-          manager->Release();
-        }
-      }
-      break;
+      OnTimer(wparam);
+      break;  // the bar window's own timers too
     case WM_DESTROY:
-      if (auto_indexing_) {
-        if (CPCPlugIn* index = host_.GetPlugIn(0)) index->DetachFromManager();
-        auto_indexing_ = false;
-      }
+      OnDestroy();
       break;
     default:
       break;

@@ -168,6 +168,7 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   bool IsCommandEnabled(UINT id) const;
   lumora::Menu* BarMenu() const;  // `_ZENTABAR_`, or null
   CMyCoolBar* cool_bar() const { return cool_bar_.get(); }
+  const CLMMenuButton* menu_button() const { return menu_button_.get(); }
   HWND Control(UINT id) const;
 
   // The search input (CDlgZentaBar_input.cpp).
@@ -213,6 +214,16 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   void OnRunRequest(WPARAM wparam);
   void OnRemember();
   void OnHelp(LPARAM lparam);
+  // The tool bar's buttons enabled as their commands are.
+  void UpdateToolBar();
+  // WindowProc's handlers.
+  LRESULT OnShowBar();
+  void OnRightClick();  // the pop-up `_ZENTABAR_RIGHT_` at the mouse
+  void OnPaletteChanged(HWND changed_by);
+  void OnInitMenuPopup(WPARAM wparam, LPARAM lparam);
+  void OnCommandMessage(WPARAM wparam, LPARAM lparam);
+  void OnTimer(WPARAM id);
+  void OnDestroy();
   void TrackMenu(lumora::Menu* menu, HWND anchor);
   void UpdateMenu(lumora::Menu* menu);
   HWND BrowserOrNone() const;

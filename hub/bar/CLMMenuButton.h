@@ -1,6 +1,7 @@
-// CLMMenuButton: the bar's menu button. A left-button press shows it
-// pressed and asks the bar for its menu (command 32812); when the menu has
-// closed it is drawn released again.
+// CLMMenuButton: the bar's menu button. A left-button press, or a click
+// that reaches the bar as the button's command, shows it pressed while the
+// bar's menu is open (command 32812 asks the bar for it); when the menu
+// has closed it is drawn released again.
 #pragma once
 
 #include "hub/controls/CDibButton.h"
@@ -13,10 +14,17 @@ class CLMMenuButton : public CDibButton {
       : CDibButton(resources) {}
 
   bool pressed() const { return pressed_; }
+  // Shows the button pressed while the bar's menu is open, then released.
+  void OpenMenu();
+  // While pressed the button is drawn with its pressed image (selected,
+  // neither focused nor disabled).
+  void DrawItem(const DRAWITEMSTRUCT* dis) override;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
+  void SetPressed(bool pressed);
+
   bool pressed_ = false;
 };

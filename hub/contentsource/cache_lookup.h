@@ -18,8 +18,11 @@ bool CacheLocalFile(const std::string& url, std::string* path, std::string* lock
 bool CacheContentKind(const std::string& url, LONG* kind);
 
 // The content kind named by a "Content-type:" line (any case) of an HTTP
-// header text. The first line (the status line) is never examined; the
-// value is the run of printable characters after the colon and blanks, so
-// parameters belong to it and such a value matches no row. The first line
-// whose value is in the MIME-type table decides; else 0.
+// header text. The first line (the status line) is never examined. The
+// value is the run of printable characters after the colon and blanks; its
+// parameters (from the first ";") and the blanks around its type are
+// dropped and the type is matched in any case, so "text/html;
+// charset=utf-8" gives text/html's kind. The first line whose type is in
+// the MIME-type table decides; a line with an empty value ends the search
+// with 0; else 0.
 LONG ContentKindFromHeaders(std::string_view headers);

@@ -85,5 +85,16 @@ LRESULT CCoolBar::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     if (header != nullptr && header->code == RBN_HEIGHTCHANGE) OnHeightChange();
     return 0;
   }
+  // The bands' children go where the rebar goes.
+  if (message == WM_MOVE || message == WM_SIZE) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    for (int i = 0; i < rebar_.GetBandCount(); ++i) {
+      const REBARBANDINFO& band = rebar_.band(i);
+      if (band.hwndChild != 0) {
+        MoveWindow(band.hwndChild, r.left, r.top, band.cx, band.cyMinChild, FALSE);
+      }
+    }
+  }
   return DefWindowProc(hwnd, message, wparam, lparam);
 }

@@ -1,9 +1,14 @@
-// CCoolToolBar: a tool bar meant to sit in a rebar band. The tool bar is a
-// model of buttons and sizes: its button bitmap, image and button size,
-// buttons (commands; 0 is a separator) with their hidden state, and the
-// horizontal width that layout gives it.
+// CCoolToolBar: a tool bar meant to sit in a rebar band. Its buttons are
+// push buttons, child windows of the tool bar whose control id is their
+// command (a separator is a gap and no window); their names, enabled and
+// hidden states are set by the bar's owner. A click on a button is sent on
+// to the frame as that command (WM_COMMAND, lParam the button), unless the
+// button is disabled. The rebar draws the band; the tool bar also keeps
+// its button bitmap, image and button sizes for layout.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "hub/controls/kit_resources.h"
@@ -28,19 +33,32 @@ class CCoolToolBar {
   // A child window of `parent` (a CCoolBar's window when `bar` is given).
   BOOL Create(HWND parent, DWORD style, UINT id, CCoolBar* bar = nullptr);
   void SetBitmap(const lumora::BitmapInfo& bitmap) { bitmap_ = bitmap; }
+  // Replaces the buttons; each command but ID_SEPARATOR gets its button
+  // window, enabled and unnamed. False when a window cannot be made.
   BOOL SetButtons(const UINT* ids, int count);
   void SetSizes(SIZE button, SIZE image);
   void ModifyStyle(DWORD remove, DWORD add) { style_ = (style_ & ~remove) | add; }
   // Hides or shows the button of `command`; false when there is none.
   BOOL HideButton(UINT command, BOOL hide);
   bool IsButtonHidden(UINT command) const;
+  // False when there is no button of `command`.
+  BOOL EnableButton(UINT command, BOOL enable);
+  bool IsButtonEnabled(UINT command) const;
+  // The name a person reads on the button (its tip, for an image button).
+  BOOL SetButtonText(UINT command, const std::string& text);
+  // Each button's enabled state from `enabled(command)`.
+  void UpdateButtons(const std::function<bool(UINT)>& enabled);
+  // The window of `command`'s button, or 0.
+  HWND ButtonWindow(UINT command) const;
+  // The command of the visible button at `point` (screen coordinates), or
+  // 0 when none is there.
+  UINT CommandAt(POINT point) const;
 
   // The width of the visible buttons side by side.
   LONG HorizontalWidth() const;
   // The frame whose commands the buttons' state follows in idle updates:
   // while the tool bar is visible, the rebar's parent when it sits in a
-  // CCoolBar, else its parent; 0 while hidden. (The rebar draws the band;
-  // the tool bar draws nothing of its own.)
+  // CCoolBar, else its parent; 0 while hidden.
   HWND GetUpdateTarget() const;
 
   HWND GetSafeHwnd() const { return m_hWnd; }
@@ -54,7 +72,16 @@ class CCoolToolBar {
   struct Button {
     UINT command;
     bool hidden;
+    HWND window;  // 0 for a separator
   };
+
+  // The rebar's parent when in a CCoolBar, else the parent.
+  HWND Frame() const;
+  LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  // Places the visible buttons side by side from the tool bar's left edge.
+  void LayOutButtons();
+  Button* Find(UINT command);
+  const Button* Find(UINT command) const;
 
   HWND m_hWnd = 0;
   CCoolBar* bar_ = nullptr;

@@ -5,8 +5,10 @@
 // ends the bar too, with what the bar told the indexer stored. And a person's
 // search through the bar in the settings pages, in headless Chromium: the
 // results page reaches the opener as a local-server address, and it lists
-// the documents. A screenshot of the bar's page goes to
-// <build>/artifacts/ for a person to look at.
+// the documents; back on the bar, every button is named (the tool bar's
+// too) and the LM Menu's New Search, in the menu the bar's process shows
+// as a window, empties the query. Screenshots of the bar's page and its
+// menu go to <build>/artifacts/ for a person to look at.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -289,6 +291,7 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
         << browser.Eval("document.body.innerHTML");
     browser.Eval("if(!(" + bar_page + "))location.href=" + bar_link + ".href");
     ASSERT_TRUE(browser.WaitFor(bar_page));
+    const std::string bar_address = browser.Eval("location.href");
 
     // The chooser's face opens its tree of search spaces; the documents'
     // space is picked there.
@@ -335,6 +338,47 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
     EXPECT_NE(body.find("heron notes.txt"), std::string::npos) << body;
     EXPECT_NE(body.find("marsh.txt"), std::string::npos) << body;
     EXPECT_EQ(body.find("other.txt"), std::string::npos) << body;
+
+    // The bar again: every button is named, none "_", the tool bar's among
+    // them. The LM Menu opens the bar menu, as a window of its own in this
+    // view; its New Search empties the query.
+    ASSERT_TRUE(browser.Open(bar_address));
+    ASSERT_TRUE(browser.WaitFor(bar_page));
+    EXPECT_EQ(browser.Eval("String([].slice.call(document.querySelectorAll('button'))"
+                           ".filter(function(b){return b.textContent.trim()==='_'}).length)"),
+              "0");
+    // What the bar hides is not shown: Refine, which this space does not
+    // offer, and the advanced row with its dates.
+    for (unsigned id : {1017u, 1021u, 1035u}) {
+      EXPECT_EQ(browser.Eval("getComputedStyle(document.querySelector('" + ControlSel(id, "") +
+                             "'.trim())).display"),
+                "none")
+          << id;
+    }
+    for (const char* name : {"Find Similar", "Summarize", "Help"}) {
+      EXPECT_EQ(browser.Eval("String(!![].slice.call(document.querySelectorAll("
+                             "'div.toolbar button')).find(function(b){return b.textContent===" +
+                             PipeBrowser::Quote(name) + "}))"),
+                "true")
+          << name;
+    }
+    const std::string query = ControlSel(1013, "input[name=v]");
+    ASSERT_EQ(browser.Act("(function(){var f=document.querySelector('" + query +
+                          "');if(!f)return 'no';f.value='heron';"
+                          "f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
+              "yes");
+    ASSERT_TRUE(browser.WaitFor("document.querySelector('" + query + "').value==='heron'"));
+    ASSERT_EQ(browser.Act(Click(ControlSel(1015, "button"))), "yes");
+    const std::string new_search =
+        "[].slice.call(document.querySelectorAll('section.dialog.remote button'))"
+        ".find(function(b){return b.textContent==='New Search'})";
+    ASSERT_TRUE(browser.WaitFor(new_search)) << browser.Eval("document.body.innerHTML");
+    EXPECT_TRUE(browser.Screenshot(Artifact("view-search-bar-menu.png")));
+    ASSERT_EQ(browser.Act("(function(){var b=" + new_search + ";b.click();return 'yes'})()"),
+              "yes");
+    ASSERT_TRUE(browser.Open(bar_address));
+    EXPECT_TRUE(browser.WaitFor(bar_page + "&&document.querySelector('" + query + "').value===''"))
+        << browser.Eval("document.body.innerHTML");
   }
 
   indexer->Signal(SIGTERM);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -15,6 +16,9 @@
 
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
+#include "index/idx_api.h"
+#include "indexer/APropIdx1.h"
+#include "indexer/APropSheet.h"
 #include "indexer/CIndex.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/tests/run_fixture.h"
@@ -463,6 +467,75 @@ TEST_F(BrindoDlgTest, CompletionSoundIsTheIndexFinishedEventsFile) {
   lumora::testing::SetRegText(HKEY_CURRENT_USER, kIndexFinishedSoundKey, "",
                               "/usr/share/sounds/done.wav");
   EXPECT_EQ(CBrindoDlg::IndexFinishedSound(), "/usr/share/sounds/done.wav");
+}
+
+// A new index folder from the schedule page: the statistics of the old
+// index go, and the dialog shows what it knows of the new one, its size.
+TEST_F(BrindoDlgTest, ANewIndexFolderEmptiesTheDatesAndShowsItsIndexSize) {
+  const std::string folder = lumora::testing::TestRoot() + "/other-index";
+  uint32_t size = 0;
+  {
+    IdxHandle h = nullptr;
+    ASSERT_EQ(IdxOpen(kIdxOpenCreate, folder.c_str(), &h), IDX_OK);
+    const std::string name = "/docs/one.txt";
+    std::vector<uint8_t> handle(4 + name.size() + 1, 0);
+    handle[0] = static_cast<uint8_t>(name.size() + 1);
+    std::copy(name.begin(), name.end(), handle.begin() + 4);
+    ASSERT_EQ(IdxAddDoc(h, 1, handle.data(), static_cast<uint32_t>(handle.size()), 100), IDX_OK);
+    uint32_t n = 0;
+    for (int i = 0; i < 400; ++i) {
+      const std::string word = "word" + std::to_string(i);
+      ASSERT_EQ(IdxAddWord(h, word.c_str(), static_cast<uint32_t>(word.size()), &n), IDX_OK);
+    }
+    ASSERT_EQ(IdxAddDocEnd(h, &n), IDX_OK);
+    ASSERT_EQ(IdxCommit(h), IDX_OK);
+    ASSERT_EQ(IdxClose(h, nullptr), IDX_OK);
+    ASSERT_EQ(IdxGetIndexSize(folder.c_str(), &size), 1);
+  }
+  indexer::IndexStatistics old;
+  old.valid = true;
+  old.created = old.last_finish = indexer::OleDate::Now();
+  old.index_size = 40960;
+  old.documents = 3;
+  old.Save();
+  indexer::IndexStatistics fresh;
+  fresh.index_size = size;
+  ASSERT_NE(fresh.SizeText(), "40");
+
+  // The sheet holds the schedule page, and opens on it.
+  SetRegValue((std::string(kProductRoot) + "\\Property Pages\\Misc").c_str(), "TabOrder",
+              CString("APropIdx1"));
+  indexer::APropSheet::LastActivePage() = 0;
+  std::vector<std::vector<std::string>> shown;
+  CBrindoDlg dlg(QuietOptions());
+  auto look = [&] {
+    std::vector<std::string> texts;
+    for (UINT id : {1117u, 1031u, 1012u, 1011u}) texts.push_back(dlg.GetDlgItemText(id));
+    shown.push_back(texts);
+  };
+  dlg.OnMessage(kProbe, [&](WPARAM, LPARAM) -> LRESULT {
+    look();
+    PostMessage(dlg.hwnd(), kBrindoQuit, kQuitCheck, kQuitCheck);
+    return 0;
+  });
+  lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+    if (&d == &dlg) {
+      look();
+      PostMessage(d.hwnd(), kBrindoShowOptions, 0, 0);
+      PostMessage(d.hwnd(), kProbe, 0, 0);
+      return;
+    }
+    if (auto* sheet = dynamic_cast<indexer::APropSheet*>(&d)) {
+      sheet->schedule_page()->SetDlgItemText(indexer::kIdcIndexFolder, folder);
+      EXPECT_TRUE(sheet->PressOK());
+    }
+  });
+  dlg.DoModal();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0][0], "");
+  EXPECT_EQ(shown[0][2], "40");
+  EXPECT_EQ(shown[1], (std::vector<std::string>{"", "", fresh.SizeText(), ""}));
+  EXPECT_EQ(indexer::GetIndexDirectory(), folder);
 }
 
 // The runs' stop request, as they see it.

@@ -747,23 +747,37 @@ std::string SpaceIndex(LINK_IDENT ident) {
   return link != nullptr ? std::to_string(link->LINKIndex()) : "0";
 }
 
-// HOME for the programs this test starts.
-class ScopedHome {
+// An environment variable for the programs this test starts, restored
+// (or unset again) at the end of the scope.
+class ScopedEnv {
  public:
-  explicit ScopedHome(const std::string& home) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    setenv("HOME", home.c_str(), 1);
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
   }
-  ~ScopedHome() {
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
     if (old_.empty()) {
-      unsetenv("HOME");
+      unsetenv(name_);
     } else {
-      setenv("HOME", old_.c_str(), 1);
+      setenv(name_, old_.c_str(), 1);
     }
   }
 
  private:
+  const char* name_;
   std::string old_;
+};
+
+class ScopedHome : public ScopedEnv {
+ public:
+  explicit ScopedHome(const std::string& home) : ScopedEnv("HOME", home) {}
+};
+
+class ScopedMaildir : public ScopedEnv {
+ public:
+  explicit ScopedMaildir(const std::string& maildir) : ScopedEnv("MAILDIR", maildir) {}
 };
 
 constexpr char kSeparator[] = "From - Tue Jul 14 10:20:30 1998\n";
@@ -800,8 +814,21 @@ class MailProgramTest : public BrindoProgramTest {
     WriteFile(docs_ + "/notes.txt", "plain notes\n");
   }
 
+  // Sets the program up over this home, with `maildir` as $MAILDIR for the
+  // rest of the test, and crawls it once: the crawl's output.
+  std::string SetUpHomeAndCrawl(const std::string& maildir) {
+    maildir_env_.emplace(maildir);
+    home_env_.emplace(home_);
+    SetUpProgram();
+    std::string crawl_output;
+    EXPECT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0) << crawl_output;
+    return crawl_output;
+  }
+
   std::string home_;
   std::string folder_;
+  std::optional<ScopedMaildir> maildir_env_;
+  std::optional<ScopedHome> home_env_;
 };
 
 TEST_F(MailProgramTest, MailIsFoundBesideFilesAndAfterItGrows) {
@@ -985,25 +1012,6 @@ TEST_F(FileSettingsProgramTest, UncheckedFolderAndClearedTypeAreNotFound) {
   }
 }
 
-// $MAILDIR for the programs this test starts.
-class ScopedMaildir {
- public:
-  explicit ScopedMaildir(const std::string& maildir) {
-    if (const char* old = std::getenv("MAILDIR")) old_ = old;
-    setenv("MAILDIR", maildir.c_str(), 1);
-  }
-  ~ScopedMaildir() {
-    if (old_.empty()) {
-      unsetenv("MAILDIR");
-    } else {
-      setenv("MAILDIR", old_.c_str(), 1);
-    }
-  }
-
- private:
-  std::string old_;
-};
-
 std::string MaildirMessage(const std::string& subject, const std::string& body,
                            const std::string& attachment) {
   return "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: " + subject +
@@ -1135,11 +1143,7 @@ TEST_F(MailProgramTest, AHomeGivesEachDocumentOnceAndOnlyThePersonsOwn) {
   const std::string product = home_ + "/lumora";
   WriteFile(product + "/productnotes.txt", "productwordz\n");
   ScopedProductRoot product_root(product);
-  ScopedMaildir env(maildir);
-  ScopedHome home(home_);
-  SetUpProgram();
-  std::string crawl_output;
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  const std::string crawl_output = SetUpHomeAndCrawl(maildir);
 
   // tiva:xx0 restricts to the file agent's documents.
   static const struct {
@@ -1168,6 +1172,74 @@ TEST_F(MailProgramTest, AHomeGivesEachDocumentOnceAndOnlyThePersonsOwn) {
   const std::vector<std::string> names = {"quarry:2,S", "Quarry notes"};
   const std::string page = server.Search("basaltwhisper");
   EXPECT_EQ(Listed(page, names), std::set<std::string>{"Quarry notes"}) << page;
+}
+
+// Mail as a mail program writes it, found by its people: Thunderbird's
+// Inbox and Sent with "From:" the first field after the separator line (an
+// encoded name, the person's own address on what they sent), and a Maildir.
+// A mailbox message is found by a word of each name and address of its
+// sender, recipients and copies; a Maildir message by its people's names,
+// by an address only where it comes without a name. A body word still
+// finds each message once.
+TEST_F(MailProgramTest, MailIsFoundByItsPeople) {
+  docs_ = home_;
+  constexpr char kSeparatorLine[] = "From - Wed Dec 16 09:00:00 2026\n";
+  std::ofstream(folder_ + "/Inbox", std::ios::binary | std::ios::app)
+      << kSeparatorLine
+      << "From: =?utf-8?q?Bj=C3=B6rn_Gr=C3=B6=C3=9Fentrup?= <spwhitton@example.org>\n"
+         "To: Quentin Owner <qowner@home.example>\nSubject: Dune walk\n"
+         "Date: Wed, 16 Dec 2026 09:00:00 +0000\nMIME-Version: 1.0\n"
+         "Content-Type: text/plain; charset=utf-8\n\nsandpiper at low tide\n";
+  WriteFile(folder_ + "/Sent",
+            std::string(kSeparatorLine) +
+                "From: Quentin Owner <qowner@home.example>\n"
+                "To: Marguerite Vollant\n <mvollant@example.net>\n"
+                "Cc: Ilse Brandvik <ibrandvik@example.com>\nSubject: Re: Dune walk\n"
+                "Date: Wed, 16 Dec 2026 10:00:00 +0000\n\nestuarine reply\n");
+  const std::string maildir = home_ + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  WriteFile(maildir + "/cur/fell:2,S",
+            "From: Talvikki Nurmela <tnurmela@example.fi>\nTo: qowner@home.example\n"
+            "Subject: Fell notes\nDate: Wed, 16 Dec 2026 11:00:00 +0000\n\nlichenous slope\n");
+  WriteFile(maildir + "/cur/bare:2,S",
+            "From: plainaddr@example.com\nTo: qowner@home.example\nSubject: Bare sender\n"
+            "Date: Wed, 16 Dec 2026 12:00:00 +0000\n\nshingleback\n");
+  const std::string crawl_output = SetUpHomeAndCrawl(maildir);
+
+  static const struct {
+    const char* word;  // Windows-1252
+    int found;
+  } kWords[] = {
+      {"Bj\xF6rn", 1},
+      {"Gr\xF6\xDF\x65ntrup", 1},
+      {"spwhitton", 1},
+      {"sandpiper", 1},
+      // The Inbox message is to the person and the Sent one theirs; the
+      // Maildir messages name them by address only.
+      {"qowner", 4},
+      {"Quentin", 2},
+      {"Vollant", 1},
+      {"mvollant", 1},
+      {"Brandvik", 1},
+      {"ibrandvik", 1},
+      {"estuarine", 1},
+      {"Talvikki", 1},
+      {"Nurmela", 1},
+      {"tnurmela", 0},
+      {"lichenous", 1},
+      {"plainaddr", 1},
+      {"shingleback", 1},
+  };
+  for (const auto& w : kWords) {
+    SCOPED_TRACE(w.word);
+    EXPECT_EQ(Matches(IndexDir(), w.word), w.found) << crawl_output;
+  }
+  // The browser sends the name in the pages' code page.
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  const std::vector<std::string> subjects = {"Dune walk", "Re: Dune walk", "Fell notes"};
+  const std::string page = server.Search("Gr%F6%DFentrup");
+  EXPECT_EQ(Listed(page, subjects), std::set<std::string>{"Dune walk"}) << page;
 }
 
 }  // namespace

@@ -102,6 +102,12 @@ TEST(BrindoSetupTest, MailStoresOfEachKindOfHome) {
        "",
        ""},
       {"--mail=FOLDER", "", {"../mbox"}, MailChoice::kFolder, "/mbox", ""},
+      {"--mail=a Maildir leaves the profile's mail found",
+       two_profiles,
+       {".thunderbird/abc.default-release/Mail", "../mbox/cur", "../mbox/new", "../mbox/tmp"},
+       MailChoice::kFolder,
+       "/home/.thunderbird/abc.default-release/Mail",
+       ""},
       {"--no-mail",
        two_profiles,
        {".thunderbird/abc.default-release/Mail"},
@@ -181,18 +187,34 @@ TEST(BrindoSetupTest, MaildirStoreOfEachKindOfHome) {
     MailChoice::Kind kind;
     std::string folder;    // --mail=FOLDER below the root
     std::string expected;  // the store's Path below the root; "" none
+    bool mailboxes;        // the mail-file agent reads the folder
   } kCases[] = {
-      {"MAILDIR", {"/home/Maildir", "/env"}, "/env", MailChoice::kFind, "", "/env"},
-      {"~/Maildir only", {"/home/Maildir"}, "", MailChoice::kFind, "", "/home/Maildir"},
-      {"MAILDIR not a Maildir", {"/home/Maildir"}, "/nowhere", MailChoice::kFind, "", ""},
-      {"neither", {}, "", MailChoice::kFind, "", ""},
+      {"MAILDIR", {"/home/Maildir", "/env"}, "/env", MailChoice::kFind, "", "/env", false},
+      {"~/Maildir only", {"/home/Maildir"}, "", MailChoice::kFind, "", "/home/Maildir", false},
+      {"MAILDIR not a Maildir", {"/home/Maildir"}, "/nowhere", MailChoice::kFind, "", "", false},
+      {"neither", {}, "", MailChoice::kFind, "", "", false},
       {"--mail=FOLDER",
        {"/home/Maildir", "/chosen"},
        "",
        MailChoice::kFolder,
        "/chosen",
-       "/chosen"},
-      {"--no-mail", {"/home/Maildir"}, "", MailChoice::kNone, "", ""},
+       "/chosen",
+       false},
+      {"--mail=a mailbox folder leaves ~/Maildir found",
+       {"/home/Maildir"},
+       "",
+       MailChoice::kFolder,
+       "/home",
+       "/home/Maildir",
+       true},
+      {"--mail=a mailbox folder leaves MAILDIR found",
+       {"/env"},
+       "/env",
+       MailChoice::kFolder,
+       "/home",
+       "/env",
+       true},
+      {"--no-mail", {"/home/Maildir"}, "", MailChoice::kNone, "", "", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -223,7 +245,7 @@ TEST(BrindoSetupTest, MaildirStoreOfEachKindOfHome) {
       EXPECT_EQ(UserText(store, "DisplayName"), "Mail");
     }
     // A Maildir named by --mail is the message store's, not a mailbox folder.
-    EXPECT_EQ(Number(Agent("MHNetscape"), "Enable"), 0u);
+    EXPECT_EQ(Number(Agent("MHNetscape"), "Enable"), c.mailboxes ? 1u : 0u);
   }
 }
 

@@ -187,6 +187,43 @@ class HomeEnv {
   std::string old_;
 };
 
+// The resident indexer of the set-up install, and headless Chromium on the
+// desktop page of its window view.
+class ServedView {
+ public:
+  ServedView()
+      : server_({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt"),
+        browser_(lumora::testing::TestRoot() + "/chromium") {}
+
+  // Success once the desktop page shows the tray icon.
+  ::testing::AssertionResult Open() {
+    const std::string port = server_.started() ? WaitForPorts(server_).settings : "";
+    if (port.empty() || !browser_.Open("http://127.0.0.1:" + port + "/") ||
+        !browser_.WaitFor("document.querySelector('li.icon button.tray-menu')")) {
+      return ::testing::AssertionFailure() << server_.Output();
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // Waits until the browser shows the window titled `title`.
+  bool OnWindow(const std::string& title) {
+    return browser_.WaitFor("document.title===" + PipeBrowser::Quote(title + " - Lumora windows"));
+  }
+  Program& server() { return server_; }
+  PipeBrowser& browser() { return browser_; }
+
+ private:
+  Program server_;
+  PipeBrowser browser_;
+};
+
+// Script that clicks the options sheet's tab `title`; "yes" when there was
+// one.
+std::string ClickTab(const std::string& title) {
+  return "(function(){var b=[].slice.call(document.querySelectorAll('button.tab')).find("
+         "function(b){return b.textContent===" +
+         PipeBrowser::Quote(title) + "});if(!b)return 'no';b.click();return 'yes'})()";
+}
+
 TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderForTheNextCrawl) {
   ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
       << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
@@ -393,15 +430,9 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
   WriteFile(docs + "/keep/alpha.txt", "osprealine\n");
   SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 13) % 20000));
   if (HasFatalFailure()) return;
-
-  Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
-  ASSERT_TRUE(server.started());
-  const std::string port = WaitForPorts(server).settings;
-  ASSERT_FALSE(port.empty()) << server.Output();
-  PipeBrowser browser(lumora::testing::TestRoot() + "/chromium");
-  ASSERT_TRUE(browser.Open("http://127.0.0.1:" + port + "/"));
-  ASSERT_TRUE(browser.WaitFor("document.querySelector('li.icon button.tray-menu')"))
-      << server.Output();
+  ServedView view;
+  ASSERT_TRUE(view.Open());
+  PipeBrowser& browser = view.browser();
 
   // Each page is opened by its steps: a script that acts, then what is
   // true once the page shows what the act opened.
@@ -418,10 +449,7 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
         {Click("section.menu li[data-item=\"32776\"] button"), OnSheetPage("Schedule")}},
        nullptr},
       {"the options sheet's Documents and Mail page",
-       {{"(function(){var b=[].slice.call(document.querySelectorAll('button.tab')).find("
-         "function(b){return b.textContent==='Documents and Mail'});if(!b)return 'no';b.click();"
-         "return 'yes'})()",
-         LineMark(3045, home) + "!==''"}},
+       {{ClickTab("Documents and Mail"), LineMark(3045, home) + "!==''"}},
        nullptr},
       {"the indexer's main window",
        {{Click("section.dialog > div.control[data-id=\"2\"] button"), kOnDesktop},
@@ -439,8 +467,213 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
     if (page.shot != nullptr) Screenshots(browser, page.shot);
     lumora::testing::ExpectEveryControlReachedByTab(browser);
   }
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.Wait(60000), 0) << server.Output();
+  view.server().Signal(SIGTERM);
+  EXPECT_EQ(view.server().Wait(60000), 0) << view.server().Output();
+}
+
+// Script giving "id:kind" of each control of `ids` on the page, "-" for
+// one that is not there, joined by spaces.
+std::string KindsOf(const std::vector<unsigned>& ids) {
+  std::string list;
+  for (unsigned id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  return "[" + list +
+         "].map(function(i){var c=document.querySelector('div.control[data-id=\"'+i+'\"]');"
+         "return i+':'+(c?c.dataset.kind:'-')}).join(' ')";
+}
+std::string Kinds(const std::vector<unsigned>& ids, const char* kind) {
+  std::string out;
+  for (unsigned id : ids) out += (out.empty() ? "" : " ") + std::to_string(id) + ":" + kind;
+  return out;
+}
+
+// Script: the push buttons of the page that show no text.
+constexpr char kEmptyButtons[] =
+    "[].filter.call(document.querySelectorAll('div.control[data-kind=button] button'),"
+    "function(b){return b.textContent.trim()===''}).length+''";
+
+// Script giving "id=label" of each value the page shows, in page order,
+// joined by "|": the control's id and the text of the label naming it.
+constexpr char kNamedValues[] =
+    "[].filter.call(document.querySelectorAll('output.value'),function(o){"
+    "return o.getClientRects().length>0}).map(function(o){"
+    "return o.closest('div.control').dataset.id+'='+(o.labels.length?o.labels[0].textContent:'')"
+    "}).join('|')";
+
+// The options sheet's five pages and the File Types dialog as a person
+// meets them: every control the dialogs give as a radio button, check box
+// or group box is drawn as one, no button is blank, and Tab reaches every
+// control named by its label. Each is saved as screenshots.
+TEST(BrindoViewTest, OptionsPagesAndTheFileTypesDialogDrawEachControlAsItsKind) {
+  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+  const std::string docs = home + "/docs";
+  HomeEnv env(home);
+  WriteFile(docs + "/keep/alpha.txt", "osprealine\n");
+  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 23) % 20000));
+  if (HasFatalFailure()) return;
+  ServedView view;
+  ASSERT_TRUE(view.Open());
+  PipeBrowser& browser = view.browser();
+  ASSERT_EQ(browser.Act(Click("li.icon button.tray-menu")), "yes");
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('section.menu')"));
+  ASSERT_EQ(browser.Act(Click("section.menu li[data-item=\"32776\"] button")), "yes");
+  ASSERT_TRUE(browser.WaitFor(OnSheetPage("Schedule"))) << browser.Eval("location.href");
+
+  const struct Page {
+    const char* tab;
+    std::vector<unsigned> radios, checks, groups;
+    unsigned shown;  // a control the page shows once it is up
+    const char* shot;
+  } pages[] = {
+      {"Schedule",
+       {1067, 1068, 1069, 1070, 1071, 1072},
+       {1103, 1104},
+       {1101, 1102, 1105, 1121},
+       1067,
+       "view-options-schedule-page"},
+      {"Documents and Mail", {}, {}, {}, 3045, "view-options-documents-page"},
+      {"Connection", {1027, 1004, 1006}, {}, {1007, 1012}, 1027, "view-options-connection"},
+      {"Configure",
+       {1056, 1057},
+       {1053, 1033, 1034, 1035, 1038},
+       {1031, 1030, 1032},
+       1038,
+       "view-options-configure-page"},
+      {"Trovix",
+       {1013, 1010, 1011, 1012, 1008, 1007, 1017, 1016, 1019, 1018, 1014, 1015, 1026, 1027},
+       {1006, 1028},
+       {1001, 1003, 1004, 1005, 1002, 1025, 1029},
+       1028,
+       "view-options-trovix"},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.tab);
+    ASSERT_EQ(browser.Act(ClickTab(page.tab)), "yes");
+    ASSERT_TRUE(browser.WaitFor(OnSheetPage(page.tab) +
+                                "&&document.querySelector('div.control[data-id=\"" +
+                                std::to_string(page.shown) + "\"]')"))
+        << browser.Eval("document.body.innerHTML");
+    if (std::string(page.tab) == "Documents and Mail") {
+      ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << view.server().Output();
+    }
+    for (const auto& [ids, kind] :
+         {std::pair{page.radios, "radio"}, {page.checks, "check box"}, {page.groups, "group"}}) {
+      EXPECT_TRUE(browser.WaitFor(KindsOf(ids) + "===" + PipeBrowser::Quote(Kinds(ids, kind))))
+          << browser.Eval(KindsOf(ids));
+    }
+    EXPECT_EQ(browser.Eval(kEmptyButtons), "0") << browser.Eval("document.body.innerHTML");
+    Screenshots(browser, page.shot);
+    // Tab reaches every control in reading order, each named by its label.
+    const std::vector<lumora::testing::TabStop> stops = lumora::testing::ExpectedTabStops(browser);
+    for (const lumora::testing::TabStop& stop : stops) EXPECT_NE(stop.name, "") << stop.where;
+    EXPECT_EQ(lumora::testing::TabThrough(browser, stops.size()), stops);
+  }
+
+  // File Types, from the documents page: titled, its list named by its
+  // text, its box a check box.
+  ASSERT_EQ(browser.Act(ClickTab("Documents and Mail")), "yes");
+  ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << view.server().Output();
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"3017\"] button")), "yes");
+  ASSERT_TRUE(view.OnWindow("File Types")) << browser.Eval("document.title");
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('div.control[data-id=\"3019\"] li')"))
+      << browser.Eval("document.body.innerHTML");
+  EXPECT_EQ(browser.Eval(KindsOf({3035, 1000, 3019})), "3035:group 1000:check box 3019:check list");
+  EXPECT_EQ(browser.Eval("document.querySelector('div.control[data-id=\"3019\"] ul')"
+                         ".getAttribute('aria-label')"),
+            "Select the file types to index by clicking the adjacent check box.");
+  EXPECT_EQ(browser.Eval(kEmptyButtons), "0");
+  Screenshots(browser, "view-file-types");
+  lumora::testing::ExpectEveryControlReachedByTab(browser);
+
+  // New Type: titled, the typing goes to the extension's field.
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"3032\"] button")), "yes");
+  ASSERT_TRUE(view.OnWindow("Add New File Type to Index")) << browser.Eval("document.title");
+  // The field is where the page puts the focus, named by its label.
+  EXPECT_EQ(browser.Eval("(function(){var i=document.querySelector('[autofocus]');"
+                         "return i.closest('div.control').dataset.id+'='+i.labels[0].textContent"
+                         "})()"),
+            "3040=Enter extension :")
+      << browser.Eval("document.body.innerHTML");
+  Screenshots(browser, "view-new-file-type");
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"2\"] button")), "yes");
+  ASSERT_TRUE(view.OnWindow("File Types")) << browser.Eval("document.title");
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"3018\"] button")), "yes");
+  ASSERT_TRUE(browser.WaitFor(OnSheetPage("Documents and Mail"))) << browser.Eval("document.title");
+  ASSERT_EQ(browser.Act(Click("section.dialog > div.control[data-id=\"2\"] button")), "yes");
+  ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << view.server().Output();
+  view.server().Signal(SIGTERM);
+  EXPECT_EQ(view.server().Wait(60000), 0) << view.server().Output();
+}
+
+// Index Management names every value by its label. An update after a
+// folder was excluded shows, while it runs, how many documents it has
+// checked, though it adds none.
+TEST(BrindoViewTest, IndexManagementNamesItsValuesAndAnUpdateShowsItsCountWhileItRuns) {
+  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+  const std::string docs = home + "/docs";
+  HomeEnv env(home);
+  for (int i = 0; i < 12; ++i)
+    WriteFile(docs + "/keep/note" + std::to_string(i) + ".txt", "fenrowan\n");
+  WriteFile(docs + "/skip/gone.txt", "marrowvale\n");
+  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 29) % 20000));
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  ASSERT_EQ(Matches("marrowvale"), 1);
+  // The documents page's OK as it stores an excluded folder.
+  const std::string root_key = file_agent::kFileAgentKey + "\\Roots\\r1";
+  SetRegValue(root_key.c_str(), "Partial", 1u);
+  SetRegValue((root_key + "\\Exclude").c_str(), "0", CString(docs + "/skip"));
+  // The default speed: a pause after every document, long enough to watch.
+  ASSERT_EQ(indexer::GetUpdateSpeed(), 33u);
+  ServedView view;
+  ASSERT_TRUE(view.Open());
+  PipeBrowser& browser = view.browser();
+  ASSERT_EQ(browser.Act(Click("li.icon button.tray-menu")), "yes");
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('section.menu')"));
+  ASSERT_EQ(browser.Act(Click("section.menu li[data-item=\"32771\"] button")), "yes");
+  ASSERT_TRUE(view.OnWindow("Lumora Trovix Indexer")) << browser.Eval("document.title");
+
+  // Idle: the statistics and the next index, each value by its label.
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('output.value')"))
+      << browser.Eval("document.body.innerHTML");
+  EXPECT_EQ(browser.Eval(kNamedValues),
+            "1117=Index created:|1031=Last update completed:|1012=Index size (KB):|"
+            "1011=Number of objects:|1013=Next scheduled index:");
+  EXPECT_EQ(browser.Eval("document.querySelector('div.control[data-id=\"1011\"] output')"
+                         ".textContent"),
+            "13");
+  Screenshots(browser, "view-index-management");
+  lumora::testing::ExpectEveryControlReachedByTab(browser);
+
+  // Advanced, then Update.
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1008\"] button")), "yes");
+  ASSERT_TRUE(view.OnWindow("Advanced indexing")) << browser.Eval("document.title");
+  ASSERT_EQ(browser.Act(Click("div.control[data-id=\"3\"] button")), "yes");
+  ASSERT_TRUE(view.OnWindow("Lumora Trovix Indexer")) << browser.Eval("document.title");
+  const std::string checked =
+      "(function(){var o=document.querySelector('div.control[data-id=\"1064\"] output');"
+      "return o?Number(o.textContent):0})()";
+  ASSERT_TRUE(browser.WaitFor(checked + ">0")) << browser.Eval("document.body.innerHTML");
+  const std::string running =
+      "document.querySelector('div.control[data-id=\"1008\"] button').textContent==="
+      "'Stop Indexing'";
+  EXPECT_EQ(browser.Eval("(" + running + ")+''"), "true");
+  EXPECT_EQ(browser.Eval(kNamedValues),
+            "1117=Index created:|1031=Last update completed:|1012=Index size (KB):|"
+            "1011=Number of objects:|1038=Indexing started:|1042=New words:|"
+            "1015=Items being added:|1064=Documents checked:|1029=Currently indexing:");
+  Screenshots(browser, "view-index-management-update");
+  // It goes on counting until it ends, as a person would see.
+  const std::string first = browser.Eval(checked + "+''");
+  ASSERT_TRUE(browser.WaitFor("!(" + running + ")||" + checked + ">" + first));
+  ASSERT_TRUE(browser.WaitFor("!(" + running + ")")) << browser.Eval("document.body.innerHTML");
+  view.server().Signal(SIGTERM);
+  EXPECT_EQ(view.server().Wait(60000), 0) << view.server().Output();
+  EXPECT_EQ(Matches("marrowvale"), 0);
+  EXPECT_EQ(Matches("fenrowan"), 12);
 }
 
 // The tray's window through the view: its system menu's About item opens

@@ -34,6 +34,7 @@
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/person.h"
 #include "platform/property_sheet.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
@@ -144,7 +145,10 @@ void ShowMailMessage(std::vector<std::string>* unmarked) {
     Sweep(d.hwnd(), unmarked);
     d.EndDialog(IDCANCEL);
   });
+  // The dialog shows only to a person; with none the mail program gets it.
+  lumora::SetPersonWatching(true);
   EXPECT_EQ(v->RunObject(handle), 0);
+  lumora::SetPersonWatching(false);
   EXPECT_TRUE(shown);
 }
 

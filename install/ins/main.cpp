@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "install/ins/AStaticInstallDlg.h"
+#include "platform/paths.h"
 
 int main(int argc, char** argv) {
+  lumora::AdoptInstallRoot(argv);
   bool install_mode = false;
   for (int i = 1; i < argc; ++i)
     install_mode = install_mode || strstr(argv[i], "-install") != nullptr;

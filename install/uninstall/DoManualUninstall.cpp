@@ -11,7 +11,9 @@
 // the copies of mail messages and attachments shown to the person
 // ("mail-view" of the runtime folder) and the runtime folder's data files
 // (the dispatcher's port, the clipboard's text, the converters' process
-// list). The data folder's folders go when the removals left them empty.
+// list). The data folder's folders go when the removals left them empty,
+// and so do the folders outside the root that the product noted as made
+// (platform/made_folders.h).
 #include "install/uninstall/unsetlib.h"
 
 #include <exception>
@@ -19,6 +21,7 @@
 
 #include "install/uninstall/uninstall_places.h"
 #include "platform/desktop_entries.h"
+#include "platform/made_folders.h"
 #include "platform/paths.h"
 #include "platform/shared_library.h"
 #include "platform/tempfile.h"
@@ -113,6 +116,7 @@ extern "C" void DoManualUninstall() {
     RemoveIndex(app);
     RemoveRuntimeFiles();
     RemoveEmptyDataFolders(base);
+    lumora::RemoveMadeFolders();
   } catch (const std::exception&) {
     // Nothing is reported: what could not be removed stays.
   }

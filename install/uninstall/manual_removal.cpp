@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/tree_remove.h"
+#include "startup/startup/AReboot.h"
 
 namespace {
 
@@ -25,6 +26,17 @@ constexpr const char* kMachineKeys[] = {
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumora Search",
 };
 constexpr char kShellExtensionClass[] = "CLSID\\{07830D31-A95E-11cf-A12A-AA000400F8ED}";
+// The request-file type that the start-up program registers.
+constexpr const char* kClassKeys[] = {
+    kShellExtensionClass,
+    ".trovix",
+    "Trovix_auto_file",
+    "MIME\\Database\\Content Type\\application/x-trovix",
+};
+constexpr char kRequestType[] = "application/x-trovix";
+constexpr char kTrustedKey[] =
+    "Software\\Netscape\\Netscape Navigator\\User Trusted External Applications";
+constexpr char kViewersKey[] = "Software\\Netscape\\Netscape Navigator\\Viewers";
 
 void RemoveProgramFiles(const std::string& app) {
   if (app.empty()) return;
@@ -41,6 +53,38 @@ void RemoveProgramFiles(const std::string& app) {
   files.push_back(lumora::kKitManifestName);
   lumora::RemoveListedFiles(app, files);
   lumora::RemoveFolderIfEmpty(app);
+}
+
+// Deletes the value `name` of `hive`\`key` (when there).
+void DeleteValue(HKEY hive, const char* key, const std::string& name) {
+  HKEY h = nullptr;
+  if (RegOpenKeyEx(hive, key, 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return;
+  RegDeleteValue(h, name.c_str());
+  RegCloseKey(h);
+}
+
+// The browser values that name the launcher: its trusted-program entry and
+// the viewer of the request type.
+void RemoveBrowserValues(const std::string& app) {
+  if (!app.empty()) DeleteValue(HKEY_CURRENT_USER, kTrustedKey, app + "/TIV_RUN");
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kViewersKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  std::vector<std::string> ours;
+  char name[256];
+  char data[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD name_size = sizeof name, type = 0, size = sizeof data - 1;
+    const LONG rc = RegEnumValue(key, i, name, &name_size, nullptr, &type,
+                                 reinterpret_cast<BYTE*>(data), &size);
+    if (rc == ERROR_MORE_DATA) continue;
+    if (rc != ERROR_SUCCESS) break;
+    data[size] = '\0';
+    if (type == REG_SZ && std::string(data) == kRequestType) ours.emplace_back(name, name_size);
+  }
+  for (const std::string& name : ours) RegDeleteValue(key, name.c_str());
+  RegCloseKey(key);
 }
 
 // The message store's profiles, written by setup for the mail store it
@@ -72,26 +116,41 @@ bool NoValuesBelow(HKEY key) {
 // The settings store is the product's own file: once the product's keys are
 // gone and no value of another program's is left in it (the keys the
 // product's reads made stay empty), it goes with its journal files.
-void RemoveEmptySettingsStore() {
+// True when it went.
+bool RemoveEmptySettingsStore() {
   for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) {
-    if (!NoValuesBelow(hive)) return;
+    if (!NoValuesBelow(hive)) return false;
   }
   const std::string store = lumora::SettingsPath();
   const std::string folder = lumora::FolderOf(store);
   const std::string name = store.substr(store.rfind('/') + 1);
   lumora::RemoveListedFiles(folder, {name, name + "-wal", name + "-shm"});
+  return lumora::StatPath(store) == lumora::PathKind::kMissing;
+}
+
+// With the store gone nothing of the product is left to serve: the runtime
+// folder it kept inside the root goes, and then the root when empty.
+void RemoveRootLeftovers() {
+  const std::string root = lumora::RootDir();
+  lumora::RemoveTree(root + "/run");
+  lumora::RemoveFolderIfEmpty(root);
 }
 
 }  // namespace
 
 void RemoveProductManually() {
-  RemoveProgramFiles(ProductString("", "AppPath"));
+  const std::string app = ProductString("", "AppPath");
+  RemoveProgramFiles(app);
   RegTransaction([] {
     const LONG rc = RegDeleteTree(HKEY_LOCAL_MACHINE, kProductRootKey);
     return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
   });
   for (const char* key : kMachineKeys) RegDeleteTree(HKEY_LOCAL_MACHINE, key);
-  RegDeleteTree(HKEY_CLASSES_ROOT, kShellExtensionClass);
+  for (const char* key : kClassKeys) RegDeleteTree(HKEY_CLASSES_ROOT, key);
   RegDeleteTree(HKEY_CURRENT_USER, kMailProfilesKey);
-  RemoveEmptySettingsStore();
+  for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    DeleteValue(hive, kRunOnceKey, kRunOnceValue);
+  }
+  RemoveBrowserValues(app);
+  if (RemoveEmptySettingsStore()) RemoveRootLeftovers();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/made_folders.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
@@ -111,17 +112,26 @@ TEST_F(DesktopEntriesFolders, FileTypeIsWrittenKnownAndRemoved) {
 
   const std::string out = root_ + "/out.txt";
   const ToolRun valid = RunTool({"desktop-file-validate", entry}, out);
-  if (valid.installed) EXPECT_EQ(valid.exit_code, 0) << ReadAll(out);
+  if (valid.installed) {
+    EXPECT_EQ(valid.exit_code, 0) << ReadAll(out);
+  }
   const std::string request = root_ + "/ask.lumtest";
   std::ofstream(request) << "query";
   const ToolRun filetype = RunTool({"xdg-mime", "query", "filetype", request}, out);
-  if (filetype.installed) EXPECT_EQ(filetype.output, type.mime_type);
+  if (filetype.installed) {
+    EXPECT_EQ(filetype.output, type.mime_type);
+  }
   const ToolRun app = RunTool({"xdg-mime", "query", "default", type.mime_type}, out);
-  if (app.installed) EXPECT_EQ(app.output, "lumora-test.desktop");
+  if (app.installed) {
+    EXPECT_EQ(app.output, "lumora-test.desktop");
+  }
 
   EXPECT_TRUE(RemoveDesktopFileType(type.id));
   EXPECT_EQ(StatPath(package), PathKind::kMissing);
   EXPECT_EQ(StatPath(entry), PathKind::kMissing);
+  // The folders made for the type, and the databases generated in them, go.
+  RemoveMadeFolders();
+  EXPECT_EQ(StatPath(root_ + "/data"), PathKind::kMissing);
 }
 
 TEST_F(DesktopEntriesFolders, AutostartEntryIsWrittenAndRemoved) {
@@ -130,11 +140,15 @@ TEST_F(DesktopEntriesFolders, AutostartEntryIsWrittenAndRemoved) {
   const std::string text = ReadAll(entry);
   EXPECT_NE(text.find("\nExec=/opt/a/TIV_STARTUP\n"), std::string::npos);
   const ToolRun valid = RunTool({"desktop-file-validate", entry}, root_ + "/out.txt");
-  if (valid.installed) EXPECT_EQ(valid.exit_code, 0) << ReadAll(root_ + "/out.txt");
+  if (valid.installed) {
+    EXPECT_EQ(valid.exit_code, 0) << ReadAll(root_ + "/out.txt");
+  }
   EXPECT_FALSE(WriteAutostartEntry("../x.desktop", "Lumora Test", {"/a"}));
   EXPECT_FALSE(WriteAutostartEntry("x.desktop", "two\nlines", {"/a"}));
   EXPECT_TRUE(RemoveAutostartEntry("lumora-test.desktop"));
   EXPECT_EQ(StatPath(entry), PathKind::kMissing);
+  RemoveMadeFolders();
+  EXPECT_EQ(StatPath(root_ + "/config"), PathKind::kMissing);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/test_root.h"
@@ -65,26 +67,72 @@ TEST(DirWalk, LiesWithinResolvesThePathFirst) {
   static const struct {
     const char* path;  // below the test root
     bool within;
+    bool opens;  // by OpenFileWithin: within, and a regular file
   } kCases[] = {
-      {"/root", true},
-      {"/root/sub/in.txt", true},
-      {"/root/file-in", true},
-      {"/root/sub/../sub/in.txt", true},
-      {"/root/out-link", false},
-      {"/root/out-link/secret.txt", false},
-      {"/root/file-out", false},
-      {"/root/sub/../../out/secret.txt", false},
-      {"/root/dangling", false},
-      {"/root/missing.txt", false},
-      {"/rootless", false},  // a name that begins with the root's is not below it
-      {"/out/secret.txt", false},
+      {"/root", true, false},
+      {"/root/sub/in.txt", true, true},
+      {"/root/file-in", true, true},
+      {"/root/sub/../sub/in.txt", true, true},
+      {"/root/out-link", false, false},
+      {"/root/out-link/secret.txt", false, false},
+      {"/root/file-out", false, false},
+      {"/root/sub/../../out/secret.txt", false, false},
+      {"/root/dangling", false, false},
+      {"/root/missing.txt", false, false},
+      {"/rootless", false, false},  // a name that begins with the root's is not below it
+      {"/out/secret.txt", false, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(LiesWithin(base + c.path, roots), c.within);
+    EXPECT_EQ(OpenFileWithin(base + c.path, roots).valid(), c.opens);
   }
   EXPECT_TRUE(LiesWithin(base + "/out/secret.txt", {"/"}));
   EXPECT_FALSE(LiesWithin(root + "/sub/in.txt", {}));
+}
+
+// A name swapped back and forth between a file and a link to a file
+// outside, while it is opened: what is opened is always the file inside.
+TEST(DirWalk, OpenFileWithinNeverOpensASwappedInLinksFile) {
+  const std::string base = RealPath(testing::TestRoot());
+  const std::string root = base + "/root";
+  ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+  std::ofstream(root + "/inside.txt") << "inside";
+  std::ofstream(base + "/outside.txt") << "outside";
+  ASSERT_EQ(symlink((base + "/outside.txt").c_str(), (root + "/out-link").c_str()), 0);
+  ASSERT_EQ(link((root + "/inside.txt").c_str(), (root + "/file").c_str()), 0);
+  ASSERT_EQ(link((root + "/inside.txt").c_str(), (root + "/file-copy").c_str()), 0);
+  const std::string name = root + "/file";
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    // Each rename puts a file or the link in place in one step.
+    const std::string link_copy = root + "/link-copy";
+    while (!stop) {
+      symlink((base + "/outside.txt").c_str(), link_copy.c_str());
+      rename(link_copy.c_str(), name.c_str());
+      link((root + "/inside.txt").c_str(), (root + "/file-copy").c_str());
+      rename((root + "/file-copy").c_str(), name.c_str());
+    }
+  });
+  int opened = 0;
+  for (int i = 0; i < 10000; ++i) {
+    UniqueFd fd = OpenFileWithin(name, {root});
+    if (!fd) continue;
+    ++opened;
+    char buf[16] = {};
+    ASSERT_EQ(ReadFull(fd.get(), buf, sizeof buf), 6);
+    ASSERT_EQ(std::string(buf, 6), "inside");
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(opened, 0);
+  errno = 0;
+  EXPECT_FALSE(OpenFileWithin(root + "/out-link", {root}));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(OpenFileWithin(root, {root}));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(OpenFileWithin(root + "/missing", {root}));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 // A root's folder is its path resolved; the computer's own name stands for

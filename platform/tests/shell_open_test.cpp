@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,6 +79,53 @@ TEST(ShellOpen, ReplacedOpenerRecordsAndIsRestored) {
   EXPECT_FALSE(lumora::ShellOpen("http://b.example/"));
   EXPECT_EQ(seen, "http://b.example/");
   EXPECT_TRUE(lumora::SetShellOpener(nullptr));
+}
+
+// Opening a file waits for the opener's verdict: a failure means no
+// program took the file; success, or an opener still at work (running the
+// program itself), means it is open.
+TEST(ShellOpen, OpeningAFileTellsWhenNoProgramTookIt) {
+  const std::string bin = lumora::testing::TestRoot() + "/shellbin";
+  mkdir(bin.c_str(), 0755);
+  const std::string old_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", bin.c_str(), 1);
+  // The opener at work runs until the test lets it end, and says so.
+  const std::string done = lumora::testing::TestRoot() + "/opener-done";
+  const std::string ended = lumora::testing::TestRoot() + "/opener-ended";
+  const std::string at_work =
+      "while [ ! -e '" + done + "' ]; do /bin/sleep 0.05; done; : > '" + ended + "'";
+  const struct {
+    std::string opener;  // the script's body; "": no opener at all
+    const char* path;
+    uint32_t verdict_ms;
+    lumora::OpenOutcome outcome;
+  } kCases[] = {
+      {"exit 0", "/x/a.pdf", 60000, lumora::OpenOutcome::kOpened},
+      {"exit 3", "/x/a.pdf", 60000, lumora::OpenOutcome::kNoProgram},
+      {"exit 4", "/x/a.pdf", 60000, lumora::OpenOutcome::kNoProgram},
+      {at_work, "/x/a.pdf", 100, lumora::OpenOutcome::kOpened},
+      {"exit 0", "-x.pdf", 60000, lumora::OpenOutcome::kNotStarted},
+      {"", "/x/a.pdf", 60000, lumora::OpenOutcome::kNotStarted},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.opener);
+    remove((bin + "/xdg-open").c_str());
+    if (!c.opener.empty()) {
+      std::ofstream(bin + "/.xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
+      chmod((bin + "/.xdg-open").c_str(), 0755);
+      rename((bin + "/.xdg-open").c_str(), (bin + "/xdg-open").c_str());
+    }
+    EXPECT_EQ(lumora::ShellOpenFile(c.path, c.verdict_ms), c.outcome);
+  }
+  std::ofstream{done};
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return access(ended.c_str(), F_OK) == 0; }));
+  setenv("PATH", old_path.c_str(), 1);
+  // A replaced opener's answer counts at once.
+  lumora::SetShellOpener([](const std::string&) { return false; });
+  EXPECT_EQ(lumora::ShellOpenFile("/x/a.pdf", 300), lumora::OpenOutcome::kNotStarted);
+  lumora::SetShellOpener([](const std::string&) { return true; });
+  EXPECT_EQ(lumora::ShellOpenFile("/x/a.pdf", 300), lumora::OpenOutcome::kOpened);
+  lumora::SetShellOpener(nullptr);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/html_escape.h"
+#include "platform/http_request.h"
 #include "platform/paths.h"
 #include "platform/person.h"
 #include "platform/port_record.h"
-#include "platform/view/http_request.h"
+#include "platform/view/known_list.h"
 #include "platform/view/window_actions.h"
 #include "platform/view/window_pages.h"
 
@@ -24,14 +26,13 @@ namespace lumora::view {
 namespace {
 
 constexpr int kMaxServing = 16;
-// Connections waiting for their head or for a serving thread; more wait in
-// the listener's backlog.
-constexpr size_t kMaxWaiting = 128;
+// Connections waiting for their request or for a serving thread; more wait
+// in the listener's backlog. Each holds at most a head and a body.
+constexpr size_t kMaxWaiting = 512;
 constexpr int kAcceptSliceMs = 200;
 // Connections the kernel holds for the gatherer to accept.
 constexpr int kBacklog = 128;
-// A request's head must arrive whole within this from its accept, and its
-// body within this from the head.
+// A request's head and body must arrive whole within this from its accept.
 constexpr uint64_t kRequestDeadlineMs = 3000;
 constexpr size_t kMaxTokens = 256;
 // Open windows and menus a page records as there when it was rendered.
@@ -119,6 +120,9 @@ constexpr char kStyle[] =
     "button.default{font-weight:600;border:2px solid #1d3f6e}"
     "form{display:inline}div.control{margin:.35rem 0}"
     "div.control[data-kind=button]{display:inline-block;margin-right:.4rem}"
+    // A control its program hides is not there for the person, whatever
+    // its kind's display.
+    "[hidden]{display:none!important}"
     "input[type=text]{width:24rem;max-width:100%;box-sizing:border-box;padding:.25rem}"
     "input[type=number]{width:7rem}"
     "textarea{width:100%;box-sizing:border-box;padding:.25rem}"
@@ -199,13 +203,23 @@ std::string Lower(std::string s) {
 }
 
 // A request a page of another site makes (not a person's navigation).
-bool FromAnotherSite(const HttpRequest& r) {
-  const std::string* site = r.Header("sec-fetch-site");
+bool FromAnotherSite(const RequestHead& r) {
+  const std::string* site = r.Find("sec-fetch-site");
   if (site == nullptr) return false;
   const std::string s = Lower(*site);
   if (s != "cross-site" && s != "same-site") return false;
-  const std::string* mode = r.Header("sec-fetch-mode");
+  const std::string* mode = r.Find("sec-fetch-mode");
   return mode == nullptr || Lower(*mode) != "navigate" || r.method != "GET";
+}
+
+// A load a person did not make on our own pages: another site's
+// navigation, or a page put in a frame (which only our own pages may
+// show, and which a person does not act on).
+bool NotOwnLoad(const RequestHead& r) {
+  const std::string site = Lower(r.Header("sec-fetch-site"));
+  const std::string dest = Lower(r.Header("sec-fetch-dest"));
+  return site == "cross-site" || site == "same-site" || dest == "iframe" || dest == "frame" ||
+         dest == "embed" || dest == "object" || dest == "fencedframe";
 }
 
 // "/w/123" -> 123.
@@ -375,9 +389,20 @@ bool ViewServer::ReadHead(WaitingHead& waiting) {
     return true;
   }
   waiting.head.append(buf, static_cast<size_t>(n));
-  HttpRequest request;
+  // The body is gathered here too, within the same deadline, so that a
+  // body sent slowly holds no serving thread either.
+  RequestHead request;
   size_t head_length = 0;
-  return ParseRequestHead(waiting.head, &request, &head_length) != ParseStatus::kIncomplete;
+  switch (ParseRequestHead(waiting.head, kViewLimits, &request, &head_length)) {
+    case HeadStatus::kIncomplete:
+      return false;
+    case HeadStatus::kDone:
+      return waiting.head.size() - head_length >= request.content_length;
+    case HeadStatus::kBad:
+    case HeadStatus::kTooLong:
+      break;
+  }
+  return true;
 }
 
 void ViewServer::Ready(WaitingHead waiting) {
@@ -408,32 +433,30 @@ void ViewServer::ServeQueue(WaitingHead waiting) {
 
 void ViewServer::Serve(TcpConnection conn, std::string bytes) {
   conn.SetTimeouts(static_cast<int>(kRequestDeadlineMs), 5000);
-  const uint64_t deadline = GetClock()->NowMs() + kRequestDeadlineMs;
-  HttpRequest request;
+  RequestHead request;
   size_t head_length = 0;
   char buf[4096];
-  const ParseStatus status = ParseRequestHead(bytes, &request, &head_length);
-  if (status == ParseStatus::kIncomplete) return;  // the peer stopped before its head ended
+  HeadStatus status = ParseRequestHead(bytes, kViewLimits, &request, &head_length);
+  if (status == HeadStatus::kIncomplete) return;  // the peer stopped before its head ended
+  // The routes compare the decoded path.
+  std::string path;
+  if (status == HeadStatus::kDone && !UrlDecode(request.path, &path)) status = HeadStatus::kBad;
   Reply reply;
-  if (status == ParseStatus::kTooLong) {
+  if (status == HeadStatus::kTooLong) {
     // Never parsed: a cut head has lost the lines the checks read.
     reply.status = 431;
     reply.type = "text/plain";
     reply.body = "Request head too long\n";
-  } else if (status == ParseStatus::kBad) {
+  } else if (status == HeadStatus::kBad) {
     reply.status = 400;
     reply.type = "text/plain";
     reply.body = "Bad request\n";
   } else {
-    std::string body = bytes.substr(head_length);
-    while (body.size() < request.content_length) {
-      if (GetClock()->NowMs() > deadline) return;
-      const ssize_t n = conn.ReadSome(buf, sizeof buf);
-      if (n <= 0) return;
-      body.append(buf, static_cast<size_t>(n));
-    }
-    body.resize(request.content_length);
-    reply = Route(request, body);
+    // The gatherer hands on a whole body, or what came before the peer
+    // stopped sending.
+    if (bytes.size() - head_length < request.content_length) return;
+    request.path = std::move(path);
+    reply = Route(request, bytes.substr(head_length, request.content_length));
   }
   std::string head = "HTTP/1.1 " + StatusText(reply.status) + "\r\n";
   head += kSecurityHeaders;
@@ -441,7 +464,7 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
   head += "Content-Type: " + reply.type + "; charset=windows-1252\r\n";
   head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
   conn.WriteAll(head + reply.body);
-  if (status != ParseStatus::kDone) {
+  if (status != HeadStatus::kDone) {
     // What the peer sent past a refused head is read and dropped, for a
     // while, so that closing with it unread does not reset the reply away.
     conn.ShutdownWrite();
@@ -456,29 +479,11 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
   }
 }
 
-bool ViewServer::OurHost(const std::string& host) const {
-  const std::string h = Lower(host);
-  const size_t colon = h.rfind(':');
-  if (colon == std::string::npos ||
-      h.compare(colon + 1, std::string::npos, std::to_string(port_)) != 0) {
-    return false;
-  }
-  const std::string_view name = std::string_view(h).substr(0, colon);
-  return name == "127.0.0.1" || name == "localhost";
-}
-
-bool ViewServer::OurOrigin(const std::string& origin) const {
-  constexpr std::string_view kScheme = "http://";
-  const std::string o = Lower(origin);
-  return o.compare(0, kScheme.size(), kScheme) == 0 && OurHost(o.substr(kScheme.size()));
-}
-
-ViewServer::Reply ViewServer::Route(const HttpRequest& r, const std::string& body) {
+ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& body) {
   Reply refused;
   refused.status = 403;
   refused.type = "text/plain";
-  const std::string* host = r.Header("host");
-  if (host == nullptr || !OurHost(*host)) {
+  if (!HeadIsForThisServer(r, port_)) {
     refused.body = "Refused: not our host\n";
     return refused;
   }
@@ -518,7 +523,7 @@ ViewServer::Reply ViewServer::Route(const HttpRequest& r, const std::string& bod
       return poll;
     }
     // Only our own pages' script polls.
-    const std::string* site = r.Header("sec-fetch-site");
+    const std::string* site = r.Find("sec-fetch-site");
     if (site != nullptr && Lower(*site) != "same-origin") {
       refused.body = "Refused\n";
       return refused;
@@ -527,7 +532,7 @@ ViewServer::Reply ViewServer::Route(const HttpRequest& r, const std::string& bod
     poll.body = PollAnswer(q["p"], q["d"], q["k"]);
     return poll;
   }
-  return Page(r.path, r.query);
+  return Page(r.path, r.query, !NotOwnLoad(r));
 }
 
 std::string ViewServer::PollAnswer(const std::string& page, const std::string& digest,
@@ -562,7 +567,7 @@ std::optional<std::string> ViewServer::Render(const std::string& path, const std
   return std::nullopt;
 }
 
-ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& query) {
+ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& query, bool own) {
   Reply reply;
   std::optional<std::string> plain = Render(path, "");
   if (!plain && path != "/" && !WindowOfPage(path)) {
@@ -571,8 +576,10 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
     reply.body = "No such page\n";
     return reply;
   }
-  Seen();
-  const std::string token = NewToken(path);
+  // Only a person's own load mints a form token (a bounded list, which
+  // others' loads would run through) and marks the person as there.
+  if (own) Seen();
+  const std::string token = own ? NewToken(path) : std::string();
   std::map<std::string, std::string> q;
   std::string known = KnownNow();
   if (ParseForm(query, &q) && q.count("k") != 0) {
@@ -625,29 +632,27 @@ std::string ViewServer::NewToken(const std::string& path) {
   return token;
 }
 
-ViewServer::Reply ViewServer::Act(const HttpRequest& r, const std::string& body) {
+ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body) {
   Reply refused;
   refused.status = 403;
   refused.type = "text/plain";
-  const std::string* site = r.Header("sec-fetch-site");
-  const std::string* origin = r.Header("origin");
-  const std::string* referer = r.Header("referer");
+  const std::string* site = r.Find("sec-fetch-site");
+  const std::string* origin = r.Find("origin");
+  const std::string* referer = r.Find("referer");
   // Our own page's form: same-origin by the browser's word, or, from a
   // browser that does not say, by our Origin.
-  const bool same_origin =
-      site != nullptr ? Lower(*site) == "same-origin" : origin != nullptr && OurOrigin(*origin);
-  if (!same_origin || (origin != nullptr && !OurOrigin(*origin))) {
+  const bool same_origin = site != nullptr
+                               ? Lower(*site) == "same-origin"
+                               : origin != nullptr && OriginIsThisServer(*origin, port_);
+  if (!same_origin || (origin != nullptr && !OriginIsThisServer(*origin, port_))) {
     refused.body = "Refused: not from our pages\n";
     return refused;
   }
-  if (referer != nullptr) {
-    const std::string ref = Lower(*referer) + "/";
-    if (!OurOrigin(ref.substr(0, ref.find('/', 7)))) {
-      refused.body = "Refused: not from our pages\n";
-      return refused;
-    }
+  if (referer != nullptr && !RefererIsThisServer(*referer, port_)) {
+    refused.body = "Refused: not from our pages\n";
+    return refused;
   }
-  const std::string* type = r.Header("content-type");
+  const std::string* type = r.Find("content-type");
   if (type == nullptr ||
       Lower(type->substr(0, type->find(';'))) != "application/x-www-form-urlencoded") {
     refused.body = "Refused: not a form\n";

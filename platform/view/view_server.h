@@ -11,10 +11,10 @@
 // ours was rendered with, and acts only on that page's windows; every page
 // forbids framing by other sites, runs only our own script and escapes
 // every text. As the search server does, one thread gathers every
-// connection's request head within a deadline from its accept, and only a
-// whole head gets a serving thread (at most kMaxServing at once; more whole
-// heads queue for one), so clients that connect and send slowly never keep
-// the view from answering.
+// connection's request head, and its body, within a deadline from its
+// accept, and only a whole request gets a serving thread (at most
+// kMaxServing at once; more queue for one), so clients that connect and
+// send slowly never keep the view from answering.
 //
 // While a page is open (fetched, or polled by its script, within the last
 // presence_ms) a person watches (platform/person.h): modal windows of this
@@ -42,6 +42,7 @@
 
 #include "platform/export.h"
 #include "platform/head_gatherer.h"
+#include "platform/http_request.h"
 #include "platform/tcp.h"
 
 namespace lumora::view {
@@ -58,7 +59,9 @@ struct ViewOptions {
   TcpTableSource tcp_table;
 };
 
-struct HttpRequest;
+// What a request of the view may hold: its head, its body (a form), its
+// header lines.
+constexpr HeadLimits kViewLimits{16 * 1024, 64 * 1024, 64};
 
 // The port of this installation's running view, else kDefaultViewPort.
 PLATFORM_EXPORT uint16_t ViewPortForLinks();
@@ -102,18 +105,21 @@ class PLATFORM_EXPORT ViewServer {
 
   // Gathers request heads (platform/head_gatherer.h) until Stop.
   void AcceptLoop();
-  // Reads what has arrived of a head; true once it is done waiting.
+  // Reads what has arrived of a request; true once it is done waiting: its
+  // head and the body it announces are whole, or never will be.
   bool ReadHead(WaitingHead& waiting);
   // Serves a whole head on a thread of its own, or queues it for one.
   void Ready(WaitingHead waiting);
   // Answers `waiting`, then what queued for a thread meanwhile.
   void ServeQueue(WaitingHead waiting);
-  // Answers one request whose head (and what came after it) is `bytes`.
+  // Answers one request whose head and body (as gathered) are `bytes`.
   void Serve(TcpConnection conn, std::string bytes);
-  Reply Route(const HttpRequest& request, const std::string& body);
+  Reply Route(const RequestHead& request, const std::string& body);
   // `query` may carry "k": what was open before the action that led here.
-  Reply Page(const std::string& path, const std::string& query);
-  Reply Act(const HttpRequest& request, const std::string& body);
+  // `own`: a person's load on our pages, not another site's or a frame's;
+  // only such a page gets a form token and marks the person as watching.
+  Reply Page(const std::string& path, const std::string& query, bool own);
+  Reply Act(const RequestHead& request, const std::string& body);
   // The page's body rendered with `token`; nullopt for no such page.
   std::optional<std::string> Render(const std::string& path, const std::string& token);
   // The poll's answer for the page at `page`, rendered with `digest` when
@@ -124,8 +130,6 @@ class PLATFORM_EXPORT ViewServer {
   // What is open now, as a page records it (window_pages.h OpenThings).
   std::string KnownNow();
   std::string NewToken(const std::string& path);
-  bool OurOrigin(const std::string& origin) const;
-  bool OurHost(const std::string& host) const;
   void Seen();
   void CheckPresence();
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,12 +15,12 @@
 #include "platform/controls.h"
 #include "platform/dir_walk.h"
 #include "platform/edit_control.h"
+#include "platform/html_escape.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
 #include "platform/notify_icon.h"
 #include "platform/paths.h"
 #include "platform/tree_control.h"
-#include "platform/view/http_request.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -32,9 +33,6 @@ constexpr int kMaxDepth = 16;
 constexpr size_t kMaxTreeItems = 5000;
 // Most children of one window of another process asked for.
 constexpr size_t kMaxRemoteChildren = 1000;
-// Edit styles.
-constexpr DWORD kMultiLine = 0x0004;  // ES_MULTILINE
-constexpr DWORD kReadOnly = 0x0800;   // ES_READONLY
 // Lines of a multi-line edit: from its height where it has one, else this.
 constexpr int kTextLines = 8;
 constexpr int kMaxTextLines = 40;
@@ -119,6 +117,20 @@ std::string MnemonicText(const std::string& text) {
   return html;
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A square of colour 0xRRGGBB, beside the name that says it.
+std::string Swatch(LONG rgb) {
+  char fill[8];
+  std::snprintf(fill, sizeof fill, "#%06x", static_cast<unsigned>(rgb) & 0xFFFFFFu);
+  return std::string(
+             "<svg class=\"swatch\" width=\"16\" height=\"16\" aria-hidden=\"true\">"
+             "<rect x=\".5\" y=\".5\" width=\"15\" height=\"15\" fill=\"") +
+         fill + "\" stroke=\"#555\"/></svg>";
+}
+
 // An icon static's picture, by the icon's name.
 std::string IconGlyph(const std::string& name) {
   if (name == "error") return "&#10006;";
@@ -195,10 +207,12 @@ struct Shown {
   INT selection = -1;
   std::vector<std::string> items;
   std::vector<INT> item_checks;  // one per item
+  std::vector<LONG> item_data;   // one per item; this process's controls only
   RangeState range;
-  int height = 0;     // 0: not known
-  RECT rect{};        // empty: not known
-  std::string label;  // the text of the static that names it
+  int height = 0;               // 0: not known
+  RECT rect{};                  // empty: not known
+  std::string label;            // the text of the static that names it
+  bool named_by_buddy = false;  // a spin named by the field it steps
   bool remote = false;
 };
 
@@ -221,6 +235,7 @@ std::optional<Shown> Local(HWND hwnd) {
   c.items = info->items;
   for (size_t i = 0; i < c.items.size(); ++i) {
     c.item_checks.push_back(GetItemCheck(hwnd, static_cast<INT>(i)));
+    c.item_data.push_back(GetItemData(hwnd, static_cast<INT>(i)));
   }
   c.range = GetRangeState(hwnd);
   c.height = static_cast<int>(info->rect.bottom - info->rect.top);
@@ -319,6 +334,14 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
   if (kind == "static" && labels != 0) {
     *out += "<label class=\"text\" for=\"" + InputId(labels) + "\"" + AccessKey(key) + ">" + text +
             "</label>";
+  } else if (kind == "static" && !c.label.empty()) {
+    // A value its label names.
+    *out += "<output class=\"value\" id=\"" + id + "\">" + HtmlEscape(c.text) + "</output>";
+  } else if (kind == "animation") {
+    // The control's text ends in what it shows: " (playing)" or " (stopped)".
+    const bool playing = EndsWith(c.text, " (playing)");
+    *out += std::string("<span class=\"icon\" role=\"img\" aria-label=\"") +
+            (playing ? "Busy" : "Idle") + "\">" + (playing ? "&#8635;" : "") + "</span>";
   } else if (kind == "static" && (c.style & SS_TYPEMASK) == SS_ICON) {
     *out += "<span class=\"icon\" role=\"img\" data-icon=\"" + HtmlEscape(c.text) +
             "\" aria-label=\"" + HtmlEscape(c.text) + "\">" + IconGlyph(c.text) + "</span>";
@@ -345,23 +368,25 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
                      AccessKey(key) + "><label for=\"" + id + "\">" + text + "</label>")
                 .FallbackButton(kind == "radio" ? "Choose" : "Change", enabled);
   } else if (kind == "edit") {
-    const bool read_only = (c.style & kReadOnly) != 0;
-    const bool multi_line = (c.style & kMultiLine) != 0;
+    const bool read_only = (c.style & ES_READONLY) != 0;
+    const bool multi_line = (c.style & ES_MULTILINE) != 0;
     // The field is sent when the person leaves it (or presses Enter in a
     // one-line field, which then presses the dialog's default button),
     // never per keystroke, so the page does not reload under the typing.
     const std::string sends = read_only ? "" : multi_line ? " data-send" : " data-send data-enter";
+    // The field the program gave the focus has it when the page opens.
+    const std::string focus = !c.remote && enabled && GetFocus() == c.hwnd ? " autofocus" : "";
     std::string field;
     if (multi_line) {
       const int lines =
           c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines) : kTextLines;
       field = "<textarea name=\"v\" id=\"" + id + "\" rows=\"" + std::to_string(lines) + "\"" +
               (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + sends + off +
-              ">" + HtmlEscape(c.text) + "</textarea>";
+              focus + ">" + HtmlEscape(c.text) + "</textarea>";
     } else {
       field = "<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" + HtmlEscape(c.text) +
               "\"" + (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + sends +
-              off + ">";
+              off + focus + ">";
     }
     if (read_only) {
       *out += "<div class=\"field\">" + field + "</div>";
@@ -390,8 +415,12 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
                    (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
                    HtmlEscape(c.items[i]) + "</option>";
       }
+      // An owner-drawn combo's lines are colours: the chosen one is shown.
+      const bool colours = (c.style & CBS_OWNERDRAWFIXED) != 0 && c.selection >= 0 &&
+                           static_cast<size_t>(c.selection) < c.item_data.size();
       *out += Form(token, c.hwnd, "pick")
-                  .Raw("<select name=\"i\" id=\"" + id + "\" data-send" + off + ">" + options +
+                  .Raw((colours ? Swatch(c.item_data[c.selection]) : std::string()) +
+                       "<select name=\"i\" id=\"" + id + "\" data-send" + off + ">" + options +
                        "</select>")
                   .FallbackButton("Pick", enabled);
     }
@@ -473,12 +502,21 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
     *out += "></progress>";
   } else if (kind == "spin" || kind == "slider") {
     const RangeState& r = c.range;
-    *out += Form(token, c.hwnd, "range")
-                .Raw("<input name=\"v\" id=\"" + id + "\" type=\"" +
-                     (kind == "slider" ? "range" : "number") + "\" value=\"" +
-                     std::to_string(r.pos) + "\" min=\"" + std::to_string(r.min) + "\" max=\"" +
-                     std::to_string(r.max) + "\" data-send" + off + ">")
-                .FallbackButton("Set", enabled);
+    *out +=
+        Form(token, c.hwnd, "range")
+            .Raw("<input name=\"v\" id=\"" + id + "\" type=\"" +
+                 (kind == "slider" ? "range" : "number") + "\" value=\"" + std::to_string(r.pos) +
+                 "\" min=\"" + std::to_string(r.min) + "\" max=\"" + std::to_string(r.max) +
+                 "\" data-send" + off +
+                 (c.named_by_buddy ? " aria-label=\"" + MnemonicText(c.label) + "\"" : "") + ">")
+            .FallbackButton("Set", enabled);
+  } else if (kind == "ReBarWindow32" || kind == "ToolbarWindow32") {
+    // A rebar holds its bands' windows; a tool bar its buttons, each a
+    // control of its own.
+    *out += kind == "ToolbarWindow32" ? "<div class=\"toolbar\" role=\"toolbar\">"
+                                      : "<div class=\"rebar\">";
+    RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
+    *out += "</div>";
   } else {
     *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
   }
@@ -518,10 +556,41 @@ void RenderChildren(HWND parent, bool remote, const std::string& token, int dept
   }
   // Labels follow the model's order, whatever the layout.
   std::vector<HWND> labels(shown.size(), 0);
+  auto is_text = [&](size_t i) {
+    return ControlKind(shown[i].class_name, shown[i].style) == "static" &&
+           (shown[i].style & SS_TYPEMASK) != SS_ICON;
+  };
   for (size_t i = 0; i + 1 < shown.size(); ++i) {
-    if (ControlKind(shown[i].class_name, shown[i].style) == "static" && TakesALabel(shown[i + 1])) {
+    if (!is_text(i) || !shown[i].label.empty()) continue;
+    // A static names the field after it, or the value after it when its
+    // text ends in ":" ("Index size:" 4096).
+    if (TakesALabel(shown[i + 1]) || (is_text(i + 1) && EndsWith(shown[i].text, ":"))) {
       labels[i] = shown[i + 1].hwnd;
       shown[i + 1].label = shown[i].text;
+    }
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const std::string kind = ControlKind(shown[i].class_name, shown[i].style);
+    if (!TakesALabel(shown[i]) || !shown[i].label.empty() || kind == "spin") continue;
+    // A field without a label before it is named by the text after it,
+    // past its spin: "[5] sentences".
+    size_t after = i + 1;
+    while (after < shown.size() &&
+           ControlKind(shown[after].class_name, shown[after].style) == "spin") {
+      ++after;
+    }
+    if (after < shown.size() && is_text(after) && labels[after] == 0 &&
+        shown[after].label.empty()) {
+      labels[after] = shown[i].hwnd;
+      shown[i].label = shown[after].text;
+    }
+  }
+  // A spin steps the field before it, and is named by that field's label.
+  for (size_t i = 1; i < shown.size(); ++i) {
+    if (ControlKind(shown[i].class_name, shown[i].style) == "spin" && shown[i].label.empty() &&
+        TakesALabel(shown[i - 1]) && !shown[i - 1].label.empty()) {
+      shown[i].label = shown[i - 1].label;
+      shown[i].named_by_buddy = true;
     }
   }
   std::vector<size_t> order(shown.size());
@@ -559,6 +628,23 @@ void RenderChildren(HWND parent, bool remote, const std::string& token, int dept
       i = end;
     }
     return;
+  }
+  // A window shows only what lies inside it: what a dialog cut short
+  // leaves below its cut is not seen.
+  if (!remote) {
+    auto outer = DescribeWindow(parent);
+    const LONG width = outer ? outer->rect.right - outer->rect.left : 0;
+    const LONG height = outer ? outer->rect.bottom - outer->rect.top : 0;
+    if (width > 0 && height > 0) {
+      order.erase(std::remove_if(order.begin(), order.end(),
+                                 [&](size_t i) {
+                                   const RECT& r = shown[i].rect;
+                                   return HasRect(shown[i]) &&
+                                          (r.top >= height || r.left >= width || r.bottom <= 0 ||
+                                           r.right <= 0);
+                                 }),
+                  order.end());
+    }
   }
   // Reading order: top to bottom, then left to right within a row.
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -672,6 +758,8 @@ std::string ControlKind(const std::string& class_name, DWORD style) {
     switch (style & BS_TYPEMASK) {
       case BS_CHECKBOX:
       case BS_AUTOCHECKBOX:
+      case BS_3STATE:
+      case BS_AUTO3STATE:
         return "check box";
       case BS_RADIOBUTTON:
       case BS_AUTORADIOBUTTON:
@@ -690,6 +778,7 @@ std::string ControlKind(const std::string& class_name, DWORD style) {
   if (class_name == "msctls_updown32") return "spin";
   if (class_name == "msctls_trackbar32") return "slider";
   if (class_name == "msctls_progress32") return "progress";
+  if (class_name == "SysAnimate32") return "animation";
   if (class_name == "#32770") return "dialog";
   return class_name;
 }
@@ -786,22 +875,25 @@ std::string RenderDesktop(const std::string& token) {
     out += "</section>";
   }
 
+  // Only the windows a person could see: a program's hidden windows
+  // (message windows, a main window waiting in the tray) are not listed.
   out += "<section class=\"windows\"><h2>Windows</h2><ul>";
   for (HWND h : ListWindows(0)) {
     auto info = DescribeWindow(h);
-    if (!info || (info->text.empty() && !info->visible)) continue;
-    out += std::string("<li class=\"window") + (info->visible ? "" : " hidden-window") +
-           "\" data-hwnd=\"" + std::to_string(h) + "\"><a href=\"/w/" + std::to_string(h) + "\">" +
-           HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</a>" +
-           (info->visible ? "" : " (hidden)") + "</li>";
+    if (!info || !info->visible) continue;
+    out += "<li class=\"window\" data-hwnd=\"" + std::to_string(h) + "\"><a href=\"/w/" +
+           std::to_string(h) + "\">" +
+           HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</a></li>";
   }
   for (const internal::RemoteWindow& w : internal::ListRemoteWindows()) {
-    if (static_cast<pid_t>(w.process_id) == getpid() || !SameInstallation(w.process_id)) continue;
-    const bool visible = (w.style & WS_VISIBLE) != 0;
-    out += std::string("<li class=\"window remote") + (visible ? "" : " hidden-window") +
-           "\" data-hwnd=\"" + std::to_string(w.hwnd) + "\"><a href=\"/w/" +
-           std::to_string(w.hwnd) + "\">" + HtmlEscape(w.text.empty() ? w.class_name : w.text) +
-           "</a> (process " + std::to_string(w.process_id) + (visible ? "" : ", hidden") + ")</li>";
+    if ((w.style & WS_VISIBLE) == 0 || static_cast<pid_t>(w.process_id) == getpid() ||
+        !SameInstallation(w.process_id)) {
+      continue;
+    }
+    out += "<li class=\"window remote\" data-hwnd=\"" + std::to_string(w.hwnd) +
+           "\"><a href=\"/w/" + std::to_string(w.hwnd) + "\">" +
+           HtmlEscape(w.text.empty() ? w.class_name : w.text) + "</a> (process " +
+           std::to_string(w.process_id) + ")</li>";
   }
   out += "</ul></section>";
   return out;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "applib/ATempFileNamer.h"
 #include "applib/request_file_codec.h"
 #include "common/CAgent.h"
 #include "common/TIVLog.h"
@@ -99,9 +100,13 @@ void CRunDlg::Work() {
 }
 
 void CRunDlg::DoRequestFile() {
+  // Only the product's own request files, which the dispatcher writes in
+  // its "other" folder, are carried out: a file from a mail or a download
+  // that the desktop hands us must not open documents or pages.
   RequestFile request;
-  if (!ReadRequestFile(argument_, &request)) {
-    TIVLog(0, __FILE__, __LINE__, "Request file not read: %s", argument_.c_str());
+  if (!ReadRequestFile(argument_, ATempFileNamer::DefaultFolder().str(), &request)) {
+    TIVLog(0, __FILE__, __LINE__, "Request file not read or not the product's own: %s",
+           argument_.c_str());
     return;
   }
   if (request.type == 2) {

@@ -2,6 +2,10 @@
 // it posts to itself when it opens, then closes: open an object through its
 // agent, or carry out a request file (applib/request_file_codec.h).
 //
+// A request file is carried out only when it is a file of the product's
+// own "other" folder (ATempFileNamer::DefaultFolder), where the dispatcher
+// writes them; any other, or a link placed there, is dropped unread.
+//
 // A request for the bar (type 0 or 1) is honoured only when its text links
 // to the local server ("http://127.0.0.1:PORT/?" or
 // "http://localhost:PORT/?"): a file from anywhere must not choose what the

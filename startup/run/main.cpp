@@ -2,9 +2,11 @@
 // the one argument that the product passes.
 #include <string>
 
+#include "platform/paths.h"
 #include "startup/run/CRunApp.h"
 
 int main(int argc, char** argv) {
+  lumora::AdoptInstallRoot(argv);
   std::string argument;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) argument += ' ';

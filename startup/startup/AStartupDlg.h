@@ -44,8 +44,8 @@ class AStartupDlg : public lumora::DialogModel {
   // Handed to the kit installation (KitInstaller::kit_checked).
   std::function<void()> kit_checked;
 
-  // Arguments joined with blanks, those with a blank, a tab or nothing
-  // quoted.
+  // Arguments joined into the command line that the library's start splits
+  // back into them (platform/command_line.h).
   static std::string JoinCommandLine(const std::vector<std::string>& args);
 
  private:

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "platform/message.h"
+#include "platform/paths.h"
 #include "platform/sync.h"
 #include "startup/startup/AStartupDlg.h"
 #include "startup/startup/startup_texts.h"
 
 int main(int argc, char** argv) {
+  lumora::AdoptInstallRoot(argv);
   RegisterWindowMessage("TIV STARTUP.EXE DIE");
   HANDLE mutex = CreateMutex(nullptr, FALSE, kStartupAppName);
   if (mutex == nullptr) return 1;

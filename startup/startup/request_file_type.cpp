@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/desktop_entries.h"
 #include "platform/registry.h"
 
 namespace {
@@ -94,4 +95,7 @@ void RegisterRequestFileType(const std::string& launcher_path) {
           "Software\\Netscape\\Netscape Navigator\\User Trusted External Applications",
           launcher_path.c_str(), "Yes");
   AddViewer();
+  // The desktop's own association, so that request files open with this
+  // installation's launcher.
+  lumora::WriteRequestFileType(launcher_path);
 }

@@ -1,5 +1,9 @@
 // ScopeTree: a windowless program that builds the default search tree and
 // saves it where the dispatcher and the bar load it.
+#include "platform/paths.h"
 #include "startup/treebuilder/default_tree.h"
 
-int main() { return scopetree::Run(); }
+int main(int, char** argv) {
+  lumora::AdoptInstallRoot(argv);
+  return scopetree::Run();
+}

@@ -1,8 +1,8 @@
 #include "toolbar/settings/AZBPropertyPage.h"
 
-#include <initializer_list>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/edit_control.h"
 #include "platform/property_sheet.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
@@ -40,24 +40,38 @@ const DWORD kHelpIDs[] = {1001, 2501, 1013, 2503, 1010, 2504, 1011, 2502, 1012, 
 }  // namespace
 
 AZBPropertyPage::AZBPropertyPage() : CCSPropertyPage(kDialog, kZBPageTitle) {
-  AddControl(1001, "Button", "Location of Trovix toolbar");
-  AddControl(1003, "Button", "Location of desktop toolbar");
-  AddControl(1004, "Button", "Location of browser window toolbar");
-  AddControl(1005, "Button", "Size of document summaries");
-  AddControl(1002, "Button", "Indexing of browser pages");
-  AddControl(1025, "Button", "Display Trovix results in");
-  AddControl(1029, "Button", "Startup options");
-  for (const auto* group : {&kLocationRadios, &kIndexingRadios, &kAttachedRadios, &kDisplayRadios,
-                            &kSummarizeRadios, &kDesktopRadios}) {
-    for (UINT id : *group) AddControl(id, "Button");
-  }
-  AddControl(kAutoHide, "Button");
-  AddControl(kStartZentaBar, "Button");
+  // Each group box holds the controls after it, up to the next one. The
+  // page checks the location and summary radios itself (OnCommand); the
+  // other radios check themselves, each group's apart from the next.
+  AddControl(1001, "Button", "Location of Trovix toolbar", BS_GROUPBOX);
+  AddControl(1013, "Button", "&Desktop toolbar only", BS_RADIOBUTTON);
+  AddControl(1010, "Button", "Attached to an open &browser window only", BS_RADIOBUTTON);
+  AddControl(1011, "Button", "&Automatic (desktop or browser window)", BS_RADIOBUTTON);
+  AddControl(1012, "Button", "&Floating toolbar", BS_RADIOBUTTON);
+  AddControl(1003, "Button", "Location of desktop toolbar", BS_GROUPBOX);
+  AddControl(1008, "Button", "&Top of the screen", BS_AUTORADIOBUTTON);
+  AddControl(1007, "Button", "B&ottom of the screen", BS_AUTORADIOBUTTON);
+  AddControl(kAutoHide, "Button", "Auto &hide", BS_AUTOCHECKBOX);
+  AddControl(1004, "Button", "Location of browser window toolbar", BS_GROUPBOX);
+  AddControl(1017, "Button", "To&p of the window", BS_AUTORADIOBUTTON);
+  AddControl(1016, "Button", "Bottom of the &window", BS_AUTORADIOBUTTON);
+  AddControl(1005, "Button", "Size of document summaries", BS_GROUPBOX);
+  AddControl(1019, "Button", "By number of &sentences:", BS_RADIOBUTTON);
   AddControl(kSentencesEdit, "Edit");
   AddControl(1022, "Static", "sentences");
+  AddControl(1018, "Button", "By per&centage:", BS_RADIOBUTTON);
   AddControl(kPercentEdit, "Edit");
   AddControl(kPercentSpin, "msctls_updown32");
   AddControl(1023, "Static", "% of document");
+  AddControl(1002, "Button", "Indexing of browser pages", BS_GROUPBOX);
+  AddControl(1014, "Button", "Remember a&ll browsed pages", BS_AUTORADIOBUTTON);
+  AddControl(1015, "Button", "Remember only the pages I p&ick", BS_AUTORADIOBUTTON);
+  AddControl(1025, "Button", "Display Trovix results in", BS_GROUPBOX);
+  AddControl(1026, "Button", "The op&en browser window", BS_AUTORADIOBUTTON);
+  AddControl(1027, "Button", "A &new browser window", BS_AUTORADIOBUTTON);
+  AddControl(1029, "Button", "Startup options", BS_GROUPBOX);
+  AddControl(kStartZentaBar, "Button", "Start the Trovix toolbar with Lumora Trovi&x",
+             BS_AUTOCHECKBOX);
 }
 
 namespace {

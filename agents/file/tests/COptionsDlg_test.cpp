@@ -10,6 +10,7 @@
 #include "agents/file/agent_registry.h"
 #include "agents/file/tests/fixture.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 
 namespace file_agent {
 namespace {
@@ -86,6 +87,7 @@ TEST_F(COptionsDlgTest, RowsGroupByTypeNameAndButtonsCheckThem) {
           checked.push_back(d.box().rows()[i].extensions);
       }
       std::sort(checked.begin(), checked.end());
+      EXPECT_EQ(lumora::DescribeWindow(d.hwnd())->text, "File Types");
       EXPECT_EQ(d.Items(COptionsDlg::kList).size(), 4u);
       EXPECT_EQ(d.GetDlgItemText(COptionsDlg::kExtensionText).substr(0, 14), "Extension:    ");
     });
@@ -125,6 +127,9 @@ TEST_F(COptionsDlgTest, NewTypeTakesTheTextAfterTheLastDot) {
           }
         },
         [&](lumora::DialogModel& n) {
+          // The dialog opens titled, the person's typing going to the field.
+          EXPECT_EQ(lumora::DescribeWindow(n.hwnd())->text, "Add New File Type to Index");
+          EXPECT_EQ(GetFocus(), n.GetDlgItem(CNewExt::kEdit));
           n.SetDlgItemText(CNewExt::kEdit, c.typed);
           n.Click(IDOK);
           EXPECT_EQ(n.ended(), std::string(c.taken) != "");

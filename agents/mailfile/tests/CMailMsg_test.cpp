@@ -20,8 +20,14 @@ TEST(CMailMsg, HeaderFieldsAsTheSearchFindsThem) {
     const char* from;
   } kCases[] = {
       {"no blank after the colon loses a character", "X: 1\nSubject:Hello\n\nbody", "ello", ""},
-      {"a header on the first line is not found", "Subject: First\nFrom: a@b\n\n", "", "a@b"},
-      {"a folded header keeps its first line", "X: 1\r\nSubject: one\r\n two\r\n\r\nb", "one", ""},
+      {"a header on the first line is found", "Subject: First\nFrom: a@b\n\n", "First", "a@b"},
+      {"a sender on the first line is found", "From: Ann <a@b>\nSubject: s\n\n", "s", "Ann <a@b>"},
+      {"a folded subject keeps its first line", "X: 1\r\nSubject: one\r\n two\r\n\r\nb", "one", ""},
+      {"a folded sender is joined", "From: Ann\r\n\t<a@b>\r\nX: 1\r\n\r\n c", "", "Ann\t<a@b>"},
+      {"a folded encoded name is decoded whole",
+       "From: =?utf-8?q?Bj=C3=B6rn?=\n =?utf-8?q?_Gr=C3=B6=C3=9Fentrup?= <bg@x.org>\n\n", "",
+       "Bj\xF6rn Gr\xF6\xDF\x65ntrup <bg@x.org>"},
+      {"folding stops at the header's end", "From: a@b\n\n more\n", "", "a@b"},
       {"keys compare without case", "X: 1\nSUBJECT: loud\nfrom: a@b\n\n", "loud", "a@b"},
       {"the first match wins", "X: 1\nSubject: a\nSubject: b\n\n", "a", ""},
       {"a header in the body is not found", "X: 1\n\nSubject: body\n", "", ""},

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,7 +30,9 @@
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/message_param.h"
+#include "platform/person.h"
 #include "platform/system_image_list.h"
+#include "platform/testing/recording_programs.h"
 #include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
@@ -483,6 +486,8 @@ void SizeTo(lumora::DialogModel& d, LONG width, LONG height) {
 
 Shown ShowMessage(const AGENT_VECTORS* v, std::vector<unsigned char> handle) {
   Shown shown;
+  // The dialog shows only to a person.
+  lumora::SetPersonWatching(true);
   lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
     EXPECT_EQ(d.template_id(), 133u);
     EXPECT_EQ(d.title(), "View Email");
@@ -499,6 +504,7 @@ Shown ShowMessage(const AGENT_VECTORS* v, std::vector<unsigned char> handle) {
     EXPECT_TRUE(d.Click(1008));
   });
   EXPECT_EQ(v->RunObject(AsHandle(handle)), 0);
+  lumora::SetPersonWatching(false);
   return shown;
 }
 
@@ -566,6 +572,53 @@ TEST_F(MailAgentTest, ViewEmailShowsTheMessageAndFollowsTheWindowSize) {
   // A Pegasus body's lines end in CR LF in the dialog.
   EXPECT_EQ(ShowMessage(by_name["Pegasus Mail"], peg[0].handle).texts[1015], "a\r\nb\r\nc");
   EXPECT_EQ(PegasusDialogText("a\nb\nc\n"), "a\r\nb\r\nc\r\n");
+}
+
+// With nobody watching, "View Email" would show nothing: the message goes
+// to the user's mail program as a private message file of its own, without
+// its mailbox's separator line (a dated one, or the bare "From " that a
+// Sent mailbox may start with); an opener that cannot start opens nothing.
+TEST_F(MailAgentTest, WithNobodyWatchingAMessageGoesToTheMailProgram) {
+  const Program& netscape = kPrograms[2];
+  const std::string second = Message("two", "Second body\n");
+  const std::string sent = Message("sent", "Sent body\n");
+  WriteMailbox(netscape, root_ + "/ns", "Inbox", Frame(netscape, {Message("one", "1\n"), second}));
+  WriteMailbox(netscape, root_ + "/ns", "Sent", {"From \n" + sent, {}});
+  Register(netscape, root_ + "/ns");
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  const AGENT_VECTORS* v = Enabled(agents);
+  ASSERT_NE(v, nullptr);
+  std::vector<Found> found = Crawl(v);
+  ASSERT_EQ(found.size(), 3u);
+  {
+    // Only the stand-ins are on PATH.
+    lumora::testing::RecordingPrograms programs(root_ + "/nothing");
+    programs.Add("xdg-open");
+    std::map<std::string, std::string> shown;  // mailbox file name: the message file's bytes
+    for (size_t i = 1; i < found.size(); ++i) {
+      EXPECT_EQ(v->RunObject(AsHandle(found[i].handle)), 0);
+      std::vector<std::string> paths;
+      lumora::testing::Eventually([&] {
+        paths.clear();
+        std::istringstream lines(programs.Arguments("xdg-open"));
+        for (std::string line; std::getline(lines, line);) paths.push_back(line);
+        return paths.size() == i;
+      });
+      ASSERT_EQ(paths.size(), i);
+      EXPECT_EQ(fs::path(paths.back()).filename(), "message.eml");
+      EXPECT_EQ(fs::status(paths.back()).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
+      shown[fs::path(HandlePath(found[i].handle)).filename()] =
+          lumora::testing::ReadWholeFile(paths.back());
+    }
+    EXPECT_EQ(shown, (std::map<std::string, std::string>{{"Inbox", second}, {"Sent", sent}}));
+
+    programs.Remove("xdg-open");
+    EXPECT_EQ(v->RunObject(AsHandle(found[0].handle)), CMHAgent::kNotOpened);
+  }
+  agents.Unload();
+  RegDeleteTree(HKEY_LOCAL_MACHINE, AgentKey(netscape.subkey).c_str());
 }
 
 // The settings pages, one table per program: each state's message, the

@@ -9,6 +9,7 @@
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/profiles.h"
+#include "agents/mime/mime_reader.h"
 
 namespace mapi_agent {
 
@@ -84,6 +85,12 @@ class CMessageNode final : public CEnumNode {
       return;
     }
     if (FAILED(SetColumns(table_.get(), {PR_RECORD_KEY, PR_ATTACH_NUM}))) table_.reset();
+    SPropValue* unread = nullptr;
+    if (SUCCEEDED(HrGetOneProp(message_.get(), PR_UNREAD_PARTS, &unread))) {
+      MA_LOG("A message holds %ld parts past the first %zu; they are not read",
+             static_cast<long>(unread->Value.l), mime::kMaxParts);
+      MAPIFreeBuffer(unread);
+    }
   }
 
   HRESULT GetNext(Item* item) override {

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "agents/mapi/agent/CMyStream.h"
 #include "agents/mapi/agent/agent_log.h"
@@ -156,6 +159,28 @@ void CFindObjectHandle::LogOff() {
   sessions.reset();  // logs off once no caller holds the list
 }
 
+namespace {
+
+// The message's time and size as a key; "" when it has neither.
+std::string MessageStamp(IMessage* message) {
+  SizedSPropTagArray<2> tags;
+  tags.aulPropTag[0] = PR_LAST_MODIFICATION_TIME;
+  tags.aulPropTag[1] = PR_MESSAGE_SIZE;
+  ULONG count = 0;
+  SPropValue* props = nullptr;
+  if (message->GetProps(tags.get(), 0, &count, &props) != S_OK || count != 2) {
+    if (props != nullptr) MAPIFreeBuffer(props);
+    return std::string();
+  }
+  const std::string stamp = std::to_string(props[0].Value.ft.dwHighDateTime) + ":" +
+                            std::to_string(props[0].Value.ft.dwLowDateTime) + ":" +
+                            std::to_string(props[1].Value.l);
+  MAPIFreeBuffer(props);
+  return stamp;
+}
+
+}  // namespace
+
 HRESULT CFindObjectHandle::GetMessageInterface(IMAPISession* session, const std::string& entry_id,
                                                IMessage** message) {
   HRESULT hr = E_FAIL;
@@ -190,6 +215,26 @@ HRESULT CFindObjectHandle::GetAttachmentInterface(IMAPISession* session,
   MapiRef<IMessage> message;
   HRESULT hr = GetMessageInterface(session, entry_id, message.put());
   if (FAILED(hr) || hr == 2) return hr == 2 ? MAPI_E_NOT_FOUND : hr;
+  const std::string stamp = MessageStamp(message.get());
+  std::optional<ULONG> known;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!stamp.empty() && numbers_.entry_id == entry_id && numbers_.stamp == stamp) {
+      auto it = numbers_.by_key.find(record_key);
+      if (it != numbers_.by_key.end()) known = it->second;
+    }
+  }
+  // The number known is taken only when the attachment still has the key.
+  if (known && SUCCEEDED(message->OpenAttach(*known, nullptr, 0, attach))) {
+    SPropValue* key = nullptr;
+    const bool same = SUCCEEDED(HrGetOneProp(*attach, PR_RECORD_KEY, &key)) &&
+                      std::string(reinterpret_cast<const char*>(key->Value.bin.lpb),
+                                  key->Value.bin.cb) == record_key;
+    if (key != nullptr) MAPIFreeBuffer(key);
+    if (same) return S_OK;
+    (*attach)->Release();
+    *attach = nullptr;
+  }
   MapiRef<IMAPITable> table;
   if (FAILED(hr = message->GetAttachmentTable(0, table.put()))) return hr;
   ULONG count = 0;
@@ -201,17 +246,23 @@ HRESULT CFindObjectHandle::GetAttachmentInterface(IMAPISession* session,
   if (FAILED(hr = table->SetColumns(columns.get(), 0))) return hr;
   SRowSet* rows = nullptr;
   if (FAILED(hr = table->QueryRows(static_cast<LONG>(count), 0, &rows))) return hr;
-  std::optional<ULONG> number;
-  for (ULONG i = 0; rows != nullptr && i < rows->cRows && !number; ++i) {
+  std::map<std::string, ULONG> by_key;
+  for (ULONG i = 0; rows != nullptr && i < rows->cRows; ++i) {
     const SRow& row = (&rows->aRow[0])[i];
     if (row.cValues < 2 || PROP_TYPE(row.lpProps[1].ulPropTag) != PT_BINARY) continue;
     const SBinary& key = row.lpProps[1].Value.bin;
-    if (key.cb == record_key.size() &&
-        std::string(reinterpret_cast<const char*>(key.lpb), key.cb) == record_key) {
-      number = static_cast<ULONG>(row.lpProps[0].Value.l);
-    }
+    // The first row of a key is the one it names.
+    by_key.emplace(std::string(reinterpret_cast<const char*>(key.lpb), key.cb),
+                   static_cast<ULONG>(row.lpProps[0].Value.l));
   }
   FreeProws(rows);
+  auto it = by_key.find(record_key);
+  const std::optional<ULONG> number =
+      it == by_key.end() ? std::nullopt : std::optional<ULONG>(it->second);
+  if (!stamp.empty()) {
+    std::lock_guard<std::mutex> lock(mu_);
+    numbers_ = AttachmentNumbers{entry_id, stamp, std::move(by_key)};
+  }
   if (!number) return MAPI_E_NOT_FOUND;
   return message->OpenAttach(*number, nullptr, 0, attach);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,6 +82,16 @@ class CFindObjectHandle {
   std::vector<Keyed> stores_;               // guarded by mu_, newest first
   bool stores_made_ = false;                // guarded by mu_
   std::vector<Keyed> paths_;                // guarded by mu_, newest first
+  // The attachment numbers by record key of the message an attachment was
+  // last opened from, while the message keeps its time and size: a crawl
+  // opens each attachment of a message in turn, and must not read its whole
+  // attachment table for each.
+  struct AttachmentNumbers {
+    std::string entry_id;
+    std::string stamp;
+    std::map<std::string, ULONG> by_key;
+  };
+  AttachmentNumbers numbers_;  // guarded by mu_
 };
 
 }  // namespace mapi_agent

@@ -264,11 +264,14 @@ HRESULT CMyMessageSite::SubmitMessage(ULONG flags) {
   }
   submit_pending_ = 1;
   const HRESULT submitted = message_->SubmitMessage(0);
-  Drop(message_);
   if (submitted == MAPI_E_NO_RECIPIENTS) {
+    // Nothing was submitted: the message stays the form's, so that a Send
+    // once the person has named a recipient sends it.
     submit_pending_ = 0;
+    if (persist_message_ != nullptr) persist_message_->SaveCompleted(message_);
     return submitted;
   }
+  Drop(message_);
   const HRESULT flushed = FlushOutbound();
   // Kept pending while it has not gone, so that the form's GetLastError
   // of the failure can abort it.

@@ -227,7 +227,7 @@ HRESULT RunByValue(IAttach* attach) {
         file->path, kOpenCaption, MB_OK | MB_ICONEXCLAMATION);
     return S_OK;
   }
-  if (!lumora::ShellOpen(file->path)) MessageBox(0, kOpenFailText, kOpenCaption, MB_OK);
+  if (!mapi::OpenWithApplication(file->path)) MessageBox(0, kOpenFailText, kOpenCaption, MB_OK);
   return S_OK;
 }
 
@@ -302,9 +302,11 @@ std::string SafeAttachmentName(const std::string& name) {
 
 bool IsRunnable(const std::string& name, const std::string& head) {
   static const char* const kExtensions[] = {
-      "desktop", "sh",       "bash", "zsh", "csh", "ksh", "fish", "py",  "pl",  "rb",
-      "php",     "js",       "jar",  "exe", "com", "bat", "cmd",  "msi", "scr", "pif",
-      "vbs",     "appimage", "run",  "bin", "so",  "deb", "rpm",  "ps1", "lnk", "elf"};
+      "desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "py", "pl", "rb", "php", "js", "jar",
+      "exe", "com", "bat", "cmd", "msi", "scr", "pif", "vbs", "appimage", "run", "bin", "so", "deb",
+      "rpm", "ps1", "lnk", "elf",
+      // The launcher's request files: opening one would drive the product.
+      "trovix"};
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos) {
     const std::string extension = Lower(name.substr(dot + 1));

@@ -49,8 +49,9 @@ using mapi::MailViewFolder;
 // "attachment" when the base name is empty, "." or "..".
 std::string SafeAttachmentName(const std::string& name);
 
-// True for a file that must not be opened: an executable, script or
-// launcher by its extension or its first bytes.
+// True for a file that must not be opened: an executable, script,
+// launcher or request file of our launcher (".trovix"), by its extension
+// or its first bytes.
 bool IsRunnable(const std::string& name, const std::string& head);
 
 // RunObject for a parsed handle: 0 shown, 2 gone, 13 another kind, or an

@@ -14,6 +14,7 @@
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/rfc822_writer.h"
 #include "agents/mapi/tests/mapi_test_util.h"
+#include "platform/made_folders.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi::testing {
@@ -194,6 +195,16 @@ TEST_P(ComposeTest, WithoutATransportTheFlushFailsAndAnAbortReturnsTheDraft) {
                                  reinterpret_cast<const BYTE*>(id.data()), 0),
               MAPI_E_NOT_FOUND);
   }
+  if (maildir()) {
+    // The folders made for the messages are noted: once empty they go with
+    // the product, while the drafts keep theirs.
+    EXPECT_TRUE(lumora::MadeFolder(maildir_ + "/.Outbox"));
+    EXPECT_FALSE(lumora::MadeFolder(maildir_ + "/cur"));
+    lumora::RemoveMadeFolders();
+    EXPECT_FALSE(fs::exists(maildir_ + "/.Outbox"));
+    EXPECT_FALSE(fs::is_empty(maildir_ + "/.Drafts/cur"));
+    EXPECT_TRUE(fs::exists(maildir_ + "/cur"));
+  }
 }
 
 TEST_P(ComposeTest, AMessageWithoutRecipientsIsNotSubmitted) {
@@ -224,6 +235,35 @@ TEST(Rfc822Writer, HeadersAreOneLineAndTextGoesOutAsUtf8) {
     EXPECT_NE(("\n" + out).find("\n" + std::string(c.expected) + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Date: Thu, 01 Jan 1970 00:00:00 +0000\n"), std::string::npos);
   }
+}
+
+// A long thread's References fold between ids, never inside one, and
+// unfold to the list as given; no id list can start a header of its own.
+TEST(Rfc822Writer, ThreadHeadersFoldBetweenIdsAndStayHeaders) {
+  std::string ids;
+  for (int i = 0; i < 8; ++i) {
+    ids += (i > 0 ? " " : "") + std::string("<thread.") + std::to_string(i) + ".part@example.org>";
+  }
+  const std::string out = ComposeRfc822(
+      {TextProp(PR_INTERNET_REFERENCES, ids), TextProp(PR_IN_REPLY_TO_ID, "<a@x>\r\nBcc: evil@z"),
+       TextProp(PR_INTERNET_MESSAGE_ID, "<own@x>")},
+      0);
+  const size_t start = out.find("\nReferences: ");
+  ASSERT_NE(start, std::string::npos) << out;
+  size_t end = out.find('\n', start + 1);
+  std::string unfolded = out.substr(start + 1, end - start - 1);
+  EXPECT_LE(end - start - 1, 78u);
+  while (out[end + 1] == ' ') {
+    const size_t next = out.find('\n', end + 1);
+    EXPECT_LE(next - end - 1, 78u);
+    unfolded += out.substr(end + 1, next - end - 1);
+    end = next;
+  }
+  EXPECT_NE(out.find("\n <thread."), std::string::npos) << out;  // folded
+  EXPECT_EQ(unfolded, "References: " + ids);
+  EXPECT_NE(out.find("\nIn-Reply-To: <a@x> Bcc: evil@z\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nBcc:"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nMessage-ID: <own@x>\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "agents/mapi/agent/CMyViewAdviseSink.h"
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/mapi_objects.h"
+#include "platform/message_box.h"
 
 namespace mapi_agent {
 namespace {
@@ -31,12 +32,43 @@ struct Log {
   int submitted = 0;
 };
 
-class FakeStore final : public mapi::PropObject<IMsgStore> {
+class FakeMessage;
+
+// A folder whose CreateMessage answers `create`.
+class FakeFolder final : public mapi::PropObject<IMAPIFolder> {
  public:
-  explicit FakeStore(Log* log) : log_(log) {}
+  FakeFolder(Log* log, HRESULT create) : log_(log), create_(create) {}
+  HRESULT GetHierarchyTable(ULONG, IMAPITable**) override { return MAPI_E_NO_SUPPORT; }
+  HRESULT GetContentsTable(ULONG, IMAPITable**) override { return MAPI_E_NO_SUPPORT; }
   HRESULT OpenEntry(ULONG, const BYTE*, const IID*, ULONG, ULONG*, IUnknown** out) override {
     *out = nullptr;
     return MAPI_E_NOT_FOUND;
+  }
+  HRESULT CreateMessage(const IID*, ULONG flags, IMessage** out) override;
+  ULONG create_flags() const { return create_flags_; }
+
+ private:
+  const PropList& Props() const override { return props_; }
+  Log* log_;
+  HRESULT create_;
+  ULONG create_flags_ = 0xFFFF;
+  PropList props_;
+};
+
+// A store whose IPM subtree, when it has one, is `subtree`.
+class FakeStore final : public mapi::PropObject<IMsgStore> {
+ public:
+  explicit FakeStore(Log* log, IMAPIFolder* subtree = nullptr) : log_(log), subtree_(subtree) {
+    if (subtree_ != nullptr) props_.push_back(TextProp(PR_IPM_SUBTREE_ENTRYID, "subtree"));
+  }
+  HRESULT OpenEntry(ULONG cb, const BYTE* id, const IID*, ULONG, ULONG*, IUnknown** out) override {
+    *out = nullptr;
+    if (subtree_ == nullptr || std::string(reinterpret_cast<const char*>(id), cb) != "subtree") {
+      return MAPI_E_NOT_FOUND;
+    }
+    subtree_->AddRef();
+    *out = subtree_;
+    return S_OK;
   }
   HRESULT AbortSubmit(ULONG cb, const BYTE* id, ULONG) override {
     log_->aborted.emplace_back(reinterpret_cast<const char*>(id), cb);
@@ -46,6 +78,7 @@ class FakeStore final : public mapi::PropObject<IMsgStore> {
  private:
   const PropList& Props() const override { return props_; }
   Log* log_;
+  IMAPIFolder* subtree_;
   PropList props_;
 };
 
@@ -67,6 +100,12 @@ class FakeMessage final : public mapi::PropObject<IMessage> {
   PropList props_{TextProp(PR_ENTRYID, "draft-id")};
 };
 
+HRESULT FakeFolder::CreateMessage(const IID*, ULONG flags, IMessage** out) {
+  create_flags_ = flags;
+  *out = FAILED(create_) ? nullptr : new FakeMessage(log_, S_OK);
+  return create_;
+}
+
 class FakeStatus final : public mapi::PropObject<IMAPIStatus> {
  public:
   FakeStatus(Log* log, HRESULT result) : log_(log), result_(result) {}
@@ -83,18 +122,28 @@ class FakeStatus final : public mapi::PropObject<IMAPIStatus> {
 };
 
 // A session whose status table has a row of type `resource` that opens as
-// a spooler answering `flush`.
+// a spooler answering `flush`; its one store, when it has one, is the
+// default store.
 class FakeSession final : public mapi::RefCounted<IMAPISession> {
  public:
-  FakeSession(Log* log, LONG resource, HRESULT flush)
-      : log_(log), resource_(resource), flush_(flush) {}
+  FakeSession(Log* log, LONG resource, HRESULT flush, IMsgStore* store = nullptr)
+      : log_(log), resource_(resource), flush_(flush), store_(store) {}
   HRESULT GetMsgStoresTable(ULONG, IMAPITable** table) override {
-    *table = new mapi::RowTable({PR_ENTRYID}, 0, [](size_t) { return PropList{}; });
+    *table =
+        new mapi::RowTable({PR_ENTRYID, PR_DEFAULT_STORE}, store_ != nullptr ? 1 : 0, [](size_t) {
+          return PropList{TextProp(PR_ENTRYID, "store"), mapi::BoolProp(PR_DEFAULT_STORE, true)};
+        });
     return S_OK;
   }
-  HRESULT OpenMsgStore(ULONG, ULONG, const BYTE*, const IID*, ULONG, IMsgStore** out) override {
+  HRESULT OpenMsgStore(ULONG, ULONG cb, const BYTE* id, const IID*, ULONG,
+                       IMsgStore** out) override {
     *out = nullptr;
-    return MAPI_E_NOT_FOUND;
+    if (store_ == nullptr || std::string(reinterpret_cast<const char*>(id), cb) != "store") {
+      return MAPI_E_NOT_FOUND;
+    }
+    store_->AddRef();
+    *out = store_;
+    return S_OK;
   }
   HRESULT OpenEntry(ULONG cb, const BYTE* id, const IID*, ULONG, ULONG* type,
                     IUnknown** out) override {
@@ -126,6 +175,7 @@ class FakeSession final : public mapi::RefCounted<IMAPISession> {
   Log* log_;
   LONG resource_;
   HRESULT flush_;
+  IMsgStore* store_;
 };
 
 template <typename T>
@@ -238,9 +288,10 @@ TEST_F(FormHostTest, SubmissionFlushesTheSpoolerOnly) {
     EXPECT_EQ(site->SubmitMessage(0), c.result);
     EXPECT_EQ(log.flushed.size(), c.flushes);
     EXPECT_EQ(site->submit_pending(), c.pending);
-    // The site lets go of the submitted message.
-    IMessage* held = nullptr;
-    EXPECT_EQ(site->GetMessage(&held), 1);
+    // The site lets go of a submitted message; one that went nowhere for
+    // want of a recipient stays, for a Send once it names one.
+    MapiRef<IMessage> held;
+    EXPECT_EQ(site->GetMessage(held.put()) == S_OK, c.submit == MAPI_E_NO_RECIPIENTS);
   }
 }
 
@@ -258,6 +309,46 @@ TEST_F(FormHostTest, NewMessageWithoutAFolderCreatesNothing) {
   EXPECT_EQ(CMyMessageSite::Live(), 1);
 }
 
+// Reply and Forward create their message in the default store's IPM
+// subtree; a refusal there shows the one "Access Denied" box, any other
+// failure none, and a failure hands nothing out.
+TEST_F(FormHostTest, NewMessageIsMadeInTheDefaultStoreAndARefusalSaysAccessDenied) {
+  const struct {
+    HRESULT create;
+    bool box;
+  } kCases[] = {{S_OK, false}, {E_ACCESSDENIED, true}, {MAPI_E_NO_SUPPORT, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.create);
+    std::vector<lumora::MessageBoxRecord> boxes;
+    lumora::SetMessageBoxSink([&boxes](const lumora::MessageBoxRecord& r) { boxes.push_back(r); });
+    auto folder = Own(new FakeFolder(&log_, c.create));
+    auto store = Own(new FakeStore(&log_, folder.get()));
+    auto session = Own(new FakeSession(&log_, MAPI_SPOOLER, S_OK, store.get()));
+    auto site = Site(session.get(), store.get(), nullptr);
+    MapiRef<IMessage> message;
+    MapiRef<IMAPIMessageSite> new_site;
+    MapiRef<IMAPIViewContext> context;
+    EXPECT_EQ(site->NewMessage(0, nullptr, nullptr, message.put(), new_site.put(), context.put()),
+              c.create);
+    lumora::SetMessageBoxSink(nullptr);
+    EXPECT_EQ(folder->create_flags(), MAPI_DEFERRED_ERRORS);
+    const bool made = SUCCEEDED(c.create);
+    EXPECT_EQ(message.get() != nullptr, made);
+    EXPECT_EQ(new_site.get() != nullptr, made);
+    EXPECT_EQ(context.get() != nullptr, made);
+    EXPECT_EQ(CMyMessageSite::Live(), made ? 2 : 1);
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(boxes[0].text, "Access Denied");
+      EXPECT_EQ(boxes[0].caption, "CMyMessageSite::NewMessage");
+    }
+  }
+}
+
+// What a form sees of its view context: a lone message (no next or
+// previous one, not modal), and one advise sink held at a time, let go
+// when replaced, cleared or when the context ends; and of the agent's view
+// advise sink: its notifications leave it held as the form holds it.
 TEST_F(FormHostTest, ViewContextKeepsOneSinkAndReportsALoneMessage) {
   CMyViewContext* raw = nullptr;
   ASSERT_EQ(CMyViewContext::Create(&raw), S_OK);
@@ -266,8 +357,6 @@ TEST_F(FormHostTest, ViewContextKeepsOneSinkAndReportsALoneMessage) {
   ULONG status = 7;
   EXPECT_EQ(context->GetViewStatus(&status), S_OK);
   EXPECT_EQ(status, 0u);
-  EXPECT_EQ(context->GetLastError(E_FAIL, 0, nullptr), E_NOTIMPL);
-  EXPECT_EQ(context->ActivateNext(0, nullptr), E_NOTIMPL);
   void* setup = &status;
   EXPECT_EQ(context->GetPrintSetup(0, &setup), E_NOTIMPL);
   EXPECT_EQ(setup, nullptr);
@@ -275,23 +364,44 @@ TEST_F(FormHostTest, ViewContextKeepsOneSinkAndReportsALoneMessage) {
   EXPECT_EQ(context->GetSaveStream(nullptr, nullptr, &stream), E_NOTIMPL);
   EXPECT_EQ(stream, nullptr);
 
-  auto sink = Own(CMyViewAdviseSink::Create());
-  for (HRESULT hr : {sink->OnShutdown(), sink->OnNewMessage(), sink->OnPrint(1, E_FAIL),
-                     sink->OnSubmitted(), sink->OnSaved()}) {
-    EXPECT_EQ(hr, S_OK);
-  }
-  // A form advise sink stand-in: any object will do for the reference.
+  // Form sinks that count their ends; each is handed over, the context
+  // holding its only reference.
   struct FormSink final : mapi::RefCounted<IMAPIFormAdviseSink> {
+    explicit FormSink(int* ended) : ended(ended) {}
+    ~FormSink() override { ++*ended; }
     HRESULT OnChange(ULONG) override { return S_OK; }
     HRESULT OnActivateNext(const char*, ULONG, ULONG, IPersistMessage**) override { return S_OK; }
+    int* ended;
   };
-  auto form_sink = Own(new FormSink());
-  EXPECT_EQ(context->SetAdviseSink(form_sink.get()), S_OK);
-  EXPECT_EQ(form_sink->AddRef(), 3u);  // ours, the context's, this one
-  form_sink->Release();
+  int ended[3] = {};
+  auto hand_over = [&](int i) {
+    auto* sink = new FormSink(&ended[i]);
+    EXPECT_EQ(context->SetAdviseSink(sink), S_OK);
+    sink->Release();
+    return sink;
+  };
+  FormSink* first = hand_over(0);
+  // The sink it holds, set again, stays.
+  EXPECT_EQ(context->SetAdviseSink(first), S_OK);
+  EXPECT_EQ(ended[0], 0);
+  hand_over(1);
+  EXPECT_EQ(ended[0], 1);
   EXPECT_EQ(context->SetAdviseSink(nullptr), S_OK);
-  EXPECT_EQ(form_sink->AddRef(), 2u);
-  form_sink->Release();
+  EXPECT_EQ(ended[1], 1);
+  hand_over(2);
+  context.reset();
+  EXPECT_EQ(ended[2], 1);
+  EXPECT_EQ(CMyViewContext::Live(), 0);
+
+  auto sink = Own(CMyViewAdviseSink::Create());
+  ASSERT_TRUE(sink);
+  sink->AddRef();  // the form's
+  EXPECT_EQ(sink->OnNewMessage(), S_OK);
+  EXPECT_EQ(sink->OnPrint(1, E_FAIL), S_OK);
+  EXPECT_EQ(sink->OnSaved(), S_OK);
+  EXPECT_EQ(sink->OnSubmitted(), S_OK);
+  EXPECT_EQ(sink->OnShutdown(), S_OK);
+  EXPECT_EQ(sink->Release(), 1u);  // the form lets go; ours is left
 }
 
 TEST_F(FormHostTest, SessionWrapperPassesEveryCallOn) {
@@ -416,7 +526,9 @@ TEST_F(FormHostTest, StreamSeekTable) {
       ASSERT_EQ(read, 4u);
       uint64_t position = 99;
       EXPECT_EQ(stream->Seek(c.move, c.origin, &position), c.result);
-      if (c.result == S_OK) EXPECT_EQ(position, c.position);
+      if (c.result == S_OK) {
+        EXPECT_EQ(position, c.position);
+      }
       ASSERT_EQ(stream->Seek(0, STREAM_SEEK_CUR, &position), S_OK);
       EXPECT_EQ(position, c.position);
     }

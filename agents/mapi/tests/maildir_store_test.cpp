@@ -1,1 +1,54 @@
+// The Maildir provider's parsed message: kept while its file stays the same,
+// read again once it changes.
+#include "agents/mapi/maildir_store.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "agents/mapi/props.h"
+#include "platform/testing/test_root.h"
+
+namespace mapi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Subject(const std::shared_ptr<const MessageData>& data) {
+  const Prop* subject = data ? FindProp(data->props, PR_SUBJECT) : nullptr;
+  return subject != nullptr ? subject->bytes : "<none>";
+}
+
+TEST(MaildirStore, AMessageIsParsedOnceWhileItsFileStaysTheSame) {
+  const std::string root = lumora::testing::TestRoot() + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + "/" + sub);
+  std::ofstream(root + "/cur/m1:2,S") << "Subject: first\n\nbody\n";
+  MaildirStore store(root);
+  ASSERT_EQ(store.Messages(""), std::vector<std::string>{"m1"});
+
+  const auto first = store.LoadMessage("", "m1");
+  EXPECT_EQ(Subject(first), "first");
+  EXPECT_EQ(store.LoadMessage("", "m1").get(), first.get());
+
+  // Rewritten by another program: read again.
+  std::ofstream(root + "/cur/m1:2,S") << "Subject: second and longer\n\nbody\n";
+  const auto second = store.LoadMessage("", "m1");
+  EXPECT_EQ(Subject(second), "second and longer");
+
+  // Rewritten through the store, even to the same name and size within the
+  // same second.
+  ASSERT_TRUE(store.WriteMessage("", "m1", "Subject: thirds and longer\n\nbody\n"));
+  EXPECT_EQ(Subject(store.LoadMessage("", "m1")), "thirds and longer");
+  ASSERT_TRUE(store.WriteMessage("", "m1", "Subject: fourth and longer\n\nbody\n"));
+  EXPECT_EQ(Subject(store.LoadMessage("", "m1")), "fourth and longer");
+
+  // Another message is another parse.
+  std::ofstream(root + "/cur/m2:2,") << "Subject: other\n\nbody\n";
+  store.Messages("");
+  EXPECT_EQ(Subject(store.LoadMessage("", "m2")), "other");
+}
+
+}  // namespace
+}  // namespace mapi

@@ -10,21 +10,29 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/entry_id.h"
+#include "agents/mapi/mail_program.h"
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/profiles.h"
 #include "agents/mapi/props.h"
+#include "agents/mapi/tests/memory_messages.h"
 #include "common/ACDR.h"
 #include "common/CAgent.h"
 #include "common/reg_helpers.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/person.h"
 #include "platform/registry.h"
+#include "platform/testing/recording_programs.h"
 #include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
+#include "platform/window.h"
 
 extern "C" int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out);
 
@@ -243,6 +251,7 @@ class MapiMemoryAgentTest : public ::testing::Test {
                       mapi::LongProp(PR_ATTACH_METHOD, ATTACH_EMBEDDED_MSG), object};
     embedded.embedded = inner;
     note->attachments.push_back(embedded);
+    note->attachments.push_back(mapi_test::ByValue(6, ""));
 
     auto post = std::make_shared<MessageData>();
     post->props = {mapi::TextProp(PR_MESSAGE_CLASS, "IPM.Post"),
@@ -288,6 +297,55 @@ class MapiMemoryAgentTest : public ::testing::Test {
 
   const AGENT_VECTORS* v = nullptr;
 };
+
+// A class without a form shows in the note form after the form manager's
+// box; an attachment without a file name is not written, while its
+// message still shows.
+TEST_F(MapiMemoryAgentTest, ShowingFallsBackToTheNoteFormAndSkipsANamelessAttachment) {
+  // Only stand-ins are on PATH; boxes answer at once, watched or not.
+  lumora::testing::RecordingPrograms programs(lumora::testing::TestRoot() + "/nothing");
+  programs.Add("xdg-open");
+  std::vector<lumora::MessageBoxRecord> boxes;
+  lumora::SetMessageBoxSink([&boxes](const lumora::MessageBoxRecord& r) { boxes.push_back(r); });
+  lumora::SetMessageBoxAnswerer(
+      [](const lumora::MessageBoxRecord& r) { return std::optional<INT>(r.answer); });
+  // Nobody watches: the note form hands the message to the mail program,
+  // which a message of this store, without RFC 822 bytes, cannot reach;
+  // the note form's own box says so.
+  Handle classad(HandleData(MessageIdentity("M", Id("Inbox/Projects", "classad"))));
+  EXPECT_EQ(v->RunObject(classad.get()), MAPI_E_NO_SUPPORT);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            "No form is installed for messages of the class \"IPM.Microsoft.Classad\".");
+  EXPECT_EQ(boxes[1].text, "The message could not be handed to the mail program.");
+  EXPECT_EQ(boxes[1].caption, "Message form");
+
+  boxes.clear();
+  lumora::SetPersonWatching(true);
+  bool seen = false;
+  const UINT timer = lumora::SetTimerCallback(0, 0, 10, [&seen](HWND, UINT) {
+    const HWND form = FindWindow(nullptr, "Note");
+    if (form == 0 || !IsWindowVisible(form)) return;
+    seen = true;
+    SendMessage(form, WM_COMMAND, IDCANCEL, 0);
+  });
+  Handle nameless(HandleData(AttachIdentity("M", Note(), "k6", "")));
+  EXPECT_EQ(v->RunObject(nameless.get()), 0);
+  KillTimer(0, timer);
+  lumora::SetPersonWatching(false);
+  lumora::SetMessageBoxSink(nullptr);
+  lumora::SetMessageBoxAnswerer(nullptr);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(programs.Arguments("xdg-open"), "");
+  EXPECT_EQ(FindWindow(nullptr, "Display Message Attachment"), 0u);
+  size_t written = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(mapi::MailViewFolder(), ec)) {
+    written += entry.is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(written, 0u);
+}
 
 TEST_F(MapiMemoryAgentTest, MessagesGiveTheirTextTimeAndAttributes) {
   const Read note = OpenAndRead(v, HandleData(MessageIdentity("M", Note())));
@@ -511,7 +569,9 @@ TEST_F(MapiAgentTest, SlotsAnswerTheirEdgeCases) {
   agents.Unload();
 }
 
-TEST_F(MapiAgentTest, WithoutAProfileNothingOpens) {
+// Without a profile there is no MAPI: nothing opens, and showing says so
+// in its one box.
+TEST_F(MapiAgentTest, WithoutAProfileNothingOpensAndShowingSaysSo) {
   CAgent agents;
   const AGENT_VECTORS* v = Load(agents);
   ASSERT_NE(v, nullptr);
@@ -520,6 +580,13 @@ TEST_F(MapiAgentTest, WithoutAProfileNothingOpens) {
   uint32_t time = 0;
   EXPECT_EQ(v->read.openObject(&object, handle.get(), &time), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(object, reinterpret_cast<void*>(-1));
+  std::vector<lumora::MessageBoxRecord> boxes;
+  lumora::SetMessageBoxSink([&boxes](const lumora::MessageBoxRecord& r) { boxes.push_back(r); });
+  EXPECT_EQ(v->RunObject(handle.get()), ERROR_FILE_NOT_FOUND);
+  lumora::SetMessageBoxSink(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to detect an Exchange Service on this machine");
+  EXPECT_EQ(boxes[0].caption, "Display Exchange Object");
   agents.Unload();
 }
 

@@ -30,6 +30,7 @@
 #include "platform/message_param.h"
 #include "platform/person.h"
 #include "platform/registry.h"
+#include "platform/shell_open.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
 
@@ -409,6 +410,11 @@ class MapiShowTest : public MapiPageTest {
     old_path_ = std::getenv("PATH");
     setenv("PATH", (root_ + "/bin:" + old_path_).c_str(), 1);
     Load();
+    Walk();
+  }
+  // The handles of the store's messages and attachments, by message file
+  // and extension ("1.m", "1.m.pdf").
+  void Walk() {
     for (const std::string& data : WalkHandles(v, 4096)) {
       Buffer b(static_cast<uint32_t>(data.size()));
       std::copy(data.begin(), data.end(), b.bytes.begin() + 4);
@@ -602,6 +608,76 @@ TEST_F(MapiShowTest, AnAttachmentsNameReachesTheOpenerCleaned) {
   EXPECT_EQ(ReadFile(attachment), "plain text");
 }
 
+// A request file for the launcher in a mail is saved, never opened: the
+// desktop would hand it to the launcher, and its request to the server.
+TEST_F(MapiShowTest, ARequestFileAttachmentIsSavedNotOpened) {
+  std::ofstream(maildir_ + "/cur/4.m:2,S", std::ios::binary)
+      << Mime("Offline page",
+              "--B\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
+              "Content-Disposition: attachment; filename=\"x.trovix\"\n\n"
+              "AAAAAGh0dHA6Ly8xMjcuMC4wLjE6NzY1NC8/cmVxPXImbGF1bmNoPWFwcCZvaWQ9MDA=\n");
+  Walk();
+  std::vector<std::string> opened;
+  const lumora::ShellOpener old = lumora::SetShellOpener([&opened](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  });
+  boxes.clear();
+  const int32_t result = Run("4.m.tro");
+  lumora::SetShellOpener(old);
+  EXPECT_EQ(result, 0);
+  // Only the message itself is opened.
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(fs::path(opened[0]).filename(), "message.eml");
+  ASSERT_EQ(boxes.size(), 1u);
+  const size_t at = boxes[0].find(MailViewFolder());
+  ASSERT_NE(at, std::string::npos) << boxes[0];
+  EXPECT_EQ(fs::path(boxes[0].substr(at)).filename(), "x.trovix");
+  EXPECT_EQ(ReadFile(boxes[0].substr(at)),
+            std::string("\0\0\0\0", 4) + "http://127.0.0.1:7654/?req=r&launch=app&oid=00");
+}
+
+// A type no program opens is opened as text: a ".txt" copy beside the
+// file goes to the opener; only when that fails too does a box say so.
+TEST_F(MapiShowTest, AnAttachmentNoProgramOpensGoesToTheOpenerAsText) {
+  // This opener has a program for messages only; for text, the one the
+  // case names.
+  std::ofstream(root_ + "/bin/.xdg-open")
+      << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << root_ << "/opened.txt'\n"
+      << "case \"$1\" in *.eml) exit 0;; *.txt) exit $(cat '" << root_
+      << "/text-opener');; *) exit 3;; esac\n";
+  fs::permissions(root_ + "/bin/.xdg-open", fs::perms::owner_all);
+  fs::rename(root_ + "/bin/.xdg-open", root_ + "/bin/xdg-open");
+  const struct {
+    int text_opener;
+    std::vector<std::string> boxes;
+  } kCases[] = {{0, {}},
+                {4, {"Unable to run the application associated with this message attachment"}}};
+  size_t seen = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text_opener);
+    std::ofstream(root_ + "/text-opener") << c.text_opener;
+    boxes.clear();
+    ASSERT_EQ(Run("1.m.pdf"), 0);
+    const std::vector<std::string> opened = Opened(seen + 3);
+    ASSERT_EQ(opened.size(), seen + 3);
+    std::map<std::string, std::string> by_name;
+    for (size_t i = seen; i < opened.size(); ++i) {
+      by_name[fs::path(opened[i]).filename()] = opened[i];
+    }
+    seen = opened.size();
+    ASSERT_EQ(by_name.size(), 3u);
+    ASSERT_EQ(by_name.count("message.eml") + by_name.count("x.pdf") + by_name.count("x.pdf.txt"),
+              3u);
+    EXPECT_EQ(ReadFile(by_name["x.pdf.txt"]), "%PDF-1.4 fake");
+    EXPECT_EQ(fs::path(by_name["x.pdf.txt"]).parent_path(),
+              fs::path(by_name["x.pdf"]).parent_path());
+    EXPECT_EQ(fs::status(by_name["x.pdf.txt"]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(boxes, c.boxes);
+  }
+}
+
 TEST(MapiShowNames, AttachmentNamesAndRunnableFiles) {
   const struct {
     const char* name;
@@ -624,6 +700,7 @@ TEST(MapiShowNames, AttachmentNamesAndRunnableFiles) {
   EXPECT_TRUE(IsRunnable("x",
                          "\x7f"
                          "ELF..."));
+  EXPECT_TRUE(IsRunnable("x.TROVIX", ""));
   EXPECT_FALSE(IsRunnable("report.pdf", "%PDF"));
 }
 

@@ -1,15 +1,18 @@
 // The message form over a Maildir, hosted by the agent's message site: the
 // form manager's classes, the form's window with the message's fields,
-// Reply's composed form, Send through the spooler to a recording
-// `sendmail` (and its failure text without one, the message kept in
-// Drafts), and, with no person watching, the message handed to the mail
-// program at once; the host's live objects end at 0 each time.
+// Reply's and Forward's composed forms, Send through the spooler to a
+// recording `sendmail` (and its failure text without one, the message kept
+// in Drafts; a Send without a recipient keeps the reply in its form), the
+// reply's thread headers, and, with no person watching, the message handed
+// to the mail program at once; the host's live objects end at 0 each time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -57,7 +60,8 @@ class MessageFormTest : public ::testing::Test {
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir_ + "/" + sub);
     std::ofstream(maildir_ + "/cur/1.m:2,S", std::ios::binary)
         << "From: Ann <a@x>\nTo: Bob <b@x>\nSubject: Lunch\n"
-           "Date: Tue, 14 Jul 1998 10:20:30 +0000\n\nMeet at noon.\n";
+           "Date: Tue, 14 Jul 1998 10:20:30 +0000\nMessage-ID: <lunch.1@x>\n"
+           "References: <plan.0@x>\n  <plan.1@x>\n\nMeet at noon.\n";
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Forms\\Stores\\Main", 0,
                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -73,6 +77,7 @@ class MessageFormTest : public ::testing::Test {
     fs::permissions(root_ + "/bin/xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     old_path_ = path != nullptr ? path : "";
+    if (const char* email = std::getenv("EMAIL")) old_email_ = email;
     // Our folder only: no system transport is found.
     setenv("PATH", (root_ + "/bin").c_str(), 1);
     ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
@@ -98,14 +103,19 @@ class MessageFormTest : public ::testing::Test {
     session_.reset();
     MAPIUninitialize();
     setenv("PATH", old_path_.c_str(), 1);
+    if (old_email_) {
+      setenv("EMAIL", old_email_->c_str(), 1);
+    } else {
+      unsetenv("EMAIL");
+    }
     EXPECT_EQ(CMyMessageSite::Live(), 0);
     EXPECT_EQ(CMyViewContext::Live(), 0);
   }
 
   void InstallSendmail() {
     std::ofstream(root_ + "/bin/sendmail")
-        << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '" << root_
-        << "/sendmail.args'\ncat > '" << root_ << "/sendmail.input'\n";
+        << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" >> '" << root_
+        << "/sendmail.args'\ncat >> '" << root_ << "/sendmail.input'\n";
     fs::permissions(root_ + "/bin/sendmail", fs::perms::owner_all);
   }
 
@@ -142,7 +152,20 @@ class MessageFormTest : public ::testing::Test {
     return form->DoVerb(EXCHIVERB_OPEN, context, 0, nullptr);
   }
 
+  // The message's form, watched, with a transport, and the form that
+  // `button` (Reply or Forward) composes from it, titled `title`.
+  std::pair<HWND, HWND> Composed(UINT button, const char* title) {
+    lumora::SetPersonWatching(true);
+    InstallSendmail();
+    EXPECT_EQ(Open("IPM.Note"), S_OK);
+    const HWND shown = FindWindow(nullptr, "Lunch");
+    if (shown == 0) return {0, 0};
+    SendMessage(shown, WM_COMMAND, button, 0);
+    return {shown, FindWindow(nullptr, title)};
+  }
+
   std::string root_, maildir_, old_path_, uid_, last_error_;
+  std::optional<std::string> old_email_;
   MapiRef<IMAPISession> session_;
   MapiRef<IMsgStore> store_;
 };
@@ -228,6 +251,75 @@ TEST_F(MessageFormTest, WatchedFormRepliesAndSendsThroughTheSite) {
   EXPECT_EQ(CMyMessageSite::Live(), 0);
   EXPECT_EQ(CMyViewContext::Live(), 0);
   EXPECT_FALSE(fs::exists(root_ + "/opened.txt"));
+}
+
+// Forward composes for any recipient: none filled in, the message's text
+// as it stands under its header lines; sent, it is a message of its own,
+// in no thread.
+TEST_F(MessageFormTest, ForwardComposesTheMessageForAnyRecipient) {
+  const auto [shown, forward] = Composed(MessageFormDialog::kForward, "Fw: Lunch");
+  ASSERT_NE(forward, 0u);
+  EXPECT_EQ(ItemText(forward, MessageFormDialog::kTo), "");
+  EXPECT_EQ(CMyMessageSite::Live(), 2);
+  SetWindowText(GetDlgItem(forward, MessageFormDialog::kTo), "c@y");
+  SendMessage(forward, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_FALSE(IsWindowVisible(forward));
+  const std::string input = "\n" + ReadFile(root_ + "/sendmail.input");
+  const size_t body = input.find("\n\n");
+  ASSERT_NE(body, std::string::npos) << input;
+  const std::string head = input.substr(0, body);
+  EXPECT_NE(head.find("\nTo: c@y\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nSubject: Fw: Lunch\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nMessage-ID: <"), std::string::npos) << head;
+  EXPECT_EQ(head.find("\nIn-Reply-To:"), std::string::npos) << head;
+  EXPECT_EQ(head.find("\nReferences:"), std::string::npos) << head;
+  EXPECT_NE(input.find("\n----- Original message -----\nFrom: Ann <a@x>\n", body),
+            std::string::npos)
+      << input;
+  EXPECT_NE(input.find("\nSubject: Lunch\n\nMeet at noon.\n", body), std::string::npos) << input;
+  EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+}
+
+// A Send with no recipient keeps the reply in its form; named one, the
+// reply goes out once, from the user, in the answered message's thread,
+// and leaves Drafts for Sent.
+TEST_F(MessageFormTest, AReplySentOnceItNamesARecipientGoesOutInItsThread) {
+  setenv("EMAIL", "me@example.org", 1);
+  const auto [shown, reply] = Composed(MessageFormDialog::kReply, "Re: Lunch");
+  ASSERT_NE(reply, 0u);
+  SetWindowText(GetDlgItem(reply, MessageFormDialog::kTo), "");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_EQ(ItemText(reply, MessageFormDialog::kStatus),
+            "An unspecified error occurred. (Error code: 0x80040607)");
+  EXPECT_TRUE(IsWindowVisible(reply));
+  EXPECT_FALSE(fs::exists(root_ + "/sendmail.input"));
+
+  SetWindowText(GetDlgItem(reply, MessageFormDialog::kTo), "Ann <a@x>");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_FALSE(IsWindowVisible(reply));
+  EXPECT_EQ(ReadFile(root_ + "/sendmail.args"), "-t\n-oi\n");
+  const std::string input = "\n" + ReadFile(root_ + "/sendmail.input");
+  const std::string head = input.substr(0, input.find("\n\n"));
+  EXPECT_NE(head.find("\nTo: Ann <a@x>\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nIn-Reply-To: <lunch.1@x>\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nReferences: <plan.0@x> <plan.1@x> <lunch.1@x>\n"), std::string::npos)
+      << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\nFrom: ([^\n]* <)?me@example\\.org>?\n")))
+      << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\nDate: [A-Z][a-z]{2}, \\d\\d [A-Z][a-z]{2} "
+                                                 "\\d{4} \\d\\d:\\d\\d:\\d\\d \\+0000\n")))
+      << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\nMessage-ID: <[0-9a-f.]+@example\\.org>\n")))
+      << head;
+  EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 0u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
 }
 
 }  // namespace

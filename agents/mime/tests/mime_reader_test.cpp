@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using mime::ReadMimeMessage;
@@ -81,6 +83,28 @@ TEST(MimeReader, AlternativeShowsPlainTextAndOtherLeavesAreKept) {
   EXPECT_EQ(read->parts[0].bytes, "%PDF-1.4\n");
   EXPECT_EQ(read->parts[1].name, "notes.txt");
   EXPECT_EQ(read->parts[1].bytes, "attached text");
+}
+
+// The leaves past the bound are counted, not read; the shown text is one
+// of the leaves.
+TEST(MimeReader, LeavesPastTheBoundAreCountedNotRead) {
+  for (const size_t unread : {size_t{0}, size_t{3}}) {
+    SCOPED_TRACE(unread);
+    std::string message =
+        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+        "--b\nContent-Type: text/plain\n\nshown\n";
+    for (size_t i = 1; i < mime::kMaxParts + unread; ++i) {
+      message += "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=p" +
+                 std::to_string(i) + ".txt\n\nleaf\n";
+    }
+    message += "--b--\n";
+    const auto read = ReadMimeMessage(message);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->text, "shown");
+    ASSERT_EQ(read->parts.size(), mime::kMaxParts - 1);
+    EXPECT_EQ(read->parts.back().name, "p" + std::to_string(mime::kMaxParts - 1) + ".txt");
+    EXPECT_EQ(read->unread_parts, unread);
+  }
 }
 
 TEST(MimeReader, BytesWithoutHeaderFieldAreNoMessage) {

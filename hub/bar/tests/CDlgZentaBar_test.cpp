@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "applib/AOfflineWorkaroundReq.h"
+#include "applib/AProcessControl.h"
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "hub/bar/run_request.h"
 #include "hub/commands/CPCPlugIn.h"
 #include "hub/commands/testing/test_command_host.h"
+#include "hub/contentsource/testing/content_source_fixture.h"
 #include "platform/clock.h"
 #include "platform/context_help.h"
 #include "platform/controls.h"
@@ -24,6 +26,7 @@
 #include "platform/gdi.h"
 #include "platform/help.h"
 #include "platform/message.h"
+#include "platform/message_box.h"
 #include "platform/message_param.h"
 #include "platform/paint.h"
 #include "platform/shell_open.h"
@@ -520,6 +523,357 @@ TEST_F(BarTest, MissingBitmapsLeaveABarThatStillReloadsAndLaysOut) {
   SendMessage(bare.GetSafeHwnd(), WM_SIZE, SIZE_RESTORED, 0);
   SendMessage(bare.GetSafeHwnd(), WM_COMMAND, CDlgZentaBar::kCmdMenu, 0);
   bare.SelectSearchSpace();
+}
+
+// A content-source manager that records what the bar hands it.
+class RecordingManager : public IContentSourceMgr {
+ public:
+  HRESULT Subscribe(LONG kind, ContentSubscriber* /*subscriber*/) override {
+    subscribed.push_back(kind);
+    refs_while_subscribing = count_;
+    return S_OK;
+  }
+  HRESULT Unsubscribe(LONG, ContentSubscriber*) override { return S_OK; }
+  HRESULT DeliverContent(LONG kind, IContent* content) override {
+    BSTR url = nullptr;
+    content->GetContentURL(&url);
+    delivered.push_back({kind, url != nullptr ? std::string(url, SysStringLen(url)) : ""});
+    SysFreeString(url);
+    content->Release();
+    return kDelivered;
+  }
+  HRESULT GetContentSourceApp(LONG, IUnknown** app) override {
+    *app = nullptr;
+    return E_NOTIMPL;
+  }
+  static constexpr HRESULT kDelivered = 7;
+  std::vector<LONG> subscribed;
+  LONG refs_while_subscribing = 0;
+  std::vector<hub::testing::DeliveredPage> delivered;
+};
+
+// The DDE service posts each page content to the bar; the bar hands it to
+// the manager under the kind the content reports, and with no manager the
+// content's reference is still let go.
+TEST_F(BarTest, PostedPageContentsReachTheManagerUnderTheirOwnKind) {
+  Create();
+  auto* manager = new RecordingManager;
+  manager->AddRef();
+  const struct {
+    const char* name;
+    bool manager;
+    LONG kind;
+    LRESULT result;
+  } cases[] = {{"a page of kind 5", true, 5, RecordingManager::kDelivered},
+               {"a page of kind 3", true, 3, RecordingManager::kDelivered},
+               {"no manager", false, 5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->delivered.clear();
+    host_.manager = c.manager ? manager : nullptr;
+    IContent* content = hub::testing::NewTestContent("http://a/page");
+    BSTR url = SysAllocString("http://a/page");
+    content->SetContent(&url, c.kind, 1);
+    SysFreeString(url);
+    content->AddRef();  // the test's own, to see the bar's go
+    EXPECT_EQ(c.result, SendMessage(bar_.GetSafeHwnd(), CDlgZentaBar::kDdeContent, 0,
+                                    lumora::PointerToParam(content)));
+    if (c.manager) {
+      ASSERT_EQ(1u, manager->delivered.size());
+      EXPECT_EQ(c.kind, manager->delivered[0].kind);
+      EXPECT_EQ("http://a/page", manager->delivered[0].url);
+    }
+    EXPECT_EQ(0u, content->Release());
+  }
+  EXPECT_EQ(0, SendMessage(bar_.GetSafeHwnd(), CDlgZentaBar::kDdeContent, 0, 0));
+  host_.manager = nullptr;
+  manager->Release();
+}
+
+// The manager's retry timer ticks on the bar: each tick subscribes to kind
+// 0, with the manager held meanwhile; other timers do not.
+TEST_F(BarTest, TheRetryTickSubscribesToKindZeroHoldingTheManager) {
+  Create();
+  auto* manager = new RecordingManager;
+  manager->AddRef();
+  host_.manager = manager;
+  SendMessage(bar_.GetSafeHwnd(), WM_TIMER, 1234, 0);
+  EXPECT_TRUE(manager->subscribed.empty());
+  SendMessage(bar_.GetSafeHwnd(), WM_TIMER, CDlgZentaBar::kSubscribeTimer, 0);
+  EXPECT_EQ(std::vector<LONG>{0}, manager->subscribed);
+  EXPECT_EQ(2, manager->refs_while_subscribing);
+  host_.manager = nullptr;
+  SendMessage(bar_.GetSafeHwnd(), WM_TIMER, CDlgZentaBar::kSubscribeTimer, 0);
+  EXPECT_EQ(1u, manager->subscribed.size());
+  EXPECT_EQ(0u, manager->Release());
+}
+
+// Options and About ask the indexer's window for its sheet or box, then
+// give it the focus with the bar's handle; the right-click menu offers
+// them with Help; Help opens the help file's contents; Close ends the
+// program.
+TEST_F(BarTest, OptionsAboutHelpCloseAndTheRightClickMenu) {
+  Create();
+  const HWND bar = bar_.GetSafeHwnd();
+  std::vector<std::pair<UINT, WPARAM>> heard;
+  const HWND indexer = lumora::CreateWindowWithHandler(
+      "IndexerStandIn", "Lumora Trovix Indexer", 0, 0, 0,
+      [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == AProcessControl::kBrindoShowOptions ||
+            message == AProcessControl::kBrindoShowAbout || message == WM_SETFOCUS) {
+          heard.emplace_back(message, wparam);
+        }
+        return DefWindowProc(hwnd, message, wparam, lparam);
+      });
+  const struct {
+    UINT command;
+    UINT asked;
+  } cases[] = {{CDlgZentaBar::kCmdOptions, AProcessControl::kBrindoShowOptions},
+               {CDlgZentaBar::kCmdAbout, AProcessControl::kBrindoShowAbout}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    heard.clear();
+    SendMessage(bar, WM_COMMAND, c.command, 0);
+    Pump();
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{c.asked, 0},
+                                                           {WM_SETFOCUS, static_cast<WPARAM>(bar)}};
+    EXPECT_EQ(expected, heard);
+  }
+
+  // The right-click menu opens at the mouse with its three items; the one
+  // chosen runs.
+  std::vector<UINT> items;
+  lumora::SetMenuDriver([&](const lumora::Menu& menu) -> UINT {
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i) items.push_back(menu.GetMenuItemID(i));
+    return CDlgZentaBar::kCmdAbout;
+  });
+  SetCursorPos(300, 200);
+  heard.clear();
+  SendMessage(bar, 0x00A4, 0, 0);  // WM_NCRBUTTONDOWN
+  Pump();
+  EXPECT_EQ((std::vector<UINT>{CDlgZentaBar::kCmdOptions, CDlgZentaBar::kCmdHelp,
+                               CDlgZentaBar::kCmdAbout}),
+            items);
+  EXPECT_EQ(300, lumora::LastMenuTrackPoint().x);
+  EXPECT_EQ(200, lumora::LastMenuTrackPoint().y);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(AProcessControl::kBrindoShowAbout, heard[0].first);
+
+  std::vector<lumora::HelpRequest> help;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { help.push_back(r); });
+  SendMessage(bar, WM_COMMAND, CDlgZentaBar::kCmdHelp, 0);
+  ASSERT_EQ(1u, help.size());
+  EXPECT_EQ(static_cast<UINT>(HELP_FINDER), help[0].command);
+  EXPECT_FALSE(help[0].file.empty());
+
+  SendMessage(bar, WM_COMMAND, CDlgZentaBar::kCmdClose, 0);
+  bool quit = false;
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+    } else {
+      DispatchMessage(&msg);
+    }
+  }
+  EXPECT_TRUE(quit);
+  DestroyWindow(indexer);
+}
+
+// A page command without its command object says so and does nothing more.
+TEST_F(BarTest, AMissingCommandObjectShowsItsMessage) {
+  Create();
+  std::vector<std::string> boxes;
+  lumora::SetMessageBoxSink([&](const lumora::MessageBoxRecord& r) { boxes.push_back(r.text); });
+  const struct {
+    UINT command;
+    int slot;
+    const char* text;
+  } cases[] = {
+      {CDlgZentaBar::kCmdFindSimilar, 6, "Cannot find any similar documents."},
+      {CDlgZentaBar::kCmdSummarize, 5, "This could not be summarized."},
+      {CDlgZentaBar::kCmdReferring, 3, "Cannot find pages that refer (contain links) to this one."},
+      {CDlgZentaBar::kCmdSiteURLs, 4,
+       "Cannot find pages at the same site as the current document."},
+      {CDlgZentaBar::kCmdRemember, 0, "Cannot index this page."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    boxes.clear();
+    host_.SetPlugIn(c.slot, nullptr);
+    clock_.Advance(3000);  // past Remember's two seconds
+    SendMessage(bar_.GetSafeHwnd(), WM_COMMAND, c.command, 0);
+    EXPECT_EQ(std::vector<std::string>{c.text}, boxes);
+    host_.SetPlugIn(c.slot, &plug_ins_[c.slot]);
+  }
+  for (const CountingPlugIn& p : plug_ins_) EXPECT_EQ(0, p.runs);
+  lumora::SetMessageBoxSink(nullptr);
+}
+
+// The tool bar's buttons as the view clicks them: WM_COMMAND with
+// BN_CLICKED from the button to the tool bar.
+LRESULT ClickToolBarButton(const CCoolToolBar& tool_bar, UINT command) {
+  return SendMessage(tool_bar.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(command, BN_CLICKED),
+                     static_cast<LPARAM>(tool_bar.ButtonWindow(command)));
+}
+
+struct ToolBarCase {
+  UINT command;
+  int slot;
+  const char* name;
+  DWORD topic;
+};
+const ToolBarCase kToolBarButtons[] = {
+    {CDlgZentaBar::kCmdFindSimilar, 6, "Find Similar", 2605},
+    {CDlgZentaBar::kCmdSummarize, 5, "Summarize", 2606},
+    {CDlgZentaBar::kCmdReferring, 3, "Referring", 2607},
+    {CDlgZentaBar::kCmdSiteURLs, 4, "Site URLs", 2608},
+    {CDlgZentaBar::kCmdRemember, 0, "Remember This", 2609},
+};
+
+// Each tool bar button is a push button named by its tip, enabled as its
+// command is, and a click runs its command once.
+TEST_F(BarTest, ToolBarButtonsAreNamedButtonsThatRunTheirCommandOnce) {
+  gZBConfigInfoData.SetIndexing(1);  // Remember shown
+  Create();
+  ASSERT_NE(nullptr, bar_.cool_bar());
+  const CCoolToolBar& tool_bar = bar_.cool_bar()->GetToolBar();
+  const HWND help_button = tool_bar.ButtonWindow(CDlgZentaBar::kCmdContextHelp);
+  ASSERT_NE(0u, help_button);
+  EXPECT_EQ("Help", lumora::DescribeWindow(help_button)->text);
+  EXPECT_TRUE(IsWindowEnabled(help_button));
+
+  HWND browser = lumora::CreateWindowWithHandler("IEFrame", "Page", WS_VISIBLE, 0, 0, nullptr);
+  for (bool page : {false, true}) {
+    SCOPED_TRACE(page ? "a page" : "no page");
+    if (page) {
+      bar_.SetBrowser(browser);
+      bar_.ShowPageURL("http://a/", 0);
+    }
+    for (const ToolBarCase& c : kToolBarButtons) {
+      SCOPED_TRACE(c.name);
+      const HWND button = tool_bar.ButtonWindow(c.command);
+      ASSERT_NE(0u, button);
+      const auto info = lumora::DescribeWindow(button);
+      EXPECT_EQ("Button", info->class_name);
+      EXPECT_EQ(c.name, info->text);
+      EXPECT_TRUE(info->visible);
+      EXPECT_EQ(page, info->enabled);
+      for (CountingPlugIn& p : plug_ins_) p.runs = 0;
+      clock_.Advance(3000);  // past Remember's two seconds
+      ClickToolBarButton(tool_bar, c.command);
+      for (int slot = 0; slot < 8; ++slot) {
+        EXPECT_EQ(page && slot == c.slot ? 1 : 0, plug_ins_[slot].runs) << slot;
+      }
+    }
+  }
+  // Leaving the page disables them again.
+  bar_.SetPageURL("", TRUE);
+  EXPECT_FALSE(IsWindowEnabled(tool_bar.ButtonWindow(CDlgZentaBar::kCmdFindSimilar)));
+  bar_.SetBrowser(0);
+  DestroyWindow(browser);
+}
+
+// Context help over a tool bar button shows its command's topic as a
+// pop-up: a click on it in context-help mode (as the view makes one too),
+// or a help request for the tool bar at the mouse over it.
+TEST_F(BarTest, ContextHelpOverEachToolBarButtonGivesItsTopic) {
+  gZBConfigInfoData.SetIndexing(1);
+  Create();
+  ASSERT_NE(nullptr, bar_.cool_bar());
+  const CCoolToolBar& tool_bar = bar_.cool_bar()->GetToolBar();
+  HWND browser = lumora::CreateWindowWithHandler("IEFrame", "Page", WS_VISIBLE, 0, 0, nullptr);
+  bar_.SetBrowser(browser);
+  bar_.ShowPageURL("http://a/", 0);
+  std::vector<lumora::HelpRequest> help;
+  lumora::SetHelpRecorder([&](const lumora::HelpRequest& r) { help.push_back(r); });
+  for (const ToolBarCase& c : kToolBarButtons) {
+    SCOPED_TRACE(c.name);
+    const HWND button = tool_bar.ButtonWindow(c.command);
+    for (const char* how : {"click", "view click", "mouse"}) {
+      SCOPED_TRACE(how);
+      help.clear();
+      if (how[0] == 'm') {
+        RECT r{};
+        GetWindowRect(button, &r);
+        HELPINFO info{sizeof(HELPINFO),
+                      HELPINFO_WINDOW,
+                      static_cast<INT>(AFX_IDW_TOOLBAR),
+                      tool_bar.GetSafeHwnd(),
+                      0,
+                      POINT{r.left + 2, r.top + 2}};
+        lumora::ScopedParam token(&info);
+        SendMessage(bar_.GetSafeHwnd(), WM_HELP, 0, token.param());
+      } else {
+        SendMessage(bar_.GetSafeHwnd(), WM_COMMAND, CDlgZentaBar::kCmdContextHelp, 0);
+        if (how[0] == 'c') {
+          EXPECT_TRUE(lumora::ClickForHelp(button));
+        } else {
+          ClickToolBarButton(tool_bar, c.command);
+        }
+      }
+      ASSERT_EQ(1u, help.size());
+      EXPECT_EQ(c.topic, help[0].topic);
+      EXPECT_EQ(0x0008u, help[0].command);  // a pop-up of the topic
+    }
+    EXPECT_EQ(0, plug_ins_[c.slot].runs);
+  }
+  lumora::EndContextHelp();
+  bar_.SetBrowser(0);
+  DestroyWindow(browser);
+}
+
+// The menu button is drawn pressed while its menu is open, whether the
+// mouse pressed it or a click reached the bar as its command.
+TEST_F(BarTest, TheMenuButtonIsPressedWhileItsMenuIsOpen) {
+  Create();
+  const CLMMenuButton* button = bar_.menu_button();
+  ASSERT_NE(nullptr, button);
+  std::vector<bool> pressed_while_open;
+  std::vector<UINT> first_items;
+  lumora::SetMenuDriver([&](const lumora::Menu& menu) -> UINT {
+    pressed_while_open.push_back(button->pressed());
+    first_items.push_back(menu.GetMenuItemID(0));
+    return 0;
+  });
+  const HWND control = bar_.Control(CDlgZentaBar::kMenuButton);
+  SendMessage(control, WM_LBUTTONDOWN, 0, 0);
+  SendMessage(bar_.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CDlgZentaBar::kMenuButton, BN_CLICKED),
+              static_cast<LPARAM>(control));
+  EXPECT_EQ((std::vector<bool>{true, true}), pressed_while_open);
+  EXPECT_EQ((std::vector<UINT>{CDlgZentaBar::kCmdHome, CDlgZentaBar::kCmdHome}), first_items);
+  EXPECT_FALSE(button->pressed());
+}
+
+TEST(LMMenuButtonTest, DrawsItsPressedImageOnlyWhilePressed) {
+  KitResources resources;
+  for (UINT id = 1; id <= 3; ++id) resources.Set(RT_BITMAP, id, MakePackedDib(9 + id, 8, 4));
+  std::vector<std::string> drawn;
+  CLMMenuButton button(resources);
+  // The bar's part: the menu opens, and the button is drawn meanwhile.
+  const auto draw = [&] {
+    lumora::DeviceContext dc;
+    DRAWITEMSTRUCT dis{
+        ODT_BUTTON,         1015, 0, ODA_DRAWENTIRE, ODS_FOCUS, button.GetHwnd(), &dc,
+        RECT{0, 0, 20, 20}, 0};
+    lumora::ScopedParam p(&dis);
+    SendMessage(button.GetHwnd(), OCM_DRAWITEM, 0, p.param());
+    drawn.push_back(dc.records().empty() ? "" : dc.records()[0].what);
+  };
+  const HWND parent = lumora::CreateWindowWithHandler(
+      "MenuParent", "", 0, 0, 0, [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_COMMAND && LOWORD(wparam) == CLMMenuButton::kMenuCommand) draw();
+        return DefWindowProc(hwnd, message, wparam, lparam);
+      });
+  CreateWindowEx(0, "Button", "LM Menu", WS_CHILD | WS_VISIBLE, 0, 0, 10, 8, parent, 1015);
+  ASSERT_TRUE(button.SubclassDlgItem(1015, parent));
+  ASSERT_TRUE(button.LoadBitmaps(1, 2, 3));
+  draw();
+  button.OpenMenu();
+  draw();
+  // Normal (focused) before and after; pressed, not focused, while open.
+  EXPECT_EQ((std::vector<std::string>{"dib 12x8", "dib 11x8", "dib 12x8"}), drawn);
+  DestroyWindow(parent);
 }
 
 TEST(RunRequestTest, OnlyLinksOfTheLocalServerAreTaken) {

@@ -2,9 +2,9 @@
 #include "hub/contentsource/testing/content_source_fixture.h"
 
 #include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
+#include "hub/contentsource/bar_messages.h"
 #include "hub/contentsource/class_table.h"
 #include "platform/message.h"
-#include "platform/message_param.h"
 #include "platform/window.h"
 
 namespace hub::testing {
@@ -64,29 +64,20 @@ ContentSourceFixture::ContentSourceFixture(bool manual_clock) : manual_clock_(ma
   mgr_ = static_cast<IContentSourceMgr*>(p);
   host_.hook = hook_;
 
-  // The bar dialog's part: the retry tick subscribes a plain subscriber to
-  // kind 0; other ticks go to the test's handler; a posted page is
-  // delivered under its own kind.
+  // The bar dialog's part, through the bar's own handlers: the retry tick
+  // and a posted page; other ticks go to the test's handler.
   bar_ = lumora::CreateWindowWithHandler(
       "TestBarDialog", "", 0, 0, 0, [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_TIMER && w == CPCCSMgrIContentSourceMgr::kRetryTimerId) {
           ++ticks_;
-          RecordingSubscriber temporary;
-          mgr_->AddRef();
-          mgr_->Subscribe(0, &temporary);
-          mgr_->Release();
+          RetrySubscription(mgr_);
           return 0;
         }
         if (m == WM_TIMER && timer_handler_) {
           timer_handler_(w);
           return 0;
         }
-        if (m == kDdeUrlEcho) {
-          auto* content = static_cast<IContent*>(lumora::TakeParam(l));
-          LONG kind = static_cast<LONG>(w);
-          content->GetContentType(&kind);
-          return mgr_->DeliverContent(kind, content);
-        }
+        if (m == kDdeUrlEcho) return DeliverPostedContent(mgr_, l);
         return DefWindowProc(h, m, w, l);
       });
   host_.bar_window = bar_;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/controls.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -148,6 +151,62 @@ TEST(CMyCoolBar, AHeightChangeMakesTheParentLayOutAgain) {
   MSG msg{};
   ASSERT_TRUE(PeekMessage(&msg, parent.hwnd, WM_SIZE, WM_SIZE, PM_REMOVE));
   EXPECT_EQ(msg.lParam, MAKELPARAM(640, 48));
+}
+
+// The tool bar's buttons are push buttons by command; a click on one
+// reaches the frame (the rebar's parent) once as its command, unless the
+// button is disabled; a hidden button is not shown and the rest close up.
+TEST(CMyCoolBar, ToolBarButtonsAreButtonsWhoseClicksReachTheFrame) {
+  std::vector<std::pair<UINT, LPARAM>> commands;
+  const HWND frame = lumora::CreateWindowWithHandler(
+      "KitFrame", "bar", 0, 0, 0, [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_COMMAND) commands.emplace_back(LOWORD(wparam), lparam);
+        return DefWindowProc(hwnd, message, wparam, lparam);
+      });
+  const KitResources res = SixImages(16, 15);
+  CMyCoolBar bar(res);
+  ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE));
+  CCoolToolBar& tb = bar.GetToolBar();
+  std::vector<UINT> ids;
+  for (HWND child : lumora::ListWindows(tb.GetSafeHwnd())) {
+    const auto info = lumora::DescribeWindow(child);
+    EXPECT_EQ(info->class_name, "Button");
+    ids.push_back(info->id);
+  }
+  EXPECT_EQ(ids, (std::vector<UINT>{32786, 32787, 32788, 32789, 32790, 57669}));
+  EXPECT_TRUE(tb.SetButtonText(32786, "Find Similar"));
+  EXPECT_EQ(lumora::DescribeWindow(tb.ButtonWindow(32786))->text, "Find Similar");
+  EXPECT_FALSE(tb.SetButtonText(ID_SEPARATOR, "gap"));
+
+  const auto click = [&](UINT command) {
+    SendMessage(tb.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(command, BN_CLICKED),
+                static_cast<LPARAM>(tb.ButtonWindow(command)));
+  };
+  click(32787);
+  EXPECT_EQ(
+      commands,
+      (std::vector<std::pair<UINT, LPARAM>>{{32787, static_cast<LPARAM>(tb.ButtonWindow(32787))}}));
+  tb.UpdateButtons([](UINT command) { return command != 32787; });
+  EXPECT_FALSE(tb.IsButtonEnabled(32787));
+  EXPECT_TRUE(tb.IsButtonEnabled(32786));
+  click(32787);
+  EXPECT_EQ(commands.size(), 1u);
+
+  // Buttons sit side by side from the tool bar's left edge; hiding one
+  // moves those after it up, and the mouse finds each by its place.
+  MoveWindow(bar.GetSafeHwnd(), 100, 10, 200, 27, FALSE);
+  RECT first{}, third{};
+  GetWindowRect(tb.ButtonWindow(32786), &first);
+  EXPECT_EQ(first.left, 100);
+  EXPECT_EQ(first.right - first.left, 23);
+  EXPECT_EQ(tb.CommandAt(POINT{101, 11}), 32786u);
+  EXPECT_EQ(tb.CommandAt(POINT{99, 11}), 0u);
+  ASSERT_TRUE(tb.HideButton(32787, TRUE));
+  EXPECT_FALSE(IsWindowVisible(tb.ButtonWindow(32787)));
+  GetWindowRect(tb.ButtonWindow(32788), &third);
+  EXPECT_EQ(third.left, 100 + 23);
+  EXPECT_EQ(tb.CommandAt(POINT{100 + 23 + 1, 11}), 32788u);
+  DestroyWindow(frame);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "install/uninstall/uninstall_places.h"
 #include "install/uninstall/uninstall_texts.h"
 #include "platform/desktop_entries.h"
+#include "platform/made_folders.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -22,6 +23,7 @@
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "platform/window.h"
+#include "startup/startup/request_file_type.h"
 
 namespace {
 
@@ -395,6 +397,34 @@ TEST_F(UninstallTest, NothingOfTheProductIsLeftUnderItsRoot) {
     it = (it->second == "d" && it->first != "notes") || endpoint ? found.erase(it) : std::next(it);
   }
   EXPECT_EQ(found, left);
+}
+
+// Outside the root too nothing of the product stays: its log-on entry and
+// file type, the folders it made for them and in the person's Maildir (the
+// Maildir itself and its mail stay), its keys and values in the store,
+// which then goes with its runtime folder.
+TEST_F(UninstallTest, NothingTheProductMadeIsLeftInTheHomeOrTheStore) {
+  WriteKit(app_, "2.1.0", {{"TIV_BRINDO", "indexer", 0755}});
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
+  ASSERT_TRUE(lumora::WriteProductDesktopEntries(app_));
+  RegisterRequestFileType(app_ + "/TIV_RUN");
+  SetRegText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+             "LMTrovix Startup", app_ + "/TIV_STARTUP -reboot");
+  WriteBytes(home_ + "/Maildir/cur/1.host:2,S", "Subject: mine\n");
+  for (const char* sub : {"", "/cur", "/new", "/tmp"}) {
+    ASSERT_TRUE(lumora::MakeNotedDirs(home_ + "/Maildir/.Outbox" + sub));
+  }
+  ASSERT_EQ(lumora::RuntimeDir(), root_ + "/run");
+  const std::string store = lumora::SettingsPath();
+
+  Run({"remove"});
+  const std::map<std::string, std::string> left = {
+      {"Maildir", "d"}, {"Maildir/cur", "d"}, {"Maildir/cur/1.host:2,S", "f 644 Subject: mine\n"}};
+  EXPECT_EQ(Snapshot(home_), left);
+  EXPECT_FALSE(fs::exists(store));
+  EXPECT_FALSE(fs::exists(root_ + "/run"));
+  EXPECT_FALSE(fs::exists(app_));
 }
 
 TEST(UninstallPlaces, PathInside) {

@@ -6,15 +6,18 @@
 // "Peer question", a combo 16 a person types in (history "old words"), a
 // drop-down list 17 whose face, clicked, opens a pop-up of its own below
 // it: a child dialog with tree 18 ("north" above "east", then "south"),
-// and OK. It prints the dialog's handle, then one line per command
-// ("command ID CODE"), "answer N" for the box's answer, "popup" when the
-// pop-up opens, "tree TEXT" for a click on a tree item, and
-// "typed TEXT" (combo 16's) and "ok TEXT CHECK LINE-CHECK SELECTION" when
-// OK ends it.
+// a button 19 "Menu" that opens a pop-up menu ("&Open" 101, "Gr&ey" 102
+// greyed, a sub-menu "More" with "&Deep" 103), and OK. It prints the
+// dialog's handle, then one line per command ("command ID CODE"), "answer
+// N" for the box's answer, "popup" when the pop-up opens, "tree TEXT" for
+// a click on a tree item, "chose ID" for the menu's choice (0 for none),
+// and "typed TEXT" (combo 16's) and "ok TEXT CHECK LINE-CHECK SELECTION"
+// when OK ends it.
 #include <cstdio>
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/tree_control.h"
@@ -65,6 +68,7 @@ class PeerDialog : public lumora::DialogModel {
     AddControl(15, "Button", "Ask");
     AddControl(16, "ComboBox", "", CBS_DROPDOWN);
     AddControl(17, "ComboBox", "", CBS_DROPDOWNLIST);
+    AddControl(19, "Button", "Menu");
     AddControl(IDOK, "Button", "OK");
     SetDefaultAnswer(std::nullopt);
   }
@@ -97,6 +101,14 @@ class PeerDialog : public lumora::DialogModel {
     fflush(stdout);
     if (LOWORD(w) == 15 && HIWORD(w) == BN_CLICKED) {
       printf("answer %d\n", MessageBox(hwnd(), "Really?", "Peer question", MB_YESNO));
+      fflush(stdout);
+    }
+    if (LOWORD(w) == 19 && HIWORD(w) == BN_CLICKED) {
+      lumora::Menu menu;
+      menu.AppendMenu(MF_STRING, 101, "&Open");
+      menu.AppendMenu(MF_STRING | MF_GRAYED, 102, "Gr&ey");
+      menu.AppendPopup("More")->AppendMenu(MF_STRING, 103, "&Deep");
+      printf("chose %d\n", menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, hwnd()));
       fflush(stdout);
     }
     return DialogModel::OnCommand(w, l);

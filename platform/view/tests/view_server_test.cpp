@@ -32,7 +32,6 @@
 #include "platform/property_sheet.h"
 #include "platform/tcp.h"
 #include "platform/testing/test_root.h"
-#include "platform/view/http_request.h"
 #include "platform/view/window_pages.h"
 #include "platform/window.h"
 
@@ -147,22 +146,38 @@ TEST(MnemonicHtml, MarksTheAccessKeyAndEscapesTheRest) {
   }
 }
 
-TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
+// A dialog "Counter" on a thread of its own, whose one button counts its
+// presses; it is cancelled when the test ends.
+struct CounterDialog {
+  CounterDialog()
+      : ui([this] {
+          DialogModel d(5, "Counter");
+          d.AddControl(100, "Button", "&Press");
+          d.OnCommandId(100, [this] { ++presses; });
+          d.SetDefaultAnswer(std::nullopt);
+          d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+            dialog = d.hwnd();
+            button = d.GetDlgItem(100);
+            return TRUE;
+          });
+          return d.DoModal();
+        }) {}
+  ~CounterDialog() {
+    if (Shown()) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+  // Waits until the dialog is up.
+  bool Shown() { return Eventually([&] { return button != 0; }); }
+
   std::atomic<int> presses{0};
   std::atomic<HWND> dialog{0}, button{0};
-  DialogThread ui([&] {
-    DialogModel d(5, "Counter");
-    d.AddControl(100, "Button", "&Press");
-    d.OnCommandId(100, [&] { ++presses; });
-    d.SetDefaultAnswer(std::nullopt);
-    d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
-      dialog = d.hwnd();
-      button = d.GetDlgItem(100);
-      return TRUE;
-    });
-    return d.DoModal();
-  });
-  ASSERT_TRUE(Eventually([&] { return button != 0; }));
+  DialogThread ui;
+};
+
+TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
+  CounterDialog counter;
+  ASSERT_TRUE(counter.Shown());
+  std::atomic<int>& presses = counter.presses;
+  const HWND dialog = counter.dialog, button = counter.button;
   const std::string token = Token("/w/" + std::to_string(dialog));
   const std::string desktop_token = Token("/");
   ASSERT_FALSE(token.empty());
@@ -219,29 +234,16 @@ TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
   const std::string page = Get("/");
   EXPECT_NE(page.find("frame-ancestors 'self'"), std::string::npos);
   EXPECT_NE(page.find("script-src 'self'"), std::string::npos);
-  PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-  ui.result().wait();
 }
 
 // Actions from another site in heads of every length, and with two Host
 // lines: none acts. Heads past the limit are refused unread (431), even
 // where the line that tells another site's request lies across it.
 TEST_F(ViewServerTest, NoHostileHeadActsWhateverItsLength) {
-  std::atomic<int> presses{0};
-  std::atomic<HWND> dialog{0}, button{0};
-  DialogThread ui([&] {
-    DialogModel d(5, "Counter");
-    d.AddControl(100, "Button", "&Press");
-    d.OnCommandId(100, [&] { ++presses; });
-    d.SetDefaultAnswer(std::nullopt);
-    d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
-      dialog = d.hwnd();
-      button = d.GetDlgItem(100);
-      return TRUE;
-    });
-    return d.DoModal();
-  });
-  ASSERT_TRUE(Eventually([&] { return button != 0; }));
+  CounterDialog counter;
+  ASSERT_TRUE(counter.Shown());
+  std::atomic<int>& presses = counter.presses;
+  const HWND dialog = counter.dialog, button = counter.button;
   const std::string token = Token("/w/" + std::to_string(dialog));
   ASSERT_FALSE(token.empty());
   const std::string body = "t=" + token + "&w=" + std::to_string(button) + "&a=click";
@@ -270,7 +272,8 @@ TEST_F(ViewServerTest, NoHostileHeadActsWhateverItsLength) {
       {"8,191 bytes", last(8191), 403},
       {"8,192 bytes", last(8192), 403},
       {"8,193 bytes", last(8193), 403},
-      {"20,000 bytes, Sec-Fetch-Site across the limit", padded(20000, kMaxHead - 12), 431},
+      {"20,000 bytes, Sec-Fetch-Site across the limit", padded(20000, kViewLimits.max_head - 12),
+       431},
       {"foreign second Host",
        request + host + "Host: evil.example\r\n" + ours + form + "\r\n" + body, 400},
       {"our Host twice", request + host + host + ours + form + "\r\n" + body, 400},
@@ -284,8 +287,6 @@ TEST_F(ViewServerTest, NoHostileHeadActsWhateverItsLength) {
   // A person's press on our page acts.
   EXPECT_EQ(Post(token, button, "a=click"), 303);
   EXPECT_TRUE(Eventually([&] { return presses == 1; }));
-  PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-  ui.result().wait();
 }
 
 // Every socket of the kernel's table as another user's.
@@ -333,6 +334,92 @@ TEST_F(ViewServerTest, SlowClientsDoNotKeepThePagesFromBeingServed) {
     SCOPED_TRACE(path);
     EXPECT_EQ(Status(Get(path)), 200);
   }
+}
+
+// Clients that send their form's body a byte at a time hold no serving
+// thread either: with 300 of them trickling, a page is answered while each
+// of them still waits for its body's deadline (the time it takes is
+// measured in bench/).
+TEST_F(ViewServerTest, SlowBodiesDoNotKeepThePagesFromBeingServed) {
+  constexpr int kSlow = 300;
+  const std::string head = "POST /act HTTP/1.1\r\nHost: " + host_ +
+                           "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                           "Content-Length: 1000\r\n\r\nt=";
+  std::vector<TcpConnection> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    auto conn = TcpConnection::Connect("127.0.0.1", server_->port(), 5000);
+    ASSERT_TRUE(conn.has_value()) << i;
+    ASSERT_TRUE(conn->WriteAll(head));
+    slow.push_back(std::move(*conn));
+  }
+  std::atomic<bool> sending{true};
+  std::thread trickle([&] {
+    while (sending) {
+      for (TcpConnection& conn : slow) conn.WriteAll("a");
+      // The clients' pace, not a wait for the server.
+      for (int t = 0; t < 5 && sending; ++t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+  });
+  const std::string page = Get("/");
+  // Every slow client is still waiting: the page did not wait for their
+  // deadline.
+  size_t answered = 0;
+  for (TcpConnection& conn : slow) {
+    char buf[64];
+    if (conn.ReadAvailable(buf, sizeof buf) >= 0) ++answered;
+  }
+  sending = false;
+  trickle.join();
+  EXPECT_EQ(Status(page), 200);
+  EXPECT_EQ(answered, 0u);
+}
+
+// A page loaded by another site's navigation or into a frame shows, but
+// holds no form token and marks no person as watching: any number of them
+// leave the person's own page acting.
+TEST_F(ViewServerTest, OtherSitesAndFramesLoadPagesWithoutTokensOrPresence) {
+  server_.reset();
+  StartServer({});
+  CounterDialog counter;
+  ASSERT_TRUE(counter.Shown());
+  std::atomic<int>& presses = counter.presses;
+  const HWND dialog = counter.dialog, button = counter.button;
+  const std::string path = "/w/" + std::to_string(dialog);
+  static const struct {
+    const char* name;
+    const char* headers;
+  } kLoads[] = {
+      {"another site's navigation",
+       "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n"},
+      {"a sibling site's navigation",
+       "Sec-Fetch-Site: same-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n"},
+      {"a frame",
+       "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: iframe\r\n"},
+      {"a frame of our own page",
+       "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: iframe\r\n"},
+  };
+  auto load = [&](const char* headers) {
+    return Exchange(server_->port(),
+                    "GET " + path + " HTTP/1.1\r\nHost: " + host_ + "\r\n" + headers + "\r\n");
+  };
+  for (const auto& c : kLoads) {
+    SCOPED_TRACE(c.name);
+    const std::string page = load(c.headers);
+    EXPECT_EQ(Status(page), 200);
+    EXPECT_NE(page.find("Counter"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(page, std::regex("name=\"t\" value=\"[0-9a-f]+\"")));
+  }
+  EXPECT_FALSE(PersonWatching());
+
+  const std::string token = Token(path);
+  ASSERT_FALSE(token.empty());
+  EXPECT_TRUE(PersonWatching());
+  // More loads than the view keeps tokens.
+  for (int i = 0; i < 300; ++i) load(kLoads[i % 4].headers);
+  EXPECT_EQ(Post(token, button, "a=click"), 303);
+  EXPECT_TRUE(Eventually([&] { return presses == 1; }));
 }
 
 TEST_F(ViewServerTest, MessageBoxWaitsForThePersonOnlyWhileAViewIsOpen) {
@@ -588,6 +675,10 @@ TEST_F(ViewServerTest, DesktopListsWindowsOfOtherProcessesOfThisInstallationOnly
     Peer other(lumora::testing::TestRoot() + "/other");
     ASSERT_NE(ours.hwnd(), 0u);
     ASSERT_NE(other.hwnd(), 0u);
+    // Hidden, a window is not listed; shown, it is, if it is ours.
+    EXPECT_EQ(Get("/").find("data-hwnd=\"" + std::to_string(ours.hwnd())), std::string::npos);
+    ShowWindow(ours.hwnd(), SW_SHOW);
+    ShowWindow(other.hwnd(), SW_SHOW);
     const std::string desktop = Get("/");
     EXPECT_NE(desktop.find("\" data-hwnd=\"" + std::to_string(ours.hwnd())), std::string::npos)
         << desktop;
@@ -774,6 +865,37 @@ TEST_F(ViewServerTest, AnotherProcesssMessageBoxTakesItsDefaultWhenTheViewCloses
   ASSERT_TRUE(Eventually([&] { return FindWindow("#32770", "Peer question") != 0; }));
   server_.reset();
   EXPECT_EQ(peer.LineStarting("answer"), "answer " + std::to_string(IDYES));
+}
+
+// Another process's menu, watched from this view, opens here as a window of
+// its own: a button per item, grey ones disabled, a sub-menu's items after
+// its text; a click chooses, and the window goes with the menu.
+TEST_F(ViewServerTest, AnotherProcesssMenuOpensAsAWindowWhoseButtonsChoose) {
+  ASSERT_EQ(Status(Get("/")), 200);  // a person watches
+  DialogPeer peer;
+  ASSERT_NE(peer.hwnd(), 0u);
+  for (const char* item : {"Open", "Dismiss"}) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(
+        Post(Token("/w/" + std::to_string(peer.hwnd())), GetDlgItem(peer.hwnd(), 19), "a=click"),
+        303);
+    HWND menu = 0;
+    ASSERT_TRUE(Eventually([&] {
+      menu = FindWindow("#32768", "Menu");
+      return menu != 0;
+    }));
+    const std::string page = Page(menu);
+    EXPECT_TRUE(std::regex_search(
+        page,
+        std::regex("<button[^>]*><u>O</u>pen</button>.*<button disabled[^>]*>Gr<u>e</u>y</button>"
+                   ".*More.*<button[^>]*><u>D</u>eep</button>.*<button>Dismiss</button>")))
+        << page;
+    const HWND button = FindWindowEx(menu, 0, "Button", item[0] == 'O' ? "&Open" : item);
+    ASSERT_NE(button, 0u);
+    EXPECT_EQ(Post(Token("/w/" + std::to_string(menu)), button, "a=click"), 303);
+    EXPECT_EQ(peer.LineStarting("chose"), item[0] == 'O' ? "chose 101" : "chose 0");
+    EXPECT_TRUE(Eventually([] { return FindWindow("#32768", "Menu") == 0; }));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "applib/ATempFileNamer.h"
 #include "applib/request_file_codec.h"
 #include "common/common_library.h"
 #include "common/object_string.h"
@@ -44,7 +45,6 @@ std::string ObjectString(const std::string& data) {
 }
 
 std::string OpenerLog() { return TestRoot() + "/opener.log"; }
-
 
 // What the bar stand-in saw of one WM_APP+22.
 struct BarCall {
@@ -133,8 +133,12 @@ class RunTest : public ::testing::Test {
     setenv("PATH", old_path_.c_str(), 1);
   }
 
-  std::string RequestFile(const std::string& bytes) {
-    std::string path = TestRoot() + "/r" + std::to_string(++files_) + ".trovix";
+  // A request file where the dispatcher writes them (`folder` empty), or in
+  // `folder`.
+  std::string RequestFile(const std::string& bytes, std::string folder = "") {
+    if (folder.empty()) folder = ATempFileNamer::DefaultFolder().str();
+    fs::create_directories(folder);
+    std::string path = folder + "/r" + std::to_string(++files_) + ".trovix";
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
@@ -221,6 +225,35 @@ TEST_F(RunTest, RequestsThatOpenNothing) {
   EXPECT_FALSE(fs::exists(OpenerLog()));
   EXPECT_EQ(Runs(), 0u);
   EXPECT_TRUE(Boxes().empty());
+}
+
+// A request file from anywhere but the product's own folder (an attachment
+// saved by the mail program, a download, a document the desktop opens with
+// us) is dropped unread, whatever it asks; so is a link placed in the folder.
+TEST_F(RunTest, RequestFilesFromElsewhereAreRefused) {
+  BarStandIn bar(&dialog_);
+  const std::string launch = EncodeRequestFile(kRequestLaunch, ObjectString("tail"));
+  const std::string show = EncodeRequestFile(
+      kRequestShow, "http://127.0.0.1:7654/?req=r&launch=app&oid=" + ObjectString("tail"));
+  const std::string downloads = TestRoot() + "/Downloads";
+  const std::string own_folder = ATempFileNamer::DefaultFolder().str();
+  const std::string outside = RequestFile(launch, downloads);
+  fs::create_directories(own_folder);
+  fs::create_symlink(outside, own_folder + "/LMT99999.trovix");
+  for (const std::string& path :
+       {outside, RequestFile(show, downloads), RequestFile(launch, TestRoot()),
+        own_folder + "/LMT99999.trovix",
+        own_folder + "/../Downloads/" + fs::path(outside).filename().string()}) {
+    SCOPED_TRACE(path);
+    Launch(path);
+  }
+  EXPECT_EQ(Runs(), 0u);
+  EXPECT_TRUE(bar.Calls().empty());
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+  EXPECT_TRUE(Boxes().empty());
+  // The same bytes in the product's folder are carried out.
+  Launch(RequestFile(launch));
+  EXPECT_EQ(Runs(), 1u);
 }
 
 TEST_F(RunTest, ObjectStringsAndTypeTwoFilesRunTheirAgent) {

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "platform/desktop_entries.h"
 #include "platform/dialog.h"
 #include "platform/fs.h"
 #include "platform/kit.h"
 #include "platform/message.h"
+#include "platform/process.h"
 #include "platform/window_messages.h"
 #include "startup/startup/ANoProxyUpdate.h"
 #include "startup/startup/AReboot.h"
@@ -404,6 +407,57 @@ TEST_F(InstallEnvTest, FailsWithoutBasePathOrIndexerAndMakesNoKey) {
   RegDeleteValue(root, "BasePath");
   RegCloseKey(root);
   EXPECT_EQ(ReadInstallEnv(&env), kInstallEnvNoBasePath);
+}
+
+}  // namespace
+}  // namespace startup_test
+
+namespace startup_test {
+namespace {
+
+// The session runs the log-on entry with its own environment, which names
+// no root: the start-up program serves the root it is installed in, and
+// makes no other.
+TEST_F(StartupTest, LogOnEntryStartsTheRootItIsInstalledIn) {
+  namespace fs = std::filesystem;
+  const std::string root = root_ + "/custom";
+  const std::string app = root + "/app";
+  const std::string home = root_ + "/home";
+  lumora::MakeDirs(app);
+  lumora::MakeDirs(root + "/data");
+  lumora::MakeDirs(home);
+  // The program itself in the program folder, its libraries beside it (the
+  // application library a stand-in that records its calls).
+  const std::string bin = lumora::testing::BinDir();
+  fs::copy_file(bin + "/TIV_STARTUP", app + "/TIV_STARTUP");
+  for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
+    const std::string name = entry.path().filename();
+    if (entry.path().extension() == ".so" && name != "libTivLib.so")
+      fs::create_symlink(entry.path(), app + "/" + name);
+  }
+  fs::copy_file(bin + "/standin/libTivLib.so", app + "/libTivLib.so");
+  WriteFile(app + "/TIV_BRINDO", "indexer", 0755);
+
+  setenv("LUMORA_ROOT", root.c_str(), 1);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", root + "/data");
+  const bool written = lumora::WriteProductDesktopEntries(app);
+  setenv("LUMORA_ROOT", root_.c_str(), 1);
+  ASSERT_TRUE(written);
+
+  std::string exec;
+  for (const std::string& line :
+       Lines(ReadFile(root_ + "/config/autostart/" + lumora::kStartupAutostartFile))) {
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+  }
+  ASSERT_EQ(exec, app + "/TIV_STARTUP");
+  std::optional<lumora::Process> logon =
+      lumora::Process::Start({"/usr/bin/env", "-i", "HOME=" + home, "PATH=/usr/bin:/bin", exec});
+  ASSERT_TRUE(logon);
+  ASSERT_EQ(logon->Wait(60000), WAIT_OBJECT_0);
+  EXPECT_EQ(logon->ExitCode(), 0);
+  EXPECT_NE(ReadFile(root + "/calls.log").find("start_procs"), std::string::npos);
+  EXPECT_EQ(lumora::StatPath(home + "/.local/share/lumora"), lumora::PathKind::kMissing);
 }
 
 }  // namespace

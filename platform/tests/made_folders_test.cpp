@@ -1,0 +1,42 @@
+// Folders the product made, noted as made and removed again once empty.
+#include "platform/made_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/fs.h"
+#include "platform/paths.h"
+#include "platform/testing/test_root.h"
+
+namespace lumora {
+namespace {
+
+TEST(MadeFolders, OnlyFoldersMadeHereGoAndOnlyOnceEmpty) {
+  const std::string root = testing::TestRoot();
+  const std::string had = root + "/had";
+  ASSERT_TRUE(MakeDirs(had));
+  ASSERT_TRUE(MakeNotedDirs(had + "/a/b/"));
+  ASSERT_TRUE(MakeNotedDirs(had + "/a/c"));
+  EXPECT_FALSE(MadeFolder(had));
+  EXPECT_TRUE(MadeFolder(had + "/a"));
+  EXPECT_TRUE(MadeFolder(had + "/a/b"));
+  std::ofstream(had + "/a/b/kept") << "a person's file";
+
+  RemoveMadeFolders();
+  EXPECT_EQ(StatPath(had + "/a/c"), PathKind::kMissing);
+  EXPECT_EQ(StatPath(had + "/a/b/kept"), PathKind::kFile);
+  EXPECT_FALSE(MadeFolder(had + "/a/c"));
+  EXPECT_TRUE(MadeFolder(had + "/a"));
+
+  std::remove((had + "/a/b/kept").c_str());
+  RemoveMadeFolders();
+  EXPECT_EQ(StatPath(had + "/a"), PathKind::kMissing);
+  EXPECT_EQ(StatPath(had), PathKind::kDirectory);
+  EXPECT_FALSE(MadeFolder(had + "/a"));
+}
+
+}  // namespace
+}  // namespace lumora
