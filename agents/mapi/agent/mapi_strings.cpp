@@ -29,6 +29,8 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrPasswordStores, "Index Password Protected Message Stores"},
     {kStrPublicFolders, "Index Exchange Public Folders"},
     {kStrProfilesLabel, "Check which exchange profiles are to be indexed"},
+    {kStrRunnableSaved,
+     "The attachment is a program, script or launcher and was not opened. It was saved as %s"},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ inline constexpr unsigned kStrOk = 1105;
 inline constexpr unsigned kStrPasswordStores = 1106;
 inline constexpr unsigned kStrPublicFolders = 1107;
 inline constexpr unsigned kStrProfilesLabel = 1108;
+inline constexpr unsigned kStrRunnableSaved = 1109;  // %s the file it was saved as
 
 lumora::StringTable& MapiStrings();
 // Text `id`: the language library's when it has one, else the built-in one.

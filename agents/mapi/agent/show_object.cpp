@@ -35,6 +35,7 @@ constexpr MapiText kRunCaption{kStrRunCaption};
 constexpr MapiText kDisplayCaption{kStrDisplayCaption};
 constexpr MapiText kOpenFailText{kStrOpenFailed};
 constexpr MapiText kOpenCaption{kStrOpenCaption};
+constexpr MapiText kRunnableText{kStrRunnableSaved};
 constexpr ULONG kPiece = 256;
 // Of an attachment, this much is looked at to tell a program.
 constexpr size_t kHeadBytes = 64;
@@ -223,8 +224,7 @@ HRESULT RunByValue(IAttach* attach) {
   }
   if (cancelled) return S_OK;
   if (IsRunnable(safe, head)) {
-    Box("The attachment is a program, script or launcher and was not opened. It was saved as %s",
-        file->path, kOpenCaption, MB_OK | MB_ICONEXCLAMATION);
+    Box(kRunnableText, file->path, kOpenCaption, MB_OK | MB_ICONEXCLAMATION);
     return S_OK;
   }
   if (!mapi::OpenWithApplication(file->path)) MessageBox(0, kOpenFailText, kOpenCaption, MB_OK);
