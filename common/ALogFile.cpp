@@ -93,15 +93,19 @@ void ALogFile::Log(int level, const char* source_file, int line, const char* tex
 
 void ALogFile::Write(const std::string& text) {
   if (!folder_ready_) return;
-  std::lock_guard<std::mutex> lock(mu_);
-  const bool with_header = !header_written_;
-  const std::string data = with_header ? Header() + text : text;
   std::string error;
-  if (!lumora::AppendLocked(path_, data, &error)) {
-    ReportLogFailure(path_, error);
-    return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    const bool with_header = !header_written_;
+    const std::string data = with_header ? Header() + text : text;
+    if (lumora::AppendLocked(path_, data, &error)) {
+      header_written_ = true;
+      return;
+    }
   }
-  header_written_ = true;
+  // Reported outside the lock: the box may wait for a person while other
+  // threads go on logging.
+  ReportLogFailure(path_, error);
 }
 
 }  // namespace tiv_cmn

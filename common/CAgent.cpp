@@ -22,7 +22,11 @@ void DebugLog(const CString& text) {
   if (CommonGetDebug()) TIVLog(0, kSource, 0, "%s", static_cast<const char*>(text));
 }
 
-CString IdText(uint32_t type) { return FormatText("xx%x", type); }
+CString IdText(uint32_t type) {
+  CString text;
+  text.Format("xx%x", type);
+  return text;
+}
 
 CString ReadName(const CString& key) {
   CString name;

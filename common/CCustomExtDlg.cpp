@@ -3,18 +3,16 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr char kCaption[] = "Select DLL for File Extension";
-
-}  // namespace
+#include "common/messages.h"
 
 CCustomExtDlg::CCustomExtDlg(std::string message, std::vector<std::string> names)
-    : DialogModel(kDialog, kCaption), message_(std::move(message)), names_(std::move(names)) {
+    : DialogModel(kDialog, tiv_cmn::CommonString(tiv_cmn::kStrConverterCaption)),
+      message_(std::move(message)),
+      names_(std::move(names)) {
   std::sort(names_.begin(), names_.end());
   AddControl(kMessage, "Static");
   AddControl(kLibraries, "ListBox");
-  AddControl(IDOK, "Button", "&OK");
+  AddControl(IDOK, "Button", tiv_cmn::CommonString(tiv_cmn::kStrConverterOk));
   SetDefaultAnswer(IDOK);
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "common/CCustomExtDlg.h"
+#include "common/messages.h"
 #include "common/reg_helpers.h"
 #include "platform/dir_walk.h"
 #include "platform/paths.h"
@@ -15,14 +16,8 @@
 
 namespace {
 
-constexpr int kMessageNewLibrary = 9991;
-constexpr int kMessageSeveralLibraries = 9992;
-constexpr char kTextNewLibrary[] =
-    "A new DLL for indexing files with the extension '%1' has been found. Please select which "
-    "DLL you would like to handle this extension from now on.";
-constexpr char kTextSeveralLibraries[] =
-    "More than one DLL has been found with the capability to index files with the extension "
-    "'%1'. Please select which DLL you would like to handle this extension from now on.";
+constexpr int kMessageNewLibrary = tiv_cmn::kMsgNewLibrary;
+constexpr int kMessageSeveralLibraries = tiv_cmn::kMsgSeveralLibraries;
 constexpr char kPluginSuffix[] = ".so";
 const std::string kIndexedExtensionsKey = std::string(kAgentsKey) + "\\File\\IndexedExtensions";
 
@@ -191,7 +186,7 @@ void CCustomExtension::ResolveConflict(const std::string& extension,
 
 void CCustomExtension::AskOwner(int message, const std::string& extension,
                                 std::vector<CustomConverter*>& list) {
-  std::string text = message == kMessageNewLibrary ? kTextNewLibrary : kTextSeveralLibraries;
+  std::string text = tiv_cmn::CommonString(static_cast<unsigned>(message));
   const size_t mark = text.find("%1");
   if (mark != std::string::npos) text.replace(mark, 2, extension);
   std::vector<std::string> names;

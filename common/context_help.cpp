@@ -2,6 +2,7 @@
 #include "common/context_help.h"
 
 #include "common/common_library.h"
+#include "common/messages.h"
 #include "platform/help.h"
 #include "platform/message.h"
 #include "platform/message_param.h"
@@ -51,7 +52,7 @@ LRESULT CCSPropertyPage::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) 
 
 CContextHelpPropertySheet::CContextHelpPropertySheet(std::string caption, UINT first_page)
     : PropertySheetModel(std::move(caption)) {
-  AddControl(IDHELP, "Button", "Help");
+  AddControl(IDHELP, "Button", tiv_cmn::CommonString(tiv_cmn::kStrHelp));
   SetStartPage(static_cast<int>(first_page));
 }
 

@@ -362,11 +362,13 @@ CString NoEnginePage(const CRequestParser& request) {
     const ALink* node = tree.FindIdent(kThisComputer);
     return node != nullptr ? static_cast<long>(node->LINKIndex()) : -1L;
   });
-  CString text = "No web search engine is configured for this search space.";
+  CString text = LoadDispatcherString(kStrNoEngine);
   if (local >= 0) {
     const CString url = AHtml::ServerUrl() + "pg=q&svc=" + CString(std::to_string(local)) +
                         "&req=s&q=" + CCgiText::GetEncodedText(request.GetValue("q", true));
-    text += " <a href=\"" + AHtml::HtmlEscape(url) + "\">Search this computer</a> instead.";
+    CString link = LoadDispatcherString(kStrNoEngine + 1);
+    link.Replace("%1", AHtml::HtmlEscape(url));
+    text += " " + link;
   }
   AHtml page(&request);
   page.AddMessageText(text);

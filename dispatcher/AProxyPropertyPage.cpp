@@ -16,24 +16,24 @@ constexpr UINT kManualControls[] = {kManualGroup, 1013, 1014, kManualAddress, kM
 
 }  // namespace
 
-AProxyPropertyPage::AProxyPropertyPage() : CCSPropertyPage(131, "Connection") {
+AProxyPropertyPage::AProxyPropertyPage()
+    : CCSPropertyPage(131, LoadDispatcherString(kStrProxyPage).str()) {
   // The radios are checked by the page itself (ChooseRadio). Each group box
   // holds the controls after it; each label comes before what it names.
-  AddControl(kNoProxy, "Button", "Do not access the internet using a proxy", BS_RADIOBUTTON);
-  AddControl(kBrowserProxy, "Button",
-             "&Use Internet Proxy information defined in web browser:", BS_RADIOBUTTON);
-  AddControl(kManualProxy, "Button", "&Manual proxy configuration:", BS_RADIOBUTTON);
-  AddControl(kBrowserGroup, "Button", "Proxy Information found in web browser", BS_GROUPBOX);
+  AddControl(kNoProxy, "Button", LoadDispatcherString(kStrProxyPage + 1), BS_RADIOBUTTON);
+  AddControl(kBrowserProxy, "Button", LoadDispatcherString(kStrProxyPage + 2), BS_RADIOBUTTON);
+  AddControl(kManualProxy, "Button", LoadDispatcherString(kStrProxyPage + 3), BS_RADIOBUTTON);
+  AddControl(kBrowserGroup, "Button", LoadDispatcherString(kStrProxyPage + 4), BS_GROUPBOX);
   AddControl(kBrowserState, "Static");
-  AddControl(1008, "Static", "HTTP Proxy:");
-  AddControl(kBrowserAddress, "Static", "No proxy is specified");
-  AddControl(1009, "Static", "No proxy for:");
+  AddControl(1008, "Static", LoadDispatcherString(kStrProxyPage + 5));
+  AddControl(kBrowserAddress, "Static", LoadDispatcherString(kStrProxyPage + 6));
+  AddControl(1009, "Static", LoadDispatcherString(kStrProxyLabels));
   AddControl(kBrowserList, "Edit", "", ES_READONLY);
-  AddControl(kManualGroup, "Button", "Proxy information specified by user", BS_GROUPBOX);
-  AddControl(1013, "Static", "HTTP &Proxy:");
+  AddControl(kManualGroup, "Button", LoadDispatcherString(kStrProxyPage + 7), BS_GROUPBOX);
+  AddControl(1013, "Static", LoadDispatcherString(kStrProxyLabels + 1));
   AddControl(kManualAddress, "Edit");
-  AddControl(1014, "Static", "&No proxy for:");
-  AddControl(kManualList, "Edit", "use semicolons to separate entries");
+  AddControl(1014, "Static", LoadDispatcherString(kStrProxyLabels + 2));
+  AddControl(kManualList, "Edit", LoadDispatcherString(kStrProxyPage + 8));
 }
 
 const DWORD* AProxyPropertyPage::GetHelpIDs() {

@@ -25,7 +25,7 @@ namespace {
 constexpr UINT kStatic = 0xFFFF;
 constexpr UINT kColourControls[] = {
     1046, 1047, 1048, kForeground, kBackground, kExample, kRestoreDefaults};
-constexpr char kCaption[] = "Lumora Trovix";
+constexpr unsigned kCaption = kStrPagesCaption;
 
 // "#rrggbb" as 0xRRGGBB; false when it is no such text.
 bool ReadColour(const CString& text, uint32_t* rgb) {
@@ -58,37 +58,38 @@ bool IsWebService(ALink* link) {
 
 }  // namespace
 
-ASearchPropertyPage::ASearchPropertyPage() : CCSPropertyPage(132, "Configure") {
+ASearchPropertyPage::ASearchPropertyPage()
+    : CCSPropertyPage(132, LoadDispatcherString(kStrSearchPage).str()) {
   // The page checks its radios and boxes itself (OnCommand). Each group box
   // holds the controls after it; each label comes before what it names.
-  AddControl(1031, "Button", "Configure Search Spaces", BS_GROUPBOX);
+  AddControl(1031, "Button", LoadDispatcherString(kStrSearchPage + 1), BS_GROUPBOX);
   AddControl(kTree, "SysTreeView32");
-  AddControl(kStatic, "Button", "Default query type", BS_GROUPBOX);
-  AddControl(kSimple, "Button", "Simple", BS_RADIOBUTTON);
-  AddControl(kAdvanced, "Button", "Advanced", BS_RADIOBUTTON);
-  AddControl(kNaturalLanguage, "Button", "Enable natural language query", BS_CHECKBOX);
-  AddControl(kStatic, "Static", "&Date range for advanced search:");
+  AddControl(kStatic, "Button", LoadDispatcherString(kStrSearchPage + 10), BS_GROUPBOX);
+  AddControl(kSimple, "Button", LoadDispatcherString(kStrSearchPage + 2), BS_RADIOBUTTON);
+  AddControl(kAdvanced, "Button", LoadDispatcherString(kStrSearchPage + 3), BS_RADIOBUTTON);
+  AddControl(kNaturalLanguage, "Button", LoadDispatcherString(kStrSearchPage + 4), BS_CHECKBOX);
+  AddControl(kStatic, "Static", LoadDispatcherString(kStrSearchPage + 11));
   AddControl(kDate, "ComboBox");
-  AddControl(kStatic, "Static", "&Language used for searching:");
+  AddControl(kStatic, "Static", LoadDispatcherString(kStrSearchPage + 12));
   AddControl(kLanguage, "ComboBox");
-  AddControl(1030, "Button", "Result format", BS_GROUPBOX);
-  AddControl(kCompactLocal, "Button", "Compact format for Local results", BS_CHECKBOX);
-  AddControl(kCompactWeb, "Button", "Compact format for Web results", BS_CHECKBOX);
-  AddControl(kCompactNews, "Button", "Compact format for Usenet results", BS_CHECKBOX);
-  AddControl(1036, "Static", "Local &results per page:");
+  AddControl(1030, "Button", LoadDispatcherString(kStrSearchPage + 13), BS_GROUPBOX);
+  AddControl(kCompactLocal, "Button", LoadDispatcherString(kStrSearchPage + 5), BS_CHECKBOX);
+  AddControl(kCompactWeb, "Button", LoadDispatcherString(kStrSearchPage + 6), BS_CHECKBOX);
+  AddControl(kCompactNews, "Button", LoadDispatcherString(kStrSearchPage + 7), BS_CHECKBOX);
+  AddControl(1036, "Static", LoadDispatcherString(kStrSearchPage + 14));
   AddControl(kPerPage, "Edit");
   AddControl(kPerPageSpin, "msctls_updown32");
-  AddControl(1032, "Button", "Hit highlighting", BS_GROUPBOX);
-  AddControl(kHighlight, "Button", "Highlight matching words in result page", BS_CHECKBOX);
+  AddControl(1032, "Button", LoadDispatcherString(kStrSearchPage + 15), BS_GROUPBOX);
+  AddControl(kHighlight, "Button", LoadDispatcherString(kStrSearchPage + 8), BS_CHECKBOX);
   // Owner-drawn: each line shows its colour beside its name.
   constexpr DWORD kColourCombo = CBS_OWNERDRAWFIXED;
-  AddControl(1047, "Static", "&Text colour:");
+  AddControl(1047, "Static", LoadDispatcherString(kStrSearchPage + 16));
   AddControl(kForeground, "ComboBox", "", kColourCombo);
-  AddControl(1048, "Static", "&Background colour:");
+  AddControl(1048, "Static", LoadDispatcherString(kStrSearchPage + 17));
   AddControl(kBackground, "ComboBox", "", kColourCombo);
-  AddControl(1046, "Static", "Example:");
+  AddControl(1046, "Static", LoadDispatcherString(kStrSearchPage + 18));
   AddControl(kExample, "Edit", "", ES_READONLY);
-  AddControl(kRestoreDefaults, "Button", "Restore Defaults");
+  AddControl(kRestoreDefaults, "Button", LoadDispatcherString(kStrSearchPage + 9));
   try {
     tree_.Load(AFolderTree::kValueName);
   } catch (const std::exception& e) {
@@ -186,7 +187,7 @@ BOOL ASearchPropertyPage::OnInitDialog() {
   SetDlgItemText(kExample, kExampleText);
   for (int i = 0; i < static_cast<int>(std::size(kColours)); ++i) {
     for (UINT id : {kForeground, kBackground}) {
-      AddItem(id, kColours[i].name);
+      AddItem(id, LoadDispatcherString(kColours[i].name).str());
       SetItemData(id, i, static_cast<LONG>(kColours[i].rgb));
     }
   }
@@ -255,11 +256,13 @@ bool ASearchPropertyPage::Validate() {
   std::vector<DWORD> checked;
   tree_ctrl_.GetSelectedNodes(checked);
   if (checked.empty()) {
-    MessageBox(hwnd(), LoadDispatcherString(kStrNoSpace), kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), LoadDispatcherString(kStrNoSpace), LoadDispatcherString(kCaption),
+               MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   if (IsDlgButtonChecked(kHighlight) && Selection(kForeground) == Selection(kBackground)) {
-    MessageBox(hwnd(), LoadDispatcherString(kStrSameColours), kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), LoadDispatcherString(kStrSameColours), LoadDispatcherString(kCaption),
+               MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   return true;

@@ -39,16 +39,16 @@ inline constexpr unsigned kStrNoSpace = 414;
 inline constexpr unsigned kStrSameColours = 470;
 inline constexpr char kExampleText[] = "Lumora Trovix";
 
-// The colour list: name and red, green, blue as 0xRRGGBB.
+// The colour list: the string of its name and red, green, blue as 0xRRGGBB.
 struct Colour {
-  const char* name;
+  unsigned name;
   uint32_t rgb;
 };
 inline constexpr Colour kColours[] = {
-    {"Blue", 0x0000ff},   {"Fuchsia", 0xff00ff}, {"Green", 0x008000}, {"Yellow", 0xffff00},
-    {"Black", 0x000000},  {"Lime", 0x00ff00},    {"Olive", 0x808000}, {"Purple", 0x800080},
-    {"Teal", 0x008080},   {"White", 0xffffff},   {"Aqua", 0x00ffff},  {"Grey", 0x808080},
-    {"Maroon", 0x800000}, {"Navy", 0x000080},    {"Red", 0xff0000},   {"Silver", 0xc0c0c0}};
+    {454, 0x0000ff}, {455, 0xff00ff}, {456, 0x008000}, {457, 0xffff00},
+    {458, 0x000000}, {459, 0x00ff00}, {460, 0x808000}, {461, 0x800080},
+    {462, 0x008080}, {469, 0xffffff}, {463, 0x00ffff}, {464, 0x808080},
+    {465, 0x800000}, {466, 0x000080}, {467, 0xff0000}, {468, 0xc0c0c0}};
 inline constexpr int kBlack = 4;
 inline constexpr int kYellow = 3;
 

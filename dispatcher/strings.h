@@ -31,3 +31,13 @@ inline constexpr unsigned kStrConnected = 452;
 inline constexpr unsigned kStrNotConnected = 453;
 inline constexpr unsigned kStrFirstTip = 500;
 inline constexpr unsigned kTipCount = 18;
+// The preference pages: the caption of their boxes; each page's title, then
+// its labels, the first ones in the order the page once made them and the
+// rest after them (the Connection page's at kStrProxyLabels).
+inline constexpr unsigned kStrPagesCaption = 600;
+inline constexpr unsigned kStrProxyPage = 610;
+inline constexpr unsigned kStrSearchPage = 620;
+// A web space without an engine: the page's message, then its link to the
+// same search on this computer (%1 the link's address).
+inline constexpr unsigned kStrNoEngine = 640;
+inline constexpr unsigned kStrProxyLabels = 650;

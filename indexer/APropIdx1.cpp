@@ -14,6 +14,14 @@
 #include "platform/paths.h"
 
 namespace indexer {
+
+using brindo::IndexerString;
+using brindo::kStrBrowse;
+using brindo::kStrDays;
+using brindo::kStrKinds;
+using brindo::kStrNotifyShow;
+using brindo::kStrSchedule;
+using brindo::kStrScheduleLabels;
 namespace {
 
 // The controls shown for each kind, 0..5.
@@ -35,42 +43,42 @@ const std::vector<UINT>& ControlsOf(int kind) {
 const char* LabelOf(UINT id) {
   switch (id) {
     case 1073:
-      return "Update the index";
+      return IndexerString(kStrScheduleLabels + 0);
     case 1076:
-      return "minutes after startup.";
+      return IndexerString(kStrScheduleLabels + 1);
     case 1077:
-      return "Update the index every";
+      return IndexerString(kStrScheduleLabels + 2);
     case 1114:
-      return "hours and";
+      return IndexerString(kStrScheduleLabels + 3);
     case 1080:
-      return "minutes.";
+      return IndexerString(kStrScheduleLabels + 4);
     case 1081:
     case 1091:
     case 1095:
-      return "Update the index at";
+      return IndexerString(kStrScheduleLabels + 5);
     case 1083:
-      return "on these days:";
+      return IndexerString(kStrScheduleLabels + 6);
     case 1093:
-      return "every";
+      return IndexerString(kStrScheduleLabels + 7);
     case 1097:
-      return "on day";
+      return IndexerString(kStrScheduleLabels + 8);
     case 1100:
-      return "of every month.";
+      return IndexerString(kStrScheduleLabels + 9);
     case 1101:
-      return "When to update the index:";
+      return IndexerString(kStrScheduleLabels + 10);
     case 1102:
-      return "When an index completes:";
+      return IndexerString(kStrScheduleLabels + 11);
     case 1105:
-      return "Index folder:";
+      return IndexerString(kStrScheduleLabels + 12);
     case 1121:
-      return "Update speed, from Slowest to Fastest:";
+      return IndexerString(kStrScheduleLabels + 13);
     default:
       return "";
   }
 }
 
-constexpr const char* kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                     "Thursday", "Friday", "Saturday"};
+// Sunday to Saturday.
+constexpr unsigned kWeekdays[] = {125, 126, 127, 128, 129, 131, 132};
 
 // A number field: one or two digits, within [lo, hi].
 std::optional<int> NumberField(const std::string& text, int lo, int hi) {
@@ -98,17 +106,16 @@ std::string Text(uint32_t n) { return std::to_string(n); }
 
 }  // namespace
 
-APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host_(host) {
+APropIdx1::APropIdx1(OptionsHost& host)
+    : CCSPropertyPage(168, IndexerString(kStrSchedule)), host_(host) {
   // The kinds' radio buttons are checked by the page itself (ShowKind);
   // the day and notification boxes check themselves when clicked.
-  static const char* const kKindTexts[] = {"&Never", "At &start-up", "&Every",
-                                           "&Daily", "&Weekly",      "&Monthly"};
-  static const char* const kDayTexts[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
   // In the page's order: each group box holds the controls after it, up
   // to the next one.
   AddControl(1101, "Button", LabelOf(1101), BS_GROUPBOX);
   for (UINT id = kIdcKindNever; id <= kIdcKindMonthly; ++id) {
-    AddControl(id, "Button", kKindTexts[id - kIdcKindNever], BS_RADIOBUTTON);
+    AddControl(id, "Button", IndexerString(kStrKinds + (id - kIdcKindNever)), BS_RADIOBUTTON);
   }
   for (int kind = 1; kind <= 5; ++kind) {
     for (UINT id : ControlsOf(kind)) {
@@ -119,7 +126,7 @@ APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host
                         id == kIdcMonthDay;
       const bool day = id >= kIdcFirstDay && id < kIdcFirstDay + 7;
       if (day) {
-        AddControl(id, "Button", kDayTexts[id - kIdcFirstDay], BS_AUTOCHECKBOX);
+        AddControl(id, "Button", IndexerString(kStrDays + (id - kIdcFirstDay)), BS_AUTOCHECKBOX);
         continue;
       }
       AddControl(id,
@@ -131,11 +138,11 @@ APropIdx1::APropIdx1(OptionsHost& host) : CCSPropertyPage(168, "Schedule"), host
     }
   }
   AddControl(1102, "Button", LabelOf(1102), BS_GROUPBOX);
-  AddControl(kIdcNotifyShow, "Button", "&Show a note when an index completes", BS_AUTOCHECKBOX);
-  AddControl(kIdcNotifySound, "Button", "Play a s&ound when an index completes", BS_AUTOCHECKBOX);
+  AddControl(kIdcNotifyShow, "Button", IndexerString(kStrNotifyShow), BS_AUTOCHECKBOX);
+  AddControl(kIdcNotifySound, "Button", IndexerString(kStrNotifyShow + 1), BS_AUTOCHECKBOX);
   AddControl(1105, "Button", LabelOf(1105), BS_GROUPBOX);
   AddControl(kIdcIndexFolder, "Edit");
-  AddControl(kIdcBrowse, "Button", "Browse...");
+  AddControl(kIdcBrowse, "Button", IndexerString(kStrBrowse));
   AddControl(1121, "Button", LabelOf(1121), BS_GROUPBOX);
   AddControl(kIdcSpeed, "msctls_trackbar32");
 }
@@ -170,7 +177,7 @@ BOOL APropIdx1::OnInitDialog() {
   const std::string noon = lumora::FormatShortTime({12, 0});
   for (UINT id : {kIdcDailyTime, kIdcWeeklyTime, kIdcMonthlyTime}) SetDlgItemText(id, noon);
   for (UINT d = 0; d < 7; ++d) CheckDlgButton(kIdcFirstDay + d, 1);
-  for (const char* day : kWeekdays) AddItem(kIdcWeekday, day);
+  for (unsigned day : kWeekdays) AddItem(kIdcWeekday, IndexerString(day));
   SetSelection(kIdcWeekday, 0);
   SetDlgItemText(kIdcMonthDay, "1");
   SetRange(kIdcMonthDaySpin, lumora::RangeState{1, 31, 1});
@@ -259,7 +266,8 @@ void APropIdx1::OnHoursLeft() {
 }
 
 void APropIdx1::OnBrowse() {
-  if (std::optional<std::string> dir = lumora::BrowseForFolder(hwnd(), kStrBrowseTitle)) {
+  if (std::optional<std::string> dir =
+          lumora::BrowseForFolder(hwnd(), IndexerString(kStrBrowseTitle))) {
     SetDlgItemText(kIdcIndexFolder, *dir);
   }
 }
@@ -271,29 +279,29 @@ void APropIdx1::Refuse(const std::string& text) {
 bool APropIdx1::Validate() {
   auto time_ok = [this](UINT id) {
     if (lumora::ParseShortTime(GetDlgItemText(id))) return true;
-    Refuse(kStrBadTime);
+    Refuse(IndexerString(kStrBadTime));
     return false;
   };
   switch (kind_) {
     case kScheduleAtStart:
       if (!NumberField(GetDlgItemText(kIdcStartMinutes), 0, 59)) {
-        Refuse(kStrStartMinutes);
+        Refuse(IndexerString(kStrStartMinutes));
         return false;
       }
       break;
     case kScheduleInterval: {
       const std::optional<int> hours = NumberField(GetDlgItemText(kIdcEveryHours), 0, 23);
       if (!hours) {
-        Refuse(kStrEveryHours);
+        Refuse(IndexerString(kStrEveryHours));
         return false;
       }
       const std::optional<int> minutes = NumberField(GetDlgItemText(kIdcEveryMinutes), 0, 59);
       if (!minutes) {
-        Refuse(InsertArgs(kStrEveryMinutes, {"0", "59"}));
+        Refuse(InsertArgs(IndexerString(kStrEveryMinutes), {"0", "59"}));
         return false;
       }
       if (*hours * 60 + *minutes <= 14) {
-        Refuse(InsertArgs(kStrShortestInterval, {"15"}));
+        Refuse(InsertArgs(IndexerString(kStrShortestInterval), {"15"}));
         return false;
       }
       break;
@@ -307,7 +315,7 @@ bool APropIdx1::Validate() {
     case kScheduleMonthly:
       if (!time_ok(kIdcMonthlyTime)) return false;
       if (!NumberField(GetDlgItemText(kIdcMonthDay), 1, 31)) {
-        Refuse(kStrMonthDay);
+        Refuse(IndexerString(kStrMonthDay));
         return false;
       }
       break;
@@ -334,7 +342,8 @@ bool APropIdx1::ValidateFolder() {
       while (!entry.empty() && (entry.back() == '/' || entry.back() == '\r')) entry.pop_back();
       while (!entry.empty() && entry.front() == '/') entry.erase(0, 1);
       if (!entry.empty() && InsideFolder(folder, data + "/" + entry)) {
-        Refuse(InsertArgs(kStrExcludedFolder, {kProductName}));
+        Refuse(InsertArgs(IndexerString(kStrExcludedFolder),
+                          {IndexerString(brindo::kStrProductName)}));
         return false;
       }
       entry.clear();
@@ -342,7 +351,7 @@ bool APropIdx1::ValidateFolder() {
   }
   if (folder.empty() || folder[0] != '/' ||
       (lumora::StatPath(folder) != lumora::PathKind::kDirectory && !lumora::MakeDirs(folder))) {
-    Refuse(kStrFolderNotMade);
+    Refuse(IndexerString(kStrFolderNotMade));
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/context_help.h"
+#include "indexer/brindo_strings.h"
 #include "indexer/options_host.h"
 
 namespace indexer {
@@ -34,27 +35,16 @@ inline constexpr UINT kIdcIndexFolder = 1106;
 inline constexpr UINT kIdcBrowse = 1053;
 inline constexpr UINT kIdcSpeed = 1122;
 
-// String table entries of the page, by their numbers.
-inline constexpr char kStrStartMinutes[] =  // 151
-    "Please enter a number of minutes from 0 to 59.";
-inline constexpr char kStrEveryHours[] =  // 152
-    "Please enter a number of hours from 0 to 23.";
-inline constexpr char kStrBadTime[] =  // 155
-    "Please enter a valid time of day.";
-inline constexpr char kStrMonthDay[] =  // 159
-    "Please enter a day of the month from 1 to 31.";
-inline constexpr char kStrEveryMinutes[] =  // 164, with 0 and 59
-    "Please enter a number of minutes from %1!d! to %2!d!.";
-inline constexpr char kStrShortestInterval[] =  // 165, with 15
-    "The time between indexes must be at least %1!d! minutes.";
-inline constexpr char kStrBrowseTitle[] =  // 166
-    "Select the directory location for the Index database.";
-inline constexpr char kStrFolderNotMade[] =  // 167
-    "The index directory could not be created. Please select another directory.";
-inline constexpr char kStrExcludedFolder[] =  // 59158, with the product's name
-    "The specified directory name is used exclusively by %1!s!\nand should NOT be used to hold "
-    "the Index. Please select again.  ";
-inline constexpr char kProductName[] = "Lumora Trovix";
+// String table entries of the page.
+inline constexpr unsigned kStrStartMinutes = 151;
+inline constexpr unsigned kStrEveryHours = 152;
+inline constexpr unsigned kStrBadTime = 155;
+inline constexpr unsigned kStrMonthDay = 159;
+inline constexpr unsigned kStrEveryMinutes = 164;      // with 0 and 59
+inline constexpr unsigned kStrShortestInterval = 165;  // with 15
+inline constexpr unsigned kStrBrowseTitle = 166;
+inline constexpr unsigned kStrFolderNotMade = 167;
+inline constexpr unsigned kStrExcludedFolder = 59158;  // with the product's name
 
 class APropIdx1 : public CCSPropertyPage {
  public:
@@ -81,6 +71,7 @@ class APropIdx1 : public CCSPropertyPage {
   bool Validate();
   bool ValidateFolder();
   void Refuse(const std::string& text);
+  void Refuse(const char* text) { Refuse(std::string(text)); }
 
   OptionsHost& host_;
   int kind_ = 0;

@@ -4,6 +4,7 @@
 
 #include "common/CAgent.h"
 #include "common/agent_probe.h"
+#include "indexer/brindo_strings.h"
 
 namespace indexer {
 namespace {
@@ -15,7 +16,9 @@ constexpr INT kFrameInsetY = 10;
 }  // namespace
 
 APropIdx2::APropIdx2(OptionsHost& host)
-    : CCSPropertyPage(167, "Documents and Mail"), host_(host), agents_(host.AgentTable()) {
+    : CCSPropertyPage(167, brindo::IndexerString(brindo::kStrDocuments)),
+      host_(host),
+      agents_(host.AgentTable()) {
   AddControl(1120, "Static");
   AddControl(kIdcAgentList, kCheckListClass);
   AddControl(kIdcAgentTabs, "SysTabControl32");

@@ -36,7 +36,7 @@ int& APropSheet::LastActivePage() {
 }
 
 APropSheet::APropSheet(OptionsHost& host)
-    : CContextHelpPropertySheet(kOptionsCaption), host_(host) {
+    : CContextHelpPropertySheet(brindo::IndexerString(brindo::kStrOptions)), host_(host) {
   auto schedule = std::make_unique<APropIdx1>(host);
   auto documents = std::make_unique<APropIdx2>(host);
   schedule_ = schedule.get();
@@ -84,7 +84,7 @@ void APropSheet::LoadPlugins() {
     std::optional<lumora::SharedLibrary> library;
     if (!path.empty()) library = lumora::SharedLibrary::Open(path);
     if (!library) {
-      const std::string text = InsertArgs(kStrPluginNotLoaded, {registered});
+      const std::string text = InsertArgs(brindo::IndexerString(kStrPluginNotLoaded), {registered});
       MessageBox(host_.OptionsParent(), text.c_str(), tiv_cmn::kAppName,
                  MB_OK | MB_ICONEXCLAMATION);
       continue;
@@ -115,7 +115,8 @@ bool APropSheet::IsIndexerPage(int index) const {
 
 bool APropSheet::OnTabChanging(int index) {
   if (host_.RunsExist() && IsIndexerPage(index)) {
-    MessageBox(hwnd(), kStrIndexerPagesBusy, tiv_cmn::kAppName, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hwnd(), brindo::IndexerString(kStrIndexerPagesBusy), tiv_cmn::kAppName,
+               MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   return true;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/context_help.h"
+#include "indexer/brindo_strings.h"
 #include "indexer/options_host.h"
 #include "platform/shared_library.h"
 
@@ -30,12 +31,9 @@ namespace indexer {
 class APropIdx1;
 class APropIdx2;
 
-inline constexpr char kOptionsCaption[] = "Lumora Trovix Options";
-inline constexpr char kStrIndexerPagesBusy[] =  // 168
-    "The \"Documents and Mail\" and \"Schedule\" tabs can not be selected while an index is being "
-    "updated.";
-inline constexpr char kStrPluginNotLoaded[] =  // 170
-    "The %1!s! file used by TIV to generate property pages could not be found/loaded.";
+inline constexpr unsigned kOptionsCaption = brindo::kStrOptions;
+inline constexpr unsigned kStrIndexerPagesBusy = 168;
+inline constexpr unsigned kStrPluginNotLoaded = 170;
 
 class APropSheet : public CContextHelpPropertySheet {
  public:

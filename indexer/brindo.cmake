@@ -2,7 +2,6 @@
 # the small dialogs, first-run settings and the quit signals.
 set(BRINDO_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_app.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/brindo_strings.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dlg.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dialogs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_setup.cpp
@@ -30,6 +29,7 @@ lumora_test(brindo_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_setup_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_view_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/languages_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/texts_test.cpp
   LINKS brindo_obj ${BRINDO_LINKS})
 if(TARGET brindo_tests)
   target_compile_definitions(brindo_tests PRIVATE
@@ -42,7 +42,7 @@ if(TARGET brindo_tests)
   target_link_libraries(brindo_tests PRIVATE tiv_file_obj)
   # The program test runs the real programs on a folder.
   foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_zba tiv_pdf ScopeTree idxcheck
-              tiv_testlang_de)
+              tiv_testlang_de tiv_testlang_marked)
     if(TARGET ${dep})
       add_dependencies(brindo_tests ${dep})
     endif()

@@ -55,7 +55,8 @@ CBrindoApp::~CBrindoApp() {
 std::string CBrindoApp::FatalText(const std::string& fault_text, bool memory) {
   if (memory) return IndexerString(kStrOutOfMemory);
   if (fault_text.empty()) return kFatalFallback;
-  return Insert(IndexerString(kStrFatalFormat), fault_text.substr(0, kFaultTextMax - 1), kAppName);
+  return Insert(IndexerString(kStrFatalFormat), fault_text.substr(0, kFaultTextMax - 1),
+                IndexerString(kStrAppName));
 }
 
 int CBrindoApp::CrawlExitCode(const CrawlEnd& end) {
@@ -65,7 +66,7 @@ int CBrindoApp::CrawlExitCode(const CrawlEnd& end) {
 }
 
 void CBrindoApp::Fatal(const std::string& fault_text, bool memory, int code) {
-  MessageBox(0, FatalText(fault_text, memory).c_str(), kAppName,
+  MessageBox(0, FatalText(fault_text, memory).c_str(), IndexerString(kStrAppName),
              MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   // Other threads may still run: end without running destructors. The
   // mutex dies with the process.

@@ -8,6 +8,7 @@
 #include "common/CAgent.h"
 #include "common/TIVLog.h"
 #include "common/build_date.h"
+#include "indexer/brindo_strings.h"
 #include "indexer/indexer_settings.h"
 #include "platform/message.h"
 #include "platform/window.h"
@@ -24,6 +25,23 @@ std::string Printf(const char* format, int value) {
   return buf;
 }
 
+// `text` with its insert "%1!s!" replaced by `arg`.
+std::string InsertArg(std::string text, const std::string& arg) {
+  const size_t at = text.find("%1!s!");
+  if (at != std::string::npos) text.replace(at, 5, arg);
+  return text;
+}
+
+std::string LowDiskTitle() {
+  return InsertArg(IndexerString(kStrLowDiskTitle), IndexerString(kStrProductName));
+}
+
+std::string AboutTitle() {
+  char buf[160];
+  snprintf(buf, sizeof buf, IndexerText{kStrAbout}, IndexerString(kStrProductName));
+  return buf;
+}
+
 }  // namespace
 
 LogSwitches& Logs() {
@@ -33,8 +51,8 @@ LogSwitches& Logs() {
 
 void AddSpeedSlider(lumora::DialogModel& dialog) {
   dialog.AddControl(kIdcSpeedSlider, kSliderClass);
-  dialog.AddControl(0xFFFF, "Static", "Slowest");
-  dialog.AddControl(0xFFFF, "Static", "Fastest");
+  dialog.AddControl(0xFFFF, "Static", IndexerString(kStrSlowest));
+  dialog.AddControl(0xFFFF, "Static", IndexerString(kStrSlowest + 1));
 }
 
 void SetSliderPosition(lumora::DialogModel& dialog, uint32_t position) {
@@ -50,13 +68,11 @@ uint32_t SliderPosition(const lumora::DialogModel& dialog) {
 
 // --- AFirstIndexDlg ---------------------------------------------------------
 
-AFirstIndexDlg::AFirstIndexDlg() : DialogModel(174, "Lumora Trovix Indexer") {
-  AddControl(0xFFFF, "Static",
-             "Lumora Trovix will now index your documents. Choose how fast it should work: "
-             "a slower index leaves more of your computer to you.");
+AFirstIndexDlg::AFirstIndexDlg() : DialogModel(174, IndexerString(kStrFirstIndex)) {
+  AddControl(0xFFFF, "Static", IndexerString(kStrFirstIndex + 1));
   AddSpeedSlider(*this);
-  AddControl(kIdcBegin, "Button", "&Begin Indexing");
-  AddControl(kIdcNotNow, "Button", "&Don't Index Now");
+  AddControl(kIdcBegin, "Button", IndexerString(kStrFirstIndex + 2));
+  AddControl(kIdcNotNow, "Button", IndexerString(kStrFirstIndex + 3));
   AddControl(kIdcFirstCountdown, "Static");
   // Left alone, the countdown ends and the index starts.
   SetDefaultAnswer(IDOK);
@@ -101,7 +117,7 @@ LRESULT AFirstIndexDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       Start();
     } else {
       --countdown_;
-      SetDlgItemText(kIdcFirstCountdown, Printf("Seconds till automatic start: %2d", countdown_));
+      SetDlgItemText(kIdcFirstCountdown, Printf(IndexerText{kStrFirstIndex + 4}, countdown_));
     }
     return 0;
   }
@@ -114,15 +130,13 @@ LRESULT AFirstIndexDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
 
 // --- AIndexTimeDlg ----------------------------------------------------------
 
-AIndexTimeDlg::AIndexTimeDlg() : DialogModel(173, "Lumora Trovix Index Update") {
-  AddControl(0xFFFF, "Static",
-             "Lumora Trovix is about to update your local index. Choose how fast it should "
-             "work.");
+AIndexTimeDlg::AIndexTimeDlg() : DialogModel(173, IndexerString(kStrIndexTime)) {
+  AddControl(0xFFFF, "Static", IndexerString(kStrIndexTime + 1));
   AddSpeedSlider(*this);
   AddControl(kIdcUpdateCountdown, "Static");
-  AddControl(kIdcBegin, "Button", "&Start Updating");
-  AddControl(kIdcNotNow, "Button", "&Do not update now");
-  AddControl(kIdcDoNotNotify, "Button", "Do not notify me in future");
+  AddControl(kIdcBegin, "Button", IndexerString(kStrIndexTime + 2));
+  AddControl(kIdcNotNow, "Button", IndexerString(kStrIndexTime + 3));
+  AddControl(kIdcDoNotNotify, "Button", IndexerString(kStrIndexTime + 4));
   SetDefaultAnswer(IDOK);
 }
 
@@ -147,14 +161,13 @@ BOOL AIndexTimeDlg::OnInitDialog() {
 void AIndexTimeDlg::StopCountdown() {
   KillTimer(hwnd(), kCountdownTimer);
   counting_ = false;
-  SetDlgItemText(kIdcUpdateCountdown, "Press Start to activate indexer");
+  SetDlgItemText(kIdcUpdateCountdown, IndexerString(kStrIndexTime + 5));
 }
 
 void AIndexTimeDlg::Tick() {
   const int n = countdown_--;
   if (n >= 2) {
-    SetDlgItemText(kIdcUpdateCountdown,
-                   Printf("Trovix will begin updating your local index in: %2d seconds", n - 1));
+    SetDlgItemText(kIdcUpdateCountdown, Printf(IndexerText{kStrIndexTime + 6}, n - 1));
   } else if (n == 1) {
     StopCountdown();
     indexer::SetUpdateSpeed(SliderPosition(*this));
@@ -197,11 +210,11 @@ LRESULT AIndexTimeDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
 
 // --- CStopDlg ---------------------------------------------------------------
 
-CStopDlg::CStopDlg() : DialogModel(139, "Note on stopping index progress") {
-  AddControl(0xFFFF, "Static", "To stop indexing, click Stop.");
-  AddControl(0xFFFF, "Static", "To continue indexing, click Cancel.");
-  AddControl(kIdcStop, "Button", "&Stop");
-  AddControl(kIdcStopCancel, "Button", "&Cancel");
+CStopDlg::CStopDlg() : DialogModel(139, IndexerString(kStrStopNote)) {
+  AddControl(0xFFFF, "Static", IndexerString(kStrStopNote + 1));
+  AddControl(0xFFFF, "Static", IndexerString(kStrStopNote + 2));
+  AddControl(kIdcStop, "Button", IndexerString(kStrStopNote + 3));
+  AddControl(kIdcStopCancel, "Button", IndexerString(kStrStopNote + 4));
   SetDefaultAnswer(IDOK);
 }
 
@@ -228,13 +241,11 @@ LRESULT CStopDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
 
 // --- CNewIndexDlg -----------------------------------------------------------
 
-CNewIndexDlg::CNewIndexDlg() : DialogModel(170, "Advanced indexing") {
-  AddControl(0xFFFF, "Static",
-             "Rebuild makes a new index of all your documents. Update adds what is new or "
-             "changed since the last index. Cancel leaves the index as it is.");
-  AddControl(kIdcRebuild, "Button", "Rebuild");
-  AddControl(kIdcUpdate, "Button", "Update");
-  AddControl(IDCANCEL, "Button", "Cancel");
+CNewIndexDlg::CNewIndexDlg() : DialogModel(170, IndexerString(kStrNewIndex)) {
+  AddControl(0xFFFF, "Static", IndexerString(kStrNewIndex + 1));
+  AddControl(kIdcRebuild, "Button", IndexerString(kStrNewIndex + 2));
+  AddControl(kIdcUpdate, "Button", IndexerString(kStrNewIndex + 3));
+  AddControl(IDCANCEL, "Button", IndexerString(kStrCancel));
   SetDefaultAnswer(0);
 }
 
@@ -255,13 +266,11 @@ BOOL CNewIndexDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
 
 // --- CRebuildDlg ------------------------------------------------------------
 
-CRebuildDlg::CRebuildDlg() : DialogModel(165, "Note on rebuilding index") {
-  AddControl(0xFFFF, "Static",
-             "Rebuilding deletes your index and indexes all your documents again. Searches "
-             "find only what has been indexed again until the rebuild is complete.");
+CRebuildDlg::CRebuildDlg() : DialogModel(165, IndexerString(kStrRebuildNote)) {
+  AddControl(0xFFFF, "Static", IndexerString(kStrRebuildNote + 1));
   AddSpeedSlider(*this);
-  AddControl(IDOK, "Button", "OK");
-  AddControl(IDCANCEL, "Button", "Cancel");
+  AddControl(IDOK, "Button", IndexerString(kStrOk));
+  AddControl(IDCANCEL, "Button", IndexerString(kStrCancel));
   SetDefaultAnswer(0);
 }
 
@@ -281,12 +290,12 @@ void CRebuildDlg::OnCancel() { EndDialog(0); }
 
 ALowDiskSpaceDlg::ALowDiskSpaceDlg(std::string index_folder, uint32_t free_bytes,
                                    uint32_t floor_bytes)
-    : DialogModel(171, "Lumora Trovix Low Disk Space"),
+    : DialogModel(171, LowDiskTitle()),
       folder_(std::move(index_folder)),
       free_(free_bytes),
       floor_(floor_bytes) {
   AddControl(kIdcLowDiskText, "Static");
-  AddControl(IDOK, "Button", "OK");
+  AddControl(IDOK, "Button", IndexerString(kStrOk));
   SetDefaultAnswer(IDOK);
 }
 
@@ -298,16 +307,13 @@ std::string ALowDiskSpaceDlg::Text(const std::string& index_folder, uint32_t fre
   };
   const char drive = index_folder.empty() ? ' ' : index_folder[0];
   char buf[512];
-  snprintf(buf, sizeof buf,
-           "The indexer could not finish.\n\nThere is only %u.%u MB of free space available on "
-           "your hard drive (%c:). %s needs a minimum of %u.%u MB.\n\nFree up some disk space.",
-           free_bytes / kMb, tenths(free_bytes), drive, "Lumora Trovix Indexer", floor_bytes / kMb,
-           tenths(floor_bytes));
+  snprintf(buf, sizeof buf, IndexerText{kStrLowDisk}, free_bytes / kMb, tenths(free_bytes), drive,
+           IndexerString(kStrAppName), floor_bytes / kMb, tenths(floor_bytes));
   return buf;
 }
 
 BOOL ALowDiskSpaceDlg::OnInitDialog() {
-  SetWindowText(hwnd(), "Lumora Trovix Low Disk Space");
+  SetWindowText(hwnd(), LowDiskTitle().c_str());
   SetDlgItemText(kIdcLowDiskText, Text(folder_, free_, floor_));
   return TRUE;
 }
@@ -315,12 +321,14 @@ BOOL ALowDiskSpaceDlg::OnInitDialog() {
 // --- CNotifyDlg -------------------------------------------------------------
 
 CNotifyDlg::CNotifyDlg(const Figures& figures, std::function<void()> on_closed)
-    : DialogModel(150, "Index Completed "), figures_(figures), on_closed_(std::move(on_closed)) {
+    : DialogModel(150, IndexerString(kStrCompleted)),
+      figures_(figures),
+      on_closed_(std::move(on_closed)) {
   for (UINT id :
        {kIdcNotifyStart, kIdcNotifyFinish, kIdcNotifyDuration, kIdcNotifyItems, kIdcNotifyWords}) {
     AddControl(id, "Static");
   }
-  AddControl(IDOK, "Button", "OK");
+  AddControl(IDOK, "Button", IndexerString(kStrOk));
 }
 
 bool CNotifyDlg::Show(HWND parent) { return Create(parent, false); }
@@ -358,25 +366,23 @@ LRESULT CNotifyDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
 
 // --- CAboutDlg --------------------------------------------------------------
 
-CAboutDlg::CAboutDlg() : DialogModel(100, "About Lumora Trovix") {
+CAboutDlg::CAboutDlg() : DialogModel(100, AboutTitle()) {
   AddControl(kIdcAboutName, "Static");
   AddControl(kIdcAboutVersion, "Static");
   AddControl(kIdcAboutBuild, "Static");
-  AddControl(kIdcAboutDate, "Static");
+  AddControl(kIdcAboutDate, "Static", "", SS_NOPREFIX);
   AddControl(kIdcAboutFeedback, "Static");
-  AddControl(IDOK, "Button", "OK");
+  AddControl(IDOK, "Button", IndexerString(kStrOk));
   SetDefaultAnswer(IDOK);
 }
 
 BOOL CAboutDlg::OnInitDialog() {
-  SetWindowText(hwnd(), "About Lumora Trovix");
-  SetDlgItemText(kIdcAboutName, "Lumora Trovix");
-  SetDlgItemText(kIdcAboutVersion, "Version 1.0");
-  SetDlgItemText(kIdcAboutBuild, Printf("(Build %d)", 442));
+  SetWindowText(hwnd(), AboutTitle().c_str());
+  SetDlgItemText(kIdcAboutName, IndexerString(kStrProductName));
+  SetDlgItemText(kIdcAboutVersion, InsertArg(IndexerString(kStrVersion), "1.0"));
+  SetDlgItemText(kIdcAboutBuild, Printf(IndexerText{kStrBuild}, 442));
   SetDlgItemText(kIdcAboutDate, BuildDate());
-  SetDlgItemText(kIdcAboutFeedback,
-                 "We welcome your comments: write to the feedback address of your product "
-                 "documentation.");
+  SetDlgItemText(kIdcAboutFeedback, IndexerString(kStrFeedback));
   top_most_ = true;
   return TRUE;
 }
@@ -391,15 +397,15 @@ LRESULT CAboutDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
 
 // --- CDebugDlg --------------------------------------------------------------
 
-CDebugDlg::CDebugDlg(CAgent* agents) : DialogModel(169, "Debug Logging"), agents_(agents) {
-  AddControl(kIdcDebugGui, "Button", "brindo/gui", BS_AUTOCHECKBOX);
-  AddControl(kIdcDebugIndex, "Button", "brindo/index", BS_AUTOCHECKBOX);
-  AddControl(kIdcDebugIdx, "Button", "idx", BS_AUTOCHECKBOX);
+CDebugDlg::CDebugDlg(CAgent* agents) : DialogModel(169, IndexerString(kStrDebug)), agents_(agents) {
+  AddControl(kIdcDebugGui, "Button", IndexerString(kStrDebug + 1), BS_AUTOCHECKBOX);
+  AddControl(kIdcDebugIndex, "Button", IndexerString(kStrDebug + 2), BS_AUTOCHECKBOX);
+  AddControl(kIdcDebugIdx, "Button", IndexerString(kStrDebug + 3), BS_AUTOCHECKBOX);
   AddControl(kIdcDebugAgents, kCheckListClass);
-  AddControl(kIdcSelectAll, "Button", "Select All");
-  AddControl(kIdcClearAll, "Button", "Clear All");
-  AddControl(IDOK, "Button", "OK");
-  AddControl(IDCANCEL, "Button", "Cancel");
+  AddControl(kIdcSelectAll, "Button", IndexerString(kStrDebug + 4));
+  AddControl(kIdcClearAll, "Button", IndexerString(kStrDebug + 5));
+  AddControl(IDOK, "Button", IndexerString(kStrOk));
+  AddControl(IDCANCEL, "Button", IndexerString(kStrCancel));
 }
 
 BOOL CDebugDlg::OnInitDialog() {

@@ -18,6 +18,7 @@
 #include "index/AIdxException.h"
 #include "index/idx_api.h"
 #include "indexer/APropSheet.h"
+#include "indexer/brindo_strings.h"
 #include "indexer/converter_client.h"
 #include "indexer/progress.h"
 #include "platform/animation.h"
@@ -56,17 +57,11 @@ constexpr UINT kIdcCompleted = 1031;
 constexpr UINT kIdcCheckedLabel = 1063;
 constexpr UINT kIdcChecked = 1064;
 
-constexpr char kAdvancedText[] = "&Advanced...";
-constexpr char kStopIndexingText[] = "Stop &Indexing";
-constexpr char kTipPrefix[] = "Lumora Trovix - ";
-constexpr char kIndexingText[] = "Indexing...";
-constexpr char kLastIndexText[] = "Last index: ";
-constexpr char kDispatcherFailed[] =
-    "The Dispatcher failed to Start.\nSearches will not be possible.\nThe error code returned was ";
-constexpr char kExitQuestion[] =
-    "Exiting Lumora Trovix will prevent the scheduled index running at future times, and will "
-    "disable search functionality.\nTo run scheduled indexing and search your documents, Lumora "
-    "Trovix must be active on your desktop.\nAre you sure you want to exit? ";
+constexpr IndexerText kTipPrefix{kStrTipPrefix};
+constexpr IndexerText kIndexingText{kStrIndexing};
+constexpr IndexerText kLastIndexText{kStrLastIndex};
+constexpr IndexerText kDispatcherFailed{kStrDispatcherFailed};
+constexpr IndexerText kExitQuestion{kStrExitQuestion};
 constexpr size_t kTipMax = 63;  // the tip field holds 64 bytes with its NUL
 constexpr uint32_t kScheduleMs = 10000;
 constexpr UINT kMouseRightUp = 517;
@@ -83,34 +78,34 @@ constexpr UINT kTrayIconId = 0;
 constexpr INT kOutOfSight = -200;
 // Advanced or Stop Indexing pressed (wParam 1: with Ctrl held).
 constexpr UINT kBrindoAdvancedStop = WM_APP + 40;
-// String 101: the system menu's about item.
-constexpr char kAboutItemFormat[] = "&About %s";
+// The system menu's about item.
+constexpr IndexerText kAboutItemFormat{kStrAboutItem};
 
 // The labels of template 102: each stands before the value it names, and
 // the group boxes head the statistics and the progress.
 struct Label {
   UINT id;
-  const char* text;
+  unsigned text;  // string id
 };
 constexpr UINT kIdcStatisticsGroup = 1051;
 constexpr UINT kIdcProgressGroup = 1052;
 constexpr Label kLabels[] = {
-    {kIdcStatisticsGroup, "Index"},
-    {1056, "Index created:"},
-    {1057, "Last update completed:"},
-    {1058, "Index size (KB):"},
-    {1059, "Number of objects:"},
-    {kIdcNextLabel, "Next scheduled index:"},
-    {kIdcProgressGroup, "Indexing now"},
-    {1037, "Indexing started:"},
-    {1061, "New words:"},
-    {1062, "Items being added:"},
-    {kIdcCheckedLabel, "Documents checked:"},
-    {104, "Currently indexing:"},
+    {kIdcStatisticsGroup, kStrManagementLabels},
+    {1056, kStrManagementLabels + 1},
+    {1057, kStrManagementLabels + 2},
+    {1058, kStrManagementLabels + 3},
+    {1059, kStrManagementLabels + 4},
+    {kIdcNextLabel, kStrManagementLabels + 5},
+    {kIdcProgressGroup, kStrManagementLabels + 6},
+    {1037, kStrManagementLabels + 7},
+    {1061, kStrManagementLabels + 8},
+    {1062, kStrManagementLabels + 9},
+    {kIdcCheckedLabel, kStrManagementLabels + 10},
+    {104, kStrManagementLabels + 11},
 };
 const char* LabelOf(UINT id) {
   for (const Label& l : kLabels) {
-    if (l.id == id) return l.text;
+    if (l.id == id) return IndexerString(l.text);
   }
   return "";
 }
@@ -199,8 +194,8 @@ CBrindoDlg::CBrindoDlg(BrindoOptions options)
   value(1058, kIdcIndexSize);
   value(1059, kIdcObjects);
   value(kIdcNextLabel, kIdcNextDate);
-  AddControl(kIdcClose, "Button", "&Close");
-  AddControl(kIdcAdvanced, "Button", kAdvancedText);
+  AddControl(kIdcClose, "Button", IndexerString(kStrClose));
+  AddControl(kIdcAdvanced, "Button", IndexerString(kStrAdvanced));
   AddControl(kIdcSeparator, "Static");
   group(kIdcProgressGroup);
   value(1037, kIdcStartDate);
@@ -261,7 +256,7 @@ BOOL CBrindoDlg::OnInitDialog() {
   if (!converter_->SetUp()) DialogLog("Could not set up the converter channel");
   CIndex::SetConverter(converter_.get());
 
-  SetDlgItemText(kIdcAdvanced, kAdvancedText);
+  SetDlgItemText(kIdcAdvanced, IndexerString(kStrAdvanced));
 
   const indexer::OleDate now = indexer::OleDate::Now();
   stats_ = indexer::IndexStatistics::Load();
@@ -310,8 +305,8 @@ BOOL CBrindoDlg::OnInitDialog() {
     AUseDispatcher::SetServerHost(true);
     const unsigned rc = dispatcher_->Start();
     if (rc != 0) {
-      const std::string text = kDispatcherFailed + std::to_string(rc);
-      MessageBox(hwnd(), text.c_str(), kAppName, MB_OK | MB_ICONEXCLAMATION);
+      const std::string text = std::string(kDispatcherFailed) + std::to_string(rc);
+      MessageBox(hwnd(), text.c_str(), IndexerString(kStrAppName), MB_OK | MB_ICONEXCLAMATION);
     } else if (options_.on_serving) {
       const uint16_t port = dispatcher_->GetPort();
       auto on_serving = options_.on_serving;
@@ -607,7 +602,7 @@ void CBrindoDlg::OnStartActiveIndex(uint32_t agent_type, uint32_t token) {
 }
 
 void CBrindoDlg::SwitchToRunning() {
-  SetDlgItemText(kIdcAdvanced, kStopIndexingText);
+  SetDlgItemText(kIdcAdvanced, IndexerString(kStrStopIndexing));
   running_ = true;
   run_start_ = indexer::OleDate::Now();
   ShowControl(kIdcNextLabel, false);
@@ -616,7 +611,7 @@ void CBrindoDlg::SwitchToRunning() {
   SetDlgItemText(kIdcNewWords, "");
   SetDlgItemText(kIdcItems, "");
   SetDlgItemText(kIdcChecked, "");
-  SetDlgItemText(kIdcCurrent, indexer::kSearchingText);
+  SetDlgItemText(kIdcCurrent, IndexerString(kStrSearching));
   Animate_Play(GetDlgItem(kIdcAnimation), 0, kAnimateAllFrames, kAnimateForever);
   ExpandDialog(true);
 }
@@ -677,7 +672,7 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
 
   if (last) {
     Animate_Stop(GetDlgItem(kIdcAnimation));
-    SetDlgItemText(kIdcAdvanced, kAdvancedText);
+    SetDlgItemText(kIdcAdvanced, IndexerString(kStrAdvanced));
     running_ = false;
     RefreshProgress(true);
     // Read before the run goes: the counters are cleared with the last run.
@@ -866,7 +861,7 @@ void CBrindoDlg::StopRunsAndCommit() {
 // --- Tray -----------------------------------------------------------------------
 
 std::string CBrindoDlg::TrayTip() const {
-  std::string tip = kTipPrefix;
+  std::string tip(kTipPrefix);
   if (running_) {
     tip += kIndexingText;
   } else {
@@ -901,18 +896,18 @@ void CBrindoDlg::RemoveTray() {
 
 std::unique_ptr<lumora::Menu> CBrindoDlg::TrayMenu() const {
   auto menu = std::make_unique<lumora::Menu>();
-  lumora::Menu* popup = menu->AppendPopup("Brindo");
-  popup->AppendMenu(MF_STRING, kCmdShowToolbar, "&Show Trovix Toolbar");
-  popup->AppendMenu(MF_STRING, kCmdIndexManagement, "&Index Management...");
-  popup->AppendMenu(MF_STRING, kCmdStopIndexing, "Stop I&ndexing");
+  lumora::Menu* popup = menu->AppendPopup(IndexerString(kStrTrayMenu));
+  popup->AppendMenu(MF_STRING, kCmdShowToolbar, IndexerString(kStrTrayMenu + 1));
+  popup->AppendMenu(MF_STRING, kCmdIndexManagement, IndexerString(kStrTrayMenu + 2));
+  popup->AppendMenu(MF_STRING, kCmdStopIndexing, IndexerString(kStrTrayMenu + 3));
   popup->AppendMenu(MF_SEPARATOR, 0, nullptr);
-  popup->AppendMenu(MF_STRING, kCmdOptions, "&Options...");
-  popup->AppendMenu(MF_STRING, kCmdUpdate, "&Update Trovix...");
+  popup->AppendMenu(MF_STRING, kCmdOptions, IndexerString(kStrTrayMenu + 4));
+  popup->AppendMenu(MF_STRING, kCmdUpdate, IndexerString(kStrTrayMenu + 5));
   popup->AppendMenu(MF_SEPARATOR, 0, nullptr);
-  popup->AppendMenu(MF_STRING, kCmdHelp, "&Help");
-  popup->AppendMenu(MF_STRING, kCmdAbout, "&About Trovix...");
+  popup->AppendMenu(MF_STRING, kCmdHelp, IndexerString(kStrTrayMenu + 6));
+  popup->AppendMenu(MF_STRING, kCmdAbout, IndexerString(kStrTrayMenu + 7));
   popup->AppendMenu(MF_SEPARATOR, 0, nullptr);
-  popup->AppendMenu(MF_STRING, kCmdExit, "E&xit");
+  popup->AppendMenu(MF_STRING, kCmdExit, IndexerString(kStrTrayMenu + 8));
   if (options_open_ || about_open_ || advanced_open_ || low_disk_open_ || shutting_down_ ||
       running_) {
     popup->EnableMenuItem(kCmdExit, MF_BYCOMMAND | MF_GRAYED);
@@ -966,7 +961,8 @@ void CBrindoDlg::OnQuit() {
 void CBrindoDlg::OnExit() {
   if (shutting_down_) return;
   shutting_down_ = true;
-  if (MessageBox(hwnd(), kExitQuestion, kAppName, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  if (MessageBox(hwnd(), kExitQuestion, IndexerString(kStrAppName), MB_YESNO | MB_ICONQUESTION) !=
+      IDYES) {
     shutting_down_ = false;
     return;
   }
@@ -1060,7 +1056,7 @@ void CBrindoDlg::ShowDebug() {
 
 void CBrindoDlg::AddAboutToSystemMenu() {
   char text[256];
-  const int n = snprintf(text, sizeof text, kAboutItemFormat, kAppName);
+  const int n = snprintf(text, sizeof text, kAboutItemFormat, IndexerString(kStrAppName));
   if (n <= 0) return;
   lumora::Menu* menu = lumora::GetSystemMenu(hwnd(), FALSE);
   if (menu == nullptr) return;

@@ -9,7 +9,7 @@ namespace indexer {
 std::string ScheduleText(const ScheduleRecord& schedule, const OleDate& next) {
   switch (schedule.kind()) {
     case kScheduleNever:
-      return kNeverText;
+      return std::string(kNeverText);
     case kScheduleAtStart: {
       char text[64];
       std::snprintf(text, sizeof text, kAfterStartupFormat, static_cast<int>(schedule.words[1]));
@@ -24,7 +24,7 @@ ProgressTexts MakeProgressTexts(const std::string& title, uint32_t documents, ui
                                 uint32_t checked) {
   auto count = [](uint32_t n) { return n == 0 ? std::string() : std::to_string(n); };
   ProgressTexts t;
-  t.title = title.empty() ? kSearchingText : title;
+  t.title = title.empty() ? std::string(kSearchingText) : title;
   t.words = count(words);
   t.documents = count(documents);
   t.checked = count(checked);

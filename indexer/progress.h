@@ -7,14 +7,15 @@
 #include <functional>
 #include <string>
 
+#include "indexer/brindo_strings.h"
 #include "indexer/ole_date.h"
 #include "indexer/schedule.h"
 
 namespace indexer {
 
-inline constexpr char kNeverText[] = "Never.";
-inline constexpr char kAfterStartupFormat[] = "%d minutes after startup.";
-inline constexpr char kSearchingText[] = "searching";
+inline constexpr brindo::IndexerText kNeverText{157};
+inline constexpr brindo::IndexerText kAfterStartupFormat{161};
+inline constexpr brindo::IndexerText kSearchingText{brindo::kStrSearching};
 inline constexpr char kEllipsisText[] = " ... ";
 
 // Kind 0 "Never.", kind 1 the minutes after start-up, others `next`

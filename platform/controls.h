@@ -26,6 +26,9 @@ constexpr DWORD BS_TYPEMASK = 0xF;
 // A static that shows an icon (its text names it) rather than text.
 constexpr DWORD SS_ICON = 0x3;
 constexpr DWORD SS_TYPEMASK = 0x1F;
+// A static that shows data (a name, a date) as it stands: no "&" in it
+// marks a mnemonic.
+constexpr DWORD SS_NOPREFIX = 0x80;
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
 constexpr DWORD BS_CHECKBOX = 0x2;

@@ -1,6 +1,8 @@
 // String tables and the handles that stand for them; see string_table.h.
 #include "platform/string_table.h"
 
+#include <cctype>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -82,6 +84,38 @@ const char* StringTable::Text(unsigned id) const {
   }
   const char* text = BuiltIn(id);
   return text != nullptr ? text : "";
+}
+
+const char* StringTable::Format(unsigned id) const {
+  const char* built_in = BuiltIn(id);
+  const char* text = Text(id);
+  if (built_in == nullptr || text == built_in) return text;
+  const std::optional<std::string> own = PrintfConversions(built_in);
+  const std::optional<std::string> given = PrintfConversions(text);
+  if (!own || !given || own->compare(0, given->size(), *given) != 0) return built_in;
+  return text;
+}
+
+std::optional<std::string> PrintfConversions(const char* format) {
+  std::string out;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    if (*p == '.') {
+      ++p;
+      while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    std::string conversion;
+    while (*p != '\0' && std::strchr("hlLqjzt", *p) != nullptr) conversion += *p++;
+    if (*p == '\0' || std::strchr("diouxXeEfFgGaAcsp", *p) == nullptr) return std::nullopt;
+    conversion += *p;
+    // Conversions are told apart by a separator, as "l" + "d" is not "ld".
+    out += conversion + ";";
+  }
+  return out;
 }
 
 StringTable* FindStringTable(void* handle) {

@@ -54,6 +54,12 @@ class PLATFORM_EXPORT StringTable {
   bool attached() const;
 
   const char* Text(unsigned id) const;
+  // Text(id) for use as a printf format: the library's text only when its
+  // conversions are those of the built-in text, or the first of them (a
+  // translation may leave an argument out, never add or change one), else
+  // the built-in text. A library's text thus never makes printf read an
+  // argument the caller did not pass.
+  const char* Format(unsigned id) const;
   // The built-in text of `id`, or null.
   const char* BuiltIn(unsigned id) const;
 
@@ -67,6 +73,11 @@ class PLATFORM_EXPORT StringTable {
   ResourceStringProc translate_ = nullptr;  // guarded by mu_
   std::string chosen_for_;                  // guarded by mu_
 };
+
+// The printf conversions of `format` in order, each as its conversion
+// letter with its length modifier ("s", "d", "lu"); "%%" is none. Nullopt
+// for a format printf could misread: an unknown letter, '*', '$' or "%n".
+PLATFORM_EXPORT std::optional<std::string> PrintfConversions(const char* format);
 
 // The live table whose handle is `handle`, or null.
 PLATFORM_EXPORT StringTable* FindStringTable(void* handle);

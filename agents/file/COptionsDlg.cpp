@@ -100,20 +100,19 @@ bool CCheckExtBox::HasExtension(const std::string& extension) const {
   return false;
 }
 
-COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog, 0, kTitle) {
-  AddControl(kGroup, "Button", "Included File Types", BS_GROUPBOX);
-  AddControl(kListLabel, "Static",
-             "Se&lect the file types to index by clicking the adjacent check box.");
+COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog, 0, FileString(kStrFileTypesTitle)) {
+  AddControl(kGroup, "Button", FileString(kStrFileTypes + 0), BS_GROUPBOX);
+  AddControl(kListLabel, "Static", FileString(kStrFileTypesInstruction));
   AddControl(kList, kCheckListClass);
-  AddControl(kNewType, "Button", "&New Type...");
-  AddControl(kRemove, "Button", "&Remove");
-  AddControl(kSelectAll, "Button", "&Select All ");
-  AddControl(kClearAll, "Button", "&Clear All");
-  AddControl(kDefault, "Button", "&Default");
+  AddControl(kNewType, "Button", FileString(kStrFileTypes + 1));
+  AddControl(kRemove, "Button", FileString(kStrFileTypes + 2));
+  AddControl(kSelectAll, "Button", FileString(kStrFileTypes + 3));
+  AddControl(kClearAll, "Button", FileString(kStrFileTypes + 4));
+  AddControl(kDefault, "Button", FileString(kStrFileTypes + 5));
   AddControl(kExtensionText, "Static");
-  AddControl(kShowHidden, "Button", "Display &Hidden File Types", BS_AUTOCHECKBOX);
-  AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
-  AddControl(kCancel, "Button", "Cancel");
+  AddControl(kShowHidden, "Button", FileString(kStrFileTypes + 6), BS_AUTOCHECKBOX);
+  AddControl(IDOK, "Button", FileString(kStrFileTypes + 7), BS_DEFPUSHBUTTON);
+  AddControl(kCancel, "Button", FileString(kStrFileTypes + 8));
 }
 
 const DWORD* COptionsDlg::GetHelpIDs() {
@@ -301,12 +300,13 @@ void COptionsDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-CNewExt::CNewExt(const CCheckExtBox& rows) : CContextHelpDialog(kDialog, 0, kTitle), rows_(rows) {
-  AddControl(3041, "Static", "&Enter extension :");
+CNewExt::CNewExt(const CCheckExtBox& rows)
+    : CContextHelpDialog(kDialog, 0, FileString(kStrNewTypeTitle)), rows_(rows) {
+  AddControl(3041, "Static", FileString(kStrFileTypes + 9));
   AddControl(kEdit, "Edit");
-  AddControl(3043, "Static", "(For example enter DOC or .DOC for Word documents)");
-  AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
-  AddControl(IDCANCEL, "Button", "Cancel");
+  AddControl(3043, "Static", FileString(kStrFileTypes + 10));
+  AddControl(IDOK, "Button", FileString(kStrFileTypes + 7), BS_DEFPUSHBUTTON);
+  AddControl(IDCANCEL, "Button", FileString(kStrFileTypes + 8));
 }
 
 BOOL CNewExt::OnInitDialog() {

@@ -45,7 +45,6 @@ class CCheckExtBox {
 class COptionsDlg : public CContextHelpDialog {
  public:
   static constexpr UINT kDialog = 1135;
-  static constexpr char kTitle[] = "File Types";
   static constexpr UINT kNewType = 3032;
   static constexpr UINT kRemove = 3033;
   static constexpr UINT kGroup = 3035;
@@ -88,7 +87,6 @@ class COptionsDlg : public CContextHelpDialog {
 class CNewExt : public CContextHelpDialog {
  public:
   static constexpr UINT kDialog = 1137;
-  static constexpr char kTitle[] = "Add New File Type to Index";
   static constexpr UINT kEdit = 3040;
 
   // `rows` are the File Types list's rows, checked for duplicates.

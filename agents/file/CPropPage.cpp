@@ -18,9 +18,13 @@
 namespace file_agent {
 namespace {
 
-// Message 24, "The Root '%1' is Inaccessible.\nThis Entry may not be edited."
-constexpr char kMessage24Head[] = "The Root '";
-constexpr char kMessage24Tail[] = "' is Inaccessible.\nThis Entry may not be edited.";
+// Message 24 about `path`.
+std::string RootInaccessible(const std::string& path) {
+  std::string text = FileString(kStrRootInaccessible);
+  const size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
 
 std::string Trimmed(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -78,12 +82,11 @@ CPropPage::CPropPage(std::string root_key)
     : CContextHelpDialog(kDialog),
       root_key_(std::move(root_key)),
       computer_(CFileList::ComputerName()) {
-  AddControl(kIntro, "Static", "Select the folders to be indexed next time the indexer runs.");
+  AddControl(kIntro, "Static", FileString(kStrPageIntro));
   AddControl(kTree, "SysTreeView32");
   AddControl(kList, "SysListView32");
-  AddControl(kFileTypes, "Button", "&File Types...");
-  AddControl(kTypesHint, "Static",
-             "To include or exclude a file type, click the File Types button.");
+  AddControl(kFileTypes, "Button", FileString(kStrFileTypesButton));
+  AddControl(kTypesHint, "Static", FileString(kStrFileTypesHint));
 }
 
 CPropPage::~CPropPage() = default;
@@ -264,7 +267,7 @@ void CPropPage::GetDesktopFolder() {
   if (!path_.empty()) {
     CTreeInfo* item = FindItem(path_);
     if (item == nullptr) {
-      Box(hwnd(), kMessage24Head + path_ + kMessage24Tail);
+      Box(hwnd(), RootInaccessible(path_));
       top_.clear();
       return;  // the page edits nothing
     }

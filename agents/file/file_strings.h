@@ -18,9 +18,21 @@ inline constexpr unsigned kStrChangesNotSaved = 28;
 inline constexpr unsigned kStrNotStarted = 29;
 inline constexpr unsigned kStrTreeIncorrect = 30;
 inline constexpr unsigned kStrNotSupported = 33;
+inline constexpr unsigned kStrRootInaccessible = 24;  // %1 the root's folder
 inline constexpr unsigned kStrNote = 39;
 inline constexpr unsigned kStrRemoveCaption = 40;
 inline constexpr unsigned kStrDisplayName = 50;
+// The settings page's texts the numbered strings leave out.
+inline constexpr unsigned kStrPageIntro = 100;
+inline constexpr unsigned kStrFileTypesButton = 101;
+inline constexpr unsigned kStrFileTypesHint = 102;
+// The File Types dialog's labels and its New Type dialog's, in the order
+// they are made.
+inline constexpr unsigned kStrFileTypes = 110;
+// The two dialogs' titles and the File Types list's instruction.
+inline constexpr unsigned kStrFileTypesTitle = 121;
+inline constexpr unsigned kStrFileTypesInstruction = 122;
+inline constexpr unsigned kStrNewTypeTitle = 123;
 
 lumora::StringTable& Strings();
 // Text `id`: the language library's when it has one, else the built-in one.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "agents/mailfile/mail_texts.h"
 #include "platform/window.h"
 
 namespace mailfile {
@@ -19,25 +20,25 @@ constexpr LONG kScreenHeight = 768;
 struct Layout {
   UINT id;
   const char* class_name;
-  const char* text;
+  int text;  // string number; 0: none
   RECT rect;
 };
 
 constexpr Layout kLayout[] = {
-    {0, "Static", "&To", {10, 12, 70, 32}},
-    {CMailDialog::kTo, "Edit", "", {80, 10, 500, 32}},
-    {0, "Static", "&From", {10, 42, 70, 62}},
-    {CMailDialog::kFrom, "Edit", "", {80, 40, 500, 62}},
-    {0, "Static", "&CC", {10, 72, 70, 92}},
-    {CMailDialog::kCc, "Edit", "", {80, 70, 500, 92}},
-    {0, "Static", "D&ate", {10, 102, 70, 122}},
-    {CMailDialog::kDate, "Edit", "", {80, 100, 500, 122}},
-    {0, "Static", "&Subject", {10, 132, 70, 152}},
-    {CMailDialog::kSubject, "Edit", "", {80, 130, 500, 152}},
-    {0, "Static", "&Location", {10, 162, 70, 182}},
-    {CMailDialog::kLocation, "Edit", "", {80, 160, 500, 182}},
-    {CMailDialog::kBody, "Edit", "", {10, 192, 500, 370}},
-    {CMailDialog::kDone, "Button", "&Done", {420, 380, 500, 405}},
+    {0, "Static", kViewEmailString + 1, {10, 12, 70, 32}},
+    {CMailDialog::kTo, "Edit", 0, {80, 10, 500, 32}},
+    {0, "Static", kViewEmailString + 2, {10, 42, 70, 62}},
+    {CMailDialog::kFrom, "Edit", 0, {80, 40, 500, 62}},
+    {0, "Static", kViewEmailString + 3, {10, 72, 70, 92}},
+    {CMailDialog::kCc, "Edit", 0, {80, 70, 500, 92}},
+    {0, "Static", kViewEmailString + 4, {10, 102, 70, 122}},
+    {CMailDialog::kDate, "Edit", 0, {80, 100, 500, 122}},
+    {0, "Static", kViewEmailString + 5, {10, 132, 70, 152}},
+    {CMailDialog::kSubject, "Edit", 0, {80, 130, 500, 152}},
+    {0, "Static", kViewEmailString + 6, {10, 162, 70, 182}},
+    {CMailDialog::kLocation, "Edit", 0, {80, 160, 500, 182}},
+    {CMailDialog::kBody, "Edit", 0, {10, 192, 500, 370}},
+    {CMailDialog::kDone, "Button", kViewEmailString + 7, {420, 380, 500, 405}},
 };
 
 constexpr DWORD kReadOnly = 0x0800;   // ES_READONLY
@@ -48,7 +49,7 @@ constexpr WPARAM kSizeMinimized = 1;  // SIZE_MINIMIZED
 }  // namespace
 
 CMailDialog::CMailDialog(Texts texts)
-    : DialogModel(kDialog, "View Email"), texts_(std::move(texts)) {
+    : DialogModel(kDialog, MailString(kViewEmailString)), texts_(std::move(texts)) {
   // Labels get ids of their own (-1 in the template) so they can be placed.
   UINT label = 2000;
   for (const Layout& l : kLayout) {
@@ -57,7 +58,8 @@ CMailDialog::CMailDialog(Texts texts)
       style = kReadOnly | kMultiLine | kVScroll;
     else if (l.id != kDone && l.id != 0)
       style = kReadOnly;
-    AddControl(l.id != 0 ? l.id : label++, l.class_name, l.text, style);
+    AddControl(l.id != 0 ? l.id : label++, l.class_name, l.text != 0 ? MailString(l.text) : "",
+               style);
   }
 }
 

@@ -10,21 +10,23 @@ namespace mailfile {
 
 CPropPage::CPropPage(const MailSettings& settings, UINT dialog)
     : CContextHelpDialog(dialog), settings_(settings) {
-  AddControl(IDOK, "Button", "OK");
-  AddControl(IDCANCEL, "Button", "Cancel");
+  AddControl(IDOK, "Button", MailString(kOkString));
+  AddControl(IDCANCEL, "Button", MailString(kCancelString));
 }
 
 int CPropPage::validate(int) { return 1; }
 
 CMailPropPage::CMailPropPage(MailProgram program, const MailSettings& settings)
     : CPropPage(settings, static_cast<UINT>(ProgramTexts(program).page_dialog)), program_(program) {
-  AddControl(kMailLabel, "Static", "&Mail Directory");
+  AddControl(kMailLabel, "Static", MailString(kMailFolderLabelString));
   AddControl(kMailDirectory, "Edit");
-  AddControl(kBrowseMail, "Button", "Browse...");
-  AddControl(kProgramLabel, "Static", "&Application Directory");
+  AddControl(kBrowseMail, "Button", MailString(kBrowseString));
+  AddControl(kProgramLabel, "Static", MailString(kProgramFolderLabelString));
   AddControl(kProgramFolder, "Edit");
-  AddControl(kBrowseProgram, "Button", "Browse...");
-  if (program_ == MailProgram::kEudora) AddControl(kAttachments, "Button", "Index Attachments");
+  AddControl(kBrowseProgram, "Button", MailString(kBrowseString));
+  if (program_ == MailProgram::kEudora) {
+    AddControl(kAttachments, "Button", MailString(kAttachmentsString));
+  }
   const MailProgramTexts& texts = ProgramTexts(program_);
   size_t at = 0;
   for (const auto& [control, help] : {std::pair<UINT, int>{kProgramFolder, texts.help_program},

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "agents/mailfile/mail_log.h"
+#include "agents/mailfile/mail_texts.h"
 #include "common/reg_helpers.h"
 
 namespace mailfile {
@@ -23,6 +24,11 @@ HeaderKeys CurrentHeaderKeys() {
 
 HeaderKeys ReadHeaderKeys(const std::string& agent_key, const std::string& language) {
   HeaderKeys keys;
+  keys.subject = MailString(kSubjectKeyString);
+  keys.date = MailString(kSubjectKeyString + 1);
+  keys.to = MailString(kSubjectKeyString + 2);
+  keys.from = MailString(kSubjectKeyString + 3);
+  keys.cc = MailString(kSubjectKeyString + 4);
   const std::string key = agent_key + "\\" + language;
   const struct {
     const char* value;

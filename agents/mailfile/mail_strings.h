@@ -1,6 +1,8 @@
 // The texts the mail layer matches and writes: the header keys (each begins
 // with a line feed, so a header on a message's first line is never found),
-// the English month names of dates and the attribute names.
+// the English month names of dates and the attribute names. Month names
+// and attribute names stay English whatever the language: mail dates are
+// written in English, and the attribute names are the index's field names.
 //
 // Each agent reads its own keys when it is made (ReadHeaderKeys) and hands
 // them to its mailbox files; the process-wide keys serve callers without an
@@ -22,7 +24,8 @@ struct HeaderKeys {
 // A copy of the keys in force.
 HeaderKeys CurrentHeaderKeys();
 
-// The defaults, each replaced when its value
+// The keys of the string table (strings 1-5, the language library's
+// first), each replaced when its value
 // ("Subject", "Date", "To", "From", "Cc") exists under agentKey\language in
 // HKEY_LOCAL_MACHINE with a line feed and that value.
 HeaderKeys ReadHeaderKeys(const std::string& agent_key, const std::string& language);

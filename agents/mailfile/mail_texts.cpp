@@ -6,6 +6,11 @@ namespace mailfile {
 namespace {
 
 constexpr lumora::StringResource kStrings[] = {
+    {kSubjectKeyString, "\nSubject:"},
+    {kSubjectKeyString + 1, "\nDate:"},
+    {kSubjectKeyString + 2, "\nTo:"},
+    {kSubjectKeyString + 3, "\nFrom:"},
+    {kSubjectKeyString + 4, "\nCc:"},
     {25, "Eudora Mail"},
     {26, "/Attach"},
     {27, "/eudora.ini"},
@@ -62,6 +67,20 @@ constexpr lumora::StringResource kStrings[] = {
     {70,
      "The Eudora mail directory specified does not exist.\nAdditionally, the Eudora Mail "
      "executable (eudora.exe)\nis not present in the Eudora Mail executable directory."},
+    {kOkString, "OK"},
+    {kCancelString, "Cancel"},
+    {kMailFolderLabelString, "&Mail Directory"},
+    {kBrowseString, "Browse..."},
+    {kProgramFolderLabelString, "&Application Directory"},
+    {kAttachmentsString, "Index Attachments"},
+    {kViewEmailString, "View Email"},
+    {kViewEmailString + 1, "&To"},
+    {kViewEmailString + 2, "&From"},
+    {kViewEmailString + 3, "&CC"},
+    {kViewEmailString + 4, "D&ate"},
+    {kViewEmailString + 5, "&Subject"},
+    {kViewEmailString + 6, "&Location"},
+    {kViewEmailString + 7, "&Done"},
 };
 
 // In MailProgram order. The Netscape kind also serves today's successor of

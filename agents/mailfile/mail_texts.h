@@ -20,6 +20,19 @@ const char* MailString(int id);
 
 // "The mail message could not be found. ..."
 inline constexpr int kMessageGoneString = 62;
+// The header keys "\nSubject:", "\nDate:", "\nTo:", "\nFrom:", "\nCc:",
+// in that order from this number.
+inline constexpr int kSubjectKeyString = 1;
+// The settings pages' texts.
+inline constexpr int kOkString = 300;
+inline constexpr int kCancelString = 301;
+inline constexpr int kMailFolderLabelString = 302;
+inline constexpr int kBrowseString = 303;
+inline constexpr int kProgramFolderLabelString = 304;
+inline constexpr int kAttachmentsString = 305;
+// "View Email", then its labels: To, From, CC, Date, Subject, Location and
+// its Done button, in that order.
+inline constexpr int kViewEmailString = 306;
 
 struct MailProgramTexts {
   int display_name;              // string

@@ -16,6 +16,7 @@
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "platform/fs.h"
+#include "platform/message_box.h"
 #include "platform/testing/test_root.h"
 
 namespace {
@@ -161,6 +162,32 @@ TEST(ALogFile, UnwritableFolderDisablesTheLog) {
     log.Log(0, "f", 1, "lost");
   }
   EXPECT_EQ(lumora::StatPath(path), lumora::PathKind::kMissing);
+}
+
+// A write that fails loses its text and says so in a message box (string
+// 15); the next write tries again.
+TEST(ALogFile, FailedWriteShowsAMessageBoxAndTheNextWriteTriesAgain) {
+  const std::string path = LogPath("BLOCKED.LOG");
+  std::vector<lumora::MessageBoxRecord> boxes;
+  lumora::SetMessageBoxSink([&](const lumora::MessageBoxRecord& r) { boxes.push_back(r); });
+  {
+    ALogFile log(path, 1);
+    std::filesystem::create_directories(path);  // a folder where the file goes
+    log.Log(0, "f", 1, "lost");
+    std::filesystem::remove(path);
+    log.Log(0, "f", 2, "kept");
+  }
+  lumora::SetMessageBoxSink(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Lumora Trovix Indexer");
+  EXPECT_EQ(boxes[0].text.rfind("Some data was lost writing logging information to " + path +
+                                    ".\n\n",
+                                0),
+            0u)
+      << boxes[0].text;
+  const std::string written = ReadAll(path);
+  EXPECT_EQ(written.find("lost"), std::string::npos);
+  EXPECT_NE(written.find("kept"), std::string::npos);
 }
 
 TEST(ALogFile, DefaultPathFollowsBasePath) {

@@ -3,13 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ACDR.h"
 #include "common/common_library.h"
+#include "common/messages.h"
+#include "common/tests/language_fixture.h"
 #include "common/tests/test_agent_registry.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
 #include "platform/mfc/CException.h"
+#include "platform/person.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -206,6 +215,49 @@ TEST(CAgent, LibrariesLoadFromTheInstallFolderOnly) {
     SCOPED_TRACE(c.registered);
     EXPECT_EQ(tiv_cmn::CommonLibrary::InstallLibraryPath(c.registered), c.path);
   }
+}
+
+// While a settings page is open a person watches: the box of an agent that
+// does not load waits for them, in the common library's language, and its
+// text is in the log too.
+TEST(CAgent, AgentThatFailsToLoadShowsItsBoxToTheWatchingPersonAndLogsIt) {
+  RegisterAgent("Missing", "TIV_NOSUCHAGENT.so", 1);
+  SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::TestRoot() + "/app"));
+  SetRegValue(kProductRoot, "Language", CString(tiv_cmn::testing::kMarkedLanguage));
+  tiv_cmn::testing::InstallMarkedLanguage("TIV_CMN");
+  ASSERT_STREQ(GetLanguage(), tiv_cmn::testing::kMarkedLanguage);
+
+  lumora::SetPersonWatching(true);
+  lumora::WindowInfo box, text;
+  std::thread person([&] {
+    HWND shown = 0;
+    lumora::testing::Eventually([&] {
+      for (HWND w : lumora::ListWindows(0)) {
+        std::optional<lumora::WindowInfo> info = lumora::DescribeWindow(w);
+        if (info && info->class_name == "#32770" && info->visible) {
+          box = *info;
+          shown = w;
+        }
+      }
+      return shown != 0;
+    });
+    if (shown == 0) return;
+    text = lumora::DescribeWindow(GetDlgItem(shown, kMessageBoxTextId)).value_or(text);
+    SendMessage(shown, WM_COMMAND, IDOK, 0);
+  });
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  person.join();
+  lumora::SetPersonWatching(false);
+
+  EXPECT_EQ(agents.GetCountEnabled(), 0u);
+  EXPECT_EQ(box.text, "\xAB" "14\xBB");
+  EXPECT_EQ(text.text, "\xAB" "16\xBB");
+  std::ifstream in(tiv_cmn::CommonLibrary::Get().log().path(), std::ios::binary);
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("\xAB" "14\xBB: \xAB" "16\xBB"), std::string::npos)
+      << log.str();
 }
 
 TEST(CAgent, ConverterSkipsAgentsWithoutSafeMode) {

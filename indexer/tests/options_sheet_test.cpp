@@ -169,7 +169,7 @@ TEST_F(OptionsSheetTest, DuringACrawlTheSheetStartsOnAPluginPageAndRefusesTheInd
     EXPECT_TRUE(sheet.PressTab(3));
     EXPECT_EQ(sheet.active_index(), 3);
   });
-  EXPECT_EQ(boxes_, std::vector<std::string>(2, kStrIndexerPagesBusy));
+  EXPECT_EQ(boxes_, std::vector<std::string>(2, brindo::IndexerString(kStrIndexerPagesBusy)));
   EXPECT_EQ(APropSheet::LastActivePage(), 3);
 
   // Idle, the remembered page is where the next sheet starts.
@@ -206,43 +206,55 @@ TEST_F(OptionsSheetTest, ScheduleChecksEveryFieldOfTheShownKind) {
        1069,
        {{1078, "0"}, {1113, "10"}},
        "",
-       InsertArgs(kStrShortestInterval, {"15"})},
+       InsertArgs(brindo::IndexerString(kStrShortestInterval), {"15"})},
       {"every 0 h 15 min", 1069, {{1078, "0"}, {1113, "15"}}, "", ""},
       {"every 1 h 0 min", 1069, {{1078, "1"}, {1113, "0"}}, "", ""},
       {"every 0 h 14 min",
        1069,
        {{1078, "00"}, {1113, "14"}},
        "",
-       InsertArgs(kStrShortestInterval, {"15"})},
-      {"hours 24", 1069, {{1078, "24"}, {1113, "30"}}, "", kStrEveryHours},
-      {"hours 3 digits", 1069, {{1078, "001"}, {1113, "30"}}, "", kStrEveryHours},
+       InsertArgs(brindo::IndexerString(kStrShortestInterval), {"15"})},
+      {"hours 24", 1069, {{1078, "24"}, {1113, "30"}}, "", brindo::IndexerString(kStrEveryHours)},
+      {"hours 3 digits",
+       1069,
+       {{1078, "001"}, {1113, "30"}},
+       "",
+       brindo::IndexerString(kStrEveryHours)},
       {"minutes 60",
        1069,
        {{1078, "1"}, {1113, "60"}},
        "",
-       InsertArgs(kStrEveryMinutes, {"0", "59"})},
+       InsertArgs(brindo::IndexerString(kStrEveryMinutes), {"0", "59"})},
       {"minutes empty",
        1069,
        {{1078, "1"}, {1113, ""}},
        "",
-       InsertArgs(kStrEveryMinutes, {"0", "59"})},
+       InsertArgs(brindo::IndexerString(kStrEveryMinutes), {"0", "59"})},
       {"minutes sign",
        1069,
        {{1078, "1"}, {1113, "-5"}},
        "",
-       InsertArgs(kStrEveryMinutes, {"0", "59"})},
-      {"at start 60", 1068, {{1074, "60"}}, "", kStrStartMinutes},
+       InsertArgs(brindo::IndexerString(kStrEveryMinutes), {"0", "59"})},
+      {"at start 60", 1068, {{1074, "60"}}, "", brindo::IndexerString(kStrStartMinutes)},
       {"at start 7", 1068, {{1074, "7"}}, "", ""},
-      {"daily bad time", 1070, {{1082, "25:00"}}, "", kStrBadTime},
-      {"weekly bad time", 1071, {{1092, "soon"}}, "", kStrBadTime},
-      {"monthly day 32", 1072, {{1096, "08:00"}, {1098, "32"}}, "", kStrMonthDay},
-      {"monthly day 0", 1072, {{1096, "08:00"}, {1098, "0"}}, "", kStrMonthDay},
+      {"daily bad time", 1070, {{1082, "25:00"}}, "", brindo::IndexerString(kStrBadTime)},
+      {"weekly bad time", 1071, {{1092, "soon"}}, "", brindo::IndexerString(kStrBadTime)},
+      {"monthly day 32",
+       1072,
+       {{1096, "08:00"}, {1098, "32"}},
+       "",
+       brindo::IndexerString(kStrMonthDay)},
+      {"monthly day 0",
+       1072,
+       {{1096, "08:00"}, {1098, "0"}},
+       "",
+       brindo::IndexerString(kStrMonthDay)},
       {"monthly day 31", 1072, {{1096, "08:00"}, {1098, "31"}}, "", ""},
       {"never ignores other kinds", 1067, {{1074, "99"}}, "", ""},
       {"folder in an excluded entry", 1067, {}, "/data/lmbin/idx", excluded_msg},
       {"folder is an excluded entry", 1067, {}, "/data/other", excluded_msg},
       {"folder beside an excluded entry", 1067, {}, "/data/lmbinary", ""},
-      {"folder under a file", 1067, {}, "/afile/idx", kStrFolderNotMade},
+      {"folder under a file", 1067, {}, "/afile/idx", brindo::IndexerString(kStrFolderNotMade)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -606,7 +618,7 @@ TEST_F(OptionsSheetTest, MainDialogOpensTheSheetOnceAtATimeWithTheAgentTableLock
       });
       return;
     }
-    if (d.title() != kOptionsCaption) return;
+    if (d.title() != brindo::IndexerString(kOptionsCaption)) return;
     sheet_window = d.hwnd();
     // Both ways in, while the sheet is open, do nothing.
     PostMessage(dlg.hwnd(), WM_COMMAND, MAKEWPARAM(brindo::kCmdOptions, 0), 0);

@@ -1,6 +1,7 @@
 // The MAPI agent's settings page (see CPropPage.h).
 #include "agents/mapi/agent/CPropPage.h"
 
+#include "agents/mapi/agent/mapi_strings.h"
 #include "common/common_library.h"
 #include "platform/help.h"
 #include "platform/message_param.h"
@@ -17,11 +18,11 @@ const DWORD kHelpIds[] = {
 CPropPage::CPropPage(std::shared_ptr<CMAPIRegistry> registry)
     : PropertyPageModel(kTemplate), registry_(std::move(registry)), enabled_(registry_ != nullptr) {
   AddControl(kProfiles, kCheckListClass);
-  AddControl(kIpps, "Button", "Index Password Protected Message Stores");
-  AddControl(kPublic, "Button", "Index Exchange Public Folders");
-  AddControl(kLabel, "Static", "Check which exchange profiles are to be indexed");
-  AddControl(IDOK, "Button", "OK");
-  AddControl(IDCANCEL, "Button", "Cancel");
+  AddControl(kIpps, "Button", MapiString(kStrPasswordStores));
+  AddControl(kPublic, "Button", MapiString(kStrPublicFolders));
+  AddControl(kLabel, "Static", MapiString(kStrProfilesLabel));
+  AddControl(IDOK, "Button", MapiString(kStrOk));
+  AddControl(IDCANCEL, "Button", MapiString(kStrCancel));
 }
 
 BOOL CPropPage::OnInitDialog() {

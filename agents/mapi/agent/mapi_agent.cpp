@@ -487,8 +487,8 @@ int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* large, int32_t* small) {
   }
 }
 
-constexpr char kNoMapiText[] = "Unable to detect an Exchange Service on this machine";  // 1034
-constexpr char kDisplayObjectCaption[] = "Display Exchange Object";                     // 1035
+constexpr MapiText kNoMapiText{kStrNoMapi};
+constexpr MapiText kDisplayObjectCaption{kStrDisplayObjectCaption};
 
 int32_t RunObject(OBJECT_HANDLE* handle) {
   auto state = State();
@@ -538,8 +538,7 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
   }
   if (result == ERROR_FILE_NOT_FOUND) {
     const std::string text =
-        "Lumora can not activate the selected Exchange object.\n\nCheck it has not been deleted "
-        "or removed, and examine your network drive connections or restrictions.";
+        std::string(MapiString(kStrCannotActivate)) + "\n\n" + MapiString(kStrCheckObject);
     MessageBox(0, text.c_str(), kDisplayObjectCaption, MB_OK | MB_ICONEXCLAMATION);
   }
   StateRelease(*state);
@@ -610,7 +609,7 @@ void propPageActivate() {
     available = state->mapi_available != 0;
   }
   if (!available) {
-    MessageBox(0, kNoMapiText, "Configure Exchange Indexing", MB_OK);  // 1034, 1036
+    MessageBox(0, kNoMapiText, MapiString(kStrConfigureCaption), MB_OK);
   }
   if (page == nullptr) return;
   try {

@@ -12,6 +12,7 @@
 #include "agents/mapi/agent/CMyViewAdviseSink.h"
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/agent/agent_log.h"
+#include "agents/mapi/agent/mapi_strings.h"
 #include "agents/mapi/mail_program.h"
 #include "platform/dir_walk.h"
 #include "platform/fd.h"
@@ -28,15 +29,13 @@ using mapi::NewShowFolder;
 
 namespace {
 
-constexpr char kFormText[] =  // string 1030
-    "Unable to load the required form to display this Exchange object. It may still be possible "
-    "to QuickView the message contents.";
-constexpr char kCreateText[] = "Unable to create the file %s";  // string 1031
-constexpr char kRunCaption[] = "Run Message Attachment";        // string 1032
-constexpr char kDisplayCaption[] = "Display Message";           // string 1033
-constexpr char kOpenFailText[] =
-    "Unable to run the application associated with this message attachment";
-constexpr char kOpenCaption[] = "Open Attachment";
+constexpr MapiText kFormText{kStrFormFailed};
+constexpr MapiText kCreateText{kStrCreateFailed};
+constexpr MapiText kRunCaption{kStrRunCaption};
+constexpr MapiText kDisplayCaption{kStrDisplayCaption};
+constexpr MapiText kOpenFailText{kStrOpenFailed};
+constexpr MapiText kOpenCaption{kStrOpenCaption};
+constexpr MapiText kRunnableText{kStrRunnableSaved};
 constexpr ULONG kPiece = 256;
 // Of an attachment, this much is looked at to tell a program.
 constexpr size_t kHeadBytes = 64;
@@ -225,8 +224,7 @@ HRESULT RunByValue(IAttach* attach) {
   }
   if (cancelled) return S_OK;
   if (IsRunnable(safe, head)) {
-    Box("The attachment is a program, script or launcher and was not opened. It was saved as %s",
-        file->path, kOpenCaption, MB_OK | MB_ICONEXCLAMATION);
+    Box(kRunnableText, file->path, kOpenCaption, MB_OK | MB_ICONEXCLAMATION);
     return S_OK;
   }
   if (!mapi::OpenWithApplication(file->path)) MessageBox(0, kOpenFailText, kOpenCaption, MB_OK);
@@ -273,10 +271,10 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-Cdlfile::Cdlfile(uint32_t total) : DialogModel(140, "Display Message Attachment"), total_(total) {
-  AddControl(0xFFFF, "Static", "Writing Attachment to Disk");
+Cdlfile::Cdlfile(uint32_t total) : DialogModel(140, MapiString(kStrProgressTitle)), total_(total) {
+  AddControl(0xFFFF, "Static", MapiString(kStrProgressText));
   AddControl(kProgress, "msctls_progress32");
-  AddControl(IDCANCEL, "Button", "Cancel");
+  AddControl(IDCANCEL, "Button", MapiString(kStrCancel));
 }
 
 void Cdlfile::Advance(uint32_t bytes) {
