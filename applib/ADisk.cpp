@@ -1,6 +1,6 @@
 #include "applib/ADisk.h"
 
-#include "platform/diskspace.h"
+#include "platform/files/diskspace.h"
 
 ADisk::ADisk(const char* path) : root_path_(path) {}
 

@@ -1,6 +1,6 @@
 #include "applib/AMsgQueueClean.h"
 
-#include "platform/message.h"
+#include "platform/windows/message.h"
 
 // Every thread has a queue here, so NoThread never arises. A quit message
 // is taken from the queue, as the thread's pump would take it.

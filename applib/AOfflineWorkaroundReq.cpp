@@ -13,9 +13,9 @@
 #include "applib/ADefaultBrowser.h"
 #include "applib/ARegEdit.h"
 #include "applib/CNetscapeBrowser.h"
-#include "platform/fs.h"
-#include "platform/message_box.h"
-#include "platform/tempfile.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/fs.h"
+#include "platform/files/tempfile.h"
 
 namespace {
 

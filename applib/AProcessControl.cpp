@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "common/reg_helpers.h"
-#include "platform/command_line.h"
-#include "platform/fs.h"
-#include "platform/message.h"
-#include "platform/process.h"
-#include "platform/window.h"
+#include "platform/files/fs.h"
+#include "platform/kernel/command_line.h"
+#include "platform/kernel/process.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -72,7 +72,7 @@ class TIVLIB_EXPORT AProcessControl {
   // `step_ms` (default 20 of 1000 ms). For tests.
   static void SetStopWait(uint32_t step_ms, uint32_t rounds);
 
-  // The command line as arguments (platform/command_line.h): split at
+  // The command line as arguments (platform/kernel/command_line.h): split at
   // blanks and tabs, a double-quoted part kept together without its quotes,
   // a backslash-escaped quote kept.
   static std::vector<std::string> SplitCommandLine(const char* command_line);

@@ -12,7 +12,7 @@
 
 #include "applib/export.h"
 #include "platform/mfc/CString.h"
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
 
 class ARegEdit;
 class ARegEnumValues;

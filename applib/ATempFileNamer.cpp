@@ -6,8 +6,8 @@
 
 #include "applib/ARegEdit.h"
 #include "common/reg_helpers.h"
-#include "platform/paths.h"
-#include "platform/tempfile.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
 
 namespace {
 

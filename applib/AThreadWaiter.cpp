@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "applib/AMsgQueueClean.h"
-#include "platform/clock.h"
-#include "platform/message.h"
-#include "platform/sync.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
+#include "platform/windows/message.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // AThreadWaiter: waits in its constructor until a thread ends (its handle,
-// any waitable object of platform/sync.h that the thread signals at its
+// any waitable object of platform/kernel/sync.h that the thread signals at its
 // end, is signalled), the time-out passes or a quit message arrives, while
 // the calling thread's messages are dispatched. The time-out applies to each
 // single wait, so messages that keep arriving lengthen the whole wait.

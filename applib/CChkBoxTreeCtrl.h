@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "applib/export.h"
+#include "platform/controls/tree_control.h"
 #include "platform/mfc/CStringArray.h"
-#include "platform/tree_control.h"
 #include "platform/win_types.h"
 
 class TIVLIB_EXPORT CChkBoxTreeCtrl {

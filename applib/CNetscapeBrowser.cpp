@@ -8,7 +8,7 @@
 #include "applib/ARegEdit.h"
 #include "applib/ARegEnum.h"
 #include "applib/browser_places.h"
-#include "platform/profile_ini.h"
+#include "platform/shell/profile_ini.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "applib/ARegEdit.h"
-#include "platform/last_error.h"
+#include "platform/kernel/last_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "applib/replace_file.h"
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
 

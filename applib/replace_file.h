@@ -1,4 +1,4 @@
-// Durable replacement of a whole file (platform/fs.h's routine): the bytes
+// Durable replacement of a whole file (platform/files/fs.h's routine): the bytes
 // go to a new file of mode 0600 beside the target, are synced, renamed over
 // the target, and the folder is synced, so that a reader sees the old file
 // or the new one, never a part.

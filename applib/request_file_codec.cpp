@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/coding.h"
-#include "platform/dir_walk.h"
-#include "platform/fd.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/fd.h"
 
 std::string EncodeRequestFile(uint32_t type, const CString& text) {
   std::string bytes;

@@ -7,10 +7,10 @@
 #include "applib/ARegEdit.h"
 #include "applib/replace_file.h"
 #include "common/reg_helpers.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/paths.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
-#include "platform/paths.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tcp.h"
+#include "platform/net/tcp.h"
 #include "platform/view/view_server.h"
 
 namespace {

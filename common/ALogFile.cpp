@@ -7,9 +7,9 @@
 #include "common/build_date.h"
 #include "common/messages.h"
 #include "common/reg_helpers.h"
-#include "platform/fs.h"
-#include "platform/locked_append.h"
-#include "platform/paths.h"
+#include "platform/files/fs.h"
+#include "platform/files/locked_append.h"
+#include "platform/files/paths.h"
 
 namespace tiv_cmn {
 

@@ -7,7 +7,7 @@
 #include "common/loaded_library.h"
 #include "common/messages.h"
 #include "common/reg_helpers.h"
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 #include "platform/mfc/CException.h"
 
 using tiv_cmn::FormatText;

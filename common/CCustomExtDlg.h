@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/export.h"
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 class TIV_CMN_EXPORT CCustomExtDlg : public lumora::DialogModel {
  public:

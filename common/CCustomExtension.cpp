@@ -9,10 +9,10 @@
 #include "common/CCustomExtDlg.h"
 #include "common/messages.h"
 #include "common/reg_helpers.h"
-#include "platform/dir_walk.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/tempfile.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
+#include "platform/shell/registry.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "common/converter_plugin.h"
 #include "common/export.h"
-#include "platform/shared_library.h"
+#include "platform/kernel/shared_library.h"
 
 struct CustomConverter {
   std::string name;  // the library's file name, upper case

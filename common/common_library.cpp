@@ -8,7 +8,7 @@
 
 #include "common/language_library.h"
 #include "common/reg_helpers.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "platform/win_types.h"
 
 namespace tiv_cmn {

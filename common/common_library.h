@@ -21,8 +21,8 @@
 #include "common/ALogFile.h"
 #include "common/export.h"
 #include "common/word_enum.h"
+#include "platform/kernel/shared_library.h"
 #include "platform/mfc/CString.h"
-#include "platform/shared_library.h"
 
 // The language code: ROOT "Language", empty when missing.
 TIV_CMN_EXPORT const char* GetLanguage();

@@ -3,9 +3,9 @@
 
 #include "common/common_library.h"
 #include "common/messages.h"
-#include "platform/help.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
+#include "platform/controls/help.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 
 namespace {
 

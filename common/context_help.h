@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/export.h"
-#include "platform/dialog.h"
-#include "platform/property_sheet.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/property_sheet.h"
 
 // The constructors' `parent` is the window DoModal runs over when it is
 // given none. A template given by name keeps the name for drivers and logs

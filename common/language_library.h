@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/export.h"
-#include "platform/shared_library.h"
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
+#include "platform/kernel/shared_library.h"
 
 namespace tiv_cmn {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/shared_library.h"
+#include "platform/kernel/shared_library.h"
 
 namespace tiv_cmn {
 

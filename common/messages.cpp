@@ -5,7 +5,7 @@
 
 #include "common/TIVLog.h"
 #include "common/language_library.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 namespace tiv_cmn {
 

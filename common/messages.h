@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/export.h"
+#include "platform/controls/string_table.h"
 #include "platform/mfc/CString.h"
-#include "platform/string_table.h"
 
 namespace tiv_cmn {
 

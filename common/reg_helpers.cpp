@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/last_error.h"
+#include "platform/kernel/last_error.h"
 
 namespace {
 

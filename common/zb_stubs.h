@@ -20,7 +20,7 @@
 
 #include "common/agent_contract.h"
 #include "common/export.h"
-#include "platform/rpc.h"
+#include "platform/rpc/rpc.h"
 
 namespace lumora::zb {
 

@@ -1,7 +1,7 @@
 // The two local RPC interfaces between the toolbar program and the bar
 // agent: their identities, procedure numbers, the order in which each
 // procedure's arguments and out values travel (RpcWriter/RpcReader,
-// platform/rpc_marshal.h) and the caps that both sides apply.
+// platform/rpc/rpc_marshal.h) and the caps that both sides apply.
 //
 // A handle array carries an OBJECT_HANDLE record (u32 size word, then size
 // bytes) as a conformant array of 5-byte elements whose count is size + 4:

@@ -22,7 +22,7 @@
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/strings.h"
 #include "platform/coding.h"
-#include "platform/last_error.h"
+#include "platform/kernel/last_error.h"
 
 namespace {
 

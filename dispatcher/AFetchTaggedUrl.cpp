@@ -9,7 +9,7 @@
 #include "dispatcher/CLog.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/strings.h"
-#include "platform/last_error.h"
+#include "platform/kernel/last_error.h"
 
 void WriteWorkerFailure(CConnection* connection, int result, const CString& error_text) {
   if (!connection || result == kWorkDone || result == kWorkNoSocket || result == kWorkBadStatus)

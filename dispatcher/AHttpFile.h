@@ -20,7 +20,7 @@
 
 #include "dispatcher/export.h"
 #include "dispatcher/page_io.h"
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CString.h"
 #include "platform/win_types.h"

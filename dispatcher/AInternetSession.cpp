@@ -3,7 +3,7 @@
 
 #include "applib/CCgiText.h"
 #include "dispatcher/CLog.h"
-#include "platform/last_error.h"
+#include "platform/kernel/last_error.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/strings.h"
 #include "dispatcher/temp_copies.h"
-#include "platform/fd.h"
-#include "platform/fs.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/tempfile.h"
+#include "platform/files/fd.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
+#include "platform/kernel/process.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/http_request.h"
-#include "platform/person.h"
+#include "platform/windows/person.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // table); others are closed at once.
 //
 // Request heads are gathered by the listener thread itself
-// (platform/head_gatherer.h), all connections at once, each within the
+// (platform/net/head_gatherer.h), all connections at once, each within the
 // `RequestHeadTimeout` setting from
 // its accept; a connection whose head is not whole by then is closed
 // without a reply. Only a connection with its whole head (or with
@@ -32,8 +32,8 @@
 
 #include "dispatcher/export.h"
 #include "dispatcher/stop_signal.h"
-#include "platform/head_gatherer.h"
-#include "platform/tcp.h"
+#include "platform/net/head_gatherer.h"
+#include "platform/net/tcp.h"
 
 class DISPATCHER_EXPORT AListener {
  public:

@@ -3,7 +3,7 @@
 
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/strings.h"
-#include "platform/controls.h"
+#include "platform/controls/controls.h"
 
 using namespace proxy_page;
 

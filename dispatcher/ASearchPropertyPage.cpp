@@ -12,10 +12,10 @@
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
 #include "dispatcher/strings.h"
-#include "platform/controls.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/tree_control.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/tree_control.h"
+#include "platform/windows/message.h"
 
 using namespace search_page;
 

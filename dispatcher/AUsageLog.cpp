@@ -9,8 +9,8 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
-#include "platform/paths.h"
-#include "platform/push_engine.h"
+#include "platform/files/paths.h"
+#include "platform/kit/push_engine.h"
 
 namespace {
 

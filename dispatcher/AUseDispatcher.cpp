@@ -15,14 +15,14 @@
 #include "dispatcher/field_lists.h"
 #include "dispatcher/kem_searcher.h"
 #include "dispatcher/temp_copies.h"
-#include "platform/help.h"
-#include "platform/message.h"
+#include "platform/controls/help.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/sync.h"
 #include "platform/mfc/CException.h"
-#include "platform/paths.h"
-#include "platform/port_record.h"
-#include "platform/sync.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/net/port_record.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string OtherFolder() {
   return folder + "/other/";
 }
 
-// The serving process's port record (platform/port_record.h), while it
+// The serving process's port record (platform/net/port_record.h), while it
 // serves.
 std::string PortFile() { return lumora::RuntimeDir() + "/dispatcher.port"; }
 

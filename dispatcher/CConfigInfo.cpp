@@ -5,9 +5,9 @@
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CLog.h"
 #include "platform/coding.h"
-#include "platform/desktop.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/paths.h"
+#include "platform/windows/desktop.h"
 
 namespace {
 

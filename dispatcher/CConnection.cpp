@@ -16,11 +16,11 @@
 #include "dispatcher/CLog.h"
 #include "dispatcher/result_request.h"
 #include "dispatcher/strings.h"
-#include "platform/help.h"
-#include "platform/message.h"
+#include "platform/controls/help.h"
 #include "platform/view/view_server.h"
-#include "platform/window.h"
-#include "platform/window_messages.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_messages.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr UINT kIndexerOptionsCommand = 32776;
 constexpr char kOptionsCaption[] = "Lumora Trovix Options";
 // The running server's control window, by its caption.
 constexpr char kRunningTitle[] = "Running Dispatcher Update Window";
-// The help window a watching person sees (platform/help.h).
+// The help window a watching person sees (platform/controls/help.h).
 constexpr char kHelpWindowClass[] = "#32770";
 constexpr char kHelpCaption[] = "Help";
 // What is read and dropped after refusing a head that did not end.

@@ -28,7 +28,7 @@
 #include "dispatcher/http_request.h"
 #include "dispatcher/stop_signal.h"
 #include "platform/mfc/CString.h"
-#include "platform/tcp.h"
+#include "platform/net/tcp.h"
 #include "platform/win_types.h"
 
 // Result codes of ProcessRequest.

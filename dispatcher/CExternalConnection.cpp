@@ -7,7 +7,7 @@
 #include "dispatcher/CLog.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/strings.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 
 CExternalConnection::CExternalConnection(CConnection* connection) : connection_(connection) {}
 

@@ -17,8 +17,8 @@
 #include "dispatcher/CLog.h"
 #include "dispatcher/strings.h"
 #include "dispatcher/usage_record.h"
-#include "platform/last_error.h"
-#include "platform/tcp.h"
+#include "platform/kernel/last_error.h"
+#include "platform/net/tcp.h"
 
 namespace {
 

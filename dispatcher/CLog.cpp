@@ -6,7 +6,7 @@
 
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/reg_helpers.h"
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 
 namespace {
 

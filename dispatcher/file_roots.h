@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 
 // Whether `path`, with its links and ".." resolved, lies inside a root of
 // the file agent (lumora::LiesWithin). The roots are read from the settings

@@ -1,4 +1,4 @@
-// What the local server makes of a request head (platform/http_request.h
+// What the local server makes of a request head (platform/net/http_request.h
 // parses it, as for the window view), with the checks that keep other
 // sites and other machines' names out:
 //   - a head is parsed only when it ends (its blank line) within
@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/http_request.h"
+#include "platform/net/http_request.h"
 
 using lumora::RequestHead;
 

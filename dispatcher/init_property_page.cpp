@@ -8,7 +8,7 @@
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CLog.h"
-#include "platform/property_sheet.h"
+#include "platform/controls/property_sheet.h"
 
 extern "C" DISPATCHER_EXPORT int InitPropertyPage(lumora::PropertyPageList* pages) {
   if (pages == nullptr || !DispatcherApp().MutexHeld()) return 0;

@@ -10,7 +10,7 @@
 
 #include "applib/ATempFileNamer.h"
 #include "common/reg_helpers.h"
-#include "platform/tempfile.h"
+#include "platform/files/tempfile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // their resource number. Texts may hold HTML markup; they are Windows-1252.
 #pragma once
 
+#include "platform/controls/string_table.h"
 #include "platform/mfc/CString.h"
-#include "platform/string_table.h"
 
 // The string table. The library has no start of its own: the first look-up
 // after a change of the common library's language (GetLanguage) attaches

@@ -2,8 +2,8 @@
 #include "dispatcher/temp_copies.h"
 
 #include "common/reg_helpers.h"
-#include "platform/paths.h"
-#include "platform/tempfile.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
 
 std::string TempCopiesFolder() {
   CString base;

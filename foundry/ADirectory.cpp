@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
 #include "platform/mfc/CException.h"
-#include "platform/paths.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // (never a path built on an empty prefix).
 //
 //   AdirSystem32       the folder of the installed programs and libraries
-//                      under the per-user root (platform/paths.h
+//                      under the per-user root (platform/files/paths.h
 //                      DefaultAppDir); empty when it cannot be made
 //   AdirDesktop        $XDG_DESKTOP_DIR, else $HOME/Desktop
 //   AdirTaskBarProgs   $XDG_DATA_HOME/applications, else

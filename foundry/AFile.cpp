@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/fs.h"
+#include "platform/files/fs.h"
 
 AFile::AFile(const char* text, int length)
     : path_(text && length > 0 ? CString(text, static_cast<int>(strnlen(text, length)))

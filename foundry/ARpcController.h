@@ -15,7 +15,7 @@
 
 #include "foundry/export.h"
 #include "platform/mfc/CString.h"
-#include "platform/rpc_runtime.h"
+#include "platform/rpc/rpc_runtime.h"
 
 class FOUNDRY_EXPORT ARpcController {
  public:

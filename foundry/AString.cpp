@@ -12,8 +12,8 @@
 #include <istream>
 #include <string>
 
-#include "platform/fs.h"
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
+#include "platform/files/fs.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 
 namespace {
 

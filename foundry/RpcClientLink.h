@@ -22,8 +22,8 @@
 
 #include "foundry/ARpcClient.h"
 #include "foundry/export.h"
-#include "platform/rpc.h"
-#include "platform/rpc_runtime.h"
+#include "platform/rpc/rpc.h"
+#include "platform/rpc/rpc_runtime.h"
 
 class FOUNDRY_EXPORT RpcClientLink {
  public:

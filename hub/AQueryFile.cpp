@@ -10,12 +10,12 @@
 
 #include "dispatcher/AUseDispatcher.h"
 #include "hub/handover/hub_log.h"
-#include "platform/clock.h"
-#include "platform/fd.h"
-#include "platform/message.h"
-#include "platform/message_wait.h"
-#include "platform/tcp.h"
-#include "platform/tempfile.h"
+#include "platform/files/fd.h"
+#include "platform/files/tempfile.h"
+#include "platform/kernel/clock.h"
+#include "platform/net/tcp.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_wait.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "platform/desktop.h"
-#include "platform/message.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/message.h"
+#include "platform/windows/paint.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "hub/controls/CDib.h"
 #include "platform/win_types.h"
-#include "platform/window_messages.h"
+#include "platform/windows/window_messages.h"
 
 class CSplashWnd {
  public:

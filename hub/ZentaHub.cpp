@@ -5,8 +5,8 @@
 // ends cleanly (its history and settings saved, its hooks removed).
 #include "hub/CZentaHubApp.h"
 #include "hub/bar/CDlgZentaBar.h"
-#include "platform/paths.h"
-#include "platform/quit_signals.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/quit_signals.h"
 
 int main(int, char** argv) {
   lumora::AdoptInstallRoot(argv);

@@ -1,11 +1,11 @@
 # The document layer and propagation (compaction) of the index engine.
 list(APPEND TIV_IDX_SOURCES
-  DocList.cpp
-  doc_words.cpp
-  fingerprint.cpp
-  lms_AddDoc.cpp
-  lms_FindDoc.cpp
-  propagate.cpp)
+  core/DocList.cpp
+  documents/doc_words.cpp
+  format/fingerprint.cpp
+  documents/lms_AddDoc.cpp
+  documents/lms_FindDoc.cpp
+  core/propagate.cpp)
 list(APPEND TIV_IDX_TESTS
   tests/DocList_test.cpp
   tests/fingerprint_test.cpp

@@ -2,8 +2,8 @@
 # the application library's character tables and object strings and the
 # common library's record encoder and log.
 list(APPEND TIV_IDX_SOURCES
-  idx_interface.cpp
-  kem_search.cpp)
+  interface/idx_interface.cpp
+  interface/kem_search.cpp)
 list(APPEND TIV_IDX_TESTS
   tests/idx_interface_test.cpp
   tests/kem_search_test.cpp)

@@ -1,11 +1,11 @@
 # The query language, its evaluation and ranking, and the search object.
 list(APPEND TIV_IDX_SOURCES
-  lms_Search.cpp
-  qe4query.cpp
-  query_exec.cpp
-  query_lexer.cpp
-  query_parser.cpp
-  query_tree.cpp)
+  documents/lms_Search.cpp
+  query/qe4query.cpp
+  query/query_exec.cpp
+  query/query_lexer.cpp
+  query/query_parser.cpp
+  query/query_tree.cpp)
 list(APPEND TIV_IDX_TESTS
   tests/lms_Search_test.cpp
   tests/qe4query_test.cpp

@@ -1,6 +1,6 @@
 # The index search server (interface IdxSearch over local RPC).
 list(APPEND TIV_IDX_SOURCES
-  search_server.cpp)
+  server/search_server.cpp)
 list(APPEND TIV_IDX_TESTS
   tests/search_server_test.cpp)
 

@@ -1,5 +1,5 @@
 // Client stubs of the index search interface IdxSearch (wire format in
-// index/idx_search_wire.h). Every stub marshals its arguments, calls the
+// index/server/idx_search_wire.h). Every stub marshals its arguments, calls the
 // server through the process's one binding, and unmarshals the out values
 // into the caller's variables; a reply that does not decode, or an array
 // longer than the caller's buffer, is a stub failure (RPC_X_BAD_STUB_DATA),
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "index/idx_search_wire.h"
-#include "platform/rpc.h"
+#include "index/server/idx_search_wire.h"
+#include "platform/rpc/rpc.h"
 
 namespace {
 

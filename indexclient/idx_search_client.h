@@ -10,7 +10,7 @@
 // Each search function returns the server's status (0 or 0xE0040200 + n,
 // as idx_api.h). A failure of the call itself (no binding, no server
 // listening, a broken connection) and a null pointer where a value is
-// required are raised as RpcException (platform/rpc.h) in the caller's
+// required are raised as RpcException (platform/rpc/rpc.h) in the caller's
 // thread. Name and data buffers may be null when their size is 0.
 //
 // A search handle here carries the server's 32-bit value; only the server

@@ -6,12 +6,12 @@
 
 #include "common/messages.h"
 #include "common/reg_helpers.h"
-#include "platform/controls.h"
-#include "platform/folder_picker.h"
-#include "platform/fs.h"
-#include "platform/locale_time.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/folder_picker.h"
+#include "platform/controls/locale_time.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
 
 namespace indexer {
 

@@ -5,7 +5,7 @@
 #include "common/reg_helpers.h"
 #include "indexer/APropIdx1.h"
 #include "indexer/APropIdx2.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 namespace indexer {
 namespace {

@@ -24,7 +24,7 @@
 #include "common/context_help.h"
 #include "indexer/brindo_strings.h"
 #include "indexer/options_host.h"
-#include "platform/shared_library.h"
+#include "platform/kernel/shared_library.h"
 
 namespace indexer {
 

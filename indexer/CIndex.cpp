@@ -15,7 +15,7 @@
 #include "indexer/disk_full.h"
 #include "indexer/idx_document_index.h"
 #include "indexer/object_indexer.h"
-#include "platform/message.h"
+#include "platform/windows/message.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "common/word_enum.h"
 #include "platform/mfc/CString.h"
 #include "platform/win_types.h"
-#include "platform/window_messages.h"
+#include "platform/windows/window_messages.h"
 
 class CAgent;
 struct CAgentRecord;

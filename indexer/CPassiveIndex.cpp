@@ -25,8 +25,8 @@
 #include "indexer/CIndex.h"
 #include "indexer/converter_client.h"
 #include "indexer/indexer_settings.h"
-#include "platform/message.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/windows/message.h"
 
 namespace {
 

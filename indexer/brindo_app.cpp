@@ -11,9 +11,9 @@
 #include "index/AIdxException.h"
 #include "indexer/brindo_strings.h"
 #include "indexer/disk_full.h"
-#include "platform/message_box.h"
-#include "platform/sync.h"
-#include "platform/window.h"
+#include "platform/controls/message_box.h"
+#include "platform/kernel/sync.h"
+#include "platform/windows/window.h"
 
 namespace brindo {
 

@@ -10,8 +10,8 @@
 #include "common/build_date.h"
 #include "indexer/brindo_strings.h"
 #include "indexer/indexer_settings.h"
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace brindo {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "indexer/ole_date.h"
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 class CAgent;
 

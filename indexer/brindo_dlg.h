@@ -40,8 +40,8 @@
 #include "indexer/ole_date.h"
 #include "indexer/options_host.h"
 #include "indexer/schedule.h"
-#include "platform/dialog.h"
-#include "platform/menu.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/menu.h"
 #include "platform/view/view_server.h"
 
 class CAgent;

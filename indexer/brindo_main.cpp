@@ -34,8 +34,8 @@
 #include "indexer/brindo_setup.h"
 #include "indexer/brindo_signals.h"
 #include "indexer/disk_full.h"
-#include "platform/fs.h"
-#include "platform/paths.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
 
 namespace {
 

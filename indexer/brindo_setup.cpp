@@ -9,15 +9,15 @@
 
 #include "common/reg_helpers.h"
 #include "indexer/indexer_settings.h"
-#include "platform/desktop_entries.h"
-#include "platform/dir_walk.h"
-#include "platform/fs.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
-#include "platform/paths.h"
-#include "platform/profile_ini.h"
-#include "platform/registry.h"
-#include "platform/tempfile.h"
+#include "platform/shell/desktop_entries.h"
+#include "platform/shell/profile_ini.h"
+#include "platform/shell/registry.h"
 
 namespace brindo {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
 
 namespace brindo {
 

@@ -9,10 +9,10 @@
 
 #include "common/TIVLog.h"
 #include "converters/quill/QuillBlock.h"
-#include "platform/message_wait.h"
-#include "platform/paths.h"
-#include "platform/shared_memory.h"
-#include "platform/sync.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/shared_memory.h"
+#include "platform/kernel/sync.h"
+#include "platform/windows/message_wait.h"
 
 namespace indexer {
 

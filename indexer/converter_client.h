@@ -30,7 +30,7 @@
 #include <string>
 
 #include "common/agent_contract.h"
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 #include "platform/win_types.h"
 
 namespace indexer {

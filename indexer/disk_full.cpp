@@ -5,8 +5,8 @@
 
 #include "index/AIdxException.h"
 #include "indexer/indexer_settings.h"
-#include "platform/diskspace.h"
-#include "platform/paths.h"
+#include "platform/files/diskspace.h"
+#include "platform/files/paths.h"
 
 namespace indexer {
 

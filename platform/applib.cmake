@@ -1,5 +1,5 @@
 # The application library's system calls: temporary files and free disk
 # space.
 list(APPEND PLATFORM_SOURCES
-  tempfile.cpp
-  diskspace.cpp)
+  files/tempfile.cpp
+  files/diskspace.cpp)

@@ -1,9 +1,9 @@
 # Component stand-ins of the platform layer: identifiers, HRESULTs, BSTRs,
 # automation objects from a process table, the URL cache and AfxParseURL.
 list(APPEND PLATFORM_SOURCES
-  com.cpp
-  automation.cpp
-  url_cache.cpp
+  com/com.cpp
+  com/automation.cpp
+  com/url_cache.cpp
   mfc/AfxParseURL.cpp)
 list(APPEND PLATFORM_TESTS
   tests/com_test.cpp)

@@ -9,7 +9,7 @@ list(APPEND PLATFORM_SOURCES
   mfc/CArchive.cpp
   mfc/CStringArray.cpp
   mfc/CTime.cpp
-  fs.cpp)
+  files/fs.cpp)
 list(APPEND PLATFORM_TESTS
   tests/CArchive_test.cpp
   tests/CTime_test.cpp

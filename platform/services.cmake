@@ -1,27 +1,27 @@
 # The platform layer's services: settings store, named kernel objects and
 # shared memory, processes, sockets, libraries and files.
 list(APPEND PLATFORM_SOURCES
-  child_reaper.cpp
-  command_line.cpp
-  fd.cpp
-  head_gatherer.cpp
-  html_escape.cpp
-  http_request.cpp
-  kernel_object.cpp
-  last_error.cpp
-  mapped_file.cpp
-  port_record.cpp
-  process.cpp
-  quit_signals.cpp
-  registry.cpp
-  shared_library.cpp
-  string_table.cpp
-  shared_memory.cpp
-  shell_open.cpp
-  show_copy.cpp
-  stdio_file.cpp
-  sync.cpp
-  tcp.cpp)
+  kernel/child_reaper.cpp
+  kernel/command_line.cpp
+  files/fd.cpp
+  net/head_gatherer.cpp
+  net/html_escape.cpp
+  net/http_request.cpp
+  kernel/kernel_object.cpp
+  kernel/last_error.cpp
+  files/mapped_file.cpp
+  net/port_record.cpp
+  kernel/process.cpp
+  kernel/quit_signals.cpp
+  shell/registry.cpp
+  kernel/shared_library.cpp
+  controls/string_table.cpp
+  kernel/shared_memory.cpp
+  shell/shell_open.cpp
+  shell/show_copy.cpp
+  files/stdio_file.cpp
+  kernel/sync.cpp
+  net/tcp.cpp)
 list(APPEND PLATFORM_TESTS
   tests/command_line_test.cpp
   tests/fd_test.cpp
@@ -47,5 +47,5 @@ if(LUMORA_TESTS)
   set_target_properties(lumora_test_plugin PROPERTIES PREFIX "")
 endif()
 # The local servers' requests, as any local program may send them.
-lumora_fuzz(http_request_fuzz SOURCES fuzz/http_request_fuzz.cpp http_request.cpp html_escape.cpp
+lumora_fuzz(http_request_fuzz SOURCES fuzz/http_request_fuzz.cpp net/http_request.cpp net/html_escape.cpp
   view/known_list.cpp)

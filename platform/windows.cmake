@@ -1,35 +1,35 @@
 # Windows and messages: window records, per-thread queues, timers, the
 # process's clock, endpoints of published windows, and the headless models
 # of dialogs, property sheets, menus and message boxes.
-list(APPEND PLATFORM_SOURCES dde.cpp
-  clock.cpp
-  message.cpp
-  message_wait.cpp
-  message_names.cpp
-  message_param.cpp
-  window.cpp
-  window_endpoint.cpp
-  window_wire.cpp
-  dialog.cpp
-  edit_control.cpp
-  message_box.cpp
-  property_sheet.cpp
-  menu.cpp
-  notify_icon.cpp
-  person.cpp
-  help.cpp
-  keyboard.cpp
-  animation.cpp
-  sound.cpp
-  folder_picker.cpp
-  hook.cpp
-  tree_control.cpp
-  locale_time.cpp
-  tooltip.cpp
-  accelerator.cpp
-  paint.cpp
-  context_help.cpp
-  cursor.cpp)
+list(APPEND PLATFORM_SOURCES windows/dde.cpp
+  kernel/clock.cpp
+  windows/message.cpp
+  windows/message_wait.cpp
+  windows/message_names.cpp
+  windows/message_param.cpp
+  windows/window.cpp
+  windows/window_endpoint.cpp
+  windows/window_wire.cpp
+  controls/dialog.cpp
+  controls/edit_control.cpp
+  controls/message_box.cpp
+  controls/property_sheet.cpp
+  controls/menu.cpp
+  controls/notify_icon.cpp
+  windows/person.cpp
+  controls/help.cpp
+  windows/keyboard.cpp
+  controls/animation.cpp
+  controls/sound.cpp
+  controls/folder_picker.cpp
+  windows/hook.cpp
+  controls/tree_control.cpp
+  controls/locale_time.cpp
+  controls/tooltip.cpp
+  windows/accelerator.cpp
+  windows/paint.cpp
+  controls/context_help.cpp
+  windows/cursor.cpp)
 list(APPEND PLATFORM_TESTS
   tests/clock_test.cpp
   tests/message_test.cpp
@@ -56,7 +56,7 @@ if(LUMORA_TESTS)
 endif()
 
 # libFuzzer target over the window endpoint frames; needs clang.
-lumora_fuzz(window_wire_fuzz SOURCES fuzz/window_wire_fuzz.cpp window_wire.cpp coding.cpp)
+lumora_fuzz(window_wire_fuzz SOURCES fuzz/window_wire_fuzz.cpp windows/window_wire.cpp coding.cpp)
 # The user's clipboard and the rich-edit paste that reads it.
-list(APPEND PLATFORM_SOURCES clipboard.cpp)
+list(APPEND PLATFORM_SOURCES windows/clipboard.cpp)
 list(APPEND PLATFORM_TESTS tests/clipboard_test.cpp)

@@ -35,7 +35,7 @@ lumora_build() {
 
 # lumora_make_kit <build-dir> <kit-dir>: the build as an update kit: its
 # installed files and the pages' images, listed with their sizes, modes and
-# SHA-256 in "kdt.txt" (platform/kit.h). Version: the project's version
+# SHA-256 in "kdt.txt" (platform/kit/kit.h). Version: the project's version
 # (1.0 when it has none) "." the number of commits.
 lumora_make_kit() {
   local build=$1 kit=${2%/} version count path

@@ -8,7 +8,7 @@
 #include "agents/baragent/zb_module.h"
 #include "common/zb_stubs.h"
 #include "common/zb_wire.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 namespace zba {
 

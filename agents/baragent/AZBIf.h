@@ -20,8 +20,8 @@
 #include "common/agent_contract.h"
 #include "foundry/ARpcServer.h"
 #include "foundry/RpcClientLink.h"
-#include "platform/rpc.h"
-#include "platform/rpc_runtime.h"
+#include "platform/rpc/rpc.h"
+#include "platform/rpc/rpc_runtime.h"
 
 namespace zba {
 

@@ -15,7 +15,7 @@
 
 #include "common/TIVLog.h"
 #include "common/agent_contract.h"
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
 
 namespace zba {
 

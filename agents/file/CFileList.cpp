@@ -9,7 +9,7 @@
 #include "agents/file/agent_registry.h"
 #include "agents/file/browser_caches.h"
 #include "agents/file/root_folders.h"
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 
 namespace file_agent {
 

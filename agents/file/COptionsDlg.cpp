@@ -10,9 +10,9 @@
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/file_strings.h"
-#include "platform/controls.h"
-#include "platform/message_box.h"
-#include "platform/registry.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/message_box.h"
+#include "platform/shell/registry.h"
 
 namespace file_agent {
 namespace {

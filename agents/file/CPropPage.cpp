@@ -10,10 +10,10 @@
 #include "agents/file/agent_registry.h"
 #include "agents/file/browser_caches.h"
 #include "agents/file/file_strings.h"
-#include "platform/controls.h"
-#include "platform/dir_walk.h"
-#include "platform/message_box.h"
-#include "platform/registry.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/dir_walk.h"
+#include "platform/shell/registry.h"
 
 namespace file_agent {
 namespace {

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <limits>
 
-#include "common/CCustomExtension.h"
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
 #include "agents/file/summary_info.h"
 #include "common/ACDR.h"
+#include "common/CCustomExtension.h"
 #include "platform/cp1252.h"
-#include "platform/dir_walk.h"
-#include "platform/tempfile.h"
-#include "platform/user_name.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/tempfile.h"
+#include "platform/kernel/user_name.h"
 
 namespace file_agent {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "common/CCustomExtension.h"
-#include "platform/mapped_file.h"
+#include "platform/files/mapped_file.h"
 
 namespace file_agent {
 

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/paths.h"
 #include "platform/mfc/CException.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
 
 namespace file_agent {
 

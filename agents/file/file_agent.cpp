@@ -29,9 +29,9 @@
 #include "common/agent_contract.h"
 #include "common/language_library.h"
 #include "platform/coding.h"
-#include "platform/dir_walk.h"
-#include "platform/shell_open.h"
-#include "platform/system_image_list.h"
+#include "platform/files/dir_walk.h"
+#include "platform/shell/shell_open.h"
+#include "platform/shell/system_image_list.h"
 
 namespace file_agent {
 namespace {

@@ -4,7 +4,7 @@
 // and the last terminateAgent frees it.
 #pragma once
 
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
 
 namespace file_agent {
 

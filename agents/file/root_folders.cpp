@@ -3,7 +3,7 @@
 #include "agents/file/root_folders.h"
 
 #include "agents/file/agent_registry.h"
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 
 namespace file_agent {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 
 namespace file_agent {
 

@@ -18,10 +18,10 @@
 #include "common/agent_attributes.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
-#include "platform/message_box.h"
-#include "platform/person.h"
-#include "platform/profile_ini.h"
-#include "platform/show_copy.h"
+#include "platform/controls/message_box.h"
+#include "platform/shell/profile_ini.h"
+#include "platform/shell/show_copy.h"
+#include "platform/windows/person.h"
 
 namespace mailfile {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "agents/mailfile/mail_texts.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 namespace mailfile {
 

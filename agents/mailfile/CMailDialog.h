@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 #include "platform/win_geometry.h"
 
 namespace mailfile {

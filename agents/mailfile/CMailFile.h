@@ -2,7 +2,7 @@
 // delimiter.
 //
 // The file is read through a mapping that survives the file shrinking
-// (platform/mapped_file.h), and only up to the size it had when it was
+// (platform/files/mapped_file.h), and only up to the size it had when it was
 // opened: bytes the mail program appends later wait for the next opening.
 // Reads past the file's end as it is now (another process truncated it)
 // fail the message being read; the scan stops there.
@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "agents/mailfile/CMailMsg.h"
-#include "platform/mapped_file.h"
+#include "platform/files/mapped_file.h"
 
 namespace mailfile {
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "agents/mailfile/mail_log.h"
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 
 namespace mailfile {
 

@@ -1,10 +1,10 @@
 // The settings pages (see CPropPage.h).
 #include "agents/mailfile/CPropPage.h"
 
-#include "platform/folder_picker.h"
-#include "platform/fs.h"
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/controls/folder_picker.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/fs.h"
+#include "platform/windows/window.h"
 
 namespace mailfile {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/coding.h"
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 
 namespace mailfile {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "agents/mailfile/mail_programs.h"
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
 
 namespace mailfile {
 

@@ -29,7 +29,7 @@
 #include "common/agent_contract.h"
 #include "common/language_library.h"
 #include "platform/mfc/CString.h"
-#include "platform/system_image_list.h"
+#include "platform/shell/system_image_list.h"
 
 namespace mailfile {
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/fd.h"
-#include "platform/shell_open.h"
+#include "platform/files/fd.h"
+#include "platform/shell/shell_open.h"
 
 namespace mapi {
 

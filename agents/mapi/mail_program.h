@@ -1,5 +1,5 @@
 // Handing a message to the user's own mail program, and an attachment to
-// the program of its type, through private copies (platform/show_copy.h).
+// the program of its type, through private copies (platform/shell/show_copy.h).
 //
 // A message is written, as its RFC 822 bytes, to a new "message.eml" in a
 // private folder of its own under MailViewFolder() and opened with
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "agents/mapi/mapi_interfaces.h"
-#include "platform/show_copy.h"
+#include "platform/shell/show_copy.h"
 
 namespace mapi {
 

@@ -10,11 +10,11 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/rfc822_message.h"
 #include "platform/cp1252.h"
-#include "platform/dir_walk.h"
-#include "platform/fs.h"
-#include "platform/made_folders.h"
-#include "platform/mapped_file.h"
-#include "platform/tempfile.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/fs.h"
+#include "platform/files/mapped_file.h"
+#include "platform/files/tempfile.h"
+#include "platform/kit/made_folders.h"
 
 namespace mapi {
 

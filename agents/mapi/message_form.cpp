@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "agents/mapi/mail_program.h"
-#include "platform/message.h"
-#include "platform/person.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/windows/message.h"
+#include "platform/windows/person.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 namespace mapi {
 

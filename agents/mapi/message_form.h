@@ -8,7 +8,7 @@
 // GetLastError, is shown in the form, which stays open. Open in Mail
 // Program hands the message to the user's mail program (mail_program.h).
 //
-// With no person watching (platform/person.h), opening a shown message's
+// With no person watching (platform/windows/person.h), opening a shown message's
 // form hands the message to the mail program at once and shuts the form.
 //
 // While open, a form holds a reference to itself, its site, view context,

@@ -1,7 +1,7 @@
 // The message form's window (see message_form_dialog.h).
 #include "agents/mapi/message_form_dialog.h"
 
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 namespace mapi {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 namespace mapi {
 

@@ -1,7 +1,7 @@
 // The session's spooler (see spooler.h).
 #include "agents/mapi/spooler.h"
 
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 
 namespace mapi {
 

@@ -10,7 +10,7 @@
 
 #include "agents/mime/gmime_owners.h"
 #include "platform/cp1252.h"
-#include "platform/shared_library.h"
+#include "platform/kernel/shared_library.h"
 #include "tagsieve/html_text.h"
 
 namespace mime {

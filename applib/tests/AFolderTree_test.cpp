@@ -10,7 +10,7 @@
 
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/testing/test_root.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/reg_helpers.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 #include "platform/testing/test_root.h"
 
 namespace fs = std::filesystem;

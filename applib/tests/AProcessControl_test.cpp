@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "common/reg_helpers.h"
-#include "platform/clock.h"
-#include "platform/message.h"
-#include "platform/process.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/process.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 namespace fs = std::filesystem;
 

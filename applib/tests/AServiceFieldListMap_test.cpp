@@ -7,7 +7,7 @@
 
 #include "common/CAgent.h"
 #include "common/tests/test_agent_registry.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "applib/AMsgQueueClean.h"
-#include "platform/clock.h"
-#include "platform/message.h"
-#include "platform/sync.h"
-#include "platform/window.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/fs.h"
-#include "platform/message.h"
-#include "platform/paths.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 namespace {
 

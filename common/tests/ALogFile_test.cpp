@@ -15,8 +15,8 @@
 #include "common/build_date.h"
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
-#include "platform/fs.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/fs.h"
 #include "platform/testing/test_root.h"
 
 namespace {

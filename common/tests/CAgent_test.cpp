@@ -14,11 +14,11 @@
 #include "common/messages.h"
 #include "common/tests/language_fixture.h"
 #include "common/tests/test_agent_registry.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 #include "platform/mfc/CException.h"
-#include "platform/person.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/person.h"
+#include "platform/windows/window.h"
 
 namespace {
 

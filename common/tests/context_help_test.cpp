@@ -13,11 +13,11 @@
 #include "common/agent_probe.h"
 #include "common/common_library.h"
 #include "common/tests/test_agent_registry.h"
-#include "platform/dialog.h"
-#include "platform/help.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/window.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/help.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 namespace {
 

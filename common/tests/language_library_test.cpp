@@ -10,7 +10,7 @@
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
 #include "foundry/AString.h"
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
 
 namespace tiv_cmn {
 namespace {

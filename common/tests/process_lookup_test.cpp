@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 #include "platform/testing/test_root.h"
 
 namespace {

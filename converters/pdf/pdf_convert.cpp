@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "converters/pdf/pdf_layout.h"
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 
 namespace pdf {
 

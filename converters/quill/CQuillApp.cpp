@@ -8,10 +8,10 @@
 #include "common/TIVLog.h"
 #include "common/common_library.h"
 #include "common/redirected_io.h"
-#include "platform/message.h"
-#include "platform/process.h"
-#include "platform/sync.h"
-#include "platform/window_endpoint.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window_endpoint.h"
 
 #define QUILL_LOG(...)                                                     \
   do {                                                                     \

@@ -1,8 +1,8 @@
 // The converter channel's named objects.
 #include "converters/quill/QuillBlock.h"
 
-#include "platform/shared_memory.h"
-#include "platform/sync.h"
+#include "platform/kernel/shared_memory.h"
+#include "platform/kernel/sync.h"
 
 namespace quill {
 

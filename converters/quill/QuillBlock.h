@@ -32,7 +32,7 @@
 #include <thread>
 
 #include "platform/coding.h"
-#include "platform/sync.h"
+#include "platform/kernel/sync.h"
 #include "platform/win_types.h"
 
 namespace quill {

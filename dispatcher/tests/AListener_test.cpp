@@ -23,10 +23,10 @@
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
-#include "platform/help.h"
-#include "platform/message.h"
-#include "platform/paths.h"
-#include "platform/window.h"
+#include "platform/controls/help.h"
+#include "platform/files/paths.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace {
 

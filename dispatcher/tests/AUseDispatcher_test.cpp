@@ -18,12 +18,12 @@
 #include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/result_agent.h"
-#include "platform/message.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/sync.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
-#include "platform/message_box.h"
-#include "platform/registry.h"
+#include "platform/controls/message_box.h"
+#include "platform/shell/registry.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "dispatcher/tests/index_fixture.h"
 #include "dispatcher/tests/launch_recorder.h"
 #include "dispatcher/tests/test_engine.h"
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 #include "platform/testing/pipe_browser.h"
 
 extern char** environ;

@@ -15,8 +15,8 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/local_searcher.h"
+#include "platform/files/tempfile.h"
 #include "platform/mfc/CMemFile.h"
-#include "platform/tempfile.h"
 #include "platform/testing/test_root.h"
 
 namespace dispatcher_test {

@@ -12,7 +12,7 @@
 #include "dispatcher/kem_searcher.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/index_fixture.h"
-#include "platform/tcp.h"
+#include "platform/net/tcp.h"
 #include "platform/testing/scoped_tz.h"
 
 namespace {

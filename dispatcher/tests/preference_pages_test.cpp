@@ -19,12 +19,12 @@
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/strings.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/property_sheet.h"
-#include "platform/tcp.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/property_sheet.h"
+#include "platform/net/tcp.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 extern "C" int InitPropertyPage(lumora::PropertyPageList* pages);
 

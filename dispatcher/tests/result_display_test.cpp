@@ -31,13 +31,13 @@
 #include "dispatcher/tests/launch_recorder.h"
 #include "dispatcher/tests/result_agent.h"
 #include "dispatcher/tests/test_engine.h"
-#include "platform/dir_walk.h"
-#include "platform/message_box.h"
-#include "platform/person.h"
-#include "platform/tcp.h"
-#include "platform/tempfile.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/tempfile.h"
+#include "platform/net/tcp.h"
 #include "platform/testing/child_processes.h"
 #include "platform/testing/test_root.h"
+#include "platform/windows/person.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tcp.h"
+#include "platform/net/tcp.h"
 
 namespace dispatcher_test {
 

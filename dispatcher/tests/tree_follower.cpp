@@ -10,7 +10,7 @@
 
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConfigInfo.h"
-#include "platform/message.h"
+#include "platform/windows/message.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/test_engine.h"
 #include "dispatcher/usage_record.h"
-#include "platform/tcp.h"
+#include "platform/net/tcp.h"
 #include "startup/treebuilder/default_tree.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "platform/testing/test_root.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "foundry/ARpcClient.h"
 #include "foundry/tests/ARpcTestRuntime.h"
 #include "platform/mfc/CException.h"
-#include "platform/rpc.h"
+#include "platform/rpc/rpc.h"
 
 namespace {
 

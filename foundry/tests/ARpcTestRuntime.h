@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rpc_runtime.h"
+#include "platform/rpc/rpc_runtime.h"
 
 class ARpcTestRuntime : public lumora::LocalRpcRuntime {
  public:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundry/tests/ARpcTestRuntime.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/common_library.h"
-#include "platform/help.h"
+#include "platform/controls/help.h"
 
 const char ADlgOffline::kNotice[] =
     "Lumora Trovix has detected that your browser may not currently allow local searches when "

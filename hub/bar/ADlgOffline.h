@@ -4,7 +4,7 @@
 // Help (which opens the product help at "Offline").
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 class ADlgOffline : public lumora::DialogModel {
  public:

@@ -4,8 +4,8 @@
 #include "dispatcher/AUseDispatcher.h"
 #include "hub/bar/AZBScopeTreeDlg.h"
 #include "hub/bar/CPCWndZentaBar.h"
-#include "platform/desktop.h"
-#include "platform/message.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/message.h"
 
 AZBScopeTreeCB::AZBScopeTreeCB() : source_([] { return AUseDispatcher().GetScopeTree(); }) {}
 

@@ -8,9 +8,9 @@
 #include "applib/AFolder.h"
 #include "hub/bar/AZBScopeTreeCB.h"
 #include "hub/bar/CPCWndZentaBar.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #pragma once
 
 #include "applib/AFolderTree.h"
-#include "platform/dialog.h"
-#include "platform/gdi.h"
-#include "platform/tree_control.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/tree_control.h"
+#include "platform/windows/gdi.h"
 
 class AZBScopeTreeCB;
 

@@ -31,13 +31,13 @@
 #include "hub/controls/CImageButton.h"
 #include "hub/controls/CLanguageCtrl.h"
 #include "hub/controls/CMyCoolBar.h"
-#include "platform/accelerator.h"
-#include "platform/cursor.h"
-#include "platform/gdi.h"
-#include "platform/menu.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/tooltip.h"
 #include "platform/mfc/CString.h"
-#include "platform/tooltip.h"
-#include "platform/window_look.h"
+#include "platform/windows/accelerator.h"
+#include "platform/windows/cursor.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/window_look.h"
 
 class CPCPlugIn;
 class CPISearch;

@@ -19,11 +19,11 @@
 #include "hub/bar/query_dates.h"
 #include "hub/bar/selection_query.h"
 #include "hub/commands/CPISearch.h"
-#include "platform/clipboard.h"
-#include "platform/gdi.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/message_param.h"
+#include "platform/controls/message_box.h"
+#include "platform/windows/clipboard.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The bar's menu button; see CLMMenuButton.h.
 #include "hub/bar/CLMMenuButton.h"
 
-#include "platform/message.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/paint.h"
+#include "platform/windows/window.h"
 
 namespace {
 constexpr UINT kLButtonUp = 0x0202;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
+#include "platform/kernel/clock.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 
 std::atomic<bool> g_bScopeTreeOpen{false};
 std::atomic<long> g_lSelectedScopeId{0};

@@ -16,8 +16,8 @@
 #include <atomic>
 
 #include "hub/hooks/HookBar.h"
-#include "platform/desktop.h"
-#include "platform/window.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/window.h"
 
 // Set while the search-space chooser's tree pop-up is open: the docked
 // auto-hide bar does not hide meanwhile. The chooser sets it.

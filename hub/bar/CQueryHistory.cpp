@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/gdi.h"
-#include "platform/message.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
 #include "platform/win_geometry.h"
-#include "platform/window.h"
-#include "platform/window_look.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_look.h"
 
 std::string CQueryHistory::Encode(const std::deque<CString>& entries) {
   CMemFile file;

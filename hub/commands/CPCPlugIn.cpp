@@ -19,9 +19,9 @@
 #include "hub/handover/hub_log.h"
 #include "hub/hooks/CPCHookManager.h"
 #include "hub/hooks/HookBar.h"
-#include "platform/dir_walk.h"
-#include "platform/shell_open.h"
-#include "platform/window.h"
+#include "platform/files/dir_walk.h"
+#include "platform/shell/shell_open.h"
+#include "platform/windows/window.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {

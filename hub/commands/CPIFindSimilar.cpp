@@ -7,7 +7,7 @@
 #include "hub/commands/command_strings.h"
 #include "hub/commands/find_similar.h"
 #include "hub/commands/key_words.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 namespace {
 

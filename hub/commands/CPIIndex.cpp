@@ -9,11 +9,11 @@
 #include "hub/contentsource/url_rules.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/handover/hub_log.h"
-#include "platform/dir_walk.h"
-#include "platform/mapped_file.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/mapped_file.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 #define INDEX_LOG(...) HubLog("PIIndex", __LINE__, __VA_ARGS__)
 

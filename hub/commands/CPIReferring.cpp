@@ -4,7 +4,7 @@
 #include "applib/CCgiText.h"
 #include "hub/commands/command_strings.h"
 #include "hub/commands/search_url.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 bool CPIReferring::Go(HWND window) {
   CPCPlugIn::Go(window);

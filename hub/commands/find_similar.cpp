@@ -4,7 +4,7 @@
 #include "hub/commands/CommandHost.h"
 #include "hub/commands/command_strings.h"
 #include "hub/commands/key_words.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 bool FindKeyWordsAndPhrases(HWND window, std::unique_ptr<AWordCountTable>& common,
                             const KeyPhraseFunction& key_phrases, const char* path,

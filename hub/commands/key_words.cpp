@@ -7,7 +7,7 @@
 #include "common/reg_helpers.h"
 #include "hub/commands/AHtmlTokenReader.h"
 #include "hub/commands/CFileSource.h"
-#include "platform/stdio_file.h"
+#include "platform/files/stdio_file.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {

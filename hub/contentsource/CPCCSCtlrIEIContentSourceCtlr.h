@@ -8,7 +8,7 @@
 
 #include "hub/contentsource/CPCCSCtlrIContentSourceCtlr.h"
 #include "hub/dde/CPCSpyglassDriver.h"
-#include "platform/automation.h"
+#include "platform/com/automation.h"
 
 class CPCCSCtlrIEIContentSourceCtlr : public CPCCSCtlrIContentSourceCtlr {
  public:

@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "hub/dde/CPCException.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 template <typename Key>
 class CPCCSLockedMap {

@@ -3,7 +3,7 @@
 // and uses it on one thread), and LockServer over the module lock count.
 #pragma once
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 class CPCClassFactory : public IClassFactory {
  public:

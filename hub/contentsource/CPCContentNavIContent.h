@@ -12,7 +12,7 @@
 #include <string>
 
 #include "hub/contentsource/CPCContentIContent.h"
-#include "platform/automation.h"
+#include "platform/com/automation.h"
 
 class CPCContentNavIContent : public CPCContentIContent {
  public:

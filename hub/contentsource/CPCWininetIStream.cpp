@@ -1,7 +1,7 @@
 // A stream over one URL-cache entry; see CPCWininetIStream.h.
 #include "hub/contentsource/CPCWininetIStream.h"
 
-#include "platform/url_cache.h"
+#include "platform/com/url_cache.h"
 
 CPCWininetIStream::CPCWininetIStream(HANDLE handle) : handle_(handle) {}
 

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 class CPCWininetIStream final : public IStream {
  public:

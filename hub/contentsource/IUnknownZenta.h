@@ -18,7 +18,7 @@
 
 #include <atomic>
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 class IUnknownZenta : public IUnknown {
  public:

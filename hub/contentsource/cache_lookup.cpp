@@ -5,7 +5,7 @@
 
 #include "hub/contentsource/mime_types.h"
 #include "hub/contentsource/url_rules.h"
-#include "platform/url_cache.h"
+#include "platform/com/url_cache.h"
 
 namespace {
 

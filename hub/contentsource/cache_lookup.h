@@ -1,4 +1,4 @@
-// Lookups of a page in the browser's URL cache (platform/url_cache.h), each
+// Lookups of a page in the browser's URL cache (platform/com/url_cache.h), each
 // through one fixed 4096-byte entry buffer: an entry whose record does not
 // fit fails like a missing entry. The fragment of the URL is cut first.
 #pragma once

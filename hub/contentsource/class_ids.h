@@ -6,7 +6,7 @@
 // for IClassFactory, call CreateInstance and release the factory.
 #pragma once
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 constexpr CLSID CLSID_CPCContentSourceMgr = GuidFromText("a6983229-6d92-11d1-8f0f-006008031bce");
 constexpr CLSID CLSID_CPCContentSourceCtlrNav3 =

@@ -1,9 +1,9 @@
 // The rebar control bar; see CCoolBar.h.
 #include "hub/controls/CCoolBar.h"
 
-#include "platform/controls.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
+#include "platform/controls/controls.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 
 bool Rebar::InsertBand(int index, const REBARBANDINFO& band) {
   if (index < -1 || index > GetBandCount()) return false;

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "platform/gdi.h"
 #include "platform/win_geometry.h"
 #include "platform/win_types.h"
-#include "platform/window.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/window.h"
 
 constexpr UINT AFX_IDW_TOOLBAR = 0xE800;  // 59392
 // Bar styles: the borders a control bar draws.

@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "hub/controls/CDib.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 
 namespace {
 

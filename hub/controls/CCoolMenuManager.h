@@ -21,10 +21,10 @@
 
 #include "hub/controls/CSubclassWnd.h"
 #include "hub/controls/kit_resources.h"
-#include "platform/accelerator.h"
-#include "platform/gdi.h"
-#include "platform/menu.h"
+#include "platform/controls/menu.h"
 #include "platform/mfc/CString.h"
+#include "platform/windows/accelerator.h"
+#include "platform/windows/gdi.h"
 
 struct CMenuItemData {
   static constexpr DWORD kMagic = 0x3064696D;  // "mid0" in memory order

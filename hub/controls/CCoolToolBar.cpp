@@ -1,8 +1,8 @@
 // The tool bar of a rebar band; see CCoolToolBar.h.
 #include "hub/controls/CCoolToolBar.h"
 
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 CCoolToolBar::CCoolToolBar() = default;
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "hub/controls/kit_resources.h"
-#include "platform/gdi.h"
 #include "platform/win_geometry.h"
 #include "platform/win_types.h"
+#include "platform/windows/gdi.h"
 
 constexpr UINT ID_SEPARATOR = 0;
 constexpr DWORD TBSTYLE_FLAT = 0x0800;

@@ -3,8 +3,8 @@
 
 #include "hub/controls/rle.h"
 #include "platform/coding.h"
-#include "platform/mapped_file.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/mapped_file.h"
 #include "platform/mfc/CException.h"
 
 namespace {

@@ -17,11 +17,11 @@
 
 #include "hub/controls/dib_format.h"
 #include "hub/controls/kit_resources.h"
-#include "platform/gdi.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/CObject.h"
 #include "platform/win_geometry.h"
+#include "platform/windows/gdi.h"
 
 class CDib : public CObject {
  public:

@@ -1,8 +1,8 @@
 // Bitmap buttons; see CDibButton.h.
 #include "hub/controls/CDibButton.h"
 
-#include "platform/message_param.h"
-#include "platform/window.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 int PickButtonImage(UINT state, const bool loaded[4]) {
   if ((state & ODS_SELECTED) && loaded[1]) return 1;

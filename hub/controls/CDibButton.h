@@ -6,7 +6,7 @@
 #include "hub/controls/CDib.h"
 #include "hub/controls/CSubclassWnd.h"
 #include "hub/controls/kit_resources.h"
-#include "platform/gdi.h"
+#include "platform/windows/gdi.h"
 
 // Which of four images an owner-drawn button shows in `state` (ODS_ bits),
 // given which are loaded: pressed, else focused, else disabled, each only

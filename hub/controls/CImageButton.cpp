@@ -3,8 +3,8 @@
 
 #include "hub/controls/CDib.h"
 #include "hub/controls/CDibButton.h"
-#include "platform/message_param.h"
-#include "platform/window.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 CImageButton::CImageButton(const KitResources& resources) : resources_(resources) {}
 

@@ -6,7 +6,7 @@
 
 #include "hub/controls/CSubclassWnd.h"
 #include "hub/controls/kit_resources.h"
-#include "platform/gdi.h"
+#include "platform/windows/gdi.h"
 
 class CImageButton : public CSubclassWnd {
  public:

@@ -1,8 +1,8 @@
 // The language display; see CLanguageCtrl.h.
 #include "hub/controls/CLanguageCtrl.h"
 
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 BOOL CLanguageCtrl::SubclassDlgItem(UINT id, HWND parent) {
   const HWND control = GetDlgItem(parent, static_cast<INT>(id));

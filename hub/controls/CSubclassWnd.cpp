@@ -1,7 +1,7 @@
 // Hook chains on window procedures; see CSubclassWnd.h.
 #include "hub/controls/CSubclassWnd.h"
 
-#include "platform/message.h"
+#include "platform/windows/message.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "platform/mfc/CObject.h"
 #include "platform/win_types.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 class CSubclassWnd : public CObject {
  public:

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hub/dde/dde_args.h"
-#include "platform/dde.h"
+#include "platform/windows/dde.h"
 
 class CDDEObject;
 

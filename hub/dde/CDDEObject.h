@@ -14,8 +14,8 @@
 
 #include "hub/dde/DdeHost.h"
 #include "hub/dde/dde_args.h"
-#include "platform/dde.h"
 #include "platform/mfc/CString.h"
+#include "platform/windows/dde.h"
 
 class CDDEConversation;
 

@@ -4,7 +4,7 @@
 // All DDE work runs on the thread that initialised the instance.
 #pragma once
 
-#include "platform/dde.h"
+#include "platform/windows/dde.h"
 
 class CDDEService {
  public:

@@ -1,7 +1,7 @@
 // The browser drivers' exception; see CPCException.h.
 #include "hub/dde/CPCException.h"
 
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 CPCException::CPCException() : CException(0, CString()) {}
 

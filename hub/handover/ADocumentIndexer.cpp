@@ -6,7 +6,7 @@
 
 #include "hub/handover/AZBAgentIf.h"
 #include "hub/handover/hub_log.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 
 #define INDEXER_LOG(...) HubLog("DocIndxr", __LINE__, __VA_ARGS__)
 

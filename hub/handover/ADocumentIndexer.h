@@ -20,7 +20,7 @@
 #include "hub/handover/ADocument.h"
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/CString.h"
-#include "platform/rpc_runtime.h"
+#include "platform/rpc/rpc_runtime.h"
 
 class AZBAgentIf;
 

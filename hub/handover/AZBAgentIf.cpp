@@ -9,7 +9,7 @@
 #include "common/zb_wire.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/handover/hub_log.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 #define LINK_LOG(...) HubLog("ZBAgntIf", __LINE__, __VA_ARGS__)
 // Written whatever gHubLogFlag says.

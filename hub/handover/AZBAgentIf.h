@@ -23,8 +23,8 @@
 #include "foundry/ARpcServer.h"
 #include "foundry/RpcClientLink.h"
 #include "platform/mfc/CObject.h"
-#include "platform/rpc.h"
-#include "platform/rpc_runtime.h"
+#include "platform/rpc/rpc.h"
+#include "platform/rpc/rpc_runtime.h"
 
 class ADocumentIndexer;
 

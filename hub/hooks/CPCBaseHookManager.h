@@ -12,7 +12,7 @@
 #include <string>
 
 #include "hub/hooks/HookLibraryLoader.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "toolbar/hook/hook_events.h"
 
 // The protocol's registered messages, registered once per process.

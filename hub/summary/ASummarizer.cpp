@@ -9,8 +9,8 @@
 #include "hub/commands/CommandHost.h"
 #include "hub/commands/command_strings.h"
 #include "hub/summary/OutputStyleZenta.h"
-#include "platform/message_box.h"
-#include "platform/stdio_file.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/stdio_file.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 ASummarizer::ASummarizer() = default;

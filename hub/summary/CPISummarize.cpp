@@ -3,7 +3,7 @@
 
 #include "hub/commands/CommandHost.h"
 #include "hub/commands/command_strings.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 bool CPISummarize::Go(HWND window) {
   CPCPlugIn::Go(window);

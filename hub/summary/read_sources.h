@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/stdio_file.h"
+#include "platform/files/stdio_file.h"
 
 class ReadFunctionSourceAbstract {
  public:

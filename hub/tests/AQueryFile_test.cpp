@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tcp.h"
+#include "platform/net/tcp.h"
 #include "platform/testing/test_root.h"
 
 namespace {

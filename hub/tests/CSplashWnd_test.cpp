@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/windows/paint.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include "applib/AProcessControl.h"
 #include "common/reg_helpers.h"
-#include "platform/message.h"
-#include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/process.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 #include "toolbar/hook/CRegistryModuleIDs.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 

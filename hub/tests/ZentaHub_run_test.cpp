@@ -28,14 +28,14 @@
 #include "dispatcher/CConfigInfo.h"
 #include "hub/bar/CLangInfo.h"
 #include "indexer/tests/indexer_on_root.h"
-#include "platform/message.h"
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/program.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {

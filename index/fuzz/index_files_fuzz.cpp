@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "index/AIdxException.h"
+#include "index/core/index_core.h"
+#include "index/format/idxcheck.h"
+#include "index/format/word.h"
 #include "index/fuzz/fuzz_layout.h"
 #include "index/fuzz/scratch_dir.h"
-#include "index/idxcheck.h"
-#include "index/index_core.h"
-#include "index/isr.h"
-#include "index/word.h"
+#include "index/readers/isr.h"
 
 using namespace lumora::idx;
 

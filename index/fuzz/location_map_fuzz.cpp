@@ -8,9 +8,9 @@
 #include <string>
 
 #include "index/AIdxException.h"
+#include "index/file/xstdio.h"
+#include "index/format/location.h"
 #include "index/fuzz/scratch_dir.h"
-#include "index/location.h"
-#include "index/xstdio.h"
 
 using namespace lumora::idx;
 

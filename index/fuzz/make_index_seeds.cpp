@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "index/AIdxException.h"
-#include "index/batch.h"
-#include "index/dataset.h"
+#include "index/core/batch.h"
+#include "index/core/index_core.h"
+#include "index/format/dataset.h"
+#include "index/format/location.h"
+#include "index/format/word.h"
 #include "index/fuzz/fuzz_layout.h"
 #include "index/fuzz/scratch_dir.h"
-#include "index/index_core.h"
-#include "index/location.h"
-#include "index/word.h"
 
 using namespace lumora::idx;
 namespace fs = std::filesystem;

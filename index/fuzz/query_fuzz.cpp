@@ -8,10 +8,10 @@
 #include <string>
 
 #include "index/AIdxException.h"
+#include "index/core/index_core.h"
+#include "index/documents/lms_AddDoc.h"
 #include "index/fuzz/scratch_dir.h"
-#include "index/index_core.h"
-#include "index/lms_AddDoc.h"
-#include "index/qe4query.h"
+#include "index/query/qe4query.h"
 
 using namespace lumora::idx;
 

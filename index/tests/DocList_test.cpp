@@ -1,4 +1,4 @@
-#include "index/DocList.h"
+#include "index/core/DocList.h"
 
 #include <gtest/gtest.h>
 

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "index/AIdxException.h"
-#include "index/batch.h"
-#include "index/data_file.h"
-#include "index/location.h"
-#include "index/posting_coding.h"
-#include "index/readers.h"
+#include "index/core/batch.h"
+#include "index/file/xstdio.h"
+#include "index/format/data_file.h"
+#include "index/format/location.h"
+#include "index/format/posting_coding.h"
+#include "index/format/word.h"
+#include "index/format/word_file.h"
+#include "index/readers/readers.h"
 #include "index/tests/test_util.h"
-#include "index/word.h"
-#include "index/word_file.h"
-#include "index/xstdio.h"
 
 namespace lumora::idx {
 namespace {

@@ -1,10 +1,10 @@
-#include "index/dataset.h"
+#include "index/format/dataset.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "index/AIdxException.h"
-#include "index/index_core.h"
+#include "index/core/index_core.h"
 #include "index/tests/test_util.h"
 
 namespace lumora::idx {

@@ -11,12 +11,12 @@
 #include <random>
 
 #include "index/AIdxException.h"
-#include "index/env.h"
-#include "index/idxcheck.h"
-#include "index/index_core.h"
-#include "index/readers.h"
+#include "index/core/index_core.h"
+#include "index/file/env.h"
+#include "index/format/idxcheck.h"
+#include "index/format/word.h"
+#include "index/readers/readers.h"
 #include "index/tests/test_util.h"
-#include "index/word.h"
 
 namespace lumora::idx {
 namespace {

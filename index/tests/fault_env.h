@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "index/env.h"
+#include "index/file/env.h"
 
 namespace lumora::idx::testing {
 

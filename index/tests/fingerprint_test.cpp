@@ -1,13 +1,13 @@
 // Fingerprints, the stored record's layout, and the time and date words.
-#include "index/fingerprint.h"
+#include "index/format/fingerprint.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "index/DocList.h"
-#include "index/doc_words.h"
-#include "index/lms_AddDoc.h"
+#include "index/core/DocList.h"
+#include "index/documents/doc_words.h"
+#include "index/documents/lms_AddDoc.h"
 #include "index/tests/test_util.h"
 
 namespace lumora::idx {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "index/lms_AddDoc.h"
+#include "index/documents/lms_AddDoc.h"
 #include "index/tests/test_util.h"
 
 namespace lumora::idx {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "index/AIdxException.h"
-#include "index/env.h"
+#include "index/file/env.h"
 #include "index/tests/test_util.h"
 #include "platform/testing/test_root.h"
 

@@ -1,4 +1,4 @@
-#include "index/index_core.h"
+#include "index/core/index_core.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "index/AIdxException.h"
-#include "index/dataset.h"
-#include "index/idxcheck.h"
-#include "index/readers.h"
+#include "index/file/xstdio.h"
+#include "index/format/dataset.h"
+#include "index/format/idxcheck.h"
+#include "index/format/word.h"
+#include "index/readers/readers.h"
 #include "index/tests/test_util.h"
-#include "index/word.h"
-#include "index/xstdio.h"
 
 namespace lumora::idx {
 namespace {

@@ -1,19 +1,19 @@
 // The document layer: word cutting, special words, begin modes, deletion,
 // enumeration, and the deleted-documents map.
-#include "index/lms_AddDoc.h"
+#include "index/documents/lms_AddDoc.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 
-#include "index/DocList.h"
-#include "index/doc_words.h"
-#include "index/fingerprint.h"
-#include "index/index_core.h"
-#include "index/isr.h"
+#include "index/core/DocList.h"
+#include "index/core/index_core.h"
+#include "index/documents/doc_words.h"
+#include "index/format/fingerprint.h"
+#include "index/format/word.h"
+#include "index/readers/isr.h"
 #include "index/tests/test_util.h"
-#include "index/word.h"
 
 namespace lumora::idx {
 namespace {

@@ -1,14 +1,14 @@
-#include "index/lms_Search.h"
+#include "index/documents/lms_Search.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "index/index_core.h"
+#include "index/core/index_core.h"
+#include "index/file/xstdio.h"
 #include "index/tests/search_corpus.h"
 #include "index/tests/test_util.h"
-#include "index/xstdio.h"
 
 namespace lumora::idx {
 namespace {

@@ -1,4 +1,4 @@
-#include "index/locks.h"
+#include "index/file/locks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // leave the postings and the data files, the rest keep their words and
 // records, and a killed compaction leaves a sound index that a later one
 // completes.
-#include "index/propagate.h"
+#include "index/core/propagate.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <map>
 
-#include "index/dataset.h"
-#include "index/idxcheck.h"
-#include "index/index_core.h"
-#include "index/isr.h"
-#include "index/lms_AddDoc.h"
+#include "index/core/index_core.h"
+#include "index/documents/lms_AddDoc.h"
+#include "index/format/dataset.h"
+#include "index/format/idxcheck.h"
+#include "index/format/word.h"
+#include "index/readers/isr.h"
 #include "index/tests/test_util.h"
-#include "index/word.h"
 
 namespace lumora::idx {
 namespace {

@@ -1,4 +1,4 @@
-#include "index/qe4query.h"
+#include "index/query/qe4query.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <random>
 #include <set>
 
-#include "index/index_core.h"
-#include "index/query_parser.h"
+#include "index/core/index_core.h"
+#include "index/format/word.h"
+#include "index/query/query_parser.h"
 #include "index/tests/search_corpus.h"
 #include "index/tests/test_util.h"
-#include "index/word.h"
 
 namespace lumora::idx {
 namespace {

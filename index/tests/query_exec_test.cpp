@@ -1,12 +1,12 @@
-#include "index/query_exec.h"
+#include "index/query/query_exec.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 
-#include "index/index_core.h"
-#include "index/query_parser.h"
+#include "index/core/index_core.h"
+#include "index/query/query_parser.h"
 #include "index/tests/search_corpus.h"
 #include "index/tests/test_util.h"
 

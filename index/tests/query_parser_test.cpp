@@ -1,10 +1,10 @@
-#include "index/query_parser.h"
+#include "index/query/query_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "index/index_core.h"
+#include "index/core/index_core.h"
 #include "index/tests/test_util.h"
 
 namespace lumora::idx {

@@ -1,5 +1,5 @@
 // The reader families over small hand-built indexes.
-#include "index/readers.h"
+#include "index/readers/readers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <set>
 
 #include "index/AIdxException.h"
-#include "index/index_core.h"
+#include "index/core/index_core.h"
+#include "index/format/word.h"
 #include "index/tests/test_util.h"
-#include "index/word.h"
 
 namespace lumora::idx {
 namespace {

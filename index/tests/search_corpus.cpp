@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <random>
 
-#include "index/index_core.h"
-#include "index/isr.h"
-#include "index/word.h"
+#include "index/core/index_core.h"
+#include "index/format/word.h"
+#include "index/readers/isr.h"
 
 namespace lumora::idx::testing {
 

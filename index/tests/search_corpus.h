@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/lms_AddDoc.h"
+#include "index/documents/lms_AddDoc.h"
 
 namespace lumora::idx::testing {
 

@@ -18,10 +18,10 @@
 #include <thread>
 
 #include "index/idx_api.h"
-#include "index/idx_search_wire.h"
-#include "index/search_server.h"
+#include "index/server/idx_search_wire.h"
+#include "index/server/search_server.h"
 #include "index/tests/search_walk.h"
-#include "platform/rpc.h"
+#include "platform/rpc/rpc.h"
 #include "platform/testing/test_root.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // around the index functions, and the server itself in this process, spoken
 // to through raw RPC calls of the wire format (idx_search_wire.h). The
 // client library's tests (indexclient/tests) run it across processes.
-#include "index/search_server.h"
+#include "index/server/search_server.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "index/AIdxException.h"
-#include "index/idx_search_wire.h"
+#include "index/server/idx_search_wire.h"
+#include "platform/kernel/process.h"
 #include "platform/mfc/CException.h"
-#include "platform/process.h"
-#include "platform/rpc.h"
+#include "platform/rpc/rpc.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora::idx {

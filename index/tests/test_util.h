@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "index/batch.h"
-#include "index/env.h"
-#include "index/isr.h"
+#include "index/core/batch.h"
+#include "index/file/env.h"
+#include "index/readers/isr.h"
 
 namespace lumora::idx::testing {
 

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "index/tests/search_walk.h"
-#include "platform/process.h"
-#include "platform/rpc.h"
+#include "platform/kernel/process.h"
+#include "platform/rpc/rpc.h"
 #include "platform/testing/test_root.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "indexer/doc_data.h"
 #include "indexer/tests/quill_fixture.h"
 #include "indexer/tests/run_fixture.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 

@@ -20,14 +20,14 @@
 
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
+#include "index/format/idxcheck.h"
 #include "index/idx_api.h"
-#include "index/idxcheck.h"
 #include "indexer/brindo_app.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/tests/indexer_on_root.h"
-#include "platform/diskspace.h"
-#include "platform/process.h"
-#include "platform/shared_memory.h"
+#include "platform/files/diskspace.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/shared_memory.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 

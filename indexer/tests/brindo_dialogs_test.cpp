@@ -6,8 +6,8 @@
 
 #include "common/build_date.h"
 #include "indexer/indexer_settings.h"
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace brindo {
 namespace {

@@ -18,10 +18,10 @@
 #include "indexer/indexer_settings.h"
 #include "indexer/ole_date.h"
 #include "indexer/tests/run_fixture.h"
-#include "platform/message.h"
-#include "platform/sound.h"
+#include "platform/controls/sound.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace brindo {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/reg_helpers.h"
-#include "platform/desktop_entries.h"
-#include "platform/dir_walk.h"
-#include "platform/registry.h"
-#include "platform/shell_host.h"
+#include "platform/files/dir_walk.h"
+#include "platform/shell/desktop_entries.h"
+#include "platform/shell/registry.h"
+#include "platform/shell/shell_host.h"
 #include "platform/testing/test_root.h"
 
 namespace brindo {

@@ -27,7 +27,7 @@
 #include "indexer/brindo_dialogs.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/schedule.h"
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 #include "platform/testing/keyboard_walk.h"
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/program.h"

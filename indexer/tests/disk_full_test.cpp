@@ -9,7 +9,7 @@
 
 #include "index/AIdxException.h"
 #include "indexer/CIndex.h"
-#include "platform/diskspace.h"
+#include "platform/files/diskspace.h"
 
 namespace indexer {
 namespace {

@@ -15,9 +15,9 @@
 #include "dispatcher/AProxyPropertyPage.h"
 #include "indexer/brindo_app.h"
 #include "indexer/brindo_strings.h"
-#include "platform/dialog.h"
-#include "platform/property_sheet.h"
-#include "platform/shared_library.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/property_sheet.h"
+#include "platform/kernel/shared_library.h"
 #include "platform/testing/test_root.h"
 
 namespace {

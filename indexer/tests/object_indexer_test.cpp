@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "indexer/tests/quill_fixture.h"
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 
 namespace indexer {
 namespace {

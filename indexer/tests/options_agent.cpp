@@ -10,7 +10,7 @@
 
 #include "common/agent_contract.h"
 #include "common/reg_helpers.h"
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 namespace {
 

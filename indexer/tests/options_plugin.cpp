@@ -5,7 +5,7 @@
 // ("PagesDeleted" under ROOT\Property Pages\Misc): the count can only grow
 // while this library's code is still loaded.
 #include "common/reg_helpers.h"
-#include "platform/property_sheet.h"
+#include "platform/controls/property_sheet.h"
 
 namespace {
 

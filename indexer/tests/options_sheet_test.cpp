@@ -24,11 +24,11 @@
 #include "indexer/brindo_dialogs.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"
-#include "platform/help.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/message_param.h"
+#include "platform/controls/help.h"
+#include "platform/controls/message_box.h"
 #include "platform/testing/test_root.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 #include "toolbar/settings/tests/reload_peer.h"
 
 namespace indexer {

@@ -18,7 +18,7 @@
 
 #include "common/reg_helpers.h"
 #include "indexer/converter_client.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 

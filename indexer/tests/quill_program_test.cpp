@@ -24,11 +24,11 @@
 #include "converters/quill/QuillBlock.h"
 #include "indexer/converter_client.h"
 #include "indexer/tests/quill_fixture.h"
-#include "platform/message.h"
-#include "platform/process.h"
-#include "platform/shared_memory.h"
-#include "platform/sync.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/shared_memory.h"
+#include "platform/kernel/sync.h"
 #include "platform/testing/test_root.h"
+#include "platform/windows/message.h"
 
 namespace indexer {
 namespace {

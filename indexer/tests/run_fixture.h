@@ -18,9 +18,9 @@
 #include "index/idx_api.h"
 #include "indexer/CIndex.h"
 #include "indexer/doc_data.h"
-#include "platform/message.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace indexer::testing {
 

@@ -29,15 +29,15 @@
 #include "indexer/brindo_dlg.h"
 #include "indexer/brindo_strings.h"
 #include "indexer/indexer_settings.h"
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/menu.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/person.h"
-#include "platform/property_sheet.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/property_sheet.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/person.h"
+#include "platform/windows/window.h"
 
 namespace {
 

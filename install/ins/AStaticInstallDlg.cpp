@@ -8,14 +8,14 @@
 #include "install/ins/AUpgradeCompleteDlg.h"
 #include "install/ins/CAboutDlg.h"
 #include "platform/coding.h"
-#include "platform/fs.h"
-#include "platform/kit.h"
-#include "platform/kit_install.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/push_engine.h"
-#include "platform/registry.h"
-#include "platform/shell_open.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/fs.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/kit_install.h"
+#include "platform/kit/push_engine.h"
+#include "platform/shell/registry.h"
+#include "platform/shell/shell_open.h"
+#include "platform/windows/message.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "install/ins/ins_texts.h"
-#include "platform/dialog.h"
-#include "platform/menu.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/menu.h"
 #include "startup/startup/install_env.h"
 
 inline constexpr UINT kIdcInstalledVersion = 1001;

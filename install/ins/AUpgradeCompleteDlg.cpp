@@ -1,7 +1,7 @@
 // The "Update Completed" dialog; see AUpgradeCompleteDlg.h.
 #include "install/ins/AUpgradeCompleteDlg.h"
 
-#include "platform/controls.h"
+#include "platform/controls/controls.h"
 
 AUpgradeCompleteDlg::AUpgradeCompleteDlg(std::string text, bool offer_notes)
     : lumora::DialogModel(130, "Update Completed"),

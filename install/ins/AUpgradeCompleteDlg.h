@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 inline constexpr UINT kIdcUpdatedText = 1005;
 inline constexpr UINT kIdcDisplayNotes = 1004;

@@ -2,7 +2,7 @@
 // version line, OK. Opened from the installer's system menu.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 inline constexpr UINT kIdmAboutBox = 16;  // system menu commands 16 to 31
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "install/ins/AStaticInstallDlg.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 int main(int argc, char** argv) {
   lumora::AdoptInstallRoot(argv);

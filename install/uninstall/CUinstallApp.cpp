@@ -5,13 +5,13 @@
 
 #include "install/uninstall/manual_removal.h"
 #include "install/uninstall/uninstall_texts.h"
-#include "platform/clock.h"
-#include "platform/fs.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/shared_library.h"
-#include "platform/window.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/fs.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/shared_library.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 #include "startup/startup/install_env.h"
 
 namespace {

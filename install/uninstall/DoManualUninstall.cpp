@@ -13,19 +13,19 @@
 // (the dispatcher's port, the clipboard's text, the converters' process
 // list). The data folder's folders go when the removals left them empty,
 // and so do the folders outside the root that the product noted as made
-// (platform/made_folders.h).
+// (platform/kit/made_folders.h).
 #include "install/uninstall/unsetlib.h"
 
 #include <exception>
 #include <string>
 
 #include "install/uninstall/uninstall_places.h"
-#include "platform/desktop_entries.h"
-#include "platform/made_folders.h"
-#include "platform/paths.h"
-#include "platform/shared_library.h"
-#include "platform/tempfile.h"
-#include "platform/tree_remove.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
+#include "platform/kernel/shared_library.h"
+#include "platform/kit/made_folders.h"
+#include "platform/kit/tree_remove.h"
+#include "platform/shell/desktop_entries.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "install/uninstall/CUinstallApp.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/paths.h"
 
 int main(int argc, char** argv) {
   lumora::AdoptInstallRoot(argv);

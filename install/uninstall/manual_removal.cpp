@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "install/uninstall/uninstall_places.h"
-#include "platform/fs.h"
-#include "platform/kit.h"
-#include "platform/kit_install.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/tree_remove.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/kit_install.h"
+#include "platform/kit/tree_remove.h"
+#include "platform/shell/registry.h"
 #include "startup/startup/AReboot.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // loader (language_library.h), which it loads by name.
 #pragma once
 
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
 
 inline constexpr unsigned kIdsConfirmCaption = 59142;
 inline constexpr unsigned kIdsConfirmText = 59143;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/desktop_state.h"
+#include "platform/windows/desktop_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* p = reinterpret_cast<const char*>(data);

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/html_escape.h"
-#include "platform/http_request.h"
+#include "platform/net/html_escape.h"
+#include "platform/net/http_request.h"
 #include "platform/view/known_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

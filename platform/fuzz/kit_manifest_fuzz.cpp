@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 
 namespace {
 

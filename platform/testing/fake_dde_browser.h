@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dde.h"
+#include "platform/windows/dde.h"
 
 namespace lumora::testing {
 

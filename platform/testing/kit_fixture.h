@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 
 namespace lumora::testing {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/tcp.h"
+#include "platform/net/tcp.h"
 #include "platform/testing/test_root.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
 
 namespace lumora::testing {
 

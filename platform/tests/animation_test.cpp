@@ -1,10 +1,10 @@
 // Animation controls: open, play and stop are state that the control's text
 // shows; playing needs an open clip, and closing forgets it.
-#include "platform/animation.h"
+#include "platform/controls/animation.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/clipboard.h"
+#include "platform/windows/clipboard.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace lumora {
 namespace {

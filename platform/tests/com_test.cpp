@@ -6,11 +6,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/automation.h"
-#include "platform/com.h"
-#include "platform/last_error.h"
+#include "platform/com/automation.h"
+#include "platform/com/com.h"
+#include "platform/com/url_cache.h"
+#include "platform/kernel/last_error.h"
 #include "platform/mfc/AfxParseURL.h"
-#include "platform/url_cache.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/folder_picker.h"
-#include "platform/help.h"
-#include "platform/locale_time.h"
-#include "platform/message_param.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/folder_picker.h"
+#include "platform/controls/help.h"
+#include "platform/controls/locale_time.h"
+#include "platform/windows/message_param.h"
 
 namespace lumora {
 namespace {

@@ -1,13 +1,13 @@
 // The DDE bus: one live owner per service name, and peers whose frames are
 // too large or out of order are cut off before anything reaches the owner.
-#include "platform/dde.h"
+#include "platform/windows/dde.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/coding.h"
-#include "platform/unix_socket.h"
+#include "platform/rpc/unix_socket.h"
 
 namespace {
 

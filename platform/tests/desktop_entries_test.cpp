@@ -1,7 +1,7 @@
 // The desktop session's entries under a private set of XDG folders: the
 // Exec quoting, and a file type written, answered by the session's tools
 // where they are installed, and removed again.
-#include "platform/desktop_entries.h"
+#include "platform/shell/desktop_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs.h"
-#include "platform/made_folders.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/tempfile.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
+#include "platform/kernel/process.h"
+#include "platform/kit/made_folders.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora {

@@ -1,4 +1,4 @@
-#include "platform/desktop.h"
+#include "platform/windows/desktop.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/desktop_state.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
+#include "platform/kernel/clock.h"
 #include "platform/testing/scoped_clock.h"
+#include "platform/windows/desktop_state.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 
 namespace lumora {
 namespace {

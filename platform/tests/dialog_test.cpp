@@ -1,10 +1,10 @@
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/controls/message_box.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace lumora {
 namespace {

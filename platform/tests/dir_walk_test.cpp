@@ -1,4 +1,4 @@
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/user_name.h"
 #include "platform/testing/test_root.h"
-#include "platform/user_name.h"
 
 namespace lumora {
 namespace {

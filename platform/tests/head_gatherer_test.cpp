@@ -2,7 +2,7 @@
 // handed on while others still arrive, a head late for its deadline is
 // closed unanswered, and a full waiting list leaves connections in the
 // backlog until a place frees.
-#include "platform/head_gatherer.h"
+#include "platform/net/head_gatherer.h"
 
 #include <gtest/gtest.h>
 

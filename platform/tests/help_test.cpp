@@ -1,14 +1,14 @@
 // Help requests: recorded always; while a person watches, one help window
 // per thread names the file and the topic, and its OK button closes it.
-#include "platform/help.h"
+#include "platform/controls/help.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/person.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/person.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // are written by the test and held as an installer holds them; a hook
 // installed through SetWindowsHookEx from the install folder is the control
 // that loads (and the change that makes the process read the records).
-#include "platform/hook.h"
+#include "platform/windows/hook.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/fd.h"
-#include "platform/last_error.h"
-#include "platform/paths.h"
-#include "platform/shared_library.h"
+#include "platform/files/fd.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/last_error.h"
+#include "platform/kernel/shared_library.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
-#include "platform/window_internal.h"
+#include "platform/windows/window_internal.h"
 
 namespace lumora {
 namespace {

@@ -1,10 +1,10 @@
 // The local servers' request heads: where a head ends, the heads taken and
 // refused, the checks that a head names this server, forms, and escaping.
-#include "platform/http_request.h"
+#include "platform/net/http_request.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/html_escape.h"
+#include "platform/net/html_escape.h"
 #include "platform/view/known_list.h"
 
 namespace lumora {

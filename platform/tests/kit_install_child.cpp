@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/kit_install.h"
+#include "platform/kit/kit_install.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) return 100;

@@ -2,7 +2,7 @@
 // kits that fail their checks and folders reached through links change
 // nothing; a failure at any step, or a kill -9 at any step followed by the
 // next call, leaves exactly the old release or the new one.
-#include "platform/kit_install.h"
+#include "platform/kit/kit_install.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/test_root.h"
 

@@ -1,5 +1,5 @@
 // Kit manifests: what parses, what is refused, and the file checks.
-#include "platform/kit.h"
+#include "platform/kit/kit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Folders the product made, noted as made and removed again once empty.
-#include "platform/made_folders.h"
+#include "platform/kit/made_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/fs.h"
-#include "platform/paths.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora {

@@ -1,9 +1,9 @@
-#include "platform/menu.h"
+#include "platform/controls/menu.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace lumora {
 namespace {

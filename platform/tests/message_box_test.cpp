@@ -1,10 +1,10 @@
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/person.h"
+#include "platform/windows/person.h"
 
 namespace lumora {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/message.h"
+#include "platform/windows/message.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,14 +10,14 @@
 #include <latch>
 #include <thread>
 
-#include "platform/clock.h"
 #include "platform/coding.h"
-#include "platform/message_param.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/clock.h"
 #include "platform/testing/scoped_clock.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
-#include "platform/window_internal.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
+#include "platform/windows/window_internal.h"
 
 namespace lumora {
 namespace {

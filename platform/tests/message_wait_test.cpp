@@ -1,6 +1,6 @@
 // The wait that runs a thread's messages: each way it ends, and what runs
 // while it waits, on a manual clock that only the test moves.
-#include "platform/message_wait.h"
+#include "platform/windows/message_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <future>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/message.h"
-#include "platform/sync.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/sync.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
-#include "platform/window_internal.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_internal.h"
 
 namespace lumora {
 namespace {

@@ -1,6 +1,6 @@
 // Per-user places: the root's folders, and the runtime folder that is used
 // only when no other user can have put anything into it.
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

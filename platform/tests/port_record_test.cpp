@@ -1,4 +1,4 @@
-#include "platform/port_record.h"
+#include "platform/net/port_record.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Profile files: values by case-insensitive names, defaults, cut buffers
 // and the section and key lists.
-#include "platform/profile_ini.h"
+#include "platform/shell/profile_ini.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/property_sheet.h"
+#include "platform/controls/property_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // install-without-asking check, the checked installation with the failing
 // file named, the trace log, and the undo of an unfinished installation at
 // the next call; the encrypted file, kept in the clear here.
-#include "platform/push_engine.h"
+#include "platform/kit/push_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "platform/kit_install.h"
+#include "platform/kit/kit_install.h"
 #include "platform/mfc/CException.h"
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/test_root.h"
 

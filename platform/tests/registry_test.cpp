@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 namespace {
 

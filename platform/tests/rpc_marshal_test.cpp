@@ -1,11 +1,11 @@
-#include "platform/rpc_marshal.h"
+#include "platform/rpc/rpc_marshal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/rpc.h"
-#include "platform/rpc_wire.h"
+#include "platform/rpc/rpc.h"
+#include "platform/rpc/rpc_wire.h"
 
 namespace lumora {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/rpc_runtime.h"
+#include "platform/rpc/rpc_runtime.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/coding.h"
-#include "platform/rpc.h"
-#include "platform/rpc_wire.h"
+#include "platform/rpc/rpc.h"
+#include "platform/rpc/rpc_wire.h"
+#include "platform/rpc/unix_socket.h"
 #include "platform/testing/test_root.h"
-#include "platform/unix_socket.h"
 
 namespace lumora {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shared_memory.h"
+#include "platform/kernel/shared_memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/sync.h"
+#include "platform/kernel/sync.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The system's opener runs xdg-open with the URL as its one argument; a
 // replaced opener gets every URL instead.
-#include "platform/shell_open.h"
+#include "platform/shell/shell_open.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Sounds: requests reach the recorder when one is set; otherwise only an
 // absolute path of a regular file reaches a player, the first installed one.
-#include "platform/sound.h"
+#include "platform/controls/sound.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

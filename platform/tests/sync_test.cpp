@@ -1,4 +1,4 @@
-#include "platform/sync.h"
+#include "platform/kernel/sync.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/kernel_object.h"
+#include "platform/kernel/kernel_object.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The system image lists: a file's type by its name, one index per type in
 // both lists, the same on every call and on every thread; what the call
 // refuses leaves the caller's record alone.
-#include "platform/system_image_list.h"
+#include "platform/shell/system_image_list.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

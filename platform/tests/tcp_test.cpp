@@ -1,4 +1,4 @@
-#include "platform/tcp.h"
+#include "platform/net/tcp.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The tooltip model's texts and current tool, and accelerator tables.
-#include "platform/tooltip.h"
+#include "platform/controls/tooltip.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/accelerator.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/window.h"
+#include "platform/windows/accelerator.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "platform/tree_control.h"
+#include "platform/controls/tree_control.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 namespace lumora {
 namespace {

@@ -1,7 +1,7 @@
 // Folder-relative removal: patterns take only writable regular files of the
 // one folder, listed files take their emptied folders along, trees go
 // whole; a link anywhere is never followed.
-#include "platform/tree_remove.h"
+#include "platform/kit/tree_remove.h"
 
 #include <gtest/gtest.h>
 

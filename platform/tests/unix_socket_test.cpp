@@ -1,4 +1,4 @@
-#include "platform/unix_socket.h"
+#include "platform/rpc/unix_socket.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/coding.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 namespace lumora {
 namespace {

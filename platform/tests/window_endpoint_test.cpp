@@ -1,4 +1,4 @@
-#include "platform/window_endpoint.h"
+#include "platform/windows/window_endpoint.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,12 +17,12 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/desktop.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 extern char** environ;
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/context_help.h"
-#include "platform/controls.h"
-#include "platform/cursor.h"
-#include "platform/gdi.h"
-#include "platform/help.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/paint.h"
-#include "platform/window.h"
-#include "platform/window_look.h"
+#include "platform/controls/context_help.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/help.h"
+#include "platform/windows/cursor.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/paint.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_look.h"
 
 namespace {
 

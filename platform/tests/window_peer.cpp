@@ -20,11 +20,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/desktop.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/message.h"
+#include "platform/windows/message.h"
 
 namespace lumora {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/window_wire.h"
+#include "platform/windows/window_wire.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/controls.h"
-#include "platform/window_messages.h"
+#include "platform/controls/controls.h"
+#include "platform/windows/window_messages.h"
 
 namespace lumora::internal {
 namespace {

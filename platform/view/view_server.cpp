@@ -10,17 +10,17 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/clock.h"
-#include "platform/fs.h"
-#include "platform/html_escape.h"
-#include "platform/http_request.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/clock.h"
 #include "platform/mfc/CException.h"
-#include "platform/paths.h"
-#include "platform/person.h"
-#include "platform/port_record.h"
+#include "platform/net/html_escape.h"
+#include "platform/net/http_request.h"
+#include "platform/net/port_record.h"
 #include "platform/view/known_list.h"
 #include "platform/view/window_actions.h"
 #include "platform/view/window_pages.h"
+#include "platform/windows/person.h"
 
 namespace lumora::view {
 

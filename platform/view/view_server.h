@@ -17,7 +17,7 @@
 // send slowly never keep the view from answering.
 //
 // While a page is open (fetched, or polled by its script, within the last
-// presence_ms) a person watches (platform/person.h): modal windows of this
+// presence_ms) a person watches (platform/windows/person.h): modal windows of this
 // installation's processes wait.
 //
 // While a page is open, a window that opens comes forward: an action that
@@ -41,9 +41,9 @@
 #include <thread>
 
 #include "platform/export.h"
-#include "platform/head_gatherer.h"
-#include "platform/http_request.h"
-#include "platform/tcp.h"
+#include "platform/net/head_gatherer.h"
+#include "platform/net/http_request.h"
+#include "platform/net/tcp.h"
 
 namespace lumora::view {
 
@@ -103,7 +103,7 @@ class PLATFORM_EXPORT ViewServer {
     std::string location;
   };
 
-  // Gathers request heads (platform/head_gatherer.h) until Stop.
+  // Gathers request heads (platform/net/head_gatherer.h) until Stop.
   void AcceptLoop();
   // Reads what has arrived of a request; true once it is done waiting: its
   // head and the body it announces are whole, or never will be.

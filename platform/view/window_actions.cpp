@@ -1,6 +1,6 @@
 // A person's actions on view pages (see window_actions.h).
 #include "platform/view/window_actions.h"
-#include "platform/edit_control.h"
+#include "platform/controls/edit_control.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,17 +11,17 @@
 #include <thread>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/keyboard.h"
-#include "platform/menu.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/notify_icon.h"
-#include "platform/tree_control.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/notify_icon.h"
+#include "platform/controls/tree_control.h"
 #include "platform/view/window_pages.h"
-#include "platform/window.h"
-#include "platform/window_internal.h"
-#include "platform/window_wire.h"
+#include "platform/windows/keyboard.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_internal.h"
+#include "platform/windows/window_wire.h"
 
 namespace lumora::view {
 

@@ -24,7 +24,7 @@ namespace lumora::view {
 // "menu" (s: open menu, i: item or 0) on the menu's owner `target`;
 // "system" (i: item) on a top-level window `target` of this process: the
 // item of its system menu. A "click" with k "ctrl" was made with Ctrl held
-// (platform/keyboard.h), which the handlers then read.
+// (platform/windows/keyboard.h), which the handlers then read.
 // False, with *error, when it cannot happen: no such window of this
 // process or of this installation's other processes, a control that is disabled or not shown, a
 // read-only edit, an index or value out of range.

@@ -12,17 +12,17 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/dir_walk.h"
-#include "platform/edit_control.h"
-#include "platform/html_escape.h"
-#include "platform/menu.h"
-#include "platform/message_box.h"
-#include "platform/notify_icon.h"
-#include "platform/paths.h"
-#include "platform/tree_control.h"
-#include "platform/window.h"
-#include "platform/window_internal.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/edit_control.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/notify_icon.h"
+#include "platform/controls/tree_control.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/paths.h"
+#include "platform/net/html_escape.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_internal.h"
 
 namespace lumora::view {
 

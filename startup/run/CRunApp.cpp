@@ -3,7 +3,7 @@
 
 #include "common/common_library.h"
 #include "common/language_library.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 #include "startup/run/CRunDlg.h"
 
 namespace {

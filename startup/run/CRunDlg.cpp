@@ -12,11 +12,11 @@
 #include "common/common_library.h"
 #include "common/object_string.h"
 #include "common/reg_helpers.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/sync.h"
-#include "platform/window.h"
+#include "platform/controls/message_box.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "common/CAgent.h"
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/string_table.h"
 #include "platform/mfc/CString.h"
-#include "platform/string_table.h"
 
 inline constexpr UINT kRunWork = 0x8009;  // WM_APP+9
 inline constexpr UINT kRunStop = 0x8008;  // WM_APP+8

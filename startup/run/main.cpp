@@ -2,7 +2,7 @@
 // the one argument that the product passes.
 #include <string>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "startup/run/CRunApp.h"
 
 int main(int argc, char** argv) {

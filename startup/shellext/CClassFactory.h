@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 class CClassFactory final : public IClassFactory {
  public:

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/message_box.h"
-#include "platform/registry.h"
-#include "platform/shared_library.h"
+#include "platform/controls/message_box.h"
+#include "platform/kernel/shared_library.h"
+#include "platform/shell/registry.h"
 #include "startup/shellext/Shellmate.h"
 
 namespace {

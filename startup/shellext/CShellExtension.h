@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "platform/com.h"
-#include "platform/shell_ext.h"
+#include "platform/com/com.h"
+#include "platform/shell/shell_ext.h"
 
 inline constexpr HRESULT kUnknownLocation = MakeHresult(0x80000000);
 inline constexpr char kShellmateHelpText[] = "Activate Lumora Trovix toolbar";

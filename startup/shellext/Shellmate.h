@@ -10,8 +10,8 @@
 
 #include <atomic>
 
-#include "platform/com.h"
-#include "platform/shell_ext.h"
+#include "platform/com/com.h"
+#include "platform/shell/shell_ext.h"
 
 constexpr CLSID kShellmateClsid = GuidFromText("07830D31-A95E-11cf-A12A-AA000400F8ED");
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fs.h"
-#include "platform/kit.h"
-#include "platform/registry.h"
+#include "platform/files/fs.h"
+#include "platform/kit/kit.h"
+#include "platform/shell/registry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // RebootNeeded of the product root (1 while a reboot is pending) and the
 // RunOnce entry "LMTrovix Startup" that asks for one pass with "-reboot"
 // after it. The desktop session knows no RunOnce key, so the entry is also
-// written as an autostart entry (platform/desktop_entries.h) that the next log-on
+// written as an autostart entry (platform/shell/desktop_entries.h) that the next log-on
 // runs; that run ("-reboot") clears RebootNeeded and removes the entry, so
 // a pending reboot holds the product back for one pass only. The session
 // runs its autostart entries in no set order, so the boot the entry was

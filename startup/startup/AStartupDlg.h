@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 #include "startup/startup/product_control.h"
 
 inline constexpr UINT kStartupDialogId = 102;
@@ -45,7 +45,7 @@ class AStartupDlg : public lumora::DialogModel {
   std::function<void()> kit_checked;
 
   // Arguments joined into the command line that the library's start splits
-  // back into them (platform/command_line.h).
+  // back into them (platform/kernel/command_line.h).
   static std::string JoinCommandLine(const std::vector<std::string>& args);
 
  private:

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fs.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/shell/registry.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 
 #include <optional>
 
-#include "platform/clock.h"
-#include "platform/dir_walk.h"
-#include "platform/diskspace.h"
-#include "platform/fs.h"
-#include "platform/kit.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/tempfile.h"
-#include "platform/tree_remove.h"
-#include "platform/window.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/diskspace.h"
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/process.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/tree_remove.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 #include "startup/startup/startup_texts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Installing a waiting update kit from the kit folder ("cd" of BasePath).
 //
-// "kdt.txt" (platform/kit.h) marks a waiting kit and lists its files. Before
+// "kdt.txt" (platform/kit/kit.h) marks a waiting kit and lists its files. Before
 // anything runs or is copied, every listed file must be a regular file of
 // its size and SHA-256, and every file the installation acts on must be
 // listed; a kit that fails changes nothing and the product starts. Then, in
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/diskspace.h"
-#include "platform/kit.h"
+#include "platform/files/diskspace.h"
+#include "platform/kit/kit.h"
 #include "startup/startup/install_env.h"
 
 inline constexpr char kReleaseMarker[] = "tivrel.rpl";

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/paths.h"
-#include "platform/sync.h"
+#include "platform/files/paths.h"
+#include "platform/kernel/sync.h"
+#include "platform/windows/message.h"
 #include "startup/startup/AStartupDlg.h"
 #include "startup/startup/startup_texts.h"
 

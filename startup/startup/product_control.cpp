@@ -1,7 +1,7 @@
 // Calls into the application library by name; see product_control.h.
 #include "startup/startup/product_control.h"
 
-#include "platform/shared_library.h"
+#include "platform/kernel/shared_library.h"
 
 template <typename F, typename... Args>
 std::optional<int> TivLibControl::Call(const char* name, Args... args) {

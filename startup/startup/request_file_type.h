@@ -1,6 +1,6 @@
 // The request-file type ".trovix" of the launcher: its keys in the store,
 // the browser's trusted-application and viewer values, and the desktop's
-// file type and opening entry (platform/desktop_entries.h).
+// file type and opening entry (platform/shell/desktop_entries.h).
 #pragma once
 
 #include <string>

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 const char* StartupString(unsigned id) {
   switch (id) {

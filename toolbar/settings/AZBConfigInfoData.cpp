@@ -1,8 +1,8 @@
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 #include "common/TIVLog.h"
-#include "platform/message.h"
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
+#include "platform/windows/message.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/edit_control.h"
-#include "platform/property_sheet.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/edit_control.h"
+#include "platform/controls/property_sheet.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "agents/baragent/tests/zb_fake_hub.h"
 #include "common/reg_helpers.h"
 #include "indexer/tests/indexer_on_root.h"
-#include "platform/paths.h"
-#include "platform/tcp.h"
+#include "platform/files/paths.h"
+#include "platform/net/tcp.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 

@@ -10,7 +10,7 @@
 
 #include "common/zb_stubs.h"
 #include "common/zb_wire.h"
-#include "platform/rpc_runtime.h"
+#include "platform/rpc/rpc_runtime.h"
 
 namespace lumora::zb {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "agents/file/tests/fixture.h"
 #include "common/CCustomExtDlg.h"
-#include "platform/dialog.h"
-#include "platform/registry.h"
+#include "platform/controls/dialog.h"
+#include "platform/shell/registry.h"
 
 namespace file_agent {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "agents/file/agent_registry.h"
 #include "agents/file/tests/fixture.h"
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/controls/message_box.h"
+#include "platform/windows/window.h"
 
 namespace file_agent {
 namespace {

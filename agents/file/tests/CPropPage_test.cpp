@@ -15,8 +15,8 @@
 #include "agents/file/tests/fixture.h"
 #include "common/CAgent.h"
 #include "common/common_library.h"
-#include "platform/help.h"
-#include "platform/message_box.h"
+#include "platform/controls/help.h"
+#include "platform/controls/message_box.h"
 #include "platform/testing/keyboard_walk.h"
 #include "platform/testing/viewed_windows.h"
 

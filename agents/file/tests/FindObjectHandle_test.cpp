@@ -13,7 +13,7 @@
 #include "agents/file/tests/fixture.h"
 #include "common/ACDR.h"
 #include "platform/cp1252.h"
-#include "platform/user_name.h"
+#include "platform/kernel/user_name.h"
 
 namespace file_agent {
 namespace {

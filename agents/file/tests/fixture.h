@@ -14,7 +14,7 @@
 
 #include "agents/file/agent_registry.h"
 #include "common/agent_contract.h"
-#include "platform/dir_walk.h"
+#include "platform/files/dir_walk.h"
 #include "platform/testing/test_root.h"
 
 namespace file_agent::testing {

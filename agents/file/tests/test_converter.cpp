@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 
 #define TEST_CONVERTER_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -10,7 +10,7 @@
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/agent/streams.h"
 #include "common/CCustomExtension.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 namespace mapi_agent {
 

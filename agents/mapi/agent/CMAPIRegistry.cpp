@@ -6,8 +6,8 @@
 #include "agents/mapi/agent/CFindObjectHandle.h"
 #include "agents/mapi/agent/agent_log.h"
 #include "common/reg_helpers.h"
-#include "platform/message_box.h"
-#include "platform/registry.h"
+#include "platform/controls/message_box.h"
+#include "platform/shell/registry.h"
 
 namespace mapi_agent {
 

@@ -7,7 +7,7 @@
 
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/agent/agent_log.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 namespace mapi_agent {
 

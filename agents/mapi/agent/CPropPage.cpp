@@ -3,8 +3,8 @@
 
 #include "agents/mapi/agent/mapi_strings.h"
 #include "common/common_library.h"
-#include "platform/help.h"
-#include "platform/message_param.h"
+#include "platform/controls/help.h"
+#include "platform/windows/message_param.h"
 
 namespace mapi_agent {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "agents/mapi/agent/CMAPIRegistry.h"
-#include "platform/property_sheet.h"
+#include "platform/controls/property_sheet.h"
 
 namespace mapi_agent {
 

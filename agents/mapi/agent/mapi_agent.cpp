@@ -39,9 +39,9 @@
 #include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/person.h"
+#include "platform/controls/message_box.h"
+#include "platform/windows/message.h"
+#include "platform/windows/person.h"
 
 #define TIV_MAPI_EXPORT __attribute__((visibility("default")))
 

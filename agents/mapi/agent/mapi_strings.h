@@ -3,7 +3,7 @@
 // frees it.
 #pragma once
 
-#include "platform/string_table.h"
+#include "platform/controls/string_table.h"
 
 namespace mapi_agent {
 

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "agents/mapi/agent/agent_log.h"
-#include "platform/dir_walk.h"
-#include "platform/paths.h"
-#include "platform/system_image_list.h"
-#include "platform/tempfile.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
+#include "platform/shell/system_image_list.h"
 
 namespace mapi_agent {
 namespace {

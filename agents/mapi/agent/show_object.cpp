@@ -14,13 +14,13 @@
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/agent/mapi_strings.h"
 #include "agents/mapi/mail_program.h"
-#include "platform/dir_walk.h"
-#include "platform/fd.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "platform/shell_open.h"
-#include "platform/tempfile.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/fd.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
+#include "platform/shell/shell_open.h"
+#include "platform/windows/message.h"
 
 namespace mapi_agent {
 

@@ -17,7 +17,7 @@
 
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/mail_program.h"
-#include "platform/dialog.h"
+#include "platform/controls/dialog.h"
 
 namespace mapi_agent {
 

@@ -5,10 +5,10 @@
 
 #include "agents/mapi/agent/agent_log.h"
 #include "common/CCustomExtension.h"
-#include "platform/dir_walk.h"
-#include "platform/fd.h"
-#include "platform/paths.h"
-#include "platform/tempfile.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/fd.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
 
 namespace mapi_agent {
 

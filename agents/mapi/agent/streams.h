@@ -7,7 +7,7 @@
 #include <string>
 
 #include "agents/mapi/mapi_interfaces.h"
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 
 class CCustomExtension;
 

@@ -14,7 +14,7 @@
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/rfc822_writer.h"
 #include "agents/mapi/tests/mapi_test_util.h"
-#include "platform/made_folders.h"
+#include "platform/kit/made_folders.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi::testing {

@@ -16,7 +16,7 @@
 #include "agents/mapi/agent/CMyViewAdviseSink.h"
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/mapi_objects.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 namespace mapi_agent {
 namespace {

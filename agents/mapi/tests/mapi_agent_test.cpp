@@ -25,14 +25,14 @@
 #include "common/ACDR.h"
 #include "common/CAgent.h"
 #include "common/reg_helpers.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/person.h"
-#include "platform/registry.h"
+#include "platform/controls/message_box.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/person.h"
+#include "platform/windows/window.h"
 
 extern "C" int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out);
 

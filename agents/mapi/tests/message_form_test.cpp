@@ -21,12 +21,12 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/message_form.h"
 #include "agents/mapi/profiles.h"
-#include "platform/dir_walk.h"
-#include "platform/message.h"
-#include "platform/person.h"
-#include "platform/registry.h"
+#include "platform/files/dir_walk.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/person.h"
+#include "platform/windows/window.h"
 
 namespace mapi_agent {
 namespace {

@@ -19,8 +19,8 @@
 #include "agents/mapi/tests/memory_messages.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
-#include "platform/shared_library.h"
-#include "platform/system_image_list.h"
+#include "platform/kernel/shared_library.h"
+#include "platform/shell/system_image_list.h"
 #include "platform/testing/test_root.h"
 
 extern "C" int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* out);

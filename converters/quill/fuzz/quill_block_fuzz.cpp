@@ -35,7 +35,7 @@
 #include "converters/quill/CQuillApp.h"
 #include "converters/quill/QuillBlock.h"
 #include "platform/coding.h"
-#include "platform/sync.h"
+#include "platform/kernel/sync.h"
 #include "platform/testing/fuzz_root.h"
 
 using namespace quill;

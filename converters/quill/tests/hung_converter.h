@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 
 namespace quill {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/help.h"
-#include "platform/window.h"
+#include "platform/controls/help.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "applib/ASearchService.h"
 #include "hub/bar/AZBScopeTreeDlg.h"
 #include "hub/bar/CPCWndZentaBar.h"
-#include "platform/desktop.h"
-#include "platform/message.h"
-#include "platform/tree_control.h"
-#include "platform/window.h"
+#include "platform/controls/tree_control.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 #include "startup/treebuilder/default_tree.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/desktop.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
+#include "platform/kernel/clock.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 #include "toolbar/hook/browser_identify.h"
 #include "toolbar/hook/tests/fake_tree.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/registry.h"
-#include "platform/window.h"
-#include "platform/window_look.h"
+#include "platform/shell/registry.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_look.h"
 
 namespace {
 

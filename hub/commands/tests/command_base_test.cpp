@@ -15,11 +15,11 @@
 #include "common/reg_helpers.h"
 #include "hub/commands/testing/recording_plug_in.h"
 #include "hub/commands/testing/test_command_host.h"
-#include "platform/message.h"
-#include "platform/shell_open.h"
+#include "platform/shell/shell_open.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
-#include "platform/window_messages.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_messages.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "hub/commands/testing/fake_browser_page.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "indexer/tests/indexer_on_root.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 

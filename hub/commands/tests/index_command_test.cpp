@@ -20,8 +20,8 @@
 #include "hub/contentsource/url_rules.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/handover/AZBAgentIf.h"
-#include "platform/message_box.h"
-#include "platform/rpc_runtime.h"
+#include "platform/controls/message_box.h"
+#include "platform/rpc/rpc_runtime.h"
 #include "platform/testing/test_root.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "hub/commands/testing/fake_browser_page.h"
 #include "hub/commands/testing/test_command_host.h"
 #include "hub/contentsource/testing/content_source_fixture.h"
-#include "platform/message_box.h"
-#include "platform/shell_open.h"
+#include "platform/controls/message_box.h"
+#include "platform/shell/shell_open.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 

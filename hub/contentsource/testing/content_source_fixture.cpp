@@ -4,8 +4,8 @@
 #include "hub/contentsource/CPCCSAppIContentSourceAdmin.h"
 #include "hub/contentsource/bar_messages.h"
 #include "hub/contentsource/class_table.h"
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace hub::testing {
 

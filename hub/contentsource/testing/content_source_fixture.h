@@ -13,7 +13,7 @@
 #include "hub/contentsource/CPCCSMgrIHook.h"
 #include "hub/contentsource/ContentSubscriber.h"
 #include "hub/contentsource/testing/test_content_source_host.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 
 namespace hub::testing {
 

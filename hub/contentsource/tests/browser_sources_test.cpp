@@ -12,9 +12,9 @@
 #include "hub/contentsource/CPCContentSourceCtlr.h"
 #include "hub/contentsource/class_table.h"
 #include "hub/contentsource/testing/content_source_fixture.h"
-#include "platform/automation.h"
+#include "platform/com/automation.h"
 #include "platform/testing/fake_dde_browser.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "hub/contentsource/CPCCSMgrHook1.h"
 #include "hub/contentsource/class_table.h"
 #include "hub/contentsource/testing/content_source_fixture.h"
-#include "platform/sync.h"
+#include "platform/kernel/sync.h"
 #include "platform/testing/fake_dde_browser.h"
 #include "toolbar/hook/browser_identify.h"
 #include "toolbar/hook/tests/fake_tree.h"

@@ -11,10 +11,10 @@
 #include "hub/contentsource/class_table.h"
 #include "hub/contentsource/interfaces.h"
 #include "hub/contentsource/url_rules.h"
-#include "platform/automation.h"
-#include "platform/registry.h"
+#include "platform/com/automation.h"
+#include "platform/com/url_cache.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/test_root.h"
-#include "platform/url_cache.h"
 
 namespace fs = std::filesystem;
 

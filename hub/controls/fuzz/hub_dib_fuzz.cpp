@@ -6,7 +6,7 @@
 #include "hub/controls/CDib.h"
 #include "hub/controls/dib_format.h"
 #include "hub/controls/rle.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "hub/controls/CImageButton.h"
-#include "platform/dialog.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/window.h"
+#include "platform/controls/dialog.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 namespace {
 

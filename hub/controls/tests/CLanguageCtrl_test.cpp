@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dialog.h"
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/controls/dialog.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace {
 

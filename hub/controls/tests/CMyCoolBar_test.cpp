@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/window.h"
+#include "platform/controls/controls.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace {
 

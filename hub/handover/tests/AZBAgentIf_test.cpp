@@ -18,8 +18,8 @@
 #include "common/zb_wire.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/handover/hub_log.h"
-#include "platform/clock.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
+#include "platform/kernel/clock.h"
 #include "platform/testing/scoped_clock.h"
 
 namespace {

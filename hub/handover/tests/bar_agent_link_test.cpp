@@ -13,7 +13,7 @@
 #include "foundry/ARpcServer.h"
 #include "hub/handover/ADocumentIndexer.h"
 #include "hub/handover/hub_log.h"
-#include "platform/shared_library.h"
+#include "platform/kernel/shared_library.h"
 #include "platform/testing/test_root.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "hub/summary/OutputStyleZenta.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 

@@ -14,7 +14,7 @@
 #include "hub/commands/CPIFindSimilar.h"
 #include "hub/commands/testing/fake_browser_page.h"
 #include "hub/commands/testing/test_command_host.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 

@@ -8,13 +8,13 @@
 #include <filesystem>
 
 #include "install/ins/AUpgradeCompleteDlg.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/push_engine.h"
-#include "platform/registry.h"
+#include "platform/controls/message_box.h"
+#include "platform/kit/push_engine.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
+#include "platform/windows/message.h"
 
 namespace {
 

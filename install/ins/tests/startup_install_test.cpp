@@ -7,14 +7,14 @@
 
 #include <filesystem>
 
-#include "platform/kit_install.h"
-#include "platform/message.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/kernel/process.h"
+#include "platform/kit/kit_install.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 #include "startup/startup/install_env.h"
 
 namespace {

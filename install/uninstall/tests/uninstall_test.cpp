@@ -13,16 +13,16 @@
 
 #include "install/uninstall/uninstall_places.h"
 #include "install/uninstall/uninstall_texts.h"
-#include "platform/desktop_entries.h"
-#include "platform/made_folders.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/paths.h"
+#include "platform/kit/made_folders.h"
+#include "platform/shell/desktop_entries.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 #include "startup/startup/request_file_type.h"
 
 namespace {

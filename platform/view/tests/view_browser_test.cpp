@@ -17,15 +17,15 @@
 #include <memory>
 #include <thread>
 
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/keyboard.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/message_box.h"
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/view_server.h"
-#include "platform/window.h"
+#include "platform/windows/keyboard.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace lumora::view {
 namespace {

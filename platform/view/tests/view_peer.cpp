@@ -15,14 +15,14 @@
 // when OK ends it.
 #include <cstdio>
 
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/menu.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/tree_control.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/tree_control.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 namespace {
 

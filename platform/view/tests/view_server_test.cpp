@@ -21,19 +21,19 @@
 #include <thread>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/edit_control.h"
-#include "platform/menu.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/notify_icon.h"
-#include "platform/person.h"
-#include "platform/property_sheet.h"
-#include "platform/tcp.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/dialog.h"
+#include "platform/controls/edit_control.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/notify_icon.h"
+#include "platform/controls/property_sheet.h"
+#include "platform/net/tcp.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/window_pages.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/person.h"
+#include "platform/windows/window.h"
 
 extern char** environ;
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/keyboard.h"
-#include "platform/menu.h"
-#include "platform/message.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/menu.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/window_pages.h"
-#include "platform/window.h"
+#include "platform/windows/keyboard.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace lumora::view {
 namespace {

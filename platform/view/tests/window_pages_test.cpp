@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/controls/controls.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace lumora::view {
 namespace {

@@ -20,12 +20,12 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/tests/launch_recorder.h"
 #include "dispatcher/tests/result_agent.h"
-#include "platform/message.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/sync.h"
+#include "platform/controls/message_box.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 #include "startup/run/CRunApp.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
-#include "platform/message_box.h"
+#include "platform/controls/message_box.h"
 #include "platform/testing/test_root.h"
 #include "startup/run/CRunApp.h"
 

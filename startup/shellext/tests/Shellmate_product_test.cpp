@@ -7,13 +7,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/message.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/shell_host.h"
+#include "platform/kernel/process.h"
+#include "platform/shell/registry.h"
+#include "platform/shell/shell_host.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace {
 

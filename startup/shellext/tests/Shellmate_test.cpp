@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/shell_host.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/paths.h"
+#include "platform/shell/registry.h"
+#include "platform/shell/shell_host.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "startup/shellext/CShellExtension.h"

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "platform/fs.h"
-#include "platform/kit.h"
+#include "platform/files/fs.h"
+#include "platform/kit/kit.h"
 #include "startup/startup/AStartupDlg.h"
 #include "startup/startup/kit_install.h"
 #include "startup/startup/startup_texts.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/system_restart.h"
-#include "platform/tempfile.h"
+#include "platform/controls/message_box.h"
+#include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
+#include "platform/kit/system_restart.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "startup/startup/install_env.h"

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/desktop_entries.h"
-#include "platform/dialog.h"
-#include "platform/fs.h"
-#include "platform/kit.h"
-#include "platform/message.h"
-#include "platform/process.h"
-#include "platform/window_messages.h"
+#include "platform/controls/dialog.h"
+#include "platform/files/fs.h"
+#include "platform/kernel/process.h"
+#include "platform/kit/kit.h"
+#include "platform/shell/desktop_entries.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window_messages.h"
 #include "startup/startup/ANoProxyUpdate.h"
 #include "startup/startup/AReboot.h"
 #include "startup/startup/AStartupDlg.h"

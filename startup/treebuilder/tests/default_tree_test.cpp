@@ -6,7 +6,7 @@
 
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 #include "platform/testing/test_root.h"
 
 namespace {

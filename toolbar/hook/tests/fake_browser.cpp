@@ -18,14 +18,14 @@
 #include <sstream>
 #include <string>
 
-#include "platform/clipboard.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/process.h"
+#include "platform/com/url_cache.h"
+#include "platform/kernel/process.h"
 #include "platform/testing/fake_dde_browser.h"
-#include "platform/url_cache.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/windows/clipboard.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 #include "toolbar/hook/tests/fake_browser_commands.h"
 #include "toolbar/hook/tests/fake_tree.h"
 

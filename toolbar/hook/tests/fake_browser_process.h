@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/process.h"
+#include "platform/kernel/process.h"
 #include "platform/testing/test_root.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 #include "toolbar/hook/tests/fake_browser_commands.h"
 
 namespace tivhook::testing {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
 #include "toolbar/hook/CRegistryModuleIDs.h"
 #include "toolbar/hook/TivHook.h"
 #include "toolbar/hook/hook_events.h"

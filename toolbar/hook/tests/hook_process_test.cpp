@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hook.h"
-#include "platform/message.h"
-#include "platform/message_param.h"
-#include "platform/process.h"
-#include "platform/shared_library.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/shared_library.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/windows/hook.h"
+#include "platform/windows/message.h"
+#include "platform/windows/message_param.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 #include "toolbar/hook/browser_identify.h"
 #include "toolbar/hook/tests/fake_browser_process.h"
 #include "toolbar/hook/tests/fake_tree.h"

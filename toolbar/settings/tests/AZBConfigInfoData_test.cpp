@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/registry.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/test_root.h"
-#include "platform/window_endpoint.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window_endpoint.h"
 #include "toolbar/settings/tests/reload_peer.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/help.h"
-#include "platform/property_sheet.h"
-#include "platform/shared_library.h"
+#include "platform/controls/help.h"
+#include "platform/controls/property_sheet.h"
+#include "platform/kernel/shared_library.h"
 #include "platform/testing/test_root.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/message.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/kernel/process.h"
+#include "platform/shell/registry.h"
 #include "platform/testing/test_root.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 namespace tiv_zb::testing {

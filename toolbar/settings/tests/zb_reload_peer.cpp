@@ -3,10 +3,10 @@
 // thread, counts the notices (WM_USER+300 with 1 and 1) that reach the
 // thread, and answers WM_APP with the count. It ends on WM_CLOSE or when
 // its starter has gone.
-#include "platform/message.h"
-#include "platform/process.h"
-#include "platform/window.h"
-#include "platform/window_endpoint.h"
+#include "platform/kernel/process.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 namespace {
 

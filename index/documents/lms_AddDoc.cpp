@@ -1,0 +1,477 @@
+// Opening and closing, adding, looking up and deleting documents.
+// Enumeration, stored records and the deleted-documents map are in
+// lms_FindDoc.cpp; compaction steps in propagate.cpp.
+#include "index/documents/lms_AddDoc.h"
+
+#include <cstring>
+
+#include "index/AIdxException.h"
+#include "index/core/DocList.h"
+#include "index/core/index_core.h"
+#include "index/core/propagate.h"
+#include "index/documents/doc_words.h"
+#include "index/file/env.h"
+#include "index/format/dataset.h"
+#include "index/format/fingerprint.h"
+#include "index/format/word.h"
+#include "index/readers/isr.h"
+#include "platform/coding.h"
+
+namespace lumora::idx {
+
+namespace {
+
+constexpr size_t kMaxCutWord = 127;
+
+uint32_t Align4(uint32_t n) { return (n + 3) & ~3u; }
+
+// Owns a reader; one left open by a fault is closed quietly, so that its
+// files do not stay in the open-file table.
+struct Reader {
+  explicit Reader(Isr* r) : r(r) {}
+  ~Reader() {
+    if (r == nullptr) return;
+    try {
+      IsrClose(r);
+    } catch (AIdxException*) {
+      // The fault already under way is the one reported.
+    }
+  }
+  // Closes it; false when it reported a read error.
+  bool Close() {
+    Isr* x = r;
+    r = nullptr;
+    return IsrClose(x) == 0;
+  }
+  Isr* operator->() const { return r; }
+  Isr* r;
+};
+
+void KeepModeOne(Qe4Handle* h) {
+  if (qe4_set_mode(h, -1) != 0) qe4_set_mode(h, 1);
+}
+
+// Walks the live copies of a document: calls fn(identity location, last
+// location) for each until fn returns false; 0, or 6 when a reader failed.
+template <typename Fn>
+int WalkCopies(Qe4Instance* inst, const void* name, uint32_t length, Fn fn) {
+  Reader id(qe4_lookup(inst, IdentityWord(name, length)));
+  // A name never indexed (every new document's case) needs no other reader.
+  if (id->current == kNoLocation) return id.Close() ? kLmsOk : kLmsReaderFailed;
+  Reader end(qe4_lookup(inst, kEndDoc));
+  Reader del(qe4_lookup(inst, kDeleted));
+  bool stop = false;
+  for (; id->current != kNoLocation && !stop; id->Advance()) {
+    end->Seek(id->current, kNoLocation);
+    if (end->current == kNoLocation) break;
+    del->Seek(end->current, kNoLocation);
+    if (del->current != end->current) stop = !fn(id->current, end->current);
+  }
+  bool ok = id.Close();
+  ok = end.Close() && ok;
+  ok = del.Close() && ok;
+  return ok ? kLmsOk : kLmsReaderFailed;
+}
+
+// 0 present with this time, 27 present only with others, 11 absent.
+int FindIn(Qe4Instance* inst, const void* name, uint32_t length, int32_t time) {
+  int answer = kLmsAbsent;
+  std::string tw = TimeWord(time);
+  int r = WalkCopies(inst, name, length, [&](uint32_t loc, uint32_t) {
+    Reader t(qe4_lookup(inst, tw));
+    t->Seek(loc, kNoLocation);
+    bool same = t->current == loc;
+    if (!t.Close()) {
+      answer = kLmsReaderFailed;
+      return false;
+    }
+    answer = same ? kLmsOk : kLmsOtherTime;
+    return !same;
+  });
+  return r != kLmsOk ? r : answer;
+}
+
+int DeleteIn(Qe4Handle* h, const void* name, uint32_t length, uint32_t* count) {
+  uint32_t n = 0;
+  int r;
+  {
+    ReadSnapshot snap(h);
+    r = WalkCopies(snap.get(), name, length, [&](uint32_t, uint32_t last) {
+      qe4_add_deleted(h, last);
+      ++n;
+      return true;
+    });
+  }
+  if (count != nullptr) *count = n;
+  return r;
+}
+
+// One step of DocListHash.
+inline uint32_t HashStep(uint32_t h, unsigned char c) { return h ^ (c + (h >> 1) + (h << 3)); }
+
+// Flags of a byte in ByteTables::flags.
+constexpr uint8_t kByteWord = 1;   // letter or digit: part of a word
+constexpr uint8_t kByteUpper = 2;  // an upper-case letter
+constexpr uint8_t kByte8Bit = 4;   // an 8-bit letter
+
+// The current character table copied into arrays for one call: a look-up
+// per byte instead of a call per byte.
+struct ByteTables {
+  explicit ByteTables(const LmsCharTable& ct) : ct(ct) {
+    for (int c = 0; c < 256; ++c) {
+      const int cls = ct.ctype(c) & (kCharLower | kCharUpper | kCharDigit);
+      uint8_t f = cls != 0 ? kByteWord : 0;
+      if (cls & kCharUpper) f |= kByteUpper;
+      if (c >= 0x80 && (cls & (kCharLower | kCharUpper))) f |= kByte8Bit;
+      flags[c] = f;
+      lower[c] = static_cast<char>(ct.tolower(c));
+    }
+  }
+  const LmsCharTable& ct;
+  uint8_t flags[256];
+  char lower[256];
+};
+
+// Stores a word cut from the text and its folded forms. `short_hash` and
+// `hash` are the word's DocListHash values.
+void StoreForms(LmsContext* ctx, const ByteTables& t, const char* word, size_t n, bool eight_bit,
+                bool upper, uint32_t short_hash, uint32_t hash, uint32_t location) {
+  DocList* b = ctx->batch.get();
+  b->AddWordHashed(word, n, short_hash, hash, location);
+  if (eight_bit || upper) {
+    char src[kMaxCutWord + 1];
+    char folded[128];
+    if (eight_bit) {
+      std::memcpy(src, word, n);
+      src[n] = 0;
+      if (t.ct.to_ascii(src, folded, sizeof folded) == 1)
+        b->AddWord(folded, std::strlen(folded), location);
+    }
+    if (upper) {
+      // Lowered and hashed in one pass.
+      uint32_t lh = 0, lsh = 0;
+      size_t i = 0;
+      const auto lower = [&] {
+        src[i] = t.lower[static_cast<unsigned char>(word[i])];
+        lh = HashStep(lh, static_cast<unsigned char>(src[i]));
+      };
+      for (; i < n && i < 5; ++i) lower();
+      lsh = lh;
+      for (; i < n; ++i) lower();
+      src[n] = 0;
+      b->AddWordHashed(src, n, lsh, lh, location);
+      if (eight_bit && t.ct.to_ascii(src, folded, sizeof folded) == 1)
+        b->AddWord(folded, std::strlen(folded), location);
+    }
+  }
+  if (location + 1 > ctx->words_end) ctx->words_end = location + 1;
+}
+
+void StoreForms(LmsContext* ctx, const ByteTables& t, const char* word, size_t n, bool eight_bit,
+                bool upper, uint32_t location) {
+  uint32_t sh, h;
+  DocListHash(word, n, &sh, &h);
+  StoreForms(ctx, t, word, n, eight_bit, upper, sh, h, location);
+}
+
+bool DocumentOpen(const LmsContext* ctx) { return ctx->current_start != kNoDocument; }
+
+}  // namespace
+
+LmsContext::LmsContext() { std::memset(record, 0, sizeof record); }
+LmsContext::~LmsContext() = default;
+
+int lms_OpenIndex(const std::string& folder, const char* mode, int tiers, LmsContext** out) {
+  *out = nullptr;
+  qe4_init();
+  std::unique_ptr<LmsContext> ctx;
+  try {
+    ctx = std::make_unique<LmsContext>();
+  } catch (const std::bad_alloc&) {
+    return kLmsNoMemory;
+  }
+  ctx->open = true;
+  std::string m = mode != nullptr ? mode : "";
+  uint32_t version = 0;
+  if (m == "r") {
+    ctx->engine = qe4_open_existing(folder, &version);
+    if (ctx->engine == nullptr) return kLmsNotReadable;
+  } else if (m == "rw" || m == "rw+") {
+    int created = 0;
+    ctx->engine = qe4_open(folder, &version, 20, tiers, &created);
+    if (ctx->engine == nullptr) return kLmsNotWritable;
+    if (m == "rw+" && created == 0) {
+      // A rebuild always starts from clean files: an index that was there
+      // goes (one just made has nothing but clean files).
+      int r = qe4_remove(ctx->engine);
+      ctx->engine = nullptr;
+      Env::Current()->RemoveFile(ComponentPath(folder, "dataset.old"));
+      if (r != 0) return kLmsNotWritable;
+      ctx->engine = qe4_open(folder, &version, 20, tiers, &created);
+      if (ctx->engine == nullptr) return kLmsNotWritable;
+      created = 1;
+    }
+    ctx->created = created != 0;
+    ctx->writable = true;
+  } else {
+    return kLmsNotWritable;
+  }
+  if (!ctx->created) qe4_set_mode(ctx->engine, 1);
+  *out = ctx.release();
+  return kLmsOk;
+}
+
+void lms_CloseIndex(LmsContext* ctx) {
+  if (ctx == nullptr) return;
+  ctx->batch.reset();
+  qe4_close(ctx->engine);
+  delete ctx;
+}
+
+int lms_FindDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time) {
+  if (!ctx->open) return kLmsNotOpen;
+  ReadSnapshot snap(ctx->engine);
+  return FindIn(snap.get(), name, length, time);
+}
+
+int lms_BeginDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time, int mode) {
+  if (!ctx->open) return kLmsNotOpen;
+  if (!ctx->writable) return kLmsNotWritable;
+  // Every refusal comes before an old copy is touched.
+  if (DocumentOpen(ctx)) return kLmsDocState;
+  // Room for time, name length, name and the data length EndDoc appends.
+  if (length > kMaxRecord || Align4(8 + length) + 4 > kMaxRecord) return kLmsNameFull;
+  if (!ctx->batch) {
+    try {
+      ctx->batch = std::make_unique<DocList>();
+    } catch (const std::bad_alloc&) {
+      return kLmsNoBatch;
+    }
+  }
+  int found = lms_FindDoc(ctx, name, length, time);
+  if (found == kLmsReaderFailed) return found;
+  bool replace = false;
+  if (found == kLmsOk) {
+    if (mode & kRefuseUnchanged) return kLmsUnchanged;
+    replace = true;
+  } else if (found == kLmsOtherTime) {
+    replace = !(!(mode & kRefuseUnchanged) && (mode & kKeepOtherTimes));
+  } else if (mode & kRefuseAbsent) {
+    return kLmsAbsent;
+  }
+  if (replace) {
+    uint32_t n;
+    int r = DeleteIn(ctx->engine, name, length, &n);
+    if (r != kLmsOk) return r;
+  }
+  KeepModeOne(ctx->engine);
+
+  char* rec = ctx->record;
+  std::memset(rec, 0, kMaxRecord);
+  EncodeFixed32(rec, static_cast<uint32_t>(time));
+  EncodeFixed32(rec + 4, length);
+  if (length > 0) std::memcpy(rec + 8, name, length);
+  ctx->record_used = 8 + length;
+  DocList* b = ctx->batch.get();
+  uint32_t start = b->next_location;
+  b->document_start = start;
+  ctx->current_start = start;
+  ctx->current_time = time;
+  b->AddWord(IdentityWord(name, length), start);
+  b->AddWord(TimeWord(time), start);
+  ctx->pending_length = 0;
+  ctx->pending_8bit = ctx->pending_upper = false;
+  ctx->data_set = false;
+  ctx->words_end = start;
+  return kLmsOk;
+}
+
+int lms_DeleteDoc(LmsContext* ctx, const void* name, uint32_t length, uint32_t* count) {
+  if (count != nullptr) *count = 0;
+  if (!ctx->open) return kLmsNotOpen;
+  if (!ctx->writable) return kLmsNotWritable;
+  KeepModeOne(ctx->engine);
+  return DeleteIn(ctx->engine, name, length, count);
+}
+
+int lms_SetDocData(LmsContext* ctx, const void* data, uint16_t length) {
+  if (!DocumentOpen(ctx) || ctx->data_set) return kLmsDocState;
+  uint32_t at = Align4(ctx->record_used);
+  if (at + 4 + length > kMaxRecord) return kLmsDataFull;
+  std::memset(ctx->record + ctx->record_used, 0, at - ctx->record_used);
+  EncodeFixed32(ctx->record + at, length);
+  if (length > 0) std::memcpy(ctx->record + at + 4, data, length);
+  ctx->record_used = at + 4 + length;
+  ctx->data_set = true;
+  return kLmsOk;
+}
+
+int lms_AddWords(LmsContext* ctx, const char* text, uint32_t length, uint32_t offset,
+                 uint32_t* count) {
+  if (count != nullptr) *count = 0;
+  if (!DocumentOpen(ctx)) return kLmsDocState;
+  const ByteTables t(CurrentCharTable());
+  DocList* b = ctx->batch.get();
+  // One pass over the bytes: each word is cut, flagged and hashed as its
+  // bytes go by, in a buffer of its own (the word left open by the last
+  // call goes on).
+  char word[128] = {};  // read in whole 8-byte pieces (AddWordHashed)
+  size_t n = ctx->pending_length;
+  std::memcpy(word, ctx->pending, n);
+  uint32_t h = 0, sh = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == 5) sh = h;
+    h = HashStep(h, static_cast<unsigned char>(word[i]));
+  }
+  unsigned f = (ctx->pending_8bit ? kByte8Bit : 0) | (ctx->pending_upper ? kByteUpper : 0);
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const auto* const end = p + length;
+  const uint32_t first = ctx->current_start + offset;
+  uint32_t done = 0;
+  // Takes the word's bytes from p up to `stop` or the first byte that ends
+  // it, hashing and flagging them.
+  auto cut = [&](const unsigned char* stop) {
+    for (; p != stop; ++p) {
+      const unsigned c = *p;
+      const unsigned cf = t.flags[c];
+      if (cf == 0) break;
+      h = HashStep(h, static_cast<unsigned char>(c));
+      word[n++] = static_cast<char>(c);
+      f |= cf;
+    }
+  };
+  while (p != end) {
+    // The word's bytes up to the cut length; those past it only end it.
+    const size_t room = kMaxCutWord - n;
+    const unsigned char* stop = static_cast<size_t>(end - p) < room ? end : p + room;
+    if (n <= 5) {
+      // Up to the fifth byte, whose hash is the short hash of longer words.
+      cut(static_cast<size_t>(stop - p) < 5 - n ? stop : p + (5 - n));
+      sh = h;
+    }
+    cut(stop);
+    while (p != end && t.flags[*p] != 0) ++p;
+    if (p == end) break;
+    if (n > 0) {
+      const uint32_t location = first + done;
+      if ((f & (kByteUpper | kByte8Bit)) == 0) {
+        b->AddWordHashed(word, n, n <= 5 ? h : sh, h, location);
+      } else {
+        StoreForms(ctx, t, word, n, (f & kByte8Bit) != 0, (f & kByteUpper) != 0, n <= 5 ? h : sh, h,
+                   location);
+      }
+      ++done;
+      n = 0;
+      h = sh = 0;
+      f = 0;
+    }
+    // Separators up to the next word.
+    for (++p; p != end && t.flags[*p] == 0;) ++p;
+  }
+  if (done > 0 && first + done > ctx->words_end) ctx->words_end = first + done;
+  std::memcpy(ctx->pending, word, n);
+  ctx->pending_length = static_cast<uint32_t>(n);
+  ctx->pending_8bit = (f & kByte8Bit) != 0;
+  ctx->pending_upper = (f & kByteUpper) != 0;
+  if (count != nullptr) *count = done;
+  return kLmsOk;
+}
+
+int lms_AddAttribute(LmsContext* ctx, const char* name, uint32_t first, uint32_t end) {
+  if (!DocumentOpen(ctx)) return kLmsDocState;
+  size_t n = std::strlen(name);
+  if (n > kMaxAttributeName) return kLmsNameTooLong;
+  if (end <= first) return kLmsOk;
+  const LmsCharTable& ct = CurrentCharTable();
+  std::string w = " [";
+  for (size_t i = 0; i < n; ++i)
+    w.push_back(static_cast<char>(ct.tolower(static_cast<unsigned char>(name[i]))));
+  ctx->batch->AddWord(w, ctx->current_start + first);
+  w[1] = ']';
+  ctx->batch->AddWord(w, ctx->current_start + end - 1);
+  return kLmsOk;
+}
+
+int lms_AddLiteral(LmsContext* ctx, const char* word, uint32_t offset) {
+  if (!DocumentOpen(ctx)) return kLmsDocState;
+  uint32_t loc = ctx->current_start + offset;
+  ctx->batch->AddWord(word, std::strlen(word), loc);
+  if (loc + 1 > ctx->words_end) ctx->words_end = loc + 1;
+  return kLmsOk;
+}
+
+int lms_EndDoc(LmsContext* ctx, uint32_t* count) {
+  if (count != nullptr) *count = 0;
+  if (!DocumentOpen(ctx)) return kLmsDocState;
+  if (!ctx->data_set) {
+    // Room was checked when the document began.
+    uint32_t at = Align4(ctx->record_used);
+    std::memset(ctx->record + ctx->record_used, 0, at + 4 - ctx->record_used);
+    ctx->record_used = at + 4;
+  }
+  uint32_t start = ctx->current_start;
+  DocList* b = ctx->batch.get();
+  if (ctx->pending_length > 0) {
+    StoreForms(ctx, ByteTables(CurrentCharTable()), ctx->pending, ctx->pending_length,
+               ctx->pending_8bit, ctx->pending_upper, ctx->words_end);
+    ctx->pending_length = 0;
+    if (count != nullptr) *count = 1;
+  }
+  for (const auto& w : DateWords(ctx->current_time)) b->AddWord(w, start);
+  uint32_t last = b->next_location;
+  if (last >= start + kBigDocument) {
+    b->AddWord(kBegBig16, start);
+    b->AddWord(kBigEnd16, last);
+  }
+  b->AddWord(kEndDoc, last);
+  b->AddDocument(start, last, DayNumber(ctx->current_time),
+                 std::string(ctx->record, ctx->record_used));
+  ctx->current_start = kNoDocument;
+  return kLmsOk;
+}
+
+int lms_Commit(LmsContext* ctx, int merge) {
+  (void)merge;
+  if (!ctx->open) return kLmsNotOpen;
+  if (!ctx->writable) return kLmsNotWritable;
+  if (ctx->batch) {
+    if (DocumentOpen(ctx)) return kLmsDocState;
+    Qe4BatchRef batch = ctx->batch->TakeBatch();
+    ctx->batch.reset();
+    qe4_add_batch(ctx->engine, std::move(batch));
+  }
+  uint32_t version;
+  if (qe4_commit(ctx->engine, &version) != 0) return kLmsCommitFailed;
+  if (qe4_reopen(ctx->engine) != 0) return kLmsReopenFailed;
+  return kLmsOk;
+}
+
+int lms_Compact(LmsContext* ctx, int tiers, int* progress) {
+  if (progress != nullptr) *progress = 0;
+  if (!ctx->open) return kLmsNotOpen;
+  if (!ctx->writable) return kLmsNotWritable;
+  bool any;
+  {
+    ReadSnapshot snap(ctx->engine);
+    Reader r(qe4_lookup(snap.get(), kEndDoc));
+    any = r->current != kNoLocation;
+    if (!r.Close()) any = true;  // a read error: let the step find it
+  }
+  if (!any) return kLmsOk;
+  if (qe4_set_mode(ctx->engine, -1) != 0) qe4_set_mode(ctx->engine, 0);
+  if (qe4_set_tierswanted(ctx->engine, -1) != tiers) qe4_set_tierswanted(ctx->engine, tiers);
+  if (!qe4_propagation_wanted(ctx->engine) && !qe4_propagation_running(ctx->engine)) return kLmsOk;
+  uint32_t version;
+  int step = qe4_propagate_step(ctx->engine, &version);
+  if (step < 0) {
+    if (progress != nullptr) *progress = step;
+    return kLmsPropagateFailed;
+  }
+  if (qe4_reopen(ctx->engine) != 0) return kLmsReopenFailed;
+  // The pass is over: files it left behind give their space back.
+  if (step == 0) qe4_empty_free_files(ctx->engine);
+  if (progress != nullptr) *progress = step;
+  return kLmsOk;
+}
+
+}  // namespace lumora::idx

@@ -1,0 +1,62 @@
+// Constructors of the index stream reader families (isr.h gives the rules
+// they keep). Readers passed in are owned by the reader made from them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "index/readers/isr.h"
+
+namespace lumora::idx {
+
+class LocMap;
+class SubReader;
+class XFile;
+
+// isrpf. Takes the stream, the sub-index reader (may be null) and a
+// reference on the map (may be null). With a sub-index it stands on the
+// first word not below `word`; without, on the first word of the file.
+Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocMap* map);
+// The readers OpenFileReader would give for each of `words` (in word order,
+// REQUIRES: sub not null) that the file holds, null for the others, from
+// one walk over the file instead of one search per word. Takes the stream,
+// the sub-index reader and the map reference as OpenFileReader does. With
+// `second`, it gets a second such reader for each word (null where out is).
+std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
+                                  const std::vector<std::string>& words, LocMap* map,
+                                  std::vector<Isr*>* second = nullptr);
+
+// isrp_or: one word over several readers; 0 readers give an empty reader,
+// 1 is returned itself.
+Isr* MakeUnion(const std::string& word, std::vector<Isr*> readers);
+// qe4_isr_merge: merges whole word streams.
+Isr* MakeWordMerge(std::vector<Isr*> readers);
+// isrp_sum: sums the one value per word of count streams.
+Isr* MakeCountSum(std::vector<Isr*> readers);
+// isrp_null families.
+Isr* MakeEmpty();
+Isr* MakeSingle(const std::string& word, uint32_t location);
+Isr* MakeAllLocations(const std::string& word);
+// isr_not: the locations 1, 2, 3 ... that the inner reader lacks.
+Isr* MakeComplement(Isr* inner);
+// isr_delete: inner in former numbering, shown compacted without the
+// locations of deleted documents. Takes a reference on the map.
+Isr* MakeDeletionFilter(Isr* inner, LocMap* map);
+
+// isrand: pos(a) <= pos(b) + d, pos being the current location, or for a
+// flagged term (second list only) the last location it has passed.
+struct Constraint {
+  int a = 0, b = 0;
+  bool flag_a = false, flag_b = false;
+  int kind = 0;  // 1: a is required
+  bool b_required = false;
+  int32_t d = 0;
+};
+class Conjunction;
+// Terms are numbered through `first` then `second`; `driver` is a term
+// number. Fault 0 on a bad index.
+Isr* MakeConjunction(int driver, std::vector<Isr*> first, std::vector<Isr*> second,
+                     std::vector<Constraint> constraints);
+
+}  // namespace lumora::idx

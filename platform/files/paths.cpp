@@ -1,0 +1,218 @@
+// Per-user places; see paths.h.
+//
+// The runtime folder holds sockets, locks and the hook records that decide
+// which libraries every program of this user's loads, so it is used only
+// when no other user can have put anything there: a folder (not a link) of
+// this user's with mode 0700, in a parent that no other user can replace it
+// in. $XDG_RUNTIME_DIR/lumora that fails this is passed over (with a line on
+// stderr) for <root>/run, which must pass the same check; when that fails
+// too, RuntimeDir throws CFileException, as for a folder that cannot be
+// made.
+#include "platform/files/paths.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/files/fd.h"
+#include "platform/mfc/CException.h"
+
+namespace lumora {
+
+namespace {
+
+std::string HomeDir() {
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  struct passwd pw;
+  struct passwd* result = nullptr;
+  char buf[4096];
+  if (getpwuid_r(getuid(), &pw, buf, sizeof(buf), &result) == 0 && result != nullptr)
+    return result->pw_dir;
+  return "/tmp";
+}
+
+std::string Ensure(const std::string& path) {
+  if (!MakeDirs(path)) {
+    const int err = errno;
+    throw CFileException(CFileException::ErrnoToCause(err), err, path);
+  }
+  return path;
+}
+
+// True when no other user can replace an entry of the folder `path`: a
+// folder of this user's or root's, writable by others only with the sticky
+// bit (then only an entry's owner may rename or remove it).
+bool KeepsEntries(const std::string& path, std::string* why) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *why = "its parent is not a folder";
+    return false;
+  }
+  if (st.st_uid != geteuid() && st.st_uid != 0) {
+    *why = "its parent is owned by user " + std::to_string(st.st_uid);
+    return false;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    *why = "its parent is writable by others without the sticky bit";
+    return false;
+  }
+  return true;
+}
+
+// Makes the folder `path` (mode 0700, parents as needed) and checks what
+// then stands there, through a descriptor opened without following a link:
+// a folder of this user's with mode 0700. One made just now is set to 0700
+// whatever the umask; one that stood already is taken only as it is.
+bool MakePrivateFolder(const std::string& path, std::string* why) {
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeDirs(path.substr(0, slash))) {
+    *why = "its parent cannot be made";
+    return false;
+  }
+  const bool made = mkdir(path.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) {
+    *why = strerror(errno);
+    return false;
+  }
+  UniqueFd fd = OpenFd(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *why = "a link or not a folder";
+    return false;
+  }
+  if (st.st_uid != geteuid()) {
+    *why = "owned by user " + std::to_string(st.st_uid);
+    return false;
+  }
+  if (made && (st.st_mode & 0777) != 0700 &&
+      (fchmod(fd.get(), 0700) != 0 || fstat(fd.get(), &st) != 0)) {
+    *why = strerror(errno);
+    return false;
+  }
+  if ((st.st_mode & 0777) != 0700) {
+    char mode[8];
+    snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    *why = std::string("mode ") + mode + ", not 0700";
+    return false;
+  }
+  return true;
+}
+
+// One line on stderr for each folder passed over, however often it is asked.
+void ReportPassedOver(const std::string& path, const std::string& why) {
+  static std::mutex mu;
+  static std::set<std::string>* reported = new std::set<std::string>;  // guarded by mu
+  std::lock_guard<std::mutex> l(mu);
+  if (reported->insert(path + "\n" + why).second) {
+    fprintf(stderr, "runtime folder %s not used: %s\n", path.c_str(), why.c_str());
+  }
+}
+
+}  // namespace
+
+bool MakeDirs(const std::string& path) {
+  if (path.empty()) return false;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    std::string part = path.substr(0, i);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string RootDir() {
+  const char* root = getenv("LUMORA_ROOT");
+  if (root != nullptr && root[0] != '\0') return Ensure(root);
+  return Ensure(DefaultRootDir());
+}
+
+std::string DefaultRootDir() { return HomeDir() + "/.local/share/lumora"; }
+
+std::string CanonicalRoot(const std::string& env_value) {
+  const std::string root = env_value.empty() ? DefaultRootDir() : env_value;
+  char* real = realpath(root.c_str(), nullptr);
+  const std::string canonical = real != nullptr ? real : root;
+  free(real);
+  return canonical;
+}
+
+std::string AdoptInstallRoot(char** argv) {
+  const char* set = getenv("LUMORA_ROOT");
+  if (set != nullptr && set[0] != '\0') return set;
+  char* program = realpath("/proc/self/exe", nullptr);
+  if (program == nullptr) return std::string();
+  std::string folder = program;
+  free(program);
+  folder.resize(folder.rfind('/'));
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos || folder.compare(slash + 1, std::string::npos, "app") != 0) {
+    return std::string();
+  }
+  const std::string root = slash == 0 ? "/" : folder.substr(0, slash);
+  // Only this user's store makes a root: a folder that merely is named
+  // "app" is not an installation.
+  struct stat st;
+  if (lstat((root + "/settings.db").c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != geteuid()) {
+    return std::string();
+  }
+  setenv("LUMORA_ROOT", root.c_str(), 1);
+  // The program starts again with the root in the environment it began
+  // with, as if its entry had given it: other programs read a process's
+  // root from there (ProcessTable::ProductRootOf). Should that fail, it
+  // goes on with the variable set.
+  if (argv != nullptr && argv[0] != nullptr) execv("/proc/self/exe", argv);
+  return root;
+}
+
+std::string RuntimeDir() {
+  std::string why;
+  const char* xdg = getenv("XDG_RUNTIME_DIR");
+  // A relative $XDG_RUNTIME_DIR is invalid and ignored, as its
+  // specification asks.
+  if (xdg != nullptr && xdg[0] == '/') {
+    const std::string path = std::string(xdg) + "/lumora";
+    if (MakeDirs(xdg) && KeepsEntries(xdg, &why) && MakePrivateFolder(path, &why)) return path;
+    if (why.empty()) why = "its parent cannot be made";
+    ReportPassedOver(path, why);
+  }
+  const std::string path = RootDir() + "/run";
+  if (!MakePrivateFolder(path, &why)) {
+    ReportPassedOver(path, why);
+    throw CFileException(CFileException::accessDenied, -1, path);
+  }
+  return path;
+}
+
+std::string InstallationRuntimePath(const std::string& stem) {
+  const std::string root = RootDir();
+  char* real = realpath(root.c_str(), nullptr);
+  const std::string key = real != nullptr ? real : root;
+  free(real);
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return RuntimeDir() + "/" + stem + "-" + hex;
+}
+
+std::string SettingsPath() { return RootDir() + "/settings.db"; }
+std::string DefaultDataDir() { return Ensure(RootDir() + "/data"); }
+std::string DefaultAppDir() { return Ensure(RootDir() + "/app"); }
+std::string DefaultIndexDir() { return Ensure(RootDir() + "/index"); }
+
+}  // namespace lumora

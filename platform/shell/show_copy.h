@@ -1,0 +1,35 @@
+// Private copies of things shown in the user's own programs: a message
+// handed to the mail program, an attachment opened with the program of its
+// type. Each showing gets a new private folder of its own under
+// ShowingsFolder() (folders 0700, files 0600), so that no showing can
+// touch another's file, and the opener is given the one absolute path,
+// which can never be read as an option.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/export.h"
+#include "platform/files/dir_walk.h"
+
+namespace lumora {
+
+// <runtime>/mail-view as an absolute path; "" when the working folder
+// cannot be read to make it one.
+PLATFORM_EXPORT std::string ShowingsFolder();
+
+// A new private folder under ShowingsFolder() for one showing; "" when it
+// cannot be made.
+PLATFORM_EXPORT std::string NewShowFolder();
+
+// A new file `name` (mode 0600) inside `folder`, a folder of
+// NewShowFolder() that holds no file of that name.
+PLATFORM_EXPORT std::optional<TempFile> NewFileIn(const std::string& folder,
+                                                  const std::string& name);
+
+// `bytes` written as `name` in a new showing folder and opened
+// (ShellOpen). True once the opener started.
+PLATFORM_EXPORT bool ShowCopy(std::string_view bytes, const std::string& name);
+
+}  // namespace lumora
