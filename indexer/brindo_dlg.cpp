@@ -178,6 +178,16 @@ bool ServerAnswers(uint16_t port) {
   return conn->ReadFull(head, 5) && std::string(head, 5) == "HTTP/";
 }
 
+// The converter program in the folder of the running program; its bare
+// name when that folder is unknown.
+std::string ConverterBesideProgram() {
+  std::string self = lumora::ModuleFileName(nullptr);
+  const size_t slash = self.rfind('/');
+  return slash == std::string::npos
+             ? std::string(indexer::ConverterClient::kProgramName)
+             : self.substr(0, slash + 1) + indexer::ConverterClient::kProgramName;
+}
+
 }  // namespace
 
 CBrindoDlg::CBrindoDlg(BrindoOptions options)
@@ -219,6 +229,24 @@ CBrindoDlg::~CBrindoDlg() {
 
 BOOL CBrindoDlg::OnInitDialog() {
   CContextHelpDialog::OnInitDialog();
+  PlaceWindow();
+  OpenRunWindow();
+  SetUpAgentsAndConverter();
+  ShowStartingState();
+  tray_.present = true;
+  UpdateTray();
+  OpenAnimation();
+  StartViewServer();
+  UseIndexFolder();
+  StartDispatcher();
+  // Hidden once the modal loop has shown it (see PlaceWindow).
+  PostMessage(hwnd(), kBrindoHide, kHideCheck, kHideCheck);
+  StartCrawlOrSchedule();
+  StartSearchServer();
+  return TRUE;
+}
+
+void CBrindoDlg::PlaceWindow() {
   SetWindowText(hwnd(), kAppName);
   MoveWindow(hwnd(), 0, 0, kDialogWidth, kDialogHeight, FALSE);
   for (const Place& p : kLayout) MoveWindow(GetDlgItem(p.id), p.x, p.y, p.width, p.height, FALSE);
@@ -228,12 +256,17 @@ BOOL CBrindoDlg::OnInitDialog() {
   GetWindowRect(hwnd(), &placement_);
   MoveWindow(hwnd(), kOutOfSight, kOutOfSight, 1, 1, FALSE);
   AddAboutToSystemMenu();
+}
+
+void CBrindoDlg::OpenRunWindow() {
   lumora::PublishWindow(hwnd());
   if (options_.on_window) options_.on_window(hwnd());
   run_window_ = lumora::CreateWindowWithHandler(
       "BrindoRuns", "", 0, 0, 0,
       [this](HWND, UINT m, WPARAM w, LPARAM l) { return RunWindowProc(m, w, l); });
+}
 
+void CBrindoDlg::SetUpAgentsAndConverter() {
   // Agents, then the converter channel; the runs find both through CIndex.
   CIndex::SetCallbackWindow(run_window_);
   CIndex::SetIndexLog(Logs().index);
@@ -244,18 +277,14 @@ BOOL CBrindoDlg::OnInitDialog() {
   }
   indexer::ConverterClient::Options converter;
   converter.program = options_.converter_program;
-  if (converter.program.empty()) {
-    std::string self = lumora::ModuleFileName(nullptr);
-    const size_t slash = self.rfind('/');
-    converter.program = slash == std::string::npos
-                            ? std::string(indexer::ConverterClient::kProgramName)
-                            : self.substr(0, slash + 1) + indexer::ConverterClient::kProgramName;
-  }
+  if (converter.program.empty()) converter.program = ConverterBesideProgram();
   converter.log = Logs().index;
   converter_ = std::make_unique<indexer::ConverterClient>(converter);
   if (!converter_->SetUp()) DialogLog("Could not set up the converter channel");
   CIndex::SetConverter(converter_.get());
+}
 
+void CBrindoDlg::ShowStartingState() {
   SetDlgItemText(kIdcAdvanced, IndexerString(kStrAdvanced));
 
   const indexer::OleDate now = indexer::OleDate::Now();
@@ -270,72 +299,76 @@ BOOL CBrindoDlg::OnInitDialog() {
   for (UINT id : {kIdcStartDate, kIdcNewWords, kIdcItems, kIdcChecked, kIdcCurrent}) {
     SetDlgItemText(id, "");
   }
+}
 
-  tray_.present = true;
-  UpdateTray();
+void CBrindoDlg::OpenAnimation() {
+  CString app_path;
+  GetRegValue(kProductRoot, "AppPath", app_path);
+  const std::string folder = app_path.IsEmpty() ? lumora::DefaultAppDir() : app_path.str();
+  Animate_Open(GetDlgItem(kIdcAnimation), (folder + "/" + kAnimationFile).c_str());
+}
 
-  {
-    CString app_path;
-    GetRegValue(kProductRoot, "AppPath", app_path);
-    const std::string folder = app_path.IsEmpty() ? lumora::DefaultAppDir() : app_path.str();
-    Animate_Open(GetDlgItem(kIdcAnimation), (folder + "/" + kAnimationFile).c_str());
+void CBrindoDlg::StartViewServer() {
+  if (!options_.start_view || options_.crawl_only) return;
+  uint32_t first_port = lumora::view::kDefaultViewPort;
+  GetRegValue(indexer::IndexerKey().c_str(), kSettingsPortValue, &first_port);
+  lumora::view::ViewOptions view;
+  view.first_port = static_cast<uint16_t>(first_port <= 65535 ? first_port : 0);
+  view_ = std::make_unique<lumora::view::ViewServer>(view);
+  std::string error;
+  if (view_->Start(&error)) {
+    if (options_.on_view) options_.on_view(view_->port());
+  } else {
+    DialogLog(error.c_str());
+    view_.reset();
   }
+}
 
-  if (options_.start_view && !options_.crawl_only) {
-    uint32_t first_port = lumora::view::kDefaultViewPort;
-    GetRegValue(indexer::IndexerKey().c_str(), kSettingsPortValue, &first_port);
-    lumora::view::ViewOptions view;
-    view.first_port = static_cast<uint16_t>(first_port <= 65535 ? first_port : 0);
-    view_ = std::make_unique<lumora::view::ViewServer>(view);
-    std::string error;
-    if (view_->Start(&error)) {
-      if (options_.on_view) options_.on_view(view_->port());
-    } else {
-      DialogLog(error.c_str());
-      view_.reset();
-    }
-  }
-
+void CBrindoDlg::UseIndexFolder() {
   index_folder_ = indexer::GetIndexDirectory();
   if (index_folder_.empty()) index_folder_ = lumora::DefaultIndexDir();
   IdxSetDefaultDirectory(index_folder_.c_str());
+}
 
-  if (options_.start_dispatcher && !options_.crawl_only) {
-    dispatcher_ = std::make_unique<AUseDispatcher>();
-    AUseDispatcher::SetServerHost(true);
-    const unsigned rc = dispatcher_->Start();
-    if (rc != 0) {
-      const std::string text = std::string(kDispatcherFailed) + std::to_string(rc);
-      MessageBox(hwnd(), text.c_str(), IndexerString(kStrAppName), MB_OK | MB_ICONEXCLAMATION);
-    } else if (options_.on_serving) {
-      const uint16_t port = dispatcher_->GetPort();
-      auto on_serving = options_.on_serving;
-      serving_probe_ = std::thread([port, on_serving] {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-          if (ServerAnswers(port)) {
-            on_serving(port);
-            return;
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+void CBrindoDlg::StartDispatcher() {
+  if (!options_.start_dispatcher || options_.crawl_only) return;
+  dispatcher_ = std::make_unique<AUseDispatcher>();
+  AUseDispatcher::SetServerHost(true);
+  const unsigned rc = dispatcher_->Start();
+  if (rc != 0) {
+    const std::string text = std::string(kDispatcherFailed) + std::to_string(rc);
+    MessageBox(hwnd(), text.c_str(), IndexerString(kStrAppName), MB_OK | MB_ICONEXCLAMATION);
+  } else if (options_.on_serving) {
+    const uint16_t port = dispatcher_->GetPort();
+    auto on_serving = options_.on_serving;
+    serving_probe_ = std::thread([port, on_serving] {
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        if (ServerAnswers(port)) {
+          on_serving(port);
+          return;
         }
-      });
-    }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
   }
+}
 
-  PostMessage(hwnd(), kBrindoHide, kHideCheck, kHideCheck);
-
+void CBrindoDlg::StartCrawlOrSchedule() {
   if (options_.crawl_only) {
     CPassiveIndex::SetTimesliceForTest(0);  // full speed
     StartCrawl(false);
-  } else {
-    const std::string& cmd = options_.command_line;
-    if ((cmd == "-setup" || IsSilentSwitch(cmd)) && AskBeforeIndex()) StartCrawl(false);
-    SetTimer(hwnd(), kScheduleTimer, kScheduleMs, nullptr);
+    return;
   }
-  if (options_.start_search_server && !options_.crawl_only) {
-    search_server_ = std::thread([] { StartRPCServer(0); });
-  }
-  return TRUE;
+  // Setup or a silent start indexes at once when the user agrees; the
+  // schedule's timer runs either way.
+  const std::string& cmd = options_.command_line;
+  if ((cmd == "-setup" || IsSilentSwitch(cmd)) && AskBeforeIndex()) StartCrawl(false);
+  SetTimer(hwnd(), kScheduleTimer, kScheduleMs, nullptr);
+}
+
+void CBrindoDlg::StartSearchServer() {
+  if (!options_.start_search_server || options_.crawl_only) return;
+  search_server_ = std::thread([] { StartRPCServer(0); });
 }
 
 LRESULT CBrindoDlg::RunWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -203,6 +203,27 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   // Messages of the private run window.
   LRESULT RunWindowProc(UINT message, WPARAM wparam, LPARAM lparam);
 
+  // The steps of OnInitDialog, in its order.
+  // Title, layout and system menu; the dialog then waits out of sight.
+  void PlaceWindow();
+  // Publishes the dialog and makes the window the runs post to.
+  void OpenRunWindow();
+  void SetUpAgentsAndConverter();
+  // Statistics, schedule and notification as loaded; run fields empty.
+  void ShowStartingState();
+  void OpenAnimation();
+  // The settings pages' server, unless only crawling.
+  void StartViewServer();
+  // The index folder the settings name, else the default one.
+  void UseIndexFolder();
+  // The search pages' server, unless only crawling.
+  void StartDispatcher();
+  // crawl_only: the crawl at full speed; else the first index the command
+  // line asks for and the schedule's timer.
+  void StartCrawlOrSchedule();
+  // The search RPC server, unless only crawling.
+  void StartSearchServer();
+
   void OnTimer(UINT id);
   void OnPassiveIndex(bool rebuild);
   void StartCrawl(bool rebuild);

@@ -215,6 +215,8 @@ std::string HtmlToText(std::string_view html) {
   Tagsieve sieve;
   sieve.Load(text(page.data(), page.data() + page.size() - 1, 0), nullptr, 0);
   char* plain = nullptr;
+  // The sieve fails only when it cannot get the text's buffer: any page
+  // converts.
   if (sieve.bConvertHtmlToPlainText(&plain) == 0) throw std::bad_alloc();
   std::unique_ptr<char, void (*)(char*)> owner(plain, [](char* p) { ::operator delete(p); });
   // The parser writes at most one byte per page byte into a zeroed buffer.

@@ -186,7 +186,7 @@ void CQuillApp::DoOpen() {
   }
   status = TAOpenText(document_, &text_);
   if (status != 0) {
-    QUILL_LOG("TAOpenText failed!");
+    QUILL_LOG("TAOpenText failed: 0x%x", status);
     text_ = 0;
     CloseDocument();
     PutWord(b, kWord2Offset, static_cast<uint32_t>(status));

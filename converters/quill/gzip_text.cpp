@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <string>
+
+#include "converters/quill/extract_error.h"
 
 namespace quill {
 
@@ -23,7 +26,11 @@ constexpr size_t kOutChunk = 64 * 1024;
 class Inflater {
  public:
   Inflater() {
-    if (inflateInit2(&z_, kGzipWindowBits) != Z_OK) throw std::bad_alloc();
+    const int rc = inflateInit2(&z_, kGzipWindowBits);
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    // A zlib of another version than built against, or one refusing the
+    // window: no gzip file can be read, whatever it holds.
+    if (rc != Z_OK) throw ExtractError(rc, std::string("zlib cannot inflate: ") + zError(rc));
   }
   ~Inflater() { inflateEnd(&z_); }
   Inflater(const Inflater&) = delete;

@@ -21,7 +21,8 @@ bool IsGzip(std::string_view bytes);
 
 // Inflates `gz` into `*out`, keeping at most `cap` bytes (the rest is not
 // inflated). False when a member is corrupt, cut short or fails its check;
-// *out then holds nothing.
+// *out then holds nothing. Throws std::bad_alloc when memory runs out and
+// ExtractError when zlib cannot start inflating at all.
 bool Gunzip(std::string_view gz, size_t cap, std::string* out);
 
 }  // namespace quill

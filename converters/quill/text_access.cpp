@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/redirected_io.h"
+#include "converters/quill/extract_error.h"
 #include "converters/quill/text_extract.h"
 
 namespace quill {
@@ -170,6 +171,8 @@ int32_t TAOpenText(DAHDOC document, TAHTEXT* text) {
     return 0;
   } catch (const std::bad_alloc&) {
     return kDaErrMemory;
+  } catch (const ExtractError&) {
+    return kDaErrExtract;
   }
 }
 

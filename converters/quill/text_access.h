@@ -16,7 +16,9 @@
 //                            kFallbackNoText makes a document that is not
 //                            recognised give an empty text; without it such
 //                            a document fails in TAOpenText
-//   TAOpenText               extracts the text
+//   TAOpenText               extracts the text; kDaErrMemory when memory
+//                            runs out, kDaErrExtract when a library the
+//                            reading needs fails (ExtractError)
 //   TAReadFirst/TAReadNext   copy the next block; 0 more follows,
 //                            kTaLastBlock the block ends the text (it may
 //                            be empty), anything else a failure
@@ -47,6 +49,9 @@ inline constexpr int32_t kDaErrRead = 0x103;
 inline constexpr int32_t kDaErrBadOption = 0x104;
 inline constexpr int32_t kDaErrUnknownFormat = 0x105;
 inline constexpr int32_t kDaErrMemory = 0x106;
+// The document could not be read for a reason of the converter's own (a
+// library it reads through failed), not of the document.
+inline constexpr int32_t kDaErrExtract = 0x107;
 
 int32_t DAInit();
 int32_t DADeInit();

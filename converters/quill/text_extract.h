@@ -45,6 +45,8 @@ struct Extraction {
   std::string text;  // Windows-1252; empty for kUnknown
 };
 
+// Throws std::bad_alloc when memory runs out and ExtractError when a
+// library the reading needs fails; a corrupt document is kUnknown.
 Extraction ExtractText(std::string_view bytes);
 
 // HTML's plain text: script and style contents dropped, tags through the

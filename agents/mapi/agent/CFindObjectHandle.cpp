@@ -402,10 +402,7 @@ HRESULT CFindObjectHandle::GetMessageStream(const ObjectIdentity& identity, IStr
     if (raw != nullptr) raw->Release();
     return hr;
   }
-  if (raw == nullptr) {
-    *text = CMyStream::Create("");
-    return S_OK;
-  }
+  if (raw == nullptr) return CMyStream::Create(std::string(), text);
   const HRESULT seek = raw->Seek(0, STREAM_SEEK_SET, nullptr);
   if (seek != E_NOTIMPL) {
     *text = raw;
@@ -417,8 +414,7 @@ HRESULT CFindObjectHandle::GetMessageStream(const ObjectIdentity& identity, IStr
   ULONG read = 0;
   while (SUCCEEDED(raw->Read(piece, sizeof piece, &read)) && read > 0) bytes.append(piece, read);
   raw->Release();
-  *text = CMyStream::Create(std::move(bytes));
-  return S_OK;
+  return CMyStream::Create(std::move(bytes), text);
 }
 
 HRESULT CFindObjectHandle::GetMessageDate(const ObjectIdentity& identity, uint32_t* time) {

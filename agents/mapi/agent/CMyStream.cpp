@@ -2,7 +2,8 @@
 #include "agents/mapi/agent/CMyStream.h"
 
 #include <new>
-#include <stdexcept>
+
+#include "agents/mapi/agent/MapiError.h"
 
 namespace mapi_agent {
 
@@ -33,7 +34,7 @@ HRESULT CMyStream::Create(ILockBytes* bytes, IStream** out) {
 
 IStream* CMyStream::Create(std::string bytes) {
   IStream* out = nullptr;
-  if (FAILED(Create(std::move(bytes), &out))) throw std::bad_alloc();
+  ThrowIfFailed(Create(std::move(bytes), &out), "cannot make a stream over memory");
   return out;
 }
 

@@ -27,8 +27,8 @@ class CMyStream final : public IStream {
   static HRESULT Create(std::string bytes, IStream** out);
   // A stream over `bytes` (a reference is taken).
   static HRESULT Create(ILockBytes* bytes, IStream** out);
-  // A stream over `bytes`; memory is all it needs, so only running out of
-  // it (thrown) stops it.
+  // A stream over `bytes`. Throws std::bad_alloc when memory runs out and
+  // MapiError for any other failure of making it.
   static IStream* Create(std::string bytes);
 
   HRESULT QueryInterface(const IID* iid, void** out) override;

@@ -25,6 +25,7 @@
 #include "agents/mapi/agent/CMyStream.h"
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/agent/CPropPage.h"
+#include "agents/mapi/agent/MapiError.h"
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/agent/mapi_strings.h"
 #include "agents/mapi/agent/object_icon.h"
@@ -354,6 +355,11 @@ int32_t openObjectImpl(void** object, OBJECT_HANDLE* handle, uint32_t* doc_time)
   } catch (const std::bad_alloc&) {
     StateRelease(*state);
     return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const MapiError& e) {
+    // Skipped as an unreadable message is.
+    MA_LOG("openObject: %s: 0x%x", e.what(), static_cast<unsigned>(e.hr()));
+    StateRelease(*state);
+    return ERROR_FILE_NOT_FOUND;
   }
 }
 
