@@ -264,19 +264,23 @@ HRESULT CMyMessageSite::SubmitMessage(ULONG flags) {
   }
   submit_pending_ = 1;
   const HRESULT submitted = message_->SubmitMessage(0);
-  if (submitted == MAPI_E_NO_RECIPIENTS) {
-    // Nothing was submitted: the message stays the form's, so that a Send
-    // once the person has named a recipient sends it.
-    submit_pending_ = 0;
-    if (persist_message_ != nullptr) persist_message_->SaveCompleted(message_);
-    return submitted;
+  // Without a recipient nothing was submitted, so nothing is flushed. A
+  // message already waiting in the outbox goes with the flush as a new
+  // submission would.
+  const bool queued = SUCCEEDED(submitted) || submitted == MAPI_E_SUBMITTED;
+  const HRESULT flushed = submitted == MAPI_E_NO_RECIPIENTS ? S_OK : FlushOutbound();
+  // Pending while it waits in the outbox, so that the form's GetLastError
+  // of the failure takes it back to Drafts.
+  submit_pending_ = queued && FAILED(flushed) ? 1 : 0;
+  const HRESULT result = queued ? flushed : submitted;
+  if (SUCCEEDED(result)) {
+    Drop(message_);
+    return result;
   }
-  Drop(message_);
-  const HRESULT flushed = FlushOutbound();
-  // Kept pending while it has not gone, so that the form's GetLastError
-  // of the failure can abort it.
-  submit_pending_ = FAILED(flushed) || FAILED(submitted) ? 1 : 0;
-  return flushed;
+  // Not gone: the message stays the form's, for a Send once the person has
+  // named a recipient or the transport takes it.
+  if (persist_message_ != nullptr) persist_message_->SaveCompleted(message_);
+  return result;
 }
 
 HRESULT CMyMessageSite::FlushOutbound() {

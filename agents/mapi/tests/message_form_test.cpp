@@ -2,7 +2,8 @@
 // form manager's classes, the form's window with the message's fields,
 // Reply's and Forward's composed forms, Send through the spooler to a
 // recording `sendmail` (and its failure text without one, the message kept
-// in Drafts; a Send without a recipient keeps the reply in its form), the
+// in Drafts and in its form for a later Send; a Send without a recipient
+// keeps the reply in its form), the
 // reply's thread headers, and, with no person watching, the message handed
 // to the mail program at once; the host's live objects end at 0 each time.
 #include <gtest/gtest.h>
@@ -317,6 +318,59 @@ TEST_F(MessageFormTest, AReplySentOnceItNamesARecipientGoesOutInItsThread) {
   EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 0u);
   EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
   EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+}
+
+// A Send the transport fails keeps the reply in its form and in Drafts, a
+// missing transport and a refusing one alike; the Send once the transport
+// takes it sends the reply as last edited, once, and it leaves Drafts for
+// Sent.
+TEST_F(MessageFormTest, AReplyWhoseSendFailedGoesOutWithALaterSend) {
+  setenv("EMAIL", "me@example.org", 1);
+  const auto [shown, reply] = Composed(MessageFormDialog::kReply, "Re: Lunch");
+  ASSERT_NE(reply, 0u);
+  for (const char* transport : {"", "#!/bin/sh\nexit 75\n"}) {
+    SCOPED_TRACE(transport);
+    fs::remove(root_ + "/bin/sendmail");
+    if (transport[0] != '\0') {
+      std::ofstream(root_ + "/bin/sendmail") << transport;
+      fs::permissions(root_ + "/bin/sendmail", fs::perms::owner_all);
+    }
+    SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+    EXPECT_EQ(ItemText(reply, MessageFormDialog::kStatus),
+              "Lumora is currently unable to send messages via Exchange mail. (Error code "
+              "0x80010105)");
+    EXPECT_TRUE(IsWindowVisible(reply));
+    EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 1u);
+    EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
+    EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 0u);
+  }
+
+  InstallSendmail();
+  SetWindowText(GetDlgItem(reply, MessageFormDialog::kText), "Noon it is.");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_FALSE(IsWindowVisible(reply));
+  EXPECT_EQ(ReadFile(root_ + "/sendmail.args"), "-t\n-oi\n");
+  const std::string input = "\n" + ReadFile(root_ + "/sendmail.input");
+  const std::string head = input.substr(0, input.find("\n\n"));
+  EXPECT_NE(head.find("\nTo: a@x\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nSubject: Re: Lunch\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nIn-Reply-To: <lunch.1@x>\n"), std::string::npos) << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\nFrom: ([^\n]* <)?me@example\\.org>?\n")))
+      << head;
+  const std::regex message_id("\nMessage-ID: <[0-9a-f.]+@example\\.org>\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(input.begin(), input.end(), message_id),
+                          std::sregex_iterator()),
+            1)
+      << input;
+  EXPECT_NE(input.find("\n\nNoon it is.\n"), std::string::npos) << input;
+  EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 0u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
+  ASSERT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+  EXPECT_EQ(ReadFile(fs::directory_iterator(maildir_ + "/.Sent/cur")->path().string()),
+            input.substr(1));
 
   SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
   mapi::ReleaseClosedForms();
