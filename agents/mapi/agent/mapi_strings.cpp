@@ -1,6 +1,8 @@
 // The MAPI agent's built-in texts; see mapi_strings.h.
 #include "agents/mapi/agent/mapi_strings.h"
 
+#include "platform/controls/string_ids.h"
+
 namespace mapi_agent {
 
 namespace {
@@ -32,6 +34,7 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrRunnableSaved,
      "The attachment is a program, script or launcher and was not opened. It was saved as %s"},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 
