@@ -7,6 +7,7 @@
 
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/agent/agent_log.h"
+#include "agents/mapi/mapi_strings.h"
 #include "platform/controls/message_box.h"
 
 namespace mapi_agent {
@@ -16,10 +17,9 @@ namespace {
 std::atomic<int> live_sites{0};
 
 constexpr char kComponent[] = "Lumora Search Local Desk Private Extension";
-constexpr char kSendText[] =
-    "Lumora is currently unable to send messages via Exchange mail. (Error code 0x%x)";
-constexpr char kReplyText[] = "Lumora is unable to forward and reply with this version of Exchange";
-constexpr char kOtherText[] = "An unspecified error occurred. (Error code: 0x%x)";
+constexpr mapi::MapiText kSendText{mapi::kStrSiteCannotSend};
+constexpr mapi::MapiText kReplyText{mapi::kStrSiteCannotReply};
+constexpr mapi::MapiText kOtherText{mapi::kStrSiteOtherError};
 
 template <typename T>
 void Hold(T* object) {

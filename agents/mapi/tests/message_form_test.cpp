@@ -4,8 +4,9 @@
 // recording `sendmail` (and its failure text without one, the message kept
 // in Drafts and in its form for a later Send; a Send without a recipient
 // keeps the reply in its form), the
-// reply's thread headers, and, with no person watching, the message handed
-// to the mail program at once; the host's live objects end at 0 each time.
+// reply's thread headers, the texts of both forms from the agent's string
+// table, and, with no person watching, the message handed to the mail
+// program at once; the host's live objects end at 0 each time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +21,11 @@
 #include "agents/mapi/agent/CMyMessageSite.h"
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/entry_id.h"
+#include "agents/mapi/mapi_strings.h"
 #include "agents/mapi/message_form.h"
 #include "agents/mapi/profiles.h"
+#include "common/reg_helpers.h"
+#include "common/tests/language_fixture.h"
 #include "platform/files/dir_walk.h"
 #include "platform/shell/registry.h"
 #include "platform/testing/test_root.h"
@@ -122,8 +126,8 @@ class MessageFormTest : public ::testing::Test {
 
   // Loads the message's form as the agent does and opens it; the host's
   // own references go at once, as the agent's do.
-  HRESULT Open(const char* message_class) {
-    const std::string id = mapi::EncodeEntryId({uid_, mapi::kEntryMessage, "", "1.m"});
+  HRESULT Open(const char* message_class, const char* unique = "1.m") {
+    const std::string id = mapi::EncodeEntryId({uid_, mapi::kEntryMessage, "", unique});
     MapiRef<IUnknown> object;
     ULONG type = 0;
     HRESULT hr =
@@ -374,6 +378,56 @@ TEST_F(MessageFormTest, AReplyWhoseSendFailedGoesOutWithALaterSend) {
 
   SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
   mapi::ReleaseClosedForms();
+}
+
+// With the language library that marks every string, both forms show only
+// marked words outside their fields: labels, buttons, a failed Send's
+// status, an unnamed attachment, a message without a subject.
+TEST_F(MessageFormTest, EveryTextOfTheFormsComesFromTheAgentsStringTable) {
+  std::ofstream(maildir_ + "/cur/2.m:2,S", std::ios::binary)
+      << "From: Ann <a@x>\nTo: Bob <b@x>\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+         "Notes.\n--b\nContent-Type: application/octet-stream\n\nxyz\n--b--\n";
+  SetRegValue(kProductRoot, "AppPath", CString((root_ + "/app").c_str()));
+  tiv_cmn::testing::InstallMarkedLanguage("TIV_MAPI");
+  tiv_cmn::LoadModuleLanguage(mapi::MapiStrings(), "TIV_MAPI", tiv_cmn::testing::kMarkedLanguage);
+  ASSERT_TRUE(mapi::MapiStrings().attached());
+  const std::string marked_title = "\xAB" + std::to_string(mapi::kStrFormNoSubject) + "\xBB";
+
+  lumora::SetPersonWatching(true);
+  std::vector<std::string> unmarked;
+  ASSERT_EQ(Open("IPM.Note", "2.m"), S_OK);
+  const HWND untitled = FindWindow(nullptr, marked_title.c_str());
+  ASSERT_NE(untitled, 0u);
+  const std::string attachment = "\xAB" + std::to_string(mapi::kStrFormUnnamedAttachment) + "\xBB";
+  const auto attachments =
+      lumora::DescribeWindow(GetDlgItem(untitled, MessageFormDialog::kAttachments));
+  ASSERT_TRUE(attachments);
+  EXPECT_EQ(attachments->items, std::vector<std::string>{attachment});
+  tiv_cmn::testing::SweepUnmarked(untitled, &unmarked);
+  SendMessage(untitled, WM_COMMAND, IDCANCEL, 0);
+
+  ASSERT_EQ(Open("IPM.Note"), S_OK);
+  const HWND shown = FindWindow(nullptr, "Lunch");
+  ASSERT_NE(shown, 0u);
+  // The titles hold the subject, data; "Re:" stays as mail programs know it.
+  for (HWND control : lumora::ListWindows(shown)) {
+    tiv_cmn::testing::SweepUnmarked(control, &unmarked);
+  }
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kReply, 0);
+  const HWND reply = FindWindow(nullptr, "Re: Lunch");
+  ASSERT_NE(reply, 0u);
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);  // no transport
+  EXPECT_EQ(ItemText(reply, MessageFormDialog::kStatus),
+            "\xAB" + std::to_string(mapi::kStrSiteCannotSend) + "\xBB");
+  for (HWND control : lumora::ListWindows(reply)) {
+    tiv_cmn::testing::SweepUnmarked(control, &unmarked);
+  }
+  SendMessage(reply, WM_COMMAND, IDCANCEL, 0);
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+  mapi::MapiStrings().Detach();
+  for (const std::string& text : unmarked) ADD_FAILURE() << "not from the string table: " << text;
 }
 
 }  // namespace
