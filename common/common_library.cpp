@@ -8,6 +8,7 @@
 
 #include "common/language_library.h"
 #include "common/reg_helpers.h"
+#include "platform/controls/string_ids.h"
 #include "platform/files/paths.h"
 #include "platform/win_types.h"
 
@@ -113,10 +114,10 @@ int CommonGetDebug() { return CommonLibrary::Get().debug(); }
 
 int GetSystemErrorString(int code, CString* text) {
   struct Entry {
-    int code;
+    int id;  // the system error code
     const char* text;
   };
-  static const Entry kTexts[] = {
+  static constexpr Entry kTexts[] = {
       {ERROR_SUCCESS, "The operation completed successfully."},
       {ERROR_FILE_NOT_FOUND, "The file or key was not found."},
       {ERROR_ACCESS_DENIED, "Access is denied."},
@@ -131,8 +132,9 @@ int GetSystemErrorString(int code, CString* text) {
       {ERROR_MORE_DATA, "More data is available."},
       {ERROR_NO_MORE_ITEMS, "No more data is available."},
   };
+  static_assert(lumora::RepeatedId(kTexts) == lumora::kNoRepeatedId, "two texts share an id");
   for (const Entry& e : kTexts) {
-    if (e.code == code) {
+    if (e.id == code) {
       *text = CString(e.text) + "\r\n";
       return 0;
     }

@@ -6,6 +6,7 @@
 #include "common/TIVLog.h"
 #include "common/language_library.h"
 #include "platform/controls/message_box.h"
+#include "platform/controls/string_ids.h"
 
 namespace tiv_cmn {
 
@@ -33,6 +34,7 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrConverterOk, "&OK"},
     {kStrHelp, "Help"},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 constexpr UINT kBoxType = MB_OK | MB_TOPMOST | MB_SETFOREGROUND;
 

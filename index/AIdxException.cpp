@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/controls/string_ids.h"
+
 namespace {
 
 // Faults are thrown by pointer to instances of the throwing thread, so that
@@ -73,6 +75,7 @@ constexpr IdxText kStrings[] = {
      "%1!s! can not continue because the existing \nindex has been corrupted.  If this problem "
      "persists delete the contents \nof the index folder \n%2!s!."},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 constexpr uint32_t kSharingViolation = 32;
 
 // Replaces %1!s!, %2!s!, %3!s! as FormatMessage would.

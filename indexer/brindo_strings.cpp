@@ -3,6 +3,7 @@
 
 #include "common/common_library.h"
 #include "common/language_library.h"
+#include "platform/controls/string_ids.h"
 
 namespace brindo {
 
@@ -159,6 +160,7 @@ constexpr lumora::StringResource kStrings[] = {
      "We welcome your comments: write to the feedback address of your product documentation."},
     {kStrFatalFormat, "%1!s!\n\nClick on OK to exit %2!s!."},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 

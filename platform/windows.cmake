@@ -45,6 +45,7 @@ list(APPEND PLATFORM_TESTS
   tests/animation_test.cpp
   tests/help_test.cpp
   tests/controls_test.cpp
+  tests/string_ids_test.cpp
   tests/hook_test.cpp
   tests/tooltip_test.cpp
   tests/window_look_test.cpp)

@@ -5,6 +5,7 @@
 
 #include "agents/baragent/AZBConfig.h"
 #include "agents/baragent/AZBIf.h"
+#include "platform/controls/string_ids.h"
 
 namespace zba {
 
@@ -20,6 +21,7 @@ constexpr lumora::StringResource kStrings[] = {
      "Lumora Trovix had problems setting up Vizudeva Zedu.  Please restart Lumora Trovix if you "
      "require that functionality, or report the problem to Lumora support if it persists."},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The file agent's built-in texts; see file_strings.h.
 #include "agents/file/file_strings.h"
 
+#include "platform/controls/string_ids.h"
+
 namespace file_agent {
 
 namespace {
@@ -47,6 +49,7 @@ constexpr lumora::StringResource kStrings[] = {
      "Se&lect the file types to index by clicking the adjacent check box."},
     {kStrNewTypeTitle, "Add New File Type to Index"},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 

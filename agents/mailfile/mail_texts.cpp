@@ -1,6 +1,8 @@
 // The mail-file agent's string table and per-program texts.
 #include "agents/mailfile/mail_texts.h"
 
+#include "platform/controls/string_ids.h"
+
 namespace mailfile {
 
 namespace {
@@ -82,6 +84,7 @@ constexpr lumora::StringResource kStrings[] = {
     {kViewEmailString + 6, "&Location"},
     {kViewEmailString + 7, "&Done"},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 // In MailProgram order. The Netscape kind also serves today's successor of
 // its mail program, whose program file is "thunderbird".

@@ -106,10 +106,17 @@ void DraftMessage::Set(Prop prop) {
   props_.push_back(std::move(prop));
 }
 
+bool DraftMessage::Submitted() {
+  // The store, not this object, knows where the message lies: an abort
+  // goes through the store.
+  if (submitted_ && store_->backend->LoadMessage(drafts_, unique_) != nullptr) submitted_ = false;
+  return submitted_;
+}
+
 HRESULT DraftMessage::SetProps(ULONG count, const SPropValue* props, SPropProblemArray** problems) {
   if (problems != nullptr) *problems = nullptr;
   if (count > 0 && props == nullptr) return MAPI_E_INVALID_PARAMETER;
-  if (submitted_) return MAPI_E_SUBMITTED;
+  if (Submitted()) return MAPI_E_SUBMITTED;
   for (ULONG i = 0; i < count; ++i) {
     const SPropValue& v = props[i];
     if (IsIdentity(v.ulPropTag)) continue;
@@ -136,7 +143,7 @@ HRESULT DraftMessage::SetProps(ULONG count, const SPropValue* props, SPropProble
 }
 
 HRESULT DraftMessage::SaveChanges(ULONG flags) {
-  if (submitted_) return MAPI_E_SUBMITTED;
+  if (Submitted()) return MAPI_E_SUBMITTED;
   if (drafts_.empty()) {
     std::optional<std::string> drafts = store_->backend->SpecialFolder("Drafts");
     if (!drafts) return MAPI_E_NO_SUPPORT;
@@ -152,7 +159,7 @@ HRESULT DraftMessage::SaveChanges(ULONG flags) {
 }
 
 HRESULT DraftMessage::SubmitMessage(ULONG flags) {
-  if (submitted_) return MAPI_E_SUBMITTED;
+  if (Submitted()) return MAPI_E_SUBMITTED;
   const Prop* to = FindProp(props_, PR_DISPLAY_TO);
   const Prop* cc = FindProp(props_, PR_DISPLAY_CC);
   if ((to == nullptr || to->bytes.empty()) && (cc == nullptr || cc->bytes.empty())) {

@@ -4,6 +4,9 @@
 // (rfc822_writer.h), into the store's "Drafts" under one unique name that
 // later saves replace. SubmitMessage saves it when it never was and moves
 // it to the store's "Outbox", where the spooler (spooler.h) finds it.
+// Submitted, it takes no changes and no second submission while it is out
+// of Drafts; once an abort (IMsgStore::AbortSubmit) has put it back there,
+// it is a draft again, to be changed, saved and submitted anew.
 //
 // Used on the thread of the form that composes it.
 #pragma once
@@ -30,12 +33,15 @@ class DraftMessage final : public PropObject<IMessage> {
  private:
   const PropList& Props() const override { return props_; }
   void Set(Prop prop);
+  // Whether the message is submitted: it was, and no abort has put it back
+  // in Drafts since.
+  bool Submitted();
 
   const std::shared_ptr<const StoreConfig> store_;
   PropList props_;
   std::string drafts_;  // the Drafts folder's directory once saved
   std::string unique_;  // "" until first saved
-  bool submitted_ = false;
+  bool submitted_ = false;  // SubmitMessage moved it; see Submitted()
 };
 
 }  // namespace mapi

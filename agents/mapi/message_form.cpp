@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agents/mapi/mail_program.h"
+#include "agents/mapi/mapi_strings.h"
 #include "platform/windows/message.h"
 #include "platform/windows/person.h"
 #include "platform/windows/window.h"
@@ -93,7 +94,7 @@ FormFields ReadFields(IMessage* message) {
         if (row.cValues == 1 && row.lpProps[0].ulPropTag == PR_ATTACH_LONG_FILENAME) {
           f.attachments.emplace_back(row.lpProps[0].Value.lpszA);
         } else {
-          f.attachments.emplace_back("(attachment)");
+          f.attachments.emplace_back(MapiString(kStrFormUnnamedAttachment));
         }
       }
       FreeProws(rows);
@@ -136,8 +137,9 @@ HRESULT MessageForm::GetLastError(HRESULT hr, ULONG flags, MAPIERROR** error) {
   auto* e = static_cast<MAPIERROR*>(block);
   *e = MAPIERROR{};
   e->ulLowLevelError = static_cast<ULONG>(hr);
-  for (auto [text, out] : {std::pair(last_error_, &e->lpszError),
-                           std::pair(std::string("Message form"), &e->lpszComponent)}) {
+  for (auto [text, out] :
+       {std::pair(last_error_, &e->lpszError),
+        std::pair(std::string(MapiString(kStrFormComponent)), &e->lpszComponent)}) {
     void* copy = nullptr;
     if (FAILED(MAPIAllocateMore(static_cast<ULONG>(text.size() + 1), block, &copy))) {
       MAPIFreeBuffer(block);
@@ -245,14 +247,14 @@ HRESULT MessageForm::DoVerb(LONG verb, IMAPIViewContext* view_context, HWND pare
     // Nobody would see the window: the user's own mail program shows the
     // message, as a plain opening of a result does.
     const HRESULT hr = message_ ? OpenInMailProgram(message_.get()) : MAPI_E_NOT_FOUND;
-    if (FAILED(hr)) last_error_ = "The message could not be handed to the mail program.";
+    if (FAILED(hr)) last_error_ = MapiString(kStrFormNotHandedOver);
     ShutdownForm(SAVEOPTS_NOSAVE);
     return hr;
   }
   auto window =
       std::make_unique<MessageFormDialog>(composed_, fields_, [this](UINT id) { OnButton(id); });
   if (!window->Create(parent)) {
-    last_error_ = "The form's window could not be made.";
+    last_error_ = MapiString(kStrFormNoWindow);
     return E_FAIL;
   }
   dialog_ = window.get();
@@ -316,7 +318,7 @@ void MessageForm::OnButton(UINT id) {
       break;
     case MessageFormDialog::kOpenInMail:
       if (!message_ || FAILED(OpenInMailProgram(message_.get()))) {
-        ShowError(E_FAIL, "The message could not be handed to the mail program.");
+        ShowError(E_FAIL, MapiString(kStrFormNotHandedOver));
       }
       break;
     case MessageFormDialog::kSend:
@@ -337,7 +339,7 @@ void MessageForm::Compose(bool reply) {
   HRESULT hr =
       site_->NewMessage(0, nullptr, next->persist(), message.put(), site.put(), context.put());
   if (FAILED(hr)) {
-    ShowError(hr, "A new message could not be made.");
+    ShowError(hr, MapiString(kStrFormNoNewMessage));
     return;
   }
   next->persist()->InitNew(site.get(), message.get());
@@ -370,7 +372,7 @@ void MessageForm::Compose(bool reply) {
     f.text = original + fields_.text;
   }
   if (FAILED(hr = next->DoVerb(EXCHIVERB_OPEN, context.get(), 0, nullptr))) {
-    ShowError(hr, "The new message's form could not be opened.");
+    ShowError(hr, MapiString(kStrFormNewNotOpened));
     next->ShutdownForm(SAVEOPTS_NOSAVE);
   }
 }
@@ -380,7 +382,7 @@ void MessageForm::Send() {
   dirty_ = true;
   const HRESULT hr = site_->SubmitMessage(0);
   if (FAILED(hr)) {
-    ShowError(hr, "The message could not be sent.");
+    ShowError(hr, MapiString(kStrFormNotSent));
     return;
   }
   if (sink_) sink_->OnSubmitted();

@@ -1,6 +1,7 @@
 // The message form's window (see message_form_dialog.h).
 #include "agents/mapi/message_form_dialog.h"
 
+#include "agents/mapi/mapi_strings.h"
 #include "platform/windows/window.h"
 
 namespace mapi {
@@ -15,37 +16,37 @@ constexpr UINT kFirstLabel = 2000;
 struct Layout {
   UINT id;
   const char* class_name;
-  const char* text;
+  unsigned text;   // its string's id; 0: none
   bool read_form;  // on a shown message's form
   bool composed;   // on a composed message's form
   RECT rect;
 };
 
 constexpr Layout kLayout[] = {
-    {0, "Static", "&From", true, false, {10, 12, 70, 32}},
-    {MessageFormDialog::kFrom, "Edit", "", true, false, {80, 10, 600, 32}},
-    {0, "Static", "&To", true, true, {10, 42, 70, 62}},
-    {MessageFormDialog::kTo, "Edit", "", true, true, {80, 40, 600, 62}},
-    {0, "Static", "&Cc", true, true, {10, 72, 70, 92}},
-    {MessageFormDialog::kCc, "Edit", "", true, true, {80, 70, 600, 92}},
-    {0, "Static", "D&ate", true, false, {10, 102, 70, 122}},
-    {MessageFormDialog::kDate, "Edit", "", true, false, {80, 100, 600, 122}},
-    {0, "Static", "&Subject", true, true, {10, 132, 70, 152}},
-    {MessageFormDialog::kSubject, "Edit", "", true, true, {80, 130, 600, 152}},
-    {MessageFormDialog::kText, "Edit", "", true, true, {10, 162, 600, 400}},
-    {0, "Static", "Attach&ments", true, false, {10, 410, 100, 430}},
-    {MessageFormDialog::kAttachments, "ListBox", "", true, false, {110, 410, 600, 460}},
-    {MessageFormDialog::kStatus, "Static", "", true, true, {10, 470, 600, 490}},
-    {MessageFormDialog::kReply, "Button", "&Reply", true, false, {10, 500, 100, 525}},
-    {MessageFormDialog::kForward, "Button", "F&orward", true, false, {110, 500, 200, 525}},
+    {0, "Static", kStrFormFrom, true, false, {10, 12, 70, 32}},
+    {MessageFormDialog::kFrom, "Edit", 0, true, false, {80, 10, 600, 32}},
+    {0, "Static", kStrFormTo, true, true, {10, 42, 70, 62}},
+    {MessageFormDialog::kTo, "Edit", 0, true, true, {80, 40, 600, 62}},
+    {0, "Static", kStrFormCc, true, true, {10, 72, 70, 92}},
+    {MessageFormDialog::kCc, "Edit", 0, true, true, {80, 70, 600, 92}},
+    {0, "Static", kStrFormDate, true, false, {10, 102, 70, 122}},
+    {MessageFormDialog::kDate, "Edit", 0, true, false, {80, 100, 600, 122}},
+    {0, "Static", kStrFormSubject, true, true, {10, 132, 70, 152}},
+    {MessageFormDialog::kSubject, "Edit", 0, true, true, {80, 130, 600, 152}},
+    {MessageFormDialog::kText, "Edit", 0, true, true, {10, 162, 600, 400}},
+    {0, "Static", kStrFormAttachments, true, false, {10, 410, 100, 430}},
+    {MessageFormDialog::kAttachments, "ListBox", 0, true, false, {110, 410, 600, 460}},
+    {MessageFormDialog::kStatus, "Static", 0, true, true, {10, 470, 600, 490}},
+    {MessageFormDialog::kReply, "Button", kStrFormReply, true, false, {10, 500, 100, 525}},
+    {MessageFormDialog::kForward, "Button", kStrFormForward, true, false, {110, 500, 200, 525}},
     {MessageFormDialog::kOpenInMail,
      "Button",
-     "Open in &Mail Program",
+     kStrFormOpenInMail,
      true,
      false,
      {210, 500, 400, 525}},
-    {MessageFormDialog::kSend, "Button", "S&end", false, true, {10, 500, 100, 525}},
-    {MessageFormDialog::kClose, "Button", "C&lose", true, true, {510, 500, 600, 525}},
+    {MessageFormDialog::kSend, "Button", kStrFormSend, false, true, {10, 500, 100, 525}},
+    {MessageFormDialog::kClose, "Button", kStrFormClose, true, true, {510, 500, 600, 525}},
 };
 
 bool OnForm(const Layout& l, bool composed) { return composed ? l.composed : l.read_form; }
@@ -54,7 +55,8 @@ bool OnForm(const Layout& l, bool composed) { return composed ? l.composed : l.r
 
 MessageFormDialog::MessageFormDialog(bool composed, FormFields fields,
                                      std::function<void(UINT)> on_button)
-    : DialogModel(kTemplate, fields.subject.empty() ? "(no subject)" : fields.subject),
+    : DialogModel(kTemplate,
+                  fields.subject.empty() ? MapiString(kStrFormNoSubject) : fields.subject),
       composed_(composed),
       fields_(std::move(fields)),
       on_button_(std::move(on_button)) {
@@ -68,7 +70,7 @@ MessageFormDialog::MessageFormDialog(bool composed, FormFields fields,
     } else if (std::string(l.class_name) == "Edit" && !composed_) {
       style = kReadOnly;
     }
-    AddControl(id, l.class_name, l.text, style);
+    AddControl(id, l.class_name, l.text != 0 ? MapiString(l.text) : "", style);
   }
 }
 

@@ -2,16 +2,21 @@
 // test programs) into the install folder under a module's name, as the
 // module's language library, or a file there that is no library at all;
 // likewise the library "MK" (TIV_LANGMK.so) that marks every text, and the
-// test of a text shown: whether it holds no words but marked ones.
+// test of a text shown, or of a window and its controls: whether it holds
+// no words but marked ones.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/common_library.h"
 #include "common/language_library.h"
+#include "platform/controls/controls.h"
 #include "platform/testing/test_root.h"
+#include "platform/windows/window.h"
 
 namespace tiv_cmn::testing {
 
@@ -60,6 +65,33 @@ inline bool HasUnmarkedWords(const std::string& text) {
     if (!inside && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return true;
   }
   return false;
+}
+
+// Window kinds whose texts are data, not the module's words: a user's
+// values, lists of things (folders, files, file types, profiles, agents),
+// an animation's clip, a static that shows a name or a date as it stands.
+inline bool HoldsData(const lumora::WindowInfo& info) {
+  const std::string& kind = info.class_name;
+  return kind == "Edit" || kind == "SysTreeView32" || kind == "SysListView32" ||
+         kind == "ListBox" || kind == kCheckListClass || kind == "SysAnimate32" ||
+         (kind == "Static" && (info.style & SS_NOPREFIX) != 0);
+}
+
+// Every text of `window` and its descendants, shown or kept hidden for
+// later, with words of no string table, each as "class id: text".
+inline void SweepUnmarked(HWND window, std::vector<std::string>* unmarked) {
+  const std::optional<lumora::WindowInfo> info = lumora::DescribeWindow(window);
+  if (!info) return;
+  if (!HoldsData(*info)) {
+    std::vector<std::string> texts = info->items;
+    texts.push_back(info->text);
+    for (const std::string& text : texts) {
+      if (HasUnmarkedWords(text)) {
+        unmarked->push_back(info->class_name + " " + std::to_string(info->id) + ": " + text);
+      }
+    }
+  }
+  for (HWND child : lumora::ListWindows(window)) SweepUnmarked(child, unmarked);
 }
 
 }  // namespace tiv_cmn::testing

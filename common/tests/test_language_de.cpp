@@ -4,6 +4,7 @@
 // several modules, whose string numbers do not overlap, and the common
 // library's language pointers (the English defaults).
 #include "common/word_enum.h"
+#include "platform/controls/string_ids.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr Translation kTexts[] = {
     {1039, "Outlook 98 Post/Exchange"},                                    // MAPI agent
     {59143, "Wollen Sie die Anwendung wirklich vollstaendig entfernen?"},  // uninstaller
 };
+static_assert(lumora::RepeatedId(kTexts) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/help.h"
 #include "platform/controls/message_box.h"
+#include "platform/controls/string_ids.h"
 #include "platform/kernel/clock.h"
 #include "platform/windows/desktop.h"
 #include "platform/windows/gdi.h"
@@ -86,6 +87,7 @@ constexpr BarText kBarTexts[] = {
     {600, "&Refine"},
     {601, "Remember &This"},
 };
+static_assert(lumora::RepeatedId(kBarTexts) == lumora::kNoRepeatedId, "two texts share an id");
 
 // The text of string `id`; empty for one the table lacks.
 const char* BarString(unsigned id) {

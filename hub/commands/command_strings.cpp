@@ -1,6 +1,8 @@
 // The bar commands' message texts; see command_strings.h.
 #include "hub/commands/command_strings.h"
 
+#include "platform/controls/string_ids.h"
+
 namespace {
 
 struct Text {
@@ -24,6 +26,7 @@ constexpr Text kTexts[] = {
      "There was a problem setting up the temporary directory.  Trovix will not be able to "
      "summarize any pages."},
 };
+static_assert(lumora::RepeatedId(kTexts) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 

@@ -43,42 +43,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using tiv_cmn::testing::HasUnmarkedWords;
-
-// Window kinds whose texts are data, not the module's words: a user's
-// values, lists of things (folders, files, file types, profiles, agents),
-// an animation's clip, a static that shows a name or a date as it stands.
-bool HoldsData(const lumora::WindowInfo& info) {
-  const std::string& kind = info.class_name;
-  return kind == "Edit" || kind == "SysTreeView32" || kind == "SysListView32" ||
-         kind == "ListBox" || kind == kCheckListClass || kind == "SysAnimate32" ||
-         (kind == "Static" && (info.style & SS_NOPREFIX) != 0);
-}
-
-// Every text of `window` and its descendants, shown or kept hidden for
-// later, with words of no string table, each as "class id: text".
-void Sweep(HWND window, std::vector<std::string>* unmarked) {
-  const std::optional<lumora::WindowInfo> info = lumora::DescribeWindow(window);
-  if (!info) return;
-  if (!HoldsData(*info)) {
-    std::vector<std::string> texts = info->items;
-    texts.push_back(info->text);
-    for (const std::string& text : texts) {
-      if (HasUnmarkedWords(text)) {
-        unmarked->push_back(info->class_name + " " + std::to_string(info->id) + ": " + text);
-      }
-    }
-  }
-  for (HWND child : lumora::ListWindows(window)) Sweep(child, unmarked);
-}
+using tiv_cmn::testing::SweepUnmarked;
 
 // A sheet's pages, each made by picking its tab, and their titles on the
 // tabs.
 void SweepPages(lumora::PropertySheetModel& sheet, std::vector<std::string>* unmarked) {
   for (size_t i = 0; i < sheet.page_count(); ++i) {
     sheet.PressTab(static_cast<int>(i));
-    Sweep(sheet.page(i)->hwnd(), unmarked);
+    SweepUnmarked(sheet.page(i)->hwnd(), unmarked);
   }
-  Sweep(GetDlgItem(sheet.hwnd(), lumora::kSheetTabControl), unmarked);
+  SweepUnmarked(GetDlgItem(sheet.hwnd(), lumora::kSheetTabControl), unmarked);
 }
 
 // A dialog as it is shown: a property sheet page by page (its title and
@@ -86,7 +60,7 @@ void SweepPages(lumora::PropertySheetModel& sheet, std::vector<std::string>* unm
 void SweepDialog(lumora::DialogModel& dialog, std::vector<std::string>* unmarked) {
   auto* sheet = dynamic_cast<lumora::PropertySheetModel*>(&dialog);
   if (sheet == nullptr) {
-    Sweep(dialog.hwnd(), unmarked);
+    SweepUnmarked(dialog.hwnd(), unmarked);
     return;
   }
   if (HasUnmarkedWords(sheet->title())) unmarked->push_back("sheet: " + sheet->title());
@@ -142,7 +116,7 @@ void ShowMailMessage(std::vector<std::string>* unmarked) {
   bool shown = false;
   lumora::ScopedModalDriver sweeper([&](lumora::DialogModel& d) {
     shown = true;
-    Sweep(d.hwnd(), unmarked);
+    SweepUnmarked(d.hwnd(), unmarked);
     d.EndDialog(IDCANCEL);
   });
   // The dialog shows only to a person; with none the mail program gets it.
@@ -197,7 +171,7 @@ void ShowIndexer(std::vector<std::string>* unmarked) {
     SweepDialog(d, unmarked);
     // A countdown's texts come with its first tick.
     SendMessage(d.hwnd(), WM_TIMER, brindo::kCountdownTimer, 0);
-    Sweep(d.hwnd(), unmarked);
+    SweepUnmarked(d.hwnd(), unmarked);
     d.EndDialog(IDCANCEL);
   });
   {
@@ -210,7 +184,7 @@ void ShowIndexer(std::vector<std::string>* unmarked) {
     });
     main.OnMessage(kProbe, [&](WPARAM, LPARAM) -> LRESULT {
       // Its title is its name to the other programs, which find it by it.
-      for (HWND control : lumora::ListWindows(main.hwnd())) Sweep(control, unmarked);
+      for (HWND control : lumora::ListWindows(main.hwnd())) SweepUnmarked(control, unmarked);
       PostMessage(main.hwnd(), brindo::kBrindoQuit, brindo::kQuitCheck, brindo::kQuitCheck);
       return 0;
     });
@@ -240,7 +214,7 @@ void ShowIndexer(std::vector<std::string>* unmarked) {
     auto* notify = new brindo::CNotifyDlg({}, [] {});
     EXPECT_TRUE(notify->Show(0));
     const HWND shown = notify->hwnd();
-    Sweep(shown, unmarked);
+    SweepUnmarked(shown, unmarked);
     SendMessage(shown, WM_CLOSE, 0, 0);
   }
   brindo::CDebugDlg(nullptr).DoModal();
@@ -296,7 +270,7 @@ class TextsTest : public ::testing::Test {
       ASSERT_NE(page, 0u);
       ShowWindow(page, SW_SHOW);
       if (record.vectors->propPageActivate != nullptr) record.vectors->propPageActivate();
-      Sweep(page, &unmarked_);
+      SweepUnmarked(page, &unmarked_);
       for (UINT id : opening) {
         SendMessage(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                     static_cast<LPARAM>(GetDlgItem(page, static_cast<INT>(id))));
@@ -324,7 +298,7 @@ TEST_F(TextsTest, EveryModuleShowsOnlyTextsOfItsStringTable) {
          SetRegValue((std::string(kAgentsKey) + "\\Missing").c_str(), "Enable", 0u);
          // The converter question, as the file agent asks it.
          lumora::ScopedModalDriver sweeper([&t](lumora::DialogModel& d) {
-           Sweep(d.hwnd(), &t.unmarked_);
+           SweepUnmarked(d.hwnd(), &t.unmarked_);
            d.EndDialog(IDOK);
          });
          CCustomExtDlg(tiv_cmn::CommonString(tiv_cmn::kMsgNewLibrary), {"TIV_PDF.so"}).DoModal();
@@ -336,7 +310,7 @@ TEST_F(TextsTest, EveryModuleShowsOnlyTextsOfItsStringTable) {
          agents.Load(1, nullptr, TIVClientDefault);
          // File Types, and from it New Type.
          lumora::ScopedModalDriver driver([&t](lumora::DialogModel& d) {
-           Sweep(d.hwnd(), &t.unmarked_);
+           SweepUnmarked(d.hwnd(), &t.unmarked_);
            if (d.template_id() == file_agent::COptionsDlg::kDialog) {
              EXPECT_TRUE(d.Click(file_agent::COptionsDlg::kNewType));
            }

@@ -1,6 +1,8 @@
 // The uninstaller's texts; see uninstall_texts.h.
 #include "install/uninstall/uninstall_texts.h"
 
+#include "platform/controls/string_ids.h"
+
 namespace {
 
 constexpr lumora::StringResource kStrings[] = {
@@ -12,6 +14,7 @@ constexpr lumora::StringResource kStrings[] = {
     {kIdsUseAddRemove,
      "You must use the Add/Remove Programs dialog box to remove this application."},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "common/object_string.h"
 #include "common/reg_helpers.h"
 #include "platform/controls/message_box.h"
+#include "platform/controls/string_ids.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
 #include "platform/windows/message.h"
@@ -47,6 +48,7 @@ constexpr lumora::StringResource kStrings[] = {
      "browser when completed."},
     {6, "Lumora Trovix is in the process of displaying the selected result.\n\nPlease wait..."},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 

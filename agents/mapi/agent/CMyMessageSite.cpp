@@ -7,6 +7,7 @@
 
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/agent/agent_log.h"
+#include "agents/mapi/mapi_strings.h"
 #include "platform/controls/message_box.h"
 
 namespace mapi_agent {
@@ -16,10 +17,9 @@ namespace {
 std::atomic<int> live_sites{0};
 
 constexpr char kComponent[] = "Lumora Search Local Desk Private Extension";
-constexpr char kSendText[] =
-    "Lumora is currently unable to send messages via Exchange mail. (Error code 0x%x)";
-constexpr char kReplyText[] = "Lumora is unable to forward and reply with this version of Exchange";
-constexpr char kOtherText[] = "An unspecified error occurred. (Error code: 0x%x)";
+constexpr mapi::MapiText kSendText{mapi::kStrSiteCannotSend};
+constexpr mapi::MapiText kReplyText{mapi::kStrSiteCannotReply};
+constexpr mapi::MapiText kOtherText{mapi::kStrSiteOtherError};
 
 template <typename T>
 void Hold(T* object) {
@@ -264,19 +264,23 @@ HRESULT CMyMessageSite::SubmitMessage(ULONG flags) {
   }
   submit_pending_ = 1;
   const HRESULT submitted = message_->SubmitMessage(0);
-  if (submitted == MAPI_E_NO_RECIPIENTS) {
-    // Nothing was submitted: the message stays the form's, so that a Send
-    // once the person has named a recipient sends it.
-    submit_pending_ = 0;
-    if (persist_message_ != nullptr) persist_message_->SaveCompleted(message_);
-    return submitted;
+  // Without a recipient nothing was submitted, so nothing is flushed. A
+  // message already waiting in the outbox goes with the flush as a new
+  // submission would.
+  const bool queued = SUCCEEDED(submitted) || submitted == MAPI_E_SUBMITTED;
+  const HRESULT flushed = submitted == MAPI_E_NO_RECIPIENTS ? S_OK : FlushOutbound();
+  // Pending while it waits in the outbox, so that the form's GetLastError
+  // of the failure takes it back to Drafts.
+  submit_pending_ = queued && FAILED(flushed) ? 1 : 0;
+  const HRESULT result = queued ? flushed : submitted;
+  if (SUCCEEDED(result)) {
+    Drop(message_);
+    return result;
   }
-  Drop(message_);
-  const HRESULT flushed = FlushOutbound();
-  // Kept pending while it has not gone, so that the form's GetLastError
-  // of the failure can abort it.
-  submit_pending_ = FAILED(flushed) || FAILED(submitted) ? 1 : 0;
-  return flushed;
+  // Not gone: the message stays the form's, for a Send once the person has
+  // named a recipient or the transport takes it.
+  if (persist_message_ != nullptr) persist_message_->SaveCompleted(message_);
+  return result;
 }
 
 HRESULT CMyMessageSite::FlushOutbound() {

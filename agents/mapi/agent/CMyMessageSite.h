@@ -4,9 +4,11 @@
 // It offers new messages and submission only (GetSiteStatus).
 //
 // A submission is kept (the message's entry id before it was submitted)
-// from the attempt until it is known to have gone: when the attempt or the
-// spooler's flush fails, GetLastError of RPC_E_SERVERFAULT aborts it in
-// the store, so no half-submitted message stays in the outbox.
+// from the attempt until it is known to have gone: when the spooler's flush
+// fails, GetLastError of RPC_E_SERVERFAULT aborts it in the store, so no
+// half-submitted message stays in the outbox. The site holds the message
+// until it has gone; a Send that failed gives it back to the form
+// (IPersistMessage::SaveCompleted), so a later Send sends it.
 //
 // While any site lives, a form that the agent opened is still open
 // (Live()). A site is used on the thread of the form it hosts.

@@ -1,7 +1,7 @@
 // The MAPI agent's settings page (see CPropPage.h).
 #include "agents/mapi/agent/CPropPage.h"
 
-#include "agents/mapi/agent/mapi_strings.h"
+#include "agents/mapi/mapi_strings.h"
 #include "common/common_library.h"
 #include "platform/controls/help.h"
 #include "platform/windows/message_param.h"
@@ -18,11 +18,11 @@ const DWORD kHelpIds[] = {
 CPropPage::CPropPage(std::shared_ptr<CMAPIRegistry> registry)
     : PropertyPageModel(kTemplate), registry_(std::move(registry)), enabled_(registry_ != nullptr) {
   AddControl(kProfiles, kCheckListClass);
-  AddControl(kIpps, "Button", MapiString(kStrPasswordStores));
-  AddControl(kPublic, "Button", MapiString(kStrPublicFolders));
-  AddControl(kLabel, "Static", MapiString(kStrProfilesLabel));
-  AddControl(IDOK, "Button", MapiString(kStrOk));
-  AddControl(IDCANCEL, "Button", MapiString(kStrCancel));
+  AddControl(kIpps, "Button", mapi::MapiString(mapi::kStrPasswordStores));
+  AddControl(kPublic, "Button", mapi::MapiString(mapi::kStrPublicFolders));
+  AddControl(kLabel, "Static", mapi::MapiString(mapi::kStrProfilesLabel));
+  AddControl(IDOK, "Button", mapi::MapiString(mapi::kStrOk));
+  AddControl(IDCANCEL, "Button", mapi::MapiString(mapi::kStrCancel));
 }
 
 BOOL CPropPage::OnInitDialog() {

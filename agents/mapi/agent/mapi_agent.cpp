@@ -27,11 +27,11 @@
 #include "agents/mapi/agent/CPropPage.h"
 #include "agents/mapi/agent/MapiError.h"
 #include "agents/mapi/agent/agent_log.h"
-#include "agents/mapi/agent/mapi_strings.h"
 #include "agents/mapi/agent/object_icon.h"
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/agent/show_object.h"
 #include "agents/mapi/agent/streams.h"
+#include "agents/mapi/mapi_strings.h"
 #include "agents/mapi/message_form.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
@@ -493,8 +493,8 @@ int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* large, int32_t* small) {
   }
 }
 
-constexpr MapiText kNoMapiText{kStrNoMapi};
-constexpr MapiText kDisplayObjectCaption{kStrDisplayObjectCaption};
+constexpr mapi::MapiText kNoMapiText{mapi::kStrNoMapi};
+constexpr mapi::MapiText kDisplayObjectCaption{mapi::kStrDisplayObjectCaption};
 
 int32_t RunObject(OBJECT_HANDLE* handle) {
   auto state = State();
@@ -543,8 +543,8 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
     mapi::ReleaseClosedForms();
   }
   if (result == ERROR_FILE_NOT_FOUND) {
-    const std::string text =
-        std::string(MapiString(kStrCannotActivate)) + "\n\n" + MapiString(kStrCheckObject);
+    const std::string text = std::string(mapi::MapiString(mapi::kStrCannotActivate)) + "\n\n" +
+                             mapi::MapiString(mapi::kStrCheckObject);
     MessageBox(0, text.c_str(), kDisplayObjectCaption, MB_OK | MB_ICONEXCLAMATION);
   }
   StateRelease(*state);
@@ -615,7 +615,7 @@ void propPageActivate() {
     available = state->mapi_available != 0;
   }
   if (!available) {
-    MessageBox(0, kNoMapiText, MapiString(kStrConfigureCaption), MB_OK);
+    MessageBox(0, kNoMapiText, mapi::MapiString(mapi::kStrConfigureCaption), MB_OK);
   }
   if (page == nullptr) return;
   try {
@@ -649,7 +649,7 @@ int32_t terminateAgent() {
     std::lock_guard<std::mutex> lock(M().mu);
     if (M().init_count == 0) {
       host = std::move(M().host);
-      MapiStrings().Detach();
+      mapi::MapiStrings().Detach();
     }
   }
   MAPIUninitialize();
@@ -684,7 +684,7 @@ bool InConverterProcess() {
 
 void FillOut(AGENT_INIT_OUT* out) {
   out->vectors = &g_vectors;
-  out->displayName = MapiString(kStrDisplayName);
+  out->displayName = mapi::MapiString(mapi::kStrDisplayName);
   out->agentVersion = 0x10001;
   out->reserved1 = 1;
   out->reserved2 = 1;
@@ -707,7 +707,7 @@ extern "C" TIV_MAPI_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
       }
       g_log.SetProc(in->logProc);
       MA_LOG("initAgent start");
-      tiv_cmn::LoadModuleLanguage(MapiStrings(), "TIV_MAPI",
+      tiv_cmn::LoadModuleLanguage(mapi::MapiStrings(), "TIV_MAPI",
                                   in->language != nullptr ? in->language : "");
       const std::string key = in->agentKey != nullptr ? in->agentKey : "";
       m.host = std::make_unique<CCustomExtension>();

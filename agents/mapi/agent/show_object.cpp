@@ -12,8 +12,8 @@
 #include "agents/mapi/agent/CMyViewAdviseSink.h"
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/agent/agent_log.h"
-#include "agents/mapi/agent/mapi_strings.h"
 #include "agents/mapi/mail_program.h"
+#include "agents/mapi/mapi_strings.h"
 #include "platform/controls/message_box.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/fd.h"
@@ -29,13 +29,13 @@ using mapi::NewShowFolder;
 
 namespace {
 
-constexpr MapiText kFormText{kStrFormFailed};
-constexpr MapiText kCreateText{kStrCreateFailed};
-constexpr MapiText kRunCaption{kStrRunCaption};
-constexpr MapiText kDisplayCaption{kStrDisplayCaption};
-constexpr MapiText kOpenFailText{kStrOpenFailed};
-constexpr MapiText kOpenCaption{kStrOpenCaption};
-constexpr MapiText kRunnableText{kStrRunnableSaved};
+constexpr mapi::MapiText kFormText{mapi::kStrFormFailed};
+constexpr mapi::MapiText kCreateText{mapi::kStrCreateFailed};
+constexpr mapi::MapiText kRunCaption{mapi::kStrRunCaption};
+constexpr mapi::MapiText kDisplayCaption{mapi::kStrDisplayCaption};
+constexpr mapi::MapiText kOpenFailText{mapi::kStrOpenFailed};
+constexpr mapi::MapiText kOpenCaption{mapi::kStrOpenCaption};
+constexpr mapi::MapiText kRunnableText{mapi::kStrRunnableSaved};
 constexpr ULONG kPiece = 256;
 // Of an attachment, this much is looked at to tell a program.
 constexpr size_t kHeadBytes = 64;
@@ -271,10 +271,11 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-Cdlfile::Cdlfile(uint32_t total) : DialogModel(140, MapiString(kStrProgressTitle)), total_(total) {
-  AddControl(0xFFFF, "Static", MapiString(kStrProgressText));
+Cdlfile::Cdlfile(uint32_t total)
+    : DialogModel(140, mapi::MapiString(mapi::kStrProgressTitle)), total_(total) {
+  AddControl(0xFFFF, "Static", mapi::MapiString(mapi::kStrProgressText));
   AddControl(kProgress, "msctls_progress32");
-  AddControl(IDCANCEL, "Button", MapiString(kStrCancel));
+  AddControl(IDCANCEL, "Button", mapi::MapiString(mapi::kStrCancel));
 }
 
 void Cdlfile::Advance(uint32_t bytes) {

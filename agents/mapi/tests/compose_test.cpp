@@ -207,6 +207,38 @@ TEST_P(ComposeTest, WithoutATransportTheFlushFailsAndAnAbortReturnsTheDraft) {
   }
 }
 
+// Submitted, a draft takes no changes while it waits in the outbox; taken
+// back, the same message is a draft again: changed, it is submitted and
+// sent as it now stands.
+TEST_P(ComposeTest, ADraftTakenBackFromTheOutboxIsSubmittedAgain) {
+  auto message = Compose("b@x", "Unsent", "Body");
+  ASSERT_EQ(message->SubmitMessage(0), S_OK);
+  const std::string id = Prop(message.get(), PR_ENTRYID);
+  const std::string unique = DecodeEntryId(id)->message;
+  EXPECT_EQ(Flush(), RPC_E_SERVERFAULT);
+  const SPropValue subject = Text(PR_SUBJECT, "Sent at last");
+  EXPECT_EQ(message->SetProps(1, &subject, nullptr), MAPI_E_SUBMITTED);
+  EXPECT_EQ(message->SubmitMessage(0), MAPI_E_SUBMITTED);
+  auto store = OpenAs<IMsgStore>(session_.get(), EncodeEntryId({uid_, kEntryStore, "", ""}));
+  ASSERT_EQ(
+      store->AbortSubmit(static_cast<ULONG>(id.size()), reinterpret_cast<const BYTE*>(id.data()), 0),
+      S_OK);
+
+  ASSERT_EQ(message->SetProps(1, &subject, nullptr), S_OK);
+  ASSERT_EQ(message->SaveChanges(0), S_OK);
+  EXPECT_EQ(Prop(message.get(), PR_ENTRYID), id);
+  InstallSendmail(0);
+  ASSERT_EQ(message->SubmitMessage(0), S_OK);
+  ASSERT_EQ(Flush(), S_OK);
+  EXPECT_NE(ReadFile(root_ + "/sendmail.input").find("\nSubject: Sent at last\n"),
+            std::string::npos);
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Drafts")), std::vector<std::string>{});
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Outbox")), std::vector<std::string>{});
+  EXPECT_EQ(Listed(session_.get(), uid_, Dir("Sent")), std::vector<std::string>{unique});
+  // Sent, it is no draft to take back or submit again.
+  EXPECT_EQ(message->SubmitMessage(0), MAPI_E_SUBMITTED);
+}
+
 TEST_P(ComposeTest, AMessageWithoutRecipientsIsNotSubmitted) {
   auto message = Compose("", "Nobody", "Body");
   EXPECT_EQ(message->SubmitMessage(0), MAPI_E_NO_RECIPIENTS);

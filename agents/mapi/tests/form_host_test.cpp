@@ -263,7 +263,9 @@ TEST_F(FormHostTest, LastErrorTextsAndTheAbortOfAPendingSubmission) {
 }
 
 // The flush goes to the first spooler row; without one, nothing is flushed
-// and the submission counts as done.
+// and the submission counts as done. A submission that failed is reported
+// as failed whatever the flush did, except for a message already waiting
+// in the outbox, which the flush sends.
 TEST_F(FormHostTest, SubmissionFlushesTheSpoolerOnly) {
   const struct {
     LONG resource;
@@ -277,7 +279,9 @@ TEST_F(FormHostTest, SubmissionFlushesTheSpoolerOnly) {
       {MAPI_SPOOLER, S_OK, RPC_E_SERVERFAULT, RPC_E_SERVERFAULT, 1, true},
       {MAPI_SUBSYSTEM, S_OK, RPC_E_SERVERFAULT, S_OK, 0, false},
       {MAPI_SPOOLER, MAPI_E_NO_RECIPIENTS, S_OK, MAPI_E_NO_RECIPIENTS, 0, false},
-      {MAPI_SPOOLER, E_FAIL, S_OK, S_OK, 1, true},
+      {MAPI_SPOOLER, E_FAIL, S_OK, E_FAIL, 1, false},
+      {MAPI_SPOOLER, MAPI_E_SUBMITTED, S_OK, S_OK, 1, false},
+      {MAPI_SPOOLER, MAPI_E_SUBMITTED, RPC_E_SERVERFAULT, RPC_E_SERVERFAULT, 1, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.resource << " " << c.submit << " " << c.flush);
@@ -288,10 +292,10 @@ TEST_F(FormHostTest, SubmissionFlushesTheSpoolerOnly) {
     EXPECT_EQ(site->SubmitMessage(0), c.result);
     EXPECT_EQ(log.flushed.size(), c.flushes);
     EXPECT_EQ(site->submit_pending(), c.pending);
-    // The site lets go of a submitted message; one that went nowhere for
-    // want of a recipient stays, for a Send once it names one.
+    // The site lets go of a message that has gone; one that has not stays,
+    // for a later Send.
     MapiRef<IMessage> held;
-    EXPECT_EQ(site->GetMessage(held.put()) == S_OK, c.submit == MAPI_E_NO_RECIPIENTS);
+    EXPECT_EQ(site->GetMessage(held.put()) == S_OK, FAILED(c.result));
   }
 }
 

@@ -5,7 +5,8 @@
 // open the message shows in its form there, with its sender, subject and
 // words; Reply composes "Re: ..." to the sender, and Send hands it to
 // `sendmail -t -oi` and files it in "Sent", or, with no sendmail, shows
-// the failure in the form and leaves the reply in "Drafts". With no
+// the failure in the form and leaves the reply in "Drafts" until a Send
+// once sendmail is back sends it. With no
 // settings page open the message goes to the user's mail program (the
 // recording xdg-open) as an .eml copy.
 #include <gtest/gtest.h>
@@ -232,8 +233,21 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
       ASSERT_EQ(drafts.size(), 1u);
       EXPECT_NE(ReadWholeFile(drafts[0]).find(kReplySubject), std::string::npos);
       EXPECT_EQ(MessagesIn(maildir_, "/.Sent").size(), 1u);
-      ASSERT_EQ(browser_->Act(Click(kClose)), "yes");
-      EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject)));
+      // The same form sends it once there is a transport again.
+      programs_->Add("sendmail", true);
+      ASSERT_EQ(browser_->Act(Click(kSend)), "yes");
+      ASSERT_TRUE(Eventually([&] { return MessagesIn(maildir_, "/.Sent").size() == 2; }));
+      EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject)))
+          << browser_->Eval("document.body.innerHTML");
+      EXPECT_TRUE(MessagesIn(maildir_, "/.Drafts").empty());
+      const std::string input = "\n" + programs_->Input("sendmail");
+      const std::string subject = std::string("\nSubject: ") + kReplySubject + "\n";
+      size_t sent = 0;
+      for (size_t at = input.find(subject); at != std::string::npos;
+           at = input.find(subject, at + 1)) {
+        ++sent;
+      }
+      EXPECT_EQ(sent, 2u) << input;  // one for each case
     }
     EXPECT_TRUE(MessagesIn(maildir_, "/.Outbox").empty());
   }

@@ -2,9 +2,11 @@
 // form manager's classes, the form's window with the message's fields,
 // Reply's and Forward's composed forms, Send through the spooler to a
 // recording `sendmail` (and its failure text without one, the message kept
-// in Drafts; a Send without a recipient keeps the reply in its form), the
-// reply's thread headers, and, with no person watching, the message handed
-// to the mail program at once; the host's live objects end at 0 each time.
+// in Drafts and in its form for a later Send; a Send without a recipient
+// keeps the reply in its form), the
+// reply's thread headers, the texts of both forms from the agent's string
+// table, and, with no person watching, the message handed to the mail
+// program at once; the host's live objects end at 0 each time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +21,11 @@
 #include "agents/mapi/agent/CMyMessageSite.h"
 #include "agents/mapi/agent/CMyViewContext.h"
 #include "agents/mapi/entry_id.h"
+#include "agents/mapi/mapi_strings.h"
 #include "agents/mapi/message_form.h"
 #include "agents/mapi/profiles.h"
+#include "common/reg_helpers.h"
+#include "common/tests/language_fixture.h"
 #include "platform/files/dir_walk.h"
 #include "platform/shell/registry.h"
 #include "platform/testing/test_root.h"
@@ -121,8 +126,8 @@ class MessageFormTest : public ::testing::Test {
 
   // Loads the message's form as the agent does and opens it; the host's
   // own references go at once, as the agent's do.
-  HRESULT Open(const char* message_class) {
-    const std::string id = mapi::EncodeEntryId({uid_, mapi::kEntryMessage, "", "1.m"});
+  HRESULT Open(const char* message_class, const char* unique = "1.m") {
+    const std::string id = mapi::EncodeEntryId({uid_, mapi::kEntryMessage, "", unique});
     MapiRef<IUnknown> object;
     ULONG type = 0;
     HRESULT hr =
@@ -320,6 +325,109 @@ TEST_F(MessageFormTest, AReplySentOnceItNamesARecipientGoesOutInItsThread) {
 
   SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
   mapi::ReleaseClosedForms();
+}
+
+// A Send the transport fails keeps the reply in its form and in Drafts, a
+// missing transport and a refusing one alike; the Send once the transport
+// takes it sends the reply as last edited, once, and it leaves Drafts for
+// Sent.
+TEST_F(MessageFormTest, AReplyWhoseSendFailedGoesOutWithALaterSend) {
+  setenv("EMAIL", "me@example.org", 1);
+  const auto [shown, reply] = Composed(MessageFormDialog::kReply, "Re: Lunch");
+  ASSERT_NE(reply, 0u);
+  for (const char* transport : {"", "#!/bin/sh\nexit 75\n"}) {
+    SCOPED_TRACE(transport);
+    fs::remove(root_ + "/bin/sendmail");
+    if (transport[0] != '\0') {
+      std::ofstream(root_ + "/bin/sendmail") << transport;
+      fs::permissions(root_ + "/bin/sendmail", fs::perms::owner_all);
+    }
+    SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+    EXPECT_EQ(ItemText(reply, MessageFormDialog::kStatus),
+              "Lumora is currently unable to send messages via Exchange mail. (Error code "
+              "0x80010105)");
+    EXPECT_TRUE(IsWindowVisible(reply));
+    EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 1u);
+    EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
+    EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 0u);
+  }
+
+  InstallSendmail();
+  SetWindowText(GetDlgItem(reply, MessageFormDialog::kText), "Noon it is.");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_FALSE(IsWindowVisible(reply));
+  EXPECT_EQ(ReadFile(root_ + "/sendmail.args"), "-t\n-oi\n");
+  const std::string input = "\n" + ReadFile(root_ + "/sendmail.input");
+  const std::string head = input.substr(0, input.find("\n\n"));
+  EXPECT_NE(head.find("\nTo: a@x\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nSubject: Re: Lunch\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nIn-Reply-To: <lunch.1@x>\n"), std::string::npos) << head;
+  EXPECT_TRUE(std::regex_search(head, std::regex("\nFrom: ([^\n]* <)?me@example\\.org>?\n")))
+      << head;
+  const std::regex message_id("\nMessage-ID: <[0-9a-f.]+@example\\.org>\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(input.begin(), input.end(), message_id),
+                          std::sregex_iterator()),
+            1)
+      << input;
+  EXPECT_NE(input.find("\n\nNoon it is.\n"), std::string::npos) << input;
+  EXPECT_EQ(FilesIn(maildir_ + "/.Drafts/cur"), 0u);
+  EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
+  ASSERT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+  EXPECT_EQ(ReadFile(fs::directory_iterator(maildir_ + "/.Sent/cur")->path().string()),
+            input.substr(1));
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+}
+
+// With the language library that marks every string, both forms show only
+// marked words outside their fields: labels, buttons, a failed Send's
+// status, an unnamed attachment, a message without a subject.
+TEST_F(MessageFormTest, EveryTextOfTheFormsComesFromTheAgentsStringTable) {
+  std::ofstream(maildir_ + "/cur/2.m:2,S", std::ios::binary)
+      << "From: Ann <a@x>\nTo: Bob <b@x>\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+         "Notes.\n--b\nContent-Type: application/octet-stream\n\nxyz\n--b--\n";
+  SetRegValue(kProductRoot, "AppPath", CString((root_ + "/app").c_str()));
+  tiv_cmn::testing::InstallMarkedLanguage("TIV_MAPI");
+  tiv_cmn::LoadModuleLanguage(mapi::MapiStrings(), "TIV_MAPI", tiv_cmn::testing::kMarkedLanguage);
+  ASSERT_TRUE(mapi::MapiStrings().attached());
+  const std::string marked_title = "\xAB" + std::to_string(mapi::kStrFormNoSubject) + "\xBB";
+
+  lumora::SetPersonWatching(true);
+  std::vector<std::string> unmarked;
+  ASSERT_EQ(Open("IPM.Note", "2.m"), S_OK);
+  const HWND untitled = FindWindow(nullptr, marked_title.c_str());
+  ASSERT_NE(untitled, 0u);
+  const std::string attachment = "\xAB" + std::to_string(mapi::kStrFormUnnamedAttachment) + "\xBB";
+  const auto attachments =
+      lumora::DescribeWindow(GetDlgItem(untitled, MessageFormDialog::kAttachments));
+  ASSERT_TRUE(attachments);
+  EXPECT_EQ(attachments->items, std::vector<std::string>{attachment});
+  tiv_cmn::testing::SweepUnmarked(untitled, &unmarked);
+  SendMessage(untitled, WM_COMMAND, IDCANCEL, 0);
+
+  ASSERT_EQ(Open("IPM.Note"), S_OK);
+  const HWND shown = FindWindow(nullptr, "Lunch");
+  ASSERT_NE(shown, 0u);
+  // The titles hold the subject, data; "Re:" stays as mail programs know it.
+  for (HWND control : lumora::ListWindows(shown)) {
+    tiv_cmn::testing::SweepUnmarked(control, &unmarked);
+  }
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kReply, 0);
+  const HWND reply = FindWindow(nullptr, "Re: Lunch");
+  ASSERT_NE(reply, 0u);
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);  // no transport
+  EXPECT_EQ(ItemText(reply, MessageFormDialog::kStatus),
+            "\xAB" + std::to_string(mapi::kStrSiteCannotSend) + "\xBB");
+  for (HWND control : lumora::ListWindows(reply)) {
+    tiv_cmn::testing::SweepUnmarked(control, &unmarked);
+  }
+  SendMessage(reply, WM_COMMAND, IDCANCEL, 0);
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+  mapi::MapiStrings().Detach();
+  for (const std::string& text : unmarked) ADD_FAILURE() << "not from the string table: " << text;
 }
 
 }  // namespace

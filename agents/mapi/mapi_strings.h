@@ -1,11 +1,13 @@
-// The MAPI agent's string table. initAgent attaches the language library
+// The MAPI agent's string table, for the agent and for the message form of
+// the layer below it (its window, status and error texts), which is part
+// of the agent's library. initAgent attaches the language library
 // "TIV_MAPI<code>.so" (language_library.h) and the last terminateAgent
 // frees it.
 #pragma once
 
 #include "platform/controls/string_table.h"
 
-namespace mapi_agent {
+namespace mapi {
 
 inline constexpr unsigned kStrFormFailed = 1030;
 inline constexpr unsigned kStrCreateFailed = 1031;  // %s the file
@@ -28,6 +30,31 @@ inline constexpr unsigned kStrPasswordStores = 1106;
 inline constexpr unsigned kStrPublicFolders = 1107;
 inline constexpr unsigned kStrProfilesLabel = 1108;
 inline constexpr unsigned kStrRunnableSaved = 1109;  // %s the file it was saved as
+// The message form: its window's labels and buttons, its title when the
+// message has no subject, its status and error texts, and the texts of the
+// site that hosts it.
+inline constexpr unsigned kStrFormFrom = 1110;
+inline constexpr unsigned kStrFormTo = 1111;
+inline constexpr unsigned kStrFormCc = 1112;
+inline constexpr unsigned kStrFormDate = 1113;
+inline constexpr unsigned kStrFormSubject = 1114;
+inline constexpr unsigned kStrFormAttachments = 1115;
+inline constexpr unsigned kStrFormReply = 1116;
+inline constexpr unsigned kStrFormForward = 1117;
+inline constexpr unsigned kStrFormOpenInMail = 1118;
+inline constexpr unsigned kStrFormSend = 1119;
+inline constexpr unsigned kStrFormClose = 1120;
+inline constexpr unsigned kStrFormNoSubject = 1121;
+inline constexpr unsigned kStrFormUnnamedAttachment = 1122;
+inline constexpr unsigned kStrFormComponent = 1123;
+inline constexpr unsigned kStrFormNotHandedOver = 1124;
+inline constexpr unsigned kStrFormNoWindow = 1125;
+inline constexpr unsigned kStrFormNoNewMessage = 1126;
+inline constexpr unsigned kStrFormNewNotOpened = 1127;
+inline constexpr unsigned kStrFormNotSent = 1128;
+inline constexpr unsigned kStrSiteCannotSend = 1129;  // %x the error code
+inline constexpr unsigned kStrSiteCannotReply = 1130;
+inline constexpr unsigned kStrSiteOtherError = 1131;  // %x the error code
 
 lumora::StringTable& MapiStrings();
 // Text `id`: the language library's when it has one, else the built-in one.
@@ -40,4 +67,4 @@ struct MapiText {
   operator const char*() const { return MapiStrings().Format(id); }  // NOLINT: a text
 };
 
-}  // namespace mapi_agent
+}  // namespace mapi

@@ -1,7 +1,9 @@
 // The MAPI agent's built-in texts; see mapi_strings.h.
-#include "agents/mapi/agent/mapi_strings.h"
+#include "agents/mapi/mapi_strings.h"
 
-namespace mapi_agent {
+#include "platform/controls/string_ids.h"
+
+namespace mapi {
 
 namespace {
 
@@ -31,7 +33,31 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrProfilesLabel, "Check which exchange profiles are to be indexed"},
     {kStrRunnableSaved,
      "The attachment is a program, script or launcher and was not opened. It was saved as %s"},
+    {kStrFormFrom, "&From"},
+    {kStrFormTo, "&To"},
+    {kStrFormCc, "&Cc"},
+    {kStrFormDate, "D&ate"},
+    {kStrFormSubject, "&Subject"},
+    {kStrFormAttachments, "Attach&ments"},
+    {kStrFormReply, "&Reply"},
+    {kStrFormForward, "F&orward"},
+    {kStrFormOpenInMail, "Open in &Mail Program"},
+    {kStrFormSend, "S&end"},
+    {kStrFormClose, "C&lose"},
+    {kStrFormNoSubject, "(no subject)"},
+    {kStrFormUnnamedAttachment, "(attachment)"},
+    {kStrFormComponent, "Message form"},
+    {kStrFormNotHandedOver, "The message could not be handed to the mail program."},
+    {kStrFormNoWindow, "The form's window could not be made."},
+    {kStrFormNoNewMessage, "A new message could not be made."},
+    {kStrFormNewNotOpened, "The new message's form could not be opened."},
+    {kStrFormNotSent, "The message could not be sent."},
+    {kStrSiteCannotSend,
+     "Lumora is currently unable to send messages via Exchange mail. (Error code 0x%x)"},
+    {kStrSiteCannotReply, "Lumora is unable to forward and reply with this version of Exchange"},
+    {kStrSiteOtherError, "An unspecified error occurred. (Error code: 0x%x)"},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 
@@ -40,4 +66,4 @@ lumora::StringTable& MapiStrings() {
   return table;
 }
 
-}  // namespace mapi_agent
+}  // namespace mapi
