@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "common/reg_helpers.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
 #include "platform/files/paths.h"
 #include "platform/kit/push_engine.h"
@@ -52,17 +51,12 @@ void AUsageLog::Log(const std::string& record) {
       file = std::make_unique<AEncryptFile>(Path(), kUsageFileUsage, kUsageFileIdent,
                                             kUsageBlockSize, kUsageMaxSize);
     } catch (const std::exception&) {
-      DispatcherLog().LogError(__FILE__, __LINE__,
-                               "Error trying to construct a AEncryptFile object in AUsageLog::Log");
+      log_.LogError(__FILE__, __LINE__,
+                    "Error trying to construct a AEncryptFile object in AUsageLog::Log");
       return;
     }
     *file << line;
   } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    log_.LogError(__FILE__, __LINE__, e.what());
   }
-}
-
-AUsageLog& UsageLog() {
-  static AUsageLog log;
-  return log;
 }

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "common/reg_helpers.h"
-#include "dispatcher/CConfigInfo.h"
+#include "dispatcher/settings_key.h"
 #include "platform/files/paths.h"
 
 namespace {
@@ -196,11 +196,6 @@ const char* CLog::SocketErrorText(int error, std::string& scratch) {
   return scratch.c_str();
 }
 
-CLog& DispatcherLog() {
-  static CLog log;
-  return log;
-}
-
 namespace {
 
 std::string Vformat(const char* format, va_list args) {
@@ -211,18 +206,18 @@ std::string Vformat(const char* format, va_list args) {
 
 }  // namespace
 
-void LogMessagef(const char* file, int line, const char* format, ...) {
+void CLog::LogMessagef(const char* file, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = Vformat(format, args);
   va_end(args);
-  DispatcherLog().LogMessage(file, line, text.c_str());
+  LogMessage(file, line, text.c_str());
 }
 
-void LogErrorf(const char* file, int line, const char* format, ...) {
+void CLog::LogErrorf(const char* file, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = Vformat(format, args);
   va_end(args);
-  DispatcherLog().LogError(file, line, text.c_str());
+  LogError(file, line, text.c_str());
 }
