@@ -6,8 +6,8 @@
 #include <exception>
 #include <memory>
 
-#include "common/reg_helpers.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/data_folder.h"
 #include "platform/files/paths.h"
 #include "platform/kit/push_engine.h"
 
@@ -19,11 +19,7 @@ constexpr int kUsageFileIdent = 1;
 constexpr unsigned long kUsageBlockSize = 12800;
 constexpr unsigned long kUsageMaxSize = 25600;
 
-std::string LogFolder() {
-  CString base;
-  if (GetRegValue(kProductRoot, "BasePath", base) && !base.IsEmpty()) return base.str() + "/logs";
-  return lumora::DefaultDataDir() + "/logs";
-}
+std::string LogFolder() { return DataFolder() + "/logs"; }
 
 std::string Line(const std::string& record) {
   std::time_t t = std::time(nullptr);

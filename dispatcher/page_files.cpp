@@ -1,18 +1,11 @@
 // The files of the pages written at start; see page_files.h.
 #include "dispatcher/page_files.h"
 
-#include "common/reg_helpers.h"
-#include "platform/files/paths.h"
+#include "dispatcher/data_folder.h"
 
 namespace {
 
-std::string OtherFolder() {
-  CString base;
-  std::string folder = GetRegValue(kProductRoot, "BasePath", base) && !base.IsEmpty()
-                           ? base.str()
-                           : lumora::DefaultDataDir();
-  return folder + "/other/";
-}
+std::string OtherFolder() { return DataFolder() + "/other/"; }
 
 }  // namespace
 
