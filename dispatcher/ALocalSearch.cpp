@@ -1,15 +1,13 @@
-// Local search and the search entry; see ALocalSearch.h.
+// Local search; see ALocalSearch.h.
 #include "dispatcher/ALocalSearch.h"
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "applib/AExpandQuery.h"
 #include "applib/AParseQuery.h"
-#include "applib/CCgiText.h"
 #include "common/agent_contract.h"
 #include "common/query_status.h"
 #include "common/query_syntax.h"

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "dispatcher/AHtml.h"
+#include "dispatcher/http_request.h"
 #include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 

@@ -16,7 +16,6 @@
 
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/export.h"
-#include "dispatcher/http_request.h"
 #include "dispatcher/stop_signal.h"
 #include "platform/mfc/CString.h"
 #include "platform/net/tcp.h"

@@ -10,6 +10,7 @@
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/control_window.h"
+#include "dispatcher/http_request.h"
 #include "dispatcher/result_request.h"
 #include "dispatcher/search_request.h"
 #include "dispatcher/server_context.h"
