@@ -9,17 +9,13 @@
 #include "common/TIVLog.h"
 #include "common/agent_contract.h"
 #include "common/common_library.h"
-#include "dispatcher/AFetchTaggedUrl.h"
 #include "dispatcher/AHitHighlighter.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/AHttpFile.h"
-#include "dispatcher/AInternetSession.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CConnection.h"
-#include "dispatcher/CLog.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/file_roots.h"
-#include "dispatcher/local_searcher.h"
+#include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "platform/coding.h"
 #include "platform/kernel/last_error.h"
@@ -49,7 +45,7 @@ class ConnectionSink : public PageSink {
 
 }  // namespace
 
-bool ADisplayUrlResult::MayShow(const CString& url) {
+bool ADisplayUrlResult::MayShow(ServerContext& server, const CString& url) {
   if (StartsNoCase(url, "http://") || StartsNoCase(url, "https://")) return true;
   if (!StartsNoCase(url, "file://")) return false;
   // The path exactly as the session will open it; the file agent names its
@@ -59,21 +55,23 @@ bool ADisplayUrlResult::MayShow(const CString& url) {
   lumora::PutFixed32(&name, static_cast<uint32_t>(path.size() + 1));
   name += path;
   name += '\0';
-  if (!IndexHoldsObject(reinterpret_cast<const OBJECT_HANDLE*>(name.data()))) return false;
+  if (!server.IndexHoldsObject(reinterpret_cast<const OBJECT_HANDLE*>(name.data()))) return false;
   // The file the path leads to, through every link and "..", must lie in
   // the named folders: a document indexed through a link that leads out,
   // or a file replaced by such a link since, is not shown.
   return InFileAgentRoots(path);
 }
 
-std::shared_ptr<AInetStream> ADisplayUrlResult::OpenFileResult(const CString& url) {
+std::shared_ptr<AInetStream> ADisplayUrlResult::OpenFileResult(ServerContext& server,
+                                                               const CString& url) {
   const std::string path = CCgiText::GetDecodedText(url.Mid(7)).str();
   // Opened once and read from that handle: the file checked is the file
   // shown, whatever is put in its place meanwhile.
   lumora::UniqueFd fd = OpenInFileAgentRoots(path);
   if (!fd) {
     const int error = errno;
-    LogErrorf(__FILE__, __LINE__, "Cannot open %s: %s", path.c_str(), std::strerror(error));
+    server.Log().LogErrorf(__FILE__, __LINE__, "Cannot open %s: %s", path.c_str(),
+                           std::strerror(error));
     // Gone, outside the roots or swapped for a link: not to be found here.
     SetLastError(error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES ? 2 : 5);
     return nullptr;
@@ -81,40 +79,40 @@ std::shared_ptr<AInetStream> ADisplayUrlResult::OpenFileResult(const CString& ur
   try {
     return std::make_shared<AStdioFile>(std::move(fd), path);
   } catch (const CFileException& e) {
-    LogErrorf(__FILE__, __LINE__, "Cannot read %s: %s", path.c_str(), e.what());
+    server.Log().LogErrorf(__FILE__, __LINE__, "Cannot read %s: %s", path.c_str(), e.what());
     SetLastError(static_cast<DWORD>(e.m_lOsError));
     return nullptr;
   }
 }
 
 ADisplayUrlResult::ADisplayUrlResult(const CRequestParser& request, CConnection* connection)
-    : CExternalConnection(connection), request_(request) {
+    : CExternalConnection(request.Server(), connection), request_(request) {
   result_ = Run([this] { return Worker(); });
   WriteWorkerFailure(connection_, result_, errorText_);
 }
 
 int ADisplayUrlResult::Worker() {
+  ServerContext& server = request_.Server();
   AttachSocket();
   CString url = request_.GetValue("url", true);
   int result = kWorkDone;
   try {
-    if (!MayShow(url)) {
+    if (!MayShow(server, url)) {
       errorText_ = kMissingFileText;
-      LogErrorf(__FILE__, __LINE__, "Not a result address: %s", url.str().c_str());
+      server.Log().LogErrorf(__FILE__, __LINE__, "Not a result address: %s", url.str().c_str());
       DetachSocket();
       return kWorkOpenFailed;
     }
     std::shared_ptr<AInetStream> file =
         StartsNoCase(url, "file://")
-            ? OpenFileResult(url)
-            : InternetSession().OpenURL(url,
-                                        [this](std::shared_ptr<AInetStream> f) { SetFile(f); });
+            ? OpenFileResult(server, url)
+            : server.Session().OpenURL(url, [this](std::shared_ptr<AInetStream> f) { SetFile(f); });
     if (!file) {
       DWORD error = GetLastError();
       if (error == 2 || error == 3) {
         errorText_ = kMissingFileText;
       } else if (error == kInetDisconnected) {
-        AHtml page(&request_);
+        AHtml page(server, &request_);
         page.AddOfflinePage();
         connection_->SendResponseHeader(200);
         WriteText(page.TakeText());
@@ -124,12 +122,12 @@ int ADisplayUrlResult::Worker() {
         if (error != 0) {
           CString text;
           if (GetSystemErrorString(static_cast<int>(error), &text) == 0)
-            DispatcherLog().LogError(__FILE__, __LINE__, text);
+            server.Log().LogError(__FILE__, __LINE__, text);
         }
         errorText_ = LoadDispatcherString(208);
         errorText_.Replace("%1", AHtml::HtmlEscape(url));
       }
-      DispatcherLog().LogError(__FILE__, __LINE__, "OpenURL failed");
+      server.Log().LogError(__FILE__, __LINE__, "OpenURL failed");
       DetachSocket();
       return kWorkOpenFailed;
     }
@@ -142,7 +140,8 @@ int ADisplayUrlResult::Worker() {
     if (file->IsHttp() && !file->QueryInfoStatusCode(status)) {
       errorText_ = LoadDispatcherString(208);
       errorText_.Replace("%1", AHtml::HtmlEscape(url));
-      LogErrorf(__FILE__, __LINE__, "Could not retrieve status: %u", static_cast<unsigned>(status));
+      server.Log().LogErrorf(__FILE__, __LINE__, "Could not retrieve status: %u",
+                             static_cast<unsigned>(status));
       DetachSocket();
       return kWorkOpenFailed;
     }
@@ -160,30 +159,31 @@ int ADisplayUrlResult::Worker() {
       std::string page;
       char piece[kPieceSize];
       while (size_t n = file->Read(piece, sizeof piece)) page.append(piece, n);
-      CString text = RewriteInPageAnchors(CString(std::move(page)), request_.Query());
-      if (Config().HitHighlight()) {
+      CString text = RewriteInPageAnchors(server, CString(std::move(page)), request_.Query());
+      if (server.Config().HitHighlight()) {
         ConnectionSink sink(*this);
         bool simple_page = request_.GetValue("pg") == "q";
         CString simple = request_.GetValue(simple_page ? "q" : "r", true);
         CString boolean = simple_page ? CString() : request_.GetValue("q", true);
-        AHitHighlighter(sink, request_.Service(), simple, boolean, text);
+        AHitHighlighter(server, sink, request_.Service(), simple, boolean, text);
       } else {
         WriteText(text);
       }
     } catch (const CException& e) {
       // The header has gone out: the page ends where the failure came.
-      DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+      server.Log().LogError(__FILE__, __LINE__, e.what());
       result = kWorkOpenFailed;
     }
   } catch (const CException& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    server.Log().LogError(__FILE__, __LINE__, e.what());
     result = kWorkException;
   }
   DetachSocket();
   return result;
 }
 
-CString ADisplayUrlResult::RewriteInPageAnchors(const CString& page, const CString& query) {
+CString ADisplayUrlResult::RewriteInPageAnchors(ServerContext& server, const CString& page,
+                                                const CString& query) {
   const std::string& in = page.str();
   std::string out;
   size_t copied = 0;
@@ -220,7 +220,7 @@ CString ADisplayUrlResult::RewriteInPageAnchors(const CString& page, const CStri
     while (v < gt && (in[v] == '"' || in[v] == '\'' || IsSpace(in[v]))) ++v;
     if (v >= gt || in[v] != '#') continue;
     out.append(in, copied, v - copied);
-    out += AHtml::ServerUrl().str();
+    out += AHtml::ServerUrl(server).str();
     // Escaped for the attribute; the browser reads back the same link.
     // The value may be in single quotes: they are escaped as well.
     CString escaped = AHtml::HtmlEscape(query);

@@ -18,9 +18,7 @@
 #include "platform/mfc/CString.h"
 
 class CRequestParser;
-
-// The error text of an address that cannot be found or may not be shown.
-inline constexpr char kMissingFileText[] = "Trovix was unable to find the requested file";
+class ServerContext;
 
 class DISPATCHER_EXPORT ADisplayUrlResult : public CExternalConnection {
  public:
@@ -30,10 +28,11 @@ class DISPATCHER_EXPORT ADisplayUrlResult : public CExternalConnection {
   // `page` with every in-page anchor ("#..." href of an <A> tag) turned
   // into ServerUrl + `query` + the "#" part, so it jumps within the page as
   // shown here rather than at the source that the base tag names.
-  static CString RewriteInPageAnchors(const CString& page, const CString& query);
+  static CString RewriteInPageAnchors(ServerContext& server, const CString& page,
+                                      const CString& query);
   // Whether `url` may be fetched for the browser: http or https, or a file
   // URL of an indexed document of the file agent inside one of its roots.
-  static bool MayShow(const CString& url);
+  static bool MayShow(ServerContext& server, const CString& url);
 
   int result() const { return result_; }
 
@@ -42,7 +41,7 @@ class DISPATCHER_EXPORT ADisplayUrlResult : public CExternalConnection {
   // The file of a file URL through the file agent's roots
   // (OpenInFileAgentRoots); null with the last error set (2 for a file
   // gone, outside or swapped for a link) when it cannot be shown.
-  static std::shared_ptr<AInetStream> OpenFileResult(const CString& url);
+  static std::shared_ptr<AInetStream> OpenFileResult(ServerContext& server, const CString& url);
 
   const CRequestParser& request_;
   int result_ = 0;

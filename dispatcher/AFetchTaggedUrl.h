@@ -19,9 +19,3 @@ class DISPATCHER_EXPORT AFetchTaggedUrl : public CExternalConnection {
   const CRequestParser& request_;
   int result_ = 0;
 };
-
-// Writes the framed error page that follows a worker's result: nothing for
-// 0, 19 and 21; else `error_text`, or string 310 when it is empty, under an
-// error status (404 for a missing file, 502 for an address that could not
-// be opened, 504 for a time-out, else 500).
-void WriteWorkerFailure(CConnection* connection, int result, const CString& error_text);

@@ -4,10 +4,8 @@
 #include <cstdio>
 
 #include "applib/char_tables.h"
-#include "dispatcher/ALocalSearch.h"
-#include "dispatcher/CConfigInfo.h"
-#include "dispatcher/CLog.h"
 #include "dispatcher/highlight_terms.h"
+#include "dispatcher/server_context.h"
 
 namespace {
 
@@ -29,13 +27,13 @@ int HexDigit(char c) {
 
 }  // namespace
 
-AHitHighlighter::AHitHighlighter(PageSink& sink, int service, const CString& simple,
-                                 const CString& boolean, const CString& page)
-    : AHitHighlighter(sink, *SearchSpaceFields(service), simple, boolean, page) {}
+AHitHighlighter::AHitHighlighter(ServerContext& server, PageSink& sink, int service,
+                                 const CString& simple, const CString& boolean, const CString& page)
+    : AHitHighlighter(server, sink, *server.SearchSpaceFields(service), simple, boolean, page) {}
 
-AHitHighlighter::AHitHighlighter(PageSink& sink, const AFieldLookup& fields, const CString& simple,
-                                 const CString& boolean, const CString& page)
-    : sink_(sink), page_(page) {
+AHitHighlighter::AHitHighlighter(ServerContext& server, PageSink& sink, const AFieldLookup& fields,
+                                 const CString& simple, const CString& boolean, const CString& page)
+    : server_(server), sink_(sink), page_(page) {
   for (const std::string& term : HighlightTerms(simple.str(), boolean.str(), fields))
     terms_.push_back(std::make_unique<ATermEntry>(Lower(term)));
   terms_.push_back(std::make_unique<ATagTermEntry>("<script", "</script>"));
@@ -90,8 +88,9 @@ int AHitHighlighter::NextTerm(size_t pos, size_t& at) {
 }
 
 void AHitHighlighter::Highlight() {
-  std::string open = "<EM STYLE=\"color:" + ColourText(Config().ForegroundColour(), "#000000") +
-                     ";background:" + ColourText(Config().BackgroundColour(), "#ffff00") + "\">";
+  std::string open =
+      "<EM STYLE=\"color:" + ColourText(server_.Config().ForegroundColour(), "#000000") +
+      ";background:" + ColourText(server_.Config().BackgroundColour(), "#ffff00") + "\">";
   static const char kClose[] = "</EM>";
 
   const std::string& page = page_.str();
@@ -100,12 +99,12 @@ void AHitHighlighter::Highlight() {
   if (marker == kNone) marker = lower_.find("</title>");
   if (marker == kNone) marker = lower_.find("<body");
   if (marker == kNone) {
-    DispatcherLog().LogError(__FILE__, __LINE__,
-                             "Couldn't find any html tags - hit-highlighting won't be done");
+    server_.Log().LogError(__FILE__, __LINE__,
+                           "Couldn't find any html tags - hit-highlighting won't be done");
     sink_.WriteText(page_);
     return;
   }
-  DispatcherLog().LogMessage(
+  server_.Log().LogMessage(
       __FILE__, __LINE__,
       ("Found marker: " + page.substr(0, 50) + ", " + page.substr(marker, 50)).c_str());
   sink_.WriteBytes(page.data(), marker);

@@ -19,15 +19,18 @@
 #include "dispatcher/page_io.h"
 #include "platform/mfc/CString.h"
 
+class ServerContext;
+
 class DISPATCHER_EXPORT AHitHighlighter {
  public:
   // Builds the terms of `simple` and `boolean` (field names from the search
   // space `service`), then writes `page` highlighted to `sink`.
-  AHitHighlighter(PageSink& sink, int service, const CString& simple, const CString& boolean,
-                  const CString& page);
-  // The same with the field names of `fields`.
-  AHitHighlighter(PageSink& sink, const AFieldLookup& fields, const CString& simple,
+  // The colours are `server`'s settings.
+  AHitHighlighter(ServerContext& server, PageSink& sink, int service, const CString& simple,
                   const CString& boolean, const CString& page);
+  // The same with the field names of `fields`.
+  AHitHighlighter(ServerContext& server, PageSink& sink, const AFieldLookup& fields,
+                  const CString& simple, const CString& boolean, const CString& page);
 
   // "#rrggbb" of a colour setting; `fallback` when the text is no colour.
   static std::string ColourText(const CString& setting, const char* fallback);
@@ -38,6 +41,7 @@ class DISPATCHER_EXPORT AHitHighlighter {
   int NextTerm(size_t pos, size_t& at);
   bool InsideTag(size_t at, size_t pos) const;
 
+  ServerContext& server_;
   PageSink& sink_;
   const CString& page_;
   std::string lower_;

@@ -10,12 +10,11 @@
 #include <random>
 
 #include "applib/CCgiText.h"
-#include "dispatcher/AUseDispatcher.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CKEMDecoder.h"
-#include "dispatcher/CLog.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/page_files.h"
 #include "dispatcher/request_file.h"
+#include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "platform/cp1252.h"
 #include "platform/view/view_server.h"
@@ -69,14 +68,13 @@ CString DisplayLocation(const CResult& result) {
   return CString(shown);
 }
 
-std::string InstallUrl() {
-  std::string app = Config().AppPath();
+std::string InstallUrl(std::string app) {
   if (!app.empty() && app.back() == '/') app.pop_back();
   return "file://" + app;
 }
 
 std::string OtherUrl() {
-  std::string file = AUseDispatcher::DefaultPageFilename();
+  std::string file = DefaultPageFilename();
   size_t slash = file.rfind('/');
   return "file://" + file.substr(0, slash + 1);
 }
@@ -113,31 +111,30 @@ struct AHtmlTemplate {
 
 namespace {
 
-std::string TemplatePlace() {
-  return Config().AppPath() + "Template.htm\n" + AUseDispatcher::DefaultPageFilename();
+std::string TemplatePlace(ServerContext& server) {
+  return server.Config().AppPath() + "Template.htm\n" + DefaultPageFilename();
 }
 
-std::shared_ptr<const AHtmlTemplate> CurrentTemplate() {
-  AHtml::LoadTemplate();
+std::shared_ptr<const AHtmlTemplate> CurrentTemplate(ServerContext& server) {
+  AHtml::LoadTemplate(server);
   std::lock_guard<std::mutex> lock(template_mu);
   return current_template;
 }
 
 }  // namespace
 
-AHtml::AHtml() : template_(CurrentTemplate()) {}
+AHtml::AHtml(ServerContext& server, const CRequestParser* request)
+    : server_(server), request_(request), template_(CurrentTemplate(server)) {}
 
-AHtml::AHtml(const CRequestParser* request) : request_(request), template_(CurrentTemplate()) {}
-
-AHtml::AHtml(unsigned string_id, bool framed, const CRequestParser* request)
-    : request_(request), template_(CurrentTemplate()) {
+AHtml::AHtml(ServerContext& server, unsigned string_id, bool framed, const CRequestParser* request)
+    : AHtml(server, request) {
   if (framed) AddHead();
   AddMessage(string_id);
   if (framed) EndPage();
 }
 
-AHtml::AHtml(const CString& text, bool framed, const CRequestParser* request)
-    : request_(request), template_(CurrentTemplate()) {
+AHtml::AHtml(ServerContext& server, const CString& text, bool framed, const CRequestParser* request)
+    : AHtml(server, request) {
   if (framed) AddHead();
   AddMessageText(text);
   if (framed) EndPage();
@@ -149,8 +146,8 @@ const std::string& AHtml::Section(int n) const {
   return template_->sections[n - 1];
 }
 
-void AHtml::LoadTemplate() {
-  std::string place = TemplatePlace();
+void AHtml::LoadTemplate(ServerContext& server) {
+  std::string place = TemplatePlace(server);
   std::lock_guard<std::mutex> lock(template_mu);
   if (current_template && current_template->place == place) return;
   // Whatever happens below, this place is not read again.
@@ -159,27 +156,28 @@ void AHtml::LoadTemplate() {
   current_template = t;
   std::ifstream in(place.substr(0, place.find('\n')), std::ios::binary);
   if (!in) {
-    DispatcherLog().LogError(__FILE__, __LINE__, LoadDispatcherString(211));
+    server.Log().LogError(__FILE__, __LINE__, LoadDispatcherString(211));
     return;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Error reading the page template");
+    server.Log().LogError(__FILE__, __LINE__, "Error reading the page template");
     return;
   }
-  ExpandTemplate(bytes, *t);
+  ExpandTemplate(bytes, *t, server.Config().AppPath());
 }
 
-void AHtml::ReadTemplate(const std::string& bytes) {
+void AHtml::ReadTemplate(ServerContext& server, const std::string& bytes) {
   auto t = std::make_shared<AHtmlTemplate>();
-  t->place = TemplatePlace();
-  ExpandTemplate(bytes, *t);
+  t->place = TemplatePlace(server);
+  ExpandTemplate(bytes, *t, server.Config().AppPath());
   std::lock_guard<std::mutex> lock(template_mu);
   current_template = std::move(t);
 }
 
-void AHtml::ExpandTemplate(const std::string& bytes, AHtmlTemplate& t) {
-  std::string base_tag = "<BASE HREF=\"" + InstallUrl() + "/\">";
+void AHtml::ExpandTemplate(const std::string& bytes, AHtmlTemplate& t, const std::string& app) {
+  const std::string install = InstallUrl(app);
+  std::string base_tag = "<BASE HREF=\"" + install + "/\">";
   size_t pos = 0;
   for (int s = 0; s < kSections && pos < bytes.size(); ++s) {
     size_t end = bytes.find(static_cast<char>(kEnd), pos);
@@ -195,10 +193,10 @@ void AHtml::ExpandTemplate(const std::string& bytes, AHtmlTemplate& t) {
           out += base_tag;
           break;
         case kInstallUrl:
-          out += InstallUrl() + "/";
+          out += install + "/";
           break;
         case kImagesUrl:
-          out += InstallUrl() + "/Images/";
+          out += install + "/Images/";
           break;
         case kOtherUrl:
           out += OtherUrl();
@@ -213,10 +211,10 @@ void AHtml::ExpandTemplate(const std::string& bytes, AHtmlTemplate& t) {
           out += t.sections[6];
           break;
         case kPartnersUrl:
-          out += "file://" + AUseDispatcher::TechPartnersFilename();
+          out += "file://" + TechPartnersFilename();
           break;
         case kDefaultUrl:
-          out += "file://" + AUseDispatcher::DefaultPageFilename();
+          out += "file://" + DefaultPageFilename();
           break;
         default:
           out += ch;
@@ -227,8 +225,8 @@ void AHtml::ExpandTemplate(const std::string& bytes, AHtmlTemplate& t) {
   }
 }
 
-CString AHtml::ServerUrl() {
-  return CString("http://127.0.0.1:") + CString(Number(Config().Port())) + "/?";
+CString AHtml::ServerUrl(ServerContext& server) {
+  return CString("http://127.0.0.1:") + CString(Number(server.Config().Port())) + "/?";
 }
 
 CString AHtml::ProtectHigh(const CString& text) {
@@ -307,7 +305,7 @@ void AHtml::AddResultsTail(const CKEMDecoder& decoder) {
 void AHtml::AddResultEntry(const CResult& result) {
   if (!request_) return;
   int kind = result.kind == CResult::kLocal ? 0 : result.kind == CResult::kWeb ? 1 : 2;
-  CString letter = Config().ResultFormat(kind);
+  CString letter = server_.Config().ResultFormat(kind);
   CKEMDecoder empty(CResult::kLocal, false);
   page_ += FormatBlock(Section(letter == "c" ? 10 : 9), empty, result);
 }
@@ -343,10 +341,10 @@ CString AHtml::TakeText() {
 CString AHtml::ExpandServiceBlocks(const CString& text) const {
   bool web = false;
   if (request_) {
-    auto service = Config().FindService(static_cast<uint32_t>(request_->Service()), false);
+    auto service = server_.Config().FindService(static_cast<uint32_t>(request_->Service()), false);
     web = service && service->Type() != kServiceLocal;
   }
-  std::string url = ServerUrl().str();
+  std::string url = ServerUrl(server_).str();
   const std::string view_url =
       "http://127.0.0.1:" + std::to_string(lumora::view::ViewPortForLinks()) + "/";
   std::string svc;
@@ -356,7 +354,7 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
     // The selected space, unless it is a web space with no host to ask:
     // then the forms search the first local space of the tree that is
     // switched on (one whose agent is not installed finds nothing) instead.
-    uint32_t selected = Config().WithTree([](AFolderTree& tree) {
+    uint32_t selected = server_.Config().WithTree([](AFolderTree& tree) {
       auto local = [](ALink* link) {
         auto* service = dynamic_cast<ASearchService*>(link);
         return service && service->Type() == kServiceLocal && service->LINKActive();
@@ -410,7 +408,7 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
 
 CString AHtml::ResultLink(const CResult& result, bool app) const {
   bool url_result = result.kind != CResult::kLocal || result.browsable;
-  CString link = ServerUrl() + "req=r&rnum=" + CString(Number(result.number)) +
+  CString link = ServerUrl(server_) + "req=r&rnum=" + CString(Number(result.number)) +
                  "&svc=" + request_->GetValue("svc");
   if (url_result) {
     link += "&url=" + CCgiText::GetEncodedText(result.location) + "&q=" + request_->GetValue("q") +
@@ -584,17 +582,17 @@ CString AHtml::BuildNavigationIn(const CKEMDecoder& decoder, unsigned nesting) c
   CString range = decoder.HeaderValue("I");
   int dash = range.Find('-');
   if (dash < 0) {
-    DispatcherLog().LogMessage(__FILE__, __LINE__, "Range separator not found");
+    server_.Log().LogMessage(__FILE__, __LINE__, "Range separator not found");
     return CString();
   }
   long long first = LeadingNumber(range.Left(dash));
   long long last = LeadingNumber(range.Mid(dash + 1));
   if (first <= 0 || last <= 0) {
-    DispatcherLog().LogMessage(__FILE__, __LINE__, CString("Invalid range: ") + range);
+    server_.Log().LogMessage(__FILE__, __LINE__, CString("Invalid range: ") + range);
     return CString();
   }
-  long long per = Config().NumResults();
-  long long max = Config().MaxResults();
+  long long per = server_.Config().NumResults();
+  long long max = server_.Config().MaxResults();
   if (per <= 0 || matches <= 0) return CString();
   long long pages = (matches - 1) / per + 1;
   long long current = (first - 1) / per + 1;
@@ -643,7 +641,7 @@ CString AHtml::BuildNavigationIn(const CKEMDecoder& decoder, unsigned nesting) c
 CString AHtml::BuildNavigationLink(const std::string& block, int page, int per,
                                    bool current) const {
   if (!request_) return CString();
-  CString link = ServerUrl() + request_->PassThrough();
+  CString link = ServerUrl(server_) + request_->PassThrough();
   if (!request_->PassThrough().IsEmpty()) link += "&";
   link += "stq=" + CString(Number(static_cast<long long>(page - 1) * per));
   if (request_->HasValue("offline")) {

@@ -35,17 +35,21 @@
 class CRequestParser;
 class CKEMDecoder;
 class CResult;
+class ServerContext;
 struct AHtmlTemplate;
 
 class DISPATCHER_EXPORT AHtml {
  public:
   static constexpr int kSections = 17;
 
-  AHtml();
-  explicit AHtml(const CRequestParser* request);
+  // A page of `server` (which must outlive the builder), for `request`
+  // when there is one.
+  explicit AHtml(ServerContext& server, const CRequestParser* request = nullptr);
   // A message page of string `id` (framed: head, message, page end).
-  AHtml(unsigned string_id, bool framed, const CRequestParser* request = nullptr);
-  AHtml(const CString& text, bool framed, const CRequestParser* request = nullptr);
+  AHtml(ServerContext& server, unsigned string_id, bool framed,
+        const CRequestParser* request = nullptr);
+  AHtml(ServerContext& server, const CString& text, bool framed,
+        const CRequestParser* request = nullptr);
 
   void SetRequest(const CRequestParser* request) { request_ = request; }
 
@@ -63,8 +67,8 @@ class DISPATCHER_EXPORT AHtml {
   void AddConnectPage(bool connected);
   CString TakeText();
 
-  // "http://127.0.0.1:<port>/?".
-  static CString ServerUrl();
+  // "http://127.0.0.1:<port>/?" with the port of `server`'s settings.
+  static CString ServerUrl(ServerContext& server);
   // "<", ">", "&", '"' as entities; bytes from 0x80 as character references;
   // control bytes other than tab, CR and LF as U+FFFD.
   static CString HtmlEscape(const CString& text);
@@ -86,11 +90,11 @@ class DISPATCHER_EXPORT AHtml {
   // settings: once per process in the product, where they never change;
   // again when a test installs another folder. A builder keeps the sections
   // it started with.
-  static void LoadTemplate();
+  static void LoadTemplate(ServerContext& server);
   // Replaces the sections with those read from the template's bytes
   // (static placeholders expanded; sections the bytes do not hold stay
   // empty); builders made afterwards use them.
-  static void ReadTemplate(const std::string& bytes);
+  static void ReadTemplate(ServerContext& server, const std::string& bytes);
 
  private:
   // The placeholders that expand a section of their own (0x9B section 12,
@@ -101,8 +105,10 @@ class DISPATCHER_EXPORT AHtml {
                         unsigned nesting) const;
   CString BuildNavigationIn(const CKEMDecoder& decoder, unsigned nesting) const;
   CString ResultLink(const CResult& result, bool app) const;
-  static void ExpandTemplate(const std::string& bytes, AHtmlTemplate& t);
+  // `app`: the install folder, ending with "/".
+  static void ExpandTemplate(const std::string& bytes, AHtmlTemplate& t, const std::string& app);
 
+  ServerContext& server_;
   const CRequestParser* request_ = nullptr;
   std::shared_ptr<const AHtmlTemplate> template_;
   CString page_;

@@ -26,7 +26,7 @@ std::unique_ptr<AHttpFile> AHttpConnection::OpenGetRequest(const CString& object
   return std::make_unique<AHttpFile>(options);
 }
 
-AInternetSession::AInternetSession() = default;
+AInternetSession::AInternetSession(CLog& log) : log_(log) {}
 
 AInternetSession::~AInternetSession() {
   std::lock_guard<std::mutex> lock(mu_);
@@ -118,7 +118,7 @@ std::shared_ptr<AInetStream> AInternetSession::OpenURL(
     try {
       return std::make_shared<AStdioFile>(path);
     } catch (const CFileException& e) {
-      LogErrorf(__FILE__, __LINE__, "Cannot open %s: %s", path.c_str(), e.what());
+      log_.LogErrorf(__FILE__, __LINE__, "Cannot open %s: %s", path.c_str(), e.what());
       SetLastError(static_cast<DWORD>(e.m_lOsError));
       return nullptr;
     }
@@ -140,7 +140,7 @@ std::shared_ptr<AInetStream> AInternetSession::OpenURL(
     }
     return file;
   } catch (const CInternetException& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    log_.LogError(__FILE__, __LINE__, e.what());
     SetLastError(static_cast<DWORD>(e.code()));
     return nullptr;
   }
@@ -178,9 +178,4 @@ CString AInternetSession::ProxyName() const {
 size_t AInternetSession::CachedConnections() const {
   std::lock_guard<std::mutex> lock(mu_);
   return cache_.size();
-}
-
-AInternetSession& InternetSession() {
-  static AInternetSession session;
-  return session;
 }

@@ -1,4 +1,4 @@
-// AInternetSession: the process's one web session (the user agent, the proxy
+// AInternetSession: the server's web session (the user agent, the proxy
 // in force, whether we are on line) with its cache of HTTP connections, one
 // per search space; AHttpConnection: one cached connection, which opens GET
 // requests to its space's host.
@@ -22,6 +22,7 @@
 #include "platform/win_types.h"
 
 class AInternetSession;
+class CLog;
 
 class DISPATCHER_EXPORT AHttpConnection {
  public:
@@ -47,7 +48,8 @@ class DISPATCHER_EXPORT AInternetSession {
   static constexpr int kAccessDirect = 1;
   static constexpr int kAccessProxy = 3;
 
-  AInternetSession();
+  // Failures are told to `log`, which must outlive the session.
+  explicit AInternetSession(CLog& log);
   ~AInternetSession();
   AInternetSession(const AInternetSession&) = delete;
   AInternetSession& operator=(const AInternetSession&) = delete;
@@ -87,6 +89,7 @@ class DISPATCHER_EXPORT AInternetSession {
   // REQUIRES: mu_ held.
   void ReleaseConnectionsLocked();
 
+  CLog& log_;
   mutable std::mutex mu_;
   int online_ = 1;                              // guarded by mu_
   CString proxyName_;                           // guarded by mu_
@@ -96,5 +99,3 @@ class DISPATCHER_EXPORT AInternetSession {
   // guarded by mu_; by node index
   std::map<uint32_t, std::shared_ptr<AHttpConnection>> cache_;
 };
-
-DISPATCHER_EXPORT AInternetSession& InternetSession();

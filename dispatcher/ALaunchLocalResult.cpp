@@ -9,12 +9,9 @@
 #include "common/object_string.h"
 #include "common/redirected_io.h"
 #include "dispatcher/AHtml.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CConnection.h"
-#include "dispatcher/CDispatcherApp.h"
-#include "dispatcher/CLog.h"
 #include "dispatcher/file_roots.h"
-#include "dispatcher/local_searcher.h"
+#include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "dispatcher/temp_copies.h"
 #include "platform/files/fd.h"
@@ -37,10 +34,10 @@ std::string HandlePath(const OBJECT_HANDLE& handle) {
   return nul != nullptr ? std::string(begin, nul) : std::string();
 }
 
-bool StartViewer(const std::string& path) {
+bool StartViewer(CLog& log, const std::string& path) {
   std::string error;
   auto viewer = lumora::Process::Start({"xdg-open", path}, "", &error);
-  if (!viewer) LogErrorf(__FILE__, __LINE__, "Quick viewer not started: %s", error.c_str());
+  if (!viewer) log.LogErrorf(__FILE__, __LINE__, "Quick viewer not started: %s", error.c_str());
   return viewer.has_value();
 }
 
@@ -48,29 +45,29 @@ bool StartViewer(const std::string& path) {
 
 ALaunchLocalResult::ALaunchLocalResult(CConnection* connection, const CString& object_string,
                                        bool in_application)
-    : connection_(connection), objectString_(object_string) {
+    : server_(connection->server()), connection_(connection), objectString_(object_string) {
   if (objectString_.IsEmpty()) {
     // A server thread never opens a window: the browser gets the error page.
-    DispatcherLog().LogError(__FILE__, __LINE__, "No object ID");
+    server_.Log().LogError(__FILE__, __LINE__, "No object ID");
     connection_->WriteErrorPage(400, kStrProcessingError);
     return;
   }
-  DispatcherLog().LogMessage(__FILE__, __LINE__, objectString_);
+  server_.Log().LogMessage(__FILE__, __LINE__, objectString_);
   const auto started = std::chrono::steady_clock::now();
 
   // Only a document of the index is opened: a link can name nothing else.
   if (!ObjectStringToObject(objectString_, &agentType_, &handle_)) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Malformed object ID");
+    server_.Log().LogError(__FILE__, __LINE__, "Malformed object ID");
     connection_->WriteErrorPage(400, kStrProcessingError);
     return;
   }
-  if (!IndexHoldsObject(handle_)) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Object ID not in the index");
+  if (!server_.IndexHoldsObject(handle_)) {
+    server_.Log().LogError(__FILE__, __LINE__, "Object ID not in the index");
     connection_->WriteErrorPage(404, kStrObjectNotFound);
     return;
   }
 
-  bool shown = DispatcherApp().WithAgents([&](CAgent& agents) {
+  bool shown = server_.WithAgents([&](CAgent& agents) {
     if (!agents.GetIndexEnabled(agentType_, &agentIndex_)) return false;
     AGENT_VECTORS* vectors = agents[agentIndex_].vectors;
     if (!in_application)
@@ -88,7 +85,8 @@ ALaunchLocalResult::ALaunchLocalResult(CConnection* connection, const CString& o
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
           .count();
-  LogMessagef(__FILE__, __LINE__, "Total Launch time: %u seconds", static_cast<unsigned>(seconds));
+  server_.Log().LogMessagef(__FILE__, __LINE__, "Total Launch time: %u seconds",
+                            static_cast<unsigned>(seconds));
 }
 
 ALaunchLocalResult::~ALaunchLocalResult() {
@@ -96,7 +94,7 @@ ALaunchLocalResult::~ALaunchLocalResult() {
 }
 
 void ALaunchLocalResult::RunNative(AGENT_VECTORS* vectors) {
-  DispatcherLog().LogMessage(__FILE__, __LINE__, "Launching native app");
+  server_.Log().LogMessage(__FILE__, __LINE__, "Launching native app");
   int32_t rc =
       vectors && vectors->RunObject ? vectors->RunObject(handle_) : 1;  // ERROR_INVALID_FUNCTION
   if (rc == 0) {
@@ -104,23 +102,24 @@ void ALaunchLocalResult::RunNative(AGENT_VECTORS* vectors) {
   } else {
     CString text;
     GetSystemErrorString(rc, &text);
-    LogErrorf(__FILE__, __LINE__, "RunObject failed (%d): %s", rc, text.str().c_str());
+    server_.Log().LogErrorf(__FILE__, __LINE__, "RunObject failed (%d): %s", rc,
+                            text.str().c_str());
     if (rc == 2 || rc == 3)
       connection_->WriteErrorPage(404, kStrObjectNotFound);
     else
       connection_->WriteErrorPage(500, kStrCannotLaunch);
   }
-  DispatcherLog().LogMessage(__FILE__, __LINE__, "Done");
+  server_.Log().LogMessage(__FILE__, __LINE__, "Done");
 }
 
 void ALaunchLocalResult::StartLauncher() {
   // The launcher of the install folder, never one found on PATH.
-  std::string launcher = Config().AppPath();
+  std::string launcher = server_.Config().AppPath();
   if (!launcher.empty() && launcher.back() != '/') launcher += '/';
   launcher += "TIV_RUN";
   std::string error;
   if (!lumora::Process::Start({launcher, objectString_.str()}, "", &error))
-    LogErrorf(__FILE__, __LINE__, "TIV_RUN not started: %s", error.c_str());
+    server_.Log().LogErrorf(__FILE__, __LINE__, "TIV_RUN not started: %s", error.c_str());
   connection_->SendNoContent();
 }
 
@@ -129,14 +128,14 @@ unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* ve
   uint32_t doc_time = 0;
   void* reading = rIoConnect(handle, &vectors->read, &doc_time);
   if (reading == RIO_CONNECT_FAILED) return kStrObjectNotFound;
-  DispatcherLog().LogMessage(__FILE__, __LINE__, "Got object");
+  server_.Log().LogMessage(__FILE__, __LINE__, "Got object");
   std::string folder = TempCopiesFolder();
   folder.pop_back();
   lumora::UniqueFd out;
   if (lumora::MakeDirs(lumora::FolderOf(folder)) && lumora::MakeTempFolder(folder))
     out = lumora::CreateUniqueFile(folder, "TIV", ".tmp", path);
   if (!out) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "No temporary file for the quick viewer");
+    server_.Log().LogError(__FILE__, __LINE__, "No temporary file for the quick viewer");
     rIoCloseObject(reading);
     return kStrNoTempCopy;
   }
@@ -145,7 +144,8 @@ unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* ve
   for (;;) {
     uint32_t n = 0;
     int32_t rc = rIoReadObject(reading, block, sizeof block, &n);
-    if (first) LogMessagef(__FILE__, __LINE__, "Initial rIoReadObject returned %d", rc);
+    if (first)
+      server_.Log().LogMessagef(__FILE__, __LINE__, "Initial rIoReadObject returned %d", rc);
     first = false;
     // An agent may hand its last bytes over with the end (-9): they count.
     if (n > sizeof block) n = 0;
@@ -157,7 +157,7 @@ unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* ve
   }
   rIoCloseObject(reading);
   if (!out.Close() || !written) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Writing the temporary copy failed");
+    server_.Log().LogError(__FILE__, __LINE__, "Writing the temporary copy failed");
     lumora::RemoveOwnFile(*path);
     path->clear();
     return kStrNoTempCopy;
@@ -166,7 +166,7 @@ unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* ve
 }
 
 void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
-  DispatcherLog().LogMessage(__FILE__, __LINE__, "LaunchQuickView");
+  server_.Log().LogMessage(__FILE__, __LINE__, "LaunchQuickView");
   std::string path;
   unsigned failure = 0;
   if (agentType_ == kFileAgentType) {
@@ -175,7 +175,7 @@ void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
     if (reading == RIO_CONNECT_FAILED) {
       failure = kStrObjectNotFound;
     } else {
-      DispatcherLog().LogMessage(__FILE__, __LINE__, "Got object");
+      server_.Log().LogMessage(__FILE__, __LINE__, "Got object");
       rIoCloseObject(reading);
       path = HandlePath(*handle_);
       // xdg-open is given absolute paths only, never an option, and only
@@ -189,9 +189,9 @@ void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
     connection_->WriteErrorPage(failure == kStrObjectNotFound ? 404 : 500, failure);
     return;
   }
-  DispatcherLog().LogMessage(__FILE__, __LINE__, "Got temp file");
+  server_.Log().LogMessage(__FILE__, __LINE__, "Got temp file");
   // xdg-open returns at once; the browser gets its reply as the viewer starts.
-  StartViewer(path);
+  StartViewer(server_.Log(), path);
   connection_->SendNoContent();
-  DispatcherLog().LogMessage(__FILE__, __LINE__, "Quickview thread started - exiting");
+  server_.Log().LogMessage(__FILE__, __LINE__, "Quickview thread started - exiting");
 }

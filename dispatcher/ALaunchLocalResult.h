@@ -21,6 +21,7 @@
 #include "platform/mfc/CString.h"
 
 class CConnection;
+class ServerContext;
 struct AGENT_VECTORS;
 struct OBJECT_HANDLE;
 
@@ -36,13 +37,14 @@ class DISPATCHER_EXPORT ALaunchLocalResult {
   // *path. 0, or the string of the failure: 320 when the object does not
   // open, 321 when no copy can be made. Every read's bytes are written, and
   // the first non-zero result ends the copy.
-  static unsigned CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* vectors, std::string* path);
+  unsigned CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* vectors, std::string* path);
 
  private:
   void RunNative(AGENT_VECTORS* vectors);
   void QuickView(AGENT_VECTORS* vectors);
   void StartLauncher();
 
+  ServerContext& server_;
   CConnection* connection_;
   CString objectString_;
   uint32_t agentType_ = 0;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CConnection.h"
-#include "dispatcher/CLog.h"
 #include "dispatcher/http_request.h"
+#include "dispatcher/request_dispatch.h"
+#include "dispatcher/server_context.h"
 #include "platform/windows/person.h"
 
 namespace {
@@ -30,9 +30,10 @@ uint32_t OwnUid() {
   return static_cast<uint32_t>(-1);
 }
 
-AListener::AListener() : AListener(Options()) {}
+AListener::AListener(ServerContext& server) : AListener(server, Options()) {}
 
-AListener::AListener(Options options) : options_(std::move(options)), own_uid_(OwnUid()) {}
+AListener::AListener(ServerContext& server, Options options)
+    : server_(server), options_(std::move(options)), own_uid_(OwnUid()) {}
 
 AListener::~AListener() { Stop(); }
 
@@ -40,7 +41,8 @@ uint16_t AListener::Start(uint16_t first_port) {
   Stop();
   stopping_ = false;
   stop_signal_.Reset();
-  head_timeout_ms_ = static_cast<int>(std::min<uint32_t>(Config().RequestHeadTimeout(), 3600000));
+  head_timeout_ms_ =
+      static_cast<int>(std::min<uint32_t>(server_.Config().RequestHeadTimeout(), 3600000));
   for (uint32_t port = first_port; port <= 65535; ++port) {
     std::string error;
     errno = 0;
@@ -48,16 +50,17 @@ uint16_t AListener::Start(uint16_t first_port) {
                                             &error);
     if (listener_) {
       port_ = listener_->port();
-      LogMessagef(__FILE__, __LINE__, "Dispatcher Listener created on port %u", port_);
-      Config().SetPort(port_);
+      server_.Log().LogMessagef(__FILE__, __LINE__, "Dispatcher Listener created on port %u",
+                                port_);
+      server_.Config().SetPort(port_);
       thread_ = std::thread([this] { Listen(); });
       return port_;
     }
     int code = errno;
-    DispatcherLog().LogSocketError(__FILE__, __LINE__, code == EADDRINUSE ? 10048 : 10022);
+    server_.Log().LogSocketError(__FILE__, __LINE__, code == EADDRINUSE ? 10048 : 10022);
     if (code != EADDRINUSE || port == 0) break;
   }
-  DispatcherLog().LogErrorCode(__FILE__, __LINE__, 9);
+  server_.Log().LogErrorCode(__FILE__, __LINE__, 9);
   return 0;
 }
 
@@ -93,9 +96,10 @@ void AListener::Listen() {
     // Browsers open connections ahead of need and may leave one unused: a
     // peer that sent nothing is no fault; one that stopped inside its head
     // is.
-    const auto log = waiting.head.empty() ? LogMessagef : LogErrorf;
-    log(__FILE__, __LINE__, "Request head not received within %d ms from 127.0.0.1:%u",
-        head_timeout_ms_, waiting.connection.remote_port());
+    const auto log = waiting.head.empty() ? &CLog::LogMessagef : &CLog::LogErrorf;
+    (server_.Log().*log)(__FILE__, __LINE__,
+                         "Request head not received within %d ms from 127.0.0.1:%u",
+                         head_timeout_ms_, waiting.connection.remote_port());
   };
   handlers.queued = [this] {
     std::lock_guard<std::mutex> lock(mu_);
@@ -103,20 +107,21 @@ void AListener::Listen() {
   };
   handlers.tick = [this] { Reap(false); };
   if (!lumora::HeadGatherer(options, std::move(handlers)).Run(*listener_, stopping_))
-    DispatcherLog().LogSocketError(__FILE__, __LINE__, 10022);
+    server_.Log().LogSocketError(__FILE__, __LINE__, 10022);
 }
 
 bool AListener::Accepted(lumora::TcpConnection& connection) {
   if (connection.RemoteAddress() != "127.0.0.1") {
-    LogErrorf(__FILE__, __LINE__, "Attempt to connect by non-local machine at %s:%u",
-              connection.RemoteAddress().c_str(), connection.remote_port());
+    server_.Log().LogErrorf(__FILE__, __LINE__, "Attempt to connect by non-local machine at %s:%u",
+                            connection.RemoteAddress().c_str(), connection.remote_port());
     return false;  // closing the connection sends nothing
   }
   auto uid = lumora::LoopbackPeerUid(connection, options_.table);
   if (!uid || *uid != own_uid_) {
-    LogErrorf(__FILE__, __LINE__, "Attempt to connect by another user at 127.0.0.1:%u",
-              connection.remote_port());
-    DispatcherLog().LogErrorCode(__FILE__, __LINE__, 6);
+    server_.Log().LogErrorf(__FILE__, __LINE__,
+                            "Attempt to connect by another user at 127.0.0.1:%u",
+                            connection.remote_port());
+    server_.Log().LogErrorCode(__FILE__, __LINE__, 6);
     return false;
   }
   return true;
@@ -132,7 +137,7 @@ bool AListener::ReadHead(Waiting& waiting) {
   }
   if (n == 0) return true;  // the peer has finished sending
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
-  DispatcherLog().LogSocketError(__FILE__, __LINE__, 10054);
+  server_.Log().LogSocketError(__FILE__, __LINE__, 10054);
   waiting.head.clear();
   return true;
 }
@@ -161,20 +166,20 @@ void AListener::RunConnection(Worker* worker, Waiting first) {
   // Serves its own request, then those that queued for a thread.
   while (next && !stopping_) {
     try {
-      CConnection request(std::move(next->connection), port_, options_.timeout_ms,
+      CConnection request(server_, std::move(next->connection), port_, options_.timeout_ms,
                           std::move(next->head), &stop_signal_);
       {
         std::lock_guard<std::mutex> lock(mu_);
         worker->socket = &request.socket();
       }
-      code = request.Serve();
+      code = ServeRequest(request);
       std::lock_guard<std::mutex> lock(mu_);
       worker->socket = nullptr;
     } catch (const std::exception& e) {
-      DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+      server_.Log().LogError(__FILE__, __LINE__, e.what());
       code = 7;
     }
-    if (code) DispatcherLog().LogErrorCode(__FILE__, __LINE__, static_cast<unsigned>(code));
+    if (code) server_.Log().LogErrorCode(__FILE__, __LINE__, static_cast<unsigned>(code));
     next.reset();
     std::lock_guard<std::mutex> lock(mu_);
     if (!ready_.empty()) {
@@ -203,7 +208,8 @@ void AListener::Reap(bool all) {
   }
   for (auto& w : finished) {
     if (w->thread.joinable()) w->thread.join();
-    LogMessagef(__FILE__, __LINE__, "Deleting thread 0x%X. Thread exited with code of %u", w->id,
-                static_cast<unsigned>(w->exit_code.load()));
+    server_.Log().LogMessagef(__FILE__, __LINE__,
+                              "Deleting thread 0x%X. Thread exited with code of %u", w->id,
+                              static_cast<unsigned>(w->exit_code.load()));
   }
 }

@@ -35,6 +35,8 @@
 #include "platform/net/head_gatherer.h"
 #include "platform/net/tcp.h"
 
+class ServerContext;
+
 class DISPATCHER_EXPORT AListener {
  public:
   static constexpr int kMaxConnections = 64;
@@ -51,8 +53,10 @@ class DISPATCHER_EXPORT AListener {
     lumora::TcpTableSource table;
   };
 
-  AListener();
-  explicit AListener(Options options);
+  // `server` (which must outlive the listener) is what its connections
+  // serve.
+  explicit AListener(ServerContext& server);
+  AListener(ServerContext& server, Options options);
   ~AListener();
   AListener(const AListener&) = delete;
   AListener& operator=(const AListener&) = delete;
@@ -86,6 +90,7 @@ class DISPATCHER_EXPORT AListener {
   // Joins finished workers (all: every worker).
   void Reap(bool all);
 
+  ServerContext& server_;
   Options options_;
   std::optional<lumora::TcpListener> listener_;
   uint16_t port_ = 0;

@@ -1,20 +1,22 @@
-// The search entry of the local server and the local search: the query is
-// parsed (or expanded), restricted to the agents of the search space and
-// run through the LocalSearcher; the page is built from the template.
+// The local search: the query is parsed (or expanded), restricted to the
+// agents of the search space and run through the server's LocalSearcher;
+// the page is built from the template.
 //
-// Searches are serialised by one lock around the shared result buffer. The
-// page text is built under the lock and written after it is released, so a
-// slow browser never holds up other searches or the index's reader side.
+// Searches are serialised by the server's one search lock around the shared
+// result buffer (ServerContext::WithSearcher). The page text is built under
+// the lock and written after it is released, so a slow browser never holds
+// up other searches or the index's reader side.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "applib/ASearchService.h"
-#include "common/field_lookup.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/export.h"
+#include "dispatcher/local_searcher.h"
 #include "platform/mfc/CString.h"
 #include "platform/win_types.h"
 
@@ -22,9 +24,12 @@
 // connection has failed.
 using PageWriter = std::function<int(const CString& text)>;
 
+class ServerContext;
+
 class DISPATCHER_EXPORT ALocalSearch {
  public:
-  // kind 1 simple, 2 advanced. Runs the search and writes the whole page.
+  // kind 1 simple, 2 advanced. Runs the search on the request's server and
+  // writes the whole page.
   ALocalSearch(const PageWriter& write, int kind, const CRequestParser& request);
 
   // The parser's status; fills expression_ and ranking_.
@@ -38,20 +43,17 @@ class DISPATCHER_EXPORT ALocalSearch {
   const CString& Ranking() const { return ranking_; }
 
  private:
-  DWORD RunEngine(AHtml& page, CString& out);
-  DWORD FetchResults(void* search, class CKEMDecoder& decoder, AHtml& page, CString& out);
+  DWORD RunEngine(LocalSearcher& searcher, std::vector<char>& buffer, AHtml& page, CString& out);
+  DWORD FetchResults(LocalSearcher& searcher, std::vector<char>& buffer, void* search,
+                     class CKEMDecoder& decoder, AHtml& page, CString& out);
 
+  ServerContext& server_;
   const CRequestParser& request_;
   int kind_;
   CString expression_;
   CString ranking_;
   const ASearchService* service_ = nullptr;
 };
-
-// The search entry for request kind 201 ("req=s"). A web or news space is
-// searched through `connection` (null: no connection, nothing is written).
-DISPATCHER_EXPORT void HandleSearch(const PageWriter& write, const CRequestParser& request,
-                                    class CConnection* connection = nullptr);
 
 // Parses (or expands, by the settings) the request's query for `service`:
 // kind 1 simple (`q`), 2 advanced (`q`, `r`, `d0`, `d1`). The parser's
@@ -63,12 +65,6 @@ DWORD ParseSearchQuery(const CRequestParser& request, int kind, const ASearchSer
 // starts at result `start` (0-based) and ends after `per` results or at the
 // `total` matches, whichever comes first.
 CString RangeLine(long long start, long long per, long long total);
-
-// The field lists of the agent services of search space `service`, merged
-// (highest agent service first), over the installed field lists; a lookup
-// that knows no field when there is no such space. The installed lists
-// outlive the server, so the lookup may be kept for one request.
-DISPATCHER_EXPORT std::unique_ptr<AFieldLookup> SearchSpaceFields(int service);
 
 // The agent restriction of one agent: "tiva:xx" + its id in lower-case hex.
 CString AgentRestriction(int32_t agent_id);

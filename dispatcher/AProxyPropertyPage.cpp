@@ -16,8 +16,8 @@ constexpr UINT kManualControls[] = {kManualGroup, 1013, 1014, kManualAddress, kM
 
 }  // namespace
 
-AProxyPropertyPage::AProxyPropertyPage()
-    : CCSPropertyPage(131, LoadDispatcherString(kStrProxyPage).str()) {
+AProxyPropertyPage::AProxyPropertyPage(CConfigInfo& config)
+    : CCSPropertyPage(131, LoadDispatcherString(kStrProxyPage).str()), config_(config) {
   // The radios are checked by the page itself (ChooseRadio). Each group box
   // holds the controls after it; each label comes before what it names.
   AddControl(kNoProxy, "Button", LoadDispatcherString(kStrProxyPage + 1), BS_RADIOBUTTON);
@@ -43,7 +43,7 @@ const DWORD* AProxyPropertyPage::GetHelpIDs() {
 }
 
 BOOL AProxyPropertyPage::OnInitDialog() {
-  const CConfigInfo::ProxyPage data = Config().ProxyPageData();
+  const CConfigInfo::ProxyPage data = config_.ProxyPageData();
   SetDlgItemText(
       kBrowserState,
       LoadDispatcherString(data.use_proxy ? kStrBrowserProxy : kStrBrowserNoProxy).str());
@@ -76,14 +76,14 @@ BOOL AProxyPropertyPage::OnCommand(WPARAM wparam, LPARAM lparam) {
 void AProxyPropertyPage::OnOK() {
   switch (radio_) {
     case 0:
-      Config().UpdateProxySettings(true, false, CString(), CString());
+      config_.UpdateProxySettings(true, false, CString(), CString());
       break;
     case 1:
-      Config().UpdateProxySettings(false, false, CString(), CString());
+      config_.UpdateProxySettings(false, false, CString(), CString());
       break;
     case 2:
-      Config().UpdateProxySettings(true, true, CString(GetDlgItemText(kManualAddress)),
-                                   CString(GetDlgItemText(kManualList)));
+      config_.UpdateProxySettings(true, true, CString(GetDlgItemText(kManualAddress)),
+                                  CString(GetDlgItemText(kManualList)));
       break;
     default:
       break;

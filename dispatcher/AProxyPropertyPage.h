@@ -25,9 +25,12 @@ inline constexpr unsigned kStrBrowserNoProxy = 412;
 inline constexpr unsigned kStrBrowserProxy = 413;
 }  // namespace proxy_page
 
+class CConfigInfo;
+
 class DISPATCHER_EXPORT AProxyPropertyPage : public CCSPropertyPage {
  public:
-  AProxyPropertyPage();
+  // Shows and changes `config` (which must outlive the page).
+  explicit AProxyPropertyPage(CConfigInfo& config);
   const char* ClassName() const override { return "AProxyPropertyPage"; }
 
   // The chosen radio, 0 to 2; -1 before the page was opened.
@@ -42,5 +45,6 @@ class DISPATCHER_EXPORT AProxyPropertyPage : public CCSPropertyPage {
  private:
   void ChooseRadio(int radio);
 
+  CConfigInfo& config_;
   int radio_ = -1;
 };

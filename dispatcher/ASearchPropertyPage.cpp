@@ -9,8 +9,7 @@
 #include "applib/ASrchSrvLanguage.h"
 #include "applib/bar_options.h"
 #include "common/reg_helpers.h"
-#include "dispatcher/CConfigInfo.h"
-#include "dispatcher/CLog.h"
+#include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/message_box.h"
@@ -58,8 +57,8 @@ bool IsWebService(ALink* link) {
 
 }  // namespace
 
-ASearchPropertyPage::ASearchPropertyPage()
-    : CCSPropertyPage(132, LoadDispatcherString(kStrSearchPage).str()) {
+ASearchPropertyPage::ASearchPropertyPage(ServerContext& server)
+    : CCSPropertyPage(132, LoadDispatcherString(kStrSearchPage).str()), server_(server) {
   // The page checks its radios and boxes itself (OnCommand). Each group box
   // holds the controls after it; each label comes before what it names.
   AddControl(1031, "Button", LoadDispatcherString(kStrSearchPage + 1), BS_GROUPBOX);
@@ -93,7 +92,7 @@ ASearchPropertyPage::ASearchPropertyPage()
   try {
     tree_.Load(AFolderTree::kValueName);
   } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    server_.Log().LogError(__FILE__, __LINE__, e.what());
   }
 }
 
@@ -167,7 +166,7 @@ BOOL ASearchPropertyPage::OnInitDialog() {
     if (l == language) SetSelection(kLanguage, at);
   }
 
-  CConfigInfo& config = Config();
+  CConfigInfo& config = server_.Config();
   CheckDlgButton(kCompactLocal, config.ResultFormat(0) == "c");
   CheckDlgButton(kCompactWeb, config.ResultFormat(1) == "c");
   CheckDlgButton(kCompactNews, config.ResultFormat(2) == "c");
@@ -280,7 +279,7 @@ void ASearchPropertyPage::OnOK() {
         static_cast<ASrchSrvLanguage::LANGUAGES>(ItemData(kLanguage, language)));
   }
 
-  CConfigInfo& config = Config();
+  CConfigInfo& config = server_.Config();
   config.SetResultFormat(0, IsDlgButtonChecked(kCompactLocal) ? 'c' : 'd');
   config.SetResultFormat(1, IsDlgButtonChecked(kCompactWeb) ? 'c' : 'd');
   config.SetResultFormat(2, IsDlgButtonChecked(kCompactNews) ? 'c' : 'd');

@@ -58,9 +58,13 @@ inline constexpr UINT kToolbarReload = WM_USER + 300;
 inline constexpr char kTreeUpdateMessage[] = "DispatcherScopeTreeUpdateMsg";
 }  // namespace search_page
 
+class ServerContext;
+
 class DISPATCHER_EXPORT ASearchPropertyPage : public CCSPropertyPage {
  public:
-  ASearchPropertyPage();
+  // Shows and changes the settings and the search tree of `server` (which
+  // must outlive the page).
+  explicit ASearchPropertyPage(ServerContext& server);
   const char* ClassName() const override { return "ASearchPropertyPage"; }
 
   // The page's copy of the search tree.
@@ -83,6 +87,7 @@ class DISPATCHER_EXPORT ASearchPropertyPage : public CCSPropertyPage {
   void EnableColours(bool on);
   bool Validate();
 
+  ServerContext& server_;
   AFolderTree tree_;
   CChkBoxTreeCtrl tree_ctrl_;
   HTREEITEM root_item_ = 0;

@@ -2,10 +2,10 @@
 #include "dispatcher/ATagReplacer.h"
 
 #include "dispatcher/AHtml.h"
-#include "dispatcher/AUseDispatcher.h"
-#include "dispatcher/CLog.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/page_files.h"
 #include "dispatcher/search_links.h"
+#include "dispatcher/server_context.h"
 #include "platform/mfc/CException.h"
 
 namespace {
@@ -43,12 +43,12 @@ constexpr const char* kAreas[] = {
 // The product has no feedback address to give.
 constexpr char kFeedbackAddress[] = "";
 
-std::string AreaLink(int area) {
+std::string AreaLink(ServerContext& server, int area) {
   switch (area) {
     case 0:
-      return AHtml::HtmlEscape("file://" + AUseDispatcher::DefaultPageFilename()).str();
+      return AHtml::HtmlEscape("file://" + DefaultPageFilename()).str();
     case 1:
-      return AHtml::HtmlEscape(AHtml::ServerUrl() + "req=h").str();
+      return AHtml::HtmlEscape(AHtml::ServerUrl(server) + "req=h").str();
     default:
       return std::string("mailto:") + kFeedbackAddress;
   }
@@ -56,8 +56,8 @@ std::string AreaLink(int area) {
 
 }  // namespace
 
-ATagReplacer::ATagReplacer(LineSource& stream, const CRequestParser* search)
-    : stream_(stream), search_(search) {
+ATagReplacer::ATagReplacer(ServerContext& server, LineSource& stream, const CRequestParser* search)
+    : server_(server), stream_(stream), search_(search) {
   try {
     CString line;
     while (stream_.ReadString(line)) {
@@ -68,7 +68,7 @@ ATagReplacer::ATagReplacer(LineSource& stream, const CRequestParser* search)
       output_ += "\r\n";
     }
   } catch (const CException& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    server_.Log().LogError(__FILE__, __LINE__, e.what());
   }
 }
 
@@ -80,8 +80,7 @@ ATagReplacer::Marker ATagReplacer::FindMarker(const std::string& text, size_t fr
     size_t name = start + kMarkerOpenLength;
     size_t close = text.find(kMarkerClose, name);
     if (close == std::string::npos) {
-      DispatcherLog().LogMessage(__FILE__, __LINE__,
-                                 ("Unmatched TIV Tag comment: " + text).c_str());
+      server_.Log().LogMessage(__FILE__, __LINE__, ("Unmatched TIV Tag comment: " + text).c_str());
       return marker;
     }
     std::string_view found = std::string_view(text).substr(name, close - name);
@@ -167,7 +166,7 @@ void ATagReplacer::RewriteLine(std::string& line) {
     if (at == std::string::npos) continue;
     size_t value = area.find("HREF=\"") + 6;
     size_t value_end = area.find('"', value);
-    line.replace(at + value, value_end - value, AreaLink(i));
+    line.replace(at + value, value_end - value, AreaLink(server_, i));
   }
 
   size_t form = line.find("<FORM ");
@@ -180,7 +179,7 @@ void ATagReplacer::RewriteLine(std::string& line) {
   if (quote >= line.size() || line[quote] != '"') return;
   size_t value_end = line.find('"', quote + 1);
   if (value_end == std::string::npos) return;
-  CString url = AHtml::ServerUrl();
+  CString url = AHtml::ServerUrl(server_);
   url = url.Left(url.GetLength() - 1);
   line.replace(quote + 1, value_end - quote - 1, url.str());
   value_end = quote + 1 + url.GetLength();
@@ -192,7 +191,7 @@ void ATagReplacer::RewriteLine(std::string& line) {
 
 const std::string& ATagReplacer::Footer() {
   if (!footer_made_) {
-    AHtml page;  // no request: a 0x88 gives the local service block
+    AHtml page(server_);  // no request: a 0x88 gives the local service block
     footer_ = page.ExpandServiceBlocks(CString(page.Section(5))).str() +
               page.ExpandServiceBlocks(CString(page.Section(7))).str();
     footer_made_ = true;

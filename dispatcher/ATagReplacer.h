@@ -20,14 +20,16 @@
 #include "platform/mfc/CString.h"
 
 class CRequestParser;
+class ServerContext;
 
 class DISPATCHER_EXPORT ATagReplacer {
  public:
   // Reads the whole of `stream`. `search` is the request of the web search
   // whose page this is, or null for a fetched page: then result links and
   // navigation lose only their markers and the form gets no hidden fields.
-  // A read that throws ends the page; what was made is kept.
-  ATagReplacer(LineSource& stream, const CRequestParser* search);
+  // A read that throws ends the page; what was made is kept. Links point
+  // at `server`.
+  ATagReplacer(ServerContext& server, LineSource& stream, const CRequestParser* search);
 
   const CString& Output() const { return output_; }
 
@@ -37,7 +39,7 @@ class DISPATCHER_EXPORT ATagReplacer {
     size_t end = 0;    // after " -->"
     int number = -1;   // index in the name table; -1: none found
   };
-  static Marker FindMarker(const std::string& text, size_t from);
+  Marker FindMarker(const std::string& text, size_t from);
   std::string RewriteMarkers(std::string line);
   // The text from `pos` up to the marker `awaited`, reading further lines as
   // needed; leaves `line` and `pos` after that marker (or at the end).
@@ -45,6 +47,7 @@ class DISPATCHER_EXPORT ATagReplacer {
   void RewriteLine(std::string& line);
   const std::string& Footer();
 
+  ServerContext& server_;
   LineSource& stream_;
   const CRequestParser* search_;
   CString output_;

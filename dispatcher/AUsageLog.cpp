@@ -6,9 +6,8 @@
 #include <exception>
 #include <memory>
 
-#include "common/reg_helpers.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/data_folder.h"
 #include "platform/files/paths.h"
 #include "platform/kit/push_engine.h"
 
@@ -20,11 +19,7 @@ constexpr int kUsageFileIdent = 1;
 constexpr unsigned long kUsageBlockSize = 12800;
 constexpr unsigned long kUsageMaxSize = 25600;
 
-std::string LogFolder() {
-  CString base;
-  if (GetRegValue(kProductRoot, "BasePath", base) && !base.IsEmpty()) return base.str() + "/logs";
-  return lumora::DefaultDataDir() + "/logs";
-}
+std::string LogFolder() { return DataFolder() + "/logs"; }
 
 std::string Line(const std::string& record) {
   std::time_t t = std::time(nullptr);
@@ -52,17 +47,12 @@ void AUsageLog::Log(const std::string& record) {
       file = std::make_unique<AEncryptFile>(Path(), kUsageFileUsage, kUsageFileIdent,
                                             kUsageBlockSize, kUsageMaxSize);
     } catch (const std::exception&) {
-      DispatcherLog().LogError(__FILE__, __LINE__,
-                               "Error trying to construct a AEncryptFile object in AUsageLog::Log");
+      log_.LogError(__FILE__, __LINE__,
+                    "Error trying to construct a AEncryptFile object in AUsageLog::Log");
       return;
     }
     *file << line;
   } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    log_.LogError(__FILE__, __LINE__, e.what());
   }
-}
-
-AUsageLog& UsageLog() {
-  static AUsageLog log;
-  return log;
 }

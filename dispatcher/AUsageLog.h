@@ -12,9 +12,12 @@
 
 #include "dispatcher/export.h"
 
+class CLog;
+
 class DISPATCHER_EXPORT AUsageLog {
  public:
-  AUsageLog() = default;
+  // Failures are told to `log`, which must outlive this one.
+  explicit AUsageLog(CLog& log) : log_(log) {}
   AUsageLog(const AUsageLog&) = delete;
   AUsageLog& operator=(const AUsageLog&) = delete;
 
@@ -26,8 +29,6 @@ class DISPATCHER_EXPORT AUsageLog {
   static std::string Path();
 
  private:
+  CLog& log_;
   std::mutex mu_;
 };
-
-// The process's one usage log.
-DISPATCHER_EXPORT AUsageLog& UsageLog();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "applib/AFolderTree.h"
+#include "dispatcher/control_window.h"
 #include "dispatcher/export.h"
 
 class DISPATCHER_EXPORT AUseDispatcher {
@@ -51,9 +52,3 @@ class DISPATCHER_EXPORT AUseDispatcher {
  private:
   int PostMessageToRunningDispatcher(unsigned message, uintptr_t wparam, intptr_t lparam);
 };
-
-// Messages of the running server's control window.
-inline constexpr unsigned WM_DISPATCHER_SET_LANGUAGE = 2025;
-inline constexpr unsigned WM_DISPATCHER_SAVE_TREE = 2026;
-// Opens the help file's contents on the window's thread.
-inline constexpr unsigned WM_DISPATCHER_OPEN_HELP = 2027;

@@ -35,7 +35,8 @@ constexpr char kTreeLoadCaption[] = "Lumora Trovix";
 
 }  // namespace
 
-CConfigInfo::CConfigInfo() {
+CConfigInfo::CConfigInfo(CLog& log, AInternetSession& session)
+    : dispatcher_log_(log), session_(session) {
   Load();
   LoadTree(AFolderTree::kValueName, true);
 }
@@ -256,21 +257,22 @@ void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
         if (!netscape_) {
           netscape_ = std::make_unique<CNetscapeBrowser>();
           if (!netscape_->Initialize())
-            DispatcherLog().LogError(__FILE__, __LINE__, netscape_->GetLastError());
+            dispatcher_log_.LogError(__FILE__, __LINE__, netscape_->GetLastError());
         }
         browser = netscape_.get();
       } else {
         if (!ie_) {
           ie_ = std::make_unique<CIEBrowser>();
-          if (!ie_->Initialize()) DispatcherLog().LogError(__FILE__, __LINE__, ie_->GetLastError());
+          if (!ie_->Initialize()) dispatcher_log_.LogError(__FILE__, __LINE__, ie_->GetLastError());
         }
         browser = ie_.get();
       }
       use = browser->GetUseProxy() != 0;
       address = browser->GetProxyURL();
       list = browser->GetNoProxyList();
-      LogMessagef(__FILE__, __LINE__, "SetCurrentBrowser(%i): %i, %s, %s", kind, use ? 1 : 0,
-                  static_cast<const char*>(address), static_cast<const char*>(list));
+      dispatcher_log_.LogMessagef(__FILE__, __LINE__, "SetCurrentBrowser(%i): %i, %s, %s", kind,
+                                  use ? 1 : 0, static_cast<const char*>(address),
+                                  static_cast<const char*>(list));
     } else if (kind == 3) {
       use = manual_use_proxy_;
       address = manual_proxy_url_;
@@ -290,9 +292,9 @@ void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {
       HandToSession(use, address, list);
     }
     current_browser_ = kind;
-    InternetSession().UpdateUserAgent(ViaUserAgent(user_agent));
+    session_.UpdateUserAgent(ViaUserAgent(user_agent));
   } catch (const std::exception&) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Exception setting new current browser");
+    dispatcher_log_.LogError(__FILE__, __LINE__, "Exception setting new current browser");
   }
 }
 
@@ -305,8 +307,8 @@ BOOL CConfigInfo::HandToSession(bool use, const CString& address, const CString&
     web_no_proxy_.Empty();
   }
   // An empty name is direct access.
-  BOOL ok = InternetSession().SetProxy(web_proxy_url_, web_no_proxy_);
-  if (!ok) DispatcherLog().LogError(__FILE__, __LINE__, "The proxy could not be set");
+  BOOL ok = session_.SetProxy(web_proxy_url_, web_no_proxy_);
+  if (!ok) dispatcher_log_.LogError(__FILE__, __LINE__, "The proxy could not be set");
   return ok;
 }
 
@@ -331,8 +333,9 @@ CString CConfigInfo::NoProxyListFor(int kind) {
 
 int CConfigInfo::UpdateProxySettings(bool manual, bool use, const CString& address,
                                      const CString& list) {
-  LogMessagef(__FILE__, __LINE__, "UpdateProxySettings: %i, %i, %s, %s", manual ? 1 : 0,
-              use ? 1 : 0, static_cast<const char*>(address), static_cast<const char*>(list));
+  dispatcher_log_.LogMessagef(__FILE__, __LINE__, "UpdateProxySettings: %i, %i, %s, %s",
+                              manual ? 1 : 0, use ? 1 : 0, static_cast<const char*>(address),
+                              static_cast<const char*>(list));
   std::lock_guard<std::mutex> lock(mu_);
   int result = 1;
   if (manual) {
@@ -435,7 +438,7 @@ bool CConfigInfo::LoadTree(const char* value_name, bool tell_person) {
     try {
       return tree_.Load(value_name) != 0;
     } catch (const std::exception& e) {
-      DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+      dispatcher_log_.LogError(__FILE__, __LINE__, e.what());
     }
   }
   // Outside the lock: the box may wait for the person.
@@ -457,12 +460,7 @@ int CConfigInfo::SaveTreeFrom(AFolderTree& from, const char* value_name) {
   try {
     tree_.Load(value_name);
   } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    dispatcher_log_.LogError(__FILE__, __LINE__, e.what());
   }
   return 1;
-}
-
-CConfigInfo& Config() {
-  static CConfigInfo config;
-  return config;
 }

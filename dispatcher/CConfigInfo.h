@@ -18,14 +18,17 @@
 #include "applib/CIEBrowser.h"
 #include "applib/CNetscapeBrowser.h"
 #include "dispatcher/export.h"
+#include "dispatcher/settings_key.h"
 #include "platform/mfc/CString.h"
 
-inline constexpr char kDispatcherKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
+class AInternetSession;
+class CLog;
 
 class DISPATCHER_EXPORT CConfigInfo {
  public:
-  CConfigInfo();
+  // Loads the settings and the tree. Failures are told to `log`; the proxy
+  // in force and the user agent go to `session`. Both must outlive this.
+  CConfigInfo(CLog& log, AInternetSession& session);
 
   // Reads every setting; missing values take their defaults.
   void Load();
@@ -133,6 +136,8 @@ class DISPATCHER_EXPORT CConfigInfo {
   }
 
  private:
+  CLog& dispatcher_log_;
+  AInternetSession& session_;
   mutable std::mutex mu_;
   uint16_t port_ = 7654;               // guarded by mu_
   std::string app_path_;               // guarded by mu_
@@ -175,6 +180,3 @@ class DISPATCHER_EXPORT CConfigInfo {
   mutable std::shared_mutex tree_mu_;
   AFolderTree tree_;  // guarded by tree_mu_
 };
-
-// The process's one settings object, loaded at first use.
-DISPATCHER_EXPORT CConfigInfo& Config();

@@ -4,12 +4,13 @@
 #include "dispatcher/AHtml.h"
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CConnection.h"
-#include "dispatcher/CLog.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "platform/kernel/clock.h"
 
-CExternalConnection::CExternalConnection(CConnection* connection) : connection_(connection) {}
+CExternalConnection::CExternalConnection(ServerContext& server, CConnection* connection)
+    : server_(server), connection_(connection) {}
 
 CExternalConnection::~CExternalConnection() {
   if (worker_.joinable()) {
@@ -34,7 +35,7 @@ int CExternalConnection::Run(const std::function<int()>& worker) {
       result = worker();
     } catch (const std::exception& e) {
       // The workers catch what they expect; anything else ends them here.
-      DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+      server_.Log().LogError(__FILE__, __LINE__, e.what());
       result = kWorkException;
     }
     std::lock_guard<std::mutex> lock(mu_);
@@ -133,4 +134,18 @@ CString CExternalConnection::MakeBaseTag(const CString& url) {
   slashed.Replace("\\", "/");
   return CString("\n<!-- Lumora Trovix inserted BASE tag -->\n<BASE HREF=\"") +
          AHtml::HtmlEscape(slashed) + "\">\n";
+}
+
+void WriteWorkerFailure(CConnection* connection, int result, const CString& error_text) {
+  if (!connection || result == kWorkDone || result == kWorkNoSocket || result == kWorkBadStatus)
+    return;
+  int status = 500;
+  if (result == kWorkOpenFailed)
+    status = error_text == kMissingFileText ? 404 : 502;
+  else if (result == kWorkTimeout)
+    status = 504;
+  if (error_text.IsEmpty())
+    connection->WriteErrorPage(status, kStrUnknownError);
+  else
+    connection->WriteErrorPage(status, error_text);
 }

@@ -21,6 +21,7 @@
 
 class AHttpConnection;
 class CConnection;
+class ServerContext;
 
 // Worker result codes; 0: done, the reply was written.
 inline constexpr int kWorkDone = 0;
@@ -35,13 +36,16 @@ inline constexpr int kWorkNoConnection = 20;
 inline constexpr int kWorkBadStatus = 21;
 inline constexpr int kWorkNoRequest = 22;
 
+// The error text of an address that cannot be found or may not be shown.
+inline constexpr char kMissingFileText[] = "Trovix was unable to find the requested file";
+
 class DISPATCHER_EXPORT CExternalConnection {
  public:
   // Milliseconds the connection thread waits for the worker without a
   // sign of life before it gives up.
   static constexpr uint64_t kWatchMs = 45000;
 
-  explicit CExternalConnection(CConnection* connection);
+  CExternalConnection(ServerContext& server, CConnection* connection);
   virtual ~CExternalConnection();
   CExternalConnection(const CExternalConnection&) = delete;
   CExternalConnection& operator=(const CExternalConnection&) = delete;
@@ -72,6 +76,7 @@ class DISPATCHER_EXPORT CExternalConnection {
   void SetFile(std::shared_ptr<AInetStream> file);
   bool Cancelled() const;
 
+  ServerContext& server_;
   CConnection* connection_;
   CString errorText_;
   std::shared_ptr<AHttpConnection> httpConnection_;
@@ -85,3 +90,9 @@ class DISPATCHER_EXPORT CExternalConnection {
   std::shared_ptr<AInetStream> file_;  // guarded by mu_
   std::thread worker_;
 };
+
+// Writes the framed error page that follows a worker's result: nothing for
+// 0, 19 and 21; else `error_text`, or string 310 when it is empty, under an
+// error status (404 for a missing file, 502 for an address that could not
+// be opened, 504 for a time-out, else 500).
+void WriteWorkerFailure(CConnection* connection, int result, const CString& error_text);

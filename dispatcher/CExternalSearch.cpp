@@ -7,14 +7,11 @@
 #include "applib/CCgiText.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AHtml.h"
-#include "dispatcher/AInternetSession.h"
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/ATagReplacer.h"
-#include "dispatcher/AUsageLog.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CKEMDecoder.h"
-#include "dispatcher/CLog.h"
+#include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "dispatcher/usage_record.h"
 #include "platform/kernel/last_error.h"
@@ -48,7 +45,7 @@ bool DottedIPv4(const std::string& text) {
 }  // namespace
 
 CExternalSearch::CExternalSearch(CConnection* connection, int kind, const CRequestParser& request)
-    : CExternalConnection(connection), kind_(kind), request_(request) {}
+    : CExternalConnection(request.Server(), connection), kind_(kind), request_(request) {}
 
 void CExternalSearch::WritePage(const CString& text) {
   if (connection_ && !connection_->HeaderSent()) connection_->SendResponseHeader(200);
@@ -59,21 +56,21 @@ int CExternalSearch::Search(const ASearchService& service) {
   service_ = &service;
   int result = Run([this] { return Worker(); });
   if (result == kWorkDone) {
-    AHtml page(&request_);
+    AHtml page(server_, &request_);
     page.EndPage();
     WriteText(page.TakeText());
     return result;
   }
-  LogMessagef(__FILE__, __LINE__, "Run returned %u", static_cast<unsigned>(result));
+  server_.Log().LogMessagef(__FILE__, __LINE__, "Run returned %u", static_cast<unsigned>(result));
   if (result != kWorkNoSocket && result != kWorkBadStatus) {
     if (connection_ && !connection_->HeaderSent())
       connection_->SendErrorHeader(result == kWorkOpenFailed ? 502
                                    : result == kWorkTimeout  ? 504
                                                              : 500);
     if (errorText_.IsEmpty())
-      WritePage(AHtml(kStrUnknownError, true, &request_).TakeText());
+      WritePage(AHtml(server_, kStrUnknownError, true, &request_).TakeText());
     else
-      WritePage(AHtml(errorText_, true, &request_).TakeText());
+      WritePage(AHtml(server_, errorText_, true, &request_).TakeText());
   }
   return result;
 }
@@ -85,13 +82,13 @@ DWORD CExternalSearch::BuildRequestText(CString& text) {
   }
   CString expression, ranking;
   if (DWORD status = ParseSearchQuery(request_, kind_, *service_, expression, ranking)) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Expanding Query to create GET string failed");
+    server_.Log().LogError(__FILE__, __LINE__, "Expanding Query to create GET string failed");
     return status;
   }
   // Only a person's own searches are counted: another site's page could
   // otherwise grow the log without bound.
   if (!connection_ || connection_->MayChangeSettings())
-    UsageLog().Log(UsageRecord(request_, expression, ranking));
+    server_.Usage().Log(UsageRecord(request_, expression, ranking));
   text += "&q=" + CCgiText::GetEncodedText(expression);
   text += "&r=" + CCgiText::GetEncodedText(ranking);
   return 0;
@@ -99,16 +96,16 @@ DWORD CExternalSearch::BuildRequestText(CString& text) {
 
 int CExternalSearch::Worker() {
   if (AttachSocket()) return kWorkNoSocket;
-  AHtml page(&request_);
+  AHtml page(server_, &request_);
   CString where = service_->HostServer() + ":" + CString(std::to_string(service_->HostPort()));
   auto cannot_open = [&](const char* what) {
     errorText_ = LoadDispatcherString(208);
     errorText_.Replace("%1", where);
-    DispatcherLog().LogError(__FILE__, __LINE__, CString(what) + where);
+    server_.Log().LogError(__FILE__, __LINE__, CString(what) + where);
     return kWorkOpenFailed;
   };
   try {
-    httpConnection_ = InternetSession().GetHttpConnection(*service_);
+    httpConnection_ = server_.Session().GetHttpConnection(*service_);
     if (!httpConnection_) return cannot_open("GetHttpConnection failed for ");
     if (Cancelled()) return kWorkCancelled;
 
@@ -121,7 +118,7 @@ int CExternalSearch::Worker() {
       return kWorkDone;
     }
     CString object = service_->HostScript() + text;
-    DispatcherLog().LogMessage(__FILE__, __LINE__, object);
+    server_.Log().LogMessage(__FILE__, __LINE__, object);
     std::shared_ptr<AHttpFile> file = httpConnection_->OpenGetRequest(object);
     if (!file) {
       if (GetLastError() == kInetDisconnected) {
@@ -134,8 +131,8 @@ int CExternalSearch::Worker() {
     SetFile(file);
     DWORD code = 0;
     if (!file->SendRequest() || !file->QueryInfoStatusCode(code)) {
-      LogErrorf(__FILE__, __LINE__, "Could not retrieve status: %u",
-                static_cast<unsigned>(file->LastError()));
+      server_.Log().LogErrorf(__FILE__, __LINE__, "Could not retrieve status: %u",
+                              static_cast<unsigned>(file->LastError()));
       return cannot_open("Could not reach ");
     }
     int attribute = service_->LINKAttribute();
@@ -150,7 +147,7 @@ int CExternalSearch::Worker() {
     // Relative links of the reply resolve against the engine.
     WriteText(CString("<BASE HREF=\"") + AHtml::HtmlEscape("http://" + where + "/") + "\">\n");
     if (attribute == kRewrite) {
-      ATagReplacer replacer(*file, &request_);
+      ATagReplacer replacer(server_, *file, &request_);
       WriteText(replacer.Output());
     } else if (attribute == kDecode) {
       return Decode(*file);
@@ -161,16 +158,16 @@ int CExternalSearch::Worker() {
     }
     return kWorkDone;
   } catch (const CInternetException& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    server_.Log().LogError(__FILE__, __LINE__, e.what());
     if (static_cast<DWORD>(e.code()) == kInetCancelled) return kWorkDone;
     errorText_ = LoadDispatcherString(kStrProcessingError);
     return kWorkException;
   } catch (const CException& e) {
     errorText_ = LoadDispatcherString(kStrProcessingError);
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    server_.Log().LogError(__FILE__, __LINE__, e.what());
     return kWorkException;
   } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Catch-all handler trapped exception");
+    server_.Log().LogError(__FILE__, __LINE__, "Catch-all handler trapped exception");
     errorText_ = LoadDispatcherString(kStrUnknownError);
     return kWorkException;
   }
@@ -183,7 +180,7 @@ int CExternalSearch::Decode(AInetStream& file) {
   } else if (service_->Type() == kServiceNews) {
     kind = CResult::kNews;
   } else {
-    DispatcherLog().LogError(__FILE__, __LINE__, "Invalid Service Type");
+    server_.Log().LogError(__FILE__, __LINE__, "Invalid Service Type");
     return kWorkNoService;
   }
   // Writes go to the browser's connection.
@@ -202,7 +199,7 @@ int CExternalSearch::Decode(AInetStream& file) {
 int CExternalSearch::DecodeReply(LineSource& reply, CResult::Kind kind,
                                  const CRequestParser& request, PageSink& sink,
                                  const std::function<bool()>& cancelled) {
-  AHtml page(&request);
+  AHtml page(request.Server(), &request);
   CKEMDecoder decoder(kind, false);
   CString line;
   while (reply.ReadString(line) && !line.IsEmpty()) decoder.DecodeHeader(line);
@@ -243,7 +240,7 @@ CString CExternalSearch::ProxyAddress(
 }
 
 void CExternalSearch::RecordProxyAddress() {
-  CString proxy = Config().WebProxyURL();
+  CString proxy = server_.Config().WebProxyURL();
   if (proxy.IsEmpty()) return;
   {
     std::lock_guard<std::mutex> lock(proxy_mu);

@@ -5,16 +5,11 @@
 #include <ctime>
 
 #include "common/reg_helpers.h"
-#include "dispatcher/CConfigInfo.h"
+#include "dispatcher/data_folder.h"
+#include "dispatcher/settings_key.h"
 #include "platform/files/paths.h"
 
 namespace {
-
-std::string BaseFolder() {
-  CString base;
-  if (GetRegValue(kProductRoot, "BasePath", base) && !base.IsEmpty()) return base.str();
-  return lumora::DefaultDataDir();
-}
 
 std::string Now(const char* format) {
   std::time_t t = std::time(nullptr);
@@ -36,7 +31,7 @@ const char* BaseName(const char* path) {
 
 CLog::~CLog() { Close(); }
 
-std::string CLog::Path() { return BaseFolder() + "/logs/Dispatcher.log"; }
+std::string CLog::Path() { return DataFolder() + "/logs/Dispatcher.log"; }
 
 int CLog::Open() {
   std::lock_guard<std::mutex> lock(mu_);
@@ -48,7 +43,7 @@ int CLog::Open() {
     file_ = nullptr;
   }
   if (!file_) {
-    lumora::MakeDirs(BaseFolder() + "/logs");
+    lumora::MakeDirs(DataFolder() + "/logs");
     path_ = path;
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) {
@@ -196,11 +191,6 @@ const char* CLog::SocketErrorText(int error, std::string& scratch) {
   return scratch.c_str();
 }
 
-CLog& DispatcherLog() {
-  static CLog log;
-  return log;
-}
-
 namespace {
 
 std::string Vformat(const char* format, va_list args) {
@@ -211,18 +201,18 @@ std::string Vformat(const char* format, va_list args) {
 
 }  // namespace
 
-void LogMessagef(const char* file, int line, const char* format, ...) {
+void CLog::LogMessagef(const char* file, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = Vformat(format, args);
   va_end(args);
-  DispatcherLog().LogMessage(file, line, text.c_str());
+  LogMessage(file, line, text.c_str());
 }
 
-void LogErrorf(const char* file, int line, const char* format, ...) {
+void CLog::LogErrorf(const char* file, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = Vformat(format, args);
   va_end(args);
-  DispatcherLog().LogError(file, line, text.c_str());
+  LogError(file, line, text.c_str());
 }

@@ -31,6 +31,11 @@ class DISPATCHER_EXPORT CLog {
   void LogErrorCode(const char* file, int line, unsigned code);
   void LogMessage(const char* file, int line, const char* text);
   void LogSocketError(const char* file, int line, int error);
+  // printf-style LogMessage and LogError.
+  void LogMessagef(const char* file, int line, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+  void LogErrorf(const char* file, int line, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
 
   bool IsOpen() const;
   bool Enabled() const;
@@ -47,12 +52,3 @@ class DISPATCHER_EXPORT CLog {
   std::string path_;           // guarded by mu_: where file_ was opened
   int enabled_ = 0;            // guarded by mu_
 };
-
-// The process's one dispatcher log.
-DISPATCHER_EXPORT CLog& DispatcherLog();
-
-// printf-style helpers over DispatcherLog().
-void LogMessagef(const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void LogErrorf(const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));

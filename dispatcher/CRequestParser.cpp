@@ -5,8 +5,7 @@
 
 #include "applib/ASearchService.h"
 #include "applib/CCgiText.h"
-#include "dispatcher/CConfigInfo.h"
-#include "dispatcher/CLog.h"
+#include "dispatcher/server_context.h"
 
 int LeadingNumber(const char* text) {
   if (!text) return 0;
@@ -32,8 +31,9 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 }  // namespace
 
-CRequestParser::CRequestParser(const CString& query) : query_(query) {
-  DispatcherLog().LogMessage(__FILE__, __LINE__, query);
+CRequestParser::CRequestParser(ServerContext& server, const CString& query)
+    : server_(server), query_(query) {
+  server_.Log().LogMessage(__FILE__, __LINE__, query);
   const std::string& q = query.str();
   size_t pos = 0;
   while (pos <= q.size()) {
@@ -109,7 +109,7 @@ CRequestParser::CRequestParser(const CString& query) : query_(query) {
     auto svc = values_.find("svc");
     if (svc != values_.end()) service_ = LeadingNumber(svc->second);
   }
-  LogMessagef(__FILE__, __LINE__, "Request type is %u", static_cast<unsigned>(kind_));
+  server_.Log().LogMessagef(__FILE__, __LINE__, "Request type is %u", static_cast<unsigned>(kind_));
 }
 
 CString CRequestParser::GetValue(const char* name, bool decode) const {
@@ -138,7 +138,7 @@ CString CRequestParser::EnginePagingKey(const ASearchService& service) const {
 int CRequestParser::AppendEngineKeys(CString& target, const ASearchService* service) const {
   std::unique_ptr<ASearchService> found;
   if (!service) {
-    found = Config().FindService(static_cast<uint32_t>(service_), false);
+    found = server_.Config().FindService(static_cast<uint32_t>(service_), false);
     service = found.get();
   }
   if (!service) return 0;
@@ -146,9 +146,9 @@ int CRequestParser::AppendEngineKeys(CString& target, const ASearchService* serv
   CString fmt = GetValue("fmt");
   if (fmt.IsEmpty()) {
     if (service->Type() == kServiceWeb)
-      fmt = Config().ResultFormat(1);
+      fmt = server_.Config().ResultFormat(1);
     else if (service->Type() == kServiceNews)
-      fmt = Config().ResultFormat(2);
+      fmt = server_.Config().ResultFormat(2);
     else
       fmt = "d";
   }

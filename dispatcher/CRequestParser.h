@@ -15,6 +15,7 @@
 #include "platform/mfc/CString.h"
 
 class ASearchService;
+class ServerContext;
 
 // Request kinds, chosen by the first letter of `req`.
 enum REQUEST_TYPE : int {
@@ -31,8 +32,13 @@ enum REQUEST_TYPE : int {
 
 class DISPATCHER_EXPORT CRequestParser {
  public:
-  // `query` is the text between "?" and " HTTP" of the request line.
-  explicit CRequestParser(const CString& query);
+  // `query` is the text between "?" and " HTTP" of the request line;
+  // `server` (which must outlive the request) is the server it came to.
+  CRequestParser(ServerContext& server, const CString& query);
+
+  // The server the request came to; what serves it reaches the server's
+  // settings and logs here.
+  ServerContext& Server() const { return server_; }
 
   // The value stored under `name` (lower case), CGI-decoded when `decode`;
   // empty when absent.
@@ -61,6 +67,7 @@ class DISPATCHER_EXPORT CRequestParser {
   CString EnginePagingKey(const ASearchService& service) const;
 
  private:
+  ServerContext& server_;
   std::map<std::string, CString> values_;
   CString query_;
   CString pass_through_;

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "common/CAgent.h"
-#include "dispatcher/CLog.h"
+#include "dispatcher/server_context.h"
 
 namespace {
 
@@ -32,27 +32,26 @@ int32_t AMapFieldLists::FieldCode(unsigned agent_service, std::string_view name)
   return map_.GetFieldList(agent_service).Find(CString(std::string(name)));
 }
 
-bool InitialiseFieldLists(CAgent& agents) {
-  return InitialiseFieldListsWith([&agents] { return Lists().Initialise(agents); });
+bool InitialiseFieldLists(ServerContext& server, CAgent& agents) {
+  return InitialiseFieldListsWith(server, [&agents] { return Lists().Initialise(agents); });
 }
 
-bool InitialiseFieldListsWith(const std::function<bool()>& initialise) {
+bool InitialiseFieldListsWith(ServerContext& server, const std::function<bool()>& initialise) {
   bool ok = false;
   try {
     ok = initialise();
   } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    server.Log().LogError(__FILE__, __LINE__, e.what());
   }
   // A map that failed to fill is not used: Refresh is refused and local
   // searches say that they cannot run.
   g_initialised = ok;
   if (!ok) {
-    DispatcherLog().LogError(__FILE__, __LINE__,
-                             "AServiceFieldListMap.Initialise( gAgents ) failed");
-    RemoveFieldLists(&Lists());
+    server.Log().LogError(__FILE__, __LINE__, "AServiceFieldListMap.Initialise( gAgents ) failed");
+    server.RemoveFieldLists(&Lists());
     return false;
   }
-  InstallDefaultFieldLists(&Lists());
+  server.InstallDefaultFieldLists(&Lists());
   return true;
 }
 

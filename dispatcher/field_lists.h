@@ -16,6 +16,7 @@
 #include "dispatcher/local_searcher.h"
 
 class CAgent;
+class ServerContext;
 
 class DISPATCHER_EXPORT AMapFieldLists : public AgentFieldLists {
  public:
@@ -33,12 +34,13 @@ class DISPATCHER_EXPORT AMapFieldLists : public AgentFieldLists {
 };
 
 // Builds the map from the loaded agents; the result of the map's
-// Initialise. Installs the lists for local searches unless the host
-// installed its own. A failure (false or an exception) is logged, leaves
-// the map uninitialised and takes the lists out of local searches.
-DISPATCHER_EXPORT bool InitialiseFieldLists(CAgent& agents);
+// Initialise. Installs the lists for `server`'s local searches unless the
+// host installed its own. A failure (false or an exception) is logged,
+// leaves the map uninitialised and takes the lists out of local searches.
+DISPATCHER_EXPORT bool InitialiseFieldLists(ServerContext& server, CAgent& agents);
 // The same with `initialise` in place of the map's Initialise; for tests.
-DISPATCHER_EXPORT bool InitialiseFieldListsWith(const std::function<bool()>& initialise);
+DISPATCHER_EXPORT bool InitialiseFieldListsWith(ServerContext& server,
+                                                const std::function<bool()>& initialise);
 // The map's Refresh, or 0 when it was never initialised.
 DISPATCHER_EXPORT bool RefreshFieldLists(CAgent& agents);
 // The server's lists, as InitialiseFieldLists and RefreshFieldLists left

@@ -5,20 +5,21 @@
 #include "applib/AFolderTree.h"
 #include "dispatcher/AProxyPropertyPage.h"
 #include "dispatcher/ASearchPropertyPage.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CDispatcherApp.h"
-#include "dispatcher/CLog.h"
+#include "dispatcher/server_context.h"
 #include "platform/controls/property_sheet.h"
 
 extern "C" DISPATCHER_EXPORT int InitPropertyPage(lumora::PropertyPageList* pages) {
-  if (pages == nullptr || !DispatcherApp().MutexHeld()) return 0;
+  CDispatcherApp& app = DispatcherApp();
+  if (pages == nullptr || !app.MutexHeld()) return 0;
+  ServerContext& server = app.Server();
   try {
-    Config().SaveTree(AFolderTree::kValueName);
-    pages->AddTail(new AProxyPropertyPage());
-    pages->AddTail(new ASearchPropertyPage());
+    server.Config().SaveTree(AFolderTree::kValueName);
+    pages->AddTail(new AProxyPropertyPage(server.Config()));
+    pages->AddTail(new ASearchPropertyPage(server));
     return 1;
   } catch (const std::exception& e) {
-    DispatcherLog().LogError(__FILE__, __LINE__, e.what());
+    server.Log().LogError(__FILE__, __LINE__, e.what());
     return 0;
   }
 }

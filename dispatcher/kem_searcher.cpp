@@ -1,6 +1,7 @@
 // The index library behind the local search; see kem_searcher.h.
 #include "dispatcher/kem_searcher.h"
 
+#include "dispatcher/server_context.h"
 #include "index/AIdxException.h"
 #include "index/idx_api.h"
 
@@ -56,7 +57,7 @@ bool KemSearcher::HasDocument(const void* name, uint32_t length) {
   }
 }
 
-void InstallIndexSearcher() {
+void InstallIndexSearcher(ServerContext& server) {
   static KemSearcher searcher;
-  InstallDefaultSearcher(&searcher);
+  server.InstallDefaultSearcher(&searcher);
 }

@@ -15,5 +15,8 @@ class KemSearcher : public LocalSearcher {
   bool HasDocument(const void* name, uint32_t length) override;
 };
 
-// Installs the index library's searcher unless a searcher is installed.
-void InstallIndexSearcher();
+class ServerContext;
+
+// Installs the index library's searcher in `server` unless a searcher is
+// installed.
+void InstallIndexSearcher(ServerContext& server);

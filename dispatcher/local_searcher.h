@@ -15,8 +15,6 @@
 #include "dispatcher/export.h"
 #include "platform/win_types.h"
 
-struct OBJECT_HANDLE;
-
 inline constexpr DWORD kKemBufferTooSmall = 0xE0040229;
 inline constexpr DWORD kKemNoMoreResults = 0xE004022B;
 inline constexpr DWORD kKemNothingIndexed = 0xE0040205;
@@ -55,15 +53,3 @@ class DISPATCHER_EXPORT AgentFieldLists {
   // The code of a field of the agent service's field list, 0 for none.
   virtual int32_t FieldCode(unsigned agent_service, std::string_view name) const = 0;
 };
-
-// Installs the backends used by later searches (null: none; a search then
-// answers with an error message). Not owned; they must outlive the server.
-DISPATCHER_EXPORT void SetLocalSearchBackend(LocalSearcher* searcher, AgentFieldLists* fields);
-// Install `fields` / `searcher` only when none is installed yet.
-DISPATCHER_EXPORT void InstallDefaultFieldLists(AgentFieldLists* fields);
-DISPATCHER_EXPORT void InstallDefaultSearcher(LocalSearcher* searcher);
-// Takes `fields` out of later searches when they are the installed ones.
-DISPATCHER_EXPORT void RemoveFieldLists(AgentFieldLists* fields);
-// Whether the installed searcher's index holds the document of `handle`;
-// false with no searcher. Result requests name only such documents.
-DISPATCHER_EXPORT bool IndexHoldsObject(const OBJECT_HANDLE* handle);

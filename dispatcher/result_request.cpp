@@ -3,18 +3,18 @@
 
 #include "dispatcher/ADisplayUrlResult.h"
 #include "dispatcher/ALaunchLocalResult.h"
-#include "dispatcher/AUsageLog.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/server_context.h"
 #include "dispatcher/usage_record.h"
 
 void HandleResult(CConnection* connection, const CRequestParser& request) {
   CString url = request.GetValue("url", true);
   // Selecting the space keeps the search form on it.
-  auto service = Config().FindService(static_cast<uint32_t>(request.Service()), true);
+  auto service =
+      request.Server().Config().FindService(static_cast<uint32_t>(request.Service()), true);
   // Clicks on results of web and news engines are counted; local ones not.
   if (service && service->Type() != kServiceLocal)
-    UsageLog().Log(UsageRecord(request, CString(), CString()));
+    request.Server().Usage().Log(UsageRecord(request, CString(), CString()));
   if (!url.IsEmpty()) {
     ADisplayUrlResult show(request, connection);
     return;

@@ -5,8 +5,8 @@
 
 #include "applib/CCgiText.h"
 #include "dispatcher/AHtml.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/server_context.h"
 
 namespace {
 
@@ -48,12 +48,12 @@ CString RewriteResultAnchor(const CRequestParser& request, const CString& text, 
   size_t start = open + kLinkOpenLength;
   size_t close = s.find('"', start);
   if (close == std::string::npos) return text;
-  CString link = AHtml::ServerUrl() + "req=r&q=" + request.GetValue("q") +
+  CString link = AHtml::ServerUrl(request.Server()) + "req=r&q=" + request.GetValue("q") +
                  "&r=" + request.GetValue("r") + "&svc=" + request.GetValue("svc") +
                  "&pg=" + request.GetValue("pg") +
                  "&url=" + CCgiText::GetEncodedText(CString(s.substr(start, close - start)));
   return CString(s.substr(0, start)) + AHtml::HtmlEscape(link) + "\" " +
-         Config().TargetAttribute(kind) + ">";
+         request.Server().Config().TargetAttribute(kind) + ">";
 }
 
 CString RewriteResultPages(const CRequestParser& request, const CString& text) {
@@ -72,7 +72,8 @@ CString RewriteResultPages(const CRequestParser& request, const CString& text) {
     std::string lower_url = lower.substr(start, close - start);
     size_t stq = lower_url.find("stq");
     if (stq != std::string::npos || lower_url.find("pg=") != std::string::npos) {
-      CString link = AHtml::ServerUrl() + request.PassThrough() + request.RefineKeys();
+      CString link =
+          AHtml::ServerUrl(request.Server()) + request.PassThrough() + request.RefineKeys();
       if (stq != std::string::npos) {
         size_t amp = url.find('&', stq);
         link += "&" + CString(url.substr(stq, amp == std::string::npos ? amp : amp - stq));

@@ -1,17 +1,11 @@
 // The quick viewer's temporary copies; see temp_copies.h.
 #include "dispatcher/temp_copies.h"
 
-#include "common/reg_helpers.h"
+#include "dispatcher/data_folder.h"
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 
-std::string TempCopiesFolder() {
-  CString base;
-  std::string folder = GetRegValue(kProductRoot, "BasePath", base) && !base.IsEmpty()
-                           ? base.str()
-                           : lumora::DefaultDataDir();
-  return folder + "/other/viewer/";
-}
+std::string TempCopiesFolder() { return DataFolder() + "/other/viewer/"; }
 
 int DeleteTempCopies() {
   const std::string folder = TempCopiesFolder();

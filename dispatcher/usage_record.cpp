@@ -2,8 +2,8 @@
 #include "dispatcher/usage_record.h"
 
 #include "applib/ASearchService.h"
-#include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/server_context.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ int RecordKind(const CRequestParser& request) {
 
 std::string UsageRecord(const CRequestParser& request, const CString& main_query,
                         const CString& ranking) {
-  auto service = Config().FindService(static_cast<uint32_t>(request.Service()), false);
+  auto service =
+      request.Server().Config().FindService(static_cast<uint32_t>(request.Service()), false);
   if (!service) return "No service was defined for this request";
   const int kind = RecordKind(request);
   std::string record;

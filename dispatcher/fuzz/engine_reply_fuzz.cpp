@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "req=s&pg=q&q=apple&svc=" + std::to_string(spaces.web) + "&stq=" + std::to_string(data[1]);
   std::string reply(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  CRequestParser request{CString(request_text)};
+  CRequestParser request{dispatcher_fuzz::Server(), CString(request_text)};
   PieceStream stream(reply, piece, utf8);
   StringSink sink;
   int result = CExternalSearch::DecodeReply(stream, news ? CResult::kNews : CResult::kWeb, request,

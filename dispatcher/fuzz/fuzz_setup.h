@@ -15,9 +15,14 @@
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/server_context.h"
 #include "platform/testing/fuzz_root.h"
 
 namespace dispatcher_fuzz {
+
+// The library's one server state, as its entry points reach it.
+inline ServerContext& Server() { return DispatcherApp().Server(); }
 
 struct Spaces {
   uint32_t local = 0;  // agent services 1 and 2
@@ -43,8 +48,8 @@ inline Spaces SetUpDispatcher(const std::string& template_bytes) {
   SetRegValue(kProductRoot, "BasePath", CString(data.c_str()));
   SetRegValue(kProductRoot, "Language", CString("EN"));
   SetRegValue(kDispatcherKey, "ExpandQueries", 0u);
-  Config().Load();
-  return Config().WithTree([](AFolderTree& tree) {
+  Server().Config().Load();
+  return Server().Config().WithTree([](AFolderTree& tree) {
     tree.Flush(1);
     auto* local = new ASearchService("Documents", 1001);
     local->AgentServices().BSET(1);

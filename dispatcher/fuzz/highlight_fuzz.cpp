@@ -15,6 +15,8 @@
 
 namespace {
 
+using dispatcher_fuzz::Server;
+
 // "title" ranks, "secret" is a filter field.
 class Fields : public AFieldLookup {
  public:
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string boolean = NextLine(input, pos);
   const CString page(input.substr(pos));
   CheckingSink sink(page.str());
-  AHitHighlighter(sink, Fields(), CString(simple), CString(boolean), page);
+  AHitHighlighter(Server(), sink, Fields(), CString(simple), CString(boolean), page);
   if (sink.taken != page.str()) std::abort();
   return 0;
 }

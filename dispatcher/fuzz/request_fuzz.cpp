@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/CKEMDecoder.h"
 #include "dispatcher/CRequestParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
-  CRequestParser request{CString(input)};
+  CRequestParser request{DispatcherApp().Server(), CString(input)};
   request.GetValue("q", true);
   request.Start();
 

@@ -17,6 +17,8 @@
 
 namespace {
 
+using dispatcher_fuzz::Server;
+
 size_t Count(const std::string& text, char c) {
   size_t n = 0;
   for (char x : text) n += x == c;
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string query = nl == std::string::npos ? input : input.substr(0, nl);
   std::string page = nl == std::string::npos ? std::string() : input.substr(nl + 1);
 
-  std::string out = ADisplayUrlResult::RewriteInPageAnchors(CString(page), CString(query)).str();
+  std::string out =
+      ADisplayUrlResult::RewriteInPageAnchors(Server(), CString(page), CString(query)).str();
   if (Count(out, '"') != Count(page, '"') || Count(out, '\'') != Count(page, '\'')) std::abort();
   // The page's bytes stay, in order.
   size_t at = 0;

@@ -19,8 +19,11 @@
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/fuzz/fuzz_setup.h"
 #include "dispatcher/local_searcher.h"
+#include "dispatcher/search_request.h"
 
 namespace {
+
+using dispatcher_fuzz::Server;
 
 class FuzzSearcher : public LocalSearcher {
  public:
@@ -72,7 +75,7 @@ Fields g_fields;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_spaces = dispatcher_fuzz::SetUpDispatcher(
       dispatcher_fuzz::ReadBytes(std::string(DISPATCHER_SOURCE_DIR) + "/Template.htm"));
-  SetLocalSearchBackend(&g_searcher, &g_fields);
+  Server().SetLocalSearchBackend(&g_searcher, &g_fields);
   return 0;
 }
 
@@ -88,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_searcher.pieces.push_back(rest.substr(pos, end - pos));
     pos = end + 1;
   }
-  CRequestParser request{CString("req=s&pg=q&svc=" + std::to_string(g_spaces.local) +
-                                 "&q=apple&stq=" + std::to_string(g_searcher.start))};
+  CRequestParser request{Server(), CString("req=s&pg=q&svc=" + std::to_string(g_spaces.local) +
+                                           "&q=apple&stq=" + std::to_string(g_searcher.start))};
   HandleSearch([](const CString&) { return 0; }, request);
   return 0;
 }

@@ -19,6 +19,8 @@
 
 namespace {
 
+using dispatcher_fuzz::Server;
+
 size_t Quotes(const std::string& text) {
   size_t n = 0;
   for (char c : text) n += c == '"';
@@ -43,17 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t nl = input.find('\n');
   const std::string query = input.substr(0, nl);
   const std::string page = nl == std::string::npos ? std::string() : input.substr(nl + 1);
-  CRequestParser request{CString(query)};
+  CRequestParser request{Server(), CString(query)};
 
   const std::string hidden = BuildHiddenFields(request).str();
   if (Quotes(hidden) != (request.GetValue("pg") == "q" ? 10u : 16u)) std::abort();
 
   StringLineSource with_search(page);
-  const std::string output = ATagReplacer(with_search, &request).Output().str();
+  const std::string output = ATagReplacer(Server(), with_search, &request).Output().str();
   // A decoded value may hold a line break of its own inside its field.
   if (hidden.find('\n') == std::string::npos) CheckLineEnds(output);
   StringLineSource without_search(page);
-  CheckLineEnds(ATagReplacer(without_search, nullptr).Output().str());
+  CheckLineEnds(ATagReplacer(Server(), without_search, nullptr).Output().str());
 
   // The page as one result link of each kind, and as the navigation.
   for (int kind = 0; kind < 3; ++kind) {

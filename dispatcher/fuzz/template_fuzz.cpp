@@ -18,6 +18,8 @@
 
 namespace {
 
+using dispatcher_fuzz::Server;
+
 dispatcher_fuzz::Spaces g_spaces;
 
 // A search of 25 matches on its second page, one word used, one ignored.
@@ -28,7 +30,7 @@ void FillDecoder(CKEMDecoder& decoder) {
 }
 
 void ResultPage(const std::string& query, CResult::Kind kind) {
-  CRequestParser request{CString(query)};
+  CRequestParser request{Server(), CString(query)};
   CKEMDecoder decoder(kind, true);
   FillDecoder(decoder);
   static const char* const kRecords[][6] = {
@@ -37,7 +39,7 @@ void ResultPage(const std::string& query, CResult::Kind kind) {
       {"T= Page", "u=http://example.com/a.html", "a=", "s=1234", "r=5", "d=0"},
       {"S=Subject", "n=<id@host>", "g=comp.lang", "f=Ann", "i=42", "r=1"},
   };
-  AHtml page(&request);
+  AHtml page(Server(), &request);
   page.AddHead();
   page.AddResultsHead(decoder);
   int number = 11;
@@ -55,21 +57,21 @@ void ResultPage(const std::string& query, CResult::Kind kind) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_spaces = dispatcher_fuzz::SetUpDispatcher(std::string());
-  AHtml::LoadTemplate();  // no file: the once-only load is spent here
+  AHtml::LoadTemplate(Server());  // no file: the once-only load is spent here
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  AHtml::ReadTemplate(std::string(reinterpret_cast<const char*>(data), size));
+  AHtml::ReadTemplate(Server(), std::string(reinterpret_cast<const char*>(data), size));
   const std::string local = "req=s&pg=q&svc=" + std::to_string(g_spaces.local) + "&q=apple&stq=10";
   ResultPage(local, CResult::kLocal);
   ResultPage(local + "&fmt=n", CResult::kNews);
   ResultPage("req=s&pg=q&svc=" + std::to_string(g_spaces.web) + "&q=apple", CResult::kWeb);
 
-  AHtml(310, true).TakeText();
-  CRequestParser request{CString(local)};
-  AHtml(CString("<b>caf\xE9</b>"), true, &request).TakeText();
-  AHtml offline(&request);
+  AHtml(Server(), 310, true).TakeText();
+  CRequestParser request{Server(), CString(local)};
+  AHtml(Server(), CString("<b>caf\xE9</b>"), true, &request).TakeText();
+  AHtml offline(Server(), &request);
   offline.AddOfflinePage();
   offline.AddConnectPage(true);
   offline.AddHead();

@@ -11,6 +11,8 @@
 
 namespace {
 
+using dispatcher_test::Server;
+
 // "title" is a field that ranks, "secret" a filter field.
 class Fields : public AFieldLookup {
  public:
@@ -60,7 +62,7 @@ class AHitHighlighterTest : public ::testing::Test {
 
   static std::string Highlight(const char* simple, const char* boolean, const std::string& page) {
     StringSink sink;
-    AHitHighlighter(sink, Fields(), simple, boolean, CString(page));
+    AHitHighlighter(Server(), sink, Fields(), simple, boolean, CString(page));
     return sink.text;
   }
 };
@@ -118,7 +120,7 @@ TEST_F(AHitHighlighterTest, MarksQueryWordsInThePageBody) {
 TEST_F(AHitHighlighterTest, MarkIsBuiltFromTheColourSettings) {
   SetRegValue(kDispatcherKey, "ForegroundColour", CString("#FF0000"));
   SetRegValue(kDispatcherKey, "BackgroundColour", CString("red\" onmouseover=\"x"));
-  Config().Load();
+  Server().Config().Load();
   EXPECT_EQ(Highlight("tokyo", "", "</head>tokyo"),
             "</head><EM STYLE=\"color:#ff0000;background:#ffff00\">tokyo</EM>");
 }
@@ -128,11 +130,12 @@ TEST_F(AHitHighlighterTest, MarkIsBuiltFromTheColourSettings) {
 TEST_F(AHitHighlighterTest, SearchSpaceNamesTheFields) {
   auto tree = dispatcher_test::BuildTree();
   dispatcher_test::FakeFields lists;
-  SetLocalSearchBackend(nullptr, &lists);
+  Server().SetLocalSearchBackend(nullptr, &lists);
   StringSink local, none;
-  AHitHighlighter(local, static_cast<int>(tree.local), "title:report", "", "</head>title report");
-  AHitHighlighter(none, 0, "title:report", "", "</head>title report");
-  SetLocalSearchBackend(nullptr, nullptr);
+  AHitHighlighter(Server(), local, static_cast<int>(tree.local), "title:report", "",
+                  "</head>title report");
+  AHitHighlighter(Server(), none, 0, "title:report", "", "</head>title report");
+  Server().SetLocalSearchBackend(nullptr, nullptr);
   EXPECT_EQ(local.text, "</head>title " + Marked("report"));
   // Without the space's lists "title:report" is a compound.
   EXPECT_EQ(none.text, "</head>" + Marked("title report"));

@@ -11,6 +11,8 @@
 
 namespace {
 
+using dispatcher_test::Server;
+
 using dispatcher_test::BuildTree;
 using dispatcher_test::InstallSettings;
 using dispatcher_test::MakeTemplate;
@@ -24,9 +26,9 @@ int Count(const std::string& text, const std::string& what) {
 TEST(AHtml, StaticPlaceholdersIncludeOnlyEarlierSections) {
   InstallSettings(MakeTemplate(
       {{1, "H[\x87][\x89]"}, {2, "L:\x82"}, {3, "S3\x87"}, {16, "D\x86"}, {17, "P\xb0"}}));
-  Config().SetPort(7777);
-  CRequestParser request("req=d");
-  AHtml page(&request);
+  Server().Config().SetPort(7777);
+  CRequestParser request(Server(), "req=d");
+  AHtml page(Server(), &request);
   page.AddHead();
   page.AddSection(16);
   page.EndPage();
@@ -37,9 +39,9 @@ TEST(AHtml, StaticPlaceholdersIncludeOnlyEarlierSections) {
 
 TEST(AHtml, ViewLinkNamesThePortTheRunningViewTook) {
   InstallSettings(MakeTemplate({{16, "V:\xb1"}}));
-  CRequestParser request("req=d");
+  CRequestParser request(Server(), "req=d");
   auto link = [&] {
-    AHtml page(&request);
+    AHtml page(Server(), &request);
     page.AddSection(16);
     return page.TakeText().str();
   };
@@ -70,8 +72,8 @@ TEST(AHtml, ServicePlaceholderPicksTheBlockOfTheSearchSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    CRequestParser request(CString(c.query));
-    AHtml page(CString("msg"), false, c.query.empty() ? nullptr : &request);
+    CRequestParser request(Server(), CString(c.query));
+    AHtml page(Server(), CString("msg"), false, c.query.empty() ? nullptr : &request);
     EXPECT_STREQ(page.TakeText(), c.expected);
   }
 }
@@ -81,17 +83,18 @@ TEST(AHtml, ServicePlaceholderPicksTheBlockOfTheSearchSpace) {
 TEST(AHtml, FormsCarryALocalSpaceWhenTheSelectedOneIsWeb) {
   InstallSettings(MakeTemplate({{16, "svc=\xae"}}));
   auto tree = BuildTree();
-  ASSERT_TRUE(Config().FindService(tree.web, true));
-  CRequestParser request("req=d");
-  AHtml page(&request);
+  ASSERT_TRUE(Server().Config().FindService(tree.web, true));
+  CRequestParser request(Server(), "req=d");
+  AHtml page(Server(), &request);
   page.AddSection(16);
   EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.local));
-  ASSERT_TRUE(Config().FindService(tree.all, true));
+  ASSERT_TRUE(Server().Config().FindService(tree.all, true));
   page.AddSection(16);
   EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.all));
   // A space that is switched off (its agent is not installed) is passed over.
-  Config().WithTree([&tree](AFolderTree& t) { return t.FindIndex(tree.local)->LINKEnable(0); });
-  ASSERT_TRUE(Config().FindService(tree.web, true));
+  Server().Config().WithTree(
+      [&tree](AFolderTree& t) { return t.FindIndex(tree.local)->LINKEnable(0); });
+  ASSERT_TRUE(Server().Config().FindService(tree.web, true));
   page.AddSection(16);
   EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(tree.all));
 }
@@ -111,8 +114,8 @@ TEST(AHtml, SearchBoxHoldsTheQuerySearched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query ? c.query : "(none)");
-    CRequestParser request(CString(c.query ? c.query : ""));
-    AHtml page(c.query ? &request : nullptr);
+    CRequestParser request(Server(), CString(c.query ? c.query : ""));
+    AHtml page(Server(), c.query ? &request : nullptr);
     page.AddHead();
     EXPECT_EQ(page.TakeText().str(), c.box);
   }
@@ -120,7 +123,7 @@ TEST(AHtml, SearchBoxHoldsTheQuerySearched) {
 
 TEST(AHtml, InsertedTextsKeepTheirHighBytes) {
   InstallSettings(MakeTemplate({{15, "[\x94]"}}));
-  AHtml page(CString("F\xE1ilte \x80 <BR>"), false);
+  AHtml page(Server(), CString("F\xE1ilte \x80 <BR>"), false);
   EXPECT_STREQ(page.TakeText(), "[F&#225;ilte &#8364; <BR>]");
   EXPECT_STREQ(AHtml::HtmlEscape("<b>\"x\"&amp;\xE9"), "&lt;b&gt;&quot;x&quot;&amp;amp;&#233;");
 }
@@ -145,13 +148,13 @@ TEST(AHtml, NavigationLinksPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.matches) + "/" + std::to_string(c.first));
     SetRegValue(kDispatcherKey, "NumResults", static_cast<uint32_t>(c.per));
-    Config().Load();
-    CRequestParser request("req=s&svc=4&pg=q&q=a+b&stq=30");
+    Server().Config().Load();
+    CRequestParser request(Server(), "req=s&svc=4&pg=q&q=a+b&stq=30");
     CKEMDecoder decoder(CResult::kLocal, true);
     decoder.DecodeHeader(CString("M=") + std::to_string(c.matches).c_str());
     decoder.DecodeHeader(CString("I=") + std::to_string(c.first).c_str() + " - " +
                          std::to_string(c.first + c.per - 1).c_str());
-    std::string nav = AHtml(&request).BuildNavigation(decoder).str();
+    std::string nav = AHtml(Server(), &request).BuildNavigation(decoder).str();
     EXPECT_EQ(Count(nav, "["), c.links);
     EXPECT_EQ(nav.find("<P ") != std::string::npos, c.prev);
     EXPECT_EQ(nav.find("<N>") != std::string::npos, c.next);
@@ -161,21 +164,23 @@ TEST(AHtml, NavigationLinksPages) {
   }
   // The previous page's link repeats the request with its first result.
   SetRegValue(kDispatcherKey, "NumResults", 10u);
-  Config().Load();
-  Config().SetPort(7000);
-  CRequestParser request("req=s&svc=4&pg=q&q=a+b&stq=30");
+  Server().Config().Load();
+  Server().Config().SetPort(7000);
+  CRequestParser request(Server(), "req=s&svc=4&pg=q&q=a+b&stq=30");
   CKEMDecoder decoder(CResult::kLocal, true);
   decoder.DecodeHeader("M=50");
   decoder.DecodeHeader("I=31 - 40");
-  EXPECT_NE(AHtml(&request).BuildNavigation(decoder).str().find(
-                "<P http://127.0.0.1:7000/?req=s&amp;svc=4&amp;pg=q&amp;q=a+b&amp;stq=20>"),
+  EXPECT_NE(AHtml(Server(), &request)
+                .BuildNavigation(decoder)
+                .str()
+                .find("<P http://127.0.0.1:7000/?req=s&amp;svc=4&amp;pg=q&amp;q=a+b&amp;stq=20>"),
             std::string::npos);
 }
 
 TEST(AHtml, FormatBlockFillsResultPlaceholders) {
   InstallSettings(MakeTemplate({{12, "(extra)"}}));
-  Config().SetPort(7000);
-  CRequestParser request("req=s&svc=4&pg=q&q=x&fmt=n");
+  Server().Config().SetPort(7000);
+  CRequestParser request(Server(), "req=s&svc=4&pg=q&q=x&fmt=n");
   CKEMDecoder decoder(CResult::kLocal, true);
   decoder.DecodeHeader("M=31");
   decoder.DecodeHeader("K=apple");
@@ -189,7 +194,7 @@ TEST(AHtml, FormatBlockFillsResultPlaceholders) {
   r.location = std::string(75, 'a');
   r.objectString = "0100000001000000AA";
   r.score = 812;
-  AHtml page(&request);
+  AHtml page(Server(), &request);
   struct Case {
     std::string block;
     std::string expected;
@@ -224,16 +229,16 @@ TEST(AHtml, FormatBlockFillsResultPlaceholders) {
       "http://127.0.0.1:7000/?req=r&amp;rnum=7&amp;svc=4&amp;url=http%3a%2f%2fexample%2ecom%2fa+b"
       "&amp;q=x&amp;r=&amp;pg=q");
   // Without a request nothing is formatted.
-  EXPECT_STREQ(AHtml().FormatBlock("\x99", decoder, r), "");
+  EXPECT_STREQ(AHtml(Server()).FormatBlock("\x99", decoder, r), "");
 }
 
 // A name or text with control bytes (an attachment named with an escape
 // sequence and a bell) reaches the page with each shown as U+FFFD.
 TEST(AHtml, ControlBytesNeverReachThePage) {
   InstallSettings(MakeTemplate({}));
-  CRequestParser request("req=s&svc=4&pg=q&q=x");
+  CRequestParser request(Server(), "req=s&svc=4&pg=q&q=x");
   CKEMDecoder decoder(CResult::kLocal, true);
-  AHtml page(&request);
+  AHtml page(Server(), &request);
   CResult r(CResult::kLocal, 1);
   r.title = "a\x1b]0;owned\x07.pdf";
   r.location = "Mail\\In\x1b[2Jbox";
@@ -250,9 +255,9 @@ TEST(AHtml, ControlBytesNeverReachThePage) {
 // file paths (a "\\" may be part of a name) and URLs are shown as stored.
 TEST(AHtml, LocationsAreShownWithSlashes) {
   InstallSettings(MakeTemplate({}));
-  CRequestParser request("req=s&svc=4&pg=q&q=x");
+  CRequestParser request(Server(), "req=s&svc=4&pg=q&q=x");
   CKEMDecoder decoder(CResult::kLocal, true);
-  AHtml page(&request);
+  AHtml page(Server(), &request);
   const struct {
     const char* location;
     bool browsable;
@@ -277,8 +282,8 @@ TEST(AHtml, LocationsAreShownWithSlashes) {
 // or each in the other's section expanded without end.
 TEST(AHtml, SelfExpandingPlaceholdersExpandOneLevelOnly) {
   InstallSettings(MakeTemplate({}), {{"NumResults", 10}});
-  AHtml::LoadTemplate();  // the file's load first; each case then reads its own
-  CRequestParser request("req=s&svc=4&pg=q&q=a");
+  AHtml::LoadTemplate(Server());  // the file's load first; each case then reads its own
+  CRequestParser request(Server(), "req=s&svc=4&pg=q&q=a");
   CKEMDecoder decoder(CResult::kLocal, true);
   decoder.DecodeHeader("M=25");
   decoder.DecodeHeader("I=1 - 10");
@@ -301,8 +306,8 @@ TEST(AHtml, SelfExpandingPlaceholdersExpandOneLevelOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AHtml::ReadTemplate(MakeTemplate(c.sections));
-    AHtml page(&request);
+    AHtml::ReadTemplate(Server(), MakeTemplate(c.sections));
+    AHtml page(Server(), &request);
     EXPECT_EQ(page.FormatBlock("<\x9b>", decoder, file).str(), c.entry);
     EXPECT_EQ(page.FormatBlock("\xab", decoder, file).str(), c.navigation);
   }
@@ -310,8 +315,8 @@ TEST(AHtml, SelfExpandingPlaceholdersExpandOneLevelOnly) {
 
 TEST(AHtml, ResultFormatChoosesTheEntrySection) {
   InstallSettings(MakeTemplate({{9, "D"}, {10, "C"}}));
-  CRequestParser request("req=s");
-  AHtml page(&request);
+  CRequestParser request(Server(), "req=s");
+  AHtml page(Server(), &request);
   page.AddResultEntry(CResult(CResult::kLocal, 1));
   page.AddResultEntry(CResult(CResult::kWeb, 2));
   page.AddResultEntry(CResult(CResult::kNews, 3));
@@ -321,7 +326,7 @@ TEST(AHtml, ResultFormatChoosesTheEntrySection) {
 TEST(AHtml, MissingTemplateGivesEmptySections) {
   InstallSettings(MakeTemplate({}));
   std::filesystem::remove(dispatcher_test::AppDir() + "/Template.htm");
-  AHtml page(310u, true);
+  AHtml page(Server(), 310u, true);
   EXPECT_STREQ(page.TakeText(),
                "An unknown error has occurred. <BR>If this error continues, contact Lumora "
                "support.</body></html>\r\n");

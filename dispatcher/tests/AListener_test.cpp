@@ -73,7 +73,7 @@ class AListenerTest : public ::testing::Test {
   }
   void TearDown() override {
     DispatcherApp().StopServer();
-    SetLocalSearchBackend(nullptr, nullptr);
+    Server().SetLocalSearchBackend(nullptr, nullptr);
   }
 
   // Sends `request` in pieces (a pause between them) and reads the reply.
@@ -254,7 +254,7 @@ TEST_F(AListenerTest, ErrorPagesCarryAnErrorStatus) {
 TEST_F(AListenerTest, OtherSitesSelectNoSearchSpace) {
   Start();
   auto selected = [] {
-    return Config().WithTree([](AFolderTree& tree) {
+    return Server().Config().WithTree([](AFolderTree& tree) {
       ALink* link = tree.FindSelected();
       return link ? link->LINKIndex() : 0u;
     });
@@ -264,8 +264,8 @@ TEST_F(AListenerTest, OtherSitesSelectNoSearchSpace) {
     ALink* link = tree.Load(AFolderTree::kValueName) ? tree.FindSelected() : nullptr;
     return link ? link->LINKIndex() : 0u;
   };
-  ASSERT_TRUE(Config().FindService(tree_.local, true));
-  ASSERT_TRUE(Config().SaveTree(AFolderTree::kValueName));
+  ASSERT_TRUE(Server().Config().FindService(tree_.local, true));
+  ASSERT_TRUE(Server().Config().SaveTree(AFolderTree::kValueName));
   ASSERT_EQ(stored(), tree_.local);
   const std::string all = std::to_string(tree_.all);
   for (const std::string& headers : {std::string("Sec-Fetch-Site: cross-site\r\n"),
@@ -281,7 +281,7 @@ TEST_F(AListenerTest, OtherSitesSelectNoSearchSpace) {
   EXPECT_EQ(stored(), tree_.local);
 
   Start();
-  ASSERT_TRUE(Config().FindService(tree_.local, true));
+  ASSERT_TRUE(Server().Config().FindService(tree_.local, true));
   Get("/?req=d&svc=" + all, "Sec-Fetch-Site: same-origin\r\n");
   EXPECT_EQ(selected(), tree_.all);
   DispatcherApp().StopServer();
@@ -360,7 +360,7 @@ TEST_F(AListenerTest, SearchOverTheSocket) {
   FakeSearcher searcher;
   FakeFields fields;
   searcher.matches = 12;
-  SetLocalSearchBackend(&searcher, &fields);
+  Server().SetLocalSearchBackend(&searcher, &fields);
   std::string page = Get("/?req=s&pg=q&q=%3Capple%3E&svc=" + std::to_string(tree_.local));
   EXPECT_EQ(page.find(kHeader), 0u);
   EXPECT_NE(page.find("12 matching documents"), std::string::npos) << page;
@@ -380,7 +380,7 @@ TEST_F(AListenerTest, PagesSendNoPlaceholderBytes) {
   FakeFields fields;
   searcher.matches = 25;
   searcher.records_override[1] = "T=Caf\xe9 <menu>\nu=/home/u/caf\xe9.txt\ni=01\na=cr\xe8me\n\n";
-  SetLocalSearchBackend(&searcher, &fields);
+  Server().SetLocalSearchBackend(&searcher, &fields);
   std::string local = std::to_string(tree_.local);
   struct Case {
     const char* kind;
@@ -430,7 +430,7 @@ TEST_F(AListenerTest, HeaderLinesInALaterPacketAreSeen) {
   std::string reply = Ask({"GET /?req=h HTTP/1.0\r\n",
                            "User-Agent: Mozilla/4.0 (X11)\r\nHost: 127.0.0.1:" + p + "\r\n\r\n"});
   EXPECT_EQ(reply.find("HTTP/1.0 204"), 0u);
-  EXPECT_EQ(Config().CurrentBrowser(), 1);
+  EXPECT_EQ(Server().Config().CurrentBrowser(), 1);
 }
 
 TEST_F(AListenerTest, FilesAreServedByteForByteFromTheInstallFolderOnly) {
@@ -505,13 +505,15 @@ TEST_F(AListenerTest, ControlWindowFollowsTheServer) {
   HWND running = FindWindow(nullptr, "Running Dispatcher Update Window");
   ASSERT_NE(running, 0u);
   AUseDispatcher use;  // kept to the end: its destructor stops the server
-  Config().WithTree([&](AFolderTree& tree) {
+  Server().Config().WithTree([&](AFolderTree& tree) {
     static_cast<ASearchService*>(tree.FindIndex(tree_.web))
         ->Languages()
         .Set(ASrchSrvLanguage::French);
     return 0;
   });
-  auto current = [] { return Config().WithTree([](AFolderTree& tree) { return Archive(tree); }); };
+  auto current = [] {
+    return Server().Config().WithTree([](AFolderTree& tree) { return Archive(tree); });
+  };
   ASSERT_NE(StoredArchive(), current());
   EXPECT_EQ(use.SaveScopeTree(), 1);
   // The save request is carried out on the window's thread, this one.
@@ -519,7 +521,7 @@ TEST_F(AListenerTest, ControlWindowFollowsTheServer) {
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   EXPECT_EQ(StoredArchive(), current());
   auto language = [&] {
-    return Config().FindService(tree_.web, false)->Languages().CurrentLanguage();
+    return Server().Config().FindService(tree_.web, false)->Languages().CurrentLanguage();
   };
   CDispatcherApp& app = DispatcherApp();
   EXPECT_EQ(
@@ -582,7 +584,7 @@ TEST_F(AListenerTest, SlowHeadsDoNotHoldSearches) {
   FakeSearcher searcher;
   FakeFields fields;
   searcher.matches = 3;
-  SetLocalSearchBackend(&searcher, &fields);
+  Server().SetLocalSearchBackend(&searcher, &fields);
 
   std::vector<lumora::TcpConnection> slow;
   Clock::time_point connected = Clock::now();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatcher/search_request.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 
 namespace {
@@ -33,13 +34,13 @@ class ALocalSearchTest : public ::testing::Test {
   void SetUp() override {
     InstallSettings(SearchTemplate(), {{"ExpandQueries", 0}});
     tree_ = BuildTree();
-    SetLocalSearchBackend(&searcher_, &fields_);
+    Server().SetLocalSearchBackend(&searcher_, &fields_);
   }
-  void TearDown() override { SetLocalSearchBackend(nullptr, nullptr); }
+  void TearDown() override { Server().SetLocalSearchBackend(nullptr, nullptr); }
 
   std::string Search(const std::string& query) {
     std::string out;
-    CRequestParser request{CString(query)};
+    CRequestParser request{Server(), CString(query)};
     HandleSearch(
         [&out](const CString& t) {
           out += t.str();
@@ -106,15 +107,15 @@ TEST(RangeLine, EndsAtTheMatchCount) {
 // map uninitialised (so a refresh is refused) and keeps local searches
 // from searching.
 TEST_F(ALocalSearchTest, FailedFieldListSetUpIsNotUsed) {
-  DispatcherLog().Open();
+  Server().Log().Open();
   CAgent agents;
   for (const auto& initialise : std::vector<std::function<bool()>>{
            [] { return false; }, []() -> bool { throw std::runtime_error("bad agent record"); }}) {
-    SetLocalSearchBackend(&searcher_, nullptr);
-    ASSERT_TRUE(InitialiseFieldListsWith([] { return true; }));
+    Server().SetLocalSearchBackend(&searcher_, nullptr);
+    ASSERT_TRUE(InitialiseFieldListsWith(Server(), [] { return true; }));
     EXPECT_TRUE(RefreshFieldLists(agents));
 
-    EXPECT_FALSE(InitialiseFieldListsWith(initialise));
+    EXPECT_FALSE(InitialiseFieldListsWith(Server(), initialise));
     EXPECT_FALSE(RefreshFieldLists(agents));
     searcher_.matches = 3;
     std::string page = Search(Local("&q=apple"));
@@ -196,7 +197,7 @@ TEST_F(ALocalSearchTest, ErrorsBecomeMessages) {
 }
 
 TEST_F(ALocalSearchTest, WithoutBackendTheSearchSaysSo) {
-  SetLocalSearchBackend(nullptr, nullptr);
+  Server().SetLocalSearchBackend(nullptr, nullptr);
   std::string page = Search(Local("&q=apple"));
   EXPECT_NE(page.find("<msg An unknown error has occurred."), std::string::npos) << page;
 }

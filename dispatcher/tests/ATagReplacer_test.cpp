@@ -12,6 +12,8 @@
 
 namespace {
 
+using dispatcher_test::Server;
+
 const std::string kServer = "http://127.0.0.1:7777/?";
 // The search's request: a quote in the raw `q`, a refine key.
 const char kQuery[] = "req=s&svc=12&pg=q&q=new+%22york\"&kl=en&refine=1";
@@ -31,12 +33,12 @@ class ATagReplacerTest : public ::testing::Test {
   void SetUp() override {
     dispatcher_test::InstallSettings(
         dispatcher_test::MakeTemplate({{5, "W\x88"}, {6, "[L]"}, {7, "F\x82"}}));
-    Config().SetPort(7777);
+    Server().Config().SetPort(7777);
   }
 
   static std::string Replace(const std::string& page, const CRequestParser* search) {
     StringLineSource source(page);
-    return ATagReplacer(source, search).Output().str();
+    return ATagReplacer(Server(), source, search).Output().str();
   }
 };
 
@@ -95,7 +97,7 @@ TEST_F(ATagReplacerTest, EnginePageComesBackThroughTheLocalServer) {
       {"a<!-- TIV end -->b<!-- TIV endcut --><!-- TIV endresultpages -->c", "abc\r\n"},
       {"a<!-- TIV 1 x", "a<!-- TIV 1 x\r\n"},
   };
-  CRequestParser request{CString(kQuery)};
+  CRequestParser request{Server(), CString(kQuery)};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     EXPECT_EQ(Replace(c.page, &request), c.expected);
@@ -149,7 +151,7 @@ TEST_F(ATagReplacerTest, ReadFailureKeepsWhatWasMade) {
     Failing source(c.first);
     std::string expected = c.expected;
     if (!expected.empty()) expected.insert(expected.size(), kServer + "\r\n");
-    EXPECT_EQ(ATagReplacer(source, nullptr).Output().str(), expected);
+    EXPECT_EQ(ATagReplacer(Server(), source, nullptr).Output().str(), expected);
   }
 }
 
@@ -182,7 +184,7 @@ TEST(SearchLinks, HiddenFieldsEscapeEveryValue) {
   };
   for (const FieldsCase& c : cases) {
     SCOPED_TRACE(c.query);
-    CRequestParser request{CString(c.query)};
+    CRequestParser request{Server(), CString(c.query)};
     EXPECT_EQ(BuildHiddenFields(request).str(), c.expected);
   }
 }

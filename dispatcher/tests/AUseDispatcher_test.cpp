@@ -15,6 +15,7 @@
 #include "dispatcher/ALocalSearch.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/request_file.h"
+#include "dispatcher/search_request.h"
 #include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/result_agent.h"
@@ -47,7 +48,7 @@ class AUseDispatcherTest : public ::testing::Test {
   }
   void TearDown() override {
     DispatcherApp().StopServer();
-    SetLocalSearchBackend(nullptr, nullptr);
+    Server().SetLocalSearchBackend(nullptr, nullptr);
   }
   Tree tree_;
 };
@@ -60,9 +61,9 @@ TEST_F(AUseDispatcherTest, DefaultBrowserSetsTheBrowserKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.handler);
     SetRegValue(kHttpHandlerKey, "", CString(c.handler));
-    Config().SetCurrentBrowser(3, "test");
+    Server().Config().SetCurrentBrowser(3, "test");
     Start();
-    EXPECT_EQ(Config().CurrentBrowser(), c.kind);
+    EXPECT_EQ(Server().Config().CurrentBrowser(), c.kind);
     DispatcherApp().StopServer();
   }
 }
@@ -91,8 +92,8 @@ TEST_F(AUseDispatcherTest, OnlyTheProxyInForceIsHandedOverAtStart) {
     SetRegValue(kDispatcherKey, "ProxyURL", CString("auto.example:3128"));
     SetRegValue(kDispatcherKey, "NoProxyList", CString("auto.local"));
     Start(c.dwords);
-    EXPECT_EQ(Config().WebProxyURL().str(), c.url);
-    EXPECT_EQ(Config().WebNoProxyList().str(), c.no_proxy);
+    EXPECT_EQ(Server().Config().WebProxyURL().str(), c.url);
+    EXPECT_EQ(Server().Config().WebNoProxyList().str(), c.no_proxy);
     DispatcherApp().StopServer();
   }
 }
@@ -160,7 +161,7 @@ TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
   DispatcherApp().StopServer();
   EXPECT_EQ(AUseDispatcher::PublishedPort(), 0);
   // Without a live record: the port of the settings.
-  const uint16_t fallback = Config().Port();
+  const uint16_t fallback = Server().Config().Port();
   EXPECT_EQ(AUseDispatcher().GetPort(), fallback);
 
   // Records as another server leaves them: alive, killed, or garbled.
@@ -187,7 +188,7 @@ TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
 TEST_F(AUseDispatcherTest, AnotherProcessHoldingTheLibraryFollowsTheStoredTree) {
   InstallSettings(MakeTemplate({}));
   tree_ = BuildTree();
-  ASSERT_EQ(Config().SaveTree(AFolderTree::kValueName), 1);
+  ASSERT_EQ(Server().Config().SaveTree(AFolderTree::kValueName), 1);
   const std::string report = lumora::testing::TestRoot() + "/active.txt";
   // Window handles are unique within one runtime folder. Windows that this
   // process made for earlier tests' roots keep theirs; one made here first
@@ -199,8 +200,9 @@ TEST_F(AUseDispatcherTest, AnotherProcessHoldingTheLibraryFollowsTheStoredTree) 
   ASSERT_TRUE(follower);
   EXPECT_TRUE(lumora::testing::Eventually([&] { return ReadFile(report) == "1"; }));
 
-  Config().WithTree([&](AFolderTree& tree) { return tree.FindIndex(tree_.local)->LINKEnable(0); });
-  ASSERT_EQ(Config().SaveTree(AFolderTree::kValueName), 1);
+  Server().Config().WithTree(
+      [&](AFolderTree& tree) { return tree.FindIndex(tree_.local)->LINKEnable(0); });
+  ASSERT_EQ(Server().Config().SaveTree(AFolderTree::kValueName), 1);
   PostMessage(HWND_BROADCAST, RegisterWindowMessage("DispatcherScopeTreeUpdateMsg"), 0, 0);
   EXPECT_TRUE(lumora::testing::Eventually([&] { return ReadFile(report) == "0"; }));
   lumora::EndProcess(follower->pid());
@@ -220,7 +222,7 @@ TEST_F(AUseDispatcherTest, UpdateLoadedAgentsFollowsTheLoadedAgents) {
   struct Spaces {
     uint32_t files, mail, web;
   };
-  const Spaces spaces = Config().WithTree([](AFolderTree& tree) {
+  const Spaces spaces = Server().Config().WithTree([](AFolderTree& tree) {
     tree.Flush(1);
     auto* files = new ASearchService("Files", 1001);
     files->AgentServices().BSET(64);
@@ -237,7 +239,7 @@ TEST_F(AUseDispatcherTest, UpdateLoadedAgentsFollowsTheLoadedAgents) {
   FakeSearcher searcher;
   searcher.matches = 1;
   // The server installs its own field lists beside this searcher.
-  SetLocalSearchBackend(&searcher, nullptr);
+  Server().SetLocalSearchBackend(&searcher, nullptr);
   ASSERT_EQ(DispatcherApp().StartServer(), 0u);
 
   struct Case {
@@ -253,7 +255,7 @@ TEST_F(AUseDispatcherTest, UpdateLoadedAgentsFollowsTheLoadedAgents) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetRegValue(CString(kProductRoot) + "\\Agents\\ResultTest", "Enable", c.enable);
-    Config().WithTree([](AFolderTree& tree) {
+    Server().Config().WithTree([](AFolderTree& tree) {
       tree.ForEach(
           [](ALink* link, void*) {
             link->LINKEnable(1);
@@ -270,7 +272,8 @@ TEST_F(AUseDispatcherTest, UpdateLoadedAgentsFollowsTheLoadedAgents) {
     EXPECT_EQ(saved.FindIndex(spaces.web)->LINKActive(), 1);
 
     searcher.expressions.clear();
-    CRequestParser request{CString("req=s&pg=q&q=apple&svc=" + std::to_string(spaces.files))};
+    CRequestParser request{Server(),
+                           CString("req=s&pg=q&q=apple&svc=" + std::to_string(spaces.files))};
     HandleSearch([](const CString&) { return 0; }, request);
     ASSERT_EQ(searcher.expressions.size(), 1u);
     EXPECT_EQ(searcher.expressions[0], "(apple)&(" + c.clause + ")");
@@ -282,7 +285,7 @@ TEST_F(AUseDispatcherTest, UpdateLoadedAgentsFollowsTheLoadedAgents) {
 // and the saved tree holds the change.
 TEST_F(AUseDispatcherTest, UpdateLoadedAgentsDisablesLocalServicesWithoutAgents) {
   Start();
-  Config().WithTree([](AFolderTree& tree) {
+  Server().Config().WithTree([](AFolderTree& tree) {
     tree.ForEach(
         [](ALink* link, void*) {
           link->LINKEnable(1);
@@ -292,15 +295,15 @@ TEST_F(AUseDispatcherTest, UpdateLoadedAgentsDisablesLocalServicesWithoutAgents)
     return tree.Save(AFolderTree::kValueName);
   });
   EXPECT_EQ(AUseDispatcher().UpdateLoadedAgents(), 1);
-  ASSERT_TRUE(Config().LoadTree(AFolderTree::kValueName));
+  ASSERT_TRUE(Server().Config().LoadTree(AFolderTree::kValueName));
   struct Case {
     uint32_t index;
     int active;
   } cases[] = {{tree_.local, 0}, {tree_.all, 0}, {tree_.web, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    int active =
-        Config().WithTree([&](AFolderTree& tree) { return tree.FindIndex(c.index)->LINKActive(); });
+    int active = Server().Config().WithTree(
+        [&](AFolderTree& tree) { return tree.FindIndex(c.index)->LINKActive(); });
     EXPECT_EQ(active, c.active);
   }
 }
@@ -345,16 +348,17 @@ TEST(RequestFile, OfflineResultLinksPointToRequestFiles) {
   FakeSearcher searcher;
   FakeFields fields;
   searcher.matches = 1;
-  SetLocalSearchBackend(&searcher, &fields);
+  Server().SetLocalSearchBackend(&searcher, &fields);
   std::string page;
-  CRequestParser request{CString("req=s&pg=q&q=apple&offline=1&svc=" + std::to_string(tree.local))};
+  CRequestParser request{Server(),
+                         CString("req=s&pg=q&q=apple&offline=1&svc=" + std::to_string(tree.local))};
   HandleSearch(
       [&page](const CString& t) {
         page += t.str();
         return 0;
       },
       request);
-  SetLocalSearchBackend(nullptr, nullptr);
+  Server().SetLocalSearchBackend(nullptr, nullptr);
 
   auto path_after = [&](const std::string& key) {
     size_t at = page.find(key + "file://");

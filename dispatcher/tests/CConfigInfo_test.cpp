@@ -28,7 +28,7 @@ TEST(CConfigInfo, TreeThatCannotBeLoadedIsToldAtLoad) {
   std::vector<lumora::MessageBoxRecord> boxes;
   lumora::SetMessageBoxSink([&](const lumora::MessageBoxRecord& r) { boxes.push_back(r); });
   {
-    CConfigInfo config;
+    CConfigInfo config(Server().Log(), Server().Session());
     EXPECT_FALSE(config.LoadTree(AFolderTree::kValueName));  // later loads only log
   }
   lumora::SetMessageBoxSink(nullptr);
@@ -45,8 +45,8 @@ TEST(CConfigInfo, MissingValuesTakeTheDefaults) {
   SetRegValue(kDispatcherKey, "ResultFormat", reinterpret_cast<const unsigned char*>("cc"), 2);
   const unsigned char short_targets[11] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
   SetRegValue(kDispatcherKey, "TargetWindow", short_targets, 11);
-  Config().Load();
-  CConfigInfo& c = Config();
+  Server().Config().Load();
+  CConfigInfo& c = Server().Config();
   EXPECT_EQ(c.Port(), 7654);
   EXPECT_STREQ(c.ResultFormat(0), "d");
   EXPECT_STREQ(c.ResultFormat(1), "d");
@@ -67,18 +67,18 @@ TEST(CConfigInfo, TargetWindowRecordSetsEachKind) {
   InstallSettings(MakeTemplate({}));
   const unsigned char targets[12] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
   SetRegValue(kDispatcherKey, "TargetWindow", targets, 12);
-  Config().Load();
-  EXPECT_STREQ(Config().TargetAttribute(0), "TARGET=\"_tivTarget\"");
-  EXPECT_STREQ(Config().TargetAttribute(1), "TARGET=\"_top\"");
-  EXPECT_STREQ(Config().TargetAttribute(2), "TARGET=\"_tivTarget\"");
+  Server().Config().Load();
+  EXPECT_STREQ(Server().Config().TargetAttribute(0), "TARGET=\"_tivTarget\"");
+  EXPECT_STREQ(Server().Config().TargetAttribute(1), "TARGET=\"_top\"");
+  EXPECT_STREQ(Server().Config().TargetAttribute(2), "TARGET=\"_tivTarget\"");
 }
 
 // Only the process that holds the run mutex writes settings back.
 TEST(CConfigInfo, SaveWritesOnlyForTheRunMutexHolder) {
   InstallSettings(MakeTemplate({}));
-  Config().SetResultFormat(0, 'C');
+  Server().Config().SetResultFormat(0, 'C');
   const char* names[] = {"UseProxy", "ManualProxy", "NumResults", "ResultFormat", "Port"};
-  EXPECT_EQ(Config().Save(true, false), 0);
+  EXPECT_EQ(Server().Config().Save(true, false), 0);
   for (const char* name : names) {
     SCOPED_TRACE(name);
     uint32_t v = 0;
@@ -87,7 +87,7 @@ TEST(CConfigInfo, SaveWritesOnlyForTheRunMutexHolder) {
     EXPECT_FALSE(GetRegValue(kDispatcherKey, name, &v) ||
                  GetRegValue(kDispatcherKey, name, bytes, sizeof bytes, &size));
   }
-  EXPECT_EQ(Config().Save(true, true), 1);
+  EXPECT_EQ(Server().Config().Save(true, true), 1);
   unsigned char formats[3];
   uint32_t size = 0;
   ASSERT_TRUE(GetRegValue(kDispatcherKey, "ResultFormat", formats, sizeof formats, &size));
@@ -102,7 +102,7 @@ TEST(CConfigInfo, SaveWritesOnlyForTheRunMutexHolder) {
 // log) and change no proxy; Firefox's still choose the Navigator kind.
 TEST(CConfigInfo, BrowsersOfNeitherKindLeaveTheBrowserAsItIs) {
   InstallSettings(MakeTemplate({}), {{"Log", 1}});
-  Config().Load();
+  Server().Config().Load();
   static const struct {
     const char* agent;
     int browser;
@@ -119,8 +119,8 @@ TEST(CConfigInfo, BrowsersOfNeitherKindLeaveTheBrowserAsItIs) {
     SCOPED_TRACE(a.agent);
     const bool webkit = std::string(a.agent).find("AppleWebKit") != std::string::npos;
     const std::string before = ReadFile(DataDir() + "/logs/Dispatcher.log");
-    Config().SetUserAgent(a.agent);
-    EXPECT_EQ(Config().CurrentBrowser(), a.browser);
+    Server().Config().SetUserAgent(a.agent);
+    EXPECT_EQ(Server().Config().CurrentBrowser(), a.browser);
     if (webkit) {
       EXPECT_EQ(ReadFile(DataDir() + "/logs/Dispatcher.log"), before);
     }
@@ -162,16 +162,16 @@ TEST(CConfigInfo, UserAgentsOfEachKindSwitchTheProxy) {
   const char* ie = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
   Set(HKEY_CURRENT_USER, ie, "ProxyEnable", REG_BINARY, std::string("\x01\0\0\0", 4));
   Set(HKEY_CURRENT_USER, ie, "ProxyServer", REG_SZ, std::string("ieproxy.example:3128") + '\0');
-  Config().Load();
+  Server().Config().Load();
 
-  CConfigInfo& c = Config();
+  CConfigInfo& c = Server().Config();
   c.SetUserAgent("Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)");
   EXPECT_EQ(c.CurrentBrowser(), 2);
-  EXPECT_EQ(InternetSession().ProxyName().str(), "ieproxy.example:3128");
+  EXPECT_EQ(Server().Session().ProxyName().str(), "ieproxy.example:3128");
   EXPECT_EQ(c.ProxyURLFor(2).str(), "ieproxy.example:3128");
   c.SetUserAgent("Mozilla/4.7 [en] (X11; U; Linux)");
   EXPECT_EQ(c.CurrentBrowser(), 1);
-  EXPECT_EQ(InternetSession().ProxyName().str(), "navproxy.example:8081");
+  EXPECT_EQ(Server().Session().ProxyName().str(), "navproxy.example:8081");
   uint32_t use = 0;
   CString saved;
   EXPECT_TRUE(GetRegValue(kDispatcherKey, "UseProxy", &use) && use == 1);
@@ -180,16 +180,16 @@ TEST(CConfigInfo, UserAgentsOfEachKindSwitchTheProxy) {
   // The kind asked for becomes current first.
   EXPECT_EQ(c.UseProxyFor(2), 1);
   EXPECT_EQ(c.CurrentBrowser(), 2);
-  EXPECT_EQ(InternetSession().ProxyName().str(), "ieproxy.example:3128");
+  EXPECT_EQ(Server().Session().ProxyName().str(), "ieproxy.example:3128");
   c.SetUserAgent("Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)");
   EXPECT_EQ(c.CurrentBrowser(), 2);
 
   EXPECT_EQ(c.UpdateProxySettings(true, false, "", ""), 1);
   c.SetUserAgent("Mozilla/4.7 [en] (X11; U; Linux)");
   EXPECT_EQ(c.CurrentBrowser(), 3);
-  EXPECT_EQ(InternetSession().AccessType(), AInternetSession::kAccessDirect);
+  EXPECT_EQ(Server().Session().AccessType(), AInternetSession::kAccessDirect);
   DispatcherApp().StopServer();
-  InternetSession().SetProxy("", "");
+  Server().Session().SetProxy("", "");
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "applib/ASearchService.h"
+#include "dispatcher/tests/dispatcher_fixture.h"
 
 namespace {
+
+using dispatcher_test::Server;
 
 TEST(CRequestParser, ParsesKeysKindsAndPassThrough) {
   struct Case {
@@ -32,7 +35,7 @@ TEST(CRequestParser, ParsesKeysKindsAndPassThrough) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    CRequestParser p(c.query);
+    CRequestParser p(Server(), c.query);
     EXPECT_EQ(p.Kind(), c.kind);
     EXPECT_EQ(p.Service(), c.service);
     EXPECT_STREQ(p.PassThrough(), c.pass_through);
@@ -43,7 +46,7 @@ TEST(CRequestParser, ParsesKeysKindsAndPassThrough) {
 }
 
 TEST(CRequestParser, DecodesOnlyWhenAsked) {
-  CRequestParser p("req=s&q=apple+pie%21&empty=");
+  CRequestParser p(Server(), "req=s&q=apple+pie%21&empty=");
   EXPECT_STREQ(p.GetValue("q"), "apple+pie%21");
   EXPECT_STREQ(p.GetValue("q", true), "apple pie!");
   EXPECT_STREQ(p.GetValue("missing", true), "");
@@ -70,7 +73,7 @@ TEST(CRequestParser, EnginePagingKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    EXPECT_STREQ(CRequestParser(c.query).EnginePagingKey(*c.service), c.key);
+    EXPECT_STREQ(CRequestParser(Server(), c.query).EnginePagingKey(*c.service), c.key);
   }
 }
 

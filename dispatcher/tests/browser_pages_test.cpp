@@ -98,8 +98,8 @@ class BrowserPages : public ::testing::Test {
     InstallSettings(ShippedTemplate(), {{"Port", FreePort()}, {"ExpandQueries", 0}});
     tree_ = BuildTree();
     BuildIndex(FruitDocs(3));
-    SetLocalSearchBackend(nullptr, &fields_);
-    InstallIndexSearcher();
+    Server().SetLocalSearchBackend(nullptr, &fields_);
+    InstallIndexSearcher(Server());
     AListener::Options options;
     options.timeout_ms = 10000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
@@ -107,7 +107,7 @@ class BrowserPages : public ::testing::Test {
   }
   void TearDown() override {
     DispatcherApp().StopServer();
-    SetLocalSearchBackend(nullptr, nullptr);
+    Server().SetLocalSearchBackend(nullptr, nullptr);
   }
 
   std::string DumpDom(const std::string& url) {
@@ -211,7 +211,7 @@ constexpr char kEnginePage[] =
 // Points the tree's web space at `engine` with link attribute `attribute`
 // and selects it.
 void UseEngine(uint32_t web, const TestEngine& engine, int attribute) {
-  Config().WithTree([&](AFolderTree& tree) {
+  Server().Config().WithTree([&](AFolderTree& tree) {
     auto* s = dynamic_cast<ASearchService*>(tree.FindIndex(web));
     s->HostServer() = "127.0.0.1";
     s->HostPort(engine.port());
@@ -219,7 +219,7 @@ void UseEngine(uint32_t web, const TestEngine& engine, int attribute) {
     s->LINKAttribute(attribute);
     return 0;
   });
-  ASSERT_TRUE(Config().FindService(web, true));
+  ASSERT_TRUE(Server().Config().FindService(web, true));
 }
 
 // The default page's form carries the selected web space; its search shows
@@ -276,7 +276,7 @@ TEST_F(BrowserPages, ScriptsOfFetchedPagesDoNotRun) {
 // A web space with no host has nothing to ask: the default page's form
 // searches the local documents.
 TEST_F(BrowserPages, WithoutAHostTheFormSearchesLocalDocuments) {
-  ASSERT_TRUE(Config().FindService(tree_.web, true));
+  ASSERT_TRUE(Server().Config().FindService(tree_.web, true));
   std::string profile = lumora::testing::TestRoot() + "/chromium-pipe";
   std::filesystem::create_directories(profile);
   PipeBrowser browser(profile);
@@ -324,8 +324,8 @@ class FileAgentServer {
       indexed.push_back(d);
     }
     BuildIndex(indexed);
-    SetLocalSearchBackend(nullptr, &fields_);
-    InstallIndexSearcher();
+    Server().SetLocalSearchBackend(nullptr, &fields_);
+    InstallIndexSearcher(Server());
     AListener::Options options;
     options.timeout_ms = 10000;
     started_ = DispatcherApp().StartServer(options) == 0;
@@ -333,7 +333,7 @@ class FileAgentServer {
   }
   ~FileAgentServer() {
     DispatcherApp().StopServer();
-    SetLocalSearchBackend(nullptr, nullptr);
+    Server().SetLocalSearchBackend(nullptr, nullptr);
     setenv("PATH", path_.c_str(), 1);
   }
   FileAgentServer(const FileAgentServer&) = delete;

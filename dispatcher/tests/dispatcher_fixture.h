@@ -14,12 +14,17 @@
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/local_searcher.h"
+#include "dispatcher/server_context.h"
 #include "platform/files/tempfile.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/testing/test_root.h"
 
 namespace dispatcher_test {
+
+// The library's one server state, as its entry points reach it.
+inline ServerContext& Server() { return DispatcherApp().Server(); }
 
 inline std::string AppDir() { return lumora::testing::TestRoot() + "/app"; }
 inline std::string DataDir() { return lumora::testing::TestRoot() + "/data"; }
@@ -70,7 +75,7 @@ inline void InstallSettings(const std::string& template_bytes,
   SetRegValue(kProductRoot, "Language", CString("EN"));
   for (const auto& [name, value] : dwords) SetRegValue(kDispatcherKey, name.c_str(), value);
   WriteFile(AppDir() + "/Template.htm", template_bytes);
-  Config().Load();
+  Server().Config().Load();
 }
 
 struct Tree {
@@ -81,7 +86,7 @@ struct Tree {
 
 // Builds the search tree in the settings object and gives the node indexes.
 inline Tree BuildTree() {
-  return Config().WithTree([](AFolderTree& tree) {
+  return Server().Config().WithTree([](AFolderTree& tree) {
     tree.Flush(1);
     auto* local = new ASearchService("Documents", 1001);
     local->AgentServices().BSET(1);

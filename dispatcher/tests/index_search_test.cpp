@@ -32,8 +32,8 @@ class IndexSearch : public ::testing::Test {
     BuildIndex(Docs());
     InstallSettings(ShippedTemplate(), {{"Port", FreePort()}, {"ExpandQueries", 0}});
     tree_ = BuildTree();
-    SetLocalSearchBackend(nullptr, &fields_);
-    InstallIndexSearcher();
+    Server().SetLocalSearchBackend(nullptr, &fields_);
+    InstallIndexSearcher(Server());
     AListener::Options options;
     options.timeout_ms = 5000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
@@ -41,7 +41,7 @@ class IndexSearch : public ::testing::Test {
   }
   void TearDown() override {
     DispatcherApp().StopServer();
-    SetLocalSearchBackend(nullptr, nullptr);
+    Server().SetLocalSearchBackend(nullptr, nullptr);
   }
 
   std::string Get(const std::string& query, const std::string& headers = "") {

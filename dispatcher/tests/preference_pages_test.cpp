@@ -57,7 +57,7 @@ class PreferencePagesTest : public ::testing::Test {
   void TearDown() override {
     DispatcherApp().StopServer();
     lumora::SetMessageBoxSink(nullptr);
-    InternetSession().SetProxy("", "");
+    Server().Session().SetProxy("", "");
   }
   std::vector<std::string> boxes_;
 };
@@ -101,8 +101,8 @@ TEST_F(PreferencePagesTest, ProxyPageOpensWithTheSettingsChoice) {
     SetRegValue(kDispatcherKey, "ManualNoProxyList", CString("a;b"));
     SetRegValue(kDispatcherKey, "UseProxy", c.use_proxy);
     SetRegValue(kDispatcherKey, "ProxyURL", CString("theirs:3128"));
-    Config().Load();
-    AProxyPropertyPage page;
+    Server().Config().Load();
+    AProxyPropertyPage page(Server().Config());
     Drive(page, [&](lumora::PropertySheetModel& s) {
       EXPECT_EQ(page.radio(), c.radio);
       EXPECT_EQ(page.GetDlgItemText(proxy_page::kBrowserState),
@@ -121,9 +121,9 @@ TEST_F(PreferencePagesTest, ProxyPageOkStoresAndHandsOverTheChoice) {
   ASSERT_TRUE(DispatcherApp().TakeRunMutex());
   SetRegValue(kDispatcherKey, "UseProxy", 1u);
   SetRegValue(kDispatcherKey, "ProxyURL", CString("browser.example:81"));
-  Config().Load();
+  Server().Config().Load();
   auto choose = [&](UINT radio, const char* address, const char* list) {
-    AProxyPropertyPage page;
+    AProxyPropertyPage page(Server().Config());
     Drive(page, [&](lumora::PropertySheetModel& s) {
       EXPECT_TRUE(page.Click(radio));
       if (radio == proxy_page::kManualProxy) {
@@ -149,21 +149,21 @@ TEST_F(PreferencePagesTest, ProxyPageOkStoresAndHandsOverTheChoice) {
   EXPECT_EQ(dword("ManualUseProxy"), 1u);
   EXPECT_EQ(text("ManualProxyURL"), "127.0.0.1:3128");
   EXPECT_EQ(text("ManualNoProxyList"), "intra;*.local");
-  EXPECT_EQ(InternetSession().ProxyName().str(), "127.0.0.1:3128");
+  EXPECT_EQ(Server().Session().ProxyName().str(), "127.0.0.1:3128");
   // With the user's own proxy, browsers no longer change it.
-  Config().SetUserAgent("Mozilla/4.0 (compatible; MSIE 4.01)");
-  EXPECT_EQ(InternetSession().ProxyName().str(), "127.0.0.1:3128");
+  Server().Config().SetUserAgent("Mozilla/4.0 (compatible; MSIE 4.01)");
+  EXPECT_EQ(Server().Session().ProxyName().str(), "127.0.0.1:3128");
 
   choose(proxy_page::kNoProxy, "", "");
   EXPECT_EQ(dword("ManualProxy"), 1u);
   EXPECT_EQ(dword("ManualUseProxy"), 0u);
   EXPECT_EQ(text("ManualProxyURL"), "");
-  EXPECT_EQ(InternetSession().AccessType(), AInternetSession::kAccessDirect);
-  EXPECT_EQ(Config().ProxyURLFor(3).str(), "");
+  EXPECT_EQ(Server().Session().AccessType(), AInternetSession::kAccessDirect);
+  EXPECT_EQ(Server().Config().ProxyURLFor(3).str(), "");
 
   choose(proxy_page::kBrowserProxy, "", "");
   EXPECT_EQ(dword("ManualProxy"), 0u);
-  EXPECT_EQ(InternetSession().ProxyName().str(), "browser.example:81");
+  EXPECT_EQ(Server().Session().ProxyName().str(), "browser.example:81");
 }
 
 // A tree for the search page:
@@ -177,7 +177,7 @@ struct SpaceTree {
 };
 
 SpaceTree BuildSpaceTree() {
-  return Config().WithTree([](AFolderTree& tree) {
+  return Server().Config().WithTree([](AFolderTree& tree) {
     tree.Flush(1);
     auto* local = new AFolder("Local", 102);
     auto* docs = new ASearchService("Documents", 1001);
@@ -206,8 +206,8 @@ SpaceTree BuildSpaceTree() {
 TEST_F(PreferencePagesTest, SearchPageFillsTheTreeByItsRules) {
   ASSERT_TRUE(DispatcherApp().TakeRunMutex());
   const SpaceTree t = BuildSpaceTree();
-  Config().SaveTree(AFolderTree::kValueName);
-  ASearchPropertyPage page;
+  Server().Config().SaveTree(AFolderTree::kValueName);
+  ASearchPropertyPage page(Server());
   Drive(page, [&](lumora::PropertySheetModel& s) {
     const HWND tree = page.GetDlgItem(search_page::kTree);
     CChkBoxTreeCtrl& boxes = page.tree_control();
@@ -257,8 +257,8 @@ TEST_F(PreferencePagesTest, SearchPageFillsTheTreeByItsRules) {
 TEST_F(PreferencePagesTest, SearchPageRefusesNoSpaceAndEqualColours) {
   ASSERT_TRUE(DispatcherApp().TakeRunMutex());
   BuildSpaceTree();
-  Config().SaveTree(AFolderTree::kValueName);
-  ASearchPropertyPage page;
+  Server().Config().SaveTree(AFolderTree::kValueName);
+  ASearchPropertyPage page(Server());
   Drive(page, [&](lumora::PropertySheetModel& s) {
     const HWND tree = page.GetDlgItem(search_page::kTree);
     const HTREEITEM web = lumora::TreeGetChild(tree, lumora::TreeGetRoot(tree));
@@ -286,8 +286,8 @@ TEST_F(PreferencePagesTest, SearchPageRefusesNoSpaceAndEqualColours) {
 TEST_F(PreferencePagesTest, SearchPageColoursOutsideTheListShowBlackOnYellow) {
   SetRegValue(kDispatcherKey, "ForegroundColour", CString("#0000ff"));
   SetRegValue(kDispatcherKey, "BackgroundColour", CString("#123456"));
-  Config().Load();
-  ASearchPropertyPage page;
+  Server().Config().Load();
+  ASearchPropertyPage page(Server());
   Drive(page, [&](lumora::PropertySheetModel& s) {
     EXPECT_EQ(page.Selection(search_page::kForeground), search_page::kBlack);
     EXPECT_EQ(page.Selection(search_page::kBackground), search_page::kYellow);
@@ -299,7 +299,7 @@ TEST_F(PreferencePagesTest, SearchPageColoursOutsideTheListShowBlackOnYellow) {
 TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
   const SpaceTree t = BuildSpaceTree();
   ASSERT_EQ(DispatcherApp().StartServer(), 0u);
-  Config().SaveTree(AFolderTree::kValueName);
+  Server().Config().SaveTree(AFolderTree::kValueName);
   BuildSpaceTree();  // the server's copy as it was, until it reloads
 
   // The toolbar's thread, told to reload through its id.
@@ -329,7 +329,7 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
   for (DWORD thread_value : {0u, static_cast<DWORD>(toolbar_id)}) {
     SCOPED_TRACE(thread_value);
     SetRegValue(CString(kProductRoot) + "\\Zentabar", search_page::kThreadIdValue, thread_value);
-    ASearchPropertyPage page;
+    ASearchPropertyPage page(Server());
     Drive(page, [&](lumora::PropertySheetModel& s) {
       const HWND tree = page.GetDlgItem(search_page::kTree);
       HTREEITEM item =
@@ -399,11 +399,13 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
     EXPECT_EQ(active(saved, t.b), 1);
     EXPECT_EQ(active(saved, t.news), 1);
     EXPECT_EQ(active(saved, t.documents), 1);
-    EXPECT_EQ(Config().WithTree([](AFolderTree& tree) { return Archive(tree); }), Archive(saved));
+    EXPECT_EQ(Server().Config().WithTree([](AFolderTree& tree) { return Archive(tree); }),
+              Archive(saved));
     EXPECT_EQ(SendMessage(DispatcherApp().ControlWindow(),
                           RegisterWindowMessage(search_page::kTreeUpdateMessage), 0, 0),
               1);
-    EXPECT_EQ(Config().WithTree([](AFolderTree& tree) { return Archive(tree); }), Archive(saved));
+    EXPECT_EQ(Server().Config().WithTree([](AFolderTree& tree) { return Archive(tree); }),
+              Archive(saved));
     ++round;
     if (thread_value == 0) {
       EXPECT_FALSE(reloaded);
@@ -412,7 +414,7 @@ TEST_F(PreferencePagesTest, SearchPageOkReachesStoreServerAndToolbar) {
     }
     // Start the next round from the first tree again.
     BuildSpaceTree();
-    Config().SaveTree(AFolderTree::kValueName);
+    Server().Config().SaveTree(AFolderTree::kValueName);
   }
   DestroyWindow(listener);
   stop = true;

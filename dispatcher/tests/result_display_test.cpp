@@ -85,7 +85,7 @@ class ResultDisplayTest : public ::testing::Test {
   }
   void TearDown() override {
     DispatcherApp().StopServer();
-    SetLocalSearchBackend(nullptr, nullptr);
+    Server().SetLocalSearchBackend(nullptr, nullptr);
     setenv("PATH", old_path_.c_str(), 1);
   }
 
@@ -113,7 +113,7 @@ class ResultDisplayTest : public ::testing::Test {
     SetRegValue(kIndexedExtensionsKey.c_str(), "htm", 1u);
     RegisterResultAgent(kResultAgentType, kResultAgentLibrary, result_agent_enabled);
     BuildIndex(docs);
-    SetLocalSearchBackend(nullptr, nullptr);
+    Server().SetLocalSearchBackend(nullptr, nullptr);
     AListener::Options options;
     options.timeout_ms = 10000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
@@ -399,11 +399,12 @@ class ShowUrlTest : public ResultDisplayTest {
   // What the server writes for a page shown at `url`, the query "apple".
   static std::string Expected(const std::string& url, const std::string& page, bool highlight,
                               const std::string& query) {
-    std::string rewritten = ADisplayUrlResult::RewriteInPageAnchors(CString(page), query).str();
+    std::string rewritten =
+        ADisplayUrlResult::RewriteInPageAnchors(Server(), CString(page), query).str();
     std::string body = CExternalConnection::MakeBaseTag(CString(url)).str();
     if (!highlight) return body + rewritten;
     StringSink sink;
-    AHitHighlighter(sink, 1, "apple", "", CString(rewritten));
+    AHitHighlighter(Server(), sink, 1, "apple", "", CString(rewritten));
     return body + sink.text;
   }
 };
@@ -512,7 +513,7 @@ TEST_F(ShowUrlTest, IndexedHtmlFileIsShownHighlightedUnderTheFetchedPagePolicy) 
   const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
   std::string reply = Show(url);
   EXPECT_EQ(reply, kFetchedHeader + Expected(url, page, true, query));
-  EXPECT_NE(reply.find(AHtml::ServerUrl().str() + AHtml::HtmlEscape(query).str() + "#end'"),
+  EXPECT_NE(reply.find(AHtml::ServerUrl(Server()).str() + AHtml::HtmlEscape(query).str() + "#end'"),
             std::string::npos);
   EXPECT_NE(reply.find("apple</"), std::string::npos);
 }
@@ -543,7 +544,7 @@ TEST_F(ShowUrlTest, LoopbackEnginePageIsHighlightedAndA404GivesTheStatusMessageO
 
   std::string missing = "http://127.0.0.1:" + std::to_string(engine.port()) + "/missing";
   std::string reply = Show(missing);
-  AHtml status;
+  AHtml status(Server());
   status.AddMessage(kStrStatusCode, "404");
   EXPECT_EQ(reply, kFetchedHeader + status.TakeText().str());
 }
@@ -558,7 +559,7 @@ TEST_F(ShowUrlTest, FetchOfATaggedPageGivesTheTagReplacersOutput) {
   Start({});
   const std::string url = "http://127.0.0.1:" + std::to_string(engine.port()) + "/t.htm";
   StringLineSource lines(page);
-  ATagReplacer replacer(lines, nullptr);
+  ATagReplacer replacer(Server(), lines, nullptr);
   EXPECT_EQ(Get("req=o&url=" + CCgiTextEncode(url)),
             kFetchedHeader + CExternalConnection::MakeBaseTag(CString(url)).str() +
                 replacer.Output().str());
@@ -569,7 +570,7 @@ TEST_F(ShowUrlTest, FetchOfATaggedPageGivesTheTagReplacersOutput) {
 
 TEST(RewriteInPageAnchors, PointsInPageAnchorsAtTheLocalServer) {
   InstallSettings(SmallTemplate(), {{"Port", 7654}});
-  const std::string s = AHtml::ServerUrl().str() + "q=a";
+  const std::string s = AHtml::ServerUrl(Server()).str() + "q=a";
   struct Case {
     std::string page, expected;
   } cases[] = {
@@ -585,11 +586,12 @@ TEST(RewriteInPageAnchors, PointsInPageAnchorsAtTheLocalServer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    EXPECT_EQ(ADisplayUrlResult::RewriteInPageAnchors(CString(c.page), "q=a").str(), c.expected);
+    EXPECT_EQ(ADisplayUrlResult::RewriteInPageAnchors(Server(), CString(c.page), "q=a").str(),
+              c.expected);
   }
   // A query cannot end the attribute it is put in, whatever its quotes.
-  EXPECT_EQ(ADisplayUrlResult::RewriteInPageAnchors("x<a href='#t'>", "q='\"<").str(),
-            "x<a href='" + AHtml::ServerUrl().str() + "q=&#39;&quot;&lt;#t'>");
+  EXPECT_EQ(ADisplayUrlResult::RewriteInPageAnchors(Server(), "x<a href='#t'>", "q='\"<").str(),
+            "x<a href='" + AHtml::ServerUrl(Server()).str() + "q=&#39;&quot;&lt;#t'>");
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CDispatcherApp.h"
 #include "platform/windows/message.h"
 
 namespace {
 
 void Report(const char* node, const std::string& file) {
-  auto service = Config().FindService(static_cast<uint32_t>(std::atoi(node)), false);
+  auto service =
+      DispatcherApp().Server().Config().FindService(static_cast<uint32_t>(std::atoi(node)), false);
   const std::string temporary = file + ".new";
   std::ofstream(temporary) << (service != nullptr && service->LINKActive() ? "1" : "0");
   std::rename(temporary.c_str(), file.c_str());

@@ -60,17 +60,17 @@ class UsageLogTest : public ::testing::Test {
     CString hosts = CString(scopetree::kSettingsKey) + "\\Hosts";
     SetRegValue(hosts, "1005", CString("127.0.0.1:" + std::to_string(engine_->port())));
     ASSERT_EQ(scopetree::Run(), 0);
-    ASSERT_TRUE(Config().LoadTree(AFolderTree::kValueName));
-    Config().WithTree([](AFolderTree& t) {
+    ASSERT_TRUE(Server().Config().LoadTree(AFolderTree::kValueName));
+    Server().Config().WithTree([](AFolderTree& t) {
       auto* s = dynamic_cast<ASearchService*>(t.FindIdent(1005));
       s->LINKAttribute(0);
       s->Type(kServiceWeb);
       return 0;
     });
     web_ = std::to_string(
-        Config().WithTree([](AFolderTree& t) { return t.FindIdent(1005)->LINKIndex(); }));
+        Server().Config().WithTree([](AFolderTree& t) { return t.FindIdent(1005)->LINKIndex(); }));
     host_ = "127.0.0.1:" + std::to_string(engine_->port());
-    InternetSession().UpdateUserAgent("Lumora Trovix");
+    Server().Session().UpdateUserAgent("Lumora Trovix");
     AListener::Options options;
     options.timeout_ms = 10000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
@@ -167,11 +167,12 @@ TEST_F(UsageLogTest, RecordsFollowTheRequestKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
-    EXPECT_EQ(UsageRecord(CRequestParser(CString(c.query)), CString(c.main), CString(c.ranking)),
+    EXPECT_EQ(UsageRecord(CRequestParser(Server(), CString(c.query)), CString(c.main),
+                          CString(c.ranking)),
               c.record);
   }
   // A record keeps to its one line.
-  UsageLog().Log(UsageRecord(CRequestParser(CString(cases[0].query)), "m", "r"));
+  Server().Usage().Log(UsageRecord(CRequestParser(Server(), CString(cases[0].query)), "m", "r"));
   const auto lines = Lines(UsageText());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(9), " - {0}{" + web_ + "}{" + host_ + "}{a b}{m}{r}{&stq=20}");

@@ -83,7 +83,7 @@ void InstallTree(uint16_t web_port, uint16_t news_port) {
   SetRegValue(hosts, "1005", CString("127.0.0.1:" + std::to_string(web_port)));
   SetRegValue(hosts, "1027", CString("127.0.0.1:" + std::to_string(news_port)));
   ASSERT_EQ(scopetree::Run(), 0);
-  ASSERT_TRUE(Config().LoadTree(AFolderTree::kValueName));
+  ASSERT_TRUE(Server().Config().LoadTree(AFolderTree::kValueName));
 }
 
 class WebAccessTest : public ::testing::Test {
@@ -96,7 +96,7 @@ class WebAccessTest : public ::testing::Test {
     dwords.emplace("ExpandQueries", 0);
     InstallSettings(template_bytes, dwords);
     InstallTree(web_port, news_port ? news_port : web_port);
-    InternetSession().UpdateUserAgent("Lumora Trovix");
+    Server().Session().UpdateUserAgent("Lumora Trovix");
     AListener::Options options;
     options.timeout_ms = 10000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
@@ -105,14 +105,15 @@ class WebAccessTest : public ::testing::Test {
   void TearDown() override {
     DispatcherApp().StopServer();
     lumora::SetClock(nullptr);
-    InternetSession().SetProxy("", "");
+    Server().Session().SetProxy("", "");
   }
 
   uint32_t Space(int ident) {
-    return Config().WithTree([ident](AFolderTree& t) { return t.FindIdent(ident)->LINKIndex(); });
+    return Server().Config().WithTree(
+        [ident](AFolderTree& t) { return t.FindIdent(ident)->LINKIndex(); });
   }
   void SetSpace(int ident, int attribute, SERVICE_TYPES type) {
-    Config().WithTree([&](AFolderTree& t) {
+    Server().Config().WithTree([&](AFolderTree& t) {
       auto* s = dynamic_cast<ASearchService*>(t.FindIdent(ident));
       s->LINKAttribute(attribute);
       s->Type(type);
@@ -300,7 +301,7 @@ TEST_F(WebAccessTest, FailuresGiveTheirPages) {
             std::string::npos);
 
   auto point_at = [&](uint16_t port) {
-    Config().WithTree([port](AFolderTree& t) {
+    Server().Config().WithTree([port](AFolderTree& t) {
       return dynamic_cast<ASearchService*>(t.FindIdent(1005))->HostPort(port);
     });
   };
@@ -315,7 +316,7 @@ TEST_F(WebAccessTest, FailuresGiveTheirPages) {
 
   // No host in ScopeTree\Hosts: no engine is asked; the page says so and
   // offers the query on this computer.
-  Config().WithTree([](AFolderTree& t) {
+  Server().Config().WithTree([](AFolderTree& t) {
     auto* s = dynamic_cast<ASearchService*>(t.FindIdent(1005));
     s->HostServer() = "";
     return s->HostPort(80);
@@ -325,12 +326,12 @@ TEST_F(WebAccessTest, FailuresGiveTheirPages) {
   EXPECT_NE(page.find("<msg>No web search engine is configured for this search space."),
             std::string::npos)
       << page;
-  const uint32_t computer = Config().WithTree([](AFolderTree& t) {
+  const uint32_t computer = Server().Config().WithTree([](AFolderTree& t) {
     ALink* node = t.FindIdent(1015);
     return node != nullptr ? node->LINKIndex() : 0;
   });
   ASSERT_NE(computer, 0u);
-  EXPECT_NE(page.find("<a href=\"http://127.0.0.1:" + std::to_string(Config().Port()) +
+  EXPECT_NE(page.find("<a href=\"http://127.0.0.1:" + std::to_string(Server().Config().Port()) +
                       "/?pg=q&amp;svc=" + std::to_string(computer) + "&amp;req=s&amp;q=apple\">"),
             std::string::npos)
       << page;
@@ -397,7 +398,7 @@ TEST_F(WebAccessTest, DefaultPageOfAWebSpace) {
                        "<html><body>\r\n<FORM action=\"http://127.0.0.1:" + std::to_string(port_) +
                        "/\">\r\n</body></html>\r\n");
 
-  Config().WithTree([](AFolderTree& t) {
+  Server().Config().WithTree([](AFolderTree& t) {
     auto* s = dynamic_cast<ASearchService*>(t.FindIdent(1005));
     return s->DefaultPage() = s->DefaultPage() + "missing";
   });
@@ -472,7 +473,7 @@ TEST_F(WebAccessTest, RequestsGoThroughTheProxyInForce) {
               CString("127.0.0.1:" + std::to_string(proxy.port())));
   Start(engine.port(), 0, SmallTemplate(), {{"ManualProxy", 1}});
   SetSpace(1005, 0, kServiceWeb);
-  EXPECT_EQ(InternetSession().AccessType(), AInternetSession::kAccessProxy);
+  EXPECT_EQ(Server().Session().AccessType(), AInternetSession::kAccessProxy);
   EXPECT_NE(Search(1005).find("<p>via proxy</p>"), std::string::npos);
   EXPECT_EQ(proxy.RequestLine().rfind(
                 "GET http://127.0.0.1:" + std::to_string(engine.port()) + "/cgi-bin/query?", 0),
@@ -483,7 +484,7 @@ TEST_F(WebAccessTest, RequestsGoThroughTheProxyInForce) {
   ASSERT_TRUE(GetRegValue(kDispatcherKey, "ProxyIP", recorded));
   EXPECT_EQ(recorded.str(), "127.0.0.1");
 
-  InternetSession().SetProxy("", "");
+  Server().Session().SetProxy("", "");
   EXPECT_NE(Search(1005).find("<p>direct</p>"), std::string::npos);
 }
 
@@ -495,7 +496,7 @@ TEST_F(WebAccessTest, ProxyPageChoiceReachesTheNextSearch) {
   Start(engine.port());
   SetSpace(1005, 0, kServiceWeb);
   auto choose = [&](UINT radio) {
-    AProxyPropertyPage page;
+    AProxyPropertyPage page(Server().Config());
     lumora::PropertySheetModel sheet("Options");
     sheet.AddPage(&page);
     lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
@@ -514,7 +515,7 @@ TEST_F(WebAccessTest, ProxyPageChoiceReachesTheNextSearch) {
   EXPECT_NE(Search(1005).find("<p>direct</p>"), std::string::npos);
   choose(proxy_page::kManualProxy);
   choose(proxy_page::kBrowserProxy);
-  EXPECT_EQ(InternetSession().AccessType(), AInternetSession::kAccessDirect);
+  EXPECT_EQ(Server().Session().AccessType(), AInternetSession::kAccessDirect);
   EXPECT_NE(Search(1005).find("<p>direct</p>"), std::string::npos);
 }
 
@@ -539,7 +540,7 @@ TEST(ProxyAddress, HostWithoutPortAsFourNumbers) {
 }
 
 TEST(AInternetSession, ProxyChangesEmptyTheConnectionCache) {
-  AInternetSession session;
+  AInternetSession session(Server().Log());
   ASearchService service("Web", 1005);
   service.HostServer() = "127.0.0.1";
   auto connect = [&] { session.GetHttpConnection(service); };
@@ -559,7 +560,7 @@ TEST(AInternetSession, ProxyChangesEmptyTheConnectionCache) {
 // A connection in use outlives ReleaseConnections and goes with its last
 // user; users and the cache share connections across threads.
 TEST(AInternetSession, ConnectionsInUseOutliveTheCache) {
-  AInternetSession session;
+  AInternetSession session(Server().Log());
   ASearchService service("Web", 1005);
   service.HostServer() = "127.0.0.1";
   std::shared_ptr<AHttpConnection> held = session.GetHttpConnection(service);
@@ -589,8 +590,8 @@ TEST(AInternetSession, ConnectionsInUseOutliveTheCache) {
 TEST_F(WebAccessTest, FormsCarryAWebSpaceThatHasAHost) {
   InstallSettings(MakeTemplate({{16, "svc=\xae"}}));
   InstallTree(FreePort(), FreePort());
-  ASSERT_TRUE(Config().FindService(Space(1005), true));
-  AHtml page;
+  ASSERT_TRUE(Server().Config().FindService(Space(1005), true));
+  AHtml page(Server());
   page.AddSection(16);
   EXPECT_EQ(page.TakeText().str(), "svc=" + std::to_string(Space(1005)));
 }
@@ -602,7 +603,7 @@ namespace {
 TEST(AInternetSession, FileUrlsOpenTheirFiles) {
   std::string folder = lumora::testing::TestRoot() + "/pages";
   WriteFile(folder + "/caf\xc3\xa9 page.htm", "<p>caf\xc3\xa9</p>\n");
-  AInternetSession session;
+  AInternetSession session(Server().Log());
   auto file = session.OpenURL(CString("file://" + folder + "/caf%C3%A9%20page.htm"));
   ASSERT_TRUE(file);
   EXPECT_FALSE(file->IsHttp());

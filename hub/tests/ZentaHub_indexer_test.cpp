@@ -15,6 +15,7 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CDispatcherApp.h"
 #include "hub/AQueryFile.h"
 #include "hub/CZentaHubApp.h"
 #include "hub/bar/ADlgOffline.h"
@@ -90,8 +91,8 @@ std::string Body(const std::string& reply) {
 
 // The language the stored tree gives the web service; -1 when unknown.
 int StoredWebLanguage() {
-  if (!Config().LoadTree(AFolderTree::kValueName)) return -1;
-  return Config().WithTree([](AFolderTree& tree) {
+  if (!DispatcherApp().Server().Config().LoadTree(AFolderTree::kValueName)) return -1;
+  return DispatcherApp().Server().Config().WithTree([](AFolderTree& tree) {
     auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
     return web == nullptr ? -1 : static_cast<int>(web->Languages().CurrentLanguage());
   });
@@ -280,7 +281,7 @@ TEST_F(HubWithIndexerTest, ALanguageChosenInTheBarReachesTheIndexersTree) {
   // The bar starts on the tree's selected service, the web; French is the
   // entry the bar lists at its position in the language menu.
   auto web_language = [] { return StoredWebLanguage(); };
-  const LanguageMenu menu = Config().WithTree([](AFolderTree& tree) {
+  const LanguageMenu menu = DispatcherApp().Server().Config().WithTree([](AFolderTree& tree) {
     auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
     return web == nullptr ? LanguageMenu{} : BuildLanguageMenu(*web);
   });
@@ -317,7 +318,7 @@ TEST_F(HubWithIndexerTest, ALanguagePickedFromTheDisplaysMenuIsStoredByTheIndexe
     CDlgZentaBar bar(&tivhook::IdentifyBrowserWindow, CommandsHost());
     ASSERT_TRUE(bar.Create());
     // It starts on the tree's selected service, the web.
-    ASSERT_EQ(Config().WithTree([](AFolderTree& tree) {
+    ASSERT_EQ(DispatcherApp().Server().Config().WithTree([](AFolderTree& tree) {
       return static_cast<long>(tree.FindIdent(1005)->LINKIndex());
     }),
               g_lSelectedScopeId.load());

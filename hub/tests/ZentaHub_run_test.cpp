@@ -26,6 +26,7 @@
 #include "applib/ASearchService.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/CConfigInfo.h"
+#include "dispatcher/CDispatcherApp.h"
 #include "hub/bar/CLangInfo.h"
 #include "indexer/tests/indexer_on_root.h"
 #include "platform/kernel/process.h"
@@ -132,8 +133,8 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
 
 // The language the stored tree gives the web service; -1 when unknown.
 int StoredWebLanguage() {
-  if (!Config().LoadTree(AFolderTree::kValueName)) return -1;
-  return Config().WithTree([](AFolderTree& tree) {
+  if (!DispatcherApp().Server().Config().LoadTree(AFolderTree::kValueName)) return -1;
+  return DispatcherApp().Server().Config().WithTree([](AFolderTree& tree) {
     auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
     return web == nullptr ? -1 : static_cast<int>(web->Languages().CurrentLanguage());
   });
@@ -201,7 +202,7 @@ TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored)
   }));
   const HWND indexer_window = FindWindow(nullptr, "Lumora Trovix Indexer");
   ASSERT_NE(indexer_window, 0u);
-  const LanguageMenu menu = Config().WithTree([](AFolderTree& tree) {
+  const LanguageMenu menu = DispatcherApp().Server().Config().WithTree([](AFolderTree& tree) {
     auto* web = dynamic_cast<ASearchService*>(tree.FindIdent(1005));
     return web == nullptr ? LanguageMenu{} : BuildLanguageMenu(*web);
   });

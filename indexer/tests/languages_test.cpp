@@ -13,6 +13,7 @@
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
 #include "dispatcher/AProxyPropertyPage.h"
+#include "dispatcher/CDispatcherApp.h"
 #include "indexer/brindo_app.h"
 #include "indexer/brindo_strings.h"
 #include "platform/controls/dialog.h"
@@ -43,7 +44,7 @@ std::string AgentDisplayName(const char* plugin, const std::string& key) {
 
 // What the dispatcher's proxy page shows of the browser's proxy (none set).
 std::string ProxyPageState() {
-  AProxyPropertyPage page;
+  AProxyPropertyPage page(DispatcherApp().Server().Config());
   std::string text;
   lumora::PropertySheetModel sheet("Options");
   sheet.AddPage(&page);

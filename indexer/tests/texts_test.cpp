@@ -25,6 +25,7 @@
 #include "common/tests/language_fixture.h"
 #include "dispatcher/AProxyPropertyPage.h"
 #include "dispatcher/ASearchPropertyPage.h"
+#include "dispatcher/CDispatcherApp.h"
 #include "indexer/brindo_dialogs.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/brindo_strings.h"
@@ -132,8 +133,8 @@ void ShowMailMessage(std::vector<std::string>* unmarked) {
 void ShowDispatcherPages(std::vector<std::string>* unmarked) {
   std::vector<std::string> found;
   {
-    AProxyPropertyPage proxy;
-    ASearchPropertyPage search;
+    AProxyPropertyPage proxy(DispatcherApp().Server().Config());
+    ASearchPropertyPage search(DispatcherApp().Server());
     // The sheet stands for the indexer's, whose title is the indexer's.
     lumora::PropertySheetModel sheet("Options");
     sheet.AddPage(&proxy);

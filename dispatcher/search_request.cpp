@@ -1,0 +1,76 @@
+// The search entry of the local server; see search_request.h.
+#include "dispatcher/search_request.h"
+
+#include "applib/CCgiText.h"
+#include "dispatcher/AHtml.h"
+#include "dispatcher/CConnection.h"
+#include "dispatcher/CExternalSearch.h"
+#include "dispatcher/server_context.h"
+#include "dispatcher/strings.h"
+
+namespace {
+
+// The local space that searches all of this computer's documents and mail.
+constexpr LINK_IDENT kThisComputer = 1015;
+
+// A web space without a search engine has nothing to ask: its page says
+// so and offers the same query on this computer.
+CString NoEnginePage(const CRequestParser& request) {
+  ServerContext& server = request.Server();
+  const long local = server.Config().WithTree([](AFolderTree& tree) {
+    const ALink* node = tree.FindIdent(kThisComputer);
+    return node != nullptr ? static_cast<long>(node->LINKIndex()) : -1L;
+  });
+  CString text = LoadDispatcherString(kStrNoEngine);
+  if (local >= 0) {
+    const CString url = AHtml::ServerUrl(server) + "pg=q&svc=" + CString(std::to_string(local)) +
+                        "&req=s&q=" + CCgiText::GetEncodedText(request.GetValue("q", true));
+    CString link = LoadDispatcherString(kStrNoEngine + 1);
+    link.Replace("%1", AHtml::HtmlEscape(url));
+    text += " " + link;
+  }
+  AHtml page(server, &request);
+  page.AddMessageText(text);
+  page.EndPage();
+  return page.TakeText();
+}
+
+}  // namespace
+
+void HandleSearch(const PageWriter& write, const CRequestParser& request, CConnection* connection) {
+  // Searching selects the space, unless another site's page asked.
+  ServerContext& server = request.Server();
+  const bool select = !connection || connection->MayChangeSettings();
+  auto service = server.Config().FindService(static_cast<uint32_t>(request.Service()), select);
+  if (!service) {
+    if (connection) connection->SendErrorHeader(400);
+    write(AHtml(server, kStrBadService, true, &request).TakeText());
+    return;
+  }
+  CString pg = request.GetValue("pg");
+  int kind = pg == "q" ? 1 : pg == "aq" ? 2 : 0;
+  if (!kind) {
+    server.Log().LogError(__FILE__, __LINE__, "Search request on an invalid page type");
+    if (connection) connection->SendErrorHeader(400);
+    write(AHtml(server, kStrBadPageType, true, &request).TakeText());
+    return;
+  }
+  try {
+    if (service->Type() != kServiceLocal && service->HostServer().IsEmpty()) {
+      write(NoEnginePage(request));
+      return;
+    }
+    if (service->Type() != kServiceLocal) {
+      CExternalSearch search(connection, kind, request);
+      search.Search(*service);
+      return;
+    }
+    ALocalSearch search(write, kind, request);
+  } catch (const std::exception& e) {
+    server.Log().LogError(__FILE__, __LINE__, e.what());
+    AHtml page(server, &request);
+    page.AddMessage(kStrProcessingError);
+    page.EndPage();
+    write(page.TakeText());
+  }
+}
