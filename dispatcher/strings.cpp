@@ -2,6 +2,7 @@
 #include "dispatcher/strings.h"
 
 #include "common/language_library.h"
+#include "platform/controls/string_ids.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrProxyLabels + 1, "HTTP &Proxy:"},
     {kStrProxyLabels + 2, "&No proxy for:"},
 };
+static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
 
