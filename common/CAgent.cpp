@@ -49,6 +49,8 @@ void CAgent::MarkFailed(CAgentRecord& record) {
 }
 
 void CAgent::Load(BrindoIFVectors* vectors, TIVClientType client) {
+  // Agents loaded before are terminated and freed, never dropped.
+  Unload();
   loaded_ = true;
   load_vectors_ = vectors;
   load_client_ = client;
@@ -84,6 +86,7 @@ void CAgent::Load(BrindoIFVectors* vectors, TIVClientType client) {
 }
 
 int CAgent::Load(uint32_t type, BrindoIFVectors* vectors, TIVClientType client) {
+  Unload();
   loaded_ = true;
   load_vectors_ = vectors;
   load_client_ = client;

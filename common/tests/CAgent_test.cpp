@@ -11,6 +11,7 @@
 
 #include "common/ACDR.h"
 #include "common/common_library.h"
+#include "common/loaded_library.h"
 #include "common/messages.h"
 #include "common/tests/language_fixture.h"
 #include "common/tests/test_agent_registry.h"
@@ -325,6 +326,31 @@ TEST(CAgent, ReloadKeepsCallbacksAndClientOfLoad) {
   CAgent fresh;  // nothing loaded yet: Reload loads all as a default client
   fresh.Reload();
   EXPECT_EQ(fresh.GetCountTotal(), 1u);
+}
+
+// A second Load terminates and frees the agents of the first, so none is
+// left initialised with nobody holding it.
+TEST(CAgent, LoadingAgainTerminatesTheAgentsLoadedBefore) {
+  RegisterAgent("Test", kTestAgentDll, 1);
+  struct Case {
+    const char* what;
+    void (*load)(CAgent&);
+  } cases[] = {
+      {"every agent", [](CAgent& a) { a.Load(nullptr, TIVClientDefault); }},
+      {"one type", [](CAgent& a) { a.Load(5, nullptr, TIVClientDefault); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAgent agents;
+    c.load(agents);
+    c.load(agents);
+    ASSERT_EQ(agents.GetCountEnabled(), 1u);
+    ASSERT_NE(agents[0].module, nullptr);
+    std::string error;
+    auto live = reinterpret_cast<int (*)()>(agents[0].module->Symbol("TestAgentLiveInits", &error));
+    ASSERT_NE(live, nullptr) << error;
+    EXPECT_EQ(live(), 1);
+  }
 }
 
 TEST(CAgent, LoadOneType) {

@@ -237,6 +237,12 @@ extern "C" __attribute__((visibility("default"))) int32_t initAgent(AGENT_INIT_I
   return 0;
 }
 
+// How many initialisations of the agent are not yet terminated.
+extern "C" __attribute__((visibility("default"))) int TestAgentLiveInits() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return g_inits;
+}
+
 namespace {
 
 int32_t TerminateGateway() {
