@@ -252,6 +252,8 @@ TEST_F(AUseDispatcherTest, UpdateLoadedAgentsFollowsTheLoadedAgents) {
       {"disabled", 0, 0, "tiva:xx2710"},
       {"enabled again", 1, 1, "tiva:xx0"},
   };
+  // One user of the library for every case: a user's end stops the server.
+  AUseDispatcher dispatcher;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetRegValue(CString(kProductRoot) + "\\Agents\\ResultTest", "Enable", c.enable);
@@ -264,7 +266,8 @@ TEST_F(AUseDispatcherTest, UpdateLoadedAgentsFollowsTheLoadedAgents) {
           nullptr);
       return tree.Save(AFolderTree::kValueName);
     });
-    EXPECT_EQ(AUseDispatcher().UpdateLoadedAgents(), 1);
+    EXPECT_EQ(dispatcher.UpdateLoadedAgents(), 1);
+    ASSERT_TRUE(DispatcherApp().Started());
     AFolderTree saved;
     ASSERT_TRUE(saved.Load(AFolderTree::kValueName));
     EXPECT_EQ(saved.FindIndex(spaces.files)->LINKActive(), c.files);
