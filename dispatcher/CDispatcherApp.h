@@ -2,11 +2,10 @@
 // and stop of the server, the pages written at start, the server's shared
 // state (ServerContext, which the listener and its connections are handed),
 // and the hidden control window through which the other programs reach the
-// running server. Every
-// process that uses the library has the window, made by its main thread
-// (the user-interface thread of the indexer and of the bar) at the first
-// use, or by the thread that starts the server; there it reloads the search
-// tree when told that the stored one changed. Its title is "Running
+// running server. Every process that uses the library has the window, made
+// by its main thread (the user-interface thread of the indexer and of the
+// bar) at the first use, or by the thread that starts the server; there it
+// reloads the search tree when told that the stored one changed. Its title is "Running
 // Dispatcher Update Window" while the server runs and "Dispatcher Update
 // Window" otherwise.
 //
