@@ -17,6 +17,7 @@
 #include "indexer/brindo_dialogs.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/ole_date.h"
+#include "indexer/tests/quiet_options.h"
 #include "indexer/tests/run_fixture.h"
 #include "platform/controls/sound.h"
 #include "platform/testing/test_root.h"
@@ -83,15 +84,7 @@ class BrindoDlgRunsTest : public ::testing::Test {
     indexer::OleDate::SetNowForTest(indexer::OleDate());
   }
 
-  static BrindoOptions Options() {
-    BrindoOptions o;
-    o.load_agents = false;
-    o.start_dispatcher = false;
-    o.start_view = false;
-    o.start_search_server = false;
-    o.converter_program = "/nonexistent/TIV_QUILL";
-    return o;
-  }
+  static BrindoOptions Options() { return testing::QuietOptions(); }
 
   // Runs the dialog. `start` runs once it is up; `step` at every probe
   // until it answers true, when a valid quit is posted. The question

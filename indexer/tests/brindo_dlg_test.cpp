@@ -21,6 +21,7 @@
 #include "indexer/APropSheet.h"
 #include "indexer/CIndex.h"
 #include "indexer/indexer_settings.h"
+#include "indexer/tests/quiet_options.h"
 #include "indexer/tests/run_fixture.h"
 #include "platform/controls/animation.h"
 #include "platform/controls/help.h"
@@ -39,15 +40,7 @@ namespace {
 
 constexpr UINT kProbe = WM_APP + 60;
 
-BrindoOptions QuietOptions() {
-  BrindoOptions o;
-  o.load_agents = false;
-  o.start_dispatcher = false;
-  o.start_view = false;
-  o.start_search_server = false;
-  o.converter_program = "/nonexistent/TIV_QUILL";
-  return o;
-}
+using brindo::testing::QuietOptions;
 
 // Runs the main dialog: posts `steps` in order, each followed by a probe
 // that calls `check` with the step's index; the last probe posts a valid

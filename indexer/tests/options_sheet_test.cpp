@@ -24,6 +24,7 @@
 #include "indexer/brindo_dialogs.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"
+#include "indexer/tests/quiet_options.h"
 #include "platform/controls/help.h"
 #include "platform/controls/message_box.h"
 #include "platform/testing/test_root.h"
@@ -587,12 +588,7 @@ TEST_F(DocumentsPageTest, OkStoresEveryAgentPageAndTellsTheDispatcher) {
 TEST_F(OptionsSheetTest, MainDialogOpensTheSheetOnceAtATimeWithTheAgentTableLocked) {
   SetRegValue(IndexerKey().c_str(), "EndOtherPrograms", 0u);
   SetShowIndexSpeedDialog(false);
-  brindo::BrindoOptions o;
-  o.load_agents = false;
-  o.start_dispatcher = false;
-  o.start_view = false;
-  o.start_search_server = false;
-  o.converter_program = "/nonexistent/TIV_QUILL";
+  brindo::BrindoOptions o = brindo::testing::QuietOptions();
   int told = 0;
   o.on_options = [&] { ++told; };
   brindo::CBrindoDlg dlg(o);

@@ -30,6 +30,7 @@
 #include "indexer/brindo_dlg.h"
 #include "indexer/brindo_strings.h"
 #include "indexer/indexer_settings.h"
+#include "indexer/tests/quiet_options.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/menu.h"
@@ -77,15 +78,7 @@ void SweepMenu(const lumora::Menu& menu, std::vector<std::string>* unmarked) {
   }
 }
 
-brindo::BrindoOptions QuietOptions() {
-  brindo::BrindoOptions o;
-  o.load_agents = false;
-  o.start_dispatcher = false;
-  o.start_view = false;
-  o.start_search_server = false;
-  o.converter_program = "/nonexistent/TIV_QUILL";
-  return o;
-}
+using brindo::testing::QuietOptions;
 
 constexpr UINT kProbe = WM_APP + 900;
 
