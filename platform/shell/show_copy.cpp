@@ -1,6 +1,7 @@
 // Private copies of shown things (see show_copy.h).
 #include "platform/shell/show_copy.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -51,6 +52,32 @@ bool ShowCopy(std::string_view bytes, const std::string& name) {
   }
   file->fd.reset();
   return ShellOpen(file->path);
+}
+
+bool IsRunnable(std::string_view name, std::string_view head) {
+  static const char* const kExtensions[] = {
+      "desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "py", "pl", "rb", "php", "js", "jar",
+      "exe", "com", "bat", "cmd", "msi", "scr", "pif", "vbs", "appimage", "run", "bin", "so", "deb",
+      "rpm", "ps1", "lnk", "elf",
+      // The launcher's request files: opening one would drive the product.
+      "trovix"};
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* e : kExtensions) {
+      if (extension == e) return true;
+    }
+  }
+  static constexpr std::string_view kMagic[] = {"#!",
+                                                std::string_view("\x7f"
+                                                                 "ELF",
+                                                                 4),
+                                                "MZ", "[Desktop Entry]"};
+  for (std::string_view magic : kMagic) {
+    if (head.substr(0, magic.size()) == magic) return true;
+  }
+  return false;
 }
 
 }  // namespace lumora

@@ -3,9 +3,11 @@
 // type. Each showing gets a new private folder of its own under
 // ShowingsFolder() (folders 0700, files 0600), so that no showing can
 // touch another's file, and the opener is given the one absolute path,
-// which can never be read as an option.
+// which can never be read as an option. A program, script or launcher is
+// never handed to the opener: IsRunnable is the one test of that.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,5 +33,15 @@ PLATFORM_EXPORT std::optional<TempFile> NewFileIn(const std::string& folder,
 // `bytes` written as `name` in a new showing folder and opened
 // (ShellOpen). True once the opener started.
 PLATFORM_EXPORT bool ShowCopy(std::string_view bytes, const std::string& name);
+
+// Of a file to be shown, this much of its start is looked at to tell a
+// program.
+inline constexpr size_t kRunnableHeadBytes = 64;
+
+// True for a file that must not go to the opener: an executable, script,
+// launcher or request file of our launcher (".trovix"), by the extension
+// of `name` or by `head`, the file's first kRunnableHeadBytes bytes (or all
+// of a shorter file).
+PLATFORM_EXPORT bool IsRunnable(std::string_view name, std::string_view head);
 
 }  // namespace lumora

@@ -2,7 +2,6 @@
 #include "agents/mapi/agent/show_object.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -37,8 +36,6 @@ constexpr mapi::MapiText kOpenFailText{mapi::kStrOpenFailed};
 constexpr mapi::MapiText kOpenCaption{mapi::kStrOpenCaption};
 constexpr mapi::MapiText kRunnableText{mapi::kStrRunnableSaved};
 constexpr ULONG kPiece = 256;
-// Of an attachment, this much is looked at to tell a program.
-constexpr size_t kHeadBytes = 64;
 
 std::optional<std::string> OneText(IMAPIProp* object, ULONG tag) {
   SPropValue* value = nullptr;
@@ -206,8 +203,8 @@ HRESULT RunByValue(IAttach* attach) {
       failed = true;
       break;
     }
-    if (head.size() < kHeadBytes)
-      head.append(piece, std::min<size_t>(read, kHeadBytes - head.size()));
+    if (head.size() < lumora::kRunnableHeadBytes)
+      head.append(piece, std::min<size_t>(read, lumora::kRunnableHeadBytes - head.size()));
     progress.Advance(read);
     MSG msg;
     if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
@@ -264,11 +261,6 @@ HRESULT RunAttachment(CFindObjectHandle* worker, IMAPISession* session,
   return S_OK;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 Cdlfile::Cdlfile(uint32_t total)
@@ -299,28 +291,6 @@ std::string SafeAttachmentName(const std::string& name) {
     if (byte < 0x20 || byte == 0x7F) c = '_';
   }
   return base;
-}
-
-bool IsRunnable(const std::string& name, const std::string& head) {
-  static const char* const kExtensions[] = {
-      "desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "py", "pl", "rb", "php", "js", "jar",
-      "exe", "com", "bat", "cmd", "msi", "scr", "pif", "vbs", "appimage", "run", "bin", "so", "deb",
-      "rpm", "ps1", "lnk", "elf",
-      // The launcher's request files: opening one would drive the product.
-      "trovix"};
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) {
-    const std::string extension = Lower(name.substr(dot + 1));
-    for (const char* e : kExtensions) {
-      if (extension == e) return true;
-    }
-  }
-  static const char kElf[] = {0x7f, 'E', 'L', 'F', 0};
-  static const char* const kMagic[] = {"#!", kElf, "MZ", "[Desktop Entry]"};
-  for (const char* magic : kMagic) {
-    if (head.compare(0, std::char_traits<char>::length(magic), magic) == 0) return true;
-  }
-  return false;
 }
 
 int32_t ShowIdentity(CFindObjectHandle* worker, const ObjectIdentity& identity) {

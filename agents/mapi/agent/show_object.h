@@ -18,6 +18,7 @@
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/mail_program.h"
 #include "platform/controls/dialog.h"
+#include "platform/shell/show_copy.h"
 
 namespace mapi_agent {
 
@@ -49,10 +50,9 @@ using mapi::MailViewFolder;
 // "attachment" when the base name is empty, "." or "..".
 std::string SafeAttachmentName(const std::string& name);
 
-// True for a file that must not be opened: an executable, script,
-// launcher or request file of our launcher (".trovix"), by its extension
-// or its first bytes.
-bool IsRunnable(const std::string& name, const std::string& head);
+// True for a file that must not be opened (platform/shell/show_copy.h):
+// the quick viewer of the local server refuses the same files.
+using lumora::IsRunnable;
 
 // RunObject for a parsed handle: 0 shown, 2 gone, 13 another kind, or an
 // error; boxes as above.
