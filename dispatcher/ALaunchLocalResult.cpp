@@ -1,9 +1,12 @@
 // Local results opened from their object strings; see ALaunchLocalResult.h.
 #include "dispatcher/ALaunchLocalResult.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
+#include "common/ACDR.h"
 #include "common/agent_contract.h"
 #include "common/common_library.h"
 #include "common/object_string.h"
@@ -19,6 +22,8 @@
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/kernel/process.h"
+#include "platform/shell/shell_open.h"
+#include "platform/shell/show_copy.h"
 
 namespace {
 
@@ -34,11 +39,48 @@ std::string HandlePath(const OBJECT_HANDLE& handle) {
   return nul != nullptr ? std::string(begin, nul) : std::string();
 }
 
-bool StartViewer(CLog& log, const std::string& path) {
-  std::string error;
-  auto viewer = lumora::Process::Start({"xdg-open", path}, "", &error);
-  if (!viewer) log.LogErrorf(__FILE__, __LINE__, "Quick viewer not started: %s", error.c_str());
-  return viewer.has_value();
+// Past this size an agent's attribute record is not read.
+constexpr uint32_t kMaxAttributeRecord = 64 * 1024;
+
+// The name under which an object of another agent is a file of its own:
+// the "title" of an object that carries no "subject", as a mail
+// attachment's file name is (a message's title is its subject and names
+// no file). "" when it has none or its record cannot be read.
+std::string FileNameOf(void* reading) {
+  std::vector<uint8_t> record(1024);
+  uint32_t used = 0, count = 0;
+  int32_t rc = rIoReadObjectAttributes(reading, record.data(), static_cast<uint32_t>(record.size()),
+                                       &used, &count);
+  // Agents say "too small" in codes of their own; the size they ask for is
+  // what counts.
+  if (rc != 0 && used > record.size() && used <= kMaxAttributeRecord) {
+    record.assign(used, 0);
+    rc = rIoReadObjectAttributes(reading, record.data(), used, &used, &count);
+  }
+  if (rc != 0 || used > record.size()) return std::string();
+  std::string title;
+  try {
+    ACDR in(record.data(), used);
+    uint32_t own_count = 0;
+    in.readULong(own_count);
+    for (uint32_t i = 0; i < count; ++i) {
+      CString name, value;
+      uint32_t type = 0;
+      in >> name >> value;
+      in.readULong(type);
+      if (name.str() == "subject") return std::string();
+      if (name.str() == "title") title = value.str();
+    }
+  } catch (const ACDR&) {
+    return std::string();
+  }
+  return title;
+}
+
+// The last component of a path.
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -124,16 +166,17 @@ void ALaunchLocalResult::StartLauncher() {
 }
 
 unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* vectors,
-                                        std::string* path) {
+                                        ObjectCopy* copy) {
   uint32_t doc_time = 0;
   void* reading = rIoConnect(handle, &vectors->read, &doc_time);
   if (reading == RIO_CONNECT_FAILED) return kStrObjectNotFound;
   server_.Log().LogMessage(__FILE__, __LINE__, "Got object");
+  copy->name = FileNameOf(reading);
   std::string folder = TempCopiesFolder();
   folder.pop_back();
   lumora::UniqueFd out;
   if (lumora::MakeDirs(lumora::FolderOf(folder)) && lumora::MakeTempFolder(folder))
-    out = lumora::CreateUniqueFile(folder, "TIV", ".tmp", path);
+    out = lumora::CreateUniqueFile(folder, "TIV", ".tmp", &copy->path);
   if (!out) {
     server_.Log().LogError(__FILE__, __LINE__, "No temporary file for the quick viewer");
     rIoCloseObject(reading);
@@ -153,13 +196,48 @@ unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* ve
       written = false;
       break;
     }
+    if (copy->head.size() < lumora::kRunnableHeadBytes)
+      copy->head.append(reinterpret_cast<const char*>(block),
+                        std::min<size_t>(n, lumora::kRunnableHeadBytes - copy->head.size()));
     if (rc != 0) break;
   }
   rIoCloseObject(reading);
   if (!out.Close() || !written) {
     server_.Log().LogError(__FILE__, __LINE__, "Writing the temporary copy failed");
-    lumora::RemoveOwnFile(*path);
-    path->clear();
+    lumora::RemoveOwnFile(copy->path);
+    copy->path.clear();
+    return kStrNoTempCopy;
+  }
+  return 0;
+}
+
+unsigned ALaunchLocalResult::CopyFile(AGENT_VECTORS* vectors, ObjectCopy* copy) {
+  uint32_t doc_time = 0;
+  void* reading = rIoConnect(handle_, &vectors->read, &doc_time);
+  if (reading == RIO_CONNECT_FAILED) return kStrObjectNotFound;
+  server_.Log().LogMessage(__FILE__, __LINE__, "Got object");
+  rIoCloseObject(reading);
+  // The file is opened once, inside the roots, and the copy read from that
+  // handle: a file swapped for a link meanwhile is never what is shown.
+  const std::string path = HandlePath(*handle_);
+  lumora::UniqueFd in;
+  if (!path.empty() && path[0] == '/') in = OpenInFileAgentRoots(path);
+  const auto status = in ? lumora::StatFd(in.get()) : std::nullopt;
+  if (!status) return kStrObjectNotFound;
+  // Under the name of the file opened, so that the viewer picks the
+  // program of its type.
+  copy->name = BaseName(lumora::PathOfFd(in.get()));
+  const std::string folder = copy->name.empty() ? std::string() : lumora::NewShowFolder();
+  auto out = folder.empty() ? std::nullopt : lumora::NewFileIn(folder, copy->name);
+  if (!out) {
+    server_.Log().LogError(__FILE__, __LINE__, "No private copy for the quick viewer");
+    return kStrNoTempCopy;
+  }
+  copy->path = out->path;
+  if (lumora::CopyFull(in.get(), out->fd.get(), status->size) != status->size || !out->fd.Close()) {
+    server_.Log().LogError(__FILE__, __LINE__, "Writing the private copy failed");
+    lumora::RemoveOwnFile(copy->path);
+    copy->path.clear();
     return kStrNoTempCopy;
   }
   return 0;
@@ -167,31 +245,28 @@ unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* ve
 
 void ALaunchLocalResult::QuickView(AGENT_VECTORS* vectors) {
   server_.Log().LogMessage(__FILE__, __LINE__, "LaunchQuickView");
-  std::string path;
-  unsigned failure = 0;
-  if (agentType_ == kFileAgentType) {
-    uint32_t doc_time = 0;
-    void* reading = rIoConnect(handle_, &vectors->read, &doc_time);
-    if (reading == RIO_CONNECT_FAILED) {
-      failure = kStrObjectNotFound;
-    } else {
-      server_.Log().LogMessage(__FILE__, __LINE__, "Got object");
-      rIoCloseObject(reading);
-      path = HandlePath(*handle_);
-      // xdg-open is given absolute paths only, never an option, and only
-      // files inside the named folders, as the agent's own run operation.
-      if (path.empty() || path[0] != '/' || !InFileAgentRoots(path)) failure = kStrObjectNotFound;
-    }
-  } else {
-    failure = CopyObject(handle_, vectors, &path);
-  }
+  ObjectCopy copy;
+  const unsigned failure =
+      agentType_ == kFileAgentType ? CopyFile(vectors, &copy) : CopyObject(handle_, vectors, &copy);
   if (failure) {
     connection_->WriteErrorPage(failure == kStrObjectNotFound ? 404 : 500, failure);
     return;
   }
   server_.Log().LogMessage(__FILE__, __LINE__, "Got temp file");
-  // xdg-open returns at once; the browser gets its reply as the viewer starts.
-  StartViewer(server_.Log(), path);
+  // What opening an attachment refuses is not shown either; the copy stays
+  // as the one opening writes does. A file of the person's own folders is
+  // shown as it opens in its application.
+  if (agentType_ != kFileAgentType && lumora::IsRunnable(copy.name, copy.head)) {
+    server_.Log().LogError(__FILE__, __LINE__, "Not shown: a program, script or launcher");
+    CString text = LoadDispatcherString(kStrRunnableSaved);
+    text.Replace("%1", AHtml::HtmlEscape(CString(copy.path)));
+    connection_->WriteErrorPage(403, text);
+    return;
+  }
+  // The opener returns at once; the browser gets its reply as the viewer
+  // starts.
+  if (!lumora::ShellOpen(copy.path))
+    server_.Log().LogError(__FILE__, __LINE__, "Quick viewer not started");
   connection_->SendNoContent();
   server_.Log().LogMessage(__FILE__, __LINE__, "Quickview thread started - exiting");
 }

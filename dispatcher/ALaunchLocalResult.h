@@ -4,14 +4,18 @@
 //
 // Only documents that the index holds are opened: the object string must
 // parse and name a stored document, or nothing starts. The file agent's
-// (type 0) documents open in this process through its run operation; other
-// agents' documents open through the launcher TIV_RUN of the install
-// folder. The shell and the quick viewer are xdg-open, given the path as one
-// argument. The quick viewer shows the file agent's file itself and, for
-// other agents, a private copy ("TIV*.tmp" in TempCopiesFolder) that stays
-// until the server stops; a file of the file agent opens only when it lies
-// inside one of the agent's roots. This runs on the request's connection
-// thread, so no failure opens a window: each is a page to the browser.
+// (type 0) documents open in this process through its run operation, which
+// hands the file's path to the opener (the person edits the original);
+// other agents' documents open through the launcher TIV_RUN of the install
+// folder. The quick viewer is the opener (platform/shell/shell_open.h),
+// given one absolute path, always of a private copy: for the file agent,
+// the file opened once inside one of the agent's roots and copied under its
+// own name into a showing folder of its own (platform/shell/show_copy.h);
+// for other agents, "TIV*.tmp" in TempCopiesFolder, which stays until the
+// server stops. A copy of another agent's object that is a program, script
+// or launcher (lumora::IsRunnable, as opening an attachment judges) is not
+// shown. This runs on the request's connection thread, so no failure opens
+// a window: each is a page to the browser.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +37,25 @@ class DISPATCHER_EXPORT ALaunchLocalResult {
   ALaunchLocalResult(const ALaunchLocalResult&) = delete;
   ALaunchLocalResult& operator=(const ALaunchLocalResult&) = delete;
 
-  // Copies the object read through `vectors` into a new temporary copy at
-  // *path. 0, or the string of the failure: 320 when the object does not
-  // open, 321 when no copy can be made. Every read's bytes are written, and
-  // the first non-zero result ends the copy.
-  unsigned CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* vectors, std::string* path);
+  // A copy of an object for the quick viewer: its path, the name the
+  // object goes by ("" when none) and its first lumora::kRunnableHeadBytes.
+  struct ObjectCopy {
+    std::string path;
+    std::string name;
+    std::string head;
+  };
+  // Copies the object read through `vectors` into a new temporary copy. 0,
+  // or the string of the failure: 320 when the object does not open, 321
+  // when no copy can be made. Every read's bytes are written, and the first
+  // non-zero result ends the copy.
+  unsigned CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* vectors, ObjectCopy* copy);
 
  private:
   void RunNative(AGENT_VECTORS* vectors);
   void QuickView(AGENT_VECTORS* vectors);
+  // The file agent's document as a private copy under its own name; 0, or
+  // the string of the failure as for CopyObject.
+  unsigned CopyFile(AGENT_VECTORS* vectors, ObjectCopy* copy);
   void StartLauncher();
 
   ServerContext& server_;

@@ -75,6 +75,7 @@ constexpr lumora::StringResource kStrings[] = {
     {321,
      "Lumora Trovix could not create a temporary file from the search result, so that the "
      "result could be viewed using QuickView."},
+    {322, "The attachment is a program, script or launcher and was not opened. It was saved as %1"},
     {323,
      "No documents matched your query.<BR>Documents are currently being added to the index "
      "and a document matching your query may be amongst these."},

@@ -25,6 +25,7 @@ inline constexpr unsigned kStrAgentDisabled = 318;
 inline constexpr unsigned kStrCannotLaunch = 319;
 inline constexpr unsigned kStrObjectNotFound = 320;
 inline constexpr unsigned kStrNoTempCopy = 321;
+inline constexpr unsigned kStrRunnableSaved = 322;  // %1 the copy's path
 inline constexpr unsigned kStrWordCount = 410;
 inline constexpr unsigned kStrIgnored = 411;
 inline constexpr unsigned kStrConnected = 452;

@@ -7,13 +7,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "agents/file/agent_registry.h"
+#include "common/agent_contract.h"
 #include "common/object_string.h"
+#include "common/reg_helpers.h"
 #include "dispatcher/ADisplayUrlResult.h"
 #include "dispatcher/AHitHighlighter.h"
 #include "dispatcher/AHtml.h"
@@ -34,7 +38,11 @@
 #include "platform/controls/message_box.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/tempfile.h"
+#include "platform/kernel/shared_library.h"
 #include "platform/net/tcp.h"
+#include "platform/shell/registry.h"
+#include "platform/shell/shell_open.h"
+#include "platform/shell/show_copy.h"
 #include "platform/testing/child_processes.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/person.h"
@@ -175,32 +183,110 @@ bool NoChildNamed(const std::string& name) {
   });
 }
 
+// A quick view's copy of `original`: its bytes under its name, alone in a
+// private showing folder, readable by this user only.
+void ExpectPrivateCopyOf(const std::vector<std::string>& call, const std::string& original) {
+  ASSERT_EQ(call.size(), 1u);
+  const fs::path copy(call[0]);
+  EXPECT_EQ(copy.parent_path().parent_path(), fs::path(lumora::ShowingsFolder()));
+  EXPECT_EQ(copy.filename(), fs::path(original).filename());
+  EXPECT_EQ(ReadFile(copy.string()), ReadFile(original));
+  EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 TEST_F(ResultDisplayTest, IndexedFileOpensInItsApplicationAndQuickViewerAsOneArgument) {
   Start({FileDoc(path_)});
   EXPECT_EQ(Get("req=r&svc=1&launch=app&oid=" + FileOid(path_)), CConnection::kNoContentReply);
   ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
   EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{path_});
 
-  // Quick view of the file agent's document opens the file itself.
+  // Quick view of the file agent's document shows a private copy of it.
   EXPECT_EQ(Get("req=r&svc=1&launch=quick&oid=" + FileOid(path_)), CConnection::kNoContentReply);
   ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 2; }));
-  EXPECT_EQ(Calls(OpenerLog())[1], std::vector<std::string>{path_});
+  ExpectPrivateCopyOf(Calls(OpenerLog())[1], path_);
   // Both openers are reaped once done: no zombie stays behind.
   EXPECT_TRUE(NoChildNamed("xdg-open"));
 }
 
-// A name beyond ASCII: the quick viewer gets the file's own path, as the
-// opener does, not its name as shown in the system's code page.
-TEST_F(ResultDisplayTest, QuickViewOfAnAccentedNameGetsItsRealPath) {
+// A name beyond ASCII: the application gets the file's own path, and the
+// quick viewer a copy under the file's own name, not its name as shown in
+// the system's code page.
+TEST_F(ResultDisplayTest, QuickViewOfAnAccentedNameKeepsItsRealName) {
   const std::string accented = docs_ + "/\xc3\xa9t\xc3\xa9.pdf";  // été.pdf in UTF-8
   WriteFile(accented, "%PDF-1.4 not really");
   Start({FileDoc(accented)});
   EXPECT_EQ(Get("req=r&svc=1&launch=quick&oid=" + FileOid(accented)), CConnection::kNoContentReply);
   ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
-  EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{accented});
+  ExpectPrivateCopyOf(Calls(OpenerLog())[0], accented);
   EXPECT_EQ(Get("req=r&svc=1&launch=app&oid=" + FileOid(accented)), CConnection::kNoContentReply);
   ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 2; }));
   EXPECT_EQ(Calls(OpenerLog())[1], std::vector<std::string>{accented});
+}
+
+// While a thread swaps the indexed file for a link to a file outside the
+// roots and back, no quick view's copy ever holds the outside file: each
+// view either copies the file it opened inside the roots or is refused.
+TEST_F(ResultDisplayTest, QuickViewNeverCopiesAFileSwappedInThroughALink) {
+  constexpr int kViews = 2000;
+  const std::string outside = lumora::testing::TestRoot() + "/outside.txt";
+  WriteFile(outside, "SECRET outside the roots");
+  const std::string inside = docs_ + "/inside.txt";
+  WriteFile(inside, "plain text of a document");
+  const std::string link = docs_ + "/link.tmp";
+  Start({FileDoc(path_)});
+  // The recording opener reads what it is given, as a viewer would.
+  std::mutex mu;
+  std::vector<std::pair<std::string, std::string>> viewed;  // path, bytes; guarded by mu
+  const lumora::ShellOpener old = lumora::SetShellOpener([&](const std::string& path) {
+    std::string bytes = ReadFile(path);
+    std::lock_guard<std::mutex> lock(mu);
+    viewed.emplace_back(path, std::move(bytes));
+    return true;
+  });
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    // rename(2) replaces the name at once: the name is always the file or
+    // the link.
+    fs::create_hard_link(inside, docs_ + "/file.tmp");
+    while (!stop) {
+      std::error_code ec;
+      fs::create_symlink(outside, link, ec);
+      fs::rename(link, path_, ec);
+      fs::create_hard_link(inside, docs_ + "/file.tmp", ec);
+      fs::rename(docs_ + "/file.tmp", path_, ec);
+    }
+  });
+  struct Stop {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Stop() {
+      stop = true;
+      thread.join();
+    }
+  } stopper{stop, swapper};
+  int shown = 0, refused = 0;
+  const std::string query = "req=r&svc=1&launch=quick&oid=" + FileOid(path_);
+  for (int i = 0; i < kViews; ++i) {
+    const std::string reply = Get(query);
+    if (reply == CConnection::kNoContentReply)
+      ++shown;
+    else if (reply.find(Message(kStrObjectNotFound)) != std::string::npos)
+      ++refused;
+    else
+      ADD_FAILURE() << reply.substr(0, 200);
+  }
+  lumora::SetShellOpener(old);
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_EQ(viewed.size(), static_cast<size_t>(shown));
+  for (const auto& [path, bytes] : viewed) {
+    ASSERT_EQ(bytes, "plain text of a document") << path;
+    ASSERT_EQ(ReadFile(path), "plain text of a document") << path;
+  }
+  // Both sides of the swap were met.
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(ResultDisplayTest, ObjectsNotInTheIndexMalformedOrCrossSiteStartNothing) {
@@ -375,6 +461,210 @@ TEST_F(ResultDisplayTest, QuickViewCopyKeepsBytesThatComeWithTheEndUntilTheServe
             fs::perms::owner_read | fs::perms::owner_write);
   DispatcherApp().StopServer();
   EXPECT_FALSE(fs::exists(copy));
+}
+
+// The MAPI agent over a Maildir of one message per attachment kind, as a
+// mail reaches the person. Opening in the application runs the agent's
+// run operation as the launcher does; quick view goes through the server.
+class AttachmentKindsTest : public ResultDisplayTest {
+ protected:
+  struct Kind {
+    const char* name;  // the attachment's file name
+    const char* body;
+    bool refused;
+  };
+  static constexpr uint32_t kMapiAgentType = 6;
+  static constexpr Kind kKinds[] = {
+      {"notes.txt", "plain words of a note", false},
+      {"report.pdf", "%PDF-1.4 fake", false},
+      {"forward.eml", "From: a@x\nSubject: fwd\n\nforwarded words", false},
+      {"x.trovix", "launch request", true},
+      {"run.sh", "echo run", true},
+      {"evil.desktop", "[Desktop Entry]\nExec=evil", true},
+      {"tool", "#!/bin/sh\necho tool", true},
+      {"prog",
+       "\x7f"
+       "ELF binary",
+       true},
+      {"setup.EXE", "a program", true},
+  };
+
+  void SetUp() override {
+    ResultDisplayTest::SetUp();
+    const std::string maildir = lumora::testing::TestRoot() + "/Maildir";
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+    int n = 0;
+    for (const Kind& k : kKinds) {
+      WriteFile(maildir + "/cur/" + std::to_string(++n) + ".m:2,S",
+                std::string("From: Ann <a@x>\nTo: Bob <b@x>\nSubject: Kind ") + k.name +
+                    "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\nMIME-Version: 1.0\n"
+                    "Content-Type: multipart/mixed; boundary=\"B\"\n\n--B\nContent-Type: "
+                    "text/plain\n\nSee attached.\n--B\nContent-Type: application/octet-stream\n"
+                    "Content-Disposition: attachment; filename=\"" +
+                    k.name + "\"\n\n" + k.body + "\n--B--\n");
+    }
+    // The user's mail profile "Mail" with the Maildir as its default store.
+    HKEY store = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Mail\\Stores\\Main", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &store, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(store, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(maildir.c_str()),
+                  static_cast<DWORD>(maildir.size() + 1));
+    const DWORD one = 1;
+    RegSetValueEx(store, "Default", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(store);
+    SetRegValue((std::string(kAgentsKey) + "\\File").c_str(), "IndexAll", 1u);
+    const std::string key = std::string(kAgentsKey) + "\\MAPI";
+    SetRegValue(key.c_str(), "DLL", CString("TIV_MAPI.so"));
+    SetRegValue(key.c_str(), "Type", kMapiAgentType);
+    SetRegValue(key.c_str(), "Enable", 1u);
+    SetRegValue(key.c_str(), "Name", CString("MAPI"));
+    fs::create_directories(AppDir());
+    fs::create_symlink(lumora::testing::BinDir() + "/TIV_MAPI.so", AppDir() + "/TIV_MAPI.so");
+    // The agent as the launcher loads it; the server loads the same library.
+    std::string error;
+    library_ = lumora::SharedLibrary::Open(lumora::testing::BinDir() + "/TIV_MAPI.so", &error);
+    ASSERT_TRUE(library_) << error;
+    auto init = reinterpret_cast<InitAgentProc>(library_->Symbol("initAgent", &error));
+    ASSERT_NE(init, nullptr) << error;
+    AGENT_INIT_IN in{key.c_str(),    nullptr, "EN", kAgentInterfaceVersion,
+                     kMapiAgentType, nullptr, 0};
+    AGENT_INIT_OUT out{};
+    ASSERT_EQ(init(&in, &out), 0);
+    vectors_ = out.vectors;
+    // Each attachment's handle, told by its bytes.
+    HANDLE find = nullptr;
+    uint32_t time = 0;
+    for (int32_t rc = Next(&find, &time, true); rc == 0; rc = Next(&find, &time, false)) {
+      void* object = nullptr;
+      ASSERT_EQ(vectors_->read.openObject(&object, reinterpret_cast<OBJECT_HANDLE*>(handle_.data()),
+                                          &time),
+                0);
+      std::string text;
+      uint8_t piece[256];
+      uint32_t read = 0;
+      while (vectors_->read.readObject(object, piece, sizeof piece, &read) == 0)
+        text.append(piece, piece + read);
+      text.append(piece, piece + read);
+      vectors_->read.closeObject(object);
+      const std::string data(handle_.begin() + 4, handle_.end());
+      for (const Kind& k : kKinds) {
+        if (text.find(k.body) == 0) handles_[k.name] = data;
+      }
+    }
+    vectors_->closeFindObjectHandle(find);
+    ASSERT_EQ(handles_.size(), std::size(kKinds));
+    lumora::SetMessageBoxSink([this](const lumora::MessageBoxRecord& r) {
+      std::lock_guard<std::mutex> lock(mu_);
+      boxes_.push_back(r.text);
+    });
+    old_opener_ = lumora::SetShellOpener([this](const std::string& path) {
+      std::lock_guard<std::mutex> lock(mu_);
+      opened_.push_back(path);
+      return true;
+    });
+  }
+  void TearDown() override {
+    lumora::SetShellOpener(old_opener_);
+    lumora::SetMessageBoxSink({});
+    ResultDisplayTest::TearDown();
+    if (vectors_) vectors_->terminateAgent();
+  }
+  int32_t Next(HANDLE* find, uint32_t* time, bool first) {
+    for (;;) {
+      auto* h = reinterpret_cast<OBJECT_HANDLE*>(handle_.data());
+      h->size = static_cast<uint32_t>(handle_.size() - 4);
+      const int32_t rc = first ? vectors_->findFirstObjectHandle("", find, h, time)
+                               : vectors_->findNextObjectHandle(*find, h, time);
+      if (rc != ERROR_INSUFFICIENT_BUFFER) {
+        if (rc == 0) handle_.resize(4 + h->size);
+        return rc;
+      }
+      handle_.resize(4 + h->size);
+    }
+  }
+  // The attachments' documents, as the index holds them.
+  std::vector<IndexedDoc> Docs() const {
+    std::vector<IndexedDoc> docs;
+    for (const auto& [name, data] : handles_) {
+      IndexedDoc d = AgentDoc(name);
+      d.name = HandleName(data);
+      d.agent = kMapiAgentType;
+      docs.push_back(d);
+    }
+    return docs;
+  }
+  // Runs the agent's run operation on attachment `name`; the box it showed
+  // ("" for none) and whether the attachment itself went to the opener.
+  std::pair<std::string, bool> OpenInApplication(const std::string& name) {
+    std::string data = HandleName(handles_.at(name));
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      boxes_.clear();
+      opened_.clear();
+    }
+    EXPECT_EQ(vectors_->RunObject(reinterpret_cast<OBJECT_HANDLE*>(data.data())), 0);
+    std::lock_guard<std::mutex> lock(mu_);
+    bool attachment = false;
+    for (const std::string& path : opened_) attachment |= fs::path(path).filename() == name;
+    EXPECT_LE(boxes_.size(), 1u);
+    return {boxes_.empty() ? "" : boxes_[0], attachment};
+  }
+  // Quick view of attachment `name`: the page's message ("" for 204) and
+  // the copy the opener got ("" for none).
+  std::pair<std::string, std::string> QuickView(const std::string& name) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      opened_.clear();
+    }
+    const std::string reply =
+        Get("req=r&launch=quick&oid=" + ObjectString(kMapiAgentType, handles_.at(name)));
+    std::string message;
+    if (reply != CConnection::kNoContentReply) {
+      const size_t begin = reply.find("<msg>"), end = reply.find("</msg>");
+      EXPECT_NE(end, std::string::npos) << reply;
+      if (end != std::string::npos) message = reply.substr(begin + 5, end - begin - 5);
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    EXPECT_LE(opened_.size(), 1u);
+    return {message, opened_.empty() ? "" : opened_[0]};
+  }
+
+  std::optional<lumora::SharedLibrary> library_;
+  AGENT_VECTORS* vectors_ = nullptr;
+  std::vector<uint8_t> handle_ = std::vector<uint8_t>(4 + 4096);
+  std::map<std::string, std::string> handles_;
+  lumora::ShellOpener old_opener_;
+  std::mutex mu_;
+  std::vector<std::string> boxes_;   // guarded by mu_
+  std::vector<std::string> opened_;  // guarded by mu_
+};
+
+// What opening an attachment in its application refuses, quick view
+// refuses too, with the same message; what it opens, quick view shows.
+TEST_F(AttachmentKindsTest, QuickViewRefusesWhatOpeningRefusesWithTheSameMessage) {
+  Start(Docs());
+  constexpr char kSavedAs[] = "It was saved as ";
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    const auto [box, opened] = OpenInApplication(k.name);
+    const auto [page, copy] = QuickView(k.name);
+    EXPECT_EQ(!box.empty(), k.refused) << box;
+    EXPECT_EQ(opened, !k.refused);
+    EXPECT_EQ(!page.empty(), k.refused) << page;
+    EXPECT_EQ(copy.empty(), k.refused) << copy;
+    if (k.refused) {
+      // One message; each names the file it saved, which holds the
+      // attachment and went to no opener.
+      const size_t box_at = box.find(kSavedAs), page_at = page.find(kSavedAs);
+      ASSERT_NE(box_at, std::string::npos);
+      ASSERT_NE(page_at, std::string::npos);
+      EXPECT_EQ(page.substr(0, page_at), box.substr(0, box_at));
+      EXPECT_EQ(ReadFile(page.substr(page_at + std::strlen(kSavedAs))), k.body);
+    } else {
+      EXPECT_EQ(ReadFile(copy), k.body);
+    }
+  }
 }
 
 class ShowUrlTest : public ResultDisplayTest {
