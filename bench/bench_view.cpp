@@ -1,6 +1,8 @@
 // The window view under slow clients: how long a page takes while 300
 // clients each send a form's body one byte every half second (and while
-// as many send their request head that way). Not a test.
+// as many send their request head that way, or send a request the view
+// refuses, a malformed head or a form over its size limit, and then trickle
+// on past its answer). Not a test.
 //
 //   bench_view [clients]
 //
@@ -96,13 +98,17 @@ int main(int argc, char** argv) {
                           "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                           "Content-Length: 1000\r\n\r\nt="},
       {"slow heads", "POST /act HTTP/1.1\r\nX: "},
+      {"refused heads", "GET / HTTP/1.1\r\nHost : " + host + "\r\n\r\n"},
+      {"oversized forms", "POST /act HTTP/1.1\r\nHost: " + host +
+                              "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                              "Content-Length: 1000000\r\n\r\nt="},
   };
   bool met = true;
   for (const auto& kind : kinds) {
     Clock::duration median;
     const Clock::duration longest =
         LoadsWhileTrickling(server.port(), clients, kind.first, &median);
-    std::printf("%-12s clients=%d loads=%d median_ms=%.1f max_ms=%.1f\n", kind.name, clients,
+    std::printf("%-15s clients=%d loads=%d median_ms=%.1f max_ms=%.1f\n", kind.name, clients,
                 kLoads, Ms(median), Ms(longest));
     met = met && longest <= kGoal;
   }

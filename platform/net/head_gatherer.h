@@ -13,13 +13,23 @@
 // What a head is, when one is done and how it is answered belong to the
 // server: the gatherer only reads (through Handlers::read), waits and
 // hands on.
+//
+// A connection whose request the server refused comes back to the gatherer
+// (Linger) once the reply is sent: its writing side is shut, and what the
+// peer still sends is read and dropped until the peer closes, or for at
+// most linger_ms and max_lingered bytes, then it is closed. Closing with
+// bytes unread would reset the connection, and the reset can discard the
+// reply before the peer reads it; lingering here, beside the waiting
+// heads, holds no serving thread however slowly such peers send.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/net/tcp.h"
@@ -42,6 +52,11 @@ class PLATFORM_EXPORT HeadGatherer {
     size_t max_waiting = 128;
     // The longest single wait, so that a stop is seen quickly.
     int slice_ms = 200;
+    // How long, from Linger, a refused connection is read and dropped, and
+    // at most how much. At most max_waiting linger at once; past that the
+    // one lingering longest is closed at once.
+    int linger_ms = 1000;
+    size_t max_lingered = 64 * 1024;
   };
 
   struct Handlers {
@@ -66,15 +81,36 @@ class PLATFORM_EXPORT HeadGatherer {
 
   HeadGatherer(Options options, Handlers handlers)
       : options_(options), handlers_(std::move(handlers)) {}
+  HeadGatherer(const HeadGatherer&) = delete;
+  HeadGatherer& operator=(const HeadGatherer&) = delete;
 
   // Serves `listener` on the calling thread until `stop` is set; false when
-  // waiting on the sockets failed. Connections still waiting are closed when
-  // it returns.
+  // waiting on the sockets failed. Connections still waiting or lingering
+  // are closed when it returns.
   bool Run(TcpListener& listener, const std::atomic<bool>& stop);
 
+  // Takes, from any thread, a connection whose reply has been sent in full
+  // and whose request was refused with bytes possibly left unread; it
+  // lingers as described above. Closed at once while Run is not running.
+  void Linger(TcpConnection connection);
+
  private:
+  struct Lingering {
+    TcpConnection connection;
+    std::chrono::steady_clock::time_point deadline;
+    size_t dropped = 0;
+  };
+
+  // Reads and drops what has arrived on `lingering`; true once it is done
+  // lingering (the peer closed, failed or sent max_lingered bytes).
+  bool Drop(Lingering& lingering);
+
   Options options_;
   Handlers handlers_;
+
+  std::mutex mu_;
+  bool running_ = false;           // guarded by mu_
+  std::vector<Lingering> handed_;  // handed to Linger, not yet polled; guarded by mu_
 };
 
 }  // namespace lumora

@@ -38,10 +38,6 @@ constexpr uint64_t kRequestDeadlineMs = 3000;
 constexpr size_t kMaxTokens = 256;
 // Open windows and menus a page records as there when it was rendered.
 constexpr size_t kMaxKnown = 256;
-// After a refused head: at most this much is read and dropped, for at most
-// this long.
-constexpr size_t kMaxDrained = 64 * 1024;
-constexpr int kDrainMs = 1000;
 
 constexpr char kSecurityHeaders[] =
     "Content-Security-Policy: default-src 'none'; script-src 'self'; style-src 'self'; "
@@ -334,6 +330,7 @@ void ViewServer::Stop() {
     ready_.clear();  // closed unanswered
     idle_cv_.wait(l, [&] { return serving_ == 0; });
   }
+  gatherer_.reset();
   listener_.reset();
   if (seen_.exchange(false)) SetPersonWatching(false);
   try {
@@ -377,7 +374,9 @@ void ViewServer::AcceptLoop() {
     return ready_.size();
   };
   handlers.tick = [this] { CheckPresence(); };
-  HeadGatherer(options, std::move(handlers)).Run(*listener_, stop_);
+  // Serving threads, started from Run, hand refused connections back to it.
+  gatherer_.emplace(options, std::move(handlers));
+  gatherer_->Run(*listener_, stop_);
 }
 
 bool ViewServer::ReadHead(WaitingHead& waiting) {
@@ -436,7 +435,6 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
   conn.SetTimeouts(static_cast<int>(kRequestDeadlineMs), 5000);
   RequestHead request;
   size_t head_length = 0;
-  char buf[4096];
   HeadStatus status = ParseRequestHead(bytes, kViewLimits, &request, &head_length);
   if (status == HeadStatus::kIncomplete) return;  // the peer stopped before its head ended
   // The routes compare the decoded path.
@@ -464,19 +462,11 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
   if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
   head += "Content-Type: " + reply.type + "; charset=windows-1252\r\n";
   head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-  conn.WriteAll(head + reply.body);
-  if (status != HeadStatus::kDone) {
-    // What the peer sent past a refused head is read and dropped, for a
-    // while, so that closing with it unread does not reset the reply away.
-    conn.ShutdownWrite();
-    conn.SetTimeouts(kDrainMs, kDrainMs);
-    const uint64_t drain_end = GetClock()->NowMs() + kDrainMs;
-    size_t drained = 0;
-    while (drained < kMaxDrained && GetClock()->NowMs() < drain_end) {
-      const ssize_t n = conn.ReadSome(buf, sizeof buf);
-      if (n <= 0) break;
-      drained += static_cast<size_t>(n);
-    }
+  // What the peer sent past a refused head is let go in the gatherer, so
+  // that closing with it unread does not reset the reply away, and no
+  // serving thread waits on the peer meanwhile.
+  if (conn.WriteAll(head + reply.body) && status != HeadStatus::kDone) {
+    gatherer_->Linger(std::move(conn));
   }
 }
 

@@ -14,7 +14,9 @@
 // connection's request head, and its body, within a deadline from its
 // accept, and only a whole request gets a serving thread (at most
 // kMaxServing at once; more queue for one), so clients that connect and
-// send slowly never keep the view from answering.
+// send slowly never keep the view from answering. What a client sends past
+// a request the view refuses is let go by that thread too, after the
+// answer, not by a serving thread.
 //
 // While a page is open (fetched, or polled by its script, within the last
 // presence_ms) a person watches (platform/windows/person.h): modal windows of this
@@ -137,6 +139,9 @@ class PLATFORM_EXPORT ViewServer {
   std::optional<TcpListener> listener_;
   uint16_t port_ = 0;
   std::thread accept_thread_;
+  // Made by the accept thread before it starts any serving thread; reset
+  // once none serves.
+  std::optional<HeadGatherer> gatherer_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> last_seen_ms_{0};
   std::atomic<bool> seen_{false};

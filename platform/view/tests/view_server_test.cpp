@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -166,7 +168,9 @@ struct CounterDialog {
     if (Shown()) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
   }
   // Waits until the dialog is up.
-  bool Shown() { return Eventually([&] { return button != 0; }); }
+  bool Shown() {
+    return Eventually([&] { return button != 0; });
+  }
 
   std::atomic<int> presses{0};
   std::atomic<HWND> dialog{0}, button{0};
@@ -336,44 +340,113 @@ TEST_F(ViewServerTest, SlowClientsDoNotKeepThePagesFromBeingServed) {
   }
 }
 
+// Clients that each send what `first` gives them, then a byte every half
+// second until the object goes.
+class TricklingClients {
+ public:
+  TricklingClients(uint16_t port, int count, const std::function<std::string(int)>& first) {
+    for (int i = 0; i < count; ++i) {
+      auto conn = TcpConnection::Connect("127.0.0.1", port, 5000);
+      EXPECT_TRUE(conn.has_value()) << i;
+      if (!conn) break;
+      EXPECT_TRUE(conn->WriteAll(first(i))) << i;
+      clients_.push_back(std::move(*conn));
+    }
+    thread_ = std::thread([this] {
+      while (sending_) {
+        for (TcpConnection& conn : clients_) conn.WriteAll("a");
+        // The clients' pace, not a wait for the server.
+        for (int t = 0; t < 5 && sending_; ++t) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      }
+    });
+  }
+  ~TricklingClients() { Stop(); }
+  void Stop() {
+    sending_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  // REQUIRES: Stop() has been called.
+  std::vector<TcpConnection>& clients() { return clients_; }
+
+ private:
+  std::vector<TcpConnection> clients_;
+  std::atomic<bool> sending_{true};
+  std::thread thread_;
+};
+
 // Clients that send their form's body a byte at a time hold no serving
 // thread either: with 300 of them trickling, a page is answered while each
 // of them still waits for its body's deadline (the time it takes is
 // measured in bench/).
 TEST_F(ViewServerTest, SlowBodiesDoNotKeepThePagesFromBeingServed) {
-  constexpr int kSlow = 300;
   const std::string head = "POST /act HTTP/1.1\r\nHost: " + host_ +
                            "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                            "Content-Length: 1000\r\n\r\nt=";
-  std::vector<TcpConnection> slow;
-  for (int i = 0; i < kSlow; ++i) {
-    auto conn = TcpConnection::Connect("127.0.0.1", server_->port(), 5000);
-    ASSERT_TRUE(conn.has_value()) << i;
-    ASSERT_TRUE(conn->WriteAll(head));
-    slow.push_back(std::move(*conn));
-  }
-  std::atomic<bool> sending{true};
-  std::thread trickle([&] {
-    while (sending) {
-      for (TcpConnection& conn : slow) conn.WriteAll("a");
-      // The clients' pace, not a wait for the server.
-      for (int t = 0; t < 5 && sending; ++t) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    }
-  });
+  TricklingClients slow(server_->port(), 300, [&](int) { return head; });
   const std::string page = Get("/");
+  slow.Stop();
   // Every slow client is still waiting: the page did not wait for their
   // deadline.
   size_t answered = 0;
-  for (TcpConnection& conn : slow) {
+  for (TcpConnection& conn : slow.clients()) {
     char buf[64];
     if (conn.ReadAvailable(buf, sizeof buf) >= 0) ++answered;
   }
-  sending = false;
-  trickle.join();
   EXPECT_EQ(Status(page), 200);
   EXPECT_EQ(answered, 0u);
+}
+
+// What a client sends past a request the view refuses (a malformed head, a
+// form over the size limit) is let go without a serving thread: with 300
+// such clients trickling on past their answers, far more than the view has
+// threads, a page is answered at once. The bound here is generous; the
+// goal of a second is measured in bench/.
+TEST_F(ViewServerTest, RefusedClientsTricklingOnDoNotKeepThePagesFromBeingServed) {
+  const std::string refused[] = {
+      "GET / HTTP/1.1\r\nHost : " + host_ + "\r\n\r\n",
+      "POST /act HTTP/1.1\r\nHost: " + host_ +
+          "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+          "Content-Length: " +
+          std::to_string(kViewLimits.max_body + 1) + "\r\n\r\nt=",
+  };
+  TricklingClients slow(server_->port(), 300, [&](int i) { return refused[i % 2]; });
+  const auto begin = std::chrono::steady_clock::now();
+  const std::string page = Get("/");
+  const auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_EQ(Status(page), 200);
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// A refused client gets its whole answer and the end of the stream at once,
+// and may go on sending for a while without the connection being reset,
+// which could cost a client its answer before it reads it.
+TEST_F(ViewServerTest, ARefusedClientsAnswerEndsAndItsFurtherBytesAreLetGo) {
+  auto conn = TcpConnection::Connect("127.0.0.1", server_->port(), 5000);
+  ASSERT_TRUE(conn.has_value());
+  conn->SetTimeouts(10000, 10000);
+  ASSERT_TRUE(conn->WriteAll("GET / HTTP/1.1\r\nHost : " + host_ + "\r\n\r\n"));
+  std::string reply;
+  char buf[4096];
+  for (ssize_t n; (n = conn->ReadSome(buf, sizeof buf)) > 0;) {
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(Status(reply), 400);
+  EXPECT_NE(reply.find("\r\n\r\nBad request\n"), std::string::npos) << reply;
+  // Sent at once after the end, so well within the time it is let go for:
+  // the view takes it (the kernel acknowledges it) rather than resetting.
+  ASSERT_TRUE(conn->WriteAll(std::string(1000, 'x')));
+  int error = 0;
+  ASSERT_TRUE(Eventually([&] {
+    socklen_t size = sizeof error;
+    if (getsockopt(conn->fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+      return true;
+    }
+    int unacknowledged = 0;
+    return ioctl(conn->fd(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+  }));
+  EXPECT_EQ(error, 0) << strerror(error);
 }
 
 // A page loaded by another site's navigation or into a frame shows, but
