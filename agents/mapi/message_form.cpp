@@ -66,17 +66,61 @@ std::string Quoted(const std::string& text) {
   return out;
 }
 
+// "Name <address>", or the one of them there is when the other is empty or
+// the same.
+std::string Person(const std::string& name, const std::string& address) {
+  if (address.empty() || address == name) return name;
+  if (name.empty()) return address;
+  return name + " <" + address + ">";
+}
+
+// The text of a row's column, empty when the row lacks it.
+std::string RowText(const SRow& row, ULONG tag) {
+  for (ULONG i = 0; i < row.cValues; ++i) {
+    if (row.lpProps[i].ulPropTag == tag && row.lpProps[i].Value.lpszA != nullptr) {
+      return row.lpProps[i].Value.lpszA;
+    }
+  }
+  return std::string();
+}
+
+// To and Cc as the recipient table names each person, "; " between them;
+// false when the table lists nobody.
+bool ReadRecipients(IMessage* message, FormFields* f) {
+  MapiRef<IMAPITable> table;
+  if (FAILED(message->GetRecipientTable(0, table.put()))) return false;
+  SizedSPropTagArray<3> columns;
+  columns.aulPropTag[0] = PR_DISPLAY_NAME;
+  columns.aulPropTag[1] = PR_EMAIL_ADDRESS;
+  columns.aulPropTag[2] = PR_RECIPIENT_TYPE;
+  SRowSet* rows = nullptr;
+  if (FAILED(HrQueryAllRows(table.get(), columns.get(), &rows))) return false;
+  const bool listed = rows->cRows > 0;
+  for (ULONG i = 0; i < rows->cRows; ++i) {
+    const SRow& row = rows->aRow[i];
+    const LONG type = row.cValues == 3 && row.lpProps[2].ulPropTag == PR_RECIPIENT_TYPE
+                          ? row.lpProps[2].Value.l
+                          : MAPI_TO;
+    if (type == MAPI_BCC) continue;
+    std::string& line = type == MAPI_CC ? f->cc : f->to;
+    if (!line.empty()) line += "; ";
+    line += Person(RowText(row, PR_DISPLAY_NAME), RowText(row, PR_EMAIL_ADDRESS));
+  }
+  FreeProws(rows);
+  return listed;
+}
+
 }  // namespace
 
 FormFields ReadFields(IMessage* message) {
   FormFields f;
   const std::string name = Text(message, PR_SENT_REPRESENTING_NAME);
-  const std::string address = Text(message, PR_SENT_REPRESENTING_EMAIL_ADDRESS);
-  f.from = address.empty() || address == name
-               ? (name.empty() ? Text(message, PR_SENDER_NAME) : name)
-               : name + " <" + address + ">";
-  f.to = Text(message, PR_DISPLAY_TO);
-  f.cc = Text(message, PR_DISPLAY_CC);
+  f.from = Person(name.empty() ? Text(message, PR_SENDER_NAME) : name,
+                  Text(message, PR_SENT_REPRESENTING_EMAIL_ADDRESS));
+  if (!ReadRecipients(message, &f)) {
+    f.to = Text(message, PR_DISPLAY_TO);
+    f.cc = Text(message, PR_DISPLAY_CC);
+  }
   f.date = DateText(message);
   f.subject = Text(message, PR_SUBJECT);
   f.text = Text(message, PR_BODY);

@@ -101,7 +101,9 @@ bool CloseOpenForms();
 // from inside a form's handler.
 void ReleaseClosedForms();
 
-// The fields of a stored message as a form shows them.
+// The fields of a stored message as a form shows them: each person of
+// From, To and Cc as "Name <address>" (one of them when the other is
+// missing or the same), "; " between people.
 FormFields ReadFields(IMessage* message);
 
 }  // namespace mapi

@@ -64,7 +64,7 @@ class MessageFormTest : public ::testing::Test {
     maildir_ = root_ + "/Maildir";
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir_ + "/" + sub);
     std::ofstream(maildir_ + "/cur/1.m:2,S", std::ios::binary)
-        << "From: Ann <a@x>\nTo: Bob <b@x>\nSubject: Lunch\n"
+        << "From: Ann <a@x>\nTo: Bob <b@x>, c@x\nCc: \"Dee, D.\" <d@x>\nSubject: Lunch\n"
            "Date: Tue, 14 Jul 1998 10:20:30 +0000\nMessage-ID: <lunch.1@x>\n"
            "References: <plan.0@x>\n  <plan.1@x>\n\nMeet at noon.\n";
     HKEY key = nullptr;
@@ -211,7 +211,9 @@ TEST_F(MessageFormTest, WatchedFormRepliesAndSendsThroughTheSite) {
   const HWND shown = FindWindow(nullptr, "Lunch");
   ASSERT_NE(shown, 0u);
   EXPECT_EQ(ItemText(shown, MessageFormDialog::kFrom), "Ann <a@x>");
-  EXPECT_EQ(ItemText(shown, MessageFormDialog::kTo), "Bob");
+  // Each person by name and address, as the message names them.
+  EXPECT_EQ(ItemText(shown, MessageFormDialog::kTo), "Bob <b@x>; c@x");
+  EXPECT_EQ(ItemText(shown, MessageFormDialog::kCc), "Dee, D. <d@x>");
   EXPECT_EQ(ItemText(shown, MessageFormDialog::kSubject), "Lunch");
   EXPECT_NE(ItemText(shown, MessageFormDialog::kText).find("Meet at noon."), std::string::npos);
   EXPECT_EQ(CMyMessageSite::Live(), 1);
