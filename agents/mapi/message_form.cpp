@@ -110,6 +110,90 @@ bool ReadRecipients(IMessage* message, FormFields* f) {
   return listed;
 }
 
+// The attachments' names, in the attachment table's order; an unnamed one
+// by the form's word for it.
+std::vector<std::string> AttachmentNames(IMessage* message) {
+  std::vector<std::string> names;
+  MapiRef<IMAPITable> table;
+  if (FAILED(message->GetAttachmentTable(0, table.put()))) return names;
+  SizedSPropTagArray<1> columns;
+  columns.aulPropTag[0] = PR_ATTACH_LONG_FILENAME;
+  SRowSet* rows = nullptr;
+  if (FAILED(HrQueryAllRows(table.get(), columns.get(), &rows))) return names;
+  for (ULONG i = 0; i < rows->cRows; ++i) {
+    const std::string name = RowText(rows->aRow[i], PR_ATTACH_LONG_FILENAME);
+    names.push_back(name.empty() ? std::string(MapiString(kStrFormUnnamedAttachment)) : name);
+  }
+  FreeProws(rows);
+  return names;
+}
+
+// One attachment of `from` made again in `to`: its method, name, type and
+// bytes (an embedded message's own RFC 822 bytes). An attachment that is
+// neither bytes nor a message is left out.
+HRESULT CopyAttachment(IAttach* from, IMessage* to) {
+  SPropValue* method = nullptr;
+  HRESULT hr = HrGetOneProp(from, PR_ATTACH_METHOD, &method);
+  if (FAILED(hr)) return hr;
+  const LONG how = method->Value.l;
+  MAPIFreeBuffer(method);
+  std::string bytes;
+  if (how == ATTACH_EMBEDDED_MSG) {
+    MapiRef<IMessage> embedded;
+    hr = from->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0, 0, embedded.put_unknown());
+    if (SUCCEEDED(hr)) hr = HrGetMessageRfc822(embedded.get(), &bytes);
+  } else if (how == ATTACH_BY_VALUE) {
+    SPropValue* data = nullptr;
+    hr = HrGetOneProp(from, PR_ATTACH_DATA_BIN, &data);
+    if (SUCCEEDED(hr)) {
+      bytes.assign(reinterpret_cast<const char*>(data->Value.bin.lpb), data->Value.bin.cb);
+      MAPIFreeBuffer(data);
+    }
+  } else {
+    return S_OK;  // nothing of ours to carry
+  }
+  if (FAILED(hr)) return hr;
+  const std::string name = Text(from, PR_ATTACH_LONG_FILENAME);
+  const std::string type = Text(from, PR_ATTACH_MIME_TAG);
+  SPropValue values[4] = {};
+  values[0].ulPropTag = PR_ATTACH_METHOD;
+  values[0].Value.l = how;
+  values[1].ulPropTag = PR_ATTACH_DATA_BIN;
+  values[1].Value.bin.cb = static_cast<ULONG>(bytes.size());
+  values[1].Value.bin.lpb = reinterpret_cast<BYTE*>(bytes.data());
+  values[2].ulPropTag = PR_ATTACH_LONG_FILENAME;
+  values[2].Value.lpszA = const_cast<char*>(name.c_str());
+  values[3].ulPropTag = PR_ATTACH_MIME_TAG;
+  values[3].Value.lpszA = const_cast<char*>(type.c_str());
+  MapiRef<IAttach> copy;
+  ULONG number = 0;
+  if (FAILED(hr = to->CreateAttach(nullptr, 0, &number, copy.put()))) return hr;
+  if (FAILED(hr = copy->SetProps(4, values, nullptr))) return hr;
+  return copy->SaveChanges(0);
+}
+
+// Every attachment of `from` made again in `to`, in order.
+HRESULT CopyAttachments(IMessage* from, IMessage* to) {
+  MapiRef<IMAPITable> table;
+  HRESULT hr = from->GetAttachmentTable(0, table.put());
+  if (FAILED(hr)) return hr;
+  SizedSPropTagArray<1> columns;
+  columns.aulPropTag[0] = PR_ATTACH_NUM;
+  SRowSet* rows = nullptr;
+  if (FAILED(hr = HrQueryAllRows(table.get(), columns.get(), &rows))) return hr;
+  for (ULONG i = 0; i < rows->cRows && SUCCEEDED(hr); ++i) {
+    const SRow& row = rows->aRow[i];
+    MapiRef<IAttach> attach;
+    hr =
+        row.cValues == 1 && row.lpProps[0].ulPropTag == PR_ATTACH_NUM
+            ? from->OpenAttach(static_cast<ULONG>(row.lpProps[0].Value.l), nullptr, 0, attach.put())
+            : MAPI_E_NOT_FOUND;
+    if (SUCCEEDED(hr)) hr = CopyAttachment(attach.get(), to);
+  }
+  FreeProws(rows);
+  return hr;
+}
+
 }  // namespace
 
 FormFields ReadFields(IMessage* message) {
@@ -124,26 +208,7 @@ FormFields ReadFields(IMessage* message) {
   f.date = DateText(message);
   f.subject = Text(message, PR_SUBJECT);
   f.text = Text(message, PR_BODY);
-  MapiRef<IMAPITable> table;
-  if (SUCCEEDED(message->GetAttachmentTable(0, table.put()))) {
-    SizedSPropTagArray<1> columns;
-    columns.aulPropTag[0] = PR_ATTACH_LONG_FILENAME;
-    SRowSet* rows = nullptr;
-    ULONG count = 0;
-    if (SUCCEEDED(table->SetColumns(columns.get(), 0)) &&
-        SUCCEEDED(table->GetRowCount(0, &count)) &&
-        SUCCEEDED(table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
-      for (ULONG i = 0; i < rows->cRows; ++i) {
-        const SRow& row = rows->aRow[i];
-        if (row.cValues == 1 && row.lpProps[0].ulPropTag == PR_ATTACH_LONG_FILENAME) {
-          f.attachments.emplace_back(row.lpProps[0].Value.lpszA);
-        } else {
-          f.attachments.emplace_back(MapiString(kStrFormUnnamedAttachment));
-        }
-      }
-      FreeProws(rows);
-    }
-  }
+  f.attachments = AttachmentNames(message);
   return f;
 }
 
@@ -414,6 +479,13 @@ void MessageForm::Compose(bool reply) {
   } else {
     f.subject = Prefixed("Fw:", fields_.subject);
     f.text = original + fields_.text;
+    // A forward carries the message's attachments, byte for byte.
+    if (message_ && FAILED(hr = CopyAttachments(message_.get(), message.get()))) {
+      ShowError(hr, MapiString(kStrFormNoNewMessage));
+      next->ShutdownForm(SAVEOPTS_NOSAVE);
+      return;
+    }
+    f.attachments = AttachmentNames(message.get());
   }
   if (FAILED(hr = next->DoVerb(EXCHIVERB_OPEN, context.get(), 0, nullptr))) {
     ShowError(hr, MapiString(kStrFormNewNotOpened));
