@@ -39,25 +39,13 @@ TEST(MimeReader, ShownTextIsDecoded) {
        "Content-Type: text/plain; charset=utf-8\n\n\xCE\xB1-beta\n", " -beta\n"},
       {"an envelope line before the header is passed over",
        " Mon Jul 13 10:20:30 1998\r\nContent-Type: text/plain\r\n\r\nbody\r\n", "body\r\n"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const auto read = ReadMimeMessage(c.message);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->text, c.text);
-    EXPECT_TRUE(read->parts.empty());
-  }
-}
-
-// "text" with no subtype is text/plain, its parameters kept.
-TEST(MimeReader, TextWithoutSubtypeIsPlainText) {
-  static const TextCase kCases[] = {
-      {"the whole message", "Content-Type: text\n\nbare words\n", "bare words\n"},
-      {"upper case, blank subtype, charset",
+      {"text without a subtype is plain text", "Content-Type: text\n\nbare words\n",
+       "bare words\n"},
+      {"so with upper case, a blank subtype and a charset",
        "MIME-Version: 1.0\nContent-Type: TEXT/ ; charset=iso-8859-15\n"
        "Content-Transfer-Encoding: quoted-printable\n\n5=A4\n",
        "5\x80\n"},
-      {"a part of a multipart",
+      {"so as a part of a multipart",
        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
        "--b\nContent-Type: text; charset=utf-8\n\ncaf\xC3\xA9\n--b--\n",
        "caf\xE9"},
@@ -69,7 +57,11 @@ TEST(MimeReader, TextWithoutSubtypeIsPlainText) {
     EXPECT_EQ(read->text, c.text);
     EXPECT_TRUE(read->parts.empty());
   }
-  // An attached one keeps its name and reads as text.
+}
+
+// "text" with no subtype is text/plain: shown (above) or, attached, a
+// text part with its name.
+TEST(MimeReader, AttachedTextWithoutSubtypeKeepsItsName) {
   const auto read = ReadMimeMessage(
       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
       "--b\nContent-Type: text/plain\n\nshown\n"
