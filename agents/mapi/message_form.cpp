@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "agents/mapi/attachment_copy.h"
 #include "agents/mapi/mail_program.h"
 #include "agents/mapi/mapi_strings.h"
 #include "platform/windows/message.h"
@@ -126,72 +127,6 @@ std::vector<std::string> AttachmentNames(IMessage* message) {
   }
   FreeProws(rows);
   return names;
-}
-
-// One attachment of `from` made again in `to`: its method, name, type and
-// bytes (an embedded message's own RFC 822 bytes). An attachment that is
-// neither bytes nor a message is left out.
-HRESULT CopyAttachment(IAttach* from, IMessage* to) {
-  SPropValue* method = nullptr;
-  HRESULT hr = HrGetOneProp(from, PR_ATTACH_METHOD, &method);
-  if (FAILED(hr)) return hr;
-  const LONG how = method->Value.l;
-  MAPIFreeBuffer(method);
-  std::string bytes;
-  if (how == ATTACH_EMBEDDED_MSG) {
-    MapiRef<IMessage> embedded;
-    hr = from->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0, 0, embedded.put_unknown());
-    if (SUCCEEDED(hr)) hr = HrGetMessageRfc822(embedded.get(), &bytes);
-  } else if (how == ATTACH_BY_VALUE) {
-    SPropValue* data = nullptr;
-    hr = HrGetOneProp(from, PR_ATTACH_DATA_BIN, &data);
-    if (SUCCEEDED(hr)) {
-      bytes.assign(reinterpret_cast<const char*>(data->Value.bin.lpb), data->Value.bin.cb);
-      MAPIFreeBuffer(data);
-    }
-  } else {
-    return S_OK;  // nothing of ours to carry
-  }
-  if (FAILED(hr)) return hr;
-  const std::string name = Text(from, PR_ATTACH_LONG_FILENAME);
-  const std::string type = Text(from, PR_ATTACH_MIME_TAG);
-  SPropValue values[4] = {};
-  values[0].ulPropTag = PR_ATTACH_METHOD;
-  values[0].Value.l = how;
-  values[1].ulPropTag = PR_ATTACH_DATA_BIN;
-  values[1].Value.bin.cb = static_cast<ULONG>(bytes.size());
-  values[1].Value.bin.lpb = reinterpret_cast<BYTE*>(bytes.data());
-  values[2].ulPropTag = PR_ATTACH_LONG_FILENAME;
-  values[2].Value.lpszA = const_cast<char*>(name.c_str());
-  values[3].ulPropTag = PR_ATTACH_MIME_TAG;
-  values[3].Value.lpszA = const_cast<char*>(type.c_str());
-  MapiRef<IAttach> copy;
-  ULONG number = 0;
-  if (FAILED(hr = to->CreateAttach(nullptr, 0, &number, copy.put()))) return hr;
-  if (FAILED(hr = copy->SetProps(4, values, nullptr))) return hr;
-  return copy->SaveChanges(0);
-}
-
-// Every attachment of `from` made again in `to`, in order.
-HRESULT CopyAttachments(IMessage* from, IMessage* to) {
-  MapiRef<IMAPITable> table;
-  HRESULT hr = from->GetAttachmentTable(0, table.put());
-  if (FAILED(hr)) return hr;
-  SizedSPropTagArray<1> columns;
-  columns.aulPropTag[0] = PR_ATTACH_NUM;
-  SRowSet* rows = nullptr;
-  if (FAILED(hr = HrQueryAllRows(table.get(), columns.get(), &rows))) return hr;
-  for (ULONG i = 0; i < rows->cRows && SUCCEEDED(hr); ++i) {
-    const SRow& row = rows->aRow[i];
-    MapiRef<IAttach> attach;
-    hr =
-        row.cValues == 1 && row.lpProps[0].ulPropTag == PR_ATTACH_NUM
-            ? from->OpenAttach(static_cast<ULONG>(row.lpProps[0].Value.l), nullptr, 0, attach.put())
-            : MAPI_E_NOT_FOUND;
-    if (SUCCEEDED(hr)) hr = CopyAttachment(attach.get(), to);
-  }
-  FreeProws(rows);
-  return hr;
 }
 
 }  // namespace
