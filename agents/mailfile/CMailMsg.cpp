@@ -127,7 +127,7 @@ int CMailMsg::parse(std::string_view data, const std::string& location, const He
     date_ = HeaderValue(data, header_end, keys.date, false);
     to_ = HeaderValue(data, header_end, keys.to, true);
     from_ = HeaderValue(data, header_end, keys.from, true);
-    subject_ = HeaderValue(data, header_end, keys.subject, false);
+    subject_ = HeaderValue(data, header_end, keys.subject, true);
     cc_ = HeaderValue(data, header_end, keys.cc, true);
     const std::string_view header = data.substr(0, header_end);
     std::optional<mime::MimeMessage> mime_text;
@@ -142,6 +142,11 @@ int CMailMsg::parse(std::string_view data, const std::string& location, const He
                location.c_str(), mime_text->unread_parts, mime::kMaxParts);
       }
       body_ = std::move(mime_text->text);
+      // Forwarded messages read on after the shown text, a line apart.
+      if (!mime_text->forwarded.empty()) {
+        if (!body_.empty()) body_.append(body_.back() == '\n' ? "\n" : "\n\n");
+        body_.append(mime_text->forwarded);
+      }
     } else {
       body_.assign(data.substr(header_end));
     }

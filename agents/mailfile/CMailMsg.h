@@ -5,10 +5,12 @@
 // Header fields come from a search for the header keys (mail_strings.h)
 // in the header part, the message read as if a line feed stood before it
 // (a field on its first line is found); each value is the rest of its line,
-// one character behind the key's colon, with RFC 2047 words decoded. The
-// people fields (to, from, cc) also take the lines that continue them. A message
-// with a MIME-Version or Content-Type header reads as the MIME reader's
-// text (the part a mail program shows); others read as their stored body.
+// one character behind the key's colon, with the lines that continue it
+// (folded over several lines) and RFC 2047 words decoded; the date is its
+// first line only. A message with a MIME-Version or Content-Type header
+// reads as the MIME reader's text (the part a mail program shows), then
+// the header lines and text of the messages forwarded inside it; others
+// read as their stored body.
 //
 // Checksum: the exclusive-or of the message's little-endian 32-bit words,
 // a last partial word padded with zero bytes; 0 for no bytes.

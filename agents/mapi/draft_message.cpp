@@ -85,7 +85,72 @@ std::string NewMessageId(const std::string& address) {
   return std::string("<") + local + address.substr(address.find('@')) + ">";
 }
 
+// A value given to SetProps as the draft keeps it; false for a type it
+// does not keep.
+bool ToProp(const SPropValue& v, Prop* out) {
+  switch (PROP_TYPE(v.ulPropTag)) {
+    case PT_STRING8:
+      *out = TextProp(v.ulPropTag, v.Value.lpszA != nullptr ? v.Value.lpszA : "");
+      return true;
+    case PT_BINARY:
+      *out =
+          TextProp(v.ulPropTag, std::string_view(reinterpret_cast<const char*>(v.Value.bin.lpb),
+                                                 v.Value.bin.lpb != nullptr ? v.Value.bin.cb : 0));
+      return true;
+    case PT_LONG:
+      *out = LongProp(v.ulPropTag, v.Value.l);
+      return true;
+    case PT_BOOLEAN:
+      *out = BoolProp(v.ulPropTag, v.Value.b != 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Sets `prop` in `props`, in place of a value of the same tag.
+void SetProp(PropList* props, Prop prop) {
+  for (Prop& p : *props) {
+    if (p.tag == prop.tag) {
+      p = std::move(prop);
+      return;
+    }
+  }
+  props->push_back(std::move(prop));
+}
+
 }  // namespace
+
+// An attachment of a draft being made or changed; it holds its message.
+class DraftAttach final : public PropObject<IAttach> {
+ public:
+  DraftAttach(DraftMessage* message, ULONG number, PropList props)
+      : message_(message), number_(number), props_(std::move(props)) {
+    message_->AddRef();
+    SetProp(&props_, LongProp(PR_ATTACH_NUM, static_cast<int32_t>(number_)));
+  }
+
+  HRESULT SetProps(ULONG count, const SPropValue* props, SPropProblemArray** problems) override {
+    if (problems != nullptr) *problems = nullptr;
+    if (count > 0 && props == nullptr) return MAPI_E_INVALID_PARAMETER;
+    for (ULONG i = 0; i < count; ++i) {
+      if (PROP_ID(props[i].ulPropTag) == PROP_ID(PR_ATTACH_NUM)) continue;
+      Prop prop;
+      if (!ToProp(props[i], &prop)) return MAPI_E_NO_SUPPORT;
+      SetProp(&props_, std::move(prop));
+    }
+    return S_OK;
+  }
+  HRESULT SaveChanges(ULONG flags) override { return message_->SaveAttachment(number_, props_); }
+
+ private:
+  ~DraftAttach() override { message_->Release(); }
+  const PropList& Props() const override { return props_; }
+
+  DraftMessage* const message_;
+  const ULONG number_;
+  PropList props_;
+};
 
 DraftMessage::DraftMessage(std::shared_ptr<const StoreConfig> store) : store_(std::move(store)) {
   const Sender sender = UserSender();
@@ -96,15 +161,7 @@ DraftMessage::DraftMessage(std::shared_ptr<const StoreConfig> store) : store_(st
   if (!sender.name.empty()) props_.push_back(TextProp(PR_SENDER_NAME, sender.name));
 }
 
-void DraftMessage::Set(Prop prop) {
-  for (Prop& p : props_) {
-    if (p.tag == prop.tag) {
-      p = std::move(prop);
-      return;
-    }
-  }
-  props_.push_back(std::move(prop));
-}
+void DraftMessage::Set(Prop prop) { SetProp(&props_, std::move(prop)); }
 
 bool DraftMessage::Submitted() {
   // The store, not this object, knows where the message lies: an abort
@@ -118,26 +175,10 @@ HRESULT DraftMessage::SetProps(ULONG count, const SPropValue* props, SPropProble
   if (count > 0 && props == nullptr) return MAPI_E_INVALID_PARAMETER;
   if (Submitted()) return MAPI_E_SUBMITTED;
   for (ULONG i = 0; i < count; ++i) {
-    const SPropValue& v = props[i];
-    if (IsIdentity(v.ulPropTag)) continue;
-    switch (PROP_TYPE(v.ulPropTag)) {
-      case PT_STRING8:
-        Set(TextProp(v.ulPropTag, v.Value.lpszA != nullptr ? v.Value.lpszA : ""));
-        break;
-      case PT_BINARY:
-        Set(TextProp(v.ulPropTag,
-                     std::string_view(reinterpret_cast<const char*>(v.Value.bin.lpb),
-                                      v.Value.bin.lpb != nullptr ? v.Value.bin.cb : 0)));
-        break;
-      case PT_LONG:
-        Set(LongProp(v.ulPropTag, v.Value.l));
-        break;
-      case PT_BOOLEAN:
-        Set(BoolProp(v.ulPropTag, v.Value.b != 0));
-        break;
-      default:
-        return MAPI_E_NO_SUPPORT;
-    }
+    if (IsIdentity(props[i].ulPropTag)) continue;
+    Prop prop;
+    if (!ToProp(props[i], &prop)) return MAPI_E_NO_SUPPORT;
+    Set(std::move(prop));
   }
   return S_OK;
 }
@@ -149,8 +190,8 @@ HRESULT DraftMessage::SaveChanges(ULONG flags) {
     if (!drafts) return MAPI_E_NO_SUPPORT;
     drafts_ = *drafts;
   }
-  std::optional<std::string> unique =
-      store_->backend->WriteMessage(drafts_, unique_, ComposeRfc822(props_, std::time(nullptr)));
+  std::optional<std::string> unique = store_->backend->WriteMessage(
+      drafts_, unique_, ComposeRfc822(props_, attachments_, std::time(nullptr)));
   if (!unique) return MAPI_E_DISK_ERROR;
   unique_ = *unique;
   Set(TextProp(PR_ENTRYID, EncodeEntryId({store_->uid, kEntryMessage, drafts_, unique_})));
@@ -175,13 +216,44 @@ HRESULT DraftMessage::SubmitMessage(ULONG flags) {
 
 HRESULT DraftMessage::GetAttachmentTable(ULONG flags, IMAPITable** table) {
   if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
-  *table = new RowTable({PR_ATTACH_NUM}, 0, [](size_t) { return PropList{}; });
+  auto rows = std::make_shared<const std::vector<PropList>>(attachments_);
+  *table =
+      new RowTable({PR_ATTACH_NUM, PR_ATTACH_METHOD, PR_ATTACH_LONG_FILENAME, PR_ATTACH_MIME_TAG},
+                   rows->size(), [rows](size_t i) { return (*rows)[i]; });
   return S_OK;
 }
 
 HRESULT DraftMessage::OpenAttach(ULONG number, const IID* iid, ULONG flags, IAttach** out) {
-  if (out != nullptr) *out = nullptr;
+  if (out == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *out = nullptr;
+  for (const PropList& attachment : attachments_) {
+    if (FindProp(attachment, PR_ATTACH_NUM)->num == number) {
+      *out = new DraftAttach(this, number, attachment);
+      return S_OK;
+    }
+  }
   return MAPI_E_NOT_FOUND;
+}
+
+HRESULT DraftMessage::CreateAttach(const IID* iid, ULONG flags, ULONG* number, IAttach** out) {
+  if (out == nullptr || number == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *out = nullptr;
+  if (Submitted()) return MAPI_E_SUBMITTED;
+  *number = next_attachment_++;
+  *out = new DraftAttach(this, *number, {LongProp(PR_ATTACH_METHOD, ATTACH_BY_VALUE)});
+  return S_OK;
+}
+
+HRESULT DraftMessage::SaveAttachment(ULONG number, PropList attachment) {
+  if (Submitted()) return MAPI_E_SUBMITTED;
+  for (PropList& saved : attachments_) {
+    if (FindProp(saved, PR_ATTACH_NUM)->num == number) {
+      saved = std::move(attachment);
+      return S_OK;
+    }
+  }
+  attachments_.push_back(std::move(attachment));
+  return S_OK;
 }
 
 HRESULT DraftMessage::GetRecipientTable(ULONG flags, IMAPITable** table) {

@@ -8,11 +8,19 @@
 // of Drafts; once an abort (IMsgStore::AbortSubmit) has put it back there,
 // it is a draft again, to be changed, saved and submitted anew.
 //
+// Its attachments (CreateAttach, then the attachment's SetProps and
+// SaveChanges) go out with it: each is its PR_ATTACH_NUM, PR_ATTACH_METHOD
+// (ATTACH_BY_VALUE, or ATTACH_EMBEDDED_MSG for a message whose RFC 822
+// bytes are its data), PR_ATTACH_LONG_FILENAME, PR_ATTACH_MIME_TAG and
+// PR_ATTACH_DATA_BIN. A saved attachment opens again (OpenAttach) to be
+// changed and saved anew.
+//
 // Used on the thread of the form that composes it.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "agents/mapi/mapi_objects.h"
 #include "agents/mapi/profiles.h"
@@ -29,9 +37,15 @@ class DraftMessage final : public PropObject<IMessage> {
   HRESULT GetAttachmentTable(ULONG flags, IMAPITable** table) override;
   HRESULT OpenAttach(ULONG number, const IID* iid, ULONG flags, IAttach** out) override;
   HRESULT GetRecipientTable(ULONG flags, IMAPITable** table) override;
+  HRESULT CreateAttach(const IID* iid, ULONG flags, ULONG* number, IAttach** out) override;
 
  private:
+  friend class DraftAttach;
+
   const PropList& Props() const override { return props_; }
+  // Keeps `attachment` as the one numbered `number`, in place of one saved
+  // before.
+  HRESULT SaveAttachment(ULONG number, PropList attachment);
   void Set(Prop prop);
   // Whether the message is submitted: it was, and no abort has put it back
   // in Drafts since.
@@ -39,9 +53,11 @@ class DraftMessage final : public PropObject<IMessage> {
 
   const std::shared_ptr<const StoreConfig> store_;
   PropList props_;
-  std::string drafts_;  // the Drafts folder's directory once saved
-  std::string unique_;  // "" until first saved
-  bool submitted_ = false;  // SubmitMessage moved it; see Submitted()
+  std::vector<PropList> attachments_;  // in the order first saved
+  ULONG next_attachment_ = 0;          // the number CreateAttach gives next
+  std::string drafts_;                 // the Drafts folder's directory once saved
+  std::string unique_;                 // "" until first saved
+  bool submitted_ = false;             // SubmitMessage moved it; see Submitted()
 };
 
 }  // namespace mapi

@@ -91,6 +91,10 @@ HRESULT IMsgStore::AbortSubmit(ULONG cb, const BYTE* entry_id, ULONG flags) {
   return MAPI_E_NO_SUPPORT;
 }
 
+HRESULT IMessage::CreateAttach(const IID* iid, ULONG flags, ULONG* number, IAttach** out) {
+  if (out != nullptr) *out = nullptr;
+  return MAPI_E_NO_SUPPORT;
+}
 HRESULT IMessage::SubmitMessage(ULONG flags) { return MAPI_E_NO_SUPPORT; }
 
 HRESULT IMAPISession::GetStatusTable(ULONG flags, IMAPITable** table) {

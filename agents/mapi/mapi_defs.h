@@ -160,6 +160,7 @@ constexpr LONG ATTACH_BY_VALUE = 1;
 constexpr LONG ATTACH_EMBEDDED_MSG = 5;
 constexpr LONG MAPI_TO = 1;
 constexpr LONG MAPI_CC = 2;
+constexpr LONG MAPI_BCC = 3;
 
 // Flags.
 constexpr ULONG MAPI_MULTITHREAD_NOTIFICATIONS = 0x00000001;

@@ -122,6 +122,10 @@ class IMessage : public IMAPIProp {
   virtual HRESULT GetAttachmentTable(ULONG flags, IMAPITable** table) = 0;
   virtual HRESULT OpenAttach(ULONG number, const IID* iid, ULONG flags, class IAttach** out) = 0;
   virtual HRESULT GetRecipientTable(ULONG flags, IMAPITable** table) = 0;
+  // A new attachment of a message being composed, numbered *number; it
+  // takes its values with SetProps and joins the message with its own
+  // SaveChanges. MAPI_E_NO_SUPPORT where the message cannot be written.
+  virtual HRESULT CreateAttach(const IID* iid, ULONG flags, ULONG* number, class IAttach** out);
   // Hands a saved message to the outbox; the spooler sends it on a flush
   // (IMAPIStatus::FlushQueues). MAPI_E_NO_RECIPIENTS without a "To".
   virtual HRESULT SubmitMessage(ULONG flags);

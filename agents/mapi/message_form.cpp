@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "agents/mapi/attachment_copy.h"
 #include "agents/mapi/mail_program.h"
 #include "agents/mapi/mapi_strings.h"
 #include "platform/windows/message.h"
@@ -66,40 +67,83 @@ std::string Quoted(const std::string& text) {
   return out;
 }
 
+// "Name <address>", or the one of them there is when the other is empty or
+// the same.
+std::string Person(const std::string& name, const std::string& address) {
+  if (address.empty() || address == name) return name;
+  if (name.empty()) return address;
+  return name + " <" + address + ">";
+}
+
+// The text of a row's column, empty when the row lacks it.
+std::string RowText(const SRow& row, ULONG tag) {
+  for (ULONG i = 0; i < row.cValues; ++i) {
+    if (row.lpProps[i].ulPropTag == tag && row.lpProps[i].Value.lpszA != nullptr) {
+      return row.lpProps[i].Value.lpszA;
+    }
+  }
+  return std::string();
+}
+
+// To and Cc as the recipient table names each person, "; " between them;
+// false when the table lists nobody.
+bool ReadRecipients(IMessage* message, FormFields* f) {
+  MapiRef<IMAPITable> table;
+  if (FAILED(message->GetRecipientTable(0, table.put()))) return false;
+  SizedSPropTagArray<3> columns;
+  columns.aulPropTag[0] = PR_DISPLAY_NAME;
+  columns.aulPropTag[1] = PR_EMAIL_ADDRESS;
+  columns.aulPropTag[2] = PR_RECIPIENT_TYPE;
+  SRowSet* rows = nullptr;
+  if (FAILED(HrQueryAllRows(table.get(), columns.get(), &rows))) return false;
+  const bool listed = rows->cRows > 0;
+  for (ULONG i = 0; i < rows->cRows; ++i) {
+    const SRow& row = rows->aRow[i];
+    const LONG type = row.cValues == 3 && row.lpProps[2].ulPropTag == PR_RECIPIENT_TYPE
+                          ? row.lpProps[2].Value.l
+                          : MAPI_TO;
+    if (type == MAPI_BCC) continue;
+    std::string& line = type == MAPI_CC ? f->cc : f->to;
+    if (!line.empty()) line += "; ";
+    line += Person(RowText(row, PR_DISPLAY_NAME), RowText(row, PR_EMAIL_ADDRESS));
+  }
+  FreeProws(rows);
+  return listed;
+}
+
+// The attachments' names, in the attachment table's order; an unnamed one
+// by the form's word for it.
+std::vector<std::string> AttachmentNames(IMessage* message) {
+  std::vector<std::string> names;
+  MapiRef<IMAPITable> table;
+  if (FAILED(message->GetAttachmentTable(0, table.put()))) return names;
+  SizedSPropTagArray<1> columns;
+  columns.aulPropTag[0] = PR_ATTACH_LONG_FILENAME;
+  SRowSet* rows = nullptr;
+  if (FAILED(HrQueryAllRows(table.get(), columns.get(), &rows))) return names;
+  for (ULONG i = 0; i < rows->cRows; ++i) {
+    const std::string name = RowText(rows->aRow[i], PR_ATTACH_LONG_FILENAME);
+    names.push_back(name.empty() ? std::string(MapiString(kStrFormUnnamedAttachment)) : name);
+  }
+  FreeProws(rows);
+  return names;
+}
+
 }  // namespace
 
 FormFields ReadFields(IMessage* message) {
   FormFields f;
   const std::string name = Text(message, PR_SENT_REPRESENTING_NAME);
-  const std::string address = Text(message, PR_SENT_REPRESENTING_EMAIL_ADDRESS);
-  f.from = address.empty() || address == name
-               ? (name.empty() ? Text(message, PR_SENDER_NAME) : name)
-               : name + " <" + address + ">";
-  f.to = Text(message, PR_DISPLAY_TO);
-  f.cc = Text(message, PR_DISPLAY_CC);
+  f.from = Person(name.empty() ? Text(message, PR_SENDER_NAME) : name,
+                  Text(message, PR_SENT_REPRESENTING_EMAIL_ADDRESS));
+  if (!ReadRecipients(message, &f)) {
+    f.to = Text(message, PR_DISPLAY_TO);
+    f.cc = Text(message, PR_DISPLAY_CC);
+  }
   f.date = DateText(message);
   f.subject = Text(message, PR_SUBJECT);
   f.text = Text(message, PR_BODY);
-  MapiRef<IMAPITable> table;
-  if (SUCCEEDED(message->GetAttachmentTable(0, table.put()))) {
-    SizedSPropTagArray<1> columns;
-    columns.aulPropTag[0] = PR_ATTACH_LONG_FILENAME;
-    SRowSet* rows = nullptr;
-    ULONG count = 0;
-    if (SUCCEEDED(table->SetColumns(columns.get(), 0)) &&
-        SUCCEEDED(table->GetRowCount(0, &count)) &&
-        SUCCEEDED(table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
-      for (ULONG i = 0; i < rows->cRows; ++i) {
-        const SRow& row = rows->aRow[i];
-        if (row.cValues == 1 && row.lpProps[0].ulPropTag == PR_ATTACH_LONG_FILENAME) {
-          f.attachments.emplace_back(row.lpProps[0].Value.lpszA);
-        } else {
-          f.attachments.emplace_back(MapiString(kStrFormUnnamedAttachment));
-        }
-      }
-      FreeProws(rows);
-    }
-  }
+  f.attachments = AttachmentNames(message);
   return f;
 }
 
@@ -370,6 +414,13 @@ void MessageForm::Compose(bool reply) {
   } else {
     f.subject = Prefixed("Fw:", fields_.subject);
     f.text = original + fields_.text;
+    // A forward carries the message's attachments, byte for byte.
+    if (message_ && FAILED(hr = CopyAttachments(message_.get(), message.get()))) {
+      ShowError(hr, MapiString(kStrFormNoNewMessage));
+      next->ShutdownForm(SAVEOPTS_NOSAVE);
+      return;
+    }
+    f.attachments = AttachmentNames(message.get());
   }
   if (FAILED(hr = next->DoVerb(EXCHIVERB_OPEN, context.get(), 0, nullptr))) {
     ShowError(hr, MapiString(kStrFormNewNotOpened));

@@ -2,7 +2,8 @@
 // window (message_form_dialog.h) through its host's message site.
 //
 // Reply and Forward ask the site for a new message (NewMessage) and open a
-// composed form for it; Send writes the composed fields into the message
+// composed form for it (a forward with the message's attachments, made
+// again in it, CreateAttach); Send writes the composed fields into the message
 // (through the form's own IPersistMessage::Save, which the site calls) and
 // submits it through the site; a failure's text, from the site's
 // GetLastError, is shown in the form, which stays open. Open in Mail
@@ -101,7 +102,9 @@ bool CloseOpenForms();
 // from inside a form's handler.
 void ReleaseClosedForms();
 
-// The fields of a stored message as a form shows them.
+// The fields of a stored message as a form shows them: each person of
+// From, To and Cc as "Name <address>" (one of them when the other is
+// missing or the same), "; " between people.
 FormFields ReadFields(IMessage* message);
 
 }  // namespace mapi

@@ -2,8 +2,9 @@
 // while a person watches. A shown message's form has read-only From, To,
 // Cc, Date, Subject and text fields, the attachments' names, and the
 // buttons Reply, Forward, Open in Mail Program and Close; a composed
-// message's form has editable To, Cc, Subject and text fields and the
-// buttons Send and Close. A status line tells what went wrong.
+// message's form has editable To, Cc, Subject and text fields, the names of
+// the attachments it carries (a forward's) and the buttons Send and Close. A status line tells what
+// went wrong.
 //
 // The dialog decides nothing: each button (Close and Escape included)
 // goes to the form's handler.

@@ -4,6 +4,7 @@
 #include <gmime/gmime.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,33 @@ void AddAddresses(InternetAddressList* list, std::vector<Address>* out, int dept
 std::vector<Address> Addresses(InternetAddressList* list) {
   std::vector<Address> out;
   AddAddresses(list, &out);
+  return out;
+}
+
+// The people of an address header (From, Sender). A mailbox with a name
+// and an empty address ("Mail Delivery <>", as mail systems sign their
+// notices) is no address to GMime, which drops it; it still gives its name.
+std::vector<Address> People(GMimeMessage* message, InternetAddressList* list, const char* header) {
+  std::vector<Address> out = Addresses(list);
+  const char* value =
+      out.empty() ? g_mime_object_get_header(GMIME_OBJECT(message), header) : nullptr;
+  if (value == nullptr || std::strchr(value, '<') == nullptr) return out;
+  // The phrase before the address, its quotes and escapes dropped.
+  const std::string_view text(value);
+  std::string phrase;
+  bool escaped = false;
+  for (char c : text.substr(0, text.find('<'))) {
+    if (!escaped && (c == '"' || c == '\\')) {
+      escaped = c == '\\';
+      continue;
+    }
+    escaped = false;
+    phrase.push_back(c);
+  }
+  const size_t first = phrase.find_first_not_of(" \t");
+  if (first == std::string::npos) return out;
+  phrase = phrase.substr(first, phrase.find_last_not_of(" \t") + 1 - first);
+  out.push_back({Cp1252(phrase.c_str()), ""});
   return out;
 }
 
@@ -136,8 +164,8 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
     if (const char* topic = g_mime_object_get_header(GMIME_OBJECT(m), "Thread-Topic")) {
       AddText(&props, PR_CONVERSATION_TOPIC, mime::DecodeHeaderText(topic));
     }
-    const std::vector<Address> from = Addresses(g_mime_message_get_from(m));
-    const std::vector<Address> sender = Addresses(g_mime_message_get_sender(m));
+    const std::vector<Address> from = People(m, g_mime_message_get_from(m), "From");
+    const std::vector<Address> sender = People(m, g_mime_message_get_sender(m), "Sender");
     if (!from.empty()) AddText(&props, PR_SENT_REPRESENTING_NAME, from[0].name);
     if (!from.empty() && !from[0].address.empty()) {
       AddText(&props, PR_SENT_REPRESENTING_EMAIL_ADDRESS, from[0].address);

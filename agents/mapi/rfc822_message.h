@@ -10,7 +10,9 @@
 //   PR_CREATION_TIME, PR_LAST_MODIFICATION_TIME (the file's time);
 //   PR_MESSAGE_SIZE; PR_UNREAD_PARTS (parts past the reader's bound);
 //   PR_HASATTACH; PR_BODY (the text a mail program shows).
-// An address gives its name, else its address. Texts are Windows-1252.
+// An address gives its name, else its address; a sender with a name and
+// an empty address ("Mail Delivery <>") gives the name. Texts are
+// Windows-1252.
 // Recipient rows: To, then Cc.
 // Attachments: the reader's other leaves in MIME order; a message/rfc822
 // part is method ATTACH_EMBEDDED_MSG, parsed again only when opened, any

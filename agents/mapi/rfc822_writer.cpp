@@ -1,7 +1,10 @@
 // Composed messages as RFC 822 bytes (see rfc822_writer.h).
 #include "agents/mapi/rfc822_writer.h"
 
+#include <cctype>
+#include <cstdio>
 #include <ctime>
+#include <random>
 
 #include "platform/cp1252.h"
 
@@ -29,21 +32,6 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-std::string Base64(std::string_view bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    out.push_back(kDigits[(n >> 18) & 63]);
-    out.push_back(kDigits[(n >> 12) & 63]);
-    out.push_back(i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=');
-    out.push_back(i + 2 < bytes.size() ? kDigits[n & 63] : '=');
-  }
-  return out;
-}
-
 // A header's value: as it stands when ASCII, else encoded words of at most
 // 45 bytes each, so that every line stays short.
 std::string HeaderValue(const std::string& cp1252) {
@@ -61,6 +49,84 @@ std::string HeaderValue(const std::string& cp1252) {
     start = end;
   }
   return out;
+}
+
+// A type/subtype of token characters (RFC 2045), in lower case; empty
+// when `tag` is none.
+std::string MediaType(std::string_view tag) {
+  constexpr std::string_view kSpecials = "()<>@,;:\\\"/[]?=";
+  const size_t slash = tag.find('/');
+  if (slash == 0 || slash == std::string_view::npos || slash + 1 == tag.size()) return "";
+  std::string out;
+  for (size_t i = 0; i < tag.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(tag[i]);
+    if (i != slash && (byte <= 0x20 || byte >= 0x7F || kSpecials.find(tag[i]) != kSpecials.npos)) {
+      return "";
+    }
+    out.push_back(static_cast<char>(std::tolower(byte)));
+  }
+  return out;
+}
+
+// A parameter of a MIME header holding a file name: quoted when plain
+// ASCII, else in UTF-8 with RFC 2231's percent escapes.
+std::string NameParameter(const char* key, const std::string& cp1252) {
+  const std::string name = OneLine(cp1252);
+  if (IsAscii(name)) {
+    std::string out = std::string(key) + "=\"";
+    for (char c : name) {
+      if (c == '"' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    }
+    return out + "\"";
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = std::string(key) + "*=utf-8''";
+  for (char c : Cp1252ToUtf8(name)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
+      out.push_back(c);
+    } else {
+      out += {'%', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return out;
+}
+
+// One attachment as a part of the multipart body: its header, a blank line
+// and its content; the line feed that follows belongs to the boundary.
+std::string AttachmentPart(const PropList& attachment) {
+  const Prop* method = FindProp(attachment, PR_ATTACH_METHOD);
+  const bool embedded = method != nullptr && method->num == ATTACH_EMBEDDED_MSG;
+  const std::string name = Text(attachment, PR_ATTACH_LONG_FILENAME);
+  const std::string bytes = Text(attachment, PR_ATTACH_DATA_BIN);
+  std::string type = embedded ? "message/rfc822" : MediaType(Text(attachment, PR_ATTACH_MIME_TAG));
+  if (type.empty() || (!embedded && type == "message/rfc822")) type = "application/octet-stream";
+  std::string out = "Content-Type: " + type;
+  if (!name.empty()) out += ";\n " + NameParameter("name", name);
+  out += "\nContent-Disposition: attachment";
+  if (!name.empty()) out += ";\n " + NameParameter("filename", name);
+  if (embedded) {
+    // A message goes as it stands: no other encoding is allowed for one.
+    return out + "\nContent-Transfer-Encoding: " + (IsAscii(bytes) ? "7bit" : "8bit") + "\n\n" +
+           bytes;
+  }
+  out += "\nContent-Transfer-Encoding: base64\n";
+  const std::string encoded = Base64(bytes);
+  for (size_t i = 0; i < encoded.size(); i += 76) out += "\n" + encoded.substr(i, 76);
+  return encoded.empty() ? out + "\n" : out;
+}
+
+// A boundary of multipart parts found in none of `parts`.
+std::string Boundary(const std::vector<std::string>& parts) {
+  std::random_device random;
+  for (;;) {
+    char boundary[40];
+    std::snprintf(boundary, sizeof boundary, "=_part_%08x%08x", random(), random());
+    bool unique = true;
+    for (const std::string& part : parts) unique = unique && part.find(boundary) == part.npos;
+    if (unique) return boundary;
+  }
 }
 
 // A list of message ids: one line, folded between ids so that no line of
@@ -92,6 +158,21 @@ std::string IdList(const std::string& ids, size_t used) {
 
 }  // namespace
 
+std::string Base64(std::string_view bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    out.push_back(kDigits[(n >> 18) & 63]);
+    out.push_back(kDigits[(n >> 12) & 63]);
+    out.push_back(i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=');
+    out.push_back(i + 2 < bytes.size() ? kDigits[n & 63] : '=');
+  }
+  return out;
+}
+
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -110,7 +191,8 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
-std::string ComposeRfc822(const PropList& props, int64_t now) {
+std::string ComposeRfc822(const PropList& props, const std::vector<PropList>& attachments,
+                          int64_t now) {
   std::string out;
   const std::string address = OneLine(Text(props, PR_SENDER_EMAIL_ADDRESS));
   if (!address.empty()) {
@@ -134,9 +216,7 @@ std::string ComposeRfc822(const PropList& props, int64_t now) {
     const std::string ids = IdList(Text(props, tag), std::char_traits<char>::length(name));
     if (!ids.empty()) out += name + ids + "\n";
   }
-  out +=
-      "MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
-      "Content-Transfer-Encoding: 8bit\n\n";
+  out += "MIME-Version: 1.0\n";
   std::string body = Cp1252ToUtf8(Text(props, PR_BODY));
   // Line ends as LF only.
   std::string lf;
@@ -148,9 +228,15 @@ std::string ComposeRfc822(const PropList& props, int64_t now) {
       lf.push_back(body[i]);
     }
   }
-  out += lf;
-  if (!lf.empty() && lf.back() != '\n') out.push_back('\n');
-  return out;
+  if (!lf.empty() && lf.back() != '\n') lf.push_back('\n');
+  std::vector<std::string> parts = {
+      "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + lf};
+  if (attachments.empty()) return out + parts[0];
+  for (const PropList& attachment : attachments) parts.push_back(AttachmentPart(attachment));
+  const std::string boundary = Boundary(parts);
+  out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n";
+  for (const std::string& part : parts) out += "--" + boundary + "\n" + part + "\n";
+  return out + "--" + boundary + "--\n";
 }
 
 }  // namespace mapi

@@ -36,7 +36,8 @@ using ParserOptions = std::unique_ptr<GMimeParserOptions, OptionsFree>;
 ParserOptions NewOptions();
 
 // The message in `bytes` (copied), parsed under NewOptions(); null when
-// nothing parses. Readies GMime first.
+// nothing parses. A part declared "text" with no subtype comes out as
+// text/plain with its parameters. Readies GMime first.
 GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes);
 
 }  // namespace mime

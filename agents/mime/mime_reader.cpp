@@ -80,9 +80,19 @@ bool IsShowable(GMimeObject* object) {
   return type == "text/plain" || type == "text/html";
 }
 
+// A header of a message, decoded, in Windows-1252; empty when absent.
+std::string HeaderText(GMimeMessage* message, const char* name) {
+  const char* value = g_mime_object_get_header(GMIME_OBJECT(message), name);
+  return value == nullptr ? std::string() : lumora::Utf8ToCp1252(value);
+}
+
 class Walker {
  public:
-  explicit Walker(MimeMessage* out) : out_(out) {}
+  // With keep_parts, the leaves that are not shown go to out->parts;
+  // without, they are passed over unread. `leaves` counts the leaves met
+  // so far, shared with the walkers of forwarded messages.
+  Walker(MimeMessage* out, size_t* leaves, bool keep_parts)
+      : out_(out), leaves_(leaves), keep_parts_(keep_parts) {}
 
   void Walk(GMimeObject* object, int depth) {
     if (object == nullptr || depth > kMaxDepth) return;
@@ -95,16 +105,19 @@ class Walker {
         return;
       }
       for (int i = 0; i < count; ++i) Walk(g_mime_multipart_get_part(multipart, i), depth + 1);
-    } else if (leaves_++ >= kMaxParts) {
+    } else if ((*leaves_)++ >= kMaxParts) {
       ++out_->unread_parts;
     } else if (GMIME_IS_MESSAGE_PART(object)) {
-      out_->parts.push_back(
-          {"message/rfc822", PartName(object), SerializedMessage(GMIME_MESSAGE_PART(object))});
+      GMimeMessagePart* part = GMIME_MESSAGE_PART(object);
+      if (keep_parts_) {
+        out_->parts.push_back({"message/rfc822", PartName(object), SerializedMessage(part)});
+      }
+      Forwarded(g_mime_message_part_get_message(part), depth + 1);
     } else if (GMIME_IS_PART(object)) {
       if (!shown_ && IsShowable(object)) {
         shown_ = true;
         Show(GMIME_PART(object));
-      } else {
+      } else if (keep_parts_) {
         out_->parts.push_back(
             {MediaType(object), PartName(object), DecodedContent(GMIME_PART(object))});
       }
@@ -133,6 +146,23 @@ class Walker {
     return name == nullptr ? std::string() : lumora::Utf8ToCp1252(name);
   }
 
+  // A message inside this one: its header lines and shown text, then the
+  // messages inside it, go to out_->forwarded.
+  void Forwarded(GMimeMessage* message, int depth) {
+    if (message == nullptr || depth > kMaxDepth) return;
+    MimeMessage inner;
+    Walker(&inner, leaves_, false).Walk(g_mime_message_get_mime_part(message), depth);
+    std::string& out = out_->forwarded;
+    for (const char* name : {"From", "To", "Cc", "Date", "Subject"}) {
+      const std::string value = HeaderText(message, name);
+      if (!value.empty()) out.append(name).append(": ").append(value).append("\n");
+    }
+    out.append("\n").append(inner.text);
+    if (!inner.text.empty() && inner.text.back() != '\n') out.push_back('\n');
+    out.append(inner.forwarded);
+    out_->unread_parts += inner.unread_parts;
+  }
+
   void Show(GMimePart* part) {
     const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
     std::string text = CharsetToCp1252(DecodedContent(part), charset ? charset : "");
@@ -140,10 +170,45 @@ class Walker {
     out_->text = std::move(text);
   }
 
-  MimeMessage* out_;
+  MimeMessage* const out_;
+  size_t* const leaves_;
+  const bool keep_parts_;
   bool shown_ = false;
-  size_t leaves_ = 0;
 };
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A part declared "text" with no subtype is text/plain, as the standard has
+// it; GMime reads it as application/octet-stream and drops its parameters.
+// The mended type keeps them (the charset, the name).
+void MendBareText(GMimeObject* object, GMimeParserOptions* options, int depth) {
+  if (object == nullptr || depth > kMaxDepth) return;
+  if (GMIME_IS_MULTIPART(object)) {
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i) {
+      MendBareText(g_mime_multipart_get_part(multipart, i), options, depth + 1);
+    }
+  } else if (GMIME_IS_MESSAGE_PART(object)) {
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+    if (inner != nullptr) MendBareText(g_mime_message_get_mime_part(inner), options, depth + 1);
+  } else if (GMIME_IS_PART(object)) {
+    const char* declared = g_mime_object_get_header(object, "Content-Type");
+    if (declared == nullptr) return;
+    const std::string_view value(declared);
+    const size_t parameters = std::min(value.find(';'), value.size());
+    std::string_view type = Trimmed(value.substr(0, parameters));
+    if (!type.empty() && type.back() == '/') type = Trimmed(type.substr(0, type.size() - 1));
+    if (Lower(type) != "text") return;
+    const std::string mended = "text/plain" + std::string(value.substr(parameters));
+    GObjectPtr<GMimeContentType> content_type(g_mime_content_type_parse(options, mended.c_str()));
+    if (content_type) g_mime_object_set_content_type(object, content_type.get());
+  }
+}
 
 }  // namespace
 
@@ -190,7 +255,9 @@ GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes) {
   ParserOptions options = NewOptions();
   GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
   GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.get()));
+  GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
+  if (message) MendBareText(g_mime_message_get_mime_part(message.get()), options.get(), 0);
+  return message;
 }
 
 void UseGMime() {
@@ -221,7 +288,8 @@ std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
   GObjectPtr<GMimeMessage> parsed = ParseMessage(message);
   if (!parsed) return std::nullopt;
   MimeMessage out;
-  Walker(&out).Walk(g_mime_message_get_mime_part(parsed.get()), 0);
+  size_t leaves = 0;
+  Walker(&out, &leaves, true).Walk(g_mime_message_get_mime_part(parsed.get()), 0);
   return out;
 }
 

@@ -9,7 +9,12 @@
 //   - parts: every other leaf in document order, with its decoded file name
 //     (empty when it has none), its media type and its decoded bytes; the
 //     leaves past the first kMaxParts are only counted, in
-//     unread_parts, for the caller to report.
+//     unread_parts, for the caller to report;
+//   - forwarded: the words of the messages forwarded inside it
+//     (message/rfc822 parts, nested to kMaxDepth), for a reader that takes
+//     the message as one text; a reader that opens them as parts of their
+//     own passes it over.
+// A part declared "text" with no subtype reads as text/plain.
 // Leading lines that are not header fields (a mailbox's own envelope line)
 // are passed over. The reader keeps no state between calls; any thread may
 // call it.
@@ -38,6 +43,11 @@ struct MimeMessage {
   std::string text;  // Windows-1252; empty when nothing is shown
   std::vector<MimeLeaf> parts;
   size_t unread_parts = 0;  // leaves past the bound, not read
+  // Windows-1252. Each forwarded message in document order, a message
+  // before those inside it: its From, To, Cc, Date and Subject lines (those
+  // it has, decoded), a blank line and its shown text, ending in a line
+  // feed.
+  std::string forwarded;
 };
 
 // nullopt when the bytes hold no header field to start a message from.

@@ -33,6 +33,7 @@
 #include "agents/file/COptionsDlg.h"
 #include "agents/file/CPropPage.h"
 #include "agents/file/agent_registry.h"
+#include "agents/mime/tests/whole_mail.h"
 #include "applib/AFolderTree.h"
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
@@ -1255,6 +1256,30 @@ TEST_F(MailProgramTest, MailIsFoundByItsPeople) {
   const std::vector<std::string> subjects = {"Dune walk", "Re: Dune walk", "Fell notes"};
   const std::string page = server.Search("Gr%F6%DFentrup");
   EXPECT_EQ(Listed(page, subjects), std::set<std::string>{"Dune walk"}) << page;
+}
+
+// The same messages in a Thunderbird mailbox and in a Maildir, each holding
+// a word only a reader that takes it whole finds: a folded subject's
+// second line, a bare text part, a forwarded message, a sender's name with
+// an empty address. Each word is found in both stores, once in each.
+TEST_F(MailProgramTest, MailIsReadWholeInBothStores) {
+  docs_ = home_;
+  const std::string maildir = home_ + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  std::string mailbox;
+  int n = 0;
+  for (const auto& m : mime_test::kWholeMail) {
+    mailbox += std::string(kSeparator) + m.message;
+    WriteFile(maildir + "/cur/whole" + std::to_string(++n) + ":2,S", m.message);
+  }
+  WriteFile(folder_ + "/Whole", mailbox);
+  WriteFile(folder_ + "/Whole.msf", "// summary\n");
+  const std::string crawl_output = SetUpHomeAndCrawl(maildir);
+  for (const auto& m : mime_test::kWholeMail) {
+    SCOPED_TRACE(m.kind);
+    EXPECT_EQ(Matches(IndexDir(), m.word), 2) << crawl_output;
+    EXPECT_EQ(Matches(IndexDir(), std::string(m.word) + "&tiva:xx1"), 1) << crawl_output;
+  }
 }
 
 }  // namespace

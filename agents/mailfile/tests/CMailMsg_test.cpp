@@ -22,7 +22,9 @@ TEST(CMailMsg, HeaderFieldsAsTheSearchFindsThem) {
       {"no blank after the colon loses a character", "X: 1\nSubject:Hello\n\nbody", "ello", ""},
       {"a header on the first line is found", "Subject: First\nFrom: a@b\n\n", "First", "a@b"},
       {"a sender on the first line is found", "From: Ann <a@b>\nSubject: s\n\n", "s", "Ann <a@b>"},
-      {"a folded subject keeps its first line", "X: 1\r\nSubject: one\r\n two\r\n\r\nb", "one", ""},
+      {"a folded subject is joined", "X: 1\r\nSubject: one\r\n two\r\n\r\nb", "one two", ""},
+      {"a folded encoded subject is decoded whole",
+       "Subject: =?utf-8?q?Caf=C3=A9?=\n =?utf-8?q?_au?=\n lait\nX: 1\n\n", "Caf\xE9 au lait", ""},
       {"a folded sender is joined", "From: Ann\r\n\t<a@b>\r\nX: 1\r\n\r\n c", "", "Ann\t<a@b>"},
       {"a folded encoded name is decoded whole",
        "From: =?utf-8?q?Bj=C3=B6rn?=\n =?utf-8?q?_Gr=C3=B6=C3=9Fentrup?= <bg@x.org>\n\n", "",
@@ -121,6 +123,16 @@ TEST(CMailMsg, MimeMessageReadsAsItsShownTextOthersAsStored) {
   ASSERT_EQ(m.parse(mime, "/m"), 0);
   EXPECT_EQ(m.bodyText(), "harbour");
   EXPECT_EQ(m.checksum(), CMailMsg::Checksum(mime));  // over the stored bytes
+
+  // Forwarded messages read on after the shown text.
+  CMailMsg forward;
+  ASSERT_EQ(forward.parse("X: 1\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                          "--b\nContent-Type: text/plain\n\nSee below.\n"
+                          "--b\nContent-Type: message/rfc822\n\nSubject: Inner\n\ninner words\n"
+                          "--b--\n",
+                          "/m"),
+            0);
+  EXPECT_EQ(forward.bodyText(), "See below.\n\nSubject: Inner\n\ninner words\n");
 
   CMailMsg stored;
   ASSERT_EQ(stored.parse("X: 1\n\naGFyYm91cg==\n", "/m"), 0);

@@ -3,6 +3,7 @@
 // mailboxes per program made here.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "agents/mailfile/CMailMsg.h"
 #include "agents/mailfile/mail_handle.h"
 #include "agents/mailfile/mail_texts.h"
+#include "agents/mime/tests/whole_mail.h"
 #include "common/ACDR.h"
 #include "common/CAgent.h"
 #include "common/common_library.h"
@@ -318,6 +320,38 @@ TEST_F(MailAgentTest, EveryProgramEnumeratesOpensAndReadsItsMessages) {
     agents.Unload();
     RegDeleteTree(HKEY_LOCAL_MACHINE, AgentKey(p.subkey).c_str());
   }
+}
+
+// Each message of a mailbox is found by the word only it holds, in its
+// text or attributes, where a mail program shows the word: a folded
+// subject's second line, a bare text part, a forwarded message, a
+// sender's name with an empty address.
+TEST_F(MailAgentTest, EveryMessageIsReadWhole) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/whole";
+  std::vector<std::string> messages;
+  for (const auto& m : mime_test::kWholeMail) messages.emplace_back(m.message);
+  SetAge(WriteMailbox(p, dir, "Inbox", Frame(p, messages)), 100);
+  Register(p, dir);
+  CAgent agents;
+  agents.Load(nullptr, TIVClientDefault);
+  const AGENT_VECTORS* v = Enabled(agents);
+  ASSERT_NE(v, nullptr);
+  const std::vector<Found> found = Crawl(v);
+  ASSERT_EQ(found.size(), messages.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    const auto& m = mime_test::kWholeMail[i];
+    SCOPED_TRACE(m.kind);
+    const Read r = OpenAndRead(v, found[i].handle);
+    ASSERT_EQ(r.open_rc, 0);
+    std::string words = r.text;
+    for (const auto& [name, value] : r.attributes) words += "\n" + value;
+    for (char& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& other : mime_test::kWholeMail) {
+      EXPECT_EQ(words.find(other.word) != std::string::npos, &other == &m) << other.word << words;
+    }
+  }
+  agents.Unload();
 }
 
 TEST_F(MailAgentTest, LongMailboxPathGivesA278ByteHandle) {

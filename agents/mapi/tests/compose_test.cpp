@@ -14,6 +14,7 @@
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/rfc822_writer.h"
 #include "agents/mapi/tests/mapi_test_util.h"
+#include "agents/mime/mime_reader.h"
 #include "platform/kit/made_folders.h"
 #include "platform/testing/test_root.h"
 
@@ -149,6 +150,59 @@ TEST_P(ComposeTest, SavedMessagesGoToDraftsAndReopen) {
   }
 }
 
+// An attachment made in a draft is saved with it, opens again to be
+// changed, goes out with it byte for byte, and takes no change once the
+// message is submitted.
+TEST_P(ComposeTest, AttachmentsOfADraftGoOutWithIt) {
+  InstallSendmail(0);
+  auto message = Compose("Bob <b@x>", "Seeds", "The list.");
+  std::string bytes = "sunflower";
+  bytes += std::string("\0\xff\r\n", 4);
+  SPropValue values[2] = {Text(PR_ATTACH_LONG_FILENAME, "seeds.bin"), {}};
+  values[1].ulPropTag = PR_ATTACH_DATA_BIN;
+  values[1].Value.bin.cb = static_cast<ULONG>(bytes.size());
+  values[1].Value.bin.lpb = reinterpret_cast<BYTE*>(bytes.data());
+  ULONG number = 99;
+  MapiRef<IAttach> attach;
+  ASSERT_EQ(message->CreateAttach(nullptr, 0, &number, attach.put()), S_OK);
+  EXPECT_EQ(number, 0u);
+  ASSERT_EQ(attach->SetProps(2, values, nullptr), S_OK);
+  MapiRef<IAttach> unsaved;
+  ASSERT_EQ(message->CreateAttach(nullptr, 0, &number, unsaved.put()), S_OK);
+  EXPECT_EQ(number, 1u);
+  ASSERT_EQ(attach->SaveChanges(0), S_OK);
+  attach.reset();
+  // Opened again, the name changes and the bytes stay.
+  ASSERT_EQ(message->OpenAttach(0, nullptr, 0, attach.put()), S_OK);
+  EXPECT_EQ(Prop(attach.get(), PR_ATTACH_DATA_BIN), bytes);
+  const SPropValue name = Text(PR_ATTACH_LONG_FILENAME, "seeds.dat");
+  ASSERT_EQ(attach->SetProps(1, &name, nullptr), S_OK);
+  ASSERT_EQ(attach->SaveChanges(0), S_OK);
+  MapiRef<IMAPITable> table;
+  ASSERT_EQ(message->GetAttachmentTable(0, table.put()), S_OK);
+  EXPECT_EQ(Rows(table.get()),
+            (std::vector<std::vector<std::string>>{{"0", "1", "seeds.dat", "error 0x8004010F"}}));
+
+  ASSERT_EQ(message->SaveChanges(0), S_OK);
+  auto saved = OpenAs<IMessage>(session_.get(), Prop(message.get(), PR_ENTRYID));
+  ASSERT_TRUE(saved);
+  MapiRef<IAttach> kept;
+  ASSERT_EQ(saved->OpenAttach(0, nullptr, 0, kept.put()), S_OK);
+  EXPECT_EQ(Prop(kept.get(), PR_ATTACH_LONG_FILENAME), "seeds.dat");
+  EXPECT_EQ(Prop(kept.get(), PR_ATTACH_DATA_BIN), bytes);
+
+  ASSERT_EQ(message->SubmitMessage(0), S_OK);
+  EXPECT_EQ(attach->SaveChanges(0), MAPI_E_SUBMITTED);
+  EXPECT_EQ(message->CreateAttach(nullptr, 0, &number, unsaved.put()), MAPI_E_SUBMITTED);
+  ASSERT_EQ(Flush(), S_OK);
+  const auto sent = mime::ReadMimeMessage(ReadFile(root_ + "/sendmail.input"));
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(sent->text, "The list.\n");
+  ASSERT_EQ(sent->parts.size(), 1u);
+  EXPECT_EQ(sent->parts[0].name, "seeds.dat");
+  EXPECT_EQ(sent->parts[0].bytes, bytes);
+}
+
 TEST_P(ComposeTest, SubmittedMessagesReachTheTransportAndMoveToSent) {
   InstallSendmail(0);
   auto message = Compose("Bob <b@x>, c@y", "Hi\nBcc: evil@z", "Text\n.\nmore");
@@ -220,9 +274,9 @@ TEST_P(ComposeTest, ADraftTakenBackFromTheOutboxIsSubmittedAgain) {
   EXPECT_EQ(message->SetProps(1, &subject, nullptr), MAPI_E_SUBMITTED);
   EXPECT_EQ(message->SubmitMessage(0), MAPI_E_SUBMITTED);
   auto store = OpenAs<IMsgStore>(session_.get(), EncodeEntryId({uid_, kEntryStore, "", ""}));
-  ASSERT_EQ(
-      store->AbortSubmit(static_cast<ULONG>(id.size()), reinterpret_cast<const BYTE*>(id.data()), 0),
-      S_OK);
+  ASSERT_EQ(store->AbortSubmit(static_cast<ULONG>(id.size()),
+                               reinterpret_cast<const BYTE*>(id.data()), 0),
+            S_OK);
 
   ASSERT_EQ(message->SetProps(1, &subject, nullptr), S_OK);
   ASSERT_EQ(message->SaveChanges(0), S_OK);
@@ -263,7 +317,7 @@ TEST(Rfc822Writer, HeadersAreOneLineAndTextGoesOutAsUtf8) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
-    const std::string out = ComposeRfc822({TextProp(c.tag, c.value)}, 0);
+    const std::string out = ComposeRfc822({TextProp(c.tag, c.value)}, {}, 0);
     EXPECT_NE(("\n" + out).find("\n" + std::string(c.expected) + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Date: Thu, 01 Jan 1970 00:00:00 +0000\n"), std::string::npos);
   }
@@ -279,7 +333,7 @@ TEST(Rfc822Writer, ThreadHeadersFoldBetweenIdsAndStayHeaders) {
   const std::string out = ComposeRfc822(
       {TextProp(PR_INTERNET_REFERENCES, ids), TextProp(PR_IN_REPLY_TO_ID, "<a@x>\r\nBcc: evil@z"),
        TextProp(PR_INTERNET_MESSAGE_ID, "<own@x>")},
-      0);
+      {}, 0);
   const size_t start = out.find("\nReferences: ");
   ASSERT_NE(start, std::string::npos) << out;
   size_t end = out.find('\n', start + 1);
@@ -296,6 +350,57 @@ TEST(Rfc822Writer, ThreadHeadersFoldBetweenIdsAndStayHeaders) {
   EXPECT_NE(out.find("\nIn-Reply-To: <a@x> Bcc: evil@z\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("\nBcc:"), std::string::npos) << out;
   EXPECT_NE(out.find("\nMessage-ID: <own@x>\n"), std::string::npos) << out;
+}
+
+// With attachments the message is multipart: its text first, then each
+// attachment with its name and type, its bytes exactly as given (an
+// embedded message as a message); a type or name cannot add a header.
+TEST(Rfc822Writer, AttachmentsGoOutByteForByteAfterTheText) {
+  std::string every_byte;
+  for (int i = 0; i < 256; ++i) every_byte.push_back(static_cast<char>(i));
+  const std::string inner = "From: Ilse <i@x>\nSubject: Inner\n\ninner words\n";
+  const auto attachment = [](const std::string& name, const std::string& type,
+                             const std::string& bytes, LONG method = ATTACH_BY_VALUE) {
+    return PropList{LongProp(PR_ATTACH_METHOD, method), TextProp(PR_ATTACH_LONG_FILENAME, name),
+                    TextProp(PR_ATTACH_MIME_TAG, type), TextProp(PR_ATTACH_DATA_BIN, bytes)};
+  };
+  const std::vector<PropList> attachments = {
+      attachment("seeds.txt", "text/plain", "sunflower\nmarigold\n"),
+      attachment("all.bin", "application/octet-stream", every_byte + every_byte),
+      attachment("r\xe9sum\xe9 \"final\".pdf", "Application/PDF", "%PDF-1.4\n"),
+      attachment("evil.txt", "text/plain\nBcc: evil@z", "x"),
+      attachment("empty.dat", "", ""),
+      attachment("", "message/rfc822", inner, ATTACH_EMBEDDED_MSG),
+  };
+  const struct {
+    const char* media_type;
+    std::string name;
+    std::string bytes;
+  } kParts[] = {
+      {"text/plain", "seeds.txt", "sunflower\nmarigold\n"},
+      {"application/octet-stream", "all.bin", every_byte + every_byte},
+      {"application/pdf", "r\xe9sum\xe9 \"final\".pdf", "%PDF-1.4\n"},
+      {"application/octet-stream", "evil.txt", "x"},
+      {"application/octet-stream", "empty.dat", ""},
+      {"message/rfc822", "", inner},
+  };
+  const std::string out = ComposeRfc822(
+      {TextProp(PR_SUBJECT, "Fw: seeds"), TextProp(PR_BODY, "See attached.")}, attachments, 0);
+  EXPECT_EQ(out.find("\nBcc:"), std::string::npos) << out;
+  const auto read = mime::ReadMimeMessage(out);
+  ASSERT_TRUE(read.has_value()) << out;
+  EXPECT_EQ(read->text, "See attached.\n");
+  ASSERT_EQ(read->parts.size(), std::size(kParts)) << out;
+  for (size_t i = 0; i < std::size(kParts); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read->parts[i].media_type, kParts[i].media_type);
+    EXPECT_EQ(read->parts[i].name, kParts[i].name);
+    EXPECT_EQ(read->parts[i].bytes, kParts[i].bytes);
+  }
+  // Without attachments, one part of text.
+  const std::string plain = ComposeRfc822({TextProp(PR_BODY, "Hi")}, {}, 0);
+  EXPECT_NE(plain.find("\nContent-Type: text/plain; charset=utf-8\n"), std::string::npos);
+  EXPECT_EQ(plain.find("multipart"), std::string::npos);
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
   // The form comes forward on the open page.
   ASSERT_TRUE(browser_->WaitFor(OnWindow(kSubject))) << browser_->Eval("document.body.innerHTML");
   EXPECT_EQ(browser_->Eval(Field(kFrom)), "Ann Lark <ann@example.org>");
+  EXPECT_EQ(browser_->Eval(Field(kTo)), "Bob Reed <bob@example.org>");
   EXPECT_EQ(browser_->Eval(Field(kSubjectField)), kSubject);
   EXPECT_NE(browser_->Eval(Field(kText)).find("fernwhistle moorings"), std::string::npos);
 

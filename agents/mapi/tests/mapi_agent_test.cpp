@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,7 @@
 #include "agents/mapi/profiles.h"
 #include "agents/mapi/props.h"
 #include "agents/mapi/tests/memory_messages.h"
+#include "agents/mime/tests/whole_mail.h"
 #include "common/ACDR.h"
 #include "common/CAgent.h"
 #include "common/reg_helpers.h"
@@ -471,12 +473,20 @@ class MapiAgentTest : public ::testing::Test {
 
   // A Maildir with one message in its cur; returns the message's entry id.
   std::string AddMaildir(const std::string& message) {
+    return AddMaildir({message,
+                       "From: Ann <a@x>\nSubject: H\nDate: Tue, 14 Jul 1998 10:20:30 -0400\n"
+                       "Content-Type: text/html\n\n<p>html <b>only</b></p>\n"});
+  }
+
+  // A Maildir with these messages in its cur, named 1.m, 2.m and so on;
+  // returns the first one's entry id.
+  std::string AddMaildir(const std::vector<std::string>& messages) {
     const std::string dir = lumora::testing::TestRoot() + "/maildir";
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(dir + "/" + sub);
-    std::ofstream(dir + "/cur/1.m:2,S", std::ios::binary) << message;
-    std::ofstream(dir + "/cur/2.m:2,S", std::ios::binary)
-        << "From: Ann <a@x>\nSubject: H\nDate: Tue, 14 Jul 1998 10:20:30 -0400\n"
-           "Content-Type: text/html\n\n<p>html <b>only</b></p>\n";
+    for (size_t i = 0; i < messages.size(); ++i) {
+      std::ofstream(dir + "/cur/" + std::to_string(i + 1) + ".m:2,S", std::ios::binary)
+          << messages[i];
+    }
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Maildir\\Stores\\Main", 0,
                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -621,6 +631,49 @@ TEST_F(MapiAgentTest, AMaildirMessageHasItsAttributesByteForByteAndItsTrueTime) 
               (std::vector<uint8_t>{7, 0, 0, 0, 8, 0, 0, 0, 's', 'u', 'b', 'j', 'e', 'c', 't', 0}));
     agents.Unload();
   }
+}
+
+// Each message of a Maildir is found by the word only it holds, in the
+// text or attributes of the message or of the message forwarded inside it
+// (an object of its own), as the crawl finds and reads them: a folded
+// subject's second line, a bare text part, a forwarded message, a
+// sender's name with an empty address.
+TEST_F(MapiAgentTest, EveryMessageIsReadWhole) {
+  std::vector<std::string> messages;
+  for (const auto& m : mime_test::kWholeMail) messages.emplace_back(m.message);
+  AddMaildir(messages);
+  CAgent agents;
+  const AGENT_VECTORS* v = Load(agents);
+  ASSERT_NE(v, nullptr);
+  // The words of each message's objects, by the message's file.
+  std::map<std::string, std::string> words;
+  HANDLE find = nullptr;
+  uint32_t time = 0;
+  Handle buffer(std::string(4096, '\0'));
+  for (int32_t rc = v->findFirstObjectHandle("", &find, buffer.get(), &time); rc == 0;
+       rc = v->findNextObjectHandle(find, buffer.get(), &time)) {
+    const std::string data(buffer.bytes.begin() + 4, buffer.bytes.begin() + 4 + buffer.get()->size);
+    buffer = Handle(std::string(4096, '\0'));
+    const auto identity = ParseHandle(Handle(data).get());
+    ASSERT_TRUE(identity);
+    const Read r = OpenAndRead(v, data);
+    ASSERT_EQ(r.open_rc, 0);
+    std::string& text = words[mapi::DecodeEntryId(identity->entryId)->message];
+    text += r.text;
+    for (const auto& [name, value] : r.attributes) text += "\n" + value;
+  }
+  EXPECT_EQ(v->closeFindObjectHandle(find), 0);
+  ASSERT_EQ(words.size(), messages.size());
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const auto& m = mime_test::kWholeMail[i];
+    SCOPED_TRACE(m.kind);
+    std::string text = words[std::to_string(i + 1) + ".m"];
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& other : mime_test::kWholeMail) {
+      EXPECT_EQ(text.find(other.word) != std::string::npos, &other == &m) << other.word << text;
+    }
+  }
+  agents.Unload();
 }
 
 }  // namespace

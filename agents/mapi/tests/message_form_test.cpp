@@ -24,6 +24,8 @@
 #include "agents/mapi/mapi_strings.h"
 #include "agents/mapi/message_form.h"
 #include "agents/mapi/profiles.h"
+#include "agents/mapi/rfc822_writer.h"
+#include "agents/mime/mime_reader.h"
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
 #include "platform/files/dir_walk.h"
@@ -64,7 +66,7 @@ class MessageFormTest : public ::testing::Test {
     maildir_ = root_ + "/Maildir";
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir_ + "/" + sub);
     std::ofstream(maildir_ + "/cur/1.m:2,S", std::ios::binary)
-        << "From: Ann <a@x>\nTo: Bob <b@x>\nSubject: Lunch\n"
+        << "From: Ann <a@x>\nTo: Bob <b@x>, c@x\nCc: \"Dee, D.\" <d@x>\nSubject: Lunch\n"
            "Date: Tue, 14 Jul 1998 10:20:30 +0000\nMessage-ID: <lunch.1@x>\n"
            "References: <plan.0@x>\n  <plan.1@x>\n\nMeet at noon.\n";
     HKEY key = nullptr;
@@ -211,7 +213,9 @@ TEST_F(MessageFormTest, WatchedFormRepliesAndSendsThroughTheSite) {
   const HWND shown = FindWindow(nullptr, "Lunch");
   ASSERT_NE(shown, 0u);
   EXPECT_EQ(ItemText(shown, MessageFormDialog::kFrom), "Ann <a@x>");
-  EXPECT_EQ(ItemText(shown, MessageFormDialog::kTo), "Bob");
+  // Each person by name and address, as the message names them.
+  EXPECT_EQ(ItemText(shown, MessageFormDialog::kTo), "Bob <b@x>; c@x");
+  EXPECT_EQ(ItemText(shown, MessageFormDialog::kCc), "Dee, D. <d@x>");
   EXPECT_EQ(ItemText(shown, MessageFormDialog::kSubject), "Lunch");
   EXPECT_NE(ItemText(shown, MessageFormDialog::kText).find("Meet at noon."), std::string::npos);
   EXPECT_EQ(CMyMessageSite::Live(), 1);
@@ -282,6 +286,70 @@ TEST_F(MessageFormTest, ForwardComposesTheMessageForAnyRecipient) {
             std::string::npos)
       << input;
   EXPECT_NE(input.find("\nSubject: Lunch\n\nMeet at noon.\n", body), std::string::npos) << input;
+  EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+}
+
+// A forward carries the message's attachments: its form lists them, and
+// the transport gets them byte for byte after the text, a forwarded
+// message as a message.
+TEST_F(MessageFormTest, ForwardCarriesTheAttachmentsByteForByte) {
+  std::string every_byte;
+  for (int i = 0; i < 256; ++i) every_byte.push_back(static_cast<char>(i));
+  const std::string inner = "From: Ilse <i@x>\nSubject: Counts\n\nsandwhorl tally\n";
+  // every_byte in base64, in lines of 76 as mail programs write it.
+  const std::string encoded = mapi::Base64(every_byte);
+  std::string base64_bytes;
+  for (size_t i = 0; i < encoded.size(); i += 76) base64_bytes += encoded.substr(i, 76) + "\n";
+  std::ofstream(maildir_ + "/cur/2.m:2,S", std::ios::binary)
+      << "From: Ann <a@x>\nTo: Bob <b@x>\nSubject: Seeds\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=b\n\n"
+         "--b\nContent-Type: text/plain\n\nThe list.\n"
+         "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=seeds.txt\n\n"
+         "sunflower\nmarigold\n"
+         "--b\nContent-Type: application/octet-stream; name=\"all.bin\"\n"
+         "Content-Transfer-Encoding: base64\n\n"
+      << base64_bytes << "\n--b\nContent-Type: message/rfc822\n\n"
+      << inner << "--b--\n";
+  lumora::SetPersonWatching(true);
+  InstallSendmail();
+  ASSERT_EQ(Open("IPM.Note", "2.m"), S_OK);
+  const HWND shown = FindWindow(nullptr, "Seeds");
+  ASSERT_NE(shown, 0u);
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kForward, 0);
+  const HWND forward = FindWindow(nullptr, "Fw: Seeds");
+  ASSERT_NE(forward, 0u);
+  const std::string unnamed = mapi::MapiString(mapi::kStrFormUnnamedAttachment);
+  for (const HWND form : {shown, forward}) {
+    const auto listed = lumora::DescribeWindow(GetDlgItem(form, MessageFormDialog::kAttachments));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->items, (std::vector<std::string>{"seeds.txt", "all.bin", unnamed}));
+  }
+  SetWindowText(GetDlgItem(forward, MessageFormDialog::kTo), "c@y");
+  SendMessage(forward, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_FALSE(IsWindowVisible(forward));
+
+  const std::string input = ReadFile(root_ + "/sendmail.input");
+  const auto sent = mime::ReadMimeMessage(input);
+  ASSERT_TRUE(sent.has_value()) << input;
+  EXPECT_NE(sent->text.find("The list."), std::string::npos) << sent->text;
+  // Each part as the forwarded message holds it.
+  const auto held = mime::ReadMimeMessage(ReadFile(maildir_ + "/cur/2.m:2,S"));
+  ASSERT_TRUE(held.has_value());
+  ASSERT_EQ(held->parts.size(), 3u);
+  ASSERT_EQ(sent->parts.size(), 3u) << input;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sent->parts[i].name, held->parts[i].name);
+    EXPECT_EQ(sent->parts[i].media_type, held->parts[i].media_type);
+    EXPECT_EQ(sent->parts[i].bytes, held->parts[i].bytes);
+  }
+  EXPECT_EQ(sent->parts[0].bytes, "sunflower\nmarigold");
+  EXPECT_EQ(sent->parts[1].bytes, every_byte);
+  EXPECT_EQ(sent->parts[2].media_type, "message/rfc822");
+  EXPECT_EQ(sent->parts[2].bytes, inner.substr(0, inner.size() - 1));
   EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
 
   SendMessage(shown, WM_COMMAND, IDCANCEL, 0);

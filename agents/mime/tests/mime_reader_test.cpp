@@ -1,10 +1,12 @@
 // The MIME reader: shown text by transfer encoding, charset and kind, the
-// other leaves, and header words.
+// other leaves, forwarded messages, and header words.
 #include "agents/mime/mime_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "agents/mime/gmime_owners.h"
 
 namespace {
 
@@ -37,6 +39,16 @@ TEST(MimeReader, ShownTextIsDecoded) {
        "Content-Type: text/plain; charset=utf-8\n\n\xCE\xB1-beta\n", " -beta\n"},
       {"an envelope line before the header is passed over",
        " Mon Jul 13 10:20:30 1998\r\nContent-Type: text/plain\r\n\r\nbody\r\n", "body\r\n"},
+      {"text without a subtype is plain text", "Content-Type: text\n\nbare words\n",
+       "bare words\n"},
+      {"so with upper case, a blank subtype and a charset",
+       "MIME-Version: 1.0\nContent-Type: TEXT/ ; charset=iso-8859-15\n"
+       "Content-Transfer-Encoding: quoted-printable\n\n5=A4\n",
+       "5\x80\n"},
+      {"so as a part of a multipart",
+       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+       "--b\nContent-Type: text; charset=utf-8\n\ncaf\xC3\xA9\n--b--\n",
+       "caf\xE9"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -45,6 +57,62 @@ TEST(MimeReader, ShownTextIsDecoded) {
     EXPECT_EQ(read->text, c.text);
     EXPECT_TRUE(read->parts.empty());
   }
+}
+
+// "text" with no subtype is text/plain: shown (above) or, attached, a
+// text part with its name.
+TEST(MimeReader, AttachedTextWithoutSubtypeKeepsItsName) {
+  const auto read = ReadMimeMessage(
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: text/plain\n\nshown\n"
+      "--b\nContent-Type: text; name=\"notes.txt\"\n\nnoted\n--b--\n");
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->parts.size(), 1u);
+  EXPECT_EQ(read->parts[0].media_type, "text/plain");
+  EXPECT_EQ(read->parts[0].name, "notes.txt");
+  EXPECT_EQ(read->parts[0].bytes, "noted");
+}
+
+// A forwarded message is a part of its own and, for a reader that takes the
+// message as one text, its header lines and text, then those of the
+// messages inside it.
+TEST(MimeReader, ForwardedMessagesGiveTheirHeaderWordsAndText) {
+  const auto read = ReadMimeMessage(
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: text/plain\n\nSee below.\n"
+      "--b\nContent-Type: message/rfc822\n\n"
+      "From: =?utf-8?q?Bj=C3=B6rn?= <b@x>\nTo: Ann <a@x>\nSubject: Inner\n"
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=c\n\n"
+      "--c\nContent-Type: text/plain\n\ninner words\n"
+      "--c\nContent-Type: application/pdf\n\n%PDF\n"
+      "--c\nContent-Type: message/rfc822\n\nSubject: Deepest\n\ndeep words\n"
+      "--c--\n"
+      "--b--\n");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->text, "See below.");
+  ASSERT_EQ(read->parts.size(), 1u);
+  EXPECT_EQ(read->parts[0].media_type, "message/rfc822");
+  EXPECT_EQ(read->forwarded,
+            "From: Bj\xF6rn <b@x>\nTo: Ann <a@x>\nSubject: Inner\n\ninner words\n"
+            "Subject: Deepest\n\ndeep words\n");
+}
+
+// Messages forwarded inside one another past any mail program's depth
+// are read to the bound, quickly, without running out of stack.
+TEST(MimeReader, DeeplyForwardedMessagesAreReadToTheBound) {
+  constexpr int kLevels = 100000;
+  std::string message;
+  for (int i = 0; i < kLevels; ++i) message += "Subject: level\nContent-Type: message/rfc822\n\n";
+  message += "Subject: bottom\n\nbottom words\n";
+  const auto read = ReadMimeMessage(message);
+  ASSERT_TRUE(read.has_value());
+  size_t levels = 0;
+  for (size_t at = 0; (at = read->forwarded.find("Subject: level\n", at)) != std::string::npos;
+       ++at) {
+    ++levels;
+  }
+  EXPECT_EQ(levels, static_cast<size_t>(mime::kMaxDepth));
+  EXPECT_EQ(read->forwarded.find("bottom"), std::string::npos);
 }
 
 TEST(MimeReader, HtmlOnlyMessageGivesItsWords) {
