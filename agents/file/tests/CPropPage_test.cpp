@@ -17,6 +17,7 @@
 #include "common/common_library.h"
 #include "platform/controls/help.h"
 #include "platform/controls/message_box.h"
+#include "platform/controls/tree_control.h"
 #include "platform/testing/keyboard_walk.h"
 #include "platform/testing/viewed_windows.h"
 
@@ -548,6 +549,110 @@ TEST_F(CPropPageTest, AloneInTheViewTabReachesEveryControlByItsLabel) {
   ASSERT_EQ(shown.wait_for(std::chrono::seconds(lumora::testing::PipeBrowser::kTimeoutSeconds)),
             std::future_status::ready);
   EXPECT_EQ(shown.get(), IDOK);
+}
+
+// Names beyond ASCII reach the page in its code page while the stored
+// exclusion keeps the path's own bytes; the tree keeps the folders above the
+// open one, so a person goes back up by a click on one of them.
+TEST_F(CPropPageTest, AccentedNamesShowRightAndTheTreeLeadsBackUp) {
+  ASSERT_TRUE(std::filesystem::exists(lumora::testing::PipeBrowser::kChromium))
+      << "needs " << lumora::testing::PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string accented = home_ +
+                               "/\xC3\x9C"
+                               "berblick";  // "Überblick" in UTF-8
+  WriteFile(home_ + "/caf\xC3\xA9 notes.txt", "words\n");
+  WriteFile(accented + "/inhalt.txt", "words\n");
+  WriteFile(home_ + "/\xE6\x97\xA5.txt", "words\n");  // a name Windows-1252 cannot hold
+  StoreRoot(home_);
+
+  {
+    std::unique_ptr<CPropPage> page = Open();
+    CTreeInfo* item = page->FindItem(accented);
+    ASSERT_NE(item, nullptr);
+    page->Select(item->parent);
+    std::vector<std::string> lines =
+        lumora::GetListItems(GetDlgItem(page->hwnd(), CPropPage::kList));
+    for (const char* shown : {"caf\xE9 notes.txt",
+                              "\xDC"
+                              "berblick",
+                              " .txt"}) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), shown), lines.end()) << shown;
+    }
+    EXPECT_EQ(lumora::TreeGetItemText(GetDlgItem(page->hwnd(), CPropPage::kTree), item->tree_item),
+              "\xDC"
+              "berblick");
+    EXPECT_EQ(item->parse_name, accented);
+  }
+
+  lumora::testing::ViewedWindows view;
+  ASSERT_TRUE(view.started());
+  CPropPage page(key_);
+  lumora::DialogModel host(0, "File Settings");
+  host.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+  host.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+    page.Create(host.hwnd(), true);
+    page.Activate();
+    ShowWindow(page.hwnd(), SW_SHOW);
+    return TRUE;
+  });
+  std::future<INT> shown = std::async(std::launch::async, [&] { return host.DoModal(); });
+  ASSERT_TRUE(view.WaitForWindow("File Settings"));
+  lumora::testing::PipeBrowser& browser = view.browser();
+  // Script parts: the list's lines, the tree's names, a click on a button.
+  const std::string lines =
+      "[].map.call(document.querySelectorAll('ul.checks label.item'),function(e){"
+      "return e.textContent}).join('|')";
+  const std::string tree =
+      "[].map.call(document.querySelectorAll('ul.tree button.item'),function(e){"
+      "return e.textContent}).join('|')";
+  auto click = [&](const std::string& selector, const std::string& text) {
+    return browser.Act("(function(){var b=[].filter.call(document.querySelectorAll(" +
+                       lumora::testing::PipeBrowser::Quote(selector) +
+                       "),function(e){return e.textContent===" + text +
+                       "||e.getAttribute('aria-label')===" + text +
+                       "})[0];if(!b)return 'no';b.click();return 'yes'})()");
+  };
+  const std::string home = lumora::testing::PipeBrowser::Quote(home_);
+  const std::string home_lines = "docs|other|\\u00dcberblick| .txt|caf\\u00e9 notes.txt";
+  ASSERT_EQ(click("ul.checks button.open", "'Open '+" + home), "yes");
+  ASSERT_TRUE(browser.WaitFor(lines + "==='" + home_lines + "'")) << browser.Eval(lines);
+  ASSERT_EQ(click("ul.checks button.open", "'Open \\u00dcberblick'"), "yes");
+  ASSERT_TRUE(browser.WaitFor(lines + "==='inhalt.txt'")) << browser.Eval(lines);
+  // Every folder above the open one is in the tree, by its own name.
+  EXPECT_TRUE(browser.WaitFor(tree + ".indexOf(" + home + "+'|docs|other|\\u00dcberblick')>=0"))
+      << browser.Eval(tree);
+  // Back up: the home folder's name in the tree lists it again.
+  ASSERT_EQ(click("ul.tree button.item", home), "yes");
+  ASSERT_TRUE(browser.WaitFor(lines + "==='" + home_lines + "'")) << browser.Eval(lines);
+  // The accented folder excluded by its box in the list.
+  ASSERT_EQ(browser.Act("(function(){var l=[].filter.call(document.querySelectorAll("
+                        "'ul.checks li'),function(e){return e.querySelector('label.item')"
+                        ".textContent==='\\u00dcberblick'})[0];if(!l)return 'no';"
+                        "l.querySelector('input.mark').click();return 'yes'})()"),
+            "yes");
+  ASSERT_TRUE(
+      browser.WaitFor("[].some.call(document.querySelectorAll('ul.checks li'),function(e){"
+                      "return e.querySelector('label.item').textContent==='\\u00dcberblick'"
+                      "&&!e.querySelector('input.mark').checked})"));
+  ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('section.dialog > "
+                        "div.control[data-id=\"1\"] button');if(!b)return 'no';b.click();"
+                        "return 'yes'})()"),
+            "yes");
+  ASSERT_EQ(shown.wait_for(std::chrono::seconds(lumora::testing::PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
+  EXPECT_EQ(shown.get(), IDOK);
+
+  // Stored as the path's bytes; the next walk leaves the folder's files out.
+  ASSERT_TRUE(page.SaveRoot());
+  EXPECT_EQ(Path(), home_);
+  EXPECT_EQ(Excluded(), std::vector<std::string>{"0=" + accented});
+  const std::vector<std::string> walked = Walk();
+  EXPECT_EQ(std::count(walked.begin(), walked.end(),
+                       "\xC3\x9C"
+                       "berblick/inhalt.txt"),
+            0);
+  EXPECT_EQ(std::count(walked.begin(), walked.end(), "caf\xC3\xA9 notes.txt"), 1);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace
