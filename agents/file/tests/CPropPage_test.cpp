@@ -103,6 +103,45 @@ class CPropPageTest : public ::testing::Test {
   std::vector<lumora::MessageBoxRecord> boxes_;
 };
 
+// The page in a dialog "File Settings" with an OK button, modal on a thread
+// of its own, in the window view with headless Chromium on its desktop.
+class PageInView {
+ public:
+  explicit PageInView(const std::string& key) : page_(key) {
+    host_.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+    host_.OnMessage(WM_INITDIALOG, [this](WPARAM, LPARAM) {
+      page_.Create(host_.hwnd(), true);
+      page_.Activate();
+      ShowWindow(page_.hwnd(), SW_SHOW);
+      return TRUE;
+    });
+    if (view_.started())
+      shown_ = std::async(std::launch::async, [this] { return host_.DoModal(); });
+  }
+  // True once the browser shows the dialog.
+  bool Shown() { return shown_.valid() && view_.WaitForWindow("File Settings"); }
+  // Presses OK in the browser; the dialog's result, -1 when it did not end.
+  INT PressOk() {
+    const std::string pressed = view_.browser().Act(
+        "(function(){var b=document.querySelector('section.dialog > "
+        "div.control[data-id=\"1\"] button');if(!b)return 'no';b.click();return 'yes'})()");
+    if (pressed != "yes" ||
+        shown_.wait_for(std::chrono::seconds(lumora::testing::PipeBrowser::kTimeoutSeconds)) !=
+            std::future_status::ready) {
+      return -1;
+    }
+    return shown_.get();
+  }
+  lumora::testing::ViewedWindows& view() { return view_; }
+  CPropPage& page() { return page_; }
+
+ private:
+  lumora::testing::ViewedWindows view_;
+  CPropPage page_;
+  lumora::DialogModel host_{0, "File Settings"};
+  std::future<INT> shown_;
+};
+
 TEST_F(CPropPageTest, SaveRootStoresTheSelectionTheWalkReads) {
   const std::string docs = home_ + "/docs";
   static const struct {
@@ -523,32 +562,16 @@ TEST_F(CPropPageTest, AloneInTheViewTabReachesEveryControlByItsLabel) {
   ASSERT_TRUE(std::filesystem::exists(lumora::testing::PipeBrowser::kChromium))
       << "needs " << lumora::testing::PipeBrowser::kChromium << ": apt-get install -y chromium";
   StoreRoot(home_ + "/docs", {home_ + "/docs/skip"});
-  lumora::testing::ViewedWindows view;
-  ASSERT_TRUE(view.started());
-  CPropPage page(key_);
-  lumora::DialogModel host(0, "File Settings");
-  host.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
-  host.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
-    page.Create(host.hwnd(), true);
-    page.Activate();
-    ShowWindow(page.hwnd(), SW_SHOW);
-    return TRUE;
-  });
-  std::future<INT> shown = std::async(std::launch::async, [&] { return host.DoModal(); });
-  ASSERT_TRUE(view.WaitForWindow("File Settings")) << view.browser().Eval("location.href");
+  PageInView shown(key_);
+  ASSERT_TRUE(shown.Shown()) << shown.view().browser().Eval("location.href");
+  lumora::testing::ViewedWindows& view = shown.view();
   lumora::testing::PipeBrowser& browser = view.browser();
   ASSERT_TRUE(browser.WaitFor("document.querySelector('ul.checks li')"))
       << browser.Eval("document.body.innerHTML");
   EXPECT_TRUE(view.Screenshots("view-file-agent"));
   lumora::testing::ExpectEveryControlReachedByTab(browser);
 
-  ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('section.dialog > "
-                        "div.control[data-id=\"1\"] button');if(!b)return 'no';b.click();"
-                        "return 'yes'})()"),
-            "yes");
-  ASSERT_EQ(shown.wait_for(std::chrono::seconds(lumora::testing::PipeBrowser::kTimeoutSeconds)),
-            std::future_status::ready);
-  EXPECT_EQ(shown.get(), IDOK);
+  EXPECT_EQ(shown.PressOk(), IDOK);
 }
 
 // Names beyond ASCII reach the page in its code page while the stored
@@ -584,19 +607,9 @@ TEST_F(CPropPageTest, AccentedNamesShowRightAndTheTreeLeadsBackUp) {
     EXPECT_EQ(item->parse_name, accented);
   }
 
-  lumora::testing::ViewedWindows view;
-  ASSERT_TRUE(view.started());
-  CPropPage page(key_);
-  lumora::DialogModel host(0, "File Settings");
-  host.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
-  host.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
-    page.Create(host.hwnd(), true);
-    page.Activate();
-    ShowWindow(page.hwnd(), SW_SHOW);
-    return TRUE;
-  });
-  std::future<INT> shown = std::async(std::launch::async, [&] { return host.DoModal(); });
-  ASSERT_TRUE(view.WaitForWindow("File Settings"));
+  PageInView shown(key_);
+  ASSERT_TRUE(shown.Shown()) << shown.view().browser().Eval("location.href");
+  lumora::testing::ViewedWindows& view = shown.view();
   lumora::testing::PipeBrowser& browser = view.browser();
   // Script parts: the list's lines, the tree's names, a click on a button.
   const std::string lines =
@@ -634,16 +647,10 @@ TEST_F(CPropPageTest, AccentedNamesShowRightAndTheTreeLeadsBackUp) {
       browser.WaitFor("[].some.call(document.querySelectorAll('ul.checks li'),function(e){"
                       "return e.querySelector('label.item').textContent==='\\u00dcberblick'"
                       "&&!e.querySelector('input.mark').checked})"));
-  ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('section.dialog > "
-                        "div.control[data-id=\"1\"] button');if(!b)return 'no';b.click();"
-                        "return 'yes'})()"),
-            "yes");
-  ASSERT_EQ(shown.wait_for(std::chrono::seconds(lumora::testing::PipeBrowser::kTimeoutSeconds)),
-            std::future_status::ready);
-  EXPECT_EQ(shown.get(), IDOK);
+  EXPECT_EQ(shown.PressOk(), IDOK);
 
   // Stored as the path's bytes; the next walk leaves the folder's files out.
-  ASSERT_TRUE(page.SaveRoot());
+  ASSERT_TRUE(shown.page().SaveRoot());
   EXPECT_EQ(Path(), home_);
   EXPECT_EQ(Excluded(), std::vector<std::string>{"0=" + accented});
   const std::vector<std::string> walked = Walk();
