@@ -113,6 +113,12 @@ int CConfigInfo::Save(bool all) {
   return may_write_ ? SaveLocked(all) : 0;
 }
 
+int CConfigInfo::SavePort() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!may_write_) return 0;
+  return SetRegValue(kDispatcherKey, "Port", static_cast<uint32_t>(port_)) == 1 ? 1 : 0;
+}
+
 void CConfigInfo::SetMayWrite(bool may_write) {
   std::lock_guard<std::mutex> lock(mu_);
   may_write_ = may_write;

@@ -42,6 +42,10 @@ class DISPATCHER_EXPORT CConfigInfo {
 
   uint16_t Port() const;
   void SetPort(uint16_t port);
+  // Stores Port(), so that the next start tries the port this one bound
+  // first and a bookmarked search address keeps working. Only once
+  // SetMayWrite(true); 0 otherwise.
+  int SavePort();
   // The install folder, ending with "/".
   std::string AppPath() const;
   std::string ImagesPath() const { return AppPath() + "Images/"; }

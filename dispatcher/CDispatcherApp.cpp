@@ -216,6 +216,7 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
     if (!listener_->Start(server_.Config().Port()))
       throw CException(kAddressInUse, "No port could be bound");
     PublishPort(listener_->Port());
+    server_.Config().SavePort();
     // The pages carry the bound port, so they are written after binding.
     WritePageFile(DefaultPageFilename(), 16);
     WritePageFile(TechPartnersFilename(), 17);
@@ -228,8 +229,18 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
     server_.WithAgents([](CAgent& agents) { agents.Unload(); });
     if (window_) SetWindowText(window_, kStoppedDispatcherTitle);
     started_ = false;
+    // Another process may serve in its place.
+    ReleaseRunMutex();
     return 3;
   }
+}
+
+void CDispatcherApp::ReleaseRunMutex() {
+  ReleaseMutex(run_mutex_);
+  CloseHandle(run_mutex_);
+  run_mutex_ = nullptr;
+  mutex_held_ = false;
+  server_.Config().SetMayWrite(false);
 }
 
 unsigned CDispatcherApp::StopServer() {
@@ -251,11 +262,7 @@ unsigned CDispatcherApp::StopServer() {
       result = 3;
     }
   }
-  ReleaseMutex(run_mutex_);
-  CloseHandle(run_mutex_);
-  run_mutex_ = nullptr;
-  mutex_held_ = false;
-  server_.Config().SetMayWrite(false);
+  ReleaseRunMutex();
   started_ = false;
   return result;
 }

@@ -59,6 +59,9 @@ class DISPATCHER_EXPORT CDispatcherApp {
 
  private:
   void EnsureControlWindow();
+  // Lets the run mutex go and stops settings writes. REQUIRES: lock_ held
+  // and the mutex held by the calling thread.
+  void ReleaseRunMutex();
 
   void WritePageFile(const std::string& path, int section);
   // Start steps between the log and the listener: the default browser, the

@@ -23,6 +23,7 @@
 #include "common/TIVLog.h"
 #include "index/idx_api.h"
 #include "indexer/CIndex.h"
+#include "indexer/brindo_strings.h"
 #include "indexer/converter_client.h"
 #include "indexer/indexer_settings.h"
 #include "platform/files/paths.h"
@@ -38,9 +39,6 @@ constexpr uint32_t kMaxStoredRecord = 4096;
 constexpr uint32_t kMaxPurgeBuffer = 1u << 20;
 // Compaction ends after this many failed steps in a row.
 constexpr int kMaxCompactFailures = 3;
-
-constexpr char kPurgingTitle[] = "Purging old documents from index";
-constexpr char kCompactingTitle[] = "Compacting index";
 
 std::mutex g_seam_mu;
 std::function<bool(uint64_t*)> g_free_space_probe;  // guarded by g_seam_mu
@@ -293,7 +291,7 @@ CPassiveIndex::PurgeStats CPassiveIndex::PurgeIndex(const CString& folder_name, 
                                                     uint32_t pause_ms) {
   PurgeStats stats;
   if (agents == nullptr) return stats;
-  SetTitle(kPurgingTitle);
+  SetTitle(brindo::IndexerString(brindo::kStrPurging));
   std::vector<uint32_t> keep(agents->Count(), 1);
   // name: the stored name, an OBJECT_HANDLE (u32 length, then the
   // bytes); word-aligned.
@@ -401,7 +399,7 @@ CPassiveIndex::PurgeStats CPassiveIndex::PurgeIndex(const CString& folder_name, 
           TIVLog(0, __FILE__, __LINE__, "Failed deleting document during purge");
         }
       }
-      SetTitle(kPurgingTitle);
+      SetTitle(brindo::IndexerString(brindo::kStrPurging));
       if (pause_ms != 0 && std::chrono::steady_clock::now() - working_since >= pause) {
         SleepMs(pause_ms);
         working_since = std::chrono::steady_clock::now();
@@ -428,7 +426,7 @@ void CPassiveIndex::Compact() {
   std::lock_guard<std::mutex> lock(ConverterLock());
   IdxIndex* index = SharedIndex();
   if (index == nullptr) return;
-  SetTitle(kCompactingTitle);
+  SetTitle(brindo::IndexerString(brindo::kStrCompacting));
   int steps = 0;
   int failures = 0;  // consecutive failed steps
   while (!StopRequested()) {

@@ -40,13 +40,18 @@ if(TARGET brindo_tests)
   # The program test drives the file agent's settings page and File Types
   # dialog before a crawl.
   target_link_libraries(brindo_tests PRIVATE tiv_file_obj)
-  # The program test runs the real programs on a folder.
-  foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_zba tiv_pdf ScopeTree idxcheck
-              tiv_testlang_de tiv_testlang_marked)
-    if(TARGET ${dep})
-      add_dependencies(brindo_tests ${dep})
-    endif()
-  endforeach()
+  # The program test runs the real programs on a folder. Some of them
+  # (ScopeTree) come from folders added after this one, so the dependencies
+  # are added once every folder has been read.
+  function(brindo_tests_programs)
+    foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_zba tiv_pdf ScopeTree idxcheck
+                tiv_testlang_de tiv_testlang_marked)
+      if(TARGET ${dep})
+        add_dependencies(brindo_tests ${dep})
+      endif()
+    endforeach()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL brindo_tests_programs)
 endif()
 
 # The options sheet: its tests' plug-ins and agents, built as the real ones

@@ -317,6 +317,11 @@ void CBrindoDlg::StartViewServer() {
   view_ = std::make_unique<lumora::view::ViewServer>(view);
   std::string error;
   if (view_->Start(&error)) {
+    // A bookmarked settings address keeps leading here on the next run.
+    if (view_->port() != first_port) {
+      SetRegValue(indexer::IndexerKey().c_str(), kSettingsPortValue,
+                  static_cast<uint32_t>(view_->port()));
+    }
     if (options_.on_view) options_.on_view(view_->port());
   } else {
     DialogLog(error.c_str());

@@ -142,8 +142,9 @@ struct BrindoOptions {
   // Called with the server's address once it answers.
   std::function<void(uint16_t port)> on_serving;
   // The window view (platform/view/) on 127.0.0.1, from the port the
-  // "SettingsPort" value names (default 7655) or the next free one; not for
-  // crawl_only. on_view is told its port once it listens.
+  // "SettingsPort" value names (default 7655) or the next free one, which
+  // the value then keeps, so each run tries the port of the last first; not
+  // for crawl_only. on_view is told its port once it listens.
   bool start_view = true;
   std::function<void(uint16_t port)> on_view;
   // Called at every progress refresh (crawl_only) and at the end.

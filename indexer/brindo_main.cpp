@@ -113,12 +113,6 @@ int main(int argc, char** argv) {
         std::printf("Settings at http://127.0.0.1:%u/\n", static_cast<unsigned>(port));
         std::fflush(stdout);
       };
-      // With no page of the window view open, nobody answers the sheet:
-      // it ends at once with Cancel.
-      options.on_options = [] {
-        std::printf("Options sheet opened; it waits for a person while a settings page is open\n");
-        std::fflush(stdout);
-      };
     } else if (a == "--crawl") {
       options.crawl_only = true;
       options.progress_ms = 1000;

@@ -148,6 +148,8 @@ constexpr lumora::StringResource kStrings[] = {
      "Exiting Lumora Trovix will prevent the scheduled index running at future times, and will "
      "disable search functionality.\nTo run scheduled indexing and search your documents, Lumora "
      "Trovix must be active on your desktop.\nAre you sure you want to exit? "},
+    {kStrPurging, "Purging old documents from index"},
+    {kStrCompacting, "Compacting index"},
     {kStrLowDisk,
      "The indexer could not finish.\n\nThere is only %u.%u MB of free space available on your "
      "hard drive (%c:). %s needs a minimum of %u.%u MB.\n\nFree up some disk space."},

@@ -12,6 +12,7 @@
 #include "agents/file/file_strings.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/message_box.h"
+#include "platform/cp1252.h"
 #include "platform/files/dir_walk.h"
 #include "platform/shell/registry.h"
 
@@ -41,6 +42,21 @@ bool Below(const std::string& inner, const std::string& outer) {
 
 std::string Join(const std::string& dir, const std::string& name) {
   return dir == "/" ? dir + name : dir + "/" + name;
+}
+
+// A name from the file system as the windows show it.
+std::string Shown(const std::string& name) { return lumora::Utf8ToCp1252(name); }
+
+// The tree's check image of a folder state: 1 clear, 2 checked, 3 mixed.
+UINT CheckImage(int state) {
+  switch (state) {
+    case kExcluded:
+      return 1;
+    case kPartial:
+      return 3;
+    default:
+      return 2;  // included, or fixed (included and never toggled)
+  }
 }
 
 void Box(HWND owner, const std::string& text) {
@@ -172,14 +188,16 @@ void CPropPage::ReadFolder(CTreeInfo* folder) {
   std::vector<std::pair<std::string, std::string>> folders;  // parse, display
   std::vector<std::pair<std::string, std::string>> files;
   if (folder->computer) {
-    for (const std::string& drive : CFileList::LogicalDrives()) folders.push_back({drive, drive});
+    for (const std::string& drive : CFileList::LogicalDrives()) {
+      folders.push_back({drive, Shown(drive)});
+    }
     // The stored root, when it lies outside every drive.
     if (!path_.empty() && !Same(path_, computer_)) {
       bool inside = false;
       for (const auto& f : folders) inside |= Same(path_, f.first) || Below(path_, f.first);
       const auto status = lumora::StatFile(path_);
       if (!inside && status && status->kind == lumora::EntryKind::kDirectory) {
-        folders.push_back({path_, path_});
+        folders.push_back({path_, Shown(path_)});
       }
     }
   } else {
@@ -190,9 +208,9 @@ void CPropPage::ReadFolder(CTreeInfo* folder) {
       const std::string path = Join(folder->parse_name, e.name);
       if (never_shown_.Contains(path)) continue;
       if (e.kind == lumora::EntryKind::kDirectory) {
-        folders.push_back({path, e.name});
+        folders.push_back({path, Shown(e.name)});
       } else if (e.kind == lumora::EntryKind::kFile && IndexableFile(e.name)) {
-        files.push_back({path, e.name});
+        files.push_back({path, Shown(e.name)});
       }
     }
     std::stable_sort(folders.begin(), folders.end(),
@@ -226,6 +244,44 @@ void CPropPage::ReadFolder(CTreeInfo* folder) {
     entry.owner = folder;
     folder->contents.push_back(entry);
   }
+  InsertTreeItems(folder);
+}
+
+void CPropPage::InsertTreeItems(CTreeInfo* folder) {
+  if (folder->tree_item == 0) return;
+  const HWND tree = GetDlgItem(kTree);
+  for (const auto& child : folder->children) {
+    if (child->tree_item != 0) continue;
+    TVINSERTSTRUCT insert;
+    insert.hParent = folder->tree_item;
+    insert.item.mask = TVIF_TEXT | TVIF_STATE;
+    insert.item.pszText = child->display_name;
+    insert.item.state = INDEXTOSTATEIMAGEMASK(CheckImage(child->state));
+    insert.item.stateMask = TVIS_STATEIMAGEMASK;
+    child->tree_item = lumora::TreeInsertItem(tree, insert);
+  }
+}
+
+void CPropPage::ShowStates(const CTreeInfo* folder) {
+  if (folder == nullptr) return;
+  if (folder->tree_item != 0) {
+    TVITEM item;
+    item.mask = TVIF_STATE;
+    item.hItem = folder->tree_item;
+    item.state = INDEXTOSTATEIMAGEMASK(CheckImage(folder->state));
+    item.stateMask = TVIS_STATEIMAGEMASK;
+    lumora::TreeSetItem(GetDlgItem(kTree), item);
+  }
+  for (const auto& child : folder->children) ShowStates(child.get());
+}
+
+CTreeInfo* CPropPage::FindByTreeItem(CTreeInfo* from, HTREEITEM item) const {
+  if (from == nullptr || item == 0) return nullptr;
+  if (from->tree_item == item) return from;
+  for (const auto& child : from->children) {
+    if (CTreeInfo* found = FindByTreeItem(child.get(), item)) return found;
+  }
+  return nullptr;
 }
 
 CTreeInfo* CPropPage::FindItem(const std::string& wanted) {
@@ -256,18 +312,27 @@ CTreeInfo* CPropPage::FindLoaded(CTreeInfo* from, const std::string& path) const
 }
 
 void CPropPage::GetDesktopFolder() {
+  const HWND tree = GetDlgItem(kTree);
+  lumora::TreeDeleteAllItems(tree);
   top_.clear();
   selected_ = nullptr;
   auto computer = std::make_unique<CTreeInfo>();
   computer->parse_name = computer_;
-  computer->display_name = computer_;
+  computer->display_name = Shown(computer_);
   computer->computer = true;
   computer->state = NewState(nullptr, computer_);
+  TVINSERTSTRUCT insert;
+  insert.item.mask = TVIF_TEXT | TVIF_STATE;
+  insert.item.pszText = computer->display_name;
+  insert.item.state = INDEXTOSTATEIMAGEMASK(CheckImage(computer->state));
+  insert.item.stateMask = TVIS_STATEIMAGEMASK;
+  computer->tree_item = lumora::TreeInsertItem(tree, insert);
   top_.push_back(std::move(computer));
   if (!path_.empty()) {
     CTreeInfo* item = FindItem(path_);
     if (item == nullptr) {
       Box(hwnd(), RootInaccessible(path_));
+      lumora::TreeDeleteAllItems(tree);
       top_.clear();
       return;  // the page edits nothing
     }
@@ -279,6 +344,7 @@ void CPropPage::GetDesktopFolder() {
       if (up->state != kFixed) up->state = kPartial;
     }
   }
+  ShowStates();
   CTreeInfo* first = Computer();
   ReadFolder(first);
   first->expanded = true;
@@ -308,6 +374,7 @@ void CPropPage::Activate() {
     // stored root stays partly included).
     Recompute(item);
   }
+  ShowStates();
   if (item->parent == selected_) RefreshList();
 }
 
@@ -321,12 +388,21 @@ void CPropPage::Expand(CTreeInfo* item) {
     }
   }
   item->expanded = true;
+  lumora::TreeExpand(GetDlgItem(kTree), item->tree_item, TVE_EXPAND);
+  ShowStates(item);
 }
 
 void CPropPage::Select(CTreeInfo* item) {
   if (item == nullptr) return;
   ReadFolder(item);
   selected_ = item;
+  const HWND tree = GetDlgItem(kTree);
+  // The folders above stay open, so the way back up is in view.
+  for (CTreeInfo* up = item->parent; up != nullptr; up = up->parent) {
+    up->expanded = true;
+    lumora::TreeExpand(tree, up->tree_item, TVE_EXPAND);
+  }
+  lumora::TreeSelectItem(tree, item->tree_item);
   RefreshList();
 }
 
@@ -396,6 +472,7 @@ void CPropPage::Toggle(CTreeInfo* item) {
   SetSubtree(item, item->state == kExcluded ? kIncluded : kExcluded);
   Recompute(item->parent);
   KeepStorable(item);
+  ShowStates();
   RefreshList();
 }
 
@@ -411,6 +488,7 @@ void CPropPage::ToggleEntry(int index) {
   entry.state = entry.state == kExcluded ? kIncluded : kExcluded;
   Recompute(entry.owner);
   if (entry.state == kIncluded) KeepStorable(entry.owner);
+  ShowStates();
   RefreshList();
 }
 
@@ -442,7 +520,7 @@ void CPropPage::RereadFiles(CTreeInfo* folder) {
     if (show_hidden_ != 1 && !e.name.empty() && e.name[0] == '.') continue;
     CFileInfo entry;
     entry.parse_name = Join(folder->parse_name, e.name);
-    entry.display_name = e.name;
+    entry.display_name = Shown(e.name);
     entry.owner = folder;
     entry.state = NewState(folder, entry.parse_name);
     for (const CFileInfo& old : folder->contents) {
@@ -476,7 +554,23 @@ BOOL CPropPage::OnCommand(WPARAM wparam, LPARAM lparam) {
 
 LRESULT CPropPage::OnNotify(UINT id, const NMHDR& header) {
   if (id == kList && header.code == NM_DBLCLK) DoubleClickEntry(Selection(kList));
+  if (id == kTree && header.code == NM_CLICK) OnTreeClick();
   return 0;
+}
+
+void CPropPage::OnTreeClick() {
+  TVHITTESTINFO hit;
+  lumora::TreeHitTest(GetDlgItem(kTree), &hit);
+  CTreeInfo* item = FindByTreeItem(Computer(), hit.hItem);
+  if (item == nullptr) return;
+  if (hit.flags & TVHT_ONITEMSTATEICON) {
+    Toggle(item);
+    return;
+  }
+  // A name: its folder is opened, read when needed, and listed.
+  item->expanded = true;
+  lumora::TreeExpand(GetDlgItem(kTree), item->tree_item, TVE_EXPAND);
+  Select(item);
 }
 
 void CPropPage::CollectExclusions(const CTreeInfo* folder, std::vector<std::string>* out) const {

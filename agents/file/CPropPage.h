@@ -20,6 +20,13 @@
 // attachment folder while "Attachments" is 1; toggles never change it).
 // A folder's state is kept in its tree item; its line in the parent's list
 // reads it from there. Paths compare without regard to (ASCII) case.
+//
+// The tree control (3044) shows every folder read so far under its parent,
+// so the folders above the selected one stay in view: a click on a name
+// selects that folder (reading it when needed), a click on its check box
+// toggles it. Names are shown in the system's code page, converted once
+// from the file system's UTF-8; a parse name keeps the path's raw bytes,
+// which is what is stored.
 #pragma once
 
 #include <memory>
@@ -28,6 +35,7 @@
 #include <vector>
 
 #include "common/context_help.h"
+#include "platform/controls/tree_control.h"
 
 namespace file_agent {
 
@@ -57,6 +65,7 @@ struct CTreeInfo {
   std::string display_name;
   int state = kIncluded;
   CTreeInfo* parent = nullptr;
+  HTREEITEM tree_item = 0;  // its item in the tree control
   std::vector<std::unique_ptr<CTreeInfo>> children;
   bool unread = true;
   bool expanded = false;
@@ -115,7 +124,8 @@ class CPropPage : public CContextHelpDialog {
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
-  // A double click on a line of the list (NM_DBLCLK) opens its folder.
+  // A double click on a line of the list (NM_DBLCLK) opens its folder; a
+  // click in the tree (NM_CLICK) selects or toggles the folder hit.
   LRESULT OnNotify(UINT id, const NMHDR& header) override;
   // Enter and Escape inside the embedded page close nothing.
   void OnOK() override {}
@@ -139,9 +149,16 @@ class CPropPage : public CContextHelpDialog {
   void KeepStorable(CTreeInfo* changed);
   void Recompute(CTreeInfo* folder);
   void RefreshList();
+  // Adds the tree items of `folder`'s children that have none yet.
+  void InsertTreeItems(CTreeInfo* folder);
+  // Gives every tree item its folder's state as its check image.
+  void ShowStates(const CTreeInfo* folder);
+  void ShowStates() { ShowStates(Computer()); }
+  void OnTreeClick();
   void RereadFiles(CTreeInfo* folder);
   void CollectExclusions(const CTreeInfo* folder, std::vector<std::string>* out) const;
   CTreeInfo* FindLoaded(CTreeInfo* from, const std::string& path) const;
+  CTreeInfo* FindByTreeItem(CTreeInfo* from, HTREEITEM item) const;
 
   const std::string root_key_;
   std::string path_;  // the stored "Path"

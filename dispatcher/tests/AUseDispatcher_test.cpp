@@ -77,12 +77,18 @@ TEST_F(AUseDispatcherTest, OnlyTheProxyInForceIsHandedOverAtStart) {
     const char* url;
     const char* no_proxy;
   } cases[] = {
-      {"manual in use", {{"ManualProxy", 1}, {"ManualUseProxy", 1}}, "manual.example:8080",
+      {"manual in use",
+       {{"ManualProxy", 1}, {"ManualUseProxy", 1}},
+       "manual.example:8080",
        "manual.local"},
-      {"manual set but unused", {{"ManualProxy", 1}, {"ManualUseProxy", 0}, {"UseProxy", 1}}, "",
+      {"manual set but unused",
+       {{"ManualProxy", 1}, {"ManualUseProxy", 0}, {"UseProxy", 1}},
+       "",
        ""},
-      {"automatic in use", {{"ManualProxy", 0}, {"ManualUseProxy", 1}, {"UseProxy", 1}},
-       "auto.example:3128", "auto.local"},
+      {"automatic in use",
+       {{"ManualProxy", 0}, {"ManualUseProxy", 1}, {"UseProxy", 1}},
+       "auto.example:3128",
+       "auto.local"},
       {"automatic set but unused", {{"ManualProxy", 0}, {"UseProxy", 0}}, "", ""},
   };
   for (const Case& c : cases) {
@@ -145,6 +151,29 @@ TEST_F(AUseDispatcherTest, StartAnswersTwoWhileAnotherProcessHoldsTheRunMutex) {
   AUseDispatcher::SetServerHost(false);
 }
 
+// A start that fails lets the run mutex go, as a stop does, so that
+// another process, or a later start, may serve.
+TEST_F(AUseDispatcherTest, AFailedStartLetsTheRunMutexGo) {
+  InstallSettings(ShippedTemplate(), {{"Port", FreePort()}});
+  tree_ = BuildTree();
+  AListener::Options unusable;
+  unusable.address = "256.0.0.1";
+  EXPECT_EQ(DispatcherApp().StartServer(unusable), 3u);
+  EXPECT_FALSE(DispatcherApp().MutexHeld());
+  EXPECT_FALSE(DispatcherApp().Started());
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    HANDLE m = CreateMutex(nullptr, FALSE, "LMS_Dispatcher_Run_Mutex");
+    _exit(m != nullptr && WaitForSingleObject(m, 0) == WAIT_OBJECT_0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(DispatcherApp().StartServer(), 0u);
+  EXPECT_TRUE(DispatcherApp().MutexHeld());
+}
+
 // Other processes learn the bound port, not the setting: the server
 // publishes it while it serves, and only a live server's record counts.
 TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
@@ -158,6 +187,16 @@ TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
   const uint16_t bound = DispatcherApp().Port();
   EXPECT_NE(bound, configured);
   EXPECT_EQ(AUseDispatcher::PublishedPort(), bound);
+  DispatcherApp().StopServer();
+  // The next start tries the port it had first, though the configured one
+  // is free again: a bookmarked search address keeps reaching the server.
+  uint32_t stored = 0;
+  EXPECT_TRUE(GetRegValue(kDispatcherKey, "Port", &stored));
+  EXPECT_EQ(stored, bound);
+  taken.reset();
+  Server().Config().Load();
+  ASSERT_EQ(DispatcherApp().StartServer(), 0u);
+  EXPECT_EQ(DispatcherApp().Port(), bound);
   DispatcherApp().StopServer();
   EXPECT_EQ(AUseDispatcher::PublishedPort(), 0);
   // Without a live record: the port of the settings.

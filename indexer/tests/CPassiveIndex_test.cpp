@@ -21,6 +21,7 @@
 #include "converters/quill/tests/hung_converter.h"
 #include "index/idx_api.h"
 #include "indexer/CIndex.h"
+#include "indexer/brindo_strings.h"
 #include "indexer/converter_client.h"
 #include "indexer/doc_data.h"
 #include "indexer/tests/quill_fixture.h"
@@ -201,6 +202,9 @@ TEST_F(CPassiveIndexTest, PurgeFollowsKeepAnswers) {
     if (k.a_kept) expected = {"a1", "a2", "a3", "b1", "c1"};
     EXPECT_EQ(StoredNames(), expected);
   }
+
+  // The progress says what runs, in the program's own words.
+  EXPECT_EQ(CIndex::ReadProgress().title, brindo::IndexerString(brindo::kStrPurging));
 
   // Nothing to delete: no commit.
   MakeIndex({{"a1", 20}, {"b1", 21}});

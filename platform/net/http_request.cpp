@@ -71,8 +71,8 @@ bool ParseRequestLine(std::string_view line, RequestHead* head) {
     target = end == std::string_view::npos ? std::string_view() : target.substr(end);
   }
   head->method = std::string(method);
-  head->target =
-      target.empty() || target.front() == '?' ? "/" + std::string(target) : std::string(target);
+  head->target = target.empty() || target.front() == '?' ? std::string("/").append(target)
+                                                         : std::string(target);
   const size_t q = head->target.find('?');
   head->has_query = q != std::string::npos;
   head->path = head->target.substr(0, q);

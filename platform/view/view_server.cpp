@@ -4,12 +4,15 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
+#include <vector>
 
 #include <cctype>
 #include <cstdio>
 
+#include "platform/files/fd.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
 #include "platform/kernel/clock.h"
@@ -20,7 +23,9 @@
 #include "platform/view/known_list.h"
 #include "platform/view/window_actions.h"
 #include "platform/view/window_pages.h"
+#include "platform/windows/message.h"
 #include "platform/windows/person.h"
+#include "platform/windows/window.h"
 
 namespace lumora::view {
 
@@ -253,6 +258,44 @@ std::string Title(const std::string& main) {
 
 std::string PortFile() { return InstallationRuntimePath("view-port"); }
 
+std::string TakenFile() { return InstallationRuntimePath("view-taken"); }
+
+// The handles of the "view-taken" file, oldest first; empty when there is
+// none.
+std::vector<HWND> ReadTaken() {
+  std::vector<HWND> out;
+  std::string text;
+  try {
+    const UniqueFd fd = OpenReadOnly(TakenFile());
+    if (!fd) return out;
+    char buf[kMaxTakenUp * 12];
+    const ssize_t n = ReadFull(fd.get(), buf, sizeof buf);
+    if (n > 0) text.assign(buf, static_cast<size_t>(n));
+  } catch (const CFileException&) {
+    return out;
+  }
+  uint64_t h = 0;
+  bool digits = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9' && h < 0x1000000) {
+      h = h * 10 + static_cast<uint64_t>(c - '0');
+      digits = true;
+    } else {
+      if (c == '\n' && digits && h < 0x1000000) out.push_back(static_cast<HWND>(h));
+      h = 0;
+      digits = false;
+    }
+  }
+  return out;
+}
+
+std::mutex g_taken_mu;  // orders this process's writes of the file
+
+bool TakenUp(HWND window) {
+  const std::vector<HWND> taken = ReadTaken();
+  return std::find(taken.begin(), taken.end(), window) != taken.end();
+}
+
 // This process's serving view, for ExpectPerson.
 std::mutex g_running_mu;
 ViewServer* g_running = nullptr;  // guarded by g_running_mu
@@ -286,6 +329,40 @@ bool ExpectPerson() {
 }
 
 uint16_t ViewPortForLinks() { return RunningViewPort().value_or(kDefaultViewPort); }
+
+void NoteTakenUp(HWND window) {
+  std::lock_guard<std::mutex> l(g_taken_mu);
+  std::vector<HWND> taken = ReadTaken();
+  if (std::find(taken.begin(), taken.end(), window) != taken.end()) return;
+  taken.push_back(window);
+  if (taken.size() > kMaxTakenUp) taken.erase(taken.begin(), taken.end() - kMaxTakenUp);
+  std::string text;
+  for (HWND h : taken) text += std::to_string(h) + "\n";
+  try {
+    ReplaceFileContents(TakenFile(), text);
+  } catch (const CFileException&) {
+    // No runtime folder: windows of this process still see their own view.
+  }
+}
+
+bool AwaitTakeUp(HWND window, uint32_t timeout_ms) {
+  constexpr DWORD kLookMs = 100;
+  const uint64_t deadline = DeadlineAfter(timeout_ms);
+  for (;;) {
+    if (!IsWindowVisible(window) || TakenUp(window)) return true;
+    if (GetClock()->NowMs() >= deadline) return false;
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<INT>(msg.wParam));
+        return false;
+      }
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    WaitForQueueInput(kLookMs);
+  }
+}
 
 ViewServer::ViewServer(ViewOptions options) : options_(std::move(options)) {}
 
@@ -570,6 +647,9 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
   // Only a person's own load mints a form token (a bounded list, which
   // others' loads would run through) and marks the person as there.
   if (own) Seen();
+  if (own && plain) {
+    if (std::optional<HWND> h = WindowOfPage(path)) NoteTakenUp(*h);
+  }
   const std::string token = own ? NewToken(path) : std::string();
   std::map<std::string, std::string> q;
   std::string known = KnownNow();

@@ -27,6 +27,11 @@
 // it there when one opens meanwhile; a window's page goes back to where
 // the person was when the window closes.
 //
+// A window is taken up once a person's browser loads its page. The view
+// records the windows it showed so in the installation's "view-taken" file
+// of the runtime folder (the handles in decimal, one a line, the latest
+// kMaxTakenUp), so that a window's own process learns of it too.
+//
 // A running view publishes its port in the installation's "view-port"
 // file of the runtime folder ("<port> <pid>\n"), so that the search pages
 // link to the port it took.
@@ -46,6 +51,7 @@
 #include "platform/net/head_gatherer.h"
 #include "platform/net/http_request.h"
 #include "platform/net/tcp.h"
+#include "platform/win_types.h"
 
 namespace lumora::view {
 
@@ -81,6 +87,19 @@ PLATFORM_EXPORT std::string DesktopAwaitingNextWindow(uint16_t port);
 // for its presence time, so that a window opened for the person waits for
 // them. False when this process serves no view.
 PLATFORM_EXPORT bool ExpectPerson();
+
+constexpr size_t kMaxTakenUp = 32;
+// How long a window that opened for a person may wait for a page to take it
+// up before its opener sees to it some other way.
+constexpr uint32_t kTakeUpMs = 4000;
+
+// Waits until a page of a view takes `window` up, or the window is hidden or
+// gone (someone has dealt with it), running the calling thread's messages
+// meanwhile; false when `timeout_ms` of the platform clock passed first.
+PLATFORM_EXPORT bool AwaitTakeUp(HWND window, uint32_t timeout_ms = kTakeUpMs);
+// Records that a page showed `window`, as the view does when a person's
+// browser loads the window's page.
+PLATFORM_EXPORT void NoteTakenUp(HWND window);
 
 class PLATFORM_EXPORT ViewServer {
  public:

@@ -807,17 +807,19 @@ std::vector<OpenThing> OpenThings() {
   for (HWND h : ListWindows(0)) {
     auto info = DescribeWindow(h);
     if (!info || !info->visible) continue;
-    open.push_back({"w" + std::to_string(h), "/w/" + std::to_string(h)});
+    open.push_back(
+        {std::string("w").append(std::to_string(h)), std::string("/w/").append(std::to_string(h))});
   }
   for (const internal::RemoteWindow& w : internal::ListRemoteWindows()) {
     if ((w.style & WS_VISIBLE) == 0 || static_cast<pid_t>(w.process_id) == getpid() ||
         !SameInstallation(w.process_id)) {
       continue;
     }
-    open.push_back({"w" + std::to_string(w.hwnd), "/w/" + std::to_string(w.hwnd)});
+    open.push_back({std::string("w").append(std::to_string(w.hwnd)),
+                    std::string("/w/").append(std::to_string(w.hwnd))});
   }
   for (const OpenMenu& menu : OpenMenus()) {
-    open.push_back({"m" + std::to_string(menu.serial), "/"});
+    open.push_back({std::string("m").append(std::to_string(menu.serial)), "/"});
   }
   return open;
 }

@@ -17,6 +17,7 @@
 #include "common/common_library.h"
 #include "platform/controls/help.h"
 #include "platform/controls/message_box.h"
+#include "platform/controls/tree_control.h"
 #include "platform/testing/keyboard_walk.h"
 #include "platform/testing/viewed_windows.h"
 
@@ -100,6 +101,45 @@ class CPropPageTest : public ::testing::Test {
   std::string home_, outside_, key_;
   lumora::DialogModel sheet_{1};
   std::vector<lumora::MessageBoxRecord> boxes_;
+};
+
+// The page in a dialog "File Settings" with an OK button, modal on a thread
+// of its own, in the window view with headless Chromium on its desktop.
+class PageInView {
+ public:
+  explicit PageInView(const std::string& key) : page_(key) {
+    host_.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+    host_.OnMessage(WM_INITDIALOG, [this](WPARAM, LPARAM) {
+      page_.Create(host_.hwnd(), true);
+      page_.Activate();
+      ShowWindow(page_.hwnd(), SW_SHOW);
+      return TRUE;
+    });
+    if (view_.started())
+      shown_ = std::async(std::launch::async, [this] { return host_.DoModal(); });
+  }
+  // True once the browser shows the dialog.
+  bool Shown() { return shown_.valid() && view_.WaitForWindow("File Settings"); }
+  // Presses OK in the browser; the dialog's result, -1 when it did not end.
+  INT PressOk() {
+    const std::string pressed = view_.browser().Act(
+        "(function(){var b=document.querySelector('section.dialog > "
+        "div.control[data-id=\"1\"] button');if(!b)return 'no';b.click();return 'yes'})()");
+    if (pressed != "yes" ||
+        shown_.wait_for(std::chrono::seconds(lumora::testing::PipeBrowser::kTimeoutSeconds)) !=
+            std::future_status::ready) {
+      return -1;
+    }
+    return shown_.get();
+  }
+  lumora::testing::ViewedWindows& view() { return view_; }
+  CPropPage& page() { return page_; }
+
+ private:
+  lumora::testing::ViewedWindows view_;
+  CPropPage page_;
+  lumora::DialogModel host_{0, "File Settings"};
+  std::future<INT> shown_;
 };
 
 TEST_F(CPropPageTest, SaveRootStoresTheSelectionTheWalkReads) {
@@ -522,32 +562,104 @@ TEST_F(CPropPageTest, AloneInTheViewTabReachesEveryControlByItsLabel) {
   ASSERT_TRUE(std::filesystem::exists(lumora::testing::PipeBrowser::kChromium))
       << "needs " << lumora::testing::PipeBrowser::kChromium << ": apt-get install -y chromium";
   StoreRoot(home_ + "/docs", {home_ + "/docs/skip"});
-  lumora::testing::ViewedWindows view;
-  ASSERT_TRUE(view.started());
-  CPropPage page(key_);
-  lumora::DialogModel host(0, "File Settings");
-  host.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
-  host.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
-    page.Create(host.hwnd(), true);
-    page.Activate();
-    ShowWindow(page.hwnd(), SW_SHOW);
-    return TRUE;
-  });
-  std::future<INT> shown = std::async(std::launch::async, [&] { return host.DoModal(); });
-  ASSERT_TRUE(view.WaitForWindow("File Settings")) << view.browser().Eval("location.href");
+  PageInView shown(key_);
+  ASSERT_TRUE(shown.Shown()) << shown.view().browser().Eval("location.href");
+  lumora::testing::ViewedWindows& view = shown.view();
   lumora::testing::PipeBrowser& browser = view.browser();
   ASSERT_TRUE(browser.WaitFor("document.querySelector('ul.checks li')"))
       << browser.Eval("document.body.innerHTML");
   EXPECT_TRUE(view.Screenshots("view-file-agent"));
   lumora::testing::ExpectEveryControlReachedByTab(browser);
 
-  ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('section.dialog > "
-                        "div.control[data-id=\"1\"] button');if(!b)return 'no';b.click();"
-                        "return 'yes'})()"),
+  EXPECT_EQ(shown.PressOk(), IDOK);
+}
+
+// Names beyond ASCII reach the page in its code page while the stored
+// exclusion keeps the path's own bytes; the tree keeps the folders above the
+// open one, so a person goes back up by a click on one of them.
+TEST_F(CPropPageTest, AccentedNamesShowRightAndTheTreeLeadsBackUp) {
+  ASSERT_TRUE(std::filesystem::exists(lumora::testing::PipeBrowser::kChromium))
+      << "needs " << lumora::testing::PipeBrowser::kChromium << ": apt-get install -y chromium";
+  const std::string accented = home_ +
+                               "/\xC3\x9C"
+                               "berblick";  // "Überblick" in UTF-8
+  WriteFile(home_ + "/caf\xC3\xA9 notes.txt", "words\n");
+  WriteFile(accented + "/inhalt.txt", "words\n");
+  WriteFile(home_ + "/\xE6\x97\xA5.txt", "words\n");  // a name Windows-1252 cannot hold
+  StoreRoot(home_);
+
+  {
+    std::unique_ptr<CPropPage> page = Open();
+    CTreeInfo* item = page->FindItem(accented);
+    ASSERT_NE(item, nullptr);
+    page->Select(item->parent);
+    std::vector<std::string> lines =
+        lumora::GetListItems(GetDlgItem(page->hwnd(), CPropPage::kList));
+    for (const char* shown : {"caf\xE9 notes.txt",
+                              "\xDC"
+                              "berblick",
+                              " .txt"}) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), shown), lines.end()) << shown;
+    }
+    EXPECT_EQ(lumora::TreeGetItemText(GetDlgItem(page->hwnd(), CPropPage::kTree), item->tree_item),
+              "\xDC"
+              "berblick");
+    EXPECT_EQ(item->parse_name, accented);
+  }
+
+  PageInView shown(key_);
+  ASSERT_TRUE(shown.Shown()) << shown.view().browser().Eval("location.href");
+  lumora::testing::ViewedWindows& view = shown.view();
+  lumora::testing::PipeBrowser& browser = view.browser();
+  // Script parts: the list's lines, the tree's names, a click on a button.
+  const std::string lines =
+      "[].map.call(document.querySelectorAll('ul.checks label.item'),function(e){"
+      "return e.textContent}).join('|')";
+  const std::string tree =
+      "[].map.call(document.querySelectorAll('ul.tree button.item'),function(e){"
+      "return e.textContent}).join('|')";
+  auto click = [&](const std::string& selector, const std::string& text) {
+    return browser.Act("(function(){var b=[].filter.call(document.querySelectorAll(" +
+                       lumora::testing::PipeBrowser::Quote(selector) +
+                       "),function(e){return e.textContent===" + text +
+                       "||e.getAttribute('aria-label')===" + text +
+                       "})[0];if(!b)return 'no';b.click();return 'yes'})()");
+  };
+  const std::string home = lumora::testing::PipeBrowser::Quote(home_);
+  const std::string home_lines = "docs|other|\\u00dcberblick| .txt|caf\\u00e9 notes.txt";
+  ASSERT_EQ(click("ul.checks button.open", "'Open '+" + home), "yes");
+  ASSERT_TRUE(browser.WaitFor(lines + "==='" + home_lines + "'")) << browser.Eval(lines);
+  ASSERT_EQ(click("ul.checks button.open", "'Open \\u00dcberblick'"), "yes");
+  ASSERT_TRUE(browser.WaitFor(lines + "==='inhalt.txt'")) << browser.Eval(lines);
+  // Every folder above the open one is in the tree, by its own name.
+  EXPECT_TRUE(browser.WaitFor(tree + ".indexOf(" + home + "+'|docs|other|\\u00dcberblick')>=0"))
+      << browser.Eval(tree);
+  // Back up: the home folder's name in the tree lists it again.
+  ASSERT_EQ(click("ul.tree button.item", home), "yes");
+  ASSERT_TRUE(browser.WaitFor(lines + "==='" + home_lines + "'")) << browser.Eval(lines);
+  // The accented folder excluded by its box in the list.
+  ASSERT_EQ(browser.Act("(function(){var l=[].filter.call(document.querySelectorAll("
+                        "'ul.checks li'),function(e){return e.querySelector('label.item')"
+                        ".textContent==='\\u00dcberblick'})[0];if(!l)return 'no';"
+                        "l.querySelector('input.mark').click();return 'yes'})()"),
             "yes");
-  ASSERT_EQ(shown.wait_for(std::chrono::seconds(lumora::testing::PipeBrowser::kTimeoutSeconds)),
-            std::future_status::ready);
-  EXPECT_EQ(shown.get(), IDOK);
+  ASSERT_TRUE(
+      browser.WaitFor("[].some.call(document.querySelectorAll('ul.checks li'),function(e){"
+                      "return e.querySelector('label.item').textContent==='\\u00dcberblick'"
+                      "&&!e.querySelector('input.mark').checked})"));
+  EXPECT_EQ(shown.PressOk(), IDOK);
+
+  // Stored as the path's bytes; the next walk leaves the folder's files out.
+  ASSERT_TRUE(shown.page().SaveRoot());
+  EXPECT_EQ(Path(), home_);
+  EXPECT_EQ(Excluded(), std::vector<std::string>{"0=" + accented});
+  const std::vector<std::string> walked = Walk();
+  EXPECT_EQ(std::count(walked.begin(), walked.end(),
+                       "\xC3\x9C"
+                       "berblick/inhalt.txt"),
+            0);
+  EXPECT_EQ(std::count(walked.begin(), walked.end(), "caf\xC3\xA9 notes.txt"), 1);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 #include "agents/mapi/agent/agent_log.h"
 #include "agents/mapi/mail_program.h"
 #include "agents/mapi/mapi_strings.h"
+#include "agents/mapi/message_form.h"
 #include "platform/controls/message_box.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/fd.h"
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/shell/shell_open.h"
+#include "platform/view/view_server.h"
 #include "platform/windows/message.h"
 
 namespace mapi_agent {
@@ -34,6 +36,7 @@ constexpr mapi::MapiText kRunCaption{mapi::kStrRunCaption};
 constexpr mapi::MapiText kDisplayCaption{mapi::kStrDisplayCaption};
 constexpr mapi::MapiText kOpenFailText{mapi::kStrOpenFailed};
 constexpr mapi::MapiText kOpenCaption{mapi::kStrOpenCaption};
+constexpr mapi::MapiText kNotHandedText{mapi::kStrFormNotHandedOver};
 constexpr mapi::MapiText kRunnableText{mapi::kStrRunnableSaved};
 constexpr ULONG kPiece = 256;
 
@@ -153,6 +156,16 @@ HRESULT DisplayMessage(IMAPISession* session, IMessage* message) {
   }
   if (FAILED(hr)) {
     if (!ErrorBox(form.get(), hr)) MessageBox(0, kFormText, kDisplayCaption, MB_OK);
+    return hr;
+  }
+  // A form that no page takes up soon would never be seen (the page that
+  // made a person seem present has closed): the mail program shows it.
+  auto* shown = dynamic_cast<mapi::MessageForm*>(form.get());
+  if (shown != nullptr && shown->dialog() != nullptr &&
+      !lumora::view::AwaitTakeUp(shown->dialog()->hwnd())) {
+    form->ShutdownForm(SAVEOPTS_NOSAVE);
+    hr = mapi::OpenInMailProgram(message);
+    if (FAILED(hr)) MessageBox(0, kNotHandedText, kDisplayCaption, MB_OK);
     return hr;
   }
   return S_OK;

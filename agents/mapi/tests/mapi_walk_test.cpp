@@ -26,9 +26,12 @@
 #include "platform/controls/help.h"
 #include "platform/controls/message_box.h"
 #include "platform/files/dir_walk.h"
+#include "platform/kernel/clock.h"
 #include "platform/shell/registry.h"
 #include "platform/shell/shell_open.h"
+#include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
+#include "platform/view/view_server.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
 #include "platform/windows/person.h"
@@ -544,6 +547,8 @@ TEST_F(MapiShowTest, WatchedRunObjectWaitsUntilTheFormCloses) {
       if (by_button) {
         SendMessage(form, WM_COMMAND, IDCANCEL, 0);
       } else {
+        // Shown on a page, which then closes.
+        lumora::view::NoteTakenUp(form);
         lumora::SetPersonWatching(false);
       }
     });
@@ -553,6 +558,55 @@ TEST_F(MapiShowTest, WatchedRunObjectWaitsUntilTheFormCloses) {
     EXPECT_TRUE(seen);
   }
   // Nothing went to the mail program.
+  EXPECT_FALSE(fs::exists(root_ + "/opened.txt"));
+}
+
+// A message opened in the moments after the last settings page closed
+// ends in the mail program every time: while the view still counts the
+// person present, its form opens, but no page takes it up, so the mail
+// program gets the message all the same.
+TEST_F(MapiShowTest, AMessageOpenedAfterTheLastPageClosedReachesTheMailProgram) {
+  lumora::SteppingClock clock;
+  lumora::testing::ScopedClock use_clock(&clock);
+  lumora::view::ViewOptions options;
+  options.first_port = 0;
+  lumora::view::ViewServer view(options);
+  std::string error;
+  ASSERT_TRUE(view.Start(&error)) << error;
+  const uint64_t kSecondsAfter[] = {0, 1, 2, 5, 10, 30};
+  size_t opened = 0;
+  for (const uint64_t seconds : kSecondsAfter) {
+    SCOPED_TRACE(seconds);
+    view.Expect();  // the settings page's last poll, as it closes
+    clock.Advance(seconds * 1000);
+    EXPECT_EQ(Run("1.m"), 0);
+    const std::vector<std::string> lines = Opened(++opened);
+    ASSERT_EQ(lines.size(), opened);
+    EXPECT_EQ(ReadFile(lines.back()), ReadFile(maildir_ + "/cur/1.m:2,S"));
+    EXPECT_EQ(FindWindow(nullptr, "Files"), 0u);
+  }
+  view.Stop();
+}
+
+// While a page shows the form, it stays the person's: nothing goes to the
+// mail program.
+TEST_F(MapiShowTest, AFormAPageTakesUpStaysOpenForThePerson) {
+  lumora::SetPersonWatching(true);
+  bool taken = false;
+  const UINT timer = lumora::SetTimerCallback(0, 0, 10, [&taken](HWND, UINT) {
+    const HWND form = FindWindow(nullptr, "Files");
+    if (form == 0 || !IsWindowVisible(form)) return;
+    if (!taken) {
+      lumora::view::NoteTakenUp(form);
+      taken = true;
+      return;
+    }
+    SendMessage(form, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(Run("1.m"), 0);
+  KillTimer(0, timer);
+  lumora::SetPersonWatching(false);
+  EXPECT_TRUE(taken);
   EXPECT_FALSE(fs::exists(root_ + "/opened.txt"));
 }
 
@@ -568,6 +622,7 @@ TEST_F(MapiShowTest, AClosedReplysWindowGoesWhileItsMessagesFormStaysOpen) {
     const HWND form = FindWindow(nullptr, "Files");
     const HWND reply = FindWindow(nullptr, "Re: Files");
     if (step == 0 && form != 0 && IsWindowVisible(form)) {
+      lumora::view::NoteTakenUp(form);  // a page shows it
       SendMessage(form, WM_COMMAND, mapi::MessageFormDialog::kReply, 0);
       step = 1;
     } else if (step == 1 && reply != 0 && IsWindowVisible(reply)) {
