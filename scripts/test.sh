@@ -14,18 +14,10 @@ stage "packages"
 lumora_install_packages "${LUMORA_PACKAGES[@]}" "${LUMORA_TEST_PACKAGES[@]}"
 
 stage "build"
-# A new compiler warning fails the build here (run.sh's build only shows it).
-lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_DIRS= -DLUMORA_WERROR=ON
-
-# The release configuration that run.sh builds, warnings failing it too
-# (its optimiser warns where the main build's does not). It builds no
-# tests, and ccache, where there is one, keeps it cheap between runs.
-stage "release build"
-launcher=()
-command -v ccache >/dev/null &&
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-lumora_build "$LUMORA_SRC/build-release-check" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF \
-  -DLUMORA_DIRS= -DLUMORA_WERROR=ON "${launcher[@]}"
+# The release configuration that run.sh builds (its optimiser warns where a
+# lighter one does not); a new compiler warning fails the build here, where
+# run.sh's build only shows it.
+lumora_build "$LUMORA_SRC/build" -DCMAKE_BUILD_TYPE=Release -DLUMORA_DIRS= -DLUMORA_WERROR=ON
 
 stage "tests"
 (cd "$LUMORA_SRC/build" && ctest -j "$(nproc)" --output-on-failure --timeout 600 "${filter[@]}")
