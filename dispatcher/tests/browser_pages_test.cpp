@@ -344,6 +344,14 @@ class FileAgentServer {
   const std::string& base() const { return base_; }
   const Tree& tree() const { return tree_; }
 
+  // The object string of the document at `path`.
+  static std::string Oid(const std::string& path) {
+    const std::string name = HandleName(path + std::string(1, '\0'));
+    CString oid;
+    ObjectToObjectString(0, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), oid);
+    return oid.str();
+  }
+
  private:
   // The file agent's documents are service 1, agent 0.
   class Fields : public AgentFieldLists {
@@ -431,16 +439,14 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
   const std::string text = docs + "/notes.txt";
   const std::string shown = docs + "/shown.htm";
   WriteFile(text, "apple trees");
-  std::string name = HandleName(text + std::string(1, '\0'));
-  CString oid;
-  ObjectToObjectString(0, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), oid);
+  const std::string oid = FileAgentServer::Oid(text);
 
   std::string base;  // the server's, once it runs
   // `images` image links that open or quick-view the document, the i-th
   // padded with pad(i) bytes, and a refresh to one more.
   auto hostile_page = [&](int images, const std::function<size_t(int)>& pad) {
     auto link = [&](int i) {
-      return base + "?req=r&launch=" + (i % 2 ? "quick" : "app") + "&oid=" + oid.str() +
+      return base + "?req=r&launch=" + (i % 2 ? "quick" : "app") + "&oid=" + oid +
              "&n=" + std::to_string(i) + "&pad=" + std::string(pad(i), 'p');
     };
     std::string page = "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + link(images) +
@@ -516,9 +522,7 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
   const std::string docs = lumora::RealPath(root + "/docs");
   const std::string text = docs + "/a.txt";
   WriteFile(text, "apple trees");
-  std::string name = HandleName(text + std::string(1, '\0'));
-  CString oid;
-  ObjectToObjectString(0, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), oid);
+  const std::string oid = FileAgentServer::Oid(text);
 
   std::mutex mu;
   std::string engine_page;  // guarded by mu
@@ -531,19 +535,15 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
   const std::string base = server.base();
   const std::string web = std::to_string(server.tree().web);
   Server().Config().WithTree([&](AFolderTree& tree) {
-    auto* s = dynamic_cast<ASearchService*>(tree.FindIndex(server.tree().web));
-    s->HostServer() = "127.0.0.1";
-    s->HostPort(engine.port());
-    s->HostScript() = "/cgi-bin/query";
-    s->DefaultPage() = CString("127.0.0.1:" + std::to_string(engine.port()) + "/default.htm");
-    return 0;
+    return dynamic_cast<ASearchService*>(tree.FindIndex(server.tree().web))->DefaultPage() =
+               CString("127.0.0.1:" + std::to_string(engine.port()) + "/default.htm");
   });
 
   // The engine's page: a refresh and a form that would open the document,
   // and a search form, to the server with its fields or (`rewritten`) to
   // the engine, which the server points at itself.
   auto page = [&](bool rewritten) {
-    const std::string open = base + "?req=r&launch=app&oid=" + oid.str();
+    const std::string open = base + "?req=r&launch=app&oid=" + oid;
     std::string search = rewritten
                              ? "<FORM action=\"http://engine.invalid/cgi-bin/query\" method=get>"
                              : "<FORM action=\"" + base +
@@ -558,7 +558,7 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
            base +
            "\" method=get><input type=hidden name=req value=r>"
            "<input type=hidden name=launch value=app><input type=hidden name=oid value=\"" +
-           oid.str() + "\"><input type=submit id=\"open\" value=Open></form>\n</body></html>\n";
+           oid + "\"><input type=submit id=\"open\" value=Open></form>\n</body></html>\n";
   };
   struct Case {
     const char* what;
@@ -578,10 +578,7 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
       std::lock_guard<std::mutex> lock(mu);
       engine_page = page(c.attribute == 1 && c.url.find("req=s") != std::string::npos);
     }
-    Server().Config().WithTree([&](AFolderTree& tree) {
-      return dynamic_cast<ASearchService*>(tree.FindIndex(server.tree().web))
-          ->LINKAttribute(c.attribute);
-    });
+    UseEngine(server.tree().web, engine, c.attribute);
     ASSERT_TRUE(browser.Open(c.url)) << ReadFile(profile + "/stderr.txt");
     ASSERT_TRUE(browser.WaitFor("document.getElementById('open') !== null"));
     EXPECT_EQ(browser.Eval("location.href"), c.url);
