@@ -35,18 +35,12 @@ const char* ReasonPhrase(int status) {
   }
 }
 
-const char* PolicyOf(CConnection::PageKind kind) {
-  switch (kind) {
-    case CConnection::kFetchedPage:
-      return "script-src 'none'; object-src 'none'; frame-ancestors 'self'";
-    case CConnection::kEnginePage:
-      return "script-src 'none'; object-src 'none'; frame-ancestors 'self'; sandbox allow-forms";
-    case CConnection::kOutsidePage:
-      return "script-src 'none'; object-src 'none'; frame-ancestors 'self'; sandbox";
-    case CConnection::kOwnPage:
-      break;
-  }
-  return "frame-ancestors 'self'";
+// The one policy of every reply (see PageKind).
+std::string PolicyOf(CConnection::PageKind kind) {
+  if (kind == CConnection::kOwnPage) return "frame-ancestors 'self'";
+  std::string policy = "script-src 'none'; object-src 'none'; frame-ancestors 'self'; sandbox";
+  if (kind == CConnection::kEnginePage) policy += " allow-forms";
+  return policy;
 }
 
 }  // namespace

@@ -37,14 +37,15 @@ class DISPATCHER_EXPORT CConnection {
   CConnection(ServerContext& server, lumora::TcpConnection socket, uint16_t port, int timeout_ms,
               std::string head, StopSignal* stop = nullptr);
 
-  // Pages we make ourselves may be framed only by our own pages; a page
-  // fetched from the web (kFetchedPage) runs no script and no plug-in; a
-  // page of outside content shown as a result (kOutsidePage) is also
-  // sandboxed into an origin of its own, so that whatever it loads or
-  // navigates to reaches this server as another site's request; an
-  // engine's own page (kEnginePage) is sandboxed as well but keeps its
-  // forms, which search through this server as another site's.
-  enum PageKind { kOwnPage, kFetchedPage, kOutsidePage, kEnginePage };
+  // Pages we make ourselves may be framed only by our own pages. A page
+  // whose body comes from outside (kOutsidePage: a page or file shown
+  // through the server; kEnginePage: an engine's results or default page)
+  // also runs no script and no plug-in and is sandboxed into an origin of
+  // its own, so that whatever it loads, navigates to or submits reaches
+  // this server as another site's request, which may search but never
+  // open, launch or fetch. An engine's page keeps its forms, which search
+  // through this server.
+  enum PageKind { kOwnPage, kOutsidePage, kEnginePage };
   // The header of a page. Its status line says 200 whatever `status` is;
   // a status other than 200 adds the page of string 302 naming it.
   int SendResponseHeader(int status, const char* content_type = nullptr, PageKind kind = kOwnPage);

@@ -116,17 +116,15 @@ int CExternalConnection::WriteText(const CString& text) {
 
 int CExternalConnection::SendResponseHeader(int status) {
   if (!connection_) return kWorkNoConnection;
-  // A result shown through the server (`req=r`) and a tagged page (`req=o`)
-  // are outside content at this server's own address: sandboxed. An
-  // engine's default page (`req=d`) is too, keeping its forms, which
-  // search through this server.
+  // Whatever comes through here is outside content at this server's own
+  // address. An engine's pages (its results, `req=s`, and its default
+  // page, `req=d`) keep their forms; a page shown as a result (`req=r`) or
+  // a tagged page (`req=o`) keeps none.
   const CRequestParser* request = connection_->request();
   const REQUEST_TYPE kind = request ? request->Kind() : kRequestNone;
-  const bool shown = kind == kRequestResult || kind == kRequestFetch;
-  return connection_->SendResponseHeader(status, nullptr,
-                                         shown                         ? CConnection::kOutsidePage
-                                         : kind == kRequestDefaultPage ? CConnection::kEnginePage
-                                                                       : CConnection::kFetchedPage);
+  const bool engine = kind == kRequestSearch || kind == kRequestDefaultPage;
+  return connection_->SendResponseHeader(
+      status, nullptr, engine ? CConnection::kEnginePage : CConnection::kOutsidePage);
 }
 
 CString CExternalConnection::MakeBaseTag(const CString& url) {

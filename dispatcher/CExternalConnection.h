@@ -60,9 +60,8 @@ class DISPATCHER_EXPORT CExternalConnection {
   int DetachSocket();
   int WriteBytes(const void* data, size_t n);
   int WriteText(const CString& text);
-  // The header of a page fetched from the web (it carries the policy that
-  // keeps the page's scripts from running in our origin); a result page or
-  // tagged page is also sandboxed (CConnection::kOutsidePage).
+  // The header of a page whose body comes from outside: sandboxed, an
+  // engine's page with its forms (CConnection::PageKind).
   int SendResponseHeader(int status);
 
   // A comment and a base tag for `url` (backslashes as "/"), escaped for

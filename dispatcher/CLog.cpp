@@ -33,6 +33,8 @@ CLog::~CLog() { Close(); }
 
 std::string CLog::Path() { return DataFolder() + "/logs/Dispatcher.log"; }
 
+std::string CLog::OldPath() { return DataFolder() + "/logs/Dispatcher.old.log"; }
+
 int CLog::Open() {
   std::lock_guard<std::mutex> lock(mu_);
   // The log belongs to the data folder of the settings; in the product that
@@ -45,20 +47,31 @@ int CLog::Open() {
   if (!file_) {
     lumora::MakeDirs(DataFolder() + "/logs");
     path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
+    old_path_ = OldPath();
+    if (!StartFile()) {
       enabled_ = 0;
       return 0;
     }
-    std::string line = "Log file created " + Now("%d %b, %Y at %H:%M.%S") + "\n";
-    std::fputs(line.c_str(), file_);
-    std::fflush(file_);
   }
   // The setting is read afresh at every open, so a changed `Log` takes
   // effect at the next server start.
   uint32_t setting = 0;
   enabled_ = GetRegValue(kDispatcherKey, "Log", &setting) && setting != 0;
   return 1;
+}
+
+bool CLog::StartFile() {
+  file_ = std::fopen(path_.c_str(), "wb");
+  if (!file_) return false;
+  size_ = 0;
+  Put("Log file created " + Now("%d %b, %Y at %H:%M.%S") + "\n");
+  return true;
+}
+
+void CLog::Put(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), file_);
+  std::fflush(file_);
+  size_ += text.size();
 }
 
 void CLog::Close() {
@@ -77,14 +90,26 @@ bool CLog::Enabled() const {
   return enabled_ != 0;
 }
 
+void CLog::SetMaxBytes(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  max_bytes_ = bytes;
+}
+
 void CLog::Write(bool always, const char* kind, const char* file, int line, const char* text) {
   std::lock_guard<std::mutex> lock(mu_);
   if (!file_ || (!always && !enabled_)) return;
   char where[300];
   std::snprintf(where, sizeof where, "%s: %d", BaseName(file ? file : ""), line);
   std::string out = Now("%H:%M.%S  ") + kind + where + " - " + (text ? text : "") + "\n";
-  std::fwrite(out.data(), 1, out.size(), file_);
-  std::fflush(file_);
+  if (size_ + out.size() > max_bytes_) {
+    // One old copy is kept. Should the new file not open, the log stays
+    // closed until the next Open.
+    std::fclose(file_);
+    file_ = nullptr;
+    std::rename(path_.c_str(), old_path_.c_str());
+    if (!StartFile()) return;
+  }
+  Put(out);
 }
 
 void CLog::LogError(const char* file, int line, const char* text) {

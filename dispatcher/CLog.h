@@ -6,8 +6,14 @@
 // with kind "Err:\t", "Msg:\t" or "Socket Error:\t". Errors are written
 // whenever the file is open; messages and socket errors only while the
 // `Log` setting, read at each Open, is non-zero.
+//
+// The log is bounded: before a line that would take the file past
+// kMaxBytes, the file becomes Dispatcher.old.log (replacing the one kept
+// before) and a new Dispatcher.log starts, so the two never hold much more
+// than twice kMaxBytes however long the server runs.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -16,6 +22,8 @@
 
 class DISPATCHER_EXPORT CLog {
  public:
+  static constexpr uint64_t kMaxBytes = 1 << 20;
+
   CLog() = default;
   ~CLog();
   CLog(const CLog&) = delete;
@@ -39,16 +47,28 @@ class DISPATCHER_EXPORT CLog {
 
   bool IsOpen() const;
   bool Enabled() const;
+  // Where the file rolls over; tests lower it.
+  void SetMaxBytes(uint64_t bytes);
 
   static std::string Path();
+  // Where the file goes when it rolls over.
+  static std::string OldPath();
   static const char* ErrorCodeText(unsigned code, std::string& scratch);
   static const char* SocketErrorText(int error, std::string& scratch);
 
  private:
   void Write(bool always, const char* kind, const char* file, int line, const char* text);
+  // Opens path_ afresh and writes its first line; false when it cannot.
+  // REQUIRES: mu_ held, file_ closed.
+  bool StartFile();
+  // Writes `text` and counts it. REQUIRES: mu_ held, file_ open.
+  void Put(const std::string& text);
 
   mutable std::mutex mu_;
-  std::FILE* file_ = nullptr;  // guarded by mu_
-  std::string path_;           // guarded by mu_: where file_ was opened
-  int enabled_ = 0;            // guarded by mu_
+  std::FILE* file_ = nullptr;       // guarded by mu_
+  std::string path_;                // guarded by mu_: where file_ was opened
+  std::string old_path_;            // guarded by mu_: where it rolls over to
+  uint64_t size_ = 0;               // guarded by mu_: bytes in file_
+  uint64_t max_bytes_ = kMaxBytes;  // guarded by mu_
+  int enabled_ = 0;                 // guarded by mu_
 };

@@ -11,7 +11,10 @@
 //     says it comes from another site (Sec-Fetch-Site cross-site or
 //     same-site) or names a foreign Origin or Referer, and when the browser
 //     says it is not a navigation (an image, script or style a page loads,
-//     or a fetch of its script).
+//     or a fetch of its script). Any one mark is enough, whatever the
+//     others say. A sandboxed page (every page whose body comes from
+//     outside, CConnection.h) has an origin of its own: its navigations
+//     come as cross-site and its posts with the Origin "null".
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -218,6 +219,30 @@ TEST_F(AListenerTest, OtherSitesCannotLaunchOrOpen) {
   // From the server's own page it works.
   EXPECT_EQ(Get("/?req=h", "Referer: http://127.0.0.1:" + p + "/?req=d\r\n").find("HTTP/1.0 204"),
             0u);
+}
+
+// However many requests the server refuses, its log stays within its
+// bound (one old copy kept) and goes on recording.
+TEST_F(AListenerTest, RefusalsKeepTheLogWithinItsBound) {
+  constexpr uint64_t kBound = 8192;
+  struct Bound {
+    Bound() { Server().Log().SetMaxBytes(kBound); }
+    ~Bound() { Server().Log().SetMaxBytes(CLog::kMaxBytes); }
+  } bound;
+  Start();
+  for (int i = 0; i < 400; ++i)
+    ASSERT_EQ(
+        Get("/?req=r&launch=app&oid=00&n=" + std::to_string(i), "Sec-Fetch-Site: cross-site\r\n")
+            .find(ErrorHeader("403 Forbidden")),
+        0u);
+  EXPECT_LE(Log().size(), kBound);
+  ASSERT_TRUE(std::filesystem::exists(CLog::OldPath()));
+  EXPECT_LE(ReadFile(CLog::OldPath()).size(), kBound);
+  EXPECT_NE(Log().find("n=399 "), std::string::npos) << Log();
+  Get("/?req=r&launch=app&oid=00&n=last", "Sec-Fetch-Site: cross-site\r\n");
+  const std::string log = Log();
+  EXPECT_NE(log.find("n=last "), std::string::npos) << log;
+  EXPECT_NE(log.find("Request from another site refused"), std::string::npos) << log;
 }
 
 // Error pages say so in their status line; pages whose status the server

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "dispatcher/tests/dispatcher_fixture.h"
 
@@ -56,6 +59,60 @@ TEST(CLog, NothingIsWrittenBeforeOpen) {
   CLog log;
   log.LogError("a.cpp", 1, "lost");
   EXPECT_FALSE(std::filesystem::exists(DataDir() + "/logs/Dispatcher.log"));
+}
+
+// The numbers of the "line N" errors in `text`, in order.
+std::vector<int> LineNumbers(const std::string& text) {
+  std::vector<int> numbers;
+  const std::regex line("Err:\ta\\.cpp: (\\d+) - refused\n");
+  for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
+    numbers.push_back(std::stoi((*it)[1].str()));
+  return numbers;
+}
+
+// Past its bound the log starts again, keeping one old copy: the two
+// files hold the newest lines in order, whole, each file within the bound,
+// and the log goes on being written.
+TEST(CLog, RollsOverAtItsBoundKeepingOneOldCopy) {
+  InstallSettings(MakeTemplate({}), {{"Log", 1}});
+  constexpr uint64_t kBound = 2048;
+  CLog log;
+  log.SetMaxBytes(kBound);
+  ASSERT_EQ(log.Open(), 1);
+  constexpr int kLines = 1000;
+  for (int i = 1; i <= kLines; ++i) log.LogError("a.cpp", i, "refused");
+  log.LogMessage("a.cpp", 0, "still written");
+
+  const std::string current = ReadFile(CLog::Path());
+  const std::string old = ReadFile(CLog::OldPath());
+  EXPECT_LE(current.size(), kBound);
+  EXPECT_LE(old.size(), kBound);
+  EXPECT_GT(old.size(), kBound / 2) << old;
+  for (const std::string* text : {&old, &current}) {
+    EXPECT_EQ(text->rfind("Log file created ", 0), 0u) << *text;
+    EXPECT_EQ(text->back(), '\n');
+  }
+  EXPECT_NE(current.find("Msg:\ta.cpp: 0 - still written\n"), std::string::npos) << current;
+  // The newest lines, none lost between the two files.
+  std::vector<int> numbers = LineNumbers(old);
+  const std::vector<int> newer = LineNumbers(current);
+  numbers.insert(numbers.end(), newer.begin(), newer.end());
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(numbers.back(), kLines);
+  for (size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+  // Nothing else is kept.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DataDir() + "/logs")) {
+    SCOPED_TRACE(entry.path().string());
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);
+
+  // A new start begins a new log; the old copy stays until the next roll.
+  log.Close();
+  ASSERT_EQ(log.Open(), 1);
+  EXPECT_EQ(ReadFile(CLog::OldPath()), old);
+  EXPECT_EQ(LineNumbers(ReadFile(CLog::Path())).size(), 0u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -343,6 +344,14 @@ class FileAgentServer {
   const std::string& base() const { return base_; }
   const Tree& tree() const { return tree_; }
 
+  // The object string of the document at `path`.
+  static std::string Oid(const std::string& path) {
+    const std::string name = HandleName(path + std::string(1, '\0'));
+    CString oid;
+    ObjectToObjectString(0, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), oid);
+    return oid.str();
+  }
+
  private:
   // The file agent's documents are service 1, agent 0.
   class Fields : public AgentFieldLists {
@@ -430,16 +439,14 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
   const std::string text = docs + "/notes.txt";
   const std::string shown = docs + "/shown.htm";
   WriteFile(text, "apple trees");
-  std::string name = HandleName(text + std::string(1, '\0'));
-  CString oid;
-  ObjectToObjectString(0, reinterpret_cast<const OBJECT_HANDLE*>(name.data()), oid);
+  const std::string oid = FileAgentServer::Oid(text);
 
   std::string base;  // the server's, once it runs
   // `images` image links that open or quick-view the document, the i-th
   // padded with pad(i) bytes, and a refresh to one more.
   auto hostile_page = [&](int images, const std::function<size_t(int)>& pad) {
     auto link = [&](int i) {
-      return base + "?req=r&launch=" + (i % 2 ? "quick" : "app") + "&oid=" + oid.str() +
+      return base + "?req=r&launch=" + (i % 2 ? "quick" : "app") + "&oid=" + oid +
              "&n=" + std::to_string(i) + "&pad=" + std::string(pad(i), 'p');
     };
     std::string page = "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + link(images) +
@@ -498,6 +505,110 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
     EXPECT_TRUE(RecordedCalls(log).empty());
   }
   EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+// An engine's pages as the server relays them, in a real browser: results
+// relayed as they come and rewritten, and the engine's default page. Each
+// carries a refresh and a form (clicked as a person would) to open an
+// indexed document in its application: the refresh is not followed, the
+// form's request is refused as another site's, and the recording opener is
+// never called. The page's own search form still searches through the
+// server, which asks the engine.
+TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
+  ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
+  const std::string root = lumora::testing::TestRoot();
+  const std::string log = root + "/opener.log";
+  std::filesystem::create_directories(root + "/docs");
+  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string text = docs + "/a.txt";
+  WriteFile(text, "apple trees");
+  const std::string oid = FileAgentServer::Oid(text);
+
+  std::mutex mu;
+  std::string engine_page;  // guarded by mu
+  TestEngine engine([&](TestEngine&, const std::string&, lumora::TcpConnection& c) {
+    std::lock_guard<std::mutex> lock(mu);
+    TestEngine::SendPage(c, engine_page);
+  });
+  FileAgentServer server(docs, {text}, log);
+  ASSERT_TRUE(server.started());
+  const std::string base = server.base();
+  const std::string web = std::to_string(server.tree().web);
+  Server().Config().WithTree([&](AFolderTree& tree) {
+    return dynamic_cast<ASearchService*>(tree.FindIndex(server.tree().web))->DefaultPage() =
+               CString("127.0.0.1:" + std::to_string(engine.port()) + "/default.htm");
+  });
+
+  // The engine's page: a refresh and a form that would open the document,
+  // and a search form, to the server with its fields or (`rewritten`) to
+  // the engine, which the server points at itself.
+  auto page = [&](bool rewritten) {
+    const std::string open = base + "?req=r&launch=app&oid=" + oid;
+    std::string search = rewritten
+                             ? "<FORM action=\"http://engine.invalid/cgi-bin/query\" method=get>"
+                             : "<FORM action=\"" + base +
+                                   "\" method=get><input type=hidden name=req value=s>"
+                                   "<input type=hidden name=pg value=q>"
+                                   "<input type=hidden name=svc value=" +
+                                   web + ">";
+    return "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + open +
+           "\"><title>t</title></head><body>\n<p id=\"r\">Engine result</p>\n" + search +
+           "<input id=\"words\" name=\"q\"><input type=submit id=\"search\" value=Search></FORM>\n"
+           "<form action=\"" +
+           base +
+           "\" method=get><input type=hidden name=req value=r>"
+           "<input type=hidden name=launch value=app><input type=hidden name=oid value=\"" +
+           oid + "\"><input type=submit id=\"open\" value=Open></form>\n</body></html>\n";
+  };
+  struct Case {
+    const char* what;
+    int attribute;
+    std::string url;
+  } cases[] = {
+      {"relayed results", 0, base + "?req=s&pg=q&svc=" + web + "&q=apple"},
+      {"rewritten results", 1, base + "?req=s&pg=q&svc=" + web + "&q=apple"},
+      {"default page", 1, base + "?req=d&svc=" + web},
+  };
+  std::string profile = root + "/chromium-pipe";
+  PipeBrowser browser(profile);
+  size_t refused = RefusedRequests();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      engine_page = page(c.attribute == 1 && c.url.find("req=s") != std::string::npos);
+    }
+    UseEngine(server.tree().web, engine, c.attribute);
+    ASSERT_TRUE(browser.Open(c.url)) << ReadFile(profile + "/stderr.txt");
+    ASSERT_TRUE(browser.WaitFor("document.getElementById('open') !== null"));
+    EXPECT_EQ(browser.Eval("location.href"), c.url);
+
+    ASSERT_TRUE(browser.MouseClick("#open", false));
+    ++refused;
+    EXPECT_TRUE(lumora::testing::Eventually([&] { return RefusedRequests() >= refused; },
+                                            std::chrono::seconds(kBrowserTimeoutSeconds)))
+        << RefusedRequests() << " of " << refused;
+    EXPECT_TRUE(browser.WaitForPage("launch=app"));
+
+    // Back on the engine's page, a person searches with its form.
+    const size_t asked = engine.Requests().size();
+    ASSERT_TRUE(browser.Open(c.url));
+    ASSERT_TRUE(browser.WaitFor("document.getElementById('words') !== null"));
+    EXPECT_EQ(browser.Eval("document.getElementById('words').value = 'pear'; 'ok'"), "ok");
+    ASSERT_TRUE(browser.MouseClick("#search", false));
+    EXPECT_TRUE(browser.WaitForPage("q=pear"));
+    EXPECT_TRUE(browser.WaitFor("document.getElementById('r') !== null"));
+    EXPECT_TRUE(browser.Eval("location.href").rfind(base + "?", 0) == 0)
+        << browser.Eval("location.href");
+    ASSERT_TRUE(lumora::testing::Eventually([&] {
+      const auto heads = engine.Requests();
+      for (size_t i = asked; i < heads.size(); ++i)
+        if (heads[i].find("r=pear") != std::string::npos) return true;
+      return false;
+    }));
+    EXPECT_EQ(RefusedRequests(), refused);
+  }
+  EXPECT_FALSE(std::filesystem::exists(log)) << ReadFile(log);
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ TEST(http_request, OtherSitesAreRecognised) {
       {"Referer: http://127.0.0.1:8000\r\n", false},
       {"Referer: http://127.0.0.1:8000.evil.example/\r\n", true},
       {"Referer: http://evil.example/?http://127.0.0.1:8000/\r\n", true},
+      // A sandboxed page of this server: its navigation and its post.
+      {"Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-User: ?1\r\n", true},
+      {"Origin: null\r\nReferer: http://127.0.0.1:8000/?req=s&q=x\r\n", true},
+      {"Sec-Fetch-Site: same-origin\r\nOrigin: null\r\n", true},
+      {"Sec-Fetch-Site: cross-site\r\nReferer: http://127.0.0.1:8000/?req=s&q=x\r\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.headers);

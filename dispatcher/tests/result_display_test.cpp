@@ -699,8 +699,8 @@ class ShowUrlTest : public ResultDisplayTest {
   }
 };
 
-// Shown results and tagged pages: the fetched-page policy, sandboxed.
-constexpr char kFetchedHeader[] =
+// Shown results and tagged pages: sandboxed, no forms.
+constexpr char kShownHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
     "frame-ancestors 'self'; sandbox\r\nX-Content-Type-Options: nosniff\r\nPragma: "
@@ -752,7 +752,7 @@ TEST_F(ShowUrlTest, FilesOutsideTheRootsAreNeitherShownNorOpened) {
   EXPECT_FALSE(fs::exists(OpenerLog()));
   const std::string url = "file://" + docs_ + "/in-link.htm";
   const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
-  EXPECT_EQ(Show(url), kFetchedHeader + Expected(url, ReadFile(html_), true, query));
+  EXPECT_EQ(Show(url), kShownHeader + Expected(url, ReadFile(html_), true, query));
 }
 
 // An indexed file swapped back and forth for a link to a file outside the
@@ -802,7 +802,7 @@ TEST_F(ShowUrlTest, IndexedHtmlFileIsShownHighlightedUnderTheFetchedPagePolicy) 
   const std::string page = ReadFile(html_);
   const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
   std::string reply = Show(url);
-  EXPECT_EQ(reply, kFetchedHeader + Expected(url, page, true, query));
+  EXPECT_EQ(reply, kShownHeader + Expected(url, page, true, query));
   EXPECT_NE(reply.find(AHtml::ServerUrl(Server()).str() + AHtml::HtmlEscape(query).str() + "#end'"),
             std::string::npos);
   EXPECT_NE(reply.find("apple</"), std::string::npos);
@@ -813,8 +813,7 @@ TEST_F(ShowUrlTest, WithHighlightOffThePageComesUnchangedAfterTheBaseTag) {
   const std::string url = "file://" + html_;
   const std::string page = "<p>An apple</p>";  // no anchors: byte for byte
   WriteFile(html_, page);
-  EXPECT_EQ(Show(url),
-            kFetchedHeader + CExternalConnection::MakeBaseTag(CString(url)).str() + page);
+  EXPECT_EQ(Show(url), kShownHeader + CExternalConnection::MakeBaseTag(CString(url)).str() + page);
 }
 
 TEST_F(ShowUrlTest, LoopbackEnginePageIsHighlightedAndA404GivesTheStatusMessageOnly) {
@@ -830,13 +829,13 @@ TEST_F(ShowUrlTest, LoopbackEnginePageIsHighlightedAndA404GivesTheStatusMessageO
   Start({});
   const std::string url = "http://127.0.0.1:" + std::to_string(engine.port()) + "/page.htm";
   const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url);
-  EXPECT_EQ(Show(url), kFetchedHeader + Expected(url, page, true, query));
+  EXPECT_EQ(Show(url), kShownHeader + Expected(url, page, true, query));
 
   std::string missing = "http://127.0.0.1:" + std::to_string(engine.port()) + "/missing";
   std::string reply = Show(missing);
   AHtml status(Server());
   status.AddMessage(kStrStatusCode, "404");
-  EXPECT_EQ(reply, kFetchedHeader + status.TakeText().str());
+  EXPECT_EQ(reply, kShownHeader + status.TakeText().str());
 }
 
 TEST_F(ShowUrlTest, FetchOfATaggedPageGivesTheTagReplacersOutput) {
@@ -851,7 +850,7 @@ TEST_F(ShowUrlTest, FetchOfATaggedPageGivesTheTagReplacersOutput) {
   StringLineSource lines(page);
   ATagReplacer replacer(Server(), lines, nullptr);
   EXPECT_EQ(Get("req=o&url=" + CCgiTextEncode(url)),
-            kFetchedHeader + CExternalConnection::MakeBaseTag(CString(url)).str() +
+            kShownHeader + CExternalConnection::MakeBaseTag(CString(url)).str() +
                 replacer.Output().str());
   // A file is never fetched this way.
   std::string reply = Get("req=o&url=" + CCgiTextEncode("file://" + html_));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -33,17 +34,19 @@ namespace {
 
 using namespace dispatcher_test;
 
-constexpr char kFetchedHeader[] =
-    "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
-    "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
-    "frame-ancestors 'self'\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: "
-    "0\r\n\r\n";
-// An engine's default page: sandboxed, its forms kept.
+// An engine's page (its results or its default page): sandboxed, its
+// forms kept.
 constexpr char kEngineHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
     "frame-ancestors 'self'; sandbox allow-forms\r\nX-Content-Type-Options: nosniff\r\n"
     "Pragma: no-cache\r\nExpires: 0\r\n\r\n";
+// A page shown through the server (a result, a tagged page): sandboxed.
+constexpr char kShownHeader[] =
+    "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
+    "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
+    "frame-ancestors 'self'; sandbox\r\nX-Content-Type-Options: nosniff\r\nPragma: "
+    "no-cache\r\nExpires: 0\r\n\r\n";
 constexpr char kOwnHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: frame-ancestors 'self'\r\n"
@@ -159,7 +162,38 @@ TEST_F(WebAccessTest, RelayedReplyIsTheEnginesPageByteForByte) {
   SetSpace(1005, 0, kServiceWeb);
   std::string reply = Search(1005);
   std::string base = "<BASE HREF=\"http://127.0.0.1:" + std::to_string(engine.port()) + "/\">\n";
-  EXPECT_EQ(reply, kFetchedHeader + base + body + kPageEnd);
+  EXPECT_EQ(reply, kEngineHeader + base + body + kPageEnd);
+}
+
+// Every reply whose body comes from outside is sandboxed; only a page of
+// our own (the decoded results) is not.
+TEST_F(WebAccessTest, OutsideBodiesComeSandboxed) {
+  TestEngine engine(Page("<html><body><p>outside</p></body></html>"));
+  Start(engine.port());
+  const std::string page = "http%3A%2F%2F127.0.0.1%3A" + std::to_string(engine.port()) + "%2Fp";
+  struct Case {
+    const char* what;
+    int ident, attribute;
+    SERVICE_TYPES type;
+    std::string query;  // empty: a search of the space
+    const char* header;
+  } cases[] = {
+      {"relayed web results", 1005, 0, kServiceWeb, "", kEngineHeader},
+      {"rewritten web results", 1005, 1, kServiceWeb, "", kEngineHeader},
+      {"relayed news results", 1027, 0, kServiceNews, "", kEngineHeader},
+      {"rewritten news results", 1027, 1, kServiceNews, "", kEngineHeader},
+      {"engine's default page", 1005, 1, kServiceWeb, "req=d&svc=" + std::to_string(Space(1005)),
+       kEngineHeader},
+      {"web result shown", 1005, 1, kServiceWeb, "req=r&pg=q&q=outside&url=" + page, kShownHeader},
+      {"tagged page", 1005, 1, kServiceWeb, "req=o&url=" + page, kShownHeader},
+      {"decoded results, our own page", 1005, 3, kServiceWeb, "", kOwnHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSpace(c.ident, c.attribute, c.type);
+    const std::string reply = c.query.empty() ? Search(c.ident) : Get(c.query);
+    EXPECT_EQ(reply.substr(0, std::strlen(c.header)), c.header) << reply;
+  }
 }
 
 TEST_F(WebAccessTest, EngineGetsScriptEngineKeysAndQuery) {
@@ -272,7 +306,7 @@ TEST_F(WebAccessTest, RewrittenPageComesBackThroughTheLocalServer) {
   Start(engine.port());
   std::string reply = Search(1005);  // the default tree rewrites web spaces
   std::string local = "http://127.0.0.1:" + std::to_string(port_) + "/";
-  ASSERT_EQ(reply.find(kFetchedHeader), 0u) << reply;
+  ASSERT_EQ(reply.find(kEngineHeader), 0u) << reply;
   EXPECT_NE(reply.find("<FORM action=\"" + local + "\""), std::string::npos) << reply;
   EXPECT_NE(reply.find("<a href=\"" + local + "?req=r"), std::string::npos) << reply;
   EXPECT_NE(reply.find("url=http%3a%2f%2fone%2eexample%2f\""), std::string::npos) << reply;
@@ -307,12 +341,12 @@ TEST_F(WebAccessTest, FailuresGiveTheirPages) {
   };
   point_at(not_found.port());
   EXPECT_EQ(Search(1005),
-            kFetchedHeader + std::string("<msg>A status code of 404 was received while "
-                                         "attempting to fulfill your request.</msg>"));
+            kEngineHeader + std::string("<msg>A status code of 404 was received while "
+                                        "attempting to fulfill your request.</msg>"));
 
   point_at(slow.port());
   std::string base = "<BASE HREF=\"http://127.0.0.1:" + std::to_string(slow.port()) + "/\">\n";
-  EXPECT_EQ(Search(1005), kFetchedHeader + base + slow_body + kPageEnd);
+  EXPECT_EQ(Search(1005), kEngineHeader + base + slow_body + kPageEnd);
 
   // No host in ScopeTree\Hosts: no engine is asked; the page says so and
   // offers the query on this computer.
@@ -446,7 +480,7 @@ TEST_F(WebAccessTest, Utf8PagesArriveInTheSystemCodePage) {
     Start(engine.port());
     SetSpace(1005, 0, kServiceWeb);
     std::string base = "<BASE HREF=\"http://127.0.0.1:" + std::to_string(engine.port()) + "/\">\n";
-    EXPECT_EQ(Search(1005), kFetchedHeader + base + c.shown + kPageEnd);
+    EXPECT_EQ(Search(1005), kEngineHeader + base + c.shown + kPageEnd);
     DispatcherApp().StopServer();
   }
 }
