@@ -363,6 +363,11 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   EXPECT_EQ(browser.Eval("[].map.call(document.querySelectorAll('div.control[data-id=\"12320\"] "
                          "button.tab'),function(b){return b.textContent}).join('|')"),
             "Schedule|Documents and Mail|Connection|Configure|Trovix");
+  // Its buttons: OK and Cancel take effect together; it has no Apply.
+  EXPECT_EQ(browser.Eval("[].filter.call(document.querySelectorAll('button'),function(b){"
+                         "return b.offsetParent&&/^(OK|Cancel|Apply)$/.test(b.textContent)})"
+                         ".map(function(b){return b.textContent}).join('|')"),
+            "OK|Cancel");
   auto tab = [&](const std::string& title) {
     return browser.Act(
         "(function(){var b=[].slice.call(document.querySelectorAll("
