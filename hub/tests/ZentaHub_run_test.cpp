@@ -344,44 +344,71 @@ int OpenResults(PipeBrowser& browser, const RecordingPrograms& programs, uint16_
   return std::stoi(browser.Eval("String(" + results + ")"));
 }
 
-TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfTheSpace) {
+// The product crawled over `files` (name, text) and served, with its bar,
+// by the resident indexer; the opener records what searches open.
+// `port_salt` keeps the settings port apart from other tests'.
+struct ServedProduct {
+  RecordingPrograms programs;
+  std::optional<Program> indexer;
+  uint16_t search_port = 0;
+  std::string view;   // the settings pages
+  std::string space;  // the name of the documents' search space
+};
+
+void ServeProduct(const std::vector<std::pair<std::string, std::string>>& files, uint32_t port_salt,
+                  ServedProduct* p) {
   ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
       << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
   const std::string docs = TestRoot() + "/docs";
   fs::create_directories(docs);
-  std::ofstream(docs + "/heron notes.txt") << "quartzwren by the river\n";
-  std::ofstream(docs + "/marsh.txt") << "a quartzwren nests here\n";
+  for (const auto& [name, text] : files) std::ofstream(docs + "/" + name) << text;
   ASSERT_TRUE(SetUpProduct());
   ASSERT_EQ(lumora::testing::RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
-  SetRegValue(kIndexerKey, "SettingsPort", 20000 + static_cast<uint32_t>((getpid() + 3) % 20000));
+  SetRegValue(kIndexerKey, "SettingsPort",
+              20000 + static_cast<uint32_t>((getpid() + port_salt) % 20000));
   AFolderTree tree;
   ASSERT_TRUE(tree.Load(AFolderTree::kValueName));
   ALink* documents = tree.FindIdent(1017);
   ASSERT_NE(documents, nullptr);
-  const std::string space = documents->LINKName().str();
+  p->space = documents->LINKName().str();
 
-  RecordingPrograms programs;
-  programs.Add("xdg-open");
-  std::optional<Program> indexer;
-  const uint16_t search_port = lumora::testing::ServeIndexer(indexer);
-  ASSERT_NE(search_port, 0) << indexer->Output();
+  p->programs.Add("xdg-open");
+  p->search_port = lumora::testing::ServeIndexer(p->indexer);
+  ASSERT_NE(p->search_port, 0) << p->indexer->Output();
   std::smatch m;
-  const std::string out = indexer->Output();
+  const std::string out = p->indexer->Output();
   ASSERT_TRUE(std::regex_search(out, m, std::regex("Settings at (http://127\\.0\\.0\\.1:[0-9]+)/")))
       << out;
-  const std::string view = m[1].str();
+  p->view = m[1].str();
+}
 
+// Ends the served product cleanly, then whatever is left.
+void EndProduct(ServedProduct& p) {
+  if (p.indexer) {
+    p.indexer->Signal(SIGTERM);
+    EXPECT_EQ(p.indexer->Wait(60000), 0) << p.indexer->Output();
+  }
+  EndLeftovers();
+}
+
+TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfTheSpace) {
+  ServedProduct product;
+  ServeProduct({{"heron notes.txt", "quartzwren by the river\n"},
+                {"marsh.txt", "a quartzwren nests here\n"}},
+               3, &product);
+  if (::testing::Test::HasFatalFailure()) return EndProduct(product);
   {
     PipeBrowser browser(TestRoot() + "/chromium");
     std::string bar_address;
-    OpenTheBar(browser, view, space, &bar_address);
-    if (::testing::Test::HasFatalFailure()) return;
+    OpenTheBar(browser, product.view, product.space, &bar_address);
+    if (::testing::Test::HasFatalFailure()) return EndProduct(product);
 
     // The query typed into its field, then Search.
     TypeInto(browser, 1013, "quartzwren");
     EXPECT_TRUE(browser.Screenshot(Artifact("view-search-bar.png")));
     ASSERT_EQ(browser.Act(Click(ControlSel(1012, "button"))), "yes");
-    ASSERT_EQ(OpenResults(browser, programs, search_port, 0), 2) << indexer->Output();
+    ASSERT_EQ(OpenResults(browser, product.programs, product.search_port, 0), 2)
+        << product.indexer->Output();
     const std::string body = browser.Eval("document.body.textContent");
     EXPECT_NE(body.find("heron notes.txt"), std::string::npos) << body;
     EXPECT_NE(body.find("marsh.txt"), std::string::npos) << body;
@@ -418,47 +445,26 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
         << browser.Eval("document.body.innerHTML");
   }
 
-  indexer->Signal(SIGTERM);
-  EXPECT_EQ(indexer->Wait(60000), 0) << indexer->Output();
-  EndLeftovers();
+  EndProduct(product);
 }
 
 // The bar's Advanced Search filters by its Boolean field, as the search
 // page reads it: "a & b" lists only the documents with both words,
 // "a & !b" none with b.
 TEST(ZentaHubRunTest, TheBarsAdvancedSearchListsWhatItsBooleanFieldSelects) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  const std::string docs = TestRoot() + "/docs";
-  fs::create_directories(docs);
-  std::ofstream(docs + "/both.txt") << "glimmerpox and zorblaxquint\n";
-  std::ofstream(docs + "/first.txt") << "glimmerpox alone\n";
-  std::ofstream(docs + "/second.txt") << "zorblaxquint alone\n";
-  ASSERT_TRUE(SetUpProduct());
-  ASSERT_EQ(lumora::testing::RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
-  SetRegValue(kIndexerKey, "SettingsPort", 20000 + static_cast<uint32_t>((getpid() + 5) % 20000));
-  AFolderTree tree;
-  ASSERT_TRUE(tree.Load(AFolderTree::kValueName));
-  ALink* documents = tree.FindIdent(1017);
-  ASSERT_NE(documents, nullptr);
-  const std::string space = documents->LINKName().str();
-
-  RecordingPrograms programs;
-  programs.Add("xdg-open");
-  std::optional<Program> indexer;
-  const uint16_t search_port = lumora::testing::ServeIndexer(indexer);
-  ASSERT_NE(search_port, 0) << indexer->Output();
-  std::smatch m;
-  const std::string out = indexer->Output();
-  ASSERT_TRUE(std::regex_search(out, m, std::regex("Settings at (http://127\\.0\\.0\\.1:[0-9]+)/")))
-      << out;
+  ServedProduct product;
+  ServeProduct({{"both.txt", "glimmerpox and zorblaxquint\n"},
+                {"first.txt", "glimmerpox alone\n"},
+                {"second.txt", "zorblaxquint alone\n"}},
+               5, &product);
+  if (::testing::Test::HasFatalFailure()) return EndProduct(product);
   {
     PipeBrowser browser(TestRoot() + "/chromium");
     std::string bar_address;
-    OpenTheBar(browser, m[1].str(), space, &bar_address);
-    if (::testing::Test::HasFatalFailure()) return;
+    OpenTheBar(browser, product.view, product.space, &bar_address);
+    if (::testing::Test::HasFatalFailure()) return EndProduct(product);
     ChooseFromTheMenu(browser, bar_address, "Advanced Search");
-    if (::testing::Test::HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return EndProduct(product);
     ASSERT_TRUE(browser.WaitFor(kBarPage + std::string("&&document.querySelector('") +
                                 ControlSel(1032, "") + "').dataset.visible==='1'"))
         << browser.Eval("document.body.innerHTML");
@@ -479,7 +485,7 @@ TEST(ZentaHubRunTest, TheBarsAdvancedSearchListsWhatItsBooleanFieldSelects) {
       TypeInto(browser, 1032, search.boolean);
       TypeInto(browser, 1019, search.words);
       ASSERT_EQ(browser.Act(Click(ControlSel(1012, "button"))), "yes");
-      EXPECT_EQ(OpenResults(browser, programs, search_port, opened++),
+      EXPECT_EQ(OpenResults(browser, product.programs, product.search_port, opened++),
                 static_cast<int>(search.listed.size()))
           << browser.Eval("document.body.innerHTML");
       const std::string body = browser.Eval("document.body.textContent");
@@ -492,9 +498,7 @@ TEST(ZentaHubRunTest, TheBarsAdvancedSearchListsWhatItsBooleanFieldSelects) {
     EXPECT_TRUE(browser.Screenshot(Artifact("view-bar-advanced-results.png")));
   }
 
-  indexer->Signal(SIGTERM);
-  EXPECT_EQ(indexer->Wait(60000), 0) << indexer->Output();
-  EndLeftovers();
+  EndProduct(product);
 }
 
 }  // namespace
