@@ -13,8 +13,10 @@ namespace {
 // The local space that searches all of this computer's documents and mail.
 constexpr LINK_IDENT kThisComputer = 1015;
 
-// A web space without a search engine has nothing to ask: its page says
-// so and offers the same query on this computer.
+// A web space without a search engine has nothing to ask: its page, in
+// the search pages' look, says so and offers the same query on this
+// computer (its search page when there is no query), where its search box
+// searches too.
 CString NoEnginePage(const CRequestParser& request) {
   ServerContext& server = request.Server();
   const long local = server.Config().WithTree([](AFolderTree& tree) {
@@ -22,17 +24,16 @@ CString NoEnginePage(const CRequestParser& request) {
     return node != nullptr ? static_cast<long>(node->LINKIndex()) : -1L;
   });
   CString text = LoadDispatcherString(kStrNoEngine);
-  if (local >= 0) {
-    const CString url = AHtml::ServerUrl(server) + "pg=q&svc=" + CString(std::to_string(local)) +
-                        "&req=s&q=" + CCgiText::GetEncodedText(request.GetValue("q", true));
-    CString link = LoadDispatcherString(kStrNoEngine + 1);
-    link.Replace("%1", AHtml::HtmlEscape(url));
-    text += " " + link;
-  }
-  AHtml page(server, &request);
-  page.AddMessageText(text);
-  page.EndPage();
-  return page.TakeText();
+  if (local < 0) return AHtml(server, text, true, &request).TakeText();
+  const CString query = request.GetValue("q", true);
+  const CString on_this_computer =
+      "pg=q&svc=" + CString(std::to_string(local)) +
+      (query.IsEmpty() ? CString("&req=d") : "&req=s&q=" + CCgiText::GetEncodedText(query));
+  CString link = LoadDispatcherString(kStrNoEngine + 1);
+  link.Replace("%1", AHtml::HtmlEscape(AHtml::ServerUrl(server) + on_this_computer));
+  text += " " + link;
+  const CRequestParser local_request(server, on_this_computer);
+  return AHtml(server, text, true, &local_request).TakeText();
 }
 
 }  // namespace

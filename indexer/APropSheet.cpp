@@ -37,6 +37,8 @@ int& APropSheet::LastActivePage() {
 
 APropSheet::APropSheet(OptionsHost& host)
     : CContextHelpPropertySheet(brindo::IndexerString(brindo::kStrOptions)), host_(host) {
+  // The pages take effect together, on OK.
+  RemoveApplyButton();
   auto schedule = std::make_unique<APropIdx1>(host);
   auto documents = std::make_unique<APropIdx2>(host);
   schedule_ = schedule.get();

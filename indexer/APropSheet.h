@@ -11,6 +11,8 @@
 // hands over (a later page of the same class name replaces the earlier) and
 // deletes them all before it frees the libraries, when it is destroyed.
 //
+// The sheet has no Apply button: its pages take effect on OK.
+//
 // While runs exist the sheet starts away from the two indexer pages and
 // refuses a change to either with string 168. The page shown last is
 // remembered for the next opening, within the process.

@@ -49,6 +49,7 @@ struct RunState {
   IdxHandle index = nullptr;
   uint32_t threads = 0;
   uint32_t index_size = 0;
+  std::optional<uint32_t> index_documents;
   uint32_t next_id = 0;
   std::map<uint32_t, CIndex*> live;
 
@@ -117,6 +118,7 @@ CIndex::~CIndex() {
     s.progress.words = 0;
     s.progress.checked = 0;
     s.index_size = 0;
+    s.index_documents.reset();
   }
 }
 
@@ -182,8 +184,23 @@ void CIndex::LeaveRun() {
     if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Calling IdxClose");
     IdxClose(h, &size);
     s.index_size = size;
+    s.index_documents = CountDocuments(folder_.str());
   }
   if (s.converter != nullptr) s.converter->StopQuill();
+}
+
+std::optional<uint32_t> CIndex::CountDocuments(const std::string& dir) {
+  IdxHandle h = nullptr;
+  if (IdxOpen(kIdxOpenExisting, dir.empty() ? nullptr : dir.c_str(), &h) != IDX_OK) {
+    return std::nullopt;
+  }
+  IdxFindHandle find = nullptr;
+  uint32_t total = 0;
+  const bool counted = IdxFindFirstDoc(h, "*", &find, &total) == IDX_OK;
+  if (counted) IdxFindCloseDoc(find);
+  IdxClose(h, nullptr);
+  if (!counted) return std::nullopt;
+  return total;
 }
 
 void CIndex::OpenSharedIndex(bool create) {
@@ -404,6 +421,7 @@ CIndex::Progress CIndex::ReadProgress() {
     p.checked = s.progress.checked;
   }
   p.index_size = s.index_size;
+  p.index_documents = s.index_documents;
   return p;
 }
 

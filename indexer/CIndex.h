@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,8 +133,14 @@ class CIndex {
     // Objects the crawl has looked at, changed or not: the progress of an
     // update that finds little to add.
     uint32_t checked = 0;
+    // The documents of the index as the last run closed it; none while it
+    // is open, or when it could not be read.
+    std::optional<uint32_t> index_documents;
   };
   static Progress ReadProgress();
+  // The documents of the index in `dir` (empty: the default folder);
+  // none when it cannot be opened or read.
+  static std::optional<uint32_t> CountDocuments(const std::string& dir);
   static uint32_t RunningThreads();
   // The agent-table lock: the options sheet holds it while open.
   static std::mutex& AgentsLock();

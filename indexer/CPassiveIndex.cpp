@@ -63,18 +63,8 @@ uint32_t CPassiveIndex::Timeslice(uint32_t speed) {
 
 bool CPassiveIndex::IndexIsEmpty(const CString& folder) {
   const std::string dir = folder.IsEmpty() ? indexer::GetIndexDirectory() : folder.str();
-  IdxHandle h = nullptr;
-  if (IdxOpen(kIdxOpenExisting, dir.empty() ? nullptr : dir.c_str(), &h) != IDX_OK) return true;
-  IdxFindHandle find = nullptr;
-  uint32_t total = 0;
-  uint32_t size = 0;
-  if (IdxFindFirstDoc(h, "*", &find, &total) != IDX_OK) {
-    IdxClose(h, &size);
-    return true;
-  }
-  IdxFindCloseDoc(find);
-  IdxClose(h, &size);
-  return total == 0;
+  const std::optional<uint32_t> documents = CountDocuments(dir);
+  return !documents || *documents == 0;
 }
 
 CPassiveIndex::CPassiveIndex(HWND owner, bool rebuild, const CString& folder, bool compact)

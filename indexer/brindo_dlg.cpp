@@ -715,8 +715,8 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
     RefreshProgress(true);
     // Read before the run goes: the counters are cleared with the last run.
     crawl_end_.progress = CIndex::ReadProgress();
-    stats_.RecordRunEnd(run_start_, now, new_index, run_items_);
-    stats_.index_size = CIndex::ReadProgress().index_size;
+    stats_.RecordRunEnd(run_start_, now, new_index, crawl_end_.progress.index_documents);
+    stats_.index_size = crawl_end_.progress.index_size;
     stats_.Save();
     ShowStatistics();
   }
@@ -755,7 +755,7 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
     }
     if (notification_.show != 0) {
       if (notify_ != nullptr) SendMessage(notify_->hwnd(), WM_CLOSE, 0, 0);
-      CNotifyDlg::Figures f{run_start_, now, now.seconds() - run_start_.seconds(), stats_.documents,
+      CNotifyDlg::Figures f{run_start_, now, now.seconds() - run_start_.seconds(), run_items_,
                             CIndex::ReadProgress().words};
       notify_ = new CNotifyDlg(f, [this] { notify_ = nullptr; });
       notify_->Show(hwnd());

@@ -190,13 +190,13 @@ void IndexStatistics::Save() const {
 }
 
 void IndexStatistics::RecordRunEnd(const OleDate& run_start, const OleDate& now, bool new_index,
-                                   uint32_t items) {
+                                   std::optional<uint32_t> index_documents) {
   valid = true;
   if (!created.valid() || new_index) created = now;
   last_start = run_start;
   last_finish = now;
   duration_seconds = run_start.valid() ? now.seconds() - run_start.seconds() : 0;
-  documents = items;
+  if (index_documents) documents = *index_documents;
   Save();
 }
 

@@ -100,8 +100,11 @@ struct IndexStatistics {
   // Writes the four values, only when valid.
   void Save() const;
   // The end of the last run: valid; a new creation time when there was
-  // none or the run made a new index; finish now; then saved.
-  void RecordRunEnd(const OleDate& run_start, const OleDate& now, bool new_index, uint32_t items);
+  // none or the run made a new index; finish now; the documents of the
+  // index as the run left it, when they could be counted (else the count
+  // stays); then saved.
+  void RecordRunEnd(const OleDate& run_start, const OleDate& now, bool new_index,
+                    std::optional<uint32_t> documents);
 
   // Texts of the main dialog: dates formatted (empty when invalid), the
   // size in kilobytes and the count, each empty when 0.

@@ -67,7 +67,9 @@ void CMailPropPage::ReadFields() {
 int CMailPropPage::State() const {
   const MailProgramTexts& texts = ProgramTexts(program_);
   int state = 0;
-  if (lumora::StatPath(settings_.exe_path) != lumora::PathKind::kDirectory) {
+  if (settings_.exe_path.empty()) {
+    // No program folder given: the mail is read without the program.
+  } else if (lumora::StatPath(settings_.exe_path) != lumora::PathKind::kDirectory) {
     state = 1;
   } else {
     bool found = false;

@@ -63,6 +63,8 @@ class CMailPropPage : public CPropPage {
   void activate() override;
   // Which problem the folders have: 0 none; 1 program folder missing, or
   // 2 no program file in it; plus 4 when the mail directory is missing.
+  // An empty program folder is none: setup finds the mail store, not the
+  // program, and the mail is read without it.
   int State() const;
 
  protected:

@@ -1,8 +1,9 @@
 // The server's pages in a real browser: headless Chromium loads the default
 // page and the result page of the search form, against the in-process
 // server searching an index built in the test; driven over its debugging
-// pipe, it types searches into the pages' own forms. The screenshot of the default page is
-// kept in <build>/artifacts/search-page.png for a person to look at.
+// pipe, it types searches into the pages' own forms. The screenshots of the
+// default page and of the answer of a space without an engine are kept in
+// <build>/artifacts/ for a person to look at.
 #include <gtest/gtest.h>
 
 // The browser's output goes to a file, which the platform layer's process
@@ -291,6 +292,61 @@ TEST_F(BrowserPages, WithoutAHostTheFormSearchesLocalDocuments) {
   EXPECT_NE(page.find("2 matching documents"), std::string::npos) << page;
   EXPECT_EQ(browser.Eval("location.href"),
             base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=pear");
+}
+
+// A web space with no engine to ask (a fresh bar's first search, or its
+// Refine with nothing typed) is answered in the search pages' look: the
+// header with the search box, the style, the message; its link and its
+// search box search this computer.
+TEST_F(BrowserPages, WithoutAnEngineTheAnswerIsASearchPageThatSearchesThisComputer) {
+  std::string profile = lumora::testing::TestRoot() + "/chromium-pipe";
+  std::filesystem::create_directories(profile);
+  PipeBrowser browser(profile);
+  const std::string web = base_ + "?pg=q&svc=" + std::to_string(tree_.web) + "&req=s&q=";
+  const std::string header_color =
+      "getComputedStyle(document.querySelector('header')).backgroundColor";
+  const std::string message = "document.querySelector('p.message').textContent";
+  const std::string link = "document.querySelector('p.message a')";
+  const std::string box = "document.querySelector('header form input[name=q]')";
+  for (const char* query : {"pear", ""}) {
+    SCOPED_TRACE(query);
+    ASSERT_TRUE(browser.Open(web + query + "&refine=")) << ReadFile(profile + "/stderr.txt");
+    ASSERT_TRUE(browser.WaitFor(link));
+    EXPECT_EQ(browser.Eval(message),
+              "No web search engine is configured for this search space. Search this computer "
+              "instead.");
+    EXPECT_EQ(browser.Eval(header_color), "rgb(29, 63, 110)");
+    EXPECT_EQ(browser.Eval(box + ".value"), query);
+    EXPECT_EQ(browser.Eval(box + ".form.querySelector('input[name=svc]').value"),
+              std::to_string(tree_.all));
+    // With nothing to search for, the link opens this computer's search
+    // page.
+    EXPECT_EQ(browser.Eval(link + ".href"),
+              base_ + "?pg=q&svc=" + std::to_string(tree_.all) +
+                  (*query ? std::string("&req=s&q=") + query : std::string("&req=d")));
+  }
+  EXPECT_TRUE(browser.Screenshot((std::filesystem::path(lumora::testing::BinDir()) / ".." /
+                                  "artifacts" / "search-no-engine.png")
+                                     .string()));
+
+  // The link searches this computer.
+  ASSERT_TRUE(browser.Open(web + "pear"));
+  ASSERT_TRUE(browser.WaitFor(link));
+  browser.Eval(link + ".click(); 'sent'");
+  ASSERT_TRUE(browser.WaitForPage("svc=" + std::to_string(tree_.all)));
+  EXPECT_NE(browser.Eval("document.body.textContent").find("2 matching documents"),
+            std::string::npos)
+      << browser.Eval("document.documentElement.outerHTML");
+
+  // So does the search box.
+  ASSERT_TRUE(browser.Open(web + "pear"));
+  ASSERT_TRUE(browser.WaitFor(box));
+  browser.Eval(box + ".value='apple'; " + box + ".form.requestSubmit(); 'sent'");
+  ASSERT_TRUE(browser.WaitForPage("q=apple"));
+  EXPECT_EQ(browser.Eval("location.href"),
+            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.all) + "&q=apple");
+  EXPECT_NE(browser.Eval("document.body.textContent").find("matching documents"), std::string::npos)
+      << browser.Eval("document.documentElement.outerHTML");
 }
 
 // The server over an index of the file agent's documents at `paths`, all

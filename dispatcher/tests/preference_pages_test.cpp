@@ -122,7 +122,8 @@ TEST_F(PreferencePagesTest, ProxyPageOkStoresAndHandsOverTheChoice) {
   SetRegValue(kDispatcherKey, "UseProxy", 1u);
   SetRegValue(kDispatcherKey, "ProxyURL", CString("browser.example:81"));
   Server().Config().Load();
-  auto choose = [&](UINT radio, const char* address, const char* list) {
+  // OK, or Apply then Cancel: Apply stores as OK does.
+  auto choose = [&](UINT radio, const char* address, const char* list, bool apply = false) {
     AProxyPropertyPage page(Server().Config());
     Drive(page, [&](lumora::PropertySheetModel& s) {
       EXPECT_TRUE(page.Click(radio));
@@ -130,7 +131,12 @@ TEST_F(PreferencePagesTest, ProxyPageOkStoresAndHandsOverTheChoice) {
         page.SetDlgItemText(proxy_page::kManualAddress, address);
         page.SetDlgItemText(proxy_page::kManualList, list);
       }
-      EXPECT_TRUE(s.PressOK());
+      if (apply) {
+        EXPECT_TRUE(s.PressApply());
+        s.PressCancel();
+      } else {
+        EXPECT_TRUE(s.PressOK());
+      }
     });
   };
   auto dword = [](const char* name) {
@@ -144,7 +150,7 @@ TEST_F(PreferencePagesTest, ProxyPageOkStoresAndHandsOverTheChoice) {
     return v.str();
   };
 
-  choose(proxy_page::kManualProxy, "127.0.0.1:3128", "intra;*.local");
+  choose(proxy_page::kManualProxy, "127.0.0.1:3128", "intra;*.local", true);
   EXPECT_EQ(dword("ManualProxy"), 1u);
   EXPECT_EQ(dword("ManualUseProxy"), 1u);
   EXPECT_EQ(text("ManualProxyURL"), "127.0.0.1:3128");

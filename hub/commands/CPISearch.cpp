@@ -31,7 +31,6 @@ bool CPISearch::Search(HWND window, bool refine) {
   CPCPlugIn::Go(window);
   bool opened;
   if (advanced_ != 0) {
-    // The words go under "q", the boolean expression under "r".
     opened = OpenSearchURL(true, CCgiText::GetEncodedText(words_, 0),
                            CCgiText::GetEncodedText(boolean_expression_, 0),
                            CCgiText::GetEncodedText(from_date_, 0),

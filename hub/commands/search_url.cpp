@@ -53,10 +53,13 @@ SearchURLResult BuildSearchURL(const SearchURLRequest& r, const OfflineURLFuncti
         url += part;
       }
     } else {
-      part.Format("&%s=%c&%s=%s", "req", 's', "q", static_cast<const char*>(r.query));
+      // The search page reads an advanced search's boolean expression from
+      // "q" and its ranking words from "r".
+      const CString& q = r.advanced ? r.boolean_expression : r.query;
+      part.Format("&%s=%c&%s=%s", "req", 's', "q", static_cast<const char*>(q));
       url += part;
       if (r.advanced) {
-        part.Format("&%s=%s&%s=%s&%s=%s", "r", static_cast<const char*>(r.boolean_expression), "d0",
+        part.Format("&%s=%s&%s=%s&%s=%s", "r", static_cast<const char*>(r.query), "d0",
                     static_cast<const char*>(r.from_date), "d1",
                     static_cast<const char*>(r.to_date));
         url += part;

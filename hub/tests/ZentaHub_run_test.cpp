@@ -7,16 +7,19 @@
 // results page reaches the opener as a local-server address, and it lists
 // the documents; back on the bar, every button is named (the tool bar's
 // too) and the LM Menu's New Search, in the menu the bar's process shows
-// as a window, empties the query. Screenshots of the bar's page and its
-// menu go to <build>/artifacts/ for a person to look at.
+// as a window, empties the query. Its Advanced Search lists what its
+// Boolean field selects. Screenshots of the bar's page and its menu go to
+// <build>/artifacts/ for a person to look at.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,90 +254,161 @@ std::string Click(const std::string& selector) {
          ");if(!b||b.disabled)return 'no';b.click();return 'yes'})()";
 }
 
-TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfTheSpace) {
+// Script: the bar's window, as the view of the settings pages shows it.
+constexpr char kBarPage[] = "document.querySelector('section.dialog.remote')";
+
+// From the desktop of the settings pages at `view` to the bar's window,
+// whose address goes to *bar_address; there the search space `space` is
+// picked.
+void OpenTheBar(PipeBrowser& browser, const std::string& view, const std::string& space,
+                std::string* bar_address) {
+  // The desktop lists the bar's window, that of another program.
+  ASSERT_TRUE(browser.Open(view + "/"));
+  const std::string bar_link =
+      "[].slice.call(document.querySelectorAll('li.window.remote a')).find(function(a){"
+      "return a.textContent==='Lumora Trovix'})";
+  // A bar that opens while the desktop page is shown comes forward by
+  // itself; one open already is followed from its line there.
+  ASSERT_TRUE(browser.WaitFor(bar_link + "||" + kBarPage))
+      << browser.Eval("document.body.innerHTML");
+  browser.Eval("if(!(" + std::string(kBarPage) + "))location.href=" + bar_link + ".href");
+  ASSERT_TRUE(browser.WaitFor(kBarPage));
+  *bar_address = browser.Eval("location.href");
+
+  // The chooser's face opens its tree of search spaces; the space is
+  // picked there.
+  ASSERT_EQ(browser.Act(Click(ControlSel(1048, "button.drop"))), "yes");
+  const std::string item =
+      "[].slice.call(document.querySelectorAll('" + ControlSel(1042, "button.item") +
+      "')).find(function(b){return b.textContent===" + PipeBrowser::Quote(space) + "})";
+  ASSERT_TRUE(browser.WaitFor(item)) << browser.Eval("document.body.innerHTML");
+  ASSERT_EQ(browser.Act("(function(){var b=" + item + ";b.click();return 'yes'})()"), "yes");
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('" + ControlSel(1048, "select") +
+                              "').selectedOptions[0].textContent===" + PipeBrowser::Quote(space) +
+                              " && !document.querySelector('" + ControlSel(1042, "") + "')"))
+      << browser.Eval("document.body.innerHTML");
+}
+
+// Types `text` into the bar's text field `id`.
+void TypeInto(PipeBrowser& browser, unsigned id, const std::string& text) {
+  const std::string field = "document.querySelector('" + ControlSel(id, "input[name=v]") + "')";
+  ASSERT_EQ(browser.Act("(function(){var f=" + field +
+                        ";if(!f)return 'no';f.value=" + PipeBrowser::Quote(text) +
+                        ";f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
+            "yes");
+  ASSERT_TRUE(browser.WaitFor(field + ".value===" + PipeBrowser::Quote(text)));
+}
+
+// The LM Menu, shown as a window of its own, and its item `name`; then
+// back on the bar. A screenshot of the menu goes to `artifact` unless empty.
+void ChooseFromTheMenu(PipeBrowser& browser, const std::string& bar_address,
+                       const std::string& name, const std::string& artifact = "") {
+  ASSERT_EQ(browser.Act(Click(ControlSel(1015, "button"))), "yes");
+  const std::string item =
+      "[].slice.call(document.querySelectorAll('section.dialog.remote button'))"
+      ".find(function(b){return b.textContent===" +
+      PipeBrowser::Quote(name) + "})";
+  ASSERT_TRUE(browser.WaitFor(item)) << browser.Eval("document.body.innerHTML");
+  if (!artifact.empty()) {
+    EXPECT_TRUE(browser.Screenshot(Artifact(artifact)));
+  }
+  ASSERT_EQ(browser.Act("(function(){var b=" + item + ";b.click();return 'yes'})()"), "yes");
+  ASSERT_TRUE(browser.Open(bar_address));
+}
+
+// The search the bar opened after the `before` ones it opened earlier: the
+// opener is handed the server's results page for the space (a machine
+// without a network gets a copy of it in a file instead); the browser
+// opens it. The number of results it lists, -1 when it was not opened.
+int OpenResults(PipeBrowser& browser, const RecordingPrograms& programs, uint16_t search_port,
+                size_t before) {
+  uint32_t flags = 0;
+  const bool online = LinuxOfflineProbes().internet_get_connected_state(&flags);
+  const std::string local =
+      online ? "http://127.0.0.1:" + std::to_string(search_port) + "/" : "file://";
+  std::vector<std::string> opened;
+  const bool handed = Eventually([&] {
+    opened.clear();
+    std::istringstream lines(programs.Arguments("xdg-open"));
+    for (std::string line; std::getline(lines, line);) opened.push_back(line);
+    return opened.size() > before;
+  });
+  EXPECT_TRUE(handed);
+  if (!handed) return -1;
+  const std::string& address = opened[before];
+  EXPECT_EQ(address.compare(0, local.size(), local), 0) << address;
+  if (!browser.Open(address)) return -1;
+  // Loaded whole, a page shows its results, or its message, in "main".
+  const std::string results = "document.querySelectorAll('span.score').length";
+  if (!browser.WaitFor("document.querySelector('main')")) return -1;
+  return std::stoi(browser.Eval("String(" + results + ")"));
+}
+
+// The product crawled over `files` (name, text) and served, with its bar,
+// by the resident indexer; the opener records what searches open.
+// `port_salt` keeps the settings port apart from other tests'.
+struct ServedProduct {
+  RecordingPrograms programs;
+  std::optional<Program> indexer;
+  uint16_t search_port = 0;
+  std::string view;   // the settings pages
+  std::string space;  // the name of the documents' search space
+};
+
+void ServeProduct(const std::vector<std::pair<std::string, std::string>>& files, uint32_t port_salt,
+                  ServedProduct* p) {
   ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
       << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
   const std::string docs = TestRoot() + "/docs";
   fs::create_directories(docs);
-  std::ofstream(docs + "/heron notes.txt") << "quartzwren by the river\n";
-  std::ofstream(docs + "/marsh.txt") << "a quartzwren nests here\n";
+  for (const auto& [name, text] : files) std::ofstream(docs + "/" + name) << text;
   ASSERT_TRUE(SetUpProduct());
   ASSERT_EQ(lumora::testing::RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
-  SetRegValue(kIndexerKey, "SettingsPort", 20000 + static_cast<uint32_t>((getpid() + 3) % 20000));
+  SetRegValue(kIndexerKey, "SettingsPort",
+              20000 + static_cast<uint32_t>((getpid() + port_salt) % 20000));
   AFolderTree tree;
   ASSERT_TRUE(tree.Load(AFolderTree::kValueName));
   ALink* documents = tree.FindIdent(1017);
   ASSERT_NE(documents, nullptr);
-  const std::string space = documents->LINKName().str();
+  p->space = documents->LINKName().str();
 
-  RecordingPrograms programs;
-  programs.Add("xdg-open");
-  std::optional<Program> indexer;
-  const uint16_t search_port = lumora::testing::ServeIndexer(indexer);
-  ASSERT_NE(search_port, 0) << indexer->Output();
+  p->programs.Add("xdg-open");
+  p->search_port = lumora::testing::ServeIndexer(p->indexer);
+  ASSERT_NE(p->search_port, 0) << p->indexer->Output();
   std::smatch m;
-  const std::string out = indexer->Output();
+  const std::string out = p->indexer->Output();
   ASSERT_TRUE(std::regex_search(out, m, std::regex("Settings at (http://127\\.0\\.0\\.1:[0-9]+)/")))
       << out;
-  const std::string view = m[1].str();
+  p->view = m[1].str();
+}
 
+// Ends the served product cleanly, then whatever is left.
+void EndProduct(ServedProduct& p) {
+  if (p.indexer) {
+    p.indexer->Signal(SIGTERM);
+    EXPECT_EQ(p.indexer->Wait(60000), 0) << p.indexer->Output();
+  }
+  EndLeftovers();
+}
+
+TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfTheSpace) {
+  ServedProduct product;
+  ServeProduct({{"heron notes.txt", "quartzwren by the river\n"},
+                {"marsh.txt", "a quartzwren nests here\n"}},
+               3, &product);
+  if (::testing::Test::HasFatalFailure()) return EndProduct(product);
   {
     PipeBrowser browser(TestRoot() + "/chromium");
-    // The desktop lists the bar's window, that of another program.
-    ASSERT_TRUE(browser.Open(view + "/"));
-    const std::string bar_link =
-        "[].slice.call(document.querySelectorAll('li.window.remote a')).find(function(a){"
-        "return a.textContent==='Lumora Trovix'})";
-    // A bar that opens while the desktop page is shown comes forward by
-    // itself; one open already is followed from its line there.
-    const std::string bar_page = "document.querySelector('section.dialog.remote')";
-    ASSERT_TRUE(browser.WaitFor(bar_link + "||" + bar_page))
-        << browser.Eval("document.body.innerHTML");
-    browser.Eval("if(!(" + bar_page + "))location.href=" + bar_link + ".href");
-    ASSERT_TRUE(browser.WaitFor(bar_page));
-    const std::string bar_address = browser.Eval("location.href");
-
-    // The chooser's face opens its tree of search spaces; the documents'
-    // space is picked there.
-    ASSERT_EQ(browser.Act(Click(ControlSel(1048, "button.drop"))), "yes");
-    const std::string item =
-        "[].slice.call(document.querySelectorAll('" + ControlSel(1042, "button.item") +
-        "')).find(function(b){return b.textContent===" + PipeBrowser::Quote(space) + "})";
-    ASSERT_TRUE(browser.WaitFor(item)) << browser.Eval("document.body.innerHTML");
-    ASSERT_EQ(browser.Act("(function(){var b=" + item + ";b.click();return 'yes'})()"), "yes");
-    ASSERT_TRUE(browser.WaitFor("document.querySelector('" + ControlSel(1048, "select") +
-                                "').selectedOptions[0].textContent===" + PipeBrowser::Quote(space) +
-                                " && !document.querySelector('" + ControlSel(1042, "") + "')"))
-        << browser.Eval("document.body.innerHTML");
+    std::string bar_address;
+    OpenTheBar(browser, product.view, product.space, &bar_address);
+    if (::testing::Test::HasFatalFailure()) return EndProduct(product);
 
     // The query typed into its field, then Search.
-    ASSERT_EQ(browser.Act("(function(){var f=document.querySelector('" +
-                          ControlSel(1013, "input[name=v]") +
-                          "');if(!f)return 'no';f.value='quartzwren';"
-                          "f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
-              "yes");
-    ASSERT_TRUE(browser.WaitFor("document.querySelector('" + ControlSel(1013, "input[name=v]") +
-                                "').value==='quartzwren'"));
+    TypeInto(browser, 1013, "quartzwren");
     EXPECT_TRUE(browser.Screenshot(Artifact("view-search-bar.png")));
     ASSERT_EQ(browser.Act(Click(ControlSel(1012, "button"))), "yes");
-
-    // The opener is handed the server's results page for the space; a
-    // machine without a network gets a copy of it in a file instead.
-    uint32_t flags = 0;
-    const bool online = LinuxOfflineProbes().internet_get_connected_state(&flags);
-    const std::string local =
-        online ? "http://127.0.0.1:" + std::to_string(search_port) + "/" : "file://";
-    std::string opened;
-    ASSERT_TRUE(Eventually([&] {
-      opened = programs.Arguments("xdg-open");
-      return !opened.empty();
-    })) << indexer->Output();
-    const std::string address = opened.substr(0, opened.find('\n'));
-    ASSERT_EQ(address.compare(0, local.size(), local), 0) << address;
-    ASSERT_TRUE(browser.Open(address));
-    const std::string results = "document.querySelectorAll('span.score').length";
-    ASSERT_TRUE(browser.WaitFor(results + ">0")) << browser.Eval("document.body.innerHTML");
-    EXPECT_EQ(browser.Eval("String(" + results + ")"), "2");
+    ASSERT_EQ(OpenResults(browser, product.programs, product.search_port, 0), 2)
+        << product.indexer->Output();
     const std::string body = browser.Eval("document.body.textContent");
     EXPECT_NE(body.find("heron notes.txt"), std::string::npos) << body;
     EXPECT_NE(body.find("marsh.txt"), std::string::npos) << body;
@@ -344,7 +418,7 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
     // them. The LM Menu opens the bar menu, as a window of its own in this
     // view; its New Search empties the query.
     ASSERT_TRUE(browser.Open(bar_address));
-    ASSERT_TRUE(browser.WaitFor(bar_page));
+    ASSERT_TRUE(browser.WaitFor(kBarPage));
     EXPECT_EQ(browser.Eval("String([].slice.call(document.querySelectorAll('button'))"
                            ".filter(function(b){return b.textContent.trim()==='_'}).length)"),
               "0");
@@ -364,27 +438,67 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
           << name;
     }
     const std::string query = ControlSel(1013, "input[name=v]");
-    ASSERT_EQ(browser.Act("(function(){var f=document.querySelector('" + query +
-                          "');if(!f)return 'no';f.value='heron';"
-                          "f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
-              "yes");
-    ASSERT_TRUE(browser.WaitFor("document.querySelector('" + query + "').value==='heron'"));
-    ASSERT_EQ(browser.Act(Click(ControlSel(1015, "button"))), "yes");
-    const std::string new_search =
-        "[].slice.call(document.querySelectorAll('section.dialog.remote button'))"
-        ".find(function(b){return b.textContent==='New Search'})";
-    ASSERT_TRUE(browser.WaitFor(new_search)) << browser.Eval("document.body.innerHTML");
-    EXPECT_TRUE(browser.Screenshot(Artifact("view-search-bar-menu.png")));
-    ASSERT_EQ(browser.Act("(function(){var b=" + new_search + ";b.click();return 'yes'})()"),
-              "yes");
-    ASSERT_TRUE(browser.Open(bar_address));
-    EXPECT_TRUE(browser.WaitFor(bar_page + "&&document.querySelector('" + query + "').value===''"))
+    TypeInto(browser, 1013, "heron");
+    ChooseFromTheMenu(browser, bar_address, "New Search", "view-search-bar-menu.png");
+    EXPECT_TRUE(browser.WaitFor(std::string(kBarPage) + "&&document.querySelector('" + query +
+                                "').value===''"))
         << browser.Eval("document.body.innerHTML");
   }
 
-  indexer->Signal(SIGTERM);
-  EXPECT_EQ(indexer->Wait(60000), 0) << indexer->Output();
-  EndLeftovers();
+  EndProduct(product);
+}
+
+// The bar's Advanced Search filters by its Boolean field, as the search
+// page reads it: "a & b" lists only the documents with both words,
+// "a & !b" none with b.
+TEST(ZentaHubRunTest, TheBarsAdvancedSearchListsWhatItsBooleanFieldSelects) {
+  ServedProduct product;
+  ServeProduct({{"both.txt", "glimmerpox and zorblaxquint\n"},
+                {"first.txt", "glimmerpox alone\n"},
+                {"second.txt", "zorblaxquint alone\n"}},
+               5, &product);
+  if (::testing::Test::HasFatalFailure()) return EndProduct(product);
+  {
+    PipeBrowser browser(TestRoot() + "/chromium");
+    std::string bar_address;
+    OpenTheBar(browser, product.view, product.space, &bar_address);
+    if (::testing::Test::HasFatalFailure()) return EndProduct(product);
+    ChooseFromTheMenu(browser, bar_address, "Advanced Search");
+    if (::testing::Test::HasFatalFailure()) return EndProduct(product);
+    ASSERT_TRUE(browser.WaitFor(kBarPage + std::string("&&document.querySelector('") +
+                                ControlSel(1032, "") + "').dataset.visible==='1'"))
+        << browser.Eval("document.body.innerHTML");
+
+    const struct {
+      const char* boolean;
+      const char* words;
+      std::vector<std::string> listed;
+    } kSearches[] = {
+        {"glimmerpox & zorblaxquint", "", {"both.txt"}},
+        {"glimmerpox & !zorblaxquint", "", {"first.txt"}},
+    };
+    size_t opened = 0;
+    for (const auto& search : kSearches) {
+      SCOPED_TRACE(search.boolean);
+      ASSERT_TRUE(browser.Open(bar_address));
+      ASSERT_TRUE(browser.WaitFor(kBarPage));
+      TypeInto(browser, 1032, search.boolean);
+      TypeInto(browser, 1019, search.words);
+      ASSERT_EQ(browser.Act(Click(ControlSel(1012, "button"))), "yes");
+      EXPECT_EQ(OpenResults(browser, product.programs, product.search_port, opened++),
+                static_cast<int>(search.listed.size()))
+          << browser.Eval("document.body.innerHTML");
+      const std::string body = browser.Eval("document.body.textContent");
+      for (const char* name : {"both.txt", "first.txt", "second.txt"}) {
+        const bool listed =
+            std::find(search.listed.begin(), search.listed.end(), name) != search.listed.end();
+        EXPECT_EQ(body.find(name) != std::string::npos, listed) << name << "\n" << body;
+      }
+    }
+    EXPECT_TRUE(browser.Screenshot(Artifact("view-bar-advanced-results.png")));
+  }
+
+  EndProduct(product);
 }
 
 }  // namespace

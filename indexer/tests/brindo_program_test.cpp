@@ -481,6 +481,26 @@ TEST_F(BrindoProgramTest, SilentIncrementalEndsTheProgramAfterItsCrawl) {
   EXPECT_EQ(Matches(IndexDir(), "firstword"), 1);
 }
 
+// "Number of objects" in Index Management is the documents of the index
+// after every run: a first crawl, an update that adds one changed document
+// and a second crawl of an unchanged folder show the same count.
+TEST_F(BrindoProgramTest, TheStoredObjectCountIsTheIndexsDocumentsAfterEveryRun) {
+  for (int i = 0; i < 5; ++i) WriteFile(docs_ + "/note" + std::to_string(i) + ".txt", "counted\n");
+  SetUpProgram();
+  indexer::SetShowIndexSpeedDialog(false);
+  auto objects = [] { return indexer::IndexStatistics::Load().DocumentsText(); };
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  EXPECT_EQ(objects(), "5");
+  WriteFile(docs_ + "/note0.txt", "counted again\n");
+  Program update({"TIV_BRINDO", "-sainc"}, lumora::testing::TestRoot() + "/sainc.txt");
+  ASSERT_TRUE(update.started());
+  ASSERT_EQ(update.Wait(180000), 0) << update.Output();
+  EXPECT_EQ(Matches(IndexDir(), "again"), 1);
+  EXPECT_EQ(objects(), "5");
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  EXPECT_EQ(objects(), "5");
+}
+
 // The converter's block as a test reads it: which document of set B the
 // converter has last given the text of, told by the words that the trial
 // wrote into every document ("changing text <word> <number>\n"). The

@@ -363,6 +363,11 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
   EXPECT_EQ(browser.Eval("[].map.call(document.querySelectorAll('div.control[data-id=\"12320\"] "
                          "button.tab'),function(b){return b.textContent}).join('|')"),
             "Schedule|Documents and Mail|Connection|Configure|Trovix");
+  // Its buttons: OK and Cancel take effect together; it has no Apply.
+  EXPECT_EQ(browser.Eval("[].filter.call(document.querySelectorAll('button'),function(b){"
+                         "return b.offsetParent&&/^(OK|Cancel|Apply)$/.test(b.textContent)})"
+                         ".map(function(b){return b.textContent}).join('|')"),
+            "OK|Cancel");
   auto tab = [&](const std::string& title) {
     return browser.Act(
         "(function(){var b=[].slice.call(document.querySelectorAll("
@@ -608,7 +613,7 @@ TEST(BrindoViewTest, OptionsPagesAndTheFileTypesDialogDrawEachControlAsItsKind) 
 
 // Index Management names every value by its label. An update after a
 // folder was excluded shows, while it runs, how many documents it has
-// checked, though it adds none.
+// checked, though it adds none; done, the documents the index holds.
 TEST(BrindoViewTest, IndexManagementNamesItsValuesAndAnUpdateShowsItsCountWhileItRuns) {
   ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
       << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
@@ -670,6 +675,10 @@ TEST(BrindoViewTest, IndexManagementNamesItsValuesAndAnUpdateShowsItsCountWhileI
   const std::string first = browser.Eval(checked + "+''");
   ASSERT_TRUE(browser.WaitFor("!(" + running + ")||" + checked + ">" + first));
   ASSERT_TRUE(browser.WaitFor("!(" + running + ")")) << browser.Eval("document.body.innerHTML");
+  // Done, it counts the documents of the index, not those it added.
+  const std::string objects = "document.querySelector('div.control[data-id=\"1011\"] output')";
+  EXPECT_TRUE(browser.WaitFor(objects + "&&" + objects + ".textContent==='12'"))
+      << browser.Eval("document.body.innerHTML");
   view.server().Signal(SIGTERM);
   EXPECT_EQ(view.server().Wait(60000), 0) << view.server().Output();
   EXPECT_EQ(Matches("marrowvale"), 0);

@@ -163,9 +163,13 @@ TEST(IndexerSettings, StatisticsLoadSaveAndDirectoryChange) {
   EXPECT_EQ(loaded.DocumentsText(), "42");
   EXPECT_EQ(loaded.FinishedText(), "2026-12-16 10:03:00");
 
-  // An update keeps the creation time.
+  // An update keeps the creation time; the count is the index's, kept
+  // when the run could not count it.
   loaded.RecordRunEnd(end, end.AddDays(1), /*new_index=*/false, 7);
   EXPECT_EQ(IndexStatistics::Load().created, end);
+  EXPECT_EQ(IndexStatistics::Load().DocumentsText(), "7");
+  loaded.RecordRunEnd(end, end.AddDays(2), /*new_index=*/false, std::nullopt);
+  EXPECT_EQ(IndexStatistics::Load().DocumentsText(), "7");
 
   FakeIndex index;
   index.sizes["/new"] = 2048;

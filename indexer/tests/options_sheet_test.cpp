@@ -395,9 +395,12 @@ TEST_F(OptionsSheetTest, OkStoresTheScheduleRecordSpeedAndNotification) {
   EXPECT_EQ(GetIndexDirectory(), host_.folder);
   EXPECT_TRUE(fs::is_directory(host_.folder));
 
-  // Cancel stores nothing.
+  // The sheet has no Apply: Cancel stores nothing.
   RunSheet([&](APropSheet& sheet) {
     sheet.schedule_page()->Click(1067);
+    EXPECT_FALSE(sheet.IsControlVisible(lumora::kSheetApply));
+    EXPECT_FALSE(sheet.Click(lumora::kSheetApply));
+    EXPECT_FALSE(sheet.PressApply());
     sheet.PressCancel();
   });
   EXPECT_EQ(StoredSchedule(), weekly);

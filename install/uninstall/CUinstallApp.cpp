@@ -1,6 +1,7 @@
 // The uninstaller; see CUinstallApp.h.
 #include "install/uninstall/CUinstallApp.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "install/uninstall/manual_removal.h"
@@ -10,6 +11,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_library.h"
+#include "platform/kit/made_folders.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
 #include "startup/startup/install_env.h"
@@ -30,6 +32,35 @@ HWND WindowOfProcess(const char* title, DWORD pid) {
     if (owner == pid) return w;
   }
   return 0;
+}
+
+// The folders the product made that are left after its clean-up (they
+// hold the person's files), each without those inside another, in order.
+std::vector<std::string> KeptFolders() {
+  std::vector<std::string> kept;
+  for (const std::string& folder : lumora::MadeFolders()) {
+    if (lumora::StatPath(folder) == lumora::PathKind::kDirectory) kept.push_back(folder);
+  }
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::string> outermost;
+  for (const std::string& folder : kept) {
+    if (outermost.empty() ||
+        folder.compare(0, outermost.back().size() + 1, outermost.back() + "/") != 0) {
+      outermost.push_back(folder);
+    }
+  }
+  return outermost;
+}
+
+std::string RemovalReport(bool by_setup, const std::vector<std::string>& kept) {
+  std::string line = by_setup
+                         ? "Lumora Trovix removed its index and data files; its setup "
+                           "program removes the rest"
+                         : "Lumora Trovix removed its programs, settings, index and data files";
+  if (kept.empty()) return line + ".";
+  line += "; kept what holds your files:";
+  for (size_t i = 0; i < kept.size(); ++i) line += (i == 0 ? " " : ", ") + kept[i];
+  return line + ".";
 }
 
 }  // namespace
@@ -88,5 +119,9 @@ void CUinstallApp::ShowAndRemove() {
     return;
   }
   CallUnsetlib();
-  if (!StartSetup()) RemoveProductManually();
+  // Read before the manual removal takes the record of made folders.
+  const std::vector<std::string> kept = KeptFolders();
+  const bool by_setup = StartSetup();
+  if (!by_setup) RemoveProductManually();
+  report_ = RemovalReport(by_setup, kept);
 }

@@ -9,6 +9,10 @@
 // "TIV_UINSTALL remove" removes the product where no setup program exists.
 // A started setup gets Enter in its own "Confirm File Deletion" window,
 // never in another process's window of that title.
+//
+// After a removal, report() is one line for the terminal: what was removed,
+// and the folders the product made that it kept because they hold the
+// person's files (a mail folder with a sent reply).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,10 @@ class CUinstallApp {
   explicit CUinstallApp(std::vector<std::string> command) : command_(std::move(command)) {}
 
   void InitInstance();
+
+  // The line that tells what the removal did; empty when nothing was
+  // removed.
+  const std::string& report() const { return report_; }
 
   // The helper library; by default libUnsetlib.so beside this program.
   std::string unsetlib_path;
@@ -36,4 +44,5 @@ class CUinstallApp {
   bool StartSetup() const;
 
   std::vector<std::string> command_;
+  std::string report_;
 };

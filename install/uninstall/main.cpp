@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
   lumora::SetMessageBoxSink([](const lumora::MessageBoxRecord& box) {
     if ((box.type & 0xF0) != MB_ICONQUESTION) fprintf(stderr, "%s\n", box.text.c_str());
   });
-  CUinstallApp(std::vector<std::string>(argv + 1, argv + argc)).InitInstance();
+  CUinstallApp app(std::vector<std::string>(argv + 1, argv + argc));
+  app.InitInstance();
+  if (!app.report().empty()) printf("%s\n", app.report().c_str());
   return 0;
 }

@@ -47,6 +47,10 @@ bool PropertySheetModel::MakePage(PropertyPageModel* page) {
 
 BOOL PropertySheetModel::OnInitDialog() {
   active_ = -1;
+  if (!apply_button_) {
+    ShowControl(kSheetApply, false);
+    EnableControl(kSheetApply, false);
+  }
   SyncTabs();
   if (!pages_.empty()) {
     const int first = start_ >= 0 && static_cast<size_t>(start_) < pages_.size() ? start_ : 0;
@@ -76,14 +80,16 @@ bool PropertySheetModel::PressTab(int index) {
   return SetActivePage(index);
 }
 
-bool PropertySheetModel::PressOK() {
+bool PropertySheetModel::ApplyPages() {
   if (active_ >= 0 && !pages_[active_]->OnKillActive()) return false;
   for (PropertyPageModel* p : pages_) {
     if (p->hwnd() != 0 && !p->OnApply()) return false;
   }
-  for (PropertyPageModel* p : pages_) {
-    if (p->hwnd() != 0) p->RunOK();
-  }
+  return true;
+}
+
+bool PropertySheetModel::PressOK() {
+  if (!ApplyPages()) return false;
   EndDialog(IDOK);
   return true;
 }
@@ -95,12 +101,6 @@ void PropertySheetModel::PressCancel() {
   EndDialog(IDCANCEL);
 }
 
-bool PropertySheetModel::PressApply() {
-  if (active_ >= 0 && !pages_[active_]->OnKillActive()) return false;
-  for (PropertyPageModel* p : pages_) {
-    if (p->hwnd() != 0 && !p->OnApply()) return false;
-  }
-  return true;
-}
+bool PropertySheetModel::PressApply() { return apply_button_ && ApplyPages(); }
 
 }  // namespace lumora

@@ -4,14 +4,16 @@
 // are the pages: a person picks one with PressTab, which the sheet may
 // refuse before the pages are asked. The sheet's window holds a tab control
 // (kSheetTabControl, one item per page title, the active page selected)
-// and the OK, Cancel and Apply buttons; a person's pick on the tab control
-// (TCN_SELCHANGE) is PressTab, and Apply (kSheetApply, BN_CLICKED) is
-// PressApply. Changing pages asks the current
+// and the OK, Cancel and Apply buttons (a sheet may go without Apply); a
+// person's pick on the tab control (TCN_SELCHANGE) is PressTab, and Apply
+// (kSheetApply, BN_CLICKED) is PressApply. Changing pages asks the current
 // page (OnKillActive) and the new one (OnSetActive); OK asks the current
-// page, then runs OnApply on every page that was made and, when all agree,
-// OnOK on each; Apply does the same without OnOK; Cancel runs OnCancel on
-// them. DoModal behaves as DialogModel's (a driver,
-// then the default answer, IDCANCEL unless set otherwise).
+// page, then runs OnApply on every page that was made, in order, until one
+// refuses, and closes the sheet when none did; Apply does the same without
+// closing it; Cancel runs OnCancel on them. A page's OnApply runs its OK
+// step (OnOK), so what a page saves on OK it saves on Apply too. DoModal
+// behaves as DialogModel's (a driver, then the default answer, IDCANCEL
+// unless set otherwise).
 #pragma once
 
 #include <memory>
@@ -35,7 +37,9 @@ class PLATFORM_EXPORT PropertyPageModel : public DialogModel {
   // TRUE: the page may be shown / left / its changes were applied.
   virtual BOOL OnSetActive() { return TRUE; }
   virtual BOOL OnKillActive() { return TRUE; }
+  // The sheet's OK or Apply: the page's OK step, which saves its values.
   virtual BOOL OnApply() {
+    OnOK();
     modified_ = false;
     return TRUE;
   }
@@ -46,8 +50,7 @@ class PLATFORM_EXPORT PropertyPageModel : public DialogModel {
   void SetModified(bool modified = true) { modified_ = modified; }
   bool modified() const { return modified_; }
 
-  // For the sheet: run the handlers as the sheet's buttons do.
-  void RunOK() { OnOK(); }
+  // For the sheet: run the handler as the sheet's Cancel does.
   void RunCancel() { OnCancel(); }
 
  private:
@@ -75,10 +78,15 @@ class PLATFORM_EXPORT PropertySheetModel : public DialogModel {
   // page refused.
   bool PressTab(int index);
 
-  // The sheet's buttons; false when the current page refused.
+  // The sheet's buttons; false when the current page refused, or, for
+  // Apply, when the sheet has no Apply button.
   bool PressOK();
   void PressCancel();
   bool PressApply();
+
+  // The sheet shows no Apply button; called before DoModal.
+  void RemoveApplyButton() { apply_button_ = false; }
+  bool has_apply_button() const { return apply_button_; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -92,10 +100,13 @@ class PLATFORM_EXPORT PropertySheetModel : public DialogModel {
   bool MakePage(PropertyPageModel* page);
   // The tab control shows the pages' titles and the active page.
   void SyncTabs();
+  // OnKillActive of the current page, then OnApply of every page made.
+  bool ApplyPages();
 
   std::vector<PropertyPageModel*> pages_;
   int active_ = -1;
   int start_ = 0;
+  bool apply_button_ = true;
 };
 
 // The list that an options-page plug-in's entry point appends new pages to.

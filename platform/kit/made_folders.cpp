@@ -6,6 +6,7 @@
 
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
+#include "platform/files/tempfile.h"
 #include "platform/kit/tree_remove.h"
 #include "platform/shell/registry.h"
 
@@ -34,7 +35,26 @@ std::vector<std::string> NotedFolders() {
   return folders;
 }
 
+// True when `folder` is the cur, new or tmp of a mail folder (one that
+// holds all three) and one of the three holds something: the mail folder
+// then keeps the person's mail and goes only whole, once all are empty.
+bool PartOfMailFolderInUse(const std::string& folder) {
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string name = folder.substr(slash + 1);
+  if (name != "cur" && name != "new" && name != "tmp") return false;
+  const std::string parent = folder.substr(0, slash);
+  bool in_use = false;
+  for (const char* part : {"/cur", "/new", "/tmp"}) {
+    if (StatPath(parent + part) != PathKind::kDirectory) return false;
+    in_use = in_use || !ListFolder(parent + part).empty();
+  }
+  return in_use;
+}
+
 }  // namespace
+
+std::vector<std::string> MadeFolders() { return NotedFolders(); }
 
 void NoteMadeFolder(const std::string& path) {
   if (path.empty() || path[0] != '/' || path.size() >= kNameMax) return;
@@ -77,6 +97,7 @@ void RemoveMadeFolders() {
     return;
   }
   for (const std::string& folder : folders) {
+    if (PartOfMailFolderInUse(folder)) continue;
     if (RemoveFolderIfEmpty(folder)) RegDeleteValue(key, folder.c_str());
   }
   RegCloseKey(key);

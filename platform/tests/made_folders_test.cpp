@@ -38,5 +38,32 @@ TEST(MadeFolders, OnlyFoldersMadeHereGoAndOnlyOnceEmpty) {
   EXPECT_FALSE(MadeFolder(had + "/a"));
 }
 
+// A mail folder the product made (cur, new, tmp) goes only whole: while
+// one part holds mail all three stay, so mail programs still read it.
+TEST(MadeFolders, AMailFolderThatHoldsMailStaysWhole) {
+  const std::string maildir = testing::TestRoot() + "/Maildir";
+  ASSERT_TRUE(MakeDirs(maildir + "/cur"));
+  for (const char* kept : {"/cur", "/new", "/tmp"}) {
+    SCOPED_TRACE(kept);
+    for (const char* part : {"", "/cur", "/new", "/tmp"}) {
+      ASSERT_TRUE(MakeNotedDirs(maildir + "/.Sent" + part));
+    }
+    const std::string mail = maildir + "/.Sent" + kept + "/1.host:2,S";
+    std::ofstream(mail) << "a sent reply";
+    RemoveMadeFolders();
+    for (const char* part : {"/cur", "/new", "/tmp"}) {
+      EXPECT_EQ(StatPath(maildir + "/.Sent" + part), PathKind::kDirectory) << part;
+    }
+    EXPECT_EQ(StatPath(mail), PathKind::kFile);
+    EXPECT_TRUE(MadeFolder(maildir + "/.Sent"));
+
+    std::remove(mail.c_str());
+    RemoveMadeFolders();
+    EXPECT_EQ(StatPath(maildir + "/.Sent"), PathKind::kMissing);
+    EXPECT_EQ(StatPath(maildir + "/cur"), PathKind::kDirectory);
+    EXPECT_TRUE(MadeFolders().empty());
+  }
+}
+
 }  // namespace
 }  // namespace lumora

@@ -19,7 +19,7 @@ class CountingPage : public PropertyPageModel {
   BOOL OnKillActive() override { return refuse_leave ? FALSE : TRUE; }
   BOOL OnApply() override {
     ++applies;
-    return TRUE;
+    return PropertyPageModel::OnApply();
   }
   void OnOK() override { ++oks; }
   void OnCancel() override { ++cancels; }
@@ -50,6 +50,57 @@ TEST(PropertySheetTest, PagesAreMadeWhenShownAndMayRefuseToBeLeft) {
   EXPECT_EQ(agents.inits, 0);  // never shown, never asked
   EXPECT_EQ(agents.oks, 0);
   EXPECT_EQ(general.applies + schedule.applies, 2);
+}
+
+// A page that keeps its field in a store of its own on OK, as the
+// product's pages keep theirs in the settings.
+class SavingPage : public PropertyPageModel {
+ public:
+  SavingPage(UINT id, std::string* store) : PropertyPageModel(id, "saving"), store_(store) {
+    AddControl(100, "Edit");
+  }
+
+ protected:
+  BOOL OnInitDialog() override {
+    SetDlgItemText(100, *store_);
+    return TRUE;
+  }
+  void OnOK() override { *store_ = GetDlgItemText(100); }
+
+ private:
+  std::string* store_;
+};
+
+// Apply saves what OK saves, without closing the sheet: a Cancel after it
+// keeps what Apply saved. A sheet without Apply neither shows it nor
+// applies on its command.
+TEST(PropertySheetTest, ApplySavesAsOKDoesWithoutClosing) {
+  for (bool with_apply : {true, false}) {
+    SCOPED_TRACE(with_apply);
+    std::string first = "one", second = "two";
+    SavingPage a(1, &first), b(2, &second);
+    PropertySheetModel sheet("Options");
+    if (!with_apply) sheet.RemoveApplyButton();
+    sheet.AddPage(&a);
+    sheet.AddPage(&b);
+    ScopedModalDriver driver([&](DialogModel& d) {
+      auto& s = static_cast<PropertySheetModel&>(d);
+      EXPECT_EQ(s.IsControlVisible(kSheetApply), with_apply);
+      ASSERT_TRUE(s.SetActivePage(1));
+      a.SetDlgItemText(100, "one, changed");
+      b.SetDlgItemText(100, "two, changed");
+      b.SetModified();
+      EXPECT_EQ(s.Click(kSheetApply), with_apply);
+      EXPECT_EQ(s.PressApply(), with_apply);
+      EXPECT_FALSE(s.ended());
+      EXPECT_EQ(b.modified(), !with_apply);
+      a.SetDlgItemText(100, "one, changed again");
+      s.PressCancel();
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(first, with_apply ? "one, changed" : "one");
+    EXPECT_EQ(second, with_apply ? "two, changed" : "two");
+  }
 }
 
 TEST(PropertySheetTest, UndrivenSheetIsCancelledOnEveryPageMade) {

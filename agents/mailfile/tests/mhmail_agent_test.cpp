@@ -770,9 +770,16 @@ TEST_F(MailAgentTest, PagesCheckTheFoldersAndSaveTheSettings) {
     const struct {
       std::string mail_dir, program_dir;
       int message;  // index into messages; -1: valid
-    } kStates[] = {{mail, with_program, -1},   {mail, missing, 0},
-                   {mail, without_program, 1}, {missing, with_program, 2},
-                   {missing, missing, 3},      {missing, without_program, 4}};
+    } kStates[] = {{mail, with_program, -1},
+                   {mail, missing, 0},
+                   {mail, without_program, 1},
+                   {missing, with_program, 2},
+                   {missing, missing, 3},
+                   {missing, without_program, 4},
+                   // No program folder, as setup leaves it: only the mail
+                   // directory counts.
+                   {mail, "", -1},
+                   {missing, "", 2}};
     for (const auto& state : kStates) {
       SCOPED_TRACE(state.mail_dir + " " + state.program_dir);
       SetWindowText(GetDlgItem(page, 1000), state.mail_dir.c_str());
@@ -804,7 +811,7 @@ TEST_F(MailAgentTest, PagesCheckTheFoldersAndSaveTheSettings) {
     GetRegValue(AgentKey(p.subkey).c_str(), "MailPath", stored);
     EXPECT_EQ(stored.str(), missing);
     GetRegValue(AgentKey(p.subkey).c_str(), "ExePath", stored);
-    EXPECT_EQ(stored.str(), without_program);
+    EXPECT_EQ(stored.str(), "");
     v->propPageDestroy();
     EXPECT_FALSE(IsWindow(page));
     agents.Unload();

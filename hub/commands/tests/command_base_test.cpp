@@ -67,7 +67,7 @@ TEST_F(CommandBase, SearchesOpenTheirURLOrAreRefused) {
   } kCases[] = {
       {"simple", false, "abc", false, 8080, -1, "", "", true, local + "pg=q&req=s&q=abc"},
       {"advanced", true, "abc", false, 8080, -1, "", "", true,
-       local + "pg=aq&req=s&q=abc&r=x%20y&d0=1/2/98&d1=3/4/98"},
+       local + "pg=aq&req=s&q=x%20y&r=abc&d0=1/2/98&d1=3/4/98"},
       {"search space and language", false, "abc", false, 8080, 3, "de", "", true,
        local + "pg=q&svc=3&kl=de&req=s&q=abc"},
       {"refine", false, "abc", true, 8080, -1, "", "", true, local + "pg=q&req=s&q=abc&refine="},

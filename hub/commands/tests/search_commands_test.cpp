@@ -89,13 +89,13 @@ TEST_F(SearchCommandsTest, SearchOpensSimpleAndAdvancedQueries) {
   // Without a browser window the shell opens the search.
   search.SetSimpleQuery("wind farm");
   EXPECT_TRUE(search.Search(0, false));
-  // The advanced query: the words under "q", the boolean text under "r".
+  // The advanced query: the boolean text under "q", the words under "r".
   search.SetAdvancedQuery("wind AND farm", "turbine blades", "1/1/99", "2/1/99");
   EXPECT_TRUE(search.Search(kBrowser, true));
   EXPECT_EQ(std::vector<std::string>{"http://127.0.0.1:8080/?pg=q&req=s&q=wind+farm"},
             shell_opened_);
-  EXPECT_EQ((std::vector<OpenedURL>{{"http://127.0.0.1:8080/?pg=aq&req=s&q=turbine+blades"
-                                     "&r=wind+AND+farm&d0=1%2f1%2f99&d1=2%2f1%2f99&refine=",
+  EXPECT_EQ((std::vector<OpenedURL>{{"http://127.0.0.1:8080/?pg=aq&req=s&q=wind+AND+farm"
+                                     "&r=turbine+blades&d0=1%2f1%2f99&d1=2%2f1%2f99&refine=",
                                      0}}),
             browser_.TakeOpened());
 

@@ -36,7 +36,7 @@ TEST(SearchURLTest, BuildsLocalAndWebSearches) {
   advanced.language = "fr";
   advanced.refine = true;
   EXPECT_EQ(
-      "http://127.0.0.1:8080/?pg=aq&svc=3&kl=fr&req=s&q=words&r=a+AND+b&d0=1%2F1%2F99&d1=2%2F1%2F99"
+      "http://127.0.0.1:8080/?pg=aq&svc=3&kl=fr&req=s&q=a+AND+b&r=words&d0=1%2F1%2F99&d1=2%2F1%2F99"
       "&refine=",
       Url(advanced, SearchURLResult::kOpen));
 

@@ -427,6 +427,48 @@ TEST_F(UninstallTest, NothingTheProductMadeIsLeftInTheHomeOrTheStore) {
   EXPECT_FALSE(fs::exists(app_));
 }
 
+// The product's Sent folder holding the person's sent reply stays a whole
+// mail folder, and the one line of the removal says so; its Outbox, empty,
+// goes.
+TEST_F(UninstallTest, ASentReplyKeepsItsMailFolderWholeAndTheReportSaysSo) {
+  WriteKit(app_, "2.1.0", {{"TIV_BRINDO", "indexer", 0755}});
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
+  WriteBytes(home_ + "/Maildir/cur/1.host:2,S", "Subject: mine\n");
+  for (const char* folder : {"/.Sent", "/.Outbox"}) {
+    for (const char* sub : {"", "/cur", "/new", "/tmp"}) {
+      ASSERT_TRUE(lumora::MakeNotedDirs(home_ + "/Maildir" + folder + sub));
+    }
+  }
+  WriteBytes(home_ + "/Maildir/.Sent/cur/2.host:2,S", "Subject: Re: mine\n");
+
+  CUinstallApp app({"remove"});
+  app.unsetlib_path = lumora::testing::BinDir() + "/libUnsetlib.so";
+  lumora::SetMessageBoxAnswerer([](const lumora::MessageBoxRecord&) { return IDYES; });
+  app.InitInstance();
+  const std::map<std::string, std::string> left = {
+      {"Maildir", "d"},           {"Maildir/.Sent", "d"},
+      {"Maildir/.Sent/cur", "d"}, {"Maildir/.Sent/cur/2.host:2,S", "f 644 Subject: Re: mine\n"},
+      {"Maildir/.Sent/new", "d"}, {"Maildir/.Sent/tmp", "d"},
+      {"Maildir/cur", "d"},       {"Maildir/cur/1.host:2,S", "f 644 Subject: mine\n"}};
+  EXPECT_EQ(Snapshot(home_), left);
+  EXPECT_FALSE(fs::exists(app_));
+  EXPECT_EQ(app.report(),
+            "Lumora Trovix removed its programs, settings, index and data files; kept what holds "
+            "your files: " +
+                home_ + "/Maildir/.Sent.");
+
+  // With nothing of the person's in them, the line names nothing kept.
+  CUinstallApp again({"remove"});
+  again.unsetlib_path = app.unsetlib_path;
+  again.InitInstance();
+  EXPECT_EQ(again.report(), "Lumora Trovix removed its programs, settings, index and data files.");
+  CUinstallApp refused({"remove"});
+  lumora::SetMessageBoxAnswerer([](const lumora::MessageBoxRecord&) { return IDNO; });
+  refused.InitInstance();
+  EXPECT_EQ(refused.report(), "");
+}
+
 TEST(UninstallPlaces, PathInside) {
   const struct {
     const char* path;
