@@ -77,12 +77,18 @@ TEST_F(AUseDispatcherTest, OnlyTheProxyInForceIsHandedOverAtStart) {
     const char* url;
     const char* no_proxy;
   } cases[] = {
-      {"manual in use", {{"ManualProxy", 1}, {"ManualUseProxy", 1}}, "manual.example:8080",
+      {"manual in use",
+       {{"ManualProxy", 1}, {"ManualUseProxy", 1}},
+       "manual.example:8080",
        "manual.local"},
-      {"manual set but unused", {{"ManualProxy", 1}, {"ManualUseProxy", 0}, {"UseProxy", 1}}, "",
+      {"manual set but unused",
+       {{"ManualProxy", 1}, {"ManualUseProxy", 0}, {"UseProxy", 1}},
+       "",
        ""},
-      {"automatic in use", {{"ManualProxy", 0}, {"ManualUseProxy", 1}, {"UseProxy", 1}},
-       "auto.example:3128", "auto.local"},
+      {"automatic in use",
+       {{"ManualProxy", 0}, {"ManualUseProxy", 1}, {"UseProxy", 1}},
+       "auto.example:3128",
+       "auto.local"},
       {"automatic set but unused", {{"ManualProxy", 0}, {"UseProxy", 0}}, "", ""},
   };
   for (const Case& c : cases) {
@@ -385,15 +391,16 @@ TEST(RequestFile, OfflineResultLinksPointToRequestFiles) {
 // behind the server's back is made again.
 TEST(RequestFile, SameRequestSameFileAndTheLeastRecentlyUsedGo) {
   InstallSettings(MakeTemplate({}));
-  const CString kept = WriteRequestFile(kRequestShow, "link 0");
+  const CString kept = Server().RequestFiles().Write(kRequestShow, "link 0");
   ASSERT_FALSE(kept.IsEmpty());
-  EXPECT_EQ(WriteRequestFile(kRequestShow, "link 0"), kept);
-  EXPECT_NE(WriteRequestFile(kRequestQuickView, "link 0"), kept);
+  EXPECT_EQ(Server().RequestFiles().Write(kRequestShow, "link 0"), kept);
+  EXPECT_NE(Server().RequestFiles().Write(kRequestQuickView, "link 0"), kept);
   std::vector<CString> made;
   for (size_t i = 1; i < kMaxRequestFiles + 10; ++i) {
-    made.push_back(WriteRequestFile(kRequestShow, CString("link " + std::to_string(i))));
+    made.push_back(
+        Server().RequestFiles().Write(kRequestShow, CString("link " + std::to_string(i))));
     if (i % 100 == 0) {
-      EXPECT_EQ(WriteRequestFile(kRequestShow, "link 0"), kept);
+      EXPECT_EQ(Server().RequestFiles().Write(kRequestShow, "link 0"), kept);
     }
   }
   EXPECT_EQ(RequestFiles().size(), kMaxRequestFiles);
@@ -404,7 +411,7 @@ TEST(RequestFile, SameRequestSameFileAndTheLeastRecentlyUsedGo) {
   EXPECT_EQ(RequestFiles().count(made[10].str()), 1u);
   std::filesystem::remove(made.back().str());
   const CString last("link " + std::to_string(made.size()));
-  const CString again = WriteRequestFile(kRequestShow, last);
+  const CString again = Server().RequestFiles().Write(kRequestShow, last);
   EXPECT_EQ(ReadFile(again.str()), EncodeRequestFile(kRequestShow, last));
   EXPECT_EQ(RequestFiles().size(), kMaxRequestFiles);
 }
