@@ -3,11 +3,8 @@
 
 #include <array>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <random>
 
 #include "applib/CCgiText.h"
 #include "dispatcher/CKEMDecoder.h"
@@ -35,9 +32,6 @@ constexpr unsigned char kBaseTag = 0x81, kServerUrl = 0x82, kInstallUrl = 0x83, 
                         kNavigation = 0xAB, kFmtOpen = 0xAC, kFmtClose = 0xAD,
                         kServiceNumber = 0xAE, kPartnersUrl = 0xAF, kDefaultUrl = 0xB0,
                         kViewUrl = 0xB1, kQueryText = 0xB2;
-
-std::mutex template_mu;
-std::shared_ptr<const AHtmlTemplate> current_template;  // guarded by template_mu
 
 bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
@@ -117,8 +111,7 @@ std::string TemplatePlace(ServerContext& server) {
 
 std::shared_ptr<const AHtmlTemplate> CurrentTemplate(ServerContext& server) {
   AHtml::LoadTemplate(server);
-  std::lock_guard<std::mutex> lock(template_mu);
-  return current_template;
+  return server.WithPageTemplate([](const std::shared_ptr<const AHtmlTemplate>& t) { return t; });
 }
 
 }  // namespace
@@ -148,31 +141,32 @@ const std::string& AHtml::Section(int n) const {
 
 void AHtml::LoadTemplate(ServerContext& server) {
   std::string place = TemplatePlace(server);
-  std::lock_guard<std::mutex> lock(template_mu);
-  if (current_template && current_template->place == place) return;
-  // Whatever happens below, this place is not read again.
-  auto t = std::make_shared<AHtmlTemplate>();
-  t->place = place;
-  current_template = t;
-  std::ifstream in(place.substr(0, place.find('\n')), std::ios::binary);
-  if (!in) {
-    server.Log().LogError(__FILE__, __LINE__, LoadDispatcherString(211));
-    return;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    server.Log().LogError(__FILE__, __LINE__, "Error reading the page template");
-    return;
-  }
-  ExpandTemplate(bytes, *t, server.Config().AppPath());
+  server.WithPageTemplate([&](std::shared_ptr<const AHtmlTemplate>& current) {
+    if (current && current->place == place) return;
+    // Whatever happens below, this place is not read again.
+    auto t = std::make_shared<AHtmlTemplate>();
+    t->place = place;
+    current = t;
+    std::ifstream in(place.substr(0, place.find('\n')), std::ios::binary);
+    if (!in) {
+      server.Log().LogError(__FILE__, __LINE__, LoadDispatcherString(211));
+      return;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      server.Log().LogError(__FILE__, __LINE__, "Error reading the page template");
+      return;
+    }
+    ExpandTemplate(bytes, *t, server.Config().AppPath());
+  });
 }
 
 void AHtml::ReadTemplate(ServerContext& server, const std::string& bytes) {
   auto t = std::make_shared<AHtmlTemplate>();
   t->place = TemplatePlace(server);
   ExpandTemplate(bytes, *t, server.Config().AppPath());
-  std::lock_guard<std::mutex> lock(template_mu);
-  current_template = std::move(t);
+  server.WithPageTemplate(
+      [&t](std::shared_ptr<const AHtmlTemplate>& current) { current = std::move(t); });
 }
 
 void AHtml::ExpandTemplate(const std::string& bytes, AHtmlTemplate& t, const std::string& app) {
@@ -419,10 +413,11 @@ CString AHtml::ResultLink(const CResult& result, bool app) const {
   // An offline page links local documents to request files for the
   // launcher; a file that cannot be made leaves the ordinary link.
   if (request_->HasValue("offline") && result.kind == CResult::kLocal &&
-      result.location.Left(7) != "http://" && OfflineFilesAllowed()) {
-    CString file = url_result || !app ? WriteRequestFile(app ? kRequestShow : kRequestQuickView,
-                                                         link + "&offline=")
-                                      : WriteRequestFile(kRequestLaunch, result.objectString);
+      result.location.Left(7) != "http://" && server_.RequestFiles().OfflineFilesAllowed()) {
+    RequestFileNamer& files = server_.RequestFiles();
+    CString file = url_result || !app
+                       ? files.Write(app ? kRequestShow : kRequestQuickView, link + "&offline=")
+                       : files.Write(kRequestLaunch, result.objectString);
     if (!file.IsEmpty()) return HtmlEscape("file://" + file);
   }
   return HtmlEscape(link);
@@ -557,13 +552,7 @@ void AHtml::GetWordLists(const CKEMDecoder& decoder, CString& counted, CString& 
 }
 
 CString AHtml::BuildTip() const {
-  static std::mutex mu;
-  static std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
-  unsigned pick;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    pick = static_cast<unsigned>(random() % kTipCount);
-  }
+  const unsigned pick = server_.PickTip(kTipCount);
   const std::string& block = Section(4);
   size_t pos = 0;
   std::string out = ScanTo(block, pos, 0);
@@ -645,7 +634,7 @@ CString AHtml::BuildNavigationLink(const std::string& block, int page, int per,
   if (!request_->PassThrough().IsEmpty()) link += "&";
   link += "stq=" + CString(Number(static_cast<long long>(page - 1) * per));
   if (request_->HasValue("offline")) {
-    CString file = WriteRequestFile(kRequestShow, link + "&offline=");
+    CString file = server_.RequestFiles().Write(kRequestShow, link + "&offline=");
     if (!file.IsEmpty()) link = "file://" + file;
   }
   std::string escaped = HtmlEscape(link).str();

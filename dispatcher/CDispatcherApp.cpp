@@ -9,7 +9,6 @@
 #include "dispatcher/AHtml.h"
 #include "dispatcher/control_window.h"
 #include "dispatcher/field_lists.h"
-#include "dispatcher/kem_searcher.h"
 #include "dispatcher/page_files.h"
 #include "dispatcher/temp_copies.h"
 #include "platform/controls/help.h"
@@ -164,9 +163,9 @@ void CDispatcherApp::PrepareServices() {
   }
   server_.WithAgents([this](CAgent& agents) {
     agents.Load(nullptr, TIVClientDefault);
-    InitialiseFieldLists(server_, agents);
+    server_.InitialiseFieldLists(agents);
   });
-  InstallIndexSearcher(server_);
+  server_.InstallIndexSearcher();
   server_.Config().HandOverProxy();
 }
 
@@ -174,13 +173,13 @@ int CDispatcherApp::UpdateLoadedAgents() {
   server_.Config().LoadTree(AFolderTree::kValueName);
   {
     std::lock_guard<std::mutex> lock(lock_);
-    server_.WithAgents([](CAgent& agents) {
+    server_.WithAgents([this](CAgent& agents) {
       agents.Reload();
-      RefreshFieldLists(agents);
+      server_.RefreshFieldLists(agents);
     });
   }
-  server_.Config().WithTree([](AFolderTree& tree) {
-    const AMapFieldLists& lists = ServerFieldLists();
+  server_.Config().WithTree([this](AFolderTree& tree) {
+    const AMapFieldLists& lists = server_.ServerFieldLists();
     tree.ForEach(
         [](ALink* link, void* context) {
           auto* service = dynamic_cast<ASearchService*>(link);

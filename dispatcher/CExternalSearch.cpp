@@ -2,7 +2,6 @@
 #include "dispatcher/CExternalSearch.h"
 
 #include <climits>
-#include <mutex>
 
 #include "applib/CCgiText.h"
 #include "common/reg_helpers.h"
@@ -21,10 +20,6 @@ namespace {
 
 constexpr int kRewrite = 1;
 constexpr int kDecode = 3;
-
-// The proxy whose address was recorded last in this process.
-std::mutex proxy_mu;
-CString proxy_recorded;  // guarded by proxy_mu
 
 bool DottedIPv4(const std::string& text) {
   int parts = 0, digits = 0;
@@ -241,11 +236,6 @@ CString CExternalSearch::ProxyAddress(
 
 void CExternalSearch::RecordProxyAddress() {
   CString proxy = server_.Config().WebProxyURL();
-  if (proxy.IsEmpty()) return;
-  {
-    std::lock_guard<std::mutex> lock(proxy_mu);
-    if (proxy == proxy_recorded) return;
-    proxy_recorded = proxy;
-  }
+  if (proxy.IsEmpty() || !server_.NoteRecordedProxy(proxy)) return;
   SetRegValue(kDispatcherKey, "ProxyIP", ProxyAddress(proxy, lumora::ResolveIPv4));
 }

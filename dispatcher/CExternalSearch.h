@@ -58,7 +58,7 @@ class DISPATCHER_EXPORT CExternalSearch : public CExternalConnection {
   // Writes our own header first when nothing has gone out yet.
   void WritePage(const CString& text);
   // Writes ProxyIP after a search that got its page, once for each proxy
-  // put in force in this process.
+  // put in force in the server.
   void RecordProxyAddress();
 
   int kind_;

@@ -1,14 +1,13 @@
 // The agent field lists of the running server: the application library's
 // AServiceFieldListMap behind the AgentFieldLists seam of the local search,
 // filled from the server's agent list at start and refreshed when the
-// loaded agents change.
+// loaded agents change. The server's context holds its one instance.
 //
 // The map's data is class-wide. Initialise runs before the listener starts;
 // Refresh only flips availability bits, each a single word, while searches
 // may read them.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 #include "applib/AServiceFieldListMap.h"
@@ -16,7 +15,6 @@
 #include "dispatcher/local_searcher.h"
 
 class CAgent;
-class ServerContext;
 
 class DISPATCHER_EXPORT AMapFieldLists : public AgentFieldLists {
  public:
@@ -32,17 +30,3 @@ class DISPATCHER_EXPORT AMapFieldLists : public AgentFieldLists {
  private:
   mutable AServiceFieldListMap map_;
 };
-
-// Builds the map from the loaded agents; the result of the map's
-// Initialise. Installs the lists for `server`'s local searches unless the
-// host installed its own. A failure (false or an exception) is logged,
-// leaves the map uninitialised and takes the lists out of local searches.
-DISPATCHER_EXPORT bool InitialiseFieldLists(ServerContext& server, CAgent& agents);
-// The same with `initialise` in place of the map's Initialise; for tests.
-DISPATCHER_EXPORT bool InitialiseFieldListsWith(ServerContext& server,
-                                                const std::function<bool()>& initialise);
-// The map's Refresh, or 0 when it was never initialised.
-DISPATCHER_EXPORT bool RefreshFieldLists(CAgent& agents);
-// The server's lists, as InitialiseFieldLists and RefreshFieldLists left
-// them.
-DISPATCHER_EXPORT const AMapFieldLists& ServerFieldLists();

@@ -1,7 +1,6 @@
 // The index library behind the local search; see kem_searcher.h.
 #include "dispatcher/kem_searcher.h"
 
-#include "dispatcher/server_context.h"
 #include "index/AIdxException.h"
 #include "index/idx_api.h"
 
@@ -55,9 +54,4 @@ bool KemSearcher::HasDocument(const void* name, uint32_t length) {
   } catch (AIdxException*) {
     return false;
   }
-}
-
-void InstallIndexSearcher(ServerContext& server) {
-  static KemSearcher searcher;
-  server.InstallDefaultSearcher(&searcher);
 }

@@ -1,6 +1,7 @@
 // The local searcher of the running product: the index library's text
 // search over the default index folder, which the hosting program names
-// with IdxSetDefaultDirectory.
+// with IdxSetDefaultDirectory. It holds no state; the server's context
+// installs one (ServerContext::InstallIndexSearcher).
 #pragma once
 
 #include "dispatcher/local_searcher.h"
@@ -14,9 +15,3 @@ class KemSearcher : public LocalSearcher {
   DWORD EndSearch(void* search) override;
   bool HasDocument(const void* name, uint32_t length) override;
 };
-
-class ServerContext;
-
-// Installs the index library's searcher in `server` unless a searcher is
-// installed.
-void InstallIndexSearcher(ServerContext& server);

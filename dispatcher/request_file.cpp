@@ -3,10 +3,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "applib/ATempFileNamer.h"
 #include "common/reg_helpers.h"
@@ -17,33 +13,6 @@ namespace {
 constexpr char kZentabarKey[] =
     "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Zentabar";
 
-// The files one namer has made, by their bytes, most recently used first.
-struct MadeFiles {
-  std::list<std::pair<std::string, std::string>> order;  // (bytes, path)
-  std::unordered_map<std::string, decltype(order)::iterator> by_bytes;
-};
-
-std::mutex namer_mu;
-
-// The namer of the `other` folder of the settings' data folder, made (and
-// its leftovers cleaned up) once for each data folder: once per process in
-// the product; `made` is emptied with it. REQUIRES: namer_mu held.
-ATempFileNamer& Namer(MadeFiles*& made) {
-  static std::unique_ptr<ATempFileNamer> namer;
-  static MadeFiles files;
-  static CString namer_base;
-  CString base;
-  if (!GetRegValue(kProductRoot, "BasePath", base)) base.Empty();
-  if (!namer || base != namer_base) {
-    namer = std::make_unique<ATempFileNamer>(nullptr, "LMT", "trovix");
-    namer->Cleanup();
-    files = MadeFiles();
-    namer_base = base;
-  }
-  made = &files;
-  return *namer;
-}
-
 bool FileHolds(const std::string& path, const std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -53,29 +22,45 @@ bool FileHolds(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-CString WriteRequestFile(uint32_t kind, const CString& text) {
+RequestFileNamer::RequestFileNamer() = default;
+
+RequestFileNamer::~RequestFileNamer() = default;
+
+ATempFileNamer& RequestFileNamer::Namer() {
+  CString base;
+  if (!GetRegValue(kProductRoot, "BasePath", base)) base.Empty();
+  if (!namer_ || base != namer_base_) {
+    namer_ = std::make_unique<ATempFileNamer>(nullptr, "LMT", "trovix");
+    namer_->Cleanup();
+    order_.clear();
+    by_bytes_.clear();
+    namer_base_ = base;
+  }
+  return *namer_;
+}
+
+CString RequestFileNamer::Write(uint32_t kind, const CString& text) {
   const std::string bytes = EncodeRequestFile(kind, text);
   // The files are small; the lock is held while one is checked or written
   // so that two pages asking for the same request share one file.
-  std::lock_guard<std::mutex> lock(namer_mu);
-  MadeFiles* made = nullptr;
-  ATempFileNamer& namer = Namer(made);
-  auto found = made->by_bytes.find(bytes);
-  if (found != made->by_bytes.end()) {
+  std::lock_guard<std::mutex> lock(mu_);
+  ATempFileNamer& namer = Namer();
+  auto found = by_bytes_.find(bytes);
+  if (found != by_bytes_.end()) {
     auto entry = found->second;
     // Another process's clean-up may have taken it, and its name since.
     if (FileHolds(entry->second, bytes)) {
-      made->order.splice(made->order.begin(), made->order, entry);
+      order_.splice(order_.begin(), order_, entry);
       return CString(entry->second);
     }
     lumora::RemoveOwnFile(entry->second);
-    made->by_bytes.erase(found);
-    made->order.erase(entry);
+    by_bytes_.erase(found);
+    order_.erase(entry);
   }
-  while (made->order.size() >= kMaxRequestFiles) {
-    lumora::RemoveOwnFile(made->order.back().second);
-    made->by_bytes.erase(made->order.back().first);
-    made->order.pop_back();
+  while (order_.size() >= kMaxRequestFiles) {
+    lumora::RemoveOwnFile(order_.back().second);
+    by_bytes_.erase(order_.back().first);
+    order_.pop_back();
   }
   CString path = namer.NewTempfile();
   if (path.IsEmpty()) return CString();
@@ -86,15 +71,16 @@ CString WriteRequestFile(uint32_t kind, const CString& text) {
     lumora::RemoveOwnFile(path.str());
     return CString();
   }
-  made->order.emplace_front(bytes, path.str());
-  made->by_bytes.emplace(bytes, made->order.begin());
+  order_.emplace_front(bytes, path.str());
+  by_bytes_.emplace(bytes, order_.begin());
   return path;
 }
 
-bool OfflineFilesAllowed() {
-  static const bool allowed = [] {
+bool RequestFileNamer::OfflineFilesAllowed() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!allowed_) {
     uint32_t disable = 0;
-    return !GetRegValue(kZentabarKey, "DisableOfflineFile", &disable) || disable == 0;
-  }();
-  return allowed;
+    allowed_ = !GetRegValue(kZentabarKey, "DisableOfflineFile", &disable) || disable == 0;
+  }
+  return *allowed_;
 }

@@ -1,6 +1,9 @@
 // The server's shared state; see server_context.h.
 #include "dispatcher/server_context.h"
 
+#include <ctime>
+#include <exception>
+
 #include "common/agent_contract.h"
 #include "dispatcher/service_fields.h"
 #include "platform/coding.h"
@@ -13,7 +16,11 @@ constexpr size_t kFirstBufferSize = 4096;
 
 }  // namespace
 
-ServerContext::ServerContext() : session_(log_), usage_(log_), buffer_(kFirstBufferSize) {}
+ServerContext::ServerContext()
+    : session_(log_),
+      usage_(log_),
+      buffer_(kFirstBufferSize),
+      tip_random_(static_cast<unsigned>(std::time(nullptr))) {}
 
 ServerContext::~ServerContext() = default;
 
@@ -38,6 +45,36 @@ void ServerContext::InstallDefaultFieldLists(AgentFieldLists* fields) {
 void ServerContext::InstallDefaultSearcher(LocalSearcher* searcher) {
   std::lock_guard<std::mutex> lock(search_mu_);
   if (!searcher_) searcher_ = searcher;
+}
+
+void ServerContext::InstallIndexSearcher() { InstallDefaultSearcher(&index_searcher_); }
+
+bool ServerContext::InitialiseFieldLists(CAgent& agents) {
+  return InitialiseFieldListsWith([this, &agents] { return map_fields_.Initialise(agents); });
+}
+
+bool ServerContext::InitialiseFieldListsWith(const std::function<bool()>& initialise) {
+  bool ok = false;
+  try {
+    ok = initialise();
+  } catch (const std::exception& e) {
+    log_.LogError(__FILE__, __LINE__, e.what());
+  }
+  // A map that failed to fill is not used: Refresh is refused and local
+  // searches say that they cannot run.
+  map_fields_ready_ = ok;
+  if (!ok) {
+    log_.LogError(__FILE__, __LINE__, "AServiceFieldListMap.Initialise( gAgents ) failed");
+    RemoveFieldLists(&map_fields_);
+    return false;
+  }
+  InstallDefaultFieldLists(&map_fields_);
+  return true;
+}
+
+bool ServerContext::RefreshFieldLists(CAgent& agents) {
+  if (!map_fields_ready_) return false;
+  return map_fields_.Refresh(agents);
 }
 
 void ServerContext::RemoveFieldLists(AgentFieldLists* fields) {
@@ -85,4 +122,16 @@ std::string ServerContext::HelpPath() const {
 void ServerContext::SetHelpPath(std::string path) {
   std::lock_guard<std::mutex> lock(help_mu_);
   help_path_ = std::move(path);
+}
+
+unsigned ServerContext::PickTip(unsigned count) {
+  std::lock_guard<std::mutex> lock(tip_mu_);
+  return static_cast<unsigned>(tip_random_() % count);
+}
+
+bool ServerContext::NoteRecordedProxy(const CString& proxy) {
+  std::lock_guard<std::mutex> lock(proxy_mu_);
+  if (proxy == proxy_recorded_) return false;
+  proxy_recorded_ = proxy;
+  return true;
 }

@@ -4,7 +4,4 @@
 list(APPEND TIV_IDX_SOURCES
   interface/idx_interface.cpp
   interface/kem_search.cpp)
-list(APPEND TIV_IDX_TESTS
-  tests/idx_interface_test.cpp
-  tests/kem_search_test.cpp)
 set(TIV_IDX_LINKS tivlib tiv_cmn foundry lumora_platform)

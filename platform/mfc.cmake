@@ -1,16 +1,12 @@
-# MFC stand-ins of the platform layer: CObject, the CException family,
-# CFile/CMemFile, CArchive, CStringArray, CTime (CString is listed by the
-# platform's own CMakeLists.txt).
+# Class-library stand-ins: CObject, CString, the CException family,
+# CFile/CMemFile, CArchive, CStringArray, CTime and AfxParseURL.
 list(APPEND PLATFORM_SOURCES
-  mfc/CObject.cpp
+  mfc/AfxParseURL.cpp
+  mfc/CArchive.cpp
   mfc/CException.cpp
   mfc/CFile.cpp
   mfc/CMemFile.cpp
-  mfc/CArchive.cpp
+  mfc/CObject.cpp
+  mfc/CString.cpp
   mfc/CStringArray.cpp
-  mfc/CTime.cpp
-  files/fs.cpp)
-list(APPEND PLATFORM_TESTS
-  tests/CArchive_test.cpp
-  tests/CTime_test.cpp
-  tests/fs_test.cpp)
+  mfc/CTime.cpp)

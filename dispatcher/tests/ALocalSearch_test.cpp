@@ -8,7 +8,6 @@
 
 #include "common/CAgent.h"
 #include "dispatcher/CLog.h"
-#include "dispatcher/field_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -112,11 +111,11 @@ TEST_F(ALocalSearchTest, FailedFieldListSetUpIsNotUsed) {
   for (const auto& initialise : std::vector<std::function<bool()>>{
            [] { return false; }, []() -> bool { throw std::runtime_error("bad agent record"); }}) {
     Server().SetLocalSearchBackend(&searcher_, nullptr);
-    ASSERT_TRUE(InitialiseFieldListsWith(Server(), [] { return true; }));
-    EXPECT_TRUE(RefreshFieldLists(agents));
+    ASSERT_TRUE(Server().InitialiseFieldListsWith([] { return true; }));
+    EXPECT_TRUE(Server().RefreshFieldLists(agents));
 
-    EXPECT_FALSE(InitialiseFieldListsWith(Server(), initialise));
-    EXPECT_FALSE(RefreshFieldLists(agents));
+    EXPECT_FALSE(Server().InitialiseFieldListsWith(initialise));
+    EXPECT_FALSE(Server().RefreshFieldLists(agents));
     searcher_.matches = 3;
     std::string page = Search(Local("&q=apple"));
     EXPECT_TRUE(searcher_.expressions.empty());

@@ -424,15 +424,16 @@ TEST(RequestFile, OfflineResultLinksPointToRequestFiles) {
 // behind the server's back is made again.
 TEST(RequestFile, SameRequestSameFileAndTheLeastRecentlyUsedGo) {
   InstallSettings(MakeTemplate({}));
-  const CString kept = WriteRequestFile(kRequestShow, "link 0");
+  const CString kept = Server().RequestFiles().Write(kRequestShow, "link 0");
   ASSERT_FALSE(kept.IsEmpty());
-  EXPECT_EQ(WriteRequestFile(kRequestShow, "link 0"), kept);
-  EXPECT_NE(WriteRequestFile(kRequestQuickView, "link 0"), kept);
+  EXPECT_EQ(Server().RequestFiles().Write(kRequestShow, "link 0"), kept);
+  EXPECT_NE(Server().RequestFiles().Write(kRequestQuickView, "link 0"), kept);
   std::vector<CString> made;
   for (size_t i = 1; i < kMaxRequestFiles + 10; ++i) {
-    made.push_back(WriteRequestFile(kRequestShow, CString("link " + std::to_string(i))));
+    made.push_back(
+        Server().RequestFiles().Write(kRequestShow, CString("link " + std::to_string(i))));
     if (i % 100 == 0) {
-      EXPECT_EQ(WriteRequestFile(kRequestShow, "link 0"), kept);
+      EXPECT_EQ(Server().RequestFiles().Write(kRequestShow, "link 0"), kept);
     }
   }
   EXPECT_EQ(RequestFiles().size(), kMaxRequestFiles);
@@ -443,7 +444,7 @@ TEST(RequestFile, SameRequestSameFileAndTheLeastRecentlyUsedGo) {
   EXPECT_EQ(RequestFiles().count(made[10].str()), 1u);
   std::filesystem::remove(made.back().str());
   const CString last("link " + std::to_string(made.size()));
-  const CString again = WriteRequestFile(kRequestShow, last);
+  const CString again = Server().RequestFiles().Write(kRequestShow, last);
   EXPECT_EQ(ReadFile(again.str()), EncodeRequestFile(kRequestShow, last));
   EXPECT_EQ(RequestFiles().size(), kMaxRequestFiles);
 }

@@ -24,7 +24,6 @@
 
 #include "common/object_string.h"
 #include "dispatcher/CDispatcherApp.h"
-#include "dispatcher/kem_searcher.h"
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/index_fixture.h"
@@ -101,7 +100,7 @@ class BrowserPages : public ::testing::Test {
     tree_ = BuildTree();
     BuildIndex(FruitDocs(3));
     Server().SetLocalSearchBackend(nullptr, &fields_);
-    InstallIndexSearcher(Server());
+    Server().InstallIndexSearcher();
     AListener::Options options;
     options.timeout_ms = 10000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);
@@ -382,7 +381,7 @@ class FileAgentServer {
     }
     BuildIndex(indexed);
     Server().SetLocalSearchBackend(nullptr, &fields_);
-    InstallIndexSearcher(Server());
+    Server().InstallIndexSearcher();
     AListener::Options options;
     options.timeout_ms = 10000;
     started_ = DispatcherApp().StartServer(options) == 0;

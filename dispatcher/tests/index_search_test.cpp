@@ -9,7 +9,6 @@
 #include <set>
 
 #include "dispatcher/CDispatcherApp.h"
-#include "dispatcher/kem_searcher.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/index_fixture.h"
 #include "platform/net/tcp.h"
@@ -33,7 +32,7 @@ class IndexSearch : public ::testing::Test {
     InstallSettings(ShippedTemplate(), {{"Port", FreePort()}, {"ExpandQueries", 0}});
     tree_ = BuildTree();
     Server().SetLocalSearchBackend(nullptr, &fields_);
-    InstallIndexSearcher(Server());
+    Server().InstallIndexSearcher();
     AListener::Options options;
     options.timeout_ms = 5000;
     ASSERT_EQ(DispatcherApp().StartServer(options), 0u);

@@ -16,61 +16,18 @@
 #include "index/format/idxcheck.h"
 #include "index/format/word.h"
 #include "index/readers/readers.h"
+#include "index/tests/commit_states.h"
 #include "index/tests/test_util.h"
 
 namespace lumora::idx {
 namespace {
 
 using testing::Drain;
+using testing::ExpectCommittedState;
 using testing::FaultEnv;
-using testing::MakeBatch;
+using testing::LookupIn;
 using testing::NewDir;
-
-// Commit number k (from 1) adds one document of three locations: "common",
-// "w<k>" and the document end.
-Qe4BatchRef BatchOf(uint32_t k) {
-  Qe4DocRecord d;
-  d.first = 1;
-  d.end = 3;
-  d.day = static_cast<uint16_t>(k);
-  d.data = "doc " + std::to_string(k);
-  return MakeBatch({{"common", {1}}, {"w" + std::to_string(k), {2}}, {kEndDoc, {3}}}, 4, {d});
-}
-
-std::vector<uint32_t> LookupIn(Qe4Instance* inst, const std::string& word) {
-  Isr* r = qe4_lookup(inst, word);
-  auto v = Drain(r);
-  EXPECT_EQ(IsrClose(r), 0);
-  return v;
-}
-
-// Opens the index for reading and checks that it holds exactly the state
-// of `version` commits; returns false on a mismatch.
-void ExpectState(const std::string& dir, uint32_t version) {
-  std::string report;
-  ASSERT_EQ(qe4_check(dir, &report), 0) << report;
-  uint32_t v;
-  Qe4Handle* h = qe4_open_existing(dir, &v);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(v, version);
-  Qe4Instance* inst = qe4_read_lock(h);
-  std::vector<uint32_t> common;
-  for (uint32_t k = 1; k <= version; ++k) common.push_back(3 * (k - 1) + 1);
-  EXPECT_EQ(LookupIn(inst, "common"), common);
-  EXPECT_EQ(LookupIn(inst, "w" + std::to_string(version)),
-            version == 0 ? std::vector<uint32_t>{} : std::vector<uint32_t>{3 * version - 1});
-  EXPECT_TRUE(LookupIn(inst, "w" + std::to_string(version + 1)).empty());
-  EXPECT_EQ(qe4_maxloc(inst), version == 0 ? 1 : 3 * version);
-  if (version > 0) {
-    char buf[32];
-    uint16_t day;
-    int32_t n = qe4_doc_data(inst, 3 * version, nullptr, &day, nullptr, nullptr, buf, sizeof buf);
-    EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "doc " + std::to_string(version));
-    EXPECT_EQ(day, version);
-  }
-  qe4_read_unlock(inst);
-  qe4_close(h);
-}
+using testing::NumberedBatch;
 
 TEST(Durability, KilledWritersLeaveTheLastCommittedState) {
   std::string dir = NewDir("idx");
@@ -96,7 +53,7 @@ TEST(Durability, KilledWritersLeaveTheLastCommittedState) {
         Qe4Handle* h = qe4_open(dir, &v, 4, 6);
         if (h == nullptr) _exit(3);
         for (int i = 0; i < 3; ++i) {
-          qe4_add_batch(h, BatchOf(v + 1));
+          qe4_add_batch(h, NumberedBatch(v + 1));
           if (qe4_commit(h, &v) != 0 || qe4_reopen(h) != 0) _exit(4);
           if (write(fds[1], &v, sizeof v) != sizeof v) _exit(5);
         }
@@ -124,7 +81,7 @@ TEST(Durability, KilledWritersLeaveTheLastCommittedState) {
     Qe4Handle* h = qe4_open_existing(dir, &found);
     if (found == committed + 1) committed = found;
     qe4_close(h);
-    ExpectState(dir, committed);
+    ExpectCommittedState(dir, committed);
     if (::testing::Test::HasFatalFailure()) return;
   }
   EXPECT_GE(kills, 25);
@@ -137,7 +94,7 @@ TEST(Durability, FailedWritesOfACommitLeaveThePreviousState) {
   Qe4Handle* h = qe4_open(dir, &v, 4, 6);
   ASSERT_NE(h, nullptr);
   for (uint32_t k = 1; k <= 2; ++k) {
-    qe4_add_batch(h, BatchOf(k));
+    qe4_add_batch(h, NumberedBatch(k));
     ASSERT_EQ(qe4_commit(h, &v), 0);
     ASSERT_EQ(qe4_reopen(h), 0);
   }
@@ -147,7 +104,7 @@ TEST(Durability, FailedWritesOfACommitLeaveThePreviousState) {
   for (int at = 1;; ++at) {
     SCOPED_TRACE(at);
     ASSERT_LT(at, 1000);
-    qe4_add_batch(h, BatchOf(v + 1));
+    qe4_add_batch(h, NumberedBatch(v + 1));
     env.Arm(FaultEnv::kFail, at);
     Env::SetCurrent(&env);
     int fault = testing::FaultOf([&] { ASSERT_EQ(qe4_commit(h, &v), 0); });
@@ -164,13 +121,13 @@ TEST(Durability, FailedWritesOfACommitLeaveThePreviousState) {
       EXPECT_EQ(v, before + 1);
       ++switched;
     }
-    ExpectState(dir, v);
+    ExpectCommittedState(dir, v);
   }
   EXPECT_LE(switched, 2);
   EXPECT_GT(failures, 10);
   ASSERT_EQ(qe4_reopen(h), 0);
   qe4_close(h);
-  ExpectState(dir, v);
+  ExpectCommittedState(dir, v);
   EXPECT_EQ(v, 3u + switched);
 }
 
@@ -180,7 +137,7 @@ TEST(Durability, ReaderOfAnotherProcessSearchesThePreviousGeneration) {
   {
     Qe4Handle* w = qe4_open(dir, &v, 4, 6);
     ASSERT_NE(w, nullptr);
-    qe4_add_batch(w, BatchOf(1));
+    qe4_add_batch(w, NumberedBatch(1));
     ASSERT_EQ(qe4_commit(w, &v), 0);
     qe4_close(w);
   }
@@ -200,7 +157,7 @@ TEST(Durability, ReaderOfAnotherProcessSearchesThePreviousGeneration) {
       Qe4Handle* w = qe4_open(dir, &cv, 4, 6);
       if (w == nullptr) _exit(3);
       for (int i = 0; i < 12; ++i) {
-        qe4_add_batch(w, BatchOf(cv + 1));
+        qe4_add_batch(w, NumberedBatch(cv + 1));
         if (qe4_commit(w, &cv) != 0 || qe4_reopen(w) != 0) _exit(4);
       }
       qe4_close(w);
@@ -242,7 +199,7 @@ TEST(Durability, ReaderOfAnotherProcessSearchesThePreviousGeneration) {
   EXPECT_EQ(LookupIn(inst, "common").size(), 13u);
   qe4_read_unlock(inst);
   qe4_close(r);
-  ExpectState(dir, 13);
+  ExpectCommittedState(dir, 13);
 }
 
 }  // namespace
@@ -349,7 +306,7 @@ TEST(Corruption, FlippedAndTruncatedFilesAreFaultsNeverCrashes) {
   Qe4Handle* h = qe4_open(dir, &v, 4, 6);
   ASSERT_NE(h, nullptr);
   for (uint32_t k = 1; k <= 3; ++k) {
-    qe4_add_batch(h, BatchOf(k));
+    qe4_add_batch(h, NumberedBatch(k));
     ASSERT_EQ(qe4_commit(h, &v), 0);
     ASSERT_EQ(qe4_reopen(h), 0);
   }
@@ -413,7 +370,7 @@ TEST(Corruption, FlippedAndTruncatedFilesAreFaultsNeverCrashes) {
     Replace(f, good);
   }
   EXPECT_GT(reported, 20);
-  ExpectState(dir, 3);
+  ExpectCommittedState(dir, 3);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@
 namespace lumora::idx {
 namespace {
 
-using testing::Drain;
 using testing::FaultEnv;
+using testing::LookupIn;
 using testing::NewDir;
 
 using Model = std::map<std::string, std::string>;  // name -> data
@@ -86,13 +86,6 @@ uint64_t DirSize(const std::string& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.is_regular_file()) n += e.file_size();
   return n;
-}
-
-std::vector<uint32_t> LookupIn(Qe4Instance* inst, const std::string& word) {
-  Isr* r = qe4_lookup(inst, word);
-  auto v = Drain(r);
-  EXPECT_EQ(IsrClose(r), 0);
-  return v;
 }
 
 // The index holds exactly the model's documents: enumeration, records, and

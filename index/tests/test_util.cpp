@@ -2,11 +2,14 @@
 
 #include <signal.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "index/core/index_core.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora::idx::testing {
@@ -43,6 +46,13 @@ std::string Hex(const std::string& bytes) {
 std::vector<uint32_t> Drain(Isr* r) {
   std::vector<uint32_t> v;
   for (; r->current != kNoLocation; r->Advance()) v.push_back(r->current);
+  return v;
+}
+
+std::vector<uint32_t> LookupIn(Qe4Instance* inst, const std::string& word) {
+  Isr* r = qe4_lookup(inst, word);
+  auto v = Drain(r);
+  EXPECT_EQ(IsrClose(r), 0);
   return v;
 }
 

@@ -11,6 +11,10 @@
 #include "index/file/env.h"
 #include "index/readers/isr.h"
 
+namespace lumora::idx {
+struct Qe4Instance;
+}  // namespace lumora::idx
+
 namespace lumora::idx::testing {
 
 // A new empty folder under the test's root.
@@ -21,6 +25,9 @@ std::string Hex(const std::string& bytes);  // "02 61 62"
 
 // Drains the reader's current word; closes nothing.
 std::vector<uint32_t> Drain(Isr* r);
+// The locations of `word` in `inst`, its reader closed after (a failed
+// close fails the test).
+std::vector<uint32_t> LookupIn(Qe4Instance* inst, const std::string& word);
 
 // A batch of one document per entry of `docs` (first location, end, day,
 // data) with the given words (relative locations).

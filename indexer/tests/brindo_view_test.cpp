@@ -216,6 +216,28 @@ class ServedView {
   PipeBrowser browser_;
 };
 
+// Each test's home, with HOME pointing at it while the test runs, and the
+// documents folder the install indexes; the tests need Chromium.
+class BrindoViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
+        << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+  }
+
+  // SetUpInstall for the documents folder. `offset` keeps the test's ports
+  // apart from those of the other tests, which may run at the same time.
+  void Install(uint32_t offset) {
+    SetUpInstall(docs_, 20000 + static_cast<uint32_t>((getpid() + offset) % 20000));
+  }
+
+  const std::string home_ = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
+  const std::string docs_ = home_ + "/docs";
+
+ private:
+  HomeEnv env_{home_};
+};
+
 // Script that clicks the options sheet's tab `title`; "yes" when there was
 // one.
 std::string ClickTab(const std::string& title) {
@@ -224,19 +246,13 @@ std::string ClickTab(const std::string& title) {
          PipeBrowser::Quote(title) + "});if(!b)return 'no';b.click();return 'yes'})()";
 }
 
-TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderForTheNextCrawl) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
-  const std::string docs = home + "/docs";
-  HomeEnv env(home);
-  WriteFile(docs + "/top.txt", "osprealine\n");
-  WriteFile(docs + "/keep/alpha.txt", "osprealine\n");
-  WriteFile(docs + "/skip/wrenfallow.txt", "wrenfallow\n");
-  WriteFile(docs + "/skip/deeper/more.txt", "wrenfallow\n");
+TEST_F(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderForTheNextCrawl) {
+  WriteFile(docs_ + "/top.txt", "osprealine\n");
+  WriteFile(docs_ + "/keep/alpha.txt", "osprealine\n");
+  WriteFile(docs_ + "/skip/wrenfallow.txt", "wrenfallow\n");
+  WriteFile(docs_ + "/skip/deeper/more.txt", "wrenfallow\n");
 
-  SetUpInstall(docs, 20000 + static_cast<uint32_t>(getpid() % 20000));
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Install(0));
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches("wrenfallow"), 2);
 
@@ -284,8 +300,8 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
                           "return b.textContent==='Documents and Mail'});b.click();"
                           "return 'yes'})()"),
               "yes");
-    ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << server.Output();
-    ASSERT_EQ(browser.Act(ClickLine(3045, home, "button.open")), "yes");
+    ASSERT_TRUE(browser.WaitFor(LineMark(3045, home_) + "!==''")) << server.Output();
+    ASSERT_EQ(browser.Act(ClickLine(3045, home_, "button.open")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "docs") + "!==''"));
     ASSERT_EQ(browser.Act(ClickLine(3045, "docs", "button.open")), "yes");
     ASSERT_TRUE(browser.WaitFor(LineMark(3045, "skip") + "==='included'"))
@@ -310,24 +326,18 @@ TEST(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolderFo
   EXPECT_EQ(schedule->words[9], 30u);
   const std::string root_key = file_agent::kFileAgentKey + "\\Roots\\r1";
   EXPECT_EQ(EnumValuesOfaKey(CString(root_key + "\\Exclude")),
-            std::vector<CString>{CString(docs + "/skip")});
+            std::vector<CString>{CString(docs_ + "/skip")});
 
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   EXPECT_EQ(Matches("wrenfallow"), 0);
   EXPECT_EQ(Matches("osprealine"), 2);
 }
 
-TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPagesApply) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
-  const std::string docs = home + "/docs";
-  HomeEnv env(home);
+TEST_F(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPagesApply) {
   for (int i = 0; i < 12; ++i)
-    WriteFile(docs + "/note" + std::to_string(i) + ".txt", "quellmarsh\n");
+    WriteFile(docs_ + "/note" + std::to_string(i) + ".txt", "quellmarsh\n");
 
-  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 7) % 20000));
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Install(7));
   SetRegValue(kDispatcherKey, "Log", 1u);
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches("quellmarsh"), 12);
@@ -376,7 +386,7 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
         PipeBrowser::Quote(title) + "});if(!b)return 'no';b.click();return 'yes'})()");
   };
   ASSERT_EQ(tab("Documents and Mail"), "yes");
-  ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << server.Output();
+  ASSERT_TRUE(browser.WaitFor(LineMark(3045, home_) + "!==''")) << server.Output();
   // "Configure": five local results a page.
   ASSERT_EQ(tab("Configure"), "yes");
   ASSERT_TRUE(browser.WaitFor("document.querySelector('div.control[data-id=\"1037\"] input')"));
@@ -426,15 +436,9 @@ TEST(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginPag
 // The pages a person uses with the keyboard alone: on each, Tab from the
 // top reaches every control in reading order, and the browser names each
 // by its label. The indexer's main window is saved as a screenshot.
-TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
-  const std::string docs = home + "/docs";
-  HomeEnv env(home);
-  WriteFile(docs + "/keep/alpha.txt", "osprealine\n");
-  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 13) % 20000));
-  if (HasFatalFailure()) return;
+TEST_F(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
+  WriteFile(docs_ + "/keep/alpha.txt", "osprealine\n");
+  ASSERT_NO_FATAL_FAILURE(Install(13));
   ServedView view;
   ASSERT_TRUE(view.Open());
   PipeBrowser& browser = view.browser();
@@ -454,7 +458,7 @@ TEST(BrindoViewTest, TabReachesEveryControlInReadingOrderNamedByItsLabel) {
         {Click("section.menu li[data-item=\"32776\"] button"), OnSheetPage("Schedule")}},
        nullptr},
       {"the options sheet's Documents and Mail page",
-       {{ClickTab("Documents and Mail"), LineMark(3045, home) + "!==''"}},
+       {{ClickTab("Documents and Mail"), LineMark(3045, home_) + "!==''"}},
        nullptr},
       {"the indexer's main window",
        {{Click("section.dialog > div.control[data-id=\"2\"] button"), kOnDesktop},
@@ -508,15 +512,9 @@ constexpr char kNamedValues[] =
 // meets them: every control the dialogs give as a radio button, check box
 // or group box is drawn as one, no button is blank, and Tab reaches every
 // control named by its label. Each is saved as screenshots.
-TEST(BrindoViewTest, OptionsPagesAndTheFileTypesDialogDrawEachControlAsItsKind) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
-  const std::string docs = home + "/docs";
-  HomeEnv env(home);
-  WriteFile(docs + "/keep/alpha.txt", "osprealine\n");
-  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 23) % 20000));
-  if (HasFatalFailure()) return;
+TEST_F(BrindoViewTest, OptionsPagesAndTheFileTypesDialogDrawEachControlAsItsKind) {
+  WriteFile(docs_ + "/keep/alpha.txt", "osprealine\n");
+  ASSERT_NO_FATAL_FAILURE(Install(23));
   ServedView view;
   ASSERT_TRUE(view.Open());
   PipeBrowser& browser = view.browser();
@@ -560,7 +558,7 @@ TEST(BrindoViewTest, OptionsPagesAndTheFileTypesDialogDrawEachControlAsItsKind) 
                                 std::to_string(page.shown) + "\"]')"))
         << browser.Eval("document.body.innerHTML");
     if (std::string(page.tab) == "Documents and Mail") {
-      ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << view.server().Output();
+      ASSERT_TRUE(browser.WaitFor(LineMark(3045, home_) + "!==''")) << view.server().Output();
     }
     for (const auto& [ids, kind] :
          {std::pair{page.radios, "radio"}, {page.checks, "check box"}, {page.groups, "group"}}) {
@@ -578,7 +576,7 @@ TEST(BrindoViewTest, OptionsPagesAndTheFileTypesDialogDrawEachControlAsItsKind) 
   // File Types, from the documents page: titled, its list named by its
   // text, its box a check box.
   ASSERT_EQ(browser.Act(ClickTab("Documents and Mail")), "yes");
-  ASSERT_TRUE(browser.WaitFor(LineMark(3045, home) + "!==''")) << view.server().Output();
+  ASSERT_TRUE(browser.WaitFor(LineMark(3045, home_) + "!==''")) << view.server().Output();
   ASSERT_EQ(browser.Act(Click("div.control[data-id=\"3017\"] button")), "yes");
   ASSERT_TRUE(view.OnWindow("File Types")) << browser.Eval("document.title");
   ASSERT_TRUE(browser.WaitFor("document.querySelector('div.control[data-id=\"3019\"] li')"))
@@ -614,23 +612,17 @@ TEST(BrindoViewTest, OptionsPagesAndTheFileTypesDialogDrawEachControlAsItsKind) 
 // Index Management names every value by its label. An update after a
 // folder was excluded shows, while it runs, how many documents it has
 // checked, though it adds none; done, the documents the index holds.
-TEST(BrindoViewTest, IndexManagementNamesItsValuesAndAnUpdateShowsItsCountWhileItRuns) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
-  const std::string docs = home + "/docs";
-  HomeEnv env(home);
+TEST_F(BrindoViewTest, IndexManagementNamesItsValuesAndAnUpdateShowsItsCountWhileItRuns) {
   for (int i = 0; i < 12; ++i)
-    WriteFile(docs + "/keep/note" + std::to_string(i) + ".txt", "fenrowan\n");
-  WriteFile(docs + "/skip/gone.txt", "marrowvale\n");
-  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 29) % 20000));
-  if (HasFatalFailure()) return;
+    WriteFile(docs_ + "/keep/note" + std::to_string(i) + ".txt", "fenrowan\n");
+  WriteFile(docs_ + "/skip/gone.txt", "marrowvale\n");
+  ASSERT_NO_FATAL_FAILURE(Install(29));
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   ASSERT_EQ(Matches("marrowvale"), 1);
   // The documents page's OK as it stores an excluded folder.
   const std::string root_key = file_agent::kFileAgentKey + "\\Roots\\r1";
   SetRegValue(root_key.c_str(), "Partial", 1u);
-  SetRegValue((root_key + "\\Exclude").c_str(), "0", CString(docs + "/skip"));
+  SetRegValue((root_key + "\\Exclude").c_str(), "0", CString(docs_ + "/skip"));
   // The default speed: a pause after every document, long enough to watch.
   ASSERT_EQ(indexer::GetUpdateSpeed(), 33u);
   ServedView view;
@@ -690,16 +682,10 @@ TEST(BrindoViewTest, IndexManagementNamesItsValuesAndAnUpdateShowsItsCountWhileI
 // ticking "brindo/index" and the file agent's line makes the next crawl of
 // the same program write the index log, the converter's log lines and the
 // agent's own.
-TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
-  ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
-      << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
-  const std::string home = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
-  const std::string docs = home + "/docs";
-  HomeEnv env(home);
-  WriteFile(docs + "/first.txt", "larkspindle\n");
+TEST_F(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
+  WriteFile(docs_ + "/first.txt", "larkspindle\n");
 
-  SetUpInstall(docs, 20000 + static_cast<uint32_t>((getpid() + 19) % 20000));
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Install(19));
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   CString base_path;
   ASSERT_TRUE(GetRegValue(kProductRoot, "BasePath", base_path));
@@ -712,7 +698,7 @@ TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
   // and the agent logged nothing.
   ASSERT_EQ(log().find("Thread - thread starting"), std::string::npos) << log();
   ASSERT_EQ(log().find("File agent - indexing"), std::string::npos) << log();
-  WriteFile(docs + "/second.txt", "larkspindle\n");
+  WriteFile(docs_ + "/second.txt", "larkspindle\n");
 
   Program server({"TIV_BRINDO", "--serve"}, lumora::testing::TestRoot() + "/serve.txt");
   ASSERT_TRUE(server.started());
@@ -773,7 +759,7 @@ TEST(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
   })) << log();
   EXPECT_NE(log().find("Thread - thread starting"), std::string::npos) << log();
   EXPECT_NE(log().find("Starting quill for the"), std::string::npos) << log();
-  EXPECT_NE(log().find("File agent - indexing " + docs + "/second.txt"), std::string::npos)
+  EXPECT_NE(log().find("File agent - indexing " + docs_ + "/second.txt"), std::string::npos)
       << log();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(60000), 0) << server.Output();

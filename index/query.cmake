@@ -1,0 +1,7 @@
+# The query language, its trees and evaluation, and the ranking driver.
+list(APPEND TIV_IDX_SOURCES
+  query/qe4query.cpp
+  query/query_exec.cpp
+  query/query_lexer.cpp
+  query/query_parser.cpp
+  query/query_tree.cpp)

@@ -1,0 +1,7 @@
+# The local servers' TCP, request heads and port records; HTML escaping.
+list(APPEND PLATFORM_SOURCES
+  net/head_gatherer.cpp
+  net/html_escape.cpp
+  net/http_request.cpp
+  net/port_record.cpp
+  net/tcp.cpp)
