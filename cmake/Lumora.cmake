@@ -56,6 +56,12 @@ function(lumora_test target)
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LINKS} lumora_test_main
                         GTest::gtest GTest::gmock)
+  # GCC 12's optimiser takes a literal joined to a temporary string for an
+  # overlapping copy (its bug 105329); tests join strings that way all over.
+  # The product's own code is held to the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300)
 endfunction()

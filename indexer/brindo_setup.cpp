@@ -2,6 +2,7 @@
 #include "indexer/brindo_setup.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -396,7 +397,9 @@ bool SetRoots(const std::vector<std::string>& roots) {
     kept.push_back(folder);
     std::string name;
     do {
-      name = "r" + std::to_string(next++);
+      char numbered[24];
+      std::snprintf(numbered, sizeof(numbered), "r%zu", next++);
+      name = numbered;
     } while (std::find(used.begin(), used.end(), Upper(name)) != used.end());
     used.push_back(Upper(name));
     ok &= SetRegValue((kRootsKey + "\\" + name).c_str(), "Path", CString(r)) == 1;

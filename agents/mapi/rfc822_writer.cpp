@@ -113,7 +113,7 @@ std::string AttachmentPart(const PropList& attachment) {
   }
   out += "\nContent-Transfer-Encoding: base64\n";
   const std::string encoded = Base64(bytes);
-  for (size_t i = 0; i < encoded.size(); i += 76) out += "\n" + encoded.substr(i, 76);
+  for (size_t i = 0; i < encoded.size(); i += 76) out.append("\n").append(encoded, i, 76);
   return encoded.empty() ? out + "\n" : out;
 }
 
