@@ -31,6 +31,7 @@
 #include "indexer/tests/indexer_on_root.h"
 #include "platform/kernel/process.h"
 #include "platform/testing/pipe_browser.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/program.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/test_root.h"
@@ -67,17 +68,6 @@ bool SetUpProduct() {
   return true;
 }
 
-// Ends whatever this test started and is still running, whatever failed.
-void EndLeftovers() {
-  for (const char* name : {"TIV_BRINDO", "ZentaHub"}) {
-    for (pid_t pid : lumora::FindProcessesByName(name)) lumora::EndProcess(pid);
-  }
-  Eventually([] {
-    return lumora::FindProcessesByName("TIV_BRINDO").empty() &&
-           lumora::FindProcessesByName("ZentaHub").empty();
-  });
-}
-
 TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
   struct Case {
     const char* name;
@@ -99,6 +89,7 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
     SCOPED_TRACE(c.name);
     if (c.start_bar) SetRegValue(kBarKey, "cStartZentaBar", *c.start_bar);
 
+    lumora::testing::ProcessGuard leftovers({"TIV_BRINDO", "ZentaHub"});
     std::optional<Program> indexer;
     ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
     // The bar starts before the search address is told.
@@ -127,7 +118,6 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
     uint32_t thread_id = 0;
     GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
     EXPECT_EQ(thread_id, 0u);
-    EndLeftovers();
   }
 }
 
@@ -190,6 +180,7 @@ class Observer {
 // bar, which the indexer keeps in its tree until it stores it, is stored.
 TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored) {
   using L = ASrchSrvLanguage;
+  lumora::testing::ProcessGuard leftovers({"TIV_BRINDO", "ZentaHub"});
   ASSERT_TRUE(SetUpProduct());
   std::optional<Program> indexer;
   ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
@@ -232,7 +223,6 @@ TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored)
   uint32_t thread_id = 1;
   GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
   EXPECT_EQ(thread_id, 0u);
-  EndLeftovers();
 }
 
 std::string Artifact(const std::string& name) {
@@ -269,6 +259,7 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
 
   RecordingPrograms programs;
   programs.Add("xdg-open");
+  lumora::testing::ProcessGuard leftovers({"TIV_BRINDO", "ZentaHub"});
   std::optional<Program> indexer;
   const uint16_t search_port = lumora::testing::ServeIndexer(indexer);
   ASSERT_NE(search_port, 0) << indexer->Output();
@@ -384,7 +375,6 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
 
   indexer->Signal(SIGTERM);
   EXPECT_EQ(indexer->Wait(60000), 0) << indexer->Output();
-  EndLeftovers();
 }
 
 }  // namespace
