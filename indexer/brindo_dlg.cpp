@@ -221,10 +221,7 @@ CBrindoDlg::CBrindoDlg(BrindoOptions options)
 CBrindoDlg::~CBrindoDlg() {
   StopAndJoinRuns();
   if (serving_probe_.joinable()) serving_probe_.join();
-  if (search_server_.joinable()) {
-    StopRPCServer(0);
-    search_server_.join();
-  }
+  StopSearchServer();
 }
 
 BOOL CBrindoDlg::OnInitDialog() {
@@ -373,7 +370,17 @@ void CBrindoDlg::StartCrawlOrSchedule() {
 
 void CBrindoDlg::StartSearchServer() {
   if (!options_.start_search_server || options_.crawl_only) return;
-  search_server_ = std::thread([] { StartRPCServer(0); });
+  search_server_ = std::async(std::launch::async, [] { return StartRPCServer(0); });
+}
+
+void CBrindoDlg::StopSearchServer() {
+  if (!search_server_.valid()) return;
+  // A stop made before the thread listens finds nothing to stop, and the
+  // server would then serve on: it is made again until the thread ends.
+  do {
+    StopRPCServer(0);
+  } while (search_server_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
+  search_server_.get();
 }
 
 LRESULT CBrindoDlg::RunWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -528,10 +535,7 @@ void CBrindoDlg::OnDestroy() {
   CIndex::SetConverter(nullptr);
   if (converter_) converter_->TearDown();
   converter_.reset();
-  if (search_server_.joinable()) {
-    StopRPCServer(0);
-    search_server_.join();
-  }
+  StopSearchServer();
   SaveSchedule();
   if (dispatcher_) dispatcher_->Stop();
   if (run_window_ != 0) {

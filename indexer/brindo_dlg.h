@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -224,6 +225,8 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   void StartCrawlOrSchedule();
   // The search RPC server, unless only crawling.
   void StartSearchServer();
+  // Stops the search RPC server and waits for its thread to end.
+  void StopSearchServer();
 
   void OnTimer(UINT id);
   void OnPassiveIndex(bool rebuild);
@@ -297,7 +300,8 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   std::unique_ptr<indexer::ConverterClient> converter_;
   std::unique_ptr<AUseDispatcher> dispatcher_;
   std::unique_ptr<lumora::view::ViewServer> view_;
-  std::thread search_server_;
+  // StartRPCServer's result, once its thread ends.
+  std::future<int> search_server_;
   std::thread serving_probe_;
 
   std::unique_ptr<CPassiveIndex> crawl_;

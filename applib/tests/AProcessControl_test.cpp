@@ -11,6 +11,7 @@
 #include "common/reg_helpers.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/process.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
@@ -52,16 +53,6 @@ class AProcessControlTest : public ::testing::Test {
     ASSERT_TRUE(SetRegValue(kProductRoot, "AppPath", CString(app_)));
     AProcessControl::SetStopWait(20, 250);
   }
-  // Ends what is left of our copies only.
-  void TearDown() override {
-    for (const char* name : {"TIV_BRINDO", "ZentaHub", "TIV_RUN", "TIV_QUILL"}) {
-      for (pid_t pid : lumora::FindProcessesByName(name)) {
-        std::error_code ec;
-        fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-        if (!ec && exe.parent_path() == app_) lumora::EndProcess(pid);
-      }
-    }
-  }
   std::optional<lumora::Process> StartPeer(const char* name) {
     auto p = lumora::Process::Start({app_ + "/" + name}, app_);
     EXPECT_TRUE(p.has_value());
@@ -70,6 +61,8 @@ class AProcessControlTest : public ::testing::Test {
   }
 
   std::string app_;
+  // Ends what is left of the copies, which run under the test's root.
+  lumora::testing::ProcessGuard peers_{{"TIV_BRINDO", "ZentaHub", "TIV_RUN", "TIV_QUILL"}};
 };
 
 TEST_F(AProcessControlTest, CallerKindFollowsTheProgramName) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/kernel/process.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 
 namespace {
@@ -22,6 +23,7 @@ TEST(ProcessLookup, FindsByNameInAnyCaseAndEnds) {
   std::filesystem::copy_file("/bin/sleep", exe);
   std::optional<lumora::Process> child = lumora::Process::Start({exe, "30"});
   ASSERT_TRUE(child.has_value());
+  lumora::testing::ProcessGuard end_child(*child);
 
   std::string upper = name;
   std::transform(upper.begin(), upper.end(), upper.begin(),

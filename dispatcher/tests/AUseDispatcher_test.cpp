@@ -22,6 +22,7 @@
 #include "platform/files/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
@@ -237,6 +238,7 @@ TEST_F(AUseDispatcherTest, AnotherProcessHoldingTheLibraryFollowsTheStoredTree) 
   std::optional<lumora::Process> follower = lumora::Process::Start(
       {lumora::testing::BinDir() + "/tree_follower", std::to_string(tree_.local), report});
   ASSERT_TRUE(follower);
+  lumora::testing::ProcessGuard end_follower(*follower);
   EXPECT_TRUE(lumora::testing::Eventually([&] { return ReadFile(report) == "1"; }));
 
   Server().Config().WithTree(
@@ -244,8 +246,7 @@ TEST_F(AUseDispatcherTest, AnotherProcessHoldingTheLibraryFollowsTheStoredTree) 
   ASSERT_EQ(Server().Config().SaveTree(AFolderTree::kValueName), 1);
   PostMessage(HWND_BROADCAST, RegisterWindowMessage("DispatcherScopeTreeUpdateMsg"), 0, 0);
   EXPECT_TRUE(lumora::testing::Eventually([&] { return ReadFile(report) == "0"; }));
-  lumora::EndProcess(follower->pid());
-  follower->Wait(INFINITE);
+  end_follower.EndAll();
   DestroyWindow(spacer);
 }
 

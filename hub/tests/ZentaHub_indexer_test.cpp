@@ -30,6 +30,7 @@
 #include "platform/controls/property_sheet.h"
 #include "platform/kernel/process.h"
 #include "platform/net/tcp.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/desktop.h"
@@ -204,6 +205,7 @@ TEST_F(HubWithIndexerTest, OptionsMoveTheRunningBarFromTheDesktopToABrowser) {
   }
   auto hub = lumora::Process::Start({app + "/ZentaHub"});
   ASSERT_TRUE(hub);
+  lumora::testing::ProcessGuard end_hub(*hub);
   HWND bar = 0;
   ASSERT_TRUE(Eventually([&] {
     bar = FindWindow("#32770", kTitle);
@@ -231,6 +233,7 @@ TEST_F(HubWithIndexerTest, OptionsMoveTheRunningBarFromTheDesktopToABrowser) {
   // which moves down to make room.
   auto ie = lumora::Process::Start({lumora::testing::BinDir() + "/iexplore", "10", "3"});
   ASSERT_TRUE(ie);
+  lumora::testing::ProcessGuard end_ie(*ie);
   HWND control = 0, frame = 0;
   ASSERT_TRUE(Eventually([&] {
     Pump();
@@ -273,6 +276,7 @@ TEST_F(HubWithIndexerTest, ALanguageChosenInTheBarReachesTheIndexersTree) {
   using L = ASrchSrvLanguage;
   auto hub = lumora::Process::Start({lumora::testing::BinDir() + "/ZentaHub"});
   ASSERT_TRUE(hub);
+  lumora::testing::ProcessGuard end_hub(*hub);
   HWND bar = 0;
   ASSERT_TRUE(Eventually([&] {
     bar = FindWindow("#32770", kTitle);

@@ -10,6 +10,7 @@
 #include "common/reg_helpers.h"
 #include "platform/files/paths.h"
 #include "platform/kernel/process.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
@@ -67,6 +68,7 @@ bool WaitEnded(lumora::Process& p, int* code) {
 TEST(ZentaHubProgramTest, OneInstanceASecondStartBringsTheFirstForwardAndEnds) {
   // Hooks are installed only from the install folder: here, the build's.
   SetRegValue(kProductRoot, "AppPath", CString(lumora::testing::BinDir()));
+  lumora::testing::ProcessGuard hubs({"ZentaHub"});
   auto first = StartHub();
   ASSERT_TRUE(first);
   ASSERT_TRUE(WaitRunning());
@@ -94,6 +96,7 @@ TEST(ZentaHubProgramTest, OneInstanceASecondStartBringsTheFirstForwardAndEnds) {
 }
 
 TEST(ZentaHubProgramTest, AKilledInstanceDoesNotLockTheProductOut) {
+  lumora::testing::ProcessGuard hubs({"ZentaHub"});
   auto first = StartHub();
   ASSERT_TRUE(first);
   ASSERT_TRUE(WaitRunning());
@@ -126,6 +129,7 @@ TEST(ZentaHubProgramTest, ASilentForeignWindowOfTheSameNameStopsTheStartAndStays
                                                  });
   ASSERT_TRUE(lumora::PublishWindow(foreign));
   ShowWindow(foreign, SW_SHOWMINIMIZED);
+  lumora::testing::ProcessGuard hubs({"ZentaHub"});
   auto hub = StartHub();
   ASSERT_TRUE(hub);
   int code = -1;

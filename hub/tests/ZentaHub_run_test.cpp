@@ -34,6 +34,7 @@
 #include "indexer/tests/indexer_on_root.h"
 #include "platform/kernel/process.h"
 #include "platform/testing/pipe_browser.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/program.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/test_root.h"
@@ -70,17 +71,6 @@ bool SetUpProduct() {
   return true;
 }
 
-// Ends whatever this test started and is still running, whatever failed.
-void EndLeftovers() {
-  for (const char* name : {"TIV_BRINDO", "ZentaHub"}) {
-    for (pid_t pid : lumora::FindProcessesByName(name)) lumora::EndProcess(pid);
-  }
-  Eventually([] {
-    return lumora::FindProcessesByName("TIV_BRINDO").empty() &&
-           lumora::FindProcessesByName("ZentaHub").empty();
-  });
-}
-
 TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
   struct Case {
     const char* name;
@@ -102,6 +92,7 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
     SCOPED_TRACE(c.name);
     if (c.start_bar) SetRegValue(kBarKey, "cStartZentaBar", *c.start_bar);
 
+    lumora::testing::ProcessGuard leftovers({"TIV_BRINDO", "ZentaHub"});
     std::optional<Program> indexer;
     ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
     // The bar starts before the search address is told.
@@ -130,7 +121,6 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
     uint32_t thread_id = 0;
     GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
     EXPECT_EQ(thread_id, 0u);
-    EndLeftovers();
   }
 }
 
@@ -193,6 +183,7 @@ class Observer {
 // bar, which the indexer keeps in its tree until it stores it, is stored.
 TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored) {
   using L = ASrchSrvLanguage;
+  lumora::testing::ProcessGuard leftovers({"TIV_BRINDO", "ZentaHub"});
   ASSERT_TRUE(SetUpProduct());
   std::optional<Program> indexer;
   ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
@@ -235,7 +226,6 @@ TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored)
   uint32_t thread_id = 1;
   GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
   EXPECT_EQ(thread_id, 0u);
-  EndLeftovers();
 }
 
 std::string Artifact(const std::string& name) {
@@ -348,6 +338,8 @@ int OpenResults(PipeBrowser& browser, const RecordingPrograms& programs, uint16_
 // by the resident indexer; the opener records what searches open.
 // `port_salt` keeps the settings port apart from other tests'.
 struct ServedProduct {
+  // Declared first, so it goes last: whatever the test left running.
+  lumora::testing::ProcessGuard leftovers{{"TIV_BRINDO", "ZentaHub"}};
   RecordingPrograms programs;
   std::optional<Program> indexer;
   uint16_t search_port = 0;
@@ -388,7 +380,7 @@ void EndProduct(ServedProduct& p) {
     p.indexer->Signal(SIGTERM);
     EXPECT_EQ(p.indexer->Wait(60000), 0) << p.indexer->Output();
   }
-  EndLeftovers();
+  p.leftovers.EndAll();
 }
 
 TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfTheSpace) {

@@ -22,6 +22,7 @@
 #include "platform/kernel/process.h"
 #include "platform/mfc/CException.h"
 #include "platform/rpc/rpc.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora::idx {
@@ -152,6 +153,7 @@ TEST(SearchServer, ThrownFailuresBecomeStatuses) {
 TEST(SearchServer, ProcessProbeTellsLiveFromGone) {
   std::optional<Process> child = Process::Start({"sleep", "30"});
   ASSERT_TRUE(child.has_value());
+  lumora::testing::ProcessGuard end_child(*child);
   ProcessTable table;
   std::optional<unsigned long long> started = table.StartTimeOf(child->pid());
   ASSERT_TRUE(started.has_value());

@@ -23,6 +23,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 
@@ -227,6 +228,7 @@ TEST_F(ConverterClientTest, SilentOrMissingConverterIsMarkedDead) {
 TEST_F(ConverterClientTest, LeftoversOfACrashAreEndedButNoOtherConverter) {
   auto unrelated = lumora::Process::Start({lumora::testing::BinDir() + "/TIV_QUILL"});
   ASSERT_TRUE(unrelated);
+  lumora::testing::ProcessGuard end_unrelated(*unrelated);
   // Two runs that "crashed": their converters stay behind, recorded.
   std::vector<std::unique_ptr<ConverterClient>> crashed;
   std::vector<pid_t> leftovers;
@@ -243,8 +245,6 @@ TEST_F(ConverterClientTest, LeftoversOfACrashAreEndedButNoOtherConverter) {
   client.StopQuill();
   for (pid_t p : leftovers) EXPECT_TRUE(WaitListed(p, false));
   EXPECT_TRUE(unrelated->Running());
-  lumora::EndProcess(unrelated->pid());
-  unrelated->Wait(5000);
 }
 
 // An indexer killed between starting its converter and recording it
@@ -260,6 +260,7 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
   auto indexer = lumora::Process::Start({lumora::testing::BinDir() + "/lumora_helper", "spawn",
                                          pid_file, lumora::testing::BinDir() + "/TIV_QUILL"});
   ASSERT_TRUE(indexer);
+  lumora::testing::ProcessGuard end_indexer(*indexer);
   pid_t orphan = 0;
   ASSERT_TRUE(lumora::testing::Eventually([&] { return bool(std::ifstream(pid_file) >> orphan); }));
   ASSERT_TRUE(WaitListed(orphan, true));

@@ -584,6 +584,33 @@ TEST_F(BrindoDlgTest, RunsOutlivingTheQuitsBoundEndBeforeTheDialog) {
   EXPECT_EQ(CIndex::RunningThreads(), 0u);
 }
 
+// A quit waiting as the dialog's loop begins is handled before the search
+// server's thread has begun to listen, so the first stop finds nothing to
+// stop; the dialog still ends, with its server. Each round is one chance
+// for that order.
+TEST_F(BrindoDlgTest, QuitAtTheStartEndsTheSearchServerToo) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread dialog([ended] {
+      BrindoOptions options = QuietOptions();
+      options.start_search_server = true;
+      options.on_window = [](HWND window) {
+        PostMessage(window, kBrindoQuit, kQuitCheck, kQuitCheck);
+      };
+      CBrindoDlg dlg(std::move(options));
+      dlg.DoModal();
+      *ended = true;
+    });
+    if (!lumora::testing::Eventually([&] { return ended->load(); })) {
+      // It waits for a server that serves on: nothing can end it.
+      dialog.detach();
+      FAIL() << "the dialog did not end";
+    }
+    dialog.join();
+  }
+}
+
 TEST(CBrindoApp, FatalFaultShowsItsTextAndExitsNonZero) {
   EXPECT_EQ(CBrindoApp::FatalText("Disk full", false),
             "Disk full\n\nClick on OK to exit Lumora Trovix Indexer.");

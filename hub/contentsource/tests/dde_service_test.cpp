@@ -26,6 +26,7 @@
 #include "platform/kernel/process.h"
 #include "platform/rpc/unix_socket.h"
 #include "platform/testing/fake_dde_browser.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/dde.h"
@@ -451,14 +452,7 @@ TEST_F(DdeServiceTest, NavigatorInItsOwnProcess) {
   auto child = lumora::Process::Start({lumora::testing::BinDir() + "/netscape", "dde"});
   ASSERT_TRUE(child.has_value());
   // A failing step leaves no browser behind to hold the test's output open.
-  struct EndOnExit {
-    lumora::Process& p;
-    ~EndOnExit() {
-      if (p.Wait(0) != WAIT_TIMEOUT) return;
-      lumora::EndProcess(p.pid());
-      p.Wait(10000);
-    }
-  } end_child{*child};
+  lumora::testing::ProcessGuard end_child(*child);
   ASSERT_TRUE(lumora::testing::Eventually([] { return EndpointExists("NETSCAPE"); }));
 
   CPCSpyglassDriver driver(2, FrameworkDdeHost());

@@ -11,6 +11,8 @@
 #include "platform/kit/kit_install.h"
 #include "platform/shell/registry.h"
 #include "platform/testing/kit_fixture.h"
+#include "platform/testing/process_guard.h"
+#include "platform/testing/program.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
@@ -27,6 +29,7 @@ using lumora::testing::BinDir;
 using lumora::testing::Eventually;
 using lumora::testing::KitEntry;
 using lumora::testing::ReadBytes;
+using lumora::testing::RunToEnd;
 using lumora::testing::WriteBytes;
 using lumora::testing::WriteKit;
 
@@ -39,12 +42,6 @@ bool ValueExists(const std::string& key, const char* name) {
   const bool found = RegQueryValueEx(h, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
   RegCloseKey(h);
   return found;
-}
-
-int RunToEnd(const std::vector<std::string>& argv) {
-  auto process = lumora::Process::Start(argv);
-  if (!process || process->Wait(180000) != WAIT_OBJECT_0) return -1;
-  return process->ExitCode().value_or(-1);
 }
 
 DWORD IndexerPid() {
@@ -69,9 +66,11 @@ std::vector<KitEntry> BuildFiles(const std::string& version, bool tree_builder) 
 TEST(StartupInstallTest, StartupInstallStopsIndexerInstallsKitRunsScopeTreeRestartsIndexer) {
   const std::string root = lumora::testing::TestRoot(), app = root + "/app";
   const std::string base = root + "/data", docs = root + "/docs";
+  // The indexers it starts, the one the update starts among them.
+  lumora::testing::ProcessGuard leftovers({"TIV_BRINDO", "TIV_STARTUP", "TIV_INS", "ScopeTree"});
   fs::create_directories(app);
   fs::create_directories(docs);
-  ASSERT_EQ(RunToEnd({BinDir() + "/TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
   SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app);
   SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base);
   SetRegNumber(HKEY_LOCAL_MACHINE, std::string(kProductRootKey) + "\\Brindo", "EndOtherPrograms",
@@ -98,7 +97,7 @@ TEST(StartupInstallTest, StartupInstallStopsIndexerInstallsKitRunsScopeTreeResta
 
   // Release 1.1 waits; the update runs as the menu's "Update" starts it.
   WriteKit(base + "/cd", "1.1", BuildFiles("1.1", true));
-  ASSERT_EQ(RunToEnd({BinDir() + "/TIV_STARTUP", "-install"}), 0);
+  ASSERT_EQ(RunToEnd({"TIV_STARTUP", "-install"}), 0);
   EXPECT_EQ(first->Wait(0), WAIT_OBJECT_0);  // stopped for the update
   EXPECT_EQ(ReadBytes(app + "/release.txt"), "release 1.1");
   EXPECT_NE(ReadBytes(app + "/kdt.txt").find("version 1.1\n"), std::string::npos);

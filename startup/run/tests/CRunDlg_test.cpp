@@ -3,6 +3,7 @@
 // a thread of its own receives, what the result test agent runs, and which
 // message boxes it shows.
 #include "startup/run/CRunDlg.h"
+#include "platform/testing/process_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,7 @@ TEST_F(RunTest, TheProgramCarriesOutARequestFile) {
       {lumora::testing::BinDir() + "/TIV_RUN",
        RequestFile(EncodeRequestFile(kRequestLaunch, ObjectString("tail")))});
   ASSERT_TRUE(run);
+  lumora::testing::ProcessGuard end_run(*run);
   ASSERT_EQ(run->Wait(60000), WAIT_OBJECT_0);
   EXPECT_EQ(run->ExitCode(), 0);
   EXPECT_EQ(Runs(), 1u);

@@ -10,6 +10,8 @@
 #include "platform/kernel/process.h"
 #include "platform/shell/registry.h"
 #include "platform/shell/shell_host.h"
+#include "platform/testing/process_guard.h"
+#include "platform/testing/program.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
@@ -23,15 +25,10 @@ using lumora::testing::SetRegText;
 namespace fs = std::filesystem;
 using lumora::testing::BinDir;
 using lumora::testing::Eventually;
+using lumora::testing::RunToEnd;
 using lumora::testing::TestRoot;
 
 constexpr char kRoot[] = "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion";
-
-int RunToEnd(const std::vector<std::string>& argv) {
-  auto process = lumora::Process::Start(argv);
-  if (!process || process->Wait(180000) != WAIT_OBJECT_0) return -1;
-  return process->ExitCode().value_or(-1);
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -47,10 +44,12 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(ShellmateProductTest, FindEntryStartsBothProgramsThenOnlyShowsTheBar) {
+  // Nothing this test starts outlives it, whatever fails.
+  lumora::testing::ProcessGuard guard({"TIV_BRINDO", "ZentaHub"});
   const std::string root = TestRoot(), app = root + "/app", docs = root + "/docs";
   fs::create_directories(app);
   fs::create_directories(docs);
-  ASSERT_EQ(RunToEnd({BinDir() + "/TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--setup", "--no-mail", docs}), 0);
   for (const char* lib : {"libShellmate.so", "libTivLib.so"}) {
     fs::copy_file(BinDir() + "/" + lib, app + "/" + lib);
   }
@@ -64,7 +63,7 @@ TEST(ShellmateProductTest, FindEntryStartsBothProgramsThenOnlyShowsTheBar) {
   SetRegNumber(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Brindo", "EndOtherPrograms", 0);
   SetRegNumber(HKEY_LOCAL_MACHINE, std::string(kRoot) + "\\Dispatcher", "Port",
                20000 + (getpid() % 20000));
-  ASSERT_EQ(RunToEnd({BinDir() + "/ScopeTree"}), 0);
+  ASSERT_EQ(RunToEnd({"ScopeTree"}), 0);
 
   ASSERT_EQ(lumora::ChooseFindEntry(app, "Lumora Trovix", {docs}), S_OK);
   EXPECT_TRUE(Eventually([] { return FindWindow(nullptr, "Lumora Trovix Indexer") != 0; }));
@@ -90,10 +89,6 @@ TEST(ShellmateProductTest, FindEntryStartsBothProgramsThenOnlyShowsTheBar) {
     if (bar != 0) PostMessage(bar, 0x800E, 0xC000E, 0xC000E);
     return indexer == 0 && bar == 0 && running() == 0;
   }));
-  // Nothing this test started outlives it, whatever failed above.
-  for (const char* name : {"TIV_BRINDO", "ZentaHub"}) {
-    for (pid_t pid : lumora::FindProcessesByName(name)) lumora::EndProcess(pid);
-  }
 }
 
 }  // namespace

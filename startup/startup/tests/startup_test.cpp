@@ -13,6 +13,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kit/kit.h"
 #include "platform/shell/desktop_entries.h"
+#include "platform/testing/process_guard.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window_messages.h"
 #include "startup/startup/ANoProxyUpdate.h"
@@ -454,6 +455,7 @@ TEST_F(StartupTest, LogOnEntryStartsTheRootItIsInstalledIn) {
   std::optional<lumora::Process> logon =
       lumora::Process::Start({"/usr/bin/env", "-i", "HOME=" + home, "PATH=/usr/bin:/bin", exec});
   ASSERT_TRUE(logon);
+  lumora::testing::ProcessGuard end_logon(*logon);
   ASSERT_EQ(logon->Wait(60000), WAIT_OBJECT_0);
   EXPECT_EQ(logon->ExitCode(), 0);
   EXPECT_NE(ReadFile(root + "/calls.log").find("start_procs"), std::string::npos);

@@ -1,4 +1,5 @@
 #include "startup/treebuilder/default_tree.h"
+#include "platform/testing/process_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ int RunScopeTree() {
   auto p = lumora::Process::Start({lumora::testing::BinDir() + "/ScopeTree"}, "", &error);
   EXPECT_TRUE(p.has_value()) << error;
   if (!p) return -1;
+  lumora::testing::ProcessGuard end_tree_builder(*p);
   EXPECT_EQ(WAIT_OBJECT_0, p->Wait(60000));
   return p->ExitCode().value_or(-1);
 }

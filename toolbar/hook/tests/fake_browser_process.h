@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kernel/process.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
@@ -42,7 +43,10 @@ class FakeBrowserProcess {
   }
   ~FakeBrowserProcess() {
     PostMessage(control_, WM_CLOSE, 0, 0);
-    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "fake browser stayed";
+    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "fake browser stayed";
+      lumora::testing::ProcessGuard(*proc_).EndAll();
+    }
   }
   FakeBrowserProcess(const FakeBrowserProcess&) = delete;
   FakeBrowserProcess& operator=(const FakeBrowserProcess&) = delete;

@@ -10,6 +10,7 @@
 
 #include "platform/kernel/process.h"
 #include "platform/shell/registry.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
@@ -37,7 +38,10 @@ class ReloadPeer {
   }
   ~ReloadPeer() {
     PostMessage(window_, WM_CLOSE, 0, 0);
-    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) ADD_FAILURE() << "reload peer stayed";
+    if (proc_ && proc_->Wait(10000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "reload peer stayed";
+      lumora::testing::ProcessGuard(*proc_).EndAll();
+    }
   }
   DWORD tid() const { return tid_; }
   // The notices its thread has taken so far.

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the built suite on a busy machine: ctest at twice the cores while as
+# many busy loops as there are cores run beside it, a given number of times.
+# Not part of CI (it is slow); run it before a change to processes, windows
+# or servers is done. Exits non-zero when any run failed, naming the tests
+# that failed and keeping their output.
+#
+#   scripts/load_check.sh [-b BUILD_DIR] [RUNS] [FILTER]
+#     BUILD_DIR  the built tree (default build/)
+#     RUNS       how many times the suite runs (default 1)
+#     FILTER     run only the tests whose names match it (ctest -R); else
+#                $LUMORA_TEST_FILTER, else every test
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+build=$LUMORA_SRC/build
+if [ "${1:-}" = -b ]; then
+  build=$(cd "${2:?-b needs a folder}" && pwd)
+  shift 2
+fi
+runs=${1:-1}
+filter=${2:-${LUMORA_TEST_FILTER:-}}
+case $runs in '' | *[!0-9]*) echo "usage: $0 [-b BUILD_DIR] [RUNS] [FILTER]" >&2 && exit 64 ;; esac
+[ -f "$build/CTestTestfile.cmake" ] || { echo "$build holds no built suite" >&2 && exit 1; }
+
+cores=$(nproc)
+filter_args=()
+[ -n "$filter" ] && filter_args=(-R "$filter")
+logs=$(mktemp -d)
+loops=()
+end_loops() {
+  [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true
+  loops=()
+}
+failed_runs=0
+# The logs are kept only when a run failed.
+trap 'end_loops; [ "$failed_runs" -ne 0 ] || rm -rf "$logs"' EXIT
+trap 'exit 130' INT TERM
+
+# Each loop also ends by itself once this script is gone, however it ends.
+for _ in $(seq "$cores"); do
+  (while kill -0 $$ 2>/dev/null; do :; done) &
+  loops+=($!)
+done
+
+declare -A failures=()
+for run in $(seq "$runs"); do
+  log=$logs/run$run.log
+  if (cd "$build" && ctest -j "$((2 * cores))" --timeout 600 --output-on-failure --no-tests=error \
+    "${filter_args[@]}") >"$log" 2>&1; then
+    echo "run $run of $runs passed: $(grep -m 1 'tests passed' "$log" || true)"
+    rm -f "$log"
+    continue
+  fi
+  failed_runs=$((failed_runs + 1))
+  # ctest ends with "The following tests FAILED:" and one line a test:
+  # "<tab>12 - Suite.Test (Failed)".
+  names=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$log")
+  echo "run $run of $runs FAILED: ${names:-(see $log)}"
+  for name in $names; do failures[$name]=$((${failures[$name]:-0} + 1)); done
+done
+end_loops
+
+if [ "$failed_runs" -eq 0 ]; then
+  echo "load check: $runs of $runs runs passed beside $cores busy loops"
+  exit 0
+fi
+echo "load check: $failed_runs of $runs runs failed beside $cores busy loops; output in $logs"
+for name in "${!failures[@]}"; do echo "  $name failed ${failures[$name]} time(s)"; done
+exit 1
