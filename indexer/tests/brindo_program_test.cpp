@@ -492,6 +492,9 @@ TEST_F(BrindoProgramTest, TheStoredObjectCountIsTheIndexsDocumentsAfterEveryRun)
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   EXPECT_EQ(objects(), "5");
   WriteFile(docs_ + "/note0.txt", "counted again\n");
+  // File times have whole seconds: the change must not share the crawl's.
+  fs::last_write_time(docs_ + "/note0.txt",
+                      fs::file_time_type::clock::now() + std::chrono::seconds(5));
   Program update({"TIV_BRINDO", "-sainc"}, lumora::testing::TestRoot() + "/sainc.txt");
   ASSERT_TRUE(update.started());
   ASSERT_EQ(update.Wait(180000), 0) << update.Output();
