@@ -156,8 +156,8 @@ constexpr lumora::StringResource kStrings[] = {
      "read, so it cannot be installed.\n\nStop Lumora Trovix and run scripts/run.sh again to "
      "make and install the update anew."},
     {kStrUpdateNotStarted,
-     "The installation of the update could not be started: %1!s! could not be run (%2!s!).\n\n"
-     "To install the update, exit Lumora Trovix and run scripts/run.sh again."},
+     "The installation of the update could not be started: %1!s!.\n\nTo install the update, "
+     "exit Lumora Trovix and run scripts/run.sh again."},
     {kStrExitQuestion,
      "Exiting Lumora Trovix will prevent the scheduled index running at future times, and will "
      "disable search functionality.\nTo run scheduled indexing and search your documents, Lumora "

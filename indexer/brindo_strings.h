@@ -58,7 +58,7 @@ inline constexpr unsigned kStrManagementLabels = 2150;  // Index Management: 12 
 inline constexpr unsigned kStrUpdateNone = 2170;
 inline constexpr unsigned kStrUpdateWaiting = 2171;     // %1!s! its version, %2!s! the kit folder
 inline constexpr unsigned kStrUpdateDamaged = 2172;     // %1!s! the kit folder
-inline constexpr unsigned kStrUpdateNotStarted = 2173;  // %1!s! the program, %2!s! the error
+inline constexpr unsigned kStrUpdateNotStarted = 2173;  // %1!s! the error, naming the program
 
 lumora::StringTable& IndexerStrings();
 // Text `id`: the language library's when it has one, else the built-in one.

@@ -77,8 +77,7 @@ void OfferUpdate(HWND owner) {
   const std::string startup = app + "/" + AProcessControl::kStartupName;
   std::string error;
   if (!lumora::Process::Start({startup, kInstallSwitch}, app, &error)) {
-    Show(owner, InsertArgs(IndexerString(kStrUpdateNotStarted), {startup, error}),
-         MB_OK | MB_ICONSTOP);
+    Show(owner, InsertArgs(IndexerString(kStrUpdateNotStarted), {error}), MB_OK | MB_ICONSTOP);
   }
 }
 

@@ -289,8 +289,8 @@ TEST_F(BrindoDlgTest, ExitAsksFirst) {
 // "Update Trovix..." says what waits in the kit folder: nothing (also a kit
 // whose release is marked installed), a kit that cannot be read, or a kit
 // offered by its version; No starts nothing, Yes starts the start-up
-// program's installation, which a stand-in records. A version that looks
-// like an insert is shown as it stands.
+// program's installation, which a stand-in records, or says why it could
+// not. A version that looks like an insert is shown as it stands.
 TEST_F(BrindoDlgTest, UpdateItemShowsWhatWaitsAndYesStartsTheInstallation) {
   namespace fs = std::filesystem;
   const std::string root = lumora::testing::TestRoot();
@@ -352,6 +352,21 @@ TEST_F(BrindoDlgTest, UpdateItemShowsWhatWaitsAndYesStartsTheInstallation) {
     return !started.empty() && started.back() == '\n';
   }));
   EXPECT_EQ(started, "-install|" + fs::canonical(app).string() + "|\n");
+
+  // Without the start-up program, Yes says why nothing was started.
+  fs::remove(app + "/TIV_STARTUP");
+  std::vector<std::string> boxes;
+  lumora::SetMessageBoxAnswerer([&](const lumora::MessageBoxRecord& r) -> std::optional<INT> {
+    boxes.push_back(r.text);
+    return IDYES;
+  });
+  Run({{WM_COMMAND, MAKEWPARAM(kCmdUpdate, 0), 0}}, [](size_t, CBrindoDlg&) {});
+  lumora::SetMessageBoxAnswerer(nullptr);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].find("The installation of the update could not be started: " + app +
+                          "/TIV_STARTUP: "),
+            0u)
+      << boxes[1];
 }
 
 TEST_F(BrindoDlgTest, SystemMenuCarriesTheAboutItemAndItsCommandsOpenTheAboutBox) {
