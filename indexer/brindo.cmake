@@ -1,11 +1,12 @@
 # The indexer program TIV_BRINDO: the application object, the main dialog,
-# the small dialogs, first-run settings and the quit signals.
+# the small dialogs, first-run settings, the quit signals and the update offer.
 set(BRINDO_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_app.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dlg.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dialogs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_setup.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_signals.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/update_offer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/APropSheet.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/APropIdx1.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/APropIdx2.cpp)

@@ -21,6 +21,7 @@
 #include "indexer/brindo_strings.h"
 #include "indexer/converter_client.h"
 #include "indexer/progress.h"
+#include "indexer/update_offer.h"
 #include "platform/controls/animation.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/help.h"
@@ -160,7 +161,9 @@ void DialogLog(const char* text) {
   if (Logs().dialog) TIVLog(0, __FILE__, __LINE__, "%s", text);
 }
 
-// The push engine is outside the system and left out: command 1 answers 0.
+// The push engine is outside the system and left out: command 1 answers 0,
+// and command 3 (update) fetches nothing; the update offer then shows what
+// waits in the kit folder.
 int pushBrindoCmd(int /*command*/) { return 0; }
 
 uint32_t Clamp32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
@@ -488,6 +491,7 @@ BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case kCmdUpdate:
       pushBrindoCmd(3);
+      OfferUpdate(hwnd());
       return TRUE;
     case kCmdHelp:
       WinHelp(hwnd(), GetHelpFilePath(), HELP_FINDER, nullptr);

@@ -144,6 +144,20 @@ constexpr lumora::StringResource kStrings[] = {
     {kStrManagementLabels + 9, "Items being added:"},
     {kStrManagementLabels + 10, "Documents checked:"},
     {kStrManagementLabels + 11, "Currently indexing:"},
+    {kStrUpdateNone,
+     "No update of Lumora Trovix is waiting to be installed.\n\nUpdates come with a new build: "
+     "stop Lumora Trovix and run scripts/run.sh again, which installs the build as an update."},
+    {kStrUpdateWaiting,
+     "An update of Lumora Trovix, version %1!s!, is waiting in %2!s!. It is installed when Lumora "
+     "Trovix starts while it is not already running.\n\nDo you want to close Lumora Trovix now, "
+     "install the update and start Lumora Trovix again?"},
+    {kStrUpdateDamaged,
+     "An update of Lumora Trovix is waiting in %1!s!, but its list of files (kdt.txt) cannot be "
+     "read, so it cannot be installed.\n\nStop Lumora Trovix and run scripts/run.sh again to "
+     "make and install the update anew."},
+    {kStrUpdateNotStarted,
+     "The installation of the update could not be started: %1!s!.\n\nTo install the update, "
+     "exit Lumora Trovix and run scripts/run.sh again."},
     {kStrExitQuestion,
      "Exiting Lumora Trovix will prevent the scheduled index running at future times, and will "
      "disable search functionality.\nTo run scheduled indexing and search your documents, Lumora "

@@ -54,6 +54,11 @@ inline constexpr unsigned kStrKinds = 2120;             // 6 kinds, Never to Mon
 inline constexpr unsigned kStrDays = 2130;              // Sun to Sat
 inline constexpr unsigned kStrNotifyShow = 2140;        // show a note, play a sound
 inline constexpr unsigned kStrManagementLabels = 2150;  // Index Management: 12 labels
+// The tray's update offer.
+inline constexpr unsigned kStrUpdateNone = 2170;
+inline constexpr unsigned kStrUpdateWaiting = 2171;     // %1!s! its version, %2!s! the kit folder
+inline constexpr unsigned kStrUpdateDamaged = 2172;     // %1!s! the kit folder
+inline constexpr unsigned kStrUpdateNotStarted = 2173;  // %1!s! the error, naming the program
 
 lumora::StringTable& IndexerStrings();
 // Text `id`: the language library's when it has one, else the built-in one.

@@ -45,18 +45,20 @@ class OptionsHost {
 
 namespace indexer {
 
-// A message text with its numbered inserts ("%1!s!", "%2!d!") replaced by
-// `args` in order.
+// A message text with its numbered inserts ("%1!s!", "%2!d!", 1 to 9)
+// replaced by `args` in order, in one pass: an inserted text is never read
+// for inserts. An insert without its argument stays as it is.
 inline std::string InsertArgs(const char* format, std::initializer_list<std::string> args) {
-  std::string text = format;
-  int n = 1;
-  for (const std::string& arg : args) {
-    for (const char* kind : {"!s!", "!d!"}) {
-      const std::string mark = std::string("%").append(std::to_string(n)).append(kind);
-      for (size_t at; (at = text.find(mark)) != std::string::npos;)
-        text.replace(at, mark.size(), arg);
+  std::string text;
+  for (const char* p = format; *p != '\0'; ++p) {
+    const size_t n = static_cast<size_t>(p[1] - '1');
+    if (p[0] == '%' && p[1] >= '1' && p[1] <= '9' && n < args.size() && p[2] == '!' &&
+        (p[3] == 's' || p[3] == 'd') && p[4] == '!') {
+      text += args.begin()[n];
+      p += 4;
+      continue;
     }
-    ++n;
+    text += *p;
   }
   return text;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/controls/menu.h"
 #include "platform/controls/message_box.h"
 #include "platform/files/diskspace.h"
+#include "platform/testing/kit_fixture.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/keyboard.h"
@@ -282,6 +284,89 @@ TEST_F(BrindoDlgTest, ExitAsksFirst) {
     EXPECT_EQ(probe_ran, !c.ends);
     EXPECT_TRUE(dlg.quit_done());
   }
+}
+
+// "Update Trovix..." says what waits in the kit folder: nothing (also a kit
+// whose release is marked installed), a kit that cannot be read, or a kit
+// offered by its version; No starts nothing, Yes starts the start-up
+// program's installation, which a stand-in records, or says why it could
+// not. A version that looks like an insert is shown as it stands.
+TEST_F(BrindoDlgTest, UpdateItemShowsWhatWaitsAndYesStartsTheInstallation) {
+  namespace fs = std::filesystem;
+  const std::string root = lumora::testing::TestRoot();
+  const std::string base = root + "/data", app = root + "/app", kit = base + "/cd";
+  const std::string record = root + "/started.txt";
+  fs::create_directories(app);
+  SetRegValue(kProductRoot, "BasePath", CString(base));
+  SetRegValue(kProductRoot, "AppPath", CString(app));
+  // Written under another name and renamed, so that it never runs half-written.
+  lumora::testing::WriteBytes(app + "/.stand-in",
+                              "#!/bin/sh\nprintf '%s|' \"$@\" \"$(pwd -P)\" >> '" + record +
+                                  "'\necho >> '" + record + "'\n",
+                              0755);
+  fs::rename(app + "/.stand-in", app + "/TIV_STARTUP");
+  const std::string version = "7.%2!s!";
+  enum Kit { kNoKit, kGoodKit, kBadKit };
+  struct Case {
+    const char* name;
+    Kit kit;
+    bool marker;  // the release is marked installed
+    INT answer;
+    const char* box;  // what the box says
+    UINT buttons;
+  };
+  const std::string waiting = "An update of Lumora Trovix, version " + version +
+                              ", is waiting in " + kit + ". It is installed when";
+  const std::string damaged = "An update of Lumora Trovix is waiting in " + kit + ", but its list";
+  const Case cases[] = {
+      {"no kit", kNoKit, false, IDOK, "No update of Lumora Trovix is waiting", MB_OK},
+      {"installed release", kGoodKit, true, IDOK, "No update of Lumora Trovix is waiting", MB_OK},
+      {"unreadable list", kBadKit, false, IDOK, damaged.c_str(), MB_OK},
+      {"declined", kGoodKit, false, IDNO, waiting.c_str(), MB_YESNO},
+      {"accepted", kGoodKit, false, IDYES, waiting.c_str(), MB_YESNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base);
+    if (c.kit == kGoodKit) lumora::testing::WriteKit(kit, version, {{"TIV_BRINDO", "new build"}});
+    if (c.kit == kBadKit) lumora::testing::WriteBytes(kit + "/kdt.txt", "LUMORA-KIT 1\nfile\n");
+    if (c.marker) lumora::testing::WriteBytes(base + "/sys/tivrel.rpl", "");
+    std::vector<lumora::MessageBoxRecord> boxes;
+    lumora::SetMessageBoxAnswerer([&](const lumora::MessageBoxRecord& r) -> std::optional<INT> {
+      boxes.push_back(r);
+      return c.answer;
+    });
+    Run({{WM_COMMAND, MAKEWPARAM(kCmdUpdate, 0), 0}}, [](size_t, CBrindoDlg&) {});
+    lumora::SetMessageBoxAnswerer(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.find(c.box), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[0].type & 0xF, c.buttons);
+    EXPECT_EQ(boxes[0].caption, "Lumora Trovix Indexer");
+  }
+  // One start, of the last case, from the program folder; the decline
+  // before it started nothing.
+  ASSERT_TRUE(lumora::testing::Eventually([&] { return fs::exists(record); }));
+  std::string started;
+  ASSERT_TRUE(lumora::testing::Eventually([&] {
+    started = lumora::testing::ReadBytes(record);
+    return !started.empty() && started.back() == '\n';
+  }));
+  EXPECT_EQ(started, "-install|" + fs::canonical(app).string() + "|\n");
+
+  // Without the start-up program, Yes says why nothing was started.
+  fs::remove(app + "/TIV_STARTUP");
+  std::vector<std::string> boxes;
+  lumora::SetMessageBoxAnswerer([&](const lumora::MessageBoxRecord& r) -> std::optional<INT> {
+    boxes.push_back(r.text);
+    return IDYES;
+  });
+  Run({{WM_COMMAND, MAKEWPARAM(kCmdUpdate, 0), 0}}, [](size_t, CBrindoDlg&) {});
+  lumora::SetMessageBoxAnswerer(nullptr);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].find("The installation of the update could not be started: " + app +
+                          "/TIV_STARTUP: "),
+            0u)
+      << boxes[1];
 }
 
 TEST_F(BrindoDlgTest, SystemMenuCarriesTheAboutItemAndItsCommandsOpenTheAboutBox) {

@@ -37,10 +37,12 @@
 #include "applib/AFolderTree.h"
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
+#include "dispatcher/settings_key.h"
 #include "index/format/idxcheck.h"
 #include "index/idx_api.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"
+#include "indexer/tests/served_ports.h"
 #include "platform/controls/dialog.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/paths.h"
@@ -50,6 +52,7 @@
 #include "platform/net/tcp.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
+#include "platform/view/view_server.h"
 #include "platform/windows/window.h"
 
 extern char** environ;
@@ -411,6 +414,38 @@ TEST_F(BrindoProgramTest, ScriptsFindTheRunningProductAndItsSearchAddress) {
   running->Wait(60000);
   EXPECT_EQ(ScriptFunction("lumora_running " + program, &status), "");
   EXPECT_EQ(status, 1);
+}
+
+// Each server first tries the port of its last run. With the window view's
+// default port held, the view and the search server (set to that port too)
+// take others, and the view's setting keeps its own; run again with the
+// default free, each takes its port of the first run again: a bookmarked
+// settings or search address keeps its server, and the two never swap.
+TEST_F(BrindoProgramTest, EachServerTakesThePortOfItsLastRunAgain) {
+  SetUpProgram();
+  constexpr uint16_t kDefault = lumora::view::kDefaultViewPort;
+  SetRegValue(kDispatcherKey, "Port", uint32_t{kDefault});
+  // Held by the test, or already by another program: held either way.
+  std::optional<lumora::TcpListener> held = lumora::TcpListener::Listen("127.0.0.1", kDefault);
+  brindo::testing::ServedPorts ports[2];
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Program server({"TIV_BRINDO", "--serve"},
+                   lumora::testing::TestRoot() + "/serve" + std::to_string(run) + ".txt");
+    ASSERT_TRUE(server.started());
+    ports[run] = brindo::testing::WaitForPorts(server);
+    ASSERT_FALSE(ports[run].search.empty()) << server.Output();
+    server.Signal(SIGTERM);
+    ASSERT_EQ(server.Wait(60000), 0) << server.Output();
+    held.reset();
+  }
+  EXPECT_NE(ports[0].settings, std::to_string(kDefault));
+  EXPECT_NE(ports[0].search, std::to_string(kDefault));
+  uint32_t stored = 0;
+  EXPECT_TRUE(GetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", &stored));
+  EXPECT_EQ(std::to_string(stored), ports[0].settings);
+  EXPECT_EQ(ports[1].settings, ports[0].settings);
+  EXPECT_EQ(ports[1].search, ports[0].search);
 }
 
 TEST_F(BrindoProgramTest, StartsOnACommandLineItDoesNotKnow) {

@@ -27,6 +27,7 @@
 #include "indexer/brindo_dialogs.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/schedule.h"
+#include "indexer/tests/served_ports.h"
 #include "platform/files/dir_walk.h"
 #include "platform/testing/keyboard_walk.h"
 #include "platform/testing/pipe_browser.h"
@@ -37,6 +38,8 @@ namespace brindo {
 namespace {
 
 namespace fs = std::filesystem;
+using brindo::testing::ServedPorts;
+using brindo::testing::WaitForPorts;
 using lumora::testing::Eventually;
 using lumora::testing::PipeBrowser;
 using lumora::testing::Program;
@@ -129,25 +132,6 @@ std::optional<indexer::ScheduleRecord> StoredSchedule() {
     return std::nullopt;
   }
   return indexer::ScheduleRecord::Decode(bytes.data(), size);
-}
-
-// The ports a serving indexer prints, once it has printed both: the
-// settings address comes first, the search address last.
-struct ServedPorts {
-  std::string settings, search;
-};
-ServedPorts WaitForPorts(const Program& server) {
-  const std::regex lines(
-      "Settings at http://127\\.0\\.0\\.1:([0-9]+)/\n(.*\n)*Search at "
-      "http://127\\.0\\.0\\.1:([0-9]+)/");
-  ServedPorts ports;
-  Eventually([&] {
-    std::smatch m;
-    const std::string out = server.Output();
-    if (std::regex_search(out, m, lines)) ports = {m[1].str(), m[3].str()};
-    return !ports.search.empty();
-  });
-  return ports;
 }
 
 // True once the options sheet's page shows page `title`.

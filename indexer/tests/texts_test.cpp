@@ -170,7 +170,7 @@ void ShowIndexer(std::vector<std::string>* unmarked) {
   });
   {
     brindo::CBrindoDlg main(QuietOptions());
-    const UINT kMenuChoices[] = {brindo::kCmdAbout, brindo::kCmdOptions};
+    const UINT kMenuChoices[] = {brindo::kCmdAbout, brindo::kCmdOptions, brindo::kCmdUpdate};
     size_t chosen = 0;
     lumora::SetMenuDriver([&](const lumora::Menu& menu) -> UINT {
       SweepMenu(menu, unmarked);
