@@ -17,8 +17,6 @@ namespace brindo {
 
 namespace {
 
-// The start-up program's marker of a release already installed.
-constexpr char kReleaseMarker[] = "tivrel.rpl";
 constexpr char kInstallSwitch[] = "-install";
 
 std::string Setting(const char* name, std::string (*fallback)()) {
@@ -36,11 +34,8 @@ INT Show(HWND owner, const std::string& text, UINT type) {
 WaitingUpdate FindWaitingUpdate(const std::string& base_folder) {
   WaitingUpdate update;
   update.kit_folder = base_folder + "/cd";
+  if (!lumora::KitWaiting(update.kit_folder, base_folder + "/sys")) return update;
   const std::string list = update.kit_folder + "/" + lumora::kKitManifestName;
-  if (lumora::StatPath(list) == lumora::PathKind::kMissing ||
-      lumora::StatPath(base_folder + "/sys/" + kReleaseMarker) != lumora::PathKind::kMissing) {
-    return update;
-  }
   const std::optional<std::string> text = lumora::ReadRegularFile(list, lumora::kKitManifestMax);
   const std::optional<lumora::KitManifest> manifest =
       text ? lumora::ParseKitManifest(*text) : std::nullopt;

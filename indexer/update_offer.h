@@ -2,9 +2,9 @@
 // install it now.
 //
 // An update kit waits in the kit folder ("cd" of BasePath) while its list
-// "kdt.txt" (platform/kit/kit.h) is there and the release marker
-// "tivrel.rpl" is not in the system folder ("sys"): the rule by which the
-// start-up program installs a kit when the product is not running. Nothing
+// is there and its release is not marked installed in the system folder
+// ("sys"): lumora::KitWaiting, the rule by which the start-up program
+// installs a kit when the product is not running. Nothing
 // is fetched: a kit arrives when scripts/run.sh makes one of a new build.
 //
 // The offer is a message box: with a kit waiting, whether to close the

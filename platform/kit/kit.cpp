@@ -197,4 +197,9 @@ bool FileReplaceable(const std::string& path) {
   return access(path.c_str(), W_OK) == 0 && !IsFileLocked(path);
 }
 
+bool KitWaiting(const std::string& kit_folder, const std::string& system_folder) {
+  return StatPath(kit_folder + "/" + kKitManifestName) != PathKind::kMissing &&
+         StatPath(system_folder + "/" + kReleaseMarker) == PathKind::kMissing;
+}
+
 }  // namespace lumora

@@ -25,6 +25,9 @@ namespace lumora {
 inline constexpr char kKitManifestName[] = "kdt.txt";
 inline constexpr size_t kKitManifestMax = 1 << 20;
 inline constexpr char kKitMagic[] = "LUMORA-KIT 1";
+// In the system folder ("sys" of BasePath): the waiting kit's release is
+// installed already.
+inline constexpr char kReleaseMarker[] = "tivrel.rpl";
 
 struct KitFile {
   std::string sha256;  // 64 lower-case hex digits
@@ -75,5 +78,9 @@ PLATFORM_EXPORT bool FileReplaceable(const std::string& path);
 // `mode`, renamed over `to`, the folder synced. False on any failure, `to`
 // then untouched.
 PLATFORM_EXPORT bool CopyFileDurably(const std::string& from, const std::string& to, uint32_t mode);
+
+// True when a kit waits in `kit_folder` (its manifest is there) and its
+// release is not marked installed in `system_folder`.
+PLATFORM_EXPORT bool KitWaiting(const std::string& kit_folder, const std::string& system_folder);
 
 }  // namespace lumora

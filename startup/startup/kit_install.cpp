@@ -39,9 +39,7 @@ bool Present(const char* folder, const char* name) {
 
 }  // namespace
 
-bool KitInstaller::KitWaiting() const {
-  return Present(env->kit, lumora::kKitManifestName) && !Present(env->system, kReleaseMarker);
-}
+bool KitInstaller::KitWaiting() const { return lumora::KitWaiting(env->kit, env->system); }
 
 int KitInstaller::RunProgram(const std::string& path, const std::vector<std::string>& args) const {
   std::vector<std::string> argv{path};

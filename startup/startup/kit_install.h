@@ -24,7 +24,6 @@
 #include "platform/kit/kit.h"
 #include "startup/startup/install_env.h"
 
-inline constexpr char kReleaseMarker[] = "tivrel.rpl";
 inline constexpr char kHookLibrary[] = "libTivHook.so";
 inline constexpr uint64_t kKitDiskMin = 5000000;
 
