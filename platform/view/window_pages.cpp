@@ -1,4 +1,7 @@
-// Rendering of the window view's pages (see window_pages.h).
+// Rendering of the window view's pages (see window_pages.h). A window's
+// children are named by the statics beside them, then drawn in groups or
+// in rows; each control in a box that carries its state, by the renderer
+// that kRenderers names for its kind.
 #include "platform/view/window_pages.h"
 
 #include <sys/stat.h>
@@ -892,6 +895,91 @@ std::string ProcessRoot(DWORD pid) {
   return home.empty() ? std::string() : home + "/.local/share/lumora";
 }
 
+// The notification area: each icon with its tip, and buttons that open its
+// menu or its window.
+void RenderTray(const std::string& token, std::string* out) {
+  *out += "<section class=\"tray\"><h2>Notification area</h2>";
+  const std::vector<NotifyIcon> icons = NotifyIcons();
+  if (icons.empty()) *out += "<p>No icons.</p>";
+  *out += "<ul>";
+  for (const NotifyIcon& icon : icons) {
+    *out += "<li class=\"icon\" data-owner=\"" + std::to_string(icon.owner) +
+            "\"><span class=\"tip\">" + HtmlEscape(icon.tip) + "</span> ";
+    *out += Form(token, icon.owner, "tray")
+                .Hidden("i", std::to_string(icon.id))
+                .Hidden("m", "menu")
+                .Button("Menu", true, " class=\"tray-menu\"");
+    *out += Form(token, icon.owner, "tray")
+                .Hidden("i", std::to_string(icon.id))
+                .Hidden("m", "open")
+                .Button("Open", true);
+    *out += "</li>";
+  }
+  *out += "</ul></section>";
+}
+
+// Each open menu, its items indented by depth, and a button that dismisses
+// it.
+void RenderOpenMenus(const std::string& token, std::string* out) {
+  for (const OpenMenu& menu : OpenMenus()) {
+    *out += "<section class=\"menu\" data-menu=\"" + std::to_string(menu.serial) +
+            "\"><h2>Menu</h2><ul>";
+    for (const OpenMenuItem& item : menu.items) {
+      const std::string indent = " data-depth=\"" + std::to_string(item.depth) + "\"";
+      if (item.separator) {
+        *out += "<li class=\"separator\"" + indent + "><hr></li>";
+        continue;
+      }
+      const bool greyed = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
+      *out += std::string("<li class=\"item") + (greyed ? " greyed" : "") +
+              ((item.state & MF_DEFAULT) ? " default" : "") + "\" data-item=\"" +
+              std::to_string(item.id) + "\"" + indent + ">";
+      if (item.popup) {
+        *out += MnemonicHtml(item.text, nullptr) + " &#9656;";
+      } else {
+        std::string key;
+        const std::string text = MnemonicHtml(item.text, &key);
+        *out += Form(token, menu.owner, "menu")
+                    .Hidden("s", std::to_string(menu.serial))
+                    .Hidden("i", std::to_string(item.id))
+                    .ButtonHtml((item.state & MF_CHECKED ? "* " : "") + text, !greyed,
+                                greyed ? std::string() : AccessKey(key));
+      }
+      *out += "</li>";
+    }
+    *out += "</ul>";
+    *out += Form(token, menu.owner, "menu")
+                .Hidden("s", std::to_string(menu.serial))
+                .Hidden("i", "0")
+                .Button("Dismiss", true);
+    *out += "</section>";
+  }
+}
+
+// Only the windows a person could see: a program's hidden windows (message
+// windows, a main window waiting in the tray) are not listed.
+void RenderWindowList(std::string* out) {
+  *out += "<section class=\"windows\"><h2>Windows</h2><ul>";
+  for (HWND h : ListWindows(0)) {
+    auto info = DescribeWindow(h);
+    if (!info || !info->visible) continue;
+    *out += "<li class=\"window\" data-hwnd=\"" + std::to_string(h) + "\"><a href=\"/w/" +
+            std::to_string(h) + "\">" +
+            HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</a></li>";
+  }
+  for (const internal::RemoteWindow& w : internal::ListRemoteWindows()) {
+    if ((w.style & WS_VISIBLE) == 0 || static_cast<pid_t>(w.process_id) == getpid() ||
+        !SameInstallation(w.process_id)) {
+      continue;
+    }
+    *out += "<li class=\"window remote\" data-hwnd=\"" + std::to_string(w.hwnd) +
+            "\"><a href=\"/w/" + std::to_string(w.hwnd) + "\">" +
+            HtmlEscape(w.text.empty() ? w.class_name : w.text) + "</a> (process " +
+            std::to_string(w.process_id) + ")</li>";
+  }
+  *out += "</ul></section>";
+}
+
 }  // namespace
 
 std::string MnemonicHtml(const std::string& text, std::string* key) {
@@ -990,80 +1078,9 @@ std::vector<OpenThing> OpenThings() {
 
 std::string RenderDesktop(const std::string& token) {
   std::string out = "<h1>Desktop</h1>";
-  out += "<section class=\"tray\"><h2>Notification area</h2>";
-  const std::vector<NotifyIcon> icons = NotifyIcons();
-  if (icons.empty()) out += "<p>No icons.</p>";
-  out += "<ul>";
-  for (const NotifyIcon& icon : icons) {
-    out += "<li class=\"icon\" data-owner=\"" + std::to_string(icon.owner) +
-           "\"><span class=\"tip\">" + HtmlEscape(icon.tip) + "</span> ";
-    out += Form(token, icon.owner, "tray")
-               .Hidden("i", std::to_string(icon.id))
-               .Hidden("m", "menu")
-               .Button("Menu", true, " class=\"tray-menu\"");
-    out += Form(token, icon.owner, "tray")
-               .Hidden("i", std::to_string(icon.id))
-               .Hidden("m", "open")
-               .Button("Open", true);
-    out += "</li>";
-  }
-  out += "</ul></section>";
-
-  for (const OpenMenu& menu : OpenMenus()) {
-    out += "<section class=\"menu\" data-menu=\"" + std::to_string(menu.serial) +
-           "\"><h2>Menu</h2><ul>";
-    for (const OpenMenuItem& item : menu.items) {
-      const std::string indent = " data-depth=\"" + std::to_string(item.depth) + "\"";
-      if (item.separator) {
-        out += "<li class=\"separator\"" + indent + "><hr></li>";
-        continue;
-      }
-      const bool greyed = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
-      out += std::string("<li class=\"item") + (greyed ? " greyed" : "") +
-             ((item.state & MF_DEFAULT) ? " default" : "") + "\" data-item=\"" +
-             std::to_string(item.id) + "\"" + indent + ">";
-      if (item.popup) {
-        out += MnemonicHtml(item.text, nullptr) + " &#9656;";
-      } else {
-        std::string key;
-        const std::string text = MnemonicHtml(item.text, &key);
-        out += Form(token, menu.owner, "menu")
-                   .Hidden("s", std::to_string(menu.serial))
-                   .Hidden("i", std::to_string(item.id))
-                   .ButtonHtml((item.state & MF_CHECKED ? "* " : "") + text, !greyed,
-                               greyed ? std::string() : AccessKey(key));
-      }
-      out += "</li>";
-    }
-    out += "</ul>";
-    out += Form(token, menu.owner, "menu")
-               .Hidden("s", std::to_string(menu.serial))
-               .Hidden("i", "0")
-               .Button("Dismiss", true);
-    out += "</section>";
-  }
-
-  // Only the windows a person could see: a program's hidden windows
-  // (message windows, a main window waiting in the tray) are not listed.
-  out += "<section class=\"windows\"><h2>Windows</h2><ul>";
-  for (HWND h : ListWindows(0)) {
-    auto info = DescribeWindow(h);
-    if (!info || !info->visible) continue;
-    out += "<li class=\"window\" data-hwnd=\"" + std::to_string(h) + "\"><a href=\"/w/" +
-           std::to_string(h) + "\">" +
-           HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</a></li>";
-  }
-  for (const internal::RemoteWindow& w : internal::ListRemoteWindows()) {
-    if ((w.style & WS_VISIBLE) == 0 || static_cast<pid_t>(w.process_id) == getpid() ||
-        !SameInstallation(w.process_id)) {
-      continue;
-    }
-    out += "<li class=\"window remote\" data-hwnd=\"" + std::to_string(w.hwnd) +
-           "\"><a href=\"/w/" + std::to_string(w.hwnd) + "\">" +
-           HtmlEscape(w.text.empty() ? w.class_name : w.text) + "</a> (process " +
-           std::to_string(w.process_id) + ")</li>";
-  }
-  out += "</ul></section>";
+  RenderTray(token, &out);
+  RenderOpenMenus(token, &out);
+  RenderWindowList(&out);
   return out;
 }
 
