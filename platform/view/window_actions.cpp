@@ -1,6 +1,9 @@
-// A person's actions on view pages (see window_actions.h).
+// A person's actions on view pages (see window_actions.h). Each action is
+// a row of kActions: its name, what it needs of its target, and its
+// handler for a control of this process and for one of another process.
+// The handlers check what the page sent, then take their steps on the
+// control through Steps, which reach either process.
 #include "platform/view/window_actions.h"
-#include "platform/controls/edit_control.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/edit_control.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/notify_icon.h"
 #include "platform/controls/tree_control.h"
@@ -221,313 +225,474 @@ HWND RemoteDefaultButton(HWND control) {
   return 0;
 }
 
-bool PerformRemoteAction(const std::string& kind, HWND target,
-                         const std::map<std::string, std::string>& fields, std::string* error) {
-  auto info = internal::DescribeRemoteWindow(target);
-  if (!info || info->parent == 0 || !SameInstallation(info->process_id)) {
-    return Fail(error, "no such control");
-  }
-  if (!RemoteUsable(target)) return Fail(error, "the control is disabled or not shown");
-  auto state = internal::RemoteState(target);
-  if (!state) return Fail(error, "no such control");
-  const HWND parent = info->parent;
-  const UINT id = info->id;
-  const std::string control_kind = ControlKind(info->class_name, info->style);
-  const INT items = static_cast<INT>(state->items.size());
-  using internal::RemoteChangeControl;
+// How an action's steps reach its control and the control's parent: in
+// this process, or through the endpoint of another process's tree.
+struct Steps {
+  void (*command)(HWND parent, UINT id, WORD code, HWND control);
+  LRESULT (*notify)(HWND parent, UINT id, UINT code, HWND control);
+  void (*set_check)(HWND control, INT check);
+  // Checks an automatic radio button and clears those around it.
+  void (*check_radio)(HWND control, HWND parent);
+  void (*select)(HWND control, INT line);
+  void (*set_item_check)(HWND control, INT line, INT check);
+  void (*set_text)(HWND control, const std::string& text);
+  // Presses the button Enter presses for a person typing in `control`.
+  void (*press_default)(HWND control);
+  size_t text_limit;  // the longest text set_text takes
+};
 
-  if (kind == "click") {
-    if (control_kind != "button" && control_kind != "check box" && control_kind != "radio") {
-      return Fail(error, "not a button");
+void Select(HWND control, INT line) { SetListSelection(control, line); }
+
+void RemoteSelect(HWND control, INT line) {
+  internal::RemoteChangeControl(control, internal::kChangeSelection, static_cast<WPARAM>(line), 0,
+                                {});
+}
+
+void SetLineCheck(HWND control, INT line, INT check) { SetItemCheck(control, line, check); }
+
+void RemoteSetLineCheck(HWND control, INT line, INT check) {
+  internal::RemoteChangeControl(control, internal::kChangeItemCheck, static_cast<WPARAM>(line),
+                                check, {});
+}
+
+void SetText(HWND control, const std::string& text) {
+  SetWindowText(control, TypedText(control, text).c_str());
+}
+
+void RemoteSetText(HWND control, const std::string& text) {
+  internal::RemoteChangeControl(control, internal::kChangeText, 0, 0, text);
+}
+
+void PressDefault(HWND control) {
+  if (const HWND button = DefaultButton(control)) {
+    Command(GetParent(button), static_cast<UINT>(GetDlgCtrlID(button)), BN_CLICKED, button);
+  }
+}
+
+void RemotePressDefault(HWND control) {
+  if (const HWND button = RemoteDefaultButton(control)) {
+    if (auto b = internal::DescribeRemoteWindow(button)) {
+      RemoteCommand(b->parent, b->id, BN_CLICKED, button);
     }
-    const DWORD type = info->style & BS_TYPEMASK;
-    const INT check = state->check;
-    RunAndSettle([=] {
-      if (type == BS_AUTOCHECKBOX) {
-        RemoteChangeControl(target, internal::kChangeCheck, check != 0 ? 0 : 1, 0, {});
-      }
-      if (type == BS_AUTORADIOBUTTON) RemoteCheckRadio(target, parent);
-      RemoteCommand(parent, id, BN_CLICKED, target);
-    });
-    return true;
   }
-  if (kind == "text") {
-    const bool combo = TypedCombo(control_kind, info->style);
-    if (control_kind != "edit" && !combo) return Fail(error, "not an edit");
-    if (!combo && (info->style & kReadOnly)) return Fail(error, "the edit is read-only");
-    auto it = fields.find("v");
-    if (it == fields.end()) return Fail(error, "no text");
-    if (it->second.size() > internal::kMaxWireText) return Fail(error, "the text is too long");
-    const std::string text = it->second;
-    const bool enter = Field(fields, "k") == "enter";
-    RunAndSettle([=] {
-      RemoteChangeControl(target, internal::kChangeText, 0, 0, text);
-      if (combo) {
-        RemoteCommand(parent, id, CBN_EDITCHANGE, target);
-      } else {
-        RemoteCommand(parent, id, EN_CHANGE, target);
-        RemoteCommand(parent, id, EN_KILLFOCUS, target);
-      }
-      if (!enter) return;
-      if (const HWND button = RemoteDefaultButton(target)) {
-        if (auto b = internal::DescribeRemoteWindow(button)) {
-          RemoteCommand(b->parent, b->id, BN_CLICKED, button);
-        }
-      }
-    });
-    return true;
+}
+
+void SetButtonCheck(HWND control, INT check) { SetCheck(control, check); }
+
+void RemoteSetButtonCheck(HWND control, INT check) {
+  internal::RemoteChangeControl(control, internal::kChangeCheck, check, 0, {});
+}
+
+void CheckRadioHere(HWND control, HWND) { CheckRadio(control); }
+
+constexpr Steps kLocalSteps{Command,      Notify,  SetButtonCheck, CheckRadioHere,   Select,
+                            SetLineCheck, SetText, PressDefault,   std::string::npos};
+constexpr Steps kRemoteSteps{RemoteCommand,    RemoteNotify,       RemoteSetButtonCheck,
+                             RemoteCheckRadio, RemoteSelect,       RemoteSetLineCheck,
+                             RemoteSetText,    RemotePressDefault, internal::kMaxWireText};
+
+using Fields = std::map<std::string, std::string>;
+
+// What an action's handler is given: the request, and once its target is
+// found, the window as it was found. The steps a handler starts run on a
+// thread that may outlive the request: they capture copies of what they
+// need, never the Act.
+struct Act {
+  const std::string& kind;
+  HWND target;
+  const Fields& fields;
+  std::string* error;
+  // Set from the target when it is a window:
+  HWND parent = 0;
+  UINT id = 0;
+  std::string class_name{};
+  DWORD style = 0;
+  std::string control_kind{};
+  INT items = 0;
+  const Steps* steps = &kLocalSteps;
+  // Another process's control only: its state as read for this action.
+  const internal::RemoteControlState* state = nullptr;
+};
+
+// The checks each action makes of its control before it happens, the same
+// whichever process the control is in.
+
+bool IsButton(const Act& a) {
+  if (a.control_kind != "button" && a.control_kind != "check box" && a.control_kind != "radio") {
+    return Fail(a.error, "not a button");
   }
-  if (kind == "drop") {
-    if (!DropDownList(control_kind, info->style)) return Fail(error, "not a drop-down list");
-    RunAndSettle([=] { RemoteChangeControl(target, internal::kChangeFaceClick, 0, 0, {}); });
-    return true;
+  return true;
+}
+
+// The text to put in an edit or a typed combo box: at most `limit` bytes.
+bool TextToType(const Act& a, size_t limit, std::string* text) {
+  const bool combo = TypedCombo(a.control_kind, a.style);
+  if (a.control_kind != "edit" && !combo) return Fail(a.error, "not an edit");
+  if (!combo && (a.style & kReadOnly)) return Fail(a.error, "the edit is read-only");
+  auto it = a.fields.find("v");
+  if (it == a.fields.end()) return Fail(a.error, "no text");
+  if (it->second.size() > limit) return Fail(a.error, "the text is too long");
+  *text = it->second;
+  return true;
+}
+
+bool IsDropDownList(const Act& a) {
+  return DropDownList(a.control_kind, a.style) || Fail(a.error, "not a drop-down list");
+}
+
+bool LineOf(const Act& a, INT* line) {
+  long long index = -1;
+  if (!Number(a.fields, "i", 0, a.items - 1, &index)) return Fail(a.error, "no such line");
+  *line = static_cast<INT>(index);
+  return true;
+}
+
+// The tab "tab" chooses.
+bool TabOf(const Act& a, INT* line) {
+  if (!LineOf(a, line)) return false;
+  return a.control_kind == "tab" || Fail(a.error, "not a tab control");
+}
+
+// The line "pick", "check" or "open" acts on: any list's for "pick", a
+// list's or check list's for "open", a check list's for "check".
+bool ListLineOf(const Act& a, INT* line) {
+  if (!LineOf(a, line)) return false;
+  if (a.control_kind == "combo") return a.kind == "pick" || Fail(a.error, "not a list");
+  if (a.control_kind != "list" && a.control_kind != "check list") {
+    return Fail(a.error, "not a list");
   }
-  if (kind == "pick" || kind == "check" || kind == "open" || kind == "tab") {
-    long long index = -1;
-    if (!Number(fields, "i", 0, items - 1, &index)) return Fail(error, "no such line");
-    const INT line = static_cast<INT>(index);
-    if (kind == "tab") {
-      if (control_kind != "tab") return Fail(error, "not a tab control");
-      RunAndSettle([=] {
-        if (RemoteNotify(parent, id, TCN_SELCHANGING, target) != 0) return;
-        RemoteChangeControl(target, internal::kChangeSelection, static_cast<WPARAM>(line), 0, {});
-        RemoteNotify(parent, id, TCN_SELCHANGE, target);
-      });
-      return true;
+  // A plain list has no boxes to tick.
+  if (a.kind == "check" && a.control_kind != "check list") {
+    return Fail(a.error, "not a check list");
+  }
+  return true;
+}
+
+bool IsRange(const Act& a) {
+  return a.control_kind == "spin" || a.control_kind == "slider" || Fail(a.error, "not a range");
+}
+
+bool IsTree(const Act& a) { return a.control_kind == "tree" || Fail(a.error, "not a tree"); }
+
+// Actions on a control of this process or another's, their steps taken
+// through Act::steps.
+
+// An automatic check box or radio button changes before its parent hears
+// of the click. A button of this process is read as the steps run;
+// another process's as the action found it. A click made with Ctrl holds
+// the key in this process's keyboard state, which only its own handlers
+// read.
+bool Click(const Act& a) {
+  if (!IsButton(a)) return false;
+  const HWND target = a.target, parent = a.parent;
+  const UINT id = a.id;
+  const Steps* steps = a.steps;
+  const DWORD type = a.style & BS_TYPEMASK;
+  const bool here = a.state == nullptr;
+  const INT found_check = here ? 0 : a.state->check;
+  const bool ctrl = here && Field(a.fields, "k") == "ctrl";
+  RunAndSettle([=] {
+    if (type == BS_AUTOCHECKBOX) {
+      steps->set_check(target, (here ? GetCheck(target) : found_check) != 0 ? 0 : 1);
     }
-    if (control_kind == "combo") {
-      if (kind != "pick") return Fail(error, "not a list");
-      RunAndSettle([=] {
-        RemoteChangeControl(target, internal::kChangeSelection, static_cast<WPARAM>(line), 0, {});
-        RemoteCommand(parent, id, CBN_SELCHANGE, target);
-      });
-      return true;
+    if (type == BS_AUTORADIOBUTTON) steps->check_radio(target, parent);
+    // Held until the handlers have run, as a person's hand would be.
+    std::optional<ScopedKeyDown> held;
+    if (ctrl) held.emplace(VK_CONTROL);
+    steps->command(parent, id, BN_CLICKED, target);
+  });
+  return true;
+}
+
+// The text goes in as a person's typing would; then the control tells its
+// parent that the person has left the field, or pressed Enter in it.
+bool Type(const Act& a) {
+  std::string text;
+  if (!TextToType(a, a.steps->text_limit, &text)) return false;
+  const HWND target = a.target, parent = a.parent;
+  const UINT id = a.id;
+  const Steps* steps = a.steps;
+  const bool combo = TypedCombo(a.control_kind, a.style);
+  const bool enter = Field(a.fields, "k") == "enter";
+  RunAndSettle([=] {
+    steps->set_text(target, text);
+    if (combo) {
+      steps->command(parent, id, CBN_EDITCHANGE, target);
+    } else {
+      steps->command(parent, id, EN_CHANGE, target);
+      steps->command(parent, id, EN_KILLFOCUS, target);
     }
-    if (control_kind != "list" && control_kind != "check list") return Fail(error, "not a list");
-    // A plain list has no boxes to tick.
-    if (kind == "check" && control_kind != "check list") return Fail(error, "not a check list");
-    const bool list_view = info->class_name == "SysListView32";
-    const INT selection = state->selection;
-    const INT item_check = state->item_checks[static_cast<size_t>(line)];
-    RunAndSettle([=] {
-      if (selection != line || kind == "pick") {
-        RemoteChangeControl(target, internal::kChangeSelection, static_cast<WPARAM>(line), 0, {});
-        RemoteCommand(parent, id, LBN_SELCHANGE, target);
-      }
-      if (kind == "check") {
-        RemoteChangeControl(target, internal::kChangeItemCheck, static_cast<WPARAM>(line),
-                            item_check != 0 ? 0 : 1, {});
-        RemoteCommand(parent, id, CLBN_CHKCHANGE, target);
-      } else if (kind == "open") {
-        if (list_view) {
-          RemoteNotify(parent, id, NM_DBLCLK, target);
-        } else {
-          RemoteCommand(parent, id, LBN_DBLCLK, target);
-        }
-      }
-    });
-    return true;
-  }
-  if (kind == "range") {
-    if (control_kind != "spin" && control_kind != "slider") return Fail(error, "not a range");
-    long long pos = 0;
-    if (!Number(fields, "v", state->min, state->max, &pos)) return Fail(error, "out of range");
-    if (!RemoteChangeControl(target, internal::kChangeRange, static_cast<WPARAM>(pos), 0, {})) {
-      return Fail(error, "no such control");
+    if (enter) steps->press_default(target);
+  });
+  return true;
+}
+
+// The tab control asks its parent first, which may refuse the change.
+bool ChooseTab(const Act& a) {
+  INT line = -1;
+  if (!TabOf(a, &line)) return false;
+  const HWND target = a.target, parent = a.parent;
+  const UINT id = a.id;
+  const Steps* steps = a.steps;
+  RunAndSettle([=] {
+    if (steps->notify(parent, id, TCN_SELCHANGING, target) != 0) return;
+    steps->select(target, line);
+    steps->notify(parent, id, TCN_SELCHANGE, target);
+  });
+  return true;
+}
+
+bool PickInCombo(const Act& a, INT line) {
+  const HWND target = a.target, parent = a.parent;
+  const UINT id = a.id;
+  const Steps* steps = a.steps;
+  RunAndSettle([=] {
+    steps->select(target, line);
+    steps->command(parent, id, CBN_SELCHANGE, target);
+  });
+  return true;
+}
+
+// "pick", "check" and "open" on a line of a list or check list (and "pick"
+// on a combo box's): the line is selected unless it is (a pick always
+// selects it), then ticked or opened. A list of this process is read as
+// the steps run; another process's as the action found it.
+bool ActOnLine(const Act& a) {
+  INT line = -1;
+  if (!ListLineOf(a, &line)) return false;
+  if (a.control_kind == "combo") return PickInCombo(a, line);
+  const HWND target = a.target, parent = a.parent;
+  const UINT id = a.id;
+  const Steps* steps = a.steps;
+  const bool pick = a.kind == "pick", check = a.kind == "check", open = a.kind == "open";
+  const bool list_view = a.class_name == "SysListView32";
+  const bool here = a.state == nullptr;
+  const INT found_selection = here ? -1 : a.state->selection;
+  const INT found_check = here ? 0 : a.state->item_checks[static_cast<size_t>(line)];
+  RunAndSettle([=] {
+    if ((here ? GetListSelection(target) : found_selection) != line || pick) {
+      steps->select(target, line);
+      steps->command(parent, id, LBN_SELCHANGE, target);
     }
+    if (check) {
+      const INT was = here ? GetItemCheck(target, line) : found_check;
+      steps->set_item_check(target, line, was != 0 ? 0 : 1);
+      steps->command(parent, id, CLBN_CHKCHANGE, target);
+    } else if (open && list_view) {
+      steps->notify(parent, id, NM_DBLCLK, target);
+    } else if (open) {
+      steps->command(parent, id, LBN_DBLCLK, target);
+    }
+  });
+  return true;
+}
+
+// Actions on the desktop and on windows of this process.
+
+bool ClickTrayIcon(const Act& a) {
+  long long id = 0;
+  if (!Number(a.fields, "i", 0, UINT32_MAX, &id)) return Fail(a.error, "no such icon");
+  const std::string how = Field(a.fields, "m");
+  for (const NotifyIcon& icon : NotifyIcons()) {
+    if (icon.owner != a.target || icon.id != id) continue;
+    if (how != "menu" && how != "open") return Fail(a.error, "no such click");
+    // The shell posts: the program's menu loop must not hold this request.
+    PostMessage(icon.owner, icon.callback_message, icon.id,
+                how == "menu" ? WM_RBUTTONUP : WM_LBUTTONDBLCLK);
     return true;
   }
-  if (kind == "tree") {
-    if (control_kind != "tree") return Fail(error, "not a tree");
-    long long row = 0;
-    if (!Number(fields, "i", 0, items - 1, &row)) return Fail(error, "no such item");
-    const UINT where = Field(fields, "p") == "box" ? TVHT_ONITEMSTATEICON : TVHT_ONITEMLABEL;
-    RunAndSettle([=] {
-      if (RemoteChangeControl(target, internal::kChangeTreePointer, static_cast<WPARAM>(row),
-                              static_cast<LPARAM>(where), {})) {
-        RemoteNotify(parent, id, NM_CLICK, target);
-      }
-    });
+  return Fail(a.error, "no such icon");
+}
+
+bool ChooseMenuItem(const Act& a) {
+  long long serial = 0, item = 0;
+  if (!Number(a.fields, "s", 1, UINT32_MAX, &serial) || !Number(a.fields, "i", 0, 0xFFFF, &item)) {
+    return Fail(a.error, "no such menu item");
+  }
+  for (const OpenMenu& menu : OpenMenus()) {
+    if (menu.serial != serial || menu.owner != a.target) continue;
+    bool choosable = item == 0;  // dismissing
+    for (const OpenMenuItem& it : menu.items) {
+      choosable |= it.id == item && !it.separator && !it.popup &&
+                   (it.state & (MF_GRAYED | MF_DISABLED)) == 0;
+    }
+    if (!choosable) return Fail(a.error, "the item cannot be chosen");
+    ChooseInOpenMenu(static_cast<uint32_t>(serial), static_cast<UINT>(item));
     return true;
   }
-  return Fail(error, "no such action");
+  return Fail(a.error, "no such menu");
+}
+
+bool ChooseSystemItem(const Act& a) {
+  long long item = 0;
+  Menu* menu = a.parent == 0 ? GetSystemMenu(a.target, FALSE) : nullptr;
+  if (menu == nullptr || !Number(a.fields, "i", 1, 0xFFFF, &item) ||
+      (menu->GetMenuState(static_cast<UINT>(item), MF_BYCOMMAND) &
+       (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP)) != 0) {
+    return Fail(a.error, "the item cannot be chosen");
+  }
+  // Posted, as the window's menu loop does: what it opens waits for the
+  // person, not this request.
+  PostMessage(a.target, WM_SYSCOMMAND, static_cast<WPARAM>(item), 0);
+  return true;
+}
+
+bool OpenDropDown(const Act& a) {
+  if (!IsDropDownList(a)) return false;
+  const HWND target = a.target;
+  RunAndSettle([=] {
+    PostMessage(target, WM_LBUTTONDOWN, 0, 0);
+    PostMessage(target, WM_LBUTTONUP, 0, 0);
+  });
+  return true;
+}
+
+bool ClickTreeItem(const Act& a) {
+  long long item = 0;
+  if (!IsTree(a)) return false;
+  TVITEM probe;
+  probe.mask = TVIF_PARAM;
+  if (!Number(a.fields, "i", 1, UINT32_MAX, &item)) return Fail(a.error, "no such item");
+  probe.hItem = static_cast<HTREEITEM>(item);
+  if (!TreeGetItem(a.target, &probe)) return Fail(a.error, "no such item");
+  const HWND target = a.target, parent = a.parent;
+  const UINT id = a.id;
+  const UINT where = Field(a.fields, "p") == "box" ? TVHT_ONITEMSTATEICON : TVHT_ONITEMLABEL;
+  RunAndSettle([=] {
+    TreeSetPointer(target, static_cast<HTREEITEM>(item), where);
+    Notify(parent, id, NM_CLICK, target);
+  });
+  return true;
+}
+
+bool SetRange(const Act& a) {
+  if (!IsRange(a)) return false;
+  long long pos = 0;
+  RangeState r = GetRangeState(a.target);
+  if (!Number(a.fields, "v", r.min, r.max, &pos)) return Fail(a.error, "out of range");
+  r.pos = static_cast<INT>(pos);
+  SetRangeState(a.target, r);
+  return true;
+}
+
+// Actions on a control of another process's published tree.
+
+bool RemoteOpenDropDown(const Act& a) {
+  if (!IsDropDownList(a)) return false;
+  const HWND target = a.target;
+  RunAndSettle(
+      [=] { internal::RemoteChangeControl(target, internal::kChangeFaceClick, 0, 0, {}); });
+  return true;
+}
+
+bool RemoteSetRange(const Act& a) {
+  if (!IsRange(a)) return false;
+  long long pos = 0;
+  if (!Number(a.fields, "v", a.state->min, a.state->max, &pos)) {
+    return Fail(a.error, "out of range");
+  }
+  if (!internal::RemoteChangeControl(a.target, internal::kChangeRange, static_cast<WPARAM>(pos), 0,
+                                     {})) {
+    return Fail(a.error, "no such control");
+  }
+  return true;
+}
+
+// Its items are named by their row in tree order.
+bool RemoteClickTreeItem(const Act& a) {
+  if (!IsTree(a)) return false;
+  long long row = 0;
+  if (!Number(a.fields, "i", 0, a.items - 1, &row)) return Fail(a.error, "no such item");
+  const HWND target = a.target, parent = a.parent;
+  const UINT id = a.id;
+  const UINT where = Field(a.fields, "p") == "box" ? TVHT_ONITEMSTATEICON : TVHT_ONITEMLABEL;
+  RunAndSettle([=] {
+    if (internal::RemoteChangeControl(target, internal::kChangeTreePointer,
+                                      static_cast<WPARAM>(row), static_cast<LPARAM>(where), {})) {
+      RemoteNotify(parent, id, NM_CLICK, target);
+    }
+  });
+  return true;
+}
+
+// What an action needs of its target before its handler runs.
+enum class Reach {
+  kDesktop,  // nothing: the handler finds the icon or menu itself
+  kWindow,   // a window of this process, of any state
+  kControl,  // a control of this process or another's, enabled and shown
+};
+
+using Handler = bool (*)(const Act& a);
+
+struct Action {
+  const char* kind;
+  Reach reach;
+  Handler local;
+  Handler remote;  // null: not on another process's controls
+};
+
+const Action kActions[] = {
+    {"tray", Reach::kDesktop, ClickTrayIcon, nullptr},
+    {"menu", Reach::kDesktop, ChooseMenuItem, nullptr},
+    {"system", Reach::kWindow, ChooseSystemItem, nullptr},
+    {"click", Reach::kControl, Click, Click},
+    {"text", Reach::kControl, Type, Type},
+    {"drop", Reach::kControl, OpenDropDown, RemoteOpenDropDown},
+    {"pick", Reach::kControl, ActOnLine, ActOnLine},
+    {"check", Reach::kControl, ActOnLine, ActOnLine},
+    {"open", Reach::kControl, ActOnLine, ActOnLine},
+    {"tab", Reach::kControl, ChooseTab, ChooseTab},
+    {"tree", Reach::kControl, ClickTreeItem, RemoteClickTreeItem},
+    {"range", Reach::kControl, SetRange, RemoteSetRange},
+};
+
+// null when no action has that name.
+const Action* ActionOf(const std::string& kind) {
+  for (const Action& action : kActions) {
+    if (kind == action.kind) return &action;
+  }
+  return nullptr;
+}
+
+bool PerformRemoteAction(const Action* action, Act* act) {
+  auto info = internal::DescribeRemoteWindow(act->target);
+  if (!info || info->parent == 0 || !SameInstallation(info->process_id)) {
+    return Fail(act->error, "no such control");
+  }
+  if (!RemoteUsable(act->target)) return Fail(act->error, "the control is disabled or not shown");
+  auto state = internal::RemoteState(act->target);
+  if (!state) return Fail(act->error, "no such control");
+  act->parent = info->parent;
+  act->id = info->id;
+  act->class_name = info->class_name;
+  act->style = info->style;
+  act->control_kind = ControlKind(info->class_name, info->style);
+  act->items = static_cast<INT>(state->items.size());
+  act->state = &*state;
+  act->steps = &kRemoteSteps;
+  if (action == nullptr || action->remote == nullptr) return Fail(act->error, "no such action");
+  return action->remote(*act);
 }
 
 }  // namespace
 
-bool PerformAction(const std::string& kind, HWND target,
-                   const std::map<std::string, std::string>& fields, std::string* error) {
-  if (kind == "tray") {
-    long long id = 0;
-    if (!Number(fields, "i", 0, UINT32_MAX, &id)) return Fail(error, "no such icon");
-    const std::string how = Field(fields, "m");
-    for (const NotifyIcon& icon : NotifyIcons()) {
-      if (icon.owner != target || icon.id != id) continue;
-      if (how != "menu" && how != "open") return Fail(error, "no such click");
-      // The shell posts: the program's menu loop must not hold this request.
-      PostMessage(icon.owner, icon.callback_message, icon.id,
-                  how == "menu" ? WM_RBUTTONUP : WM_LBUTTONDBLCLK);
-      return true;
-    }
-    return Fail(error, "no such icon");
-  }
-  if (kind == "menu") {
-    long long serial = 0, item = 0;
-    if (!Number(fields, "s", 1, UINT32_MAX, &serial) || !Number(fields, "i", 0, 0xFFFF, &item)) {
-      return Fail(error, "no such menu item");
-    }
-    for (const OpenMenu& menu : OpenMenus()) {
-      if (menu.serial != serial || menu.owner != target) continue;
-      bool choosable = item == 0;  // dismissing
-      for (const OpenMenuItem& it : menu.items) {
-        choosable |= it.id == item && !it.separator && !it.popup &&
-                     (it.state & (MF_GRAYED | MF_DISABLED)) == 0;
-      }
-      if (!choosable) return Fail(error, "the item cannot be chosen");
-      ChooseInOpenMenu(static_cast<uint32_t>(serial), static_cast<UINT>(item));
-      return true;
-    }
-    return Fail(error, "no such menu");
-  }
-
+bool PerformAction(const std::string& kind, HWND target, const Fields& fields, std::string* error) {
+  Act act{kind, target, fields, error};
+  const Action* action = ActionOf(kind);
+  if (action != nullptr && action->reach == Reach::kDesktop) return action->local(act);
   auto info = DescribeWindow(target);
-  if (!info) return PerformRemoteAction(kind, target, fields, error);
-  if (kind == "system") {
-    long long item = 0;
-    Menu* menu = info->parent == 0 ? GetSystemMenu(target, FALSE) : nullptr;
-    if (menu == nullptr || !Number(fields, "i", 1, 0xFFFF, &item) ||
-        (menu->GetMenuState(static_cast<UINT>(item), MF_BYCOMMAND) &
-         (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP)) != 0) {
-      return Fail(error, "the item cannot be chosen");
-    }
-    // Posted, as the window's menu loop does: what it opens waits for the
-    // person, not this request.
-    PostMessage(target, WM_SYSCOMMAND, static_cast<WPARAM>(item), 0);
-    return true;
-  }
+  if (!info) return PerformRemoteAction(action, &act);
+  act.parent = info->parent;
+  act.id = info->id;
+  act.class_name = info->class_name;
+  act.style = info->style;
+  act.control_kind = ControlKind(info->class_name, info->style);
+  act.items = static_cast<INT>(info->items.size());
+  if (action != nullptr && action->reach == Reach::kWindow) return action->local(act);
   if (info->parent == 0) return Fail(error, "no such control");
   if (!Usable(target)) return Fail(error, "the control is disabled or not shown");
-  const HWND parent = info->parent;
-  const UINT id = info->id;
-  const std::string control_kind = ControlKind(info->class_name, info->style);
-  const INT items = static_cast<INT>(info->items.size());
-  long long index = -1;
-
-  if (kind == "click") {
-    if (control_kind != "button" && control_kind != "check box" && control_kind != "radio") {
-      return Fail(error, "not a button");
-    }
-    const DWORD type = info->style & BS_TYPEMASK;
-    const bool ctrl = Field(fields, "k") == "ctrl";
-    RunAndSettle([=] {
-      if (type == BS_AUTOCHECKBOX) SetCheck(target, GetCheck(target) != 0 ? 0 : 1);
-      if (type == BS_AUTORADIOBUTTON) CheckRadio(target);
-      // Held until the handlers have run, as a person's hand would be.
-      std::optional<ScopedKeyDown> held;
-      if (ctrl) held.emplace(VK_CONTROL);
-      Command(parent, id, BN_CLICKED, target);
-    });
-    return true;
-  }
-  if (kind == "text") {
-    const bool combo = TypedCombo(control_kind, info->style);
-    if (control_kind != "edit" && !combo) return Fail(error, "not an edit");
-    if (!combo && (info->style & kReadOnly)) return Fail(error, "the edit is read-only");
-    auto it = fields.find("v");
-    if (it == fields.end()) return Fail(error, "no text");
-    const std::string text = it->second;
-    const bool enter = Field(fields, "k") == "enter";
-    RunAndSettle([=] {
-      SetWindowText(target, TypedText(target, text).c_str());
-      if (combo) {
-        Command(parent, id, CBN_EDITCHANGE, target);
-      } else {
-        Command(parent, id, EN_CHANGE, target);
-        // The person has left the field, or pressed Enter in it.
-        Command(parent, id, EN_KILLFOCUS, target);
-      }
-      if (!enter) return;
-      if (const HWND button = DefaultButton(target)) {
-        Command(GetParent(button), static_cast<UINT>(GetDlgCtrlID(button)), BN_CLICKED, button);
-      }
-    });
-    return true;
-  }
-  if (kind == "drop") {
-    if (!DropDownList(control_kind, info->style)) return Fail(error, "not a drop-down list");
-    RunAndSettle([=] {
-      PostMessage(target, WM_LBUTTONDOWN, 0, 0);
-      PostMessage(target, WM_LBUTTONUP, 0, 0);
-    });
-    return true;
-  }
-  if (kind == "pick" || kind == "check" || kind == "open" || kind == "tab") {
-    if (!Number(fields, "i", 0, items - 1, &index)) return Fail(error, "no such line");
-    const INT line = static_cast<INT>(index);
-    if (kind == "tab") {
-      if (control_kind != "tab") return Fail(error, "not a tab control");
-      RunAndSettle([=] {
-        if (Notify(parent, id, TCN_SELCHANGING, target) != 0) return;
-        SetListSelection(target, line);
-        Notify(parent, id, TCN_SELCHANGE, target);
-      });
-      return true;
-    }
-    if (control_kind == "combo") {
-      if (kind != "pick") return Fail(error, "not a list");
-      RunAndSettle([=] {
-        SetListSelection(target, line);
-        Command(parent, id, CBN_SELCHANGE, target);
-      });
-      return true;
-    }
-    if (control_kind != "list" && control_kind != "check list") return Fail(error, "not a list");
-    // A plain list has no boxes to tick.
-    if (kind == "check" && control_kind != "check list") return Fail(error, "not a check list");
-    const bool list_view = info->class_name == "SysListView32";
-    RunAndSettle([=] {
-      if (GetListSelection(target) != line || kind == "pick") {
-        SetListSelection(target, line);
-        Command(parent, id, LBN_SELCHANGE, target);
-      }
-      if (kind == "check") {
-        SetItemCheck(target, line, GetItemCheck(target, line) != 0 ? 0 : 1);
-        Command(parent, id, CLBN_CHKCHANGE, target);
-      } else if (kind == "open") {
-        if (list_view) {
-          Notify(parent, id, NM_DBLCLK, target);
-        } else {
-          Command(parent, id, LBN_DBLCLK, target);
-        }
-      }
-    });
-    return true;
-  }
-  if (kind == "tree") {
-    long long item = 0;
-    if (control_kind != "tree") return Fail(error, "not a tree");
-    TVITEM probe;
-    probe.mask = TVIF_PARAM;
-    if (!Number(fields, "i", 1, UINT32_MAX, &item)) return Fail(error, "no such item");
-    probe.hItem = static_cast<HTREEITEM>(item);
-    if (!TreeGetItem(target, &probe)) return Fail(error, "no such item");
-    const UINT where = Field(fields, "p") == "box" ? TVHT_ONITEMSTATEICON : TVHT_ONITEMLABEL;
-    RunAndSettle([=] {
-      TreeSetPointer(target, static_cast<HTREEITEM>(item), where);
-      Notify(parent, id, NM_CLICK, target);
-    });
-    return true;
-  }
-  if (kind == "range") {
-    if (control_kind != "spin" && control_kind != "slider") return Fail(error, "not a range");
-    long long pos = 0;
-    RangeState r = GetRangeState(target);
-    if (!Number(fields, "v", r.min, r.max, &pos)) return Fail(error, "out of range");
-    r.pos = static_cast<INT>(pos);
-    SetRangeState(target, r);
-    return true;
-  }
-  return Fail(error, "no such action");
+  if (action == nullptr) return Fail(error, "no such action");
+  return action->local(act);
 }
 
 }  // namespace lumora::view

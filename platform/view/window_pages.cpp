@@ -1,4 +1,7 @@
-// Rendering of the window view's pages (see window_pages.h).
+// Rendering of the window view's pages (see window_pages.h). A window's
+// children are named by the statics beside them, then drawn in groups or
+// in rows; each control in a box that carries its state, by the renderer
+// that kRenderers names for its kind.
 #include "platform/view/window_pages.h"
 
 #include <sys/stat.h>
@@ -217,7 +220,7 @@ struct Shown {
 };
 
 // The id of a control's input element, for the label that names it.
-std::string InputId(HWND hwnd) { return "c" + std::to_string(hwnd); }
+std::string InputId(HWND hwnd) { return std::string("c").append(std::to_string(hwnd)); }
 
 std::optional<Shown> Local(HWND hwnd) {
   auto info = DescribeWindow(hwnd);
@@ -270,12 +273,36 @@ std::optional<Shown> Remote(HWND hwnd) {
 void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
                     std::string* out);
 
+// What a control's renderer is given: the control and its kind, the page
+// it is drawn for, and what the controls around it decided. `labels`: the
+// control a static names, the next in the model's order when that one
+// takes typing or a choice; 0 when none. `held`: for a group box, the
+// controls it holds, rendered; `names`: the one of them its caption
+// labels, or 0.
+struct RenderContext {
+  const Shown& control;
+  const std::string& kind;
+  HWND labels;
+  const std::string& held;
+  HWND names;
+  const std::string& token;
+  int depth;
+  // Set from the control before it is drawn:
+  std::string key{};   // the access key its text marks, or empty
+  std::string text{};  // its text as escaped HTML, the access key underlined
+  std::string id{};    // the id of its input element
+  std::string off{};   // " disabled" when it is disabled
+};
+
 // A check list: a check box per line, named by the line's text, and a
 // button that opens the line (its double click). A check list box's
 // lines are checked as a check box is (0 clear, 1 checked, 2
 // indeterminate); a list view's carry the folder states, whose word is
 // shown beside the box.
-void RenderCheckList(const Shown& c, bool enabled, const std::string& token, std::string* out) {
+void RenderCheckList(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  const bool enabled = c.enabled;
+  const std::string& token = ctx.token;
   const bool folder_states = c.class_name == "SysListView32";
   *out += "<ul class=\"checks\" id=\"" + InputId(c.hwnd) + "\"" +
           (c.label.empty() ? "" : " aria-label=\"" + MnemonicText(c.label) + "\"") + ">";
@@ -306,220 +333,322 @@ void RenderCheckList(const Shown& c, bool enabled, const std::string& token, std
   *out += "</ul>";
 }
 
-// `labels`: the control a static names, the next in the model's order when
-// that one takes typing or a choice; 0 when none.
-// `held`: for a group box, the controls it holds, rendered; `names`: the
-// one of them its caption labels, or 0.
+// A static is a label when it names a control, a value when a label names
+// it, else an icon or a text.
+void RenderStatic(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  if (ctx.labels != 0) {
+    *out += "<label class=\"text\" for=\"" + InputId(ctx.labels) + "\"" + AccessKey(ctx.key) + ">" +
+            ctx.text + "</label>";
+  } else if (!c.label.empty()) {
+    *out += "<output class=\"value\" id=\"" + ctx.id + "\">" + HtmlEscape(c.text) + "</output>";
+  } else if ((c.style & SS_TYPEMASK) == SS_ICON) {
+    *out += "<span class=\"icon\" role=\"img\" data-icon=\"" + HtmlEscape(c.text) +
+            "\" aria-label=\"" + HtmlEscape(c.text) + "\">" + IconGlyph(c.text) + "</span>";
+  } else {
+    *out += std::string("<span class=\"text\"") +
+            (c.id == kMessageBoxTextId ? " id=\"boxtext\">" + HtmlEscape(c.text) : ">" + ctx.text) +
+            "</span>";
+  }
+}
+
+// The control's text ends in what it shows: " (playing)" or " (stopped)".
+void RenderAnimation(const RenderContext& ctx, std::string* out) {
+  const bool playing = EndsWith(ctx.control.text, " (playing)");
+  *out += std::string("<span class=\"icon\" role=\"img\" aria-label=\"") +
+          (playing ? "Busy" : "Idle") + "\">" + (playing ? "&#8635;" : "") + "</span>";
+}
+
+void RenderGroup(const RenderContext& ctx, std::string* out) {
+  const std::string caption = ctx.names != 0 ? "<label for=\"" + InputId(ctx.names) + "\"" +
+                                                   AccessKey(ctx.key) + ">" + ctx.text + "</label>"
+                                             : ctx.text;
+  *out += "<fieldset class=\"group\"><legend>" + caption + "</legend>" + ctx.held + "</fieldset>";
+}
+
+// The default button stands out; in a message box it has the focus.
+void RenderButton(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  const bool is_default = (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  *out +=
+      Form(ctx.token, c.hwnd, "click")
+          .ButtonHtml(ctx.text, c.enabled,
+                      AccessKey(ctx.key) + (is_default ? " class=\"default\" data-default" : ""));
+}
+
+// A check box or a radio button.
+void RenderCheckBox(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  const bool radio = ctx.kind == "radio";
+  *out += Form(ctx.token, c.hwnd, "click")
+              .Raw(std::string("<input type=\"") + (radio ? "radio" : "checkbox") + "\" id=\"" +
+                   ctx.id + "\" data-send" + (c.check != 0 ? " checked" : "") +
+                   (c.check == 2 ? " data-mixed" : "") + ctx.off + AccessKey(ctx.key) +
+                   "><label for=\"" + ctx.id + "\">" + ctx.text + "</label>")
+              .FallbackButton(radio ? "Choose" : "Change", c.enabled);
+}
+
+// An edit's field: a text area for a multi-line edit, else a text input.
+// It is sent when the person leaves it (or presses Enter in a one-line
+// field, which then presses the dialog's default button), never per
+// keystroke, so the page does not reload under the typing.
+std::string EditField(const RenderContext& ctx) {
+  const Shown& c = ctx.control;
+  const bool read_only = (c.style & ES_READONLY) != 0;
+  const bool multi_line = (c.style & ES_MULTILINE) != 0;
+  const std::string sends = read_only ? "" : multi_line ? " data-send" : " data-send data-enter";
+  // The field the program gave the focus has it when the page opens.
+  const std::string focus = !c.remote && c.enabled && GetFocus() == c.hwnd ? " autofocus" : "";
+  const std::string limit = c.remote ? "" : MaxLength(c.hwnd);
+  const std::string state = (read_only ? " readonly" : "") + sends + ctx.off + focus;
+  if (!multi_line) {
+    return "<input type=\"text\" name=\"v\" id=\"" + ctx.id + "\" value=\"" + HtmlEscape(c.text) +
+           "\"" + limit + state + ">";
+  }
+  const int lines =
+      c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines) : kTextLines;
+  return "<textarea name=\"v\" id=\"" + ctx.id + "\" rows=\"" + std::to_string(lines) + "\"" +
+         limit + state + ">" + HtmlEscape(c.text) + "</textarea>";
+}
+
+void RenderEdit(const RenderContext& ctx, std::string* out) {
+  const std::string field = EditField(ctx);
+  if ((ctx.control.style & ES_READONLY) != 0) {
+    *out += "<div class=\"field\">" + field + "</div>";
+    return;
+  }
+  *out += Form(ctx.token, ctx.control.hwnd, "text")
+              .Hidden("k", "")
+              .Raw(field)
+              .FallbackButton("Set", ctx.control.enabled);
+}
+
+// A combo box with a field a person types in: the list's lines are offered
+// as choices, and the field is sent as an edit's text is, on leaving it or
+// with Enter.
+void RenderTypedCombo(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  std::string options;
+  for (const std::string& item : c.items) options += "<option value=\"" + HtmlEscape(item) + "\">";
+  *out += Form(ctx.token, c.hwnd, "text")
+              .Hidden("k", "")
+              .Raw("<input type=\"text\" name=\"v\" id=\"" + ctx.id + "\" value=\"" +
+                   HtmlEscape(c.text) + "\" list=\"" + ctx.id + "-list\" data-send data-enter" +
+                   ctx.off + "><datalist id=\"" + ctx.id + "-list\">" + options + "</datalist>")
+              .FallbackButton("Set", c.enabled);
+}
+
+// The lines of a list or combo box as a select's options, the selection
+// selected.
+std::string Options(const Shown& c) {
+  std::string options;
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    options += "<option value=\"" + std::to_string(i) + "\"" +
+               (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
+               HtmlEscape(c.items[i]) + "</option>";
+  }
+  return options;
+}
+
+// A combo box a person only chooses in. An owner-drawn combo's lines are
+// colours: the chosen one is shown.
+void RenderPickCombo(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  const bool colours = (c.style & CBS_OWNERDRAWFIXED) != 0 && c.selection >= 0 &&
+                       static_cast<size_t>(c.selection) < c.item_data.size();
+  *out += Form(ctx.token, c.hwnd, "pick")
+              .Raw((colours ? Swatch(c.item_data[c.selection]) : std::string()) +
+                   "<select name=\"i\" id=\"" + ctx.id + "\" data-send" + ctx.off + ">" +
+                   Options(c) + "</select>")
+              .FallbackButton("Pick", c.enabled);
+}
+
+// A drop-down list's face opens its list when clicked; a program may open
+// a list of its own there (shown below the combo box).
+void RenderCombo(const RenderContext& ctx, std::string* out) {
+  const DWORD type = ctx.control.style & CBS_TYPEMASK;
+  if (type == CBS_SIMPLE || type == CBS_DROPDOWN) {
+    RenderTypedCombo(ctx, out);
+  } else {
+    RenderPickCombo(ctx, out);
+  }
+  if (type == CBS_DROPDOWNLIST) {
+    *out += Form(ctx.token, ctx.control.hwnd, "drop")
+                .Button("Open", ctx.control.enabled, " class=\"drop\"");
+  }
+}
+
+// A list box, and a button that opens its selected line.
+void RenderList(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  const size_t rows = std::clamp<size_t>(c.items.size(), 2, kMaxListRows);
+  *out += Form(ctx.token, c.hwnd, "pick")
+              .Raw("<select name=\"i\" id=\"" + ctx.id + "\" size=\"" + std::to_string(rows) +
+                   "\" data-send" + ctx.off + ">" + Options(c) + "</select>")
+              .FallbackButton("Pick", c.enabled);
+  if (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size()) {
+    *out += Form(ctx.token, c.hwnd, "open")
+                .Hidden("i", std::to_string(c.selection))
+                .Button("Open", c.enabled, " class=\"open\"");
+  }
+}
+
+// One tab stop for the strip; the arrow keys move between its tabs.
+void RenderTabs(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  *out += "<div class=\"tabs\" role=\"tablist\">";
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    const bool current = static_cast<INT>(i) == c.selection;
+    *out += Form(ctx.token, c.hwnd, "tab")
+                .Hidden("i", std::to_string(i))
+                .Button(c.items[i], c.enabled,
+                        " id=\"" + ctx.id + "_t" + std::to_string(i) + "\"" +
+                            (current ? " class=\"tab current\" role=\"tab\" aria-selected=\"true\""
+                                       " aria-current=\"page\""
+                                     : " class=\"tab\" role=\"tab\" aria-selected=\"false\""
+                                       " tabindex=\"-1\""));
+  }
+  *out += "</div>";
+}
+
+// Another program's tree: its items in tree order, named by their row.
+void RenderRemoteTree(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  *out += "<ul class=\"tree\">";
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    const std::string row = std::to_string(i);
+    const INT image = i < c.item_checks.size() ? c.item_checks[i] : 0;
+    *out += "<li data-row=\"" + row + "\">";
+    if (image != 0) {
+      *out += Form(ctx.token, c.hwnd, "tree")
+                  .Hidden("i", row)
+                  .Hidden("p", "box")
+                  .Button(TreeCheckWord(image - 1), c.enabled,
+                          " class=\"mark\" data-check=\"" + std::to_string(image - 1) + "\"");
+    }
+    *out += Form(ctx.token, c.hwnd, "tree")
+                .Hidden("i", row)
+                .Hidden("p", "label")
+                .Button(c.items[i], c.enabled, " class=\"item\"");
+    *out += "</li>";
+  }
+  *out += "</ul>";
+}
+
+void RenderTreeControl(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  if (c.remote) {
+    RenderRemoteTree(ctx, out);
+    return;
+  }
+  size_t budget = kMaxTreeItems;
+  if (HTREEITEM root = TreeGetRoot(c.hwnd)) {
+    RenderTree(c.hwnd, root, c.enabled, ctx.token, 0, &budget, out);
+  }
+}
+
+void RenderProgress(const RenderContext& ctx, std::string* out) {
+  const RangeState& r = ctx.control.range;
+  *out += "<progress id=\"" + ctx.id + "\"";
+  if (r.max > r.min) {
+    *out += " max=\"" + std::to_string(static_cast<long long>(r.max) - r.min) + "\" value=\"" +
+            std::to_string(std::clamp<long long>(static_cast<long long>(r.pos) - r.min, 0,
+                                                 static_cast<long long>(r.max) - r.min)) +
+            "\"";
+  }
+  *out += "></progress>";
+}
+
+// A spin or a slider.
+void RenderRange(const RenderContext& ctx, std::string* out) {
+  const Shown& c = ctx.control;
+  const RangeState& r = c.range;
+  *out += Form(ctx.token, c.hwnd, "range")
+              .Raw("<input name=\"v\" id=\"" + ctx.id + "\" type=\"" +
+                   (ctx.kind == "slider" ? "range" : "number") + "\" value=\"" +
+                   std::to_string(r.pos) + "\" min=\"" + std::to_string(r.min) + "\" max=\"" +
+                   std::to_string(r.max) + "\" data-send" + ctx.off +
+                   (c.named_by_buddy ? " aria-label=\"" + MnemonicText(c.label) + "\"" : "") + ">")
+              .FallbackButton("Set", c.enabled);
+}
+
+// A rebar holds its bands' windows; a tool bar its buttons, each a control
+// of its own.
+void RenderBar(const RenderContext& ctx, std::string* out) {
+  *out += ctx.kind == "ToolbarWindow32" ? "<div class=\"toolbar\" role=\"toolbar\">"
+                                        : "<div class=\"rebar\">";
+  RenderChildren(ctx.control.hwnd, ctx.control.remote, ctx.token, ctx.depth + 1, out);
+  *out += "</div>";
+}
+
+// A control of a kind no renderer knows shows its text.
+void RenderOther(const RenderContext& ctx, std::string* out) {
+  *out += "<span class=\"text\">" + HtmlEscape(ctx.control.text) + "</span>";
+}
+
+using Renderer = void (*)(const RenderContext& ctx, std::string* out);
+
+struct KindRenderer {
+  const char* kind;  // as ControlKind names it
+  Renderer render;
+};
+
+const KindRenderer kRenderers[] = {
+    {"static", RenderStatic},
+    {"animation", RenderAnimation},
+    {"group", RenderGroup},
+    {"button", RenderButton},
+    {"check box", RenderCheckBox},
+    {"radio", RenderCheckBox},
+    {"edit", RenderEdit},
+    {"combo", RenderCombo},
+    {"check list", RenderCheckList},
+    {"list", RenderList},
+    {"tab", RenderTabs},
+    {"tree", RenderTreeControl},
+    {"progress", RenderProgress},
+    {"spin", RenderRange},
+    {"slider", RenderRange},
+    {"ReBarWindow32", RenderBar},
+    {"ToolbarWindow32", RenderBar},
+};
+
+Renderer RendererOf(const std::string& kind) {
+  for (const KindRenderer& row : kRenderers) {
+    if (kind == row.kind) return row.render;
+  }
+  return RenderOther;
+}
+
+// A child dialog (a property page) is a section of the page, shown only
+// while it is.
+void RenderPage(const Shown& c, const std::string& token, int depth, std::string* out) {
+  if (!c.visible) return;
+  *out += "<section class=\"page\" data-hwnd=\"" + std::to_string(c.hwnd) + "\">";
+  if (!c.text.empty()) *out += "<h2>" + HtmlEscape(c.text) + "</h2>";
+  RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
+  *out += "</section>";
+}
+
+// A control in a box that carries its id, kind and state, drawn by the
+// renderer of its kind. `labels`, `held` and `names` as in RenderContext.
 void RenderControl(const Shown& c, HWND labels, const std::string& token, int depth,
                    std::string* out, const std::string& held = {}, HWND names = 0) {
   const std::string kind = ControlKind(c.class_name, c.style);
   if (kind == "dialog") {
-    if (!c.visible) return;  // a property page not shown now
-    *out += "<section class=\"page\" data-hwnd=\"" + std::to_string(c.hwnd) + "\">";
-    if (!c.text.empty()) *out += "<h2>" + HtmlEscape(c.text) + "</h2>";
-    RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
-    *out += "</section>";
+    RenderPage(c, token, depth, out);
     return;
   }
-  const bool enabled = c.enabled;
   *out += "<div class=\"control\" data-id=\"" + std::to_string(c.id) + "\" data-kind=\"" +
-          HtmlEscape(kind) + "\" data-enabled=\"" + (enabled ? "1" : "0") + "\" data-visible=\"" +
+          HtmlEscape(kind) + "\" data-enabled=\"" + (c.enabled ? "1" : "0") + "\" data-visible=\"" +
           (c.visible ? "1" : "0") + "\" data-checked=\"" + std::to_string(c.check) +
           "\" data-selected=\"" + std::to_string(c.selection) + "\" title=\"" + HtmlEscape(kind) +
           " " + std::to_string(c.id) + "\"" + (c.visible ? "" : " hidden") + ">";
-  std::string key;
-  const std::string text = MnemonicHtml(c.text, &key);
-  const std::string id = InputId(c.hwnd);
-  const std::string off = enabled ? "" : " disabled";
-  if (kind == "static" && labels != 0) {
-    *out += "<label class=\"text\" for=\"" + InputId(labels) + "\"" + AccessKey(key) + ">" + text +
-            "</label>";
-  } else if (kind == "static" && !c.label.empty()) {
-    // A value its label names.
-    *out += "<output class=\"value\" id=\"" + id + "\">" + HtmlEscape(c.text) + "</output>";
-  } else if (kind == "animation") {
-    // The control's text ends in what it shows: " (playing)" or " (stopped)".
-    const bool playing = EndsWith(c.text, " (playing)");
-    *out += std::string("<span class=\"icon\" role=\"img\" aria-label=\"") +
-            (playing ? "Busy" : "Idle") + "\">" + (playing ? "&#8635;" : "") + "</span>";
-  } else if (kind == "static" && (c.style & SS_TYPEMASK) == SS_ICON) {
-    *out += "<span class=\"icon\" role=\"img\" data-icon=\"" + HtmlEscape(c.text) +
-            "\" aria-label=\"" + HtmlEscape(c.text) + "\">" + IconGlyph(c.text) + "</span>";
-  } else if (kind == "static") {
-    *out += std::string("<span class=\"text\"") +
-            (c.id == kMessageBoxTextId ? " id=\"boxtext\">" + HtmlEscape(c.text) : ">" + text) +
-            "</span>";
-  } else if (kind == "group") {
-    const std::string caption = names != 0 ? "<label for=\"" + InputId(names) + "\"" +
-                                                 AccessKey(key) + ">" + text + "</label>"
-                                           : text;
-    *out += "<fieldset class=\"group\"><legend>" + caption + "</legend>" + held + "</fieldset>";
-  } else if (kind == "button") {
-    // The default button stands out; in a message box it has the focus.
-    const bool is_default = (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-    *out += Form(token, c.hwnd, "click")
-                .ButtonHtml(text, enabled,
-                            AccessKey(key) + (is_default ? " class=\"default\" data-default" : ""));
-  } else if (kind == "check box" || kind == "radio") {
-    const char* type = kind == "radio" ? "radio" : "checkbox";
-    *out += Form(token, c.hwnd, "click")
-                .Raw(std::string("<input type=\"") + type + "\" id=\"" + id + "\" data-send" +
-                     (c.check != 0 ? " checked" : "") + (c.check == 2 ? " data-mixed" : "") + off +
-                     AccessKey(key) + "><label for=\"" + id + "\">" + text + "</label>")
-                .FallbackButton(kind == "radio" ? "Choose" : "Change", enabled);
-  } else if (kind == "edit") {
-    const bool read_only = (c.style & ES_READONLY) != 0;
-    const bool multi_line = (c.style & ES_MULTILINE) != 0;
-    // The field is sent when the person leaves it (or presses Enter in a
-    // one-line field, which then presses the dialog's default button),
-    // never per keystroke, so the page does not reload under the typing.
-    const std::string sends = read_only ? "" : multi_line ? " data-send" : " data-send data-enter";
-    // The field the program gave the focus has it when the page opens.
-    const std::string focus = !c.remote && enabled && GetFocus() == c.hwnd ? " autofocus" : "";
-    std::string field;
-    if (multi_line) {
-      const int lines =
-          c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines) : kTextLines;
-      field = "<textarea name=\"v\" id=\"" + id + "\" rows=\"" + std::to_string(lines) + "\"" +
-              (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + sends + off +
-              focus + ">" + HtmlEscape(c.text) + "</textarea>";
-    } else {
-      field = "<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" + HtmlEscape(c.text) +
-              "\"" + (c.remote ? "" : MaxLength(c.hwnd)) + (read_only ? " readonly" : "") + sends +
-              off + focus + ">";
-    }
-    if (read_only) {
-      *out += "<div class=\"field\">" + field + "</div>";
-    } else {
-      *out += Form(token, c.hwnd, "text").Hidden("k", "").Raw(field).FallbackButton("Set", enabled);
-    }
-  } else if (kind == "combo") {
-    const DWORD type = c.style & CBS_TYPEMASK;
-    if (type == CBS_SIMPLE || type == CBS_DROPDOWN) {
-      // A field a person types in, the list's lines offered as choices.
-      std::string options;
-      for (const std::string& item : c.items) {
-        options += "<option value=\"" + HtmlEscape(item) + "\">";
-      }
-      // Sent as an edit's text is: on leaving the field, or with Enter.
-      *out += Form(token, c.hwnd, "text")
-                  .Hidden("k", "")
-                  .Raw("<input type=\"text\" name=\"v\" id=\"" + id + "\" value=\"" +
-                       HtmlEscape(c.text) + "\" list=\"" + id + "-list\" data-send data-enter" +
-                       off + "><datalist id=\"" + id + "-list\">" + options + "</datalist>")
-                  .FallbackButton("Set", enabled);
-    } else {
-      std::string options;
-      for (size_t i = 0; i < c.items.size(); ++i) {
-        options += "<option value=\"" + std::to_string(i) + "\"" +
-                   (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
-                   HtmlEscape(c.items[i]) + "</option>";
-      }
-      // An owner-drawn combo's lines are colours: the chosen one is shown.
-      const bool colours = (c.style & CBS_OWNERDRAWFIXED) != 0 && c.selection >= 0 &&
-                           static_cast<size_t>(c.selection) < c.item_data.size();
-      *out += Form(token, c.hwnd, "pick")
-                  .Raw((colours ? Swatch(c.item_data[c.selection]) : std::string()) +
-                       "<select name=\"i\" id=\"" + id + "\" data-send" + off + ">" + options +
-                       "</select>")
-                  .FallbackButton("Pick", enabled);
-    }
-    // A drop-down list's face opens its list when clicked; a program may
-    // open a list of its own there (shown below the combo box).
-    if (type == CBS_DROPDOWNLIST) {
-      *out += Form(token, c.hwnd, "drop").Button("Open", enabled, " class=\"drop\"");
-    }
-  } else if (kind == "check list") {
-    RenderCheckList(c, enabled, token, out);
-  } else if (kind == "list") {
-    std::string options;
-    for (size_t i = 0; i < c.items.size(); ++i) {
-      options += "<option value=\"" + std::to_string(i) + "\"" +
-                 (static_cast<INT>(i) == c.selection ? " selected" : "") + ">" +
-                 HtmlEscape(c.items[i]) + "</option>";
-    }
-    const size_t rows = std::clamp<size_t>(c.items.size(), 2, kMaxListRows);
-    *out += Form(token, c.hwnd, "pick")
-                .Raw("<select name=\"i\" id=\"" + id + "\" size=\"" + std::to_string(rows) +
-                     "\" data-send" + off + ">" + options + "</select>")
-                .FallbackButton("Pick", enabled);
-    if (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size()) {
-      *out += Form(token, c.hwnd, "open")
-                  .Hidden("i", std::to_string(c.selection))
-                  .Button("Open", enabled, " class=\"open\"");
-    }
-  } else if (kind == "tab") {
-    // One tab stop for the strip; the arrow keys move between its tabs.
-    *out += "<div class=\"tabs\" role=\"tablist\">";
-    for (size_t i = 0; i < c.items.size(); ++i) {
-      const bool current = static_cast<INT>(i) == c.selection;
-      *out +=
-          Form(token, c.hwnd, "tab")
-              .Hidden("i", std::to_string(i))
-              .Button(c.items[i], enabled,
-                      " id=\"" + id + "_t" + std::to_string(i) + "\"" +
-                          (current ? " class=\"tab current\" role=\"tab\" aria-selected=\"true\""
-                                     " aria-current=\"page\""
-                                   : " class=\"tab\" role=\"tab\" aria-selected=\"false\""
-                                     " tabindex=\"-1\""));
-    }
-    *out += "</div>";
-  } else if (kind == "tree" && c.remote) {
-    // Another program's tree: its items in tree order, named by their row.
-    *out += "<ul class=\"tree\">";
-    for (size_t i = 0; i < c.items.size(); ++i) {
-      const std::string row = std::to_string(i);
-      const INT image = i < c.item_checks.size() ? c.item_checks[i] : 0;
-      *out += "<li data-row=\"" + row + "\">";
-      if (image != 0) {
-        *out += Form(token, c.hwnd, "tree")
-                    .Hidden("i", row)
-                    .Hidden("p", "box")
-                    .Button(TreeCheckWord(image - 1), enabled,
-                            " class=\"mark\" data-check=\"" + std::to_string(image - 1) + "\"");
-      }
-      *out += Form(token, c.hwnd, "tree")
-                  .Hidden("i", row)
-                  .Hidden("p", "label")
-                  .Button(c.items[i], enabled, " class=\"item\"");
-      *out += "</li>";
-    }
-    *out += "</ul>";
-  } else if (kind == "tree") {
-    size_t budget = kMaxTreeItems;
-    if (HTREEITEM root = TreeGetRoot(c.hwnd)) {
-      RenderTree(c.hwnd, root, enabled, token, 0, &budget, out);
-    }
-  } else if (kind == "progress") {
-    const RangeState& r = c.range;
-    *out += "<progress id=\"" + id + "\"";
-    if (r.max > r.min) {
-      *out += " max=\"" + std::to_string(static_cast<long long>(r.max) - r.min) + "\" value=\"" +
-              std::to_string(std::clamp<long long>(static_cast<long long>(r.pos) - r.min, 0,
-                                                   static_cast<long long>(r.max) - r.min)) +
-              "\"";
-    }
-    *out += "></progress>";
-  } else if (kind == "spin" || kind == "slider") {
-    const RangeState& r = c.range;
-    *out +=
-        Form(token, c.hwnd, "range")
-            .Raw("<input name=\"v\" id=\"" + id + "\" type=\"" +
-                 (kind == "slider" ? "range" : "number") + "\" value=\"" + std::to_string(r.pos) +
-                 "\" min=\"" + std::to_string(r.min) + "\" max=\"" + std::to_string(r.max) +
-                 "\" data-send" + off +
-                 (c.named_by_buddy ? " aria-label=\"" + MnemonicText(c.label) + "\"" : "") + ">")
-            .FallbackButton("Set", enabled);
-  } else if (kind == "ReBarWindow32" || kind == "ToolbarWindow32") {
-    // A rebar holds its bands' windows; a tool bar its buttons, each a
-    // control of its own.
-    *out += kind == "ToolbarWindow32" ? "<div class=\"toolbar\" role=\"toolbar\">"
-                                      : "<div class=\"rebar\">";
-    RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
-    *out += "</div>";
-  } else {
-    *out += "<span class=\"text\">" + HtmlEscape(c.text) + "</span>";
-  }
+  RenderContext ctx{c, kind, labels, held, names, token, depth};
+  ctx.text = MnemonicHtml(c.text, &ctx.key);
+  ctx.id = InputId(c.hwnd);
+  ctx.off = c.enabled ? "" : " disabled";
+  RendererOf(kind)(ctx, out);
   *out += "</div>";
   // What a combo box opened below itself (a pop-up of its own).
   if (kind == "combo") RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
@@ -533,122 +662,141 @@ bool TakesALabel(const Shown& c) {
          kind == "progress" || kind == "list" || kind == "check list";
 }
 
+// A static that shows text, not an icon.
+bool IsText(const Shown& c) {
+  return ControlKind(c.class_name, c.style) == "static" && (c.style & SS_TYPEMASK) != SS_ICON;
+}
+
+bool IsKind(const Shown& c, const char* kind) { return ControlKind(c.class_name, c.style) == kind; }
+
 // Controls whose tops differ by at most this many pixels share a row.
 constexpr LONG kRowSlack = 8;
 
 bool HasRect(const Shown& c) { return c.rect.right > c.rect.left && c.rect.bottom > c.rect.top; }
 
-void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
-                    std::string* out) {
-  if (depth > kMaxDepth) return;
+// The children of one window as they are drawn, for the page `token`
+// names at nesting `depth`.
+struct Siblings {
+  std::vector<Shown> shown;  // in the model's order
+  std::vector<HWND> labels;  // per control: the control it names as a label, or 0
+  const std::string& token;
+  int depth;
+};
+
+std::vector<Shown> Children(HWND parent, bool remote) {
   std::vector<Shown> shown;
   if (!remote) {
     for (HWND child : ListWindows(parent)) {
       if (auto c = Local(child)) shown.push_back(std::move(*c));
     }
-  } else {
-    HWND child = 0;
-    for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
-      child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
-      if (child == 0) break;
-      if (auto c = Remote(child)) shown.push_back(std::move(*c));
-    }
+    return shown;
   }
-  // Labels follow the model's order, whatever the layout.
-  std::vector<HWND> labels(shown.size(), 0);
-  auto is_text = [&](size_t i) {
-    return ControlKind(shown[i].class_name, shown[i].style) == "static" &&
-           (shown[i].style & SS_TYPEMASK) != SS_ICON;
-  };
+  HWND child = 0;
+  for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
+    child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
+    if (child == 0) break;
+    if (auto c = Remote(child)) shown.push_back(std::move(*c));
+  }
+  return shown;
+}
+
+// A static names the field after it, or the value after it when its text
+// ends in ":" ("Index size:" 4096).
+void NameByTextBefore(Siblings* s) {
+  std::vector<Shown>& shown = s->shown;
   for (size_t i = 0; i + 1 < shown.size(); ++i) {
-    if (!is_text(i) || !shown[i].label.empty()) continue;
-    // A static names the field after it, or the value after it when its
-    // text ends in ":" ("Index size:" 4096).
-    if (TakesALabel(shown[i + 1]) || (is_text(i + 1) && EndsWith(shown[i].text, ":"))) {
-      labels[i] = shown[i + 1].hwnd;
+    if (!IsText(shown[i]) || !shown[i].label.empty()) continue;
+    if (TakesALabel(shown[i + 1]) || (IsText(shown[i + 1]) && EndsWith(shown[i].text, ":"))) {
+      s->labels[i] = shown[i + 1].hwnd;
       shown[i + 1].label = shown[i].text;
     }
   }
+}
+
+// A field without a label before it is named by the text after it, past
+// its spin: "[5] sentences".
+void NameByTextAfter(Siblings* s) {
+  std::vector<Shown>& shown = s->shown;
   for (size_t i = 0; i < shown.size(); ++i) {
-    const std::string kind = ControlKind(shown[i].class_name, shown[i].style);
-    if (!TakesALabel(shown[i]) || !shown[i].label.empty() || kind == "spin") continue;
-    // A field without a label before it is named by the text after it,
-    // past its spin: "[5] sentences".
+    if (!TakesALabel(shown[i]) || !shown[i].label.empty() || IsKind(shown[i], "spin")) continue;
     size_t after = i + 1;
-    while (after < shown.size() &&
-           ControlKind(shown[after].class_name, shown[after].style) == "spin") {
-      ++after;
-    }
-    if (after < shown.size() && is_text(after) && labels[after] == 0 &&
+    while (after < shown.size() && IsKind(shown[after], "spin")) ++after;
+    if (after < shown.size() && IsText(shown[after]) && s->labels[after] == 0 &&
         shown[after].label.empty()) {
-      labels[after] = shown[i].hwnd;
+      s->labels[after] = shown[i].hwnd;
       shown[i].label = shown[after].text;
     }
   }
-  // A spin steps the field before it, and is named by that field's label.
+}
+
+// A spin steps the field before it, and is named by that field's label.
+void NameSpinsByTheirField(Siblings* s) {
+  std::vector<Shown>& shown = s->shown;
   for (size_t i = 1; i < shown.size(); ++i) {
-    if (ControlKind(shown[i].class_name, shown[i].style) == "spin" && shown[i].label.empty() &&
-        TakesALabel(shown[i - 1]) && !shown[i - 1].label.empty()) {
+    if (IsKind(shown[i], "spin") && shown[i].label.empty() && TakesALabel(shown[i - 1]) &&
+        !shown[i - 1].label.empty()) {
       shown[i].label = shown[i - 1].label;
       shown[i].named_by_buddy = true;
     }
   }
-  std::vector<size_t> order(shown.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const bool laid_out =
-      !shown.empty() &&
-      std::all_of(shown.begin(), shown.end(),
-                  [](const Shown& c) {
-                    return HasRect(c) || ControlKind(c.class_name, c.style) == "dialog";
-                  }) &&
-      std::any_of(shown.begin(), shown.end(), HasRect);
-  if (!laid_out) {
-    // A shown group box holds the controls after it, up to the next group
-    // box; its caption names the first of them when that one takes a
-    // label that no static gives it.
-    for (size_t i = 0; i < shown.size();) {
-      if (ControlKind(shown[i].class_name, shown[i].style) != "group" || !shown[i].visible) {
-        RenderControl(shown[i], labels[i], token, depth, out);
-        ++i;
-        continue;
-      }
-      size_t end = i + 1;
-      while (end < shown.size() &&
-             ControlKind(shown[end].class_name, shown[end].style) != "group") {
-        ++end;
-      }
-      HWND names = 0;
-      if (end > i + 1 && TakesALabel(shown[i + 1]) && shown[i + 1].label.empty()) {
-        names = shown[i + 1].hwnd;
-        shown[i + 1].label = shown[i].text;
-      }
-      std::string held;
-      for (size_t k = i + 1; k < end; ++k) RenderControl(shown[k], labels[k], token, depth, &held);
-      RenderControl(shown[i], labels[i], token, depth, out, held, names);
-      i = end;
+}
+
+// Every control has a place (a child dialog may have none), and some
+// control has one.
+bool LaidOut(const std::vector<Shown>& shown) {
+  return !shown.empty() && std::all_of(shown.begin(), shown.end(), [](const Shown& c) {
+    return HasRect(c) || IsKind(c, "dialog");
+  }) && std::any_of(shown.begin(), shown.end(), HasRect);
+}
+
+// Without a layout, a shown group box holds the controls after it, up to
+// the next group box; its caption names the first of them when that one
+// takes a label that no static gives it.
+void RenderInGroups(Siblings* s, std::string* out) {
+  std::vector<Shown>& shown = s->shown;
+  for (size_t i = 0; i < shown.size();) {
+    if (!IsKind(shown[i], "group") || !shown[i].visible) {
+      RenderControl(shown[i], s->labels[i], s->token, s->depth, out);
+      ++i;
+      continue;
     }
-    return;
-  }
-  // A dialog shows only what lies inside it: what a dialog cut short
-  // leaves below its cut is not seen. Bars and other containers lay out
-  // their children themselves and keep them all.
-  if (!remote) {
-    auto outer = DescribeWindow(parent);
-    if (outer && outer->class_name != "#32770") outer.reset();
-    const LONG width = outer ? outer->rect.right - outer->rect.left : 0;
-    const LONG height = outer ? outer->rect.bottom - outer->rect.top : 0;
-    if (width > 0 && height > 0) {
-      order.erase(std::remove_if(order.begin(), order.end(),
-                                 [&](size_t i) {
-                                   const RECT& r = shown[i].rect;
-                                   return HasRect(shown[i]) &&
-                                          (r.top >= height || r.left >= width || r.bottom <= 0 ||
-                                           r.right <= 0);
-                                 }),
-                  order.end());
+    size_t end = i + 1;
+    while (end < shown.size() && !IsKind(shown[end], "group")) ++end;
+    HWND names = 0;
+    if (end > i + 1 && TakesALabel(shown[i + 1]) && shown[i + 1].label.empty()) {
+      names = shown[i + 1].hwnd;
+      shown[i + 1].label = shown[i].text;
     }
+    std::string held;
+    for (size_t k = i + 1; k < end; ++k) {
+      RenderControl(shown[k], s->labels[k], s->token, s->depth, &held);
+    }
+    RenderControl(shown[i], s->labels[i], s->token, s->depth, out, held, names);
+    i = end;
   }
-  // Reading order: top to bottom, then left to right within a row.
+}
+
+// A dialog shows only what lies inside it: what a dialog cut short leaves
+// below its cut is not seen. Bars and other containers lay out their
+// children themselves and keep them all.
+void DropOutside(HWND parent, const std::vector<Shown>& shown, std::vector<size_t>* order) {
+  auto outer = DescribeWindow(parent);
+  if (outer && outer->class_name != "#32770") outer.reset();
+  const LONG width = outer ? outer->rect.right - outer->rect.left : 0;
+  const LONG height = outer ? outer->rect.bottom - outer->rect.top : 0;
+  if (width <= 0 || height <= 0) return;
+  order->erase(std::remove_if(order->begin(), order->end(),
+                              [&](size_t i) {
+                                const RECT& r = shown[i].rect;
+                                return HasRect(shown[i]) && (r.top >= height || r.left >= width ||
+                                                             r.bottom <= 0 || r.right <= 0);
+                              }),
+               order->end());
+}
+
+// Reading order: top to bottom, then left to right within a row.
+void RenderInRows(const Siblings& s, std::vector<size_t> order, std::string* out) {
+  const std::vector<Shown>& shown = s.shown;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     const RECT& ra = shown[a].rect;
     const RECT& rb = shown[b].rect;
@@ -663,11 +811,30 @@ void RenderChildren(HWND parent, bool remote, const std::string& token, int dept
     }
     if (end - at > 1) *out += "<div class=\"row\">";
     for (size_t k = at; k < end; ++k) {
-      RenderControl(shown[order[k]], labels[order[k]], token, depth, out);
+      RenderControl(shown[order[k]], s.labels[order[k]], s.token, s.depth, out);
     }
     if (end - at > 1) *out += "</div>";
     at = end;
   }
+}
+
+// Labels follow the model's order, whatever the layout.
+void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
+                    std::string* out) {
+  if (depth > kMaxDepth) return;
+  Siblings s{Children(parent, remote), {}, token, depth};
+  s.labels.assign(s.shown.size(), 0);
+  NameByTextBefore(&s);
+  NameByTextAfter(&s);
+  NameSpinsByTheirField(&s);
+  if (!LaidOut(s.shown)) {
+    RenderInGroups(&s, out);
+    return;
+  }
+  std::vector<size_t> order(s.shown.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (!remote) DropOutside(parent, s.shown, &order);
+  RenderInRows(s, std::move(order), out);
 }
 
 // A message box is a modal panel, named by its caption (its heading),
@@ -726,6 +893,91 @@ std::string ProcessRoot(DWORD pid) {
   }
   if (!root.empty()) return root;
   return home.empty() ? std::string() : home + "/.local/share/lumora";
+}
+
+// The notification area: each icon with its tip, and buttons that open its
+// menu or its window.
+void RenderTray(const std::string& token, std::string* out) {
+  *out += "<section class=\"tray\"><h2>Notification area</h2>";
+  const std::vector<NotifyIcon> icons = NotifyIcons();
+  if (icons.empty()) *out += "<p>No icons.</p>";
+  *out += "<ul>";
+  for (const NotifyIcon& icon : icons) {
+    *out += "<li class=\"icon\" data-owner=\"" + std::to_string(icon.owner) +
+            "\"><span class=\"tip\">" + HtmlEscape(icon.tip) + "</span> ";
+    *out += Form(token, icon.owner, "tray")
+                .Hidden("i", std::to_string(icon.id))
+                .Hidden("m", "menu")
+                .Button("Menu", true, " class=\"tray-menu\"");
+    *out += Form(token, icon.owner, "tray")
+                .Hidden("i", std::to_string(icon.id))
+                .Hidden("m", "open")
+                .Button("Open", true);
+    *out += "</li>";
+  }
+  *out += "</ul></section>";
+}
+
+// Each open menu, its items indented by depth, and a button that dismisses
+// it.
+void RenderOpenMenus(const std::string& token, std::string* out) {
+  for (const OpenMenu& menu : OpenMenus()) {
+    *out += "<section class=\"menu\" data-menu=\"" + std::to_string(menu.serial) +
+            "\"><h2>Menu</h2><ul>";
+    for (const OpenMenuItem& item : menu.items) {
+      const std::string indent = " data-depth=\"" + std::to_string(item.depth) + "\"";
+      if (item.separator) {
+        *out += "<li class=\"separator\"" + indent + "><hr></li>";
+        continue;
+      }
+      const bool greyed = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
+      *out += std::string("<li class=\"item") + (greyed ? " greyed" : "") +
+              ((item.state & MF_DEFAULT) ? " default" : "") + "\" data-item=\"" +
+              std::to_string(item.id) + "\"" + indent + ">";
+      if (item.popup) {
+        *out += MnemonicHtml(item.text, nullptr) + " &#9656;";
+      } else {
+        std::string key;
+        const std::string text = MnemonicHtml(item.text, &key);
+        *out += Form(token, menu.owner, "menu")
+                    .Hidden("s", std::to_string(menu.serial))
+                    .Hidden("i", std::to_string(item.id))
+                    .ButtonHtml((item.state & MF_CHECKED ? "* " : "") + text, !greyed,
+                                greyed ? std::string() : AccessKey(key));
+      }
+      *out += "</li>";
+    }
+    *out += "</ul>";
+    *out += Form(token, menu.owner, "menu")
+                .Hidden("s", std::to_string(menu.serial))
+                .Hidden("i", "0")
+                .Button("Dismiss", true);
+    *out += "</section>";
+  }
+}
+
+// Only the windows a person could see: a program's hidden windows (message
+// windows, a main window waiting in the tray) are not listed.
+void RenderWindowList(std::string* out) {
+  *out += "<section class=\"windows\"><h2>Windows</h2><ul>";
+  for (HWND h : ListWindows(0)) {
+    auto info = DescribeWindow(h);
+    if (!info || !info->visible) continue;
+    *out += "<li class=\"window\" data-hwnd=\"" + std::to_string(h) + "\"><a href=\"/w/" +
+            std::to_string(h) + "\">" +
+            HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</a></li>";
+  }
+  for (const internal::RemoteWindow& w : internal::ListRemoteWindows()) {
+    if ((w.style & WS_VISIBLE) == 0 || static_cast<pid_t>(w.process_id) == getpid() ||
+        !SameInstallation(w.process_id)) {
+      continue;
+    }
+    *out += "<li class=\"window remote\" data-hwnd=\"" + std::to_string(w.hwnd) +
+            "\"><a href=\"/w/" + std::to_string(w.hwnd) + "\">" +
+            HtmlEscape(w.text.empty() ? w.class_name : w.text) + "</a> (process " +
+            std::to_string(w.process_id) + ")</li>";
+  }
+  *out += "</ul></section>";
 }
 
 }  // namespace
@@ -826,80 +1078,9 @@ std::vector<OpenThing> OpenThings() {
 
 std::string RenderDesktop(const std::string& token) {
   std::string out = "<h1>Desktop</h1>";
-  out += "<section class=\"tray\"><h2>Notification area</h2>";
-  const std::vector<NotifyIcon> icons = NotifyIcons();
-  if (icons.empty()) out += "<p>No icons.</p>";
-  out += "<ul>";
-  for (const NotifyIcon& icon : icons) {
-    out += "<li class=\"icon\" data-owner=\"" + std::to_string(icon.owner) +
-           "\"><span class=\"tip\">" + HtmlEscape(icon.tip) + "</span> ";
-    out += Form(token, icon.owner, "tray")
-               .Hidden("i", std::to_string(icon.id))
-               .Hidden("m", "menu")
-               .Button("Menu", true, " class=\"tray-menu\"");
-    out += Form(token, icon.owner, "tray")
-               .Hidden("i", std::to_string(icon.id))
-               .Hidden("m", "open")
-               .Button("Open", true);
-    out += "</li>";
-  }
-  out += "</ul></section>";
-
-  for (const OpenMenu& menu : OpenMenus()) {
-    out += "<section class=\"menu\" data-menu=\"" + std::to_string(menu.serial) +
-           "\"><h2>Menu</h2><ul>";
-    for (const OpenMenuItem& item : menu.items) {
-      const std::string indent = " data-depth=\"" + std::to_string(item.depth) + "\"";
-      if (item.separator) {
-        out += "<li class=\"separator\"" + indent + "><hr></li>";
-        continue;
-      }
-      const bool greyed = (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
-      out += std::string("<li class=\"item") + (greyed ? " greyed" : "") +
-             ((item.state & MF_DEFAULT) ? " default" : "") + "\" data-item=\"" +
-             std::to_string(item.id) + "\"" + indent + ">";
-      if (item.popup) {
-        out += MnemonicHtml(item.text, nullptr) + " &#9656;";
-      } else {
-        std::string key;
-        const std::string text = MnemonicHtml(item.text, &key);
-        out += Form(token, menu.owner, "menu")
-                   .Hidden("s", std::to_string(menu.serial))
-                   .Hidden("i", std::to_string(item.id))
-                   .ButtonHtml((item.state & MF_CHECKED ? "* " : "") + text, !greyed,
-                               greyed ? std::string() : AccessKey(key));
-      }
-      out += "</li>";
-    }
-    out += "</ul>";
-    out += Form(token, menu.owner, "menu")
-               .Hidden("s", std::to_string(menu.serial))
-               .Hidden("i", "0")
-               .Button("Dismiss", true);
-    out += "</section>";
-  }
-
-  // Only the windows a person could see: a program's hidden windows
-  // (message windows, a main window waiting in the tray) are not listed.
-  out += "<section class=\"windows\"><h2>Windows</h2><ul>";
-  for (HWND h : ListWindows(0)) {
-    auto info = DescribeWindow(h);
-    if (!info || !info->visible) continue;
-    out += "<li class=\"window\" data-hwnd=\"" + std::to_string(h) + "\"><a href=\"/w/" +
-           std::to_string(h) + "\">" +
-           HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</a></li>";
-  }
-  for (const internal::RemoteWindow& w : internal::ListRemoteWindows()) {
-    if ((w.style & WS_VISIBLE) == 0 || static_cast<pid_t>(w.process_id) == getpid() ||
-        !SameInstallation(w.process_id)) {
-      continue;
-    }
-    out += "<li class=\"window remote\" data-hwnd=\"" + std::to_string(w.hwnd) +
-           "\"><a href=\"/w/" + std::to_string(w.hwnd) + "\">" +
-           HtmlEscape(w.text.empty() ? w.class_name : w.text) + "</a> (process " +
-           std::to_string(w.process_id) + ")</li>";
-  }
-  out += "</ul></section>";
+  RenderTray(token, &out);
+  RenderOpenMenus(token, &out);
+  RenderWindowList(&out);
   return out;
 }
 
