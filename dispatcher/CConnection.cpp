@@ -39,7 +39,7 @@ const char* ReasonPhrase(int status) {
 std::string PolicyOf(CConnection::PageKind kind) {
   if (kind == CConnection::kOwnPage) return "frame-ancestors 'self'";
   std::string policy = "script-src 'none'; object-src 'none'; frame-ancestors 'self'; sandbox";
-  if (kind == CConnection::kEnginePage) policy += " allow-forms";
+  if (kind == CConnection::kEnginePage) policy += " allow-forms allow-popups";
   return policy;
 }
 
@@ -84,6 +84,9 @@ int CConnection::WriteHeader(int status, const char* content_type, PageKind kind
   header += content_type ? content_type : "text/html; charset=windows-1252";
   header += "\r\nContent-Security-Policy: ";
   header += PolicyOf(kind);
+  // An outside page passes its address (the query, a link's signature) to
+  // none of the sites it links to.
+  if (kind != kOwnPage) header += "\r\nReferrer-Policy: no-referrer";
   header += "\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
   return WriteBytes(header.data(), header.size());
 }

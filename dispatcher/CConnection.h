@@ -43,8 +43,10 @@ class DISPATCHER_EXPORT CConnection {
   // also runs no script and no plug-in and is sandboxed into an origin of
   // its own, so that whatever it loads, navigates to or submits reaches
   // this server as another site's request, which may search but never
-  // open, launch or fetch. An engine's page keeps its forms, which search
-  // through this server.
+  // open, launch or fetch, and sends its address to no site as a Referer.
+  // An engine's page keeps its forms, which search through this server,
+  // and its result links, which this server signed (result_request.h) and
+  // which may open a window of their own, as sandboxed as the page.
   enum PageKind { kOwnPage, kOutsidePage, kEnginePage };
   // The header of a page. Its status line says 200 whatever `status` is;
   // a status other than 200 adds the page of string 302 naming it.

@@ -666,4 +666,115 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
   EXPECT_FALSE(std::filesystem::exists(log)) << ReadFile(log);
 }
 
+// The result links that the server writes into a rewritten engine page are
+// signed: clicked in the sandboxed page, a link shows its page with the
+// words marked, in the same window or (the web results' setting) in a
+// window of its own, while the page's refresh to open a document is still
+// not followed. Links to the server made by anyone else, without a
+// signature or with the signature of another address, are refused,
+// whether in the engine's page or in another site's, and the engine is
+// never asked for their page.
+TEST(BrowserResults, SignedResultLinksOfEnginePagesShowTheirPageAndForgedOnesNothing) {
+  ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
+  const std::string root = lumora::testing::TestRoot();
+  const std::string log = root + "/opener.log";
+  std::filesystem::create_directories(root + "/docs");
+  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string text = docs + "/a.txt";
+  WriteFile(text, "apple trees");
+
+  std::string results, foreign;  // set before the engine is first asked
+  TestEngine engine([&](TestEngine&, const std::string& head, lumora::TcpConnection& c) {
+    if (head.rfind("GET /cgi-bin/query", 0) == 0) {
+      TestEngine::SendPage(c, results);
+    } else if (head.rfind("GET /foreign.htm", 0) == 0) {
+      TestEngine::SendPage(c, foreign);
+    } else {
+      TestEngine::SendPage(c,
+                           "<html><head><title>r</title></head><body><p>An apple a day</p>"
+                           "</body></html>");
+    }
+  });
+  FileAgentServer server(docs, {text}, log);
+  ASSERT_TRUE(server.started());
+  const std::string base = server.base();
+  const std::string web = std::to_string(server.tree().web);
+  const std::string at = "127.0.0.1:" + std::to_string(engine.port());
+  const std::string at_encoded = "127.0.0.1%3A" + std::to_string(engine.port());
+  // Links to the server as a page could make them, to the engine's
+  // /secret.htm: without a signature and with that of another address.
+  const std::string forged = base + "?req=r&amp;svc=" + web +
+                             "&amp;pg=q&amp;q=apple&amp;url=" + "http%3A%2F%2F" + at_encoded +
+                             "%2Fsecret.htm";
+  const std::string forged_links =
+      "<a id=\"unsigned\" href=\"" + forged + "\">unsigned</a>\n<a id=\"other\" href=\"" + forged +
+      "&amp;sig=" + Server().LinkKey().Sign("http://" + at + "/same.htm") + "\">other</a>\n";
+  results = "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + base +
+            "?req=r&amp;launch=app&amp;oid=" + FileAgentServer::Oid(text) +
+            "\"><title>t</title></head><body>\n"
+            "<!-- TIV 1 --><a href=\"http://" +
+            at + "/same.htm\"><!-- TIV end --><span id=\"same\">same</span></a>\n" +
+            "<!-- TIV 2 --><a href=\"http://" + at +
+            "/new.htm\"><!-- TIV end --><span id=\"new\">new</span></a>\n" + forged_links +
+            "</body></html>\n";
+  foreign = "<html><body>\n" + forged_links + "</body></html>\n";
+  UseEngine(server.tree().web, engine, 1);
+
+  auto asked = [&](const std::string& path) {
+    for (const std::string& head : engine.Requests())
+      if (head.rfind("GET " + path + " ", 0) == 0) return true;
+    return false;
+  };
+  const std::string search = base + "?req=s&pg=q&svc=" + web + "&q=apple";
+  std::string profile = root + "/chromium-pipe";
+  PipeBrowser browser(profile);
+  size_t refused = RefusedRequests();
+
+  // The same window: the page with the word marked.
+  ASSERT_TRUE(browser.Open(search)) << ReadFile(profile + "/stderr.txt");
+  ASSERT_TRUE(browser.WaitFor("document.getElementById('same') !== null"));
+  ASSERT_TRUE(browser.MouseClick("#same", false));
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('p em') !== null"))
+      << browser.Eval("location.href") << "\n"
+      << ReadFile(DataDir() + "/logs/Dispatcher.log");
+  EXPECT_EQ(browser.Eval("document.querySelector('p em').textContent"), "apple");
+  EXPECT_EQ(browser.Eval("document.querySelector('p').textContent"), "An apple a day");
+
+  // A window of its own, which the server answers; the page stays.
+  ASSERT_TRUE(browser.Open(search));
+  ASSERT_TRUE(browser.WaitFor("document.getElementById('new') !== null"));
+  ASSERT_TRUE(browser.MouseClick("#new", false));
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return asked("/new.htm"); },
+                                          std::chrono::seconds(kBrowserTimeoutSeconds)));
+  EXPECT_EQ(browser.Eval("location.href"), search);
+  EXPECT_EQ(RefusedRequests(), refused);
+
+  struct Case {
+    const char* what;
+    std::string page;
+    const char* link;
+  } cases[] = {
+      {"engine page, unsigned", search, "#unsigned"},
+      {"engine page, another address's signature", search, "#other"},
+      {"another site, unsigned",
+       "http://localhost:" + std::to_string(engine.port()) + "/foreign.htm", "#unsigned"},
+      {"another site, another address's signature",
+       "http://localhost:" + std::to_string(engine.port()) + "/foreign.htm", "#other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(browser.Open(c.page));
+    ASSERT_TRUE(browser.WaitFor(std::string("document.querySelector('") + c.link + "') !== null"));
+    ASSERT_TRUE(browser.MouseClick(c.link, false));
+    ++refused;
+    EXPECT_TRUE(lumora::testing::Eventually([&] { return RefusedRequests() >= refused; },
+                                            std::chrono::seconds(kBrowserTimeoutSeconds)))
+        << RefusedRequests() << " of " << refused;
+    EXPECT_TRUE(browser.WaitForPage("secret.htm"));
+  }
+  EXPECT_EQ(RefusedRequests(), refused);
+  EXPECT_FALSE(asked("/secret.htm"));
+  EXPECT_FALSE(std::filesystem::exists(log)) << ReadFile(log);
+}
+
 }  // namespace
