@@ -348,6 +348,14 @@ TEST_F(BrowserPages, WithoutAnEngineTheAnswerIsASearchPageThatSearchesThisComput
       << browser.Eval("document.documentElement.outerHTML");
 }
 
+// A result test's folder of documents under its root, as the file agent
+// names them (links resolved).
+std::string MakeDocsFolder() {
+  const std::string docs = lumora::testing::TestRoot() + "/docs";
+  std::filesystem::create_directories(docs);
+  return lumora::RealPath(docs);
+}
+
 // The server over an index of the file agent's documents at `paths`, all
 // under the root folder `docs`, with xdg-open a recording script that
 // writes to `opener_log`. Whatever happens, the server stops and PATH is
@@ -431,8 +439,7 @@ TEST(BrowserResults, OpenLinkLeavesThePageAndViewShowsTheWordMarked) {
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
   const std::string root = lumora::testing::TestRoot();
   const std::string log = root + "/opener.log";
-  std::filesystem::create_directories(root + "/docs");
-  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string docs = MakeDocsFolder();
   const std::string text = docs + "/orchard notes.txt";
   const std::string html = docs + "/orchard.htm";
   WriteFile(text, "apple trees");
@@ -477,6 +484,15 @@ size_t RefusedRequests() {
   return count;
 }
 
+// True once the server has refused `count` requests in all, within the
+// browser's time-out.
+::testing::AssertionResult RefusedAtLeast(size_t count) {
+  if (lumora::testing::Eventually([&] { return RefusedRequests() >= count; },
+                                  std::chrono::seconds(kBrowserTimeoutSeconds)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << RefusedRequests() << " of " << count << " refused";
+}
+
 // Hostile pages in a real browser, each loading our acting links as
 // images and by a refresh: another site's page whose links are padded to
 // either side of the limit of a request head, and outside pages shown by
@@ -489,8 +505,7 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
   const std::string root = lumora::testing::TestRoot();
   const std::string log = root + "/opener.log";
-  std::filesystem::create_directories(root + "/docs");
-  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string docs = MakeDocsFolder();
   const std::string text = docs + "/notes.txt";
   const std::string shown = docs + "/shown.htm";
   WriteFile(text, "apple trees");
@@ -550,9 +565,7 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(browser.Open(c.url)) << ReadFile(profile + "/stderr.txt");
     refused += c.requests;
-    EXPECT_TRUE(lumora::testing::Eventually([&] { return RefusedRequests() >= refused; },
-                                            std::chrono::seconds(kBrowserTimeoutSeconds)))
-        << RefusedRequests() << " of " << refused;
+    EXPECT_TRUE(RefusedAtLeast(refused));
     if (c.sandboxed) {
       EXPECT_TRUE(browser.WaitFor("document.querySelector('p').textContent === 'apple'"));
       EXPECT_EQ(browser.Eval("location.href"), c.url);
@@ -573,8 +586,7 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
   const std::string root = lumora::testing::TestRoot();
   const std::string log = root + "/opener.log";
-  std::filesystem::create_directories(root + "/docs");
-  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string docs = MakeDocsFolder();
   const std::string text = docs + "/a.txt";
   WriteFile(text, "apple trees");
   const std::string oid = FileAgentServer::Oid(text);
@@ -640,9 +652,7 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
 
     ASSERT_TRUE(browser.MouseClick("#open", false));
     ++refused;
-    EXPECT_TRUE(lumora::testing::Eventually([&] { return RefusedRequests() >= refused; },
-                                            std::chrono::seconds(kBrowserTimeoutSeconds)))
-        << RefusedRequests() << " of " << refused;
+    EXPECT_TRUE(RefusedAtLeast(refused));
     EXPECT_TRUE(browser.WaitForPage("launch=app"));
 
     // Back on the engine's page, a person searches with its form.
@@ -678,8 +688,7 @@ TEST(BrowserResults, SignedResultLinksOfEnginePagesShowTheirPageAndForgedOnesNot
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
   const std::string root = lumora::testing::TestRoot();
   const std::string log = root + "/opener.log";
-  std::filesystem::create_directories(root + "/docs");
-  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string docs = MakeDocsFolder();
   const std::string text = docs + "/a.txt";
   WriteFile(text, "apple trees");
 
@@ -767,9 +776,7 @@ TEST(BrowserResults, SignedResultLinksOfEnginePagesShowTheirPageAndForgedOnesNot
     ASSERT_TRUE(browser.WaitFor(std::string("document.querySelector('") + c.link + "') !== null"));
     ASSERT_TRUE(browser.MouseClick(c.link, false));
     ++refused;
-    EXPECT_TRUE(lumora::testing::Eventually([&] { return RefusedRequests() >= refused; },
-                                            std::chrono::seconds(kBrowserTimeoutSeconds)))
-        << RefusedRequests() << " of " << refused;
+    EXPECT_TRUE(RefusedAtLeast(refused));
     EXPECT_TRUE(browser.WaitForPage("secret.htm"));
   }
   EXPECT_EQ(RefusedRequests(), refused);
