@@ -45,8 +45,12 @@ class ConnectionSink : public PageSink {
 
 }  // namespace
 
+bool ADisplayUrlResult::IsWebAddress(const CString& url) {
+  return StartsNoCase(url, "http://") || StartsNoCase(url, "https://");
+}
+
 bool ADisplayUrlResult::MayShow(ServerContext& server, const CString& url) {
-  if (StartsNoCase(url, "http://") || StartsNoCase(url, "https://")) return true;
+  if (IsWebAddress(url)) return true;
   if (!StartsNoCase(url, "file://")) return false;
   // The path exactly as the session will open it; the file agent names its
   // documents by the path and a NUL.

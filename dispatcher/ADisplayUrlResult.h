@@ -33,6 +33,8 @@ class DISPATCHER_EXPORT ADisplayUrlResult : public CExternalConnection {
   // Whether `url` may be fetched for the browser: http or https, or a file
   // URL of an indexed document of the file agent inside one of its roots.
   static bool MayShow(ServerContext& server, const CString& url);
+  // Whether `url` is an http or https address.
+  static bool IsWebAddress(const CString& url);
 
   int result() const { return result_; }
 

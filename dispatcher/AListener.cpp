@@ -78,6 +78,7 @@ void AListener::Stop() {
     ready_.clear();
   }
   Reap(true);
+  gatherer_.reset();
   listener_.reset();
 }
 
@@ -106,7 +107,8 @@ void AListener::Listen() {
     return ready_.size();
   };
   handlers.tick = [this] { Reap(false); };
-  if (!lumora::HeadGatherer(options, std::move(handlers)).Run(*listener_, stopping_))
+  gatherer_.emplace(options, std::move(handlers));
+  if (!gatherer_->Run(*listener_, stopping_))
     server_.Log().LogSocketError(__FILE__, __LINE__, 10022);
 }
 
@@ -173,8 +175,11 @@ void AListener::RunConnection(Worker* worker, Waiting first) {
         worker->socket = &request.socket();
       }
       code = ServeRequest(request);
-      std::lock_guard<std::mutex> lock(mu_);
-      worker->socket = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        worker->socket = nullptr;
+      }
+      if (request.Lingers()) gatherer_->Linger(std::move(request.socket()));
     } catch (const std::exception& e) {
       server_.Log().LogError(__FILE__, __LINE__, e.what());
       code = 7;

@@ -16,8 +16,11 @@
 // thread refuses unparsed) gets a connection thread, so clients that send
 // slowly never hold the threads that serve requests. At most kMaxConnections connection threads
 // live at once (ready heads queue for them) and at most kMaxWaiting connections wait for their head
-// or a thread; further connections wait in the backlog. Stop closes waiting connections, shuts live
-// sockets down and joins every thread.
+// or a thread; further connections wait in the backlog. What a client sends
+// past a request refused unread (a head that did not end) is let go by the
+// listener thread too, after the answer, not by a connection thread. Stop
+// closes waiting connections, shuts live sockets down and joins every
+// thread.
 #pragma once
 
 #include <atomic>
@@ -93,6 +96,10 @@ class DISPATCHER_EXPORT AListener {
   ServerContext& server_;
   Options options_;
   std::optional<lumora::TcpListener> listener_;
+  // Made by the listener thread before it starts any connection thread;
+  // reset once every one is joined. Connection threads hand it the
+  // sockets of refused requests to linger.
+  std::optional<lumora::HeadGatherer> gatherer_;
   uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   // Set by Stop: connection threads waiting on outgoing requests give up.

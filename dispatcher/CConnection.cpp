@@ -1,18 +1,12 @@
 // The reply side of one request of the local server; see CConnection.h.
 #include "dispatcher/CConnection.h"
 
-#include <chrono>
-
 #include "dispatcher/AHtml.h"
 #include "dispatcher/http_request.h"
 #include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 
 namespace {
-
-// What is read and dropped after refusing a head that did not end.
-constexpr size_t kMaxDrained = 64 * 1024;
-constexpr int kDrainMs = 1000;
 
 const char* ReasonPhrase(int status) {
   switch (status) {
@@ -39,7 +33,7 @@ const char* ReasonPhrase(int status) {
 std::string PolicyOf(CConnection::PageKind kind) {
   if (kind == CConnection::kOwnPage) return "frame-ancestors 'self'";
   std::string policy = "script-src 'none'; object-src 'none'; frame-ancestors 'self'; sandbox";
-  if (kind == CConnection::kEnginePage) policy += " allow-forms";
+  if (kind == CConnection::kEnginePage) policy += " allow-forms allow-popups";
   return policy;
 }
 
@@ -84,6 +78,9 @@ int CConnection::WriteHeader(int status, const char* content_type, PageKind kind
   header += content_type ? content_type : "text/html; charset=windows-1252";
   header += "\r\nContent-Security-Policy: ";
   header += PolicyOf(kind);
+  // An outside page passes its address (the query, a link's signature) to
+  // none of the sites it links to.
+  if (kind != kOwnPage) header += "\r\nReferrer-Policy: no-referrer";
   header += "\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
   return WriteBytes(header.data(), header.size());
 }
@@ -133,15 +130,6 @@ void CConnection::RefuseUnendedHead() {
   else
     server_.Log().LogError(__FILE__, __LINE__, "Request refused: head cut short");
   WriteErrorPage(too_long ? 431 : 400, kStrBadRequest);
-  if (closed_) return;
-  socket_.ShutdownWrite();
-  socket_.SetTimeouts(kDrainMs, timeout_ms_);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
-  char buf[4096];
-  for (size_t drained = 0; drained < kMaxDrained && std::chrono::steady_clock::now() < deadline;) {
-    ssize_t n = socket_.ReadSome(buf, sizeof buf);
-    if (n <= 0) break;
-    drained += static_cast<size_t>(n);
-  }
+  if (!closed_) lingers_ = true;
   closed_ = true;
 }

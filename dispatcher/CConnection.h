@@ -43,8 +43,10 @@ class DISPATCHER_EXPORT CConnection {
   // also runs no script and no plug-in and is sandboxed into an origin of
   // its own, so that whatever it loads, navigates to or submits reaches
   // this server as another site's request, which may search but never
-  // open, launch or fetch. An engine's page keeps its forms, which search
-  // through this server.
+  // open, launch or fetch, and sends its address to no site as a Referer.
+  // An engine's page keeps its forms, which search through this server,
+  // and its result links, which this server signed (result_request.h) and
+  // which may open a window of their own, as sandboxed as the page.
   enum PageKind { kOwnPage, kOutsidePage, kEnginePage };
   // The header of a page. Its status line says 200 whatever `status` is;
   // a status other than 200 adds the page of string 302 naming it.
@@ -64,9 +66,14 @@ class DISPATCHER_EXPORT CConnection {
   int WriteText(const CString& text);
   int WriteBytes(const void* data, size_t n);
 
-  // Answers a head that did not end and lets the peer's unread bytes go,
-  // so that closing does not reset the reply away.
+  // Answers a head that did not end and ends the reply; the peer may still
+  // be sending it (Lingers).
   void RefuseUnendedHead();
+  // True once a request was refused whole while its peer may still be
+  // sending: closing with bytes unread would reset the reply away, so the
+  // socket is handed to the listener's gatherer to let them go off the
+  // connection threads (platform/net/head_gatherer.h), not closed here.
+  bool Lingers() const { return lingers_; }
 
   ServerContext& server() const { return server_; }
   uint16_t port() const { return port_; }
@@ -97,6 +104,7 @@ class DISPATCHER_EXPORT CConnection {
   std::string received_;
   bool closed_ = false;
   bool header_sent_ = false;
+  bool lingers_ = false;
   bool may_change_settings_ = false;
   std::unique_ptr<CRequestParser> request_;
 };

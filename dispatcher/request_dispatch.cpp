@@ -230,7 +230,10 @@ void RequestDispatch::DispatchRequest() {
   // Request files (offline pages) are made only for this server's own
   // navigations: another site's request or a page's image makes none.
   if (other_site || NotANavigation(head_)) request_->Forget("offline");
-  if (acts && other_site) {
+  // A result link that this server signed into an engine's page comes from
+  // that sandboxed page as another site's: it shows its web address.
+  const bool signed_link = other_site && kind == kRequestResult && ShowsSignedAddress(*request_);
+  if (acts && other_site && !signed_link) {
     server_.Log().LogError(__FILE__, __LINE__, "Request from another site refused");
     connection_.WriteErrorPage(403, kStrProcessingError);
     return;

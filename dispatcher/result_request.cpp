@@ -3,15 +3,17 @@
 
 #include "dispatcher/ADisplayUrlResult.h"
 #include "dispatcher/ALaunchLocalResult.h"
+#include "dispatcher/CConnection.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/server_context.h"
 #include "dispatcher/usage_record.h"
 
 void HandleResult(CConnection* connection, const CRequestParser& request) {
   CString url = request.GetValue("url", true);
-  // Selecting the space keeps the search form on it.
-  auto service =
-      request.Server().Config().FindService(static_cast<uint32_t>(request.Service()), true);
+  // Selecting the space keeps the search form on it; another site's click
+  // (a signed link of an engine's page) selects none.
+  auto service = request.Server().Config().FindService(static_cast<uint32_t>(request.Service()),
+                                                       connection->MayChangeSettings());
   // Clicks on results of web and news engines are counted; local ones not.
   if (service && service->Type() != kServiceLocal)
     request.Server().Usage().Log(UsageRecord(request, CString(), CString()));
@@ -20,4 +22,15 @@ void HandleResult(CConnection* connection, const CRequestParser& request) {
     return;
   }
   ALaunchLocalResult open(connection, request.GetValue("oid"), request.GetValue("launch") == "app");
+}
+
+CString SignResultAddress(ServerContext& server, const CString& url) {
+  if (!ADisplayUrlResult::IsWebAddress(url)) return CString();
+  return CString(server.LinkKey().Sign(url.str()));
+}
+
+bool ShowsSignedAddress(const CRequestParser& request) {
+  const CString url = request.GetValue("url", true);
+  return ADisplayUrlResult::IsWebAddress(url) &&
+         request.Server().LinkKey().Verifies(url.str(), request.GetValue("sig").str());
 }

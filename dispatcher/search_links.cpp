@@ -6,6 +6,7 @@
 #include "applib/CCgiText.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CRequestParser.h"
+#include "dispatcher/result_request.h"
 #include "dispatcher/server_context.h"
 
 namespace {
@@ -48,10 +49,13 @@ CString RewriteResultAnchor(const CRequestParser& request, const CString& text, 
   size_t start = open + kLinkOpenLength;
   size_t close = s.find('"', start);
   if (close == std::string::npos) return text;
+  const CString url = CCgiText::GetEncodedText(CString(s.substr(start, close - start)));
   CString link = AHtml::ServerUrl(request.Server()) + "req=r&q=" + request.GetValue("q") +
                  "&r=" + request.GetValue("r") + "&svc=" + request.GetValue("svc") +
-                 "&pg=" + request.GetValue("pg") +
-                 "&url=" + CCgiText::GetEncodedText(CString(s.substr(start, close - start)));
+                 "&pg=" + request.GetValue("pg") + "&url=" + url;
+  // Signed as the click will decode it (see result_request.h).
+  const CString signature = SignResultAddress(request.Server(), CCgiText::GetDecodedText(url));
+  if (!signature.IsEmpty()) link += "&sig=" + signature;
   return CString(s.substr(0, start)) + AHtml::HtmlEscape(link) + "\" " +
          request.Server().Config().TargetAttribute(kind) + ">";
 }

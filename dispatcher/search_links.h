@@ -18,7 +18,8 @@ DISPATCHER_EXPORT CString BuildHiddenFields(const CRequestParser& request);
 
 // The engine's result link `text` (its opening tag) pointing at the local
 // server's result request for the address it names, with the link target of
-// result kind `kind` (0 local, 1 web, 2 news). A text without "<a href=\""
+// result kind `kind` (0 local, 1 web, 2 news); a web address is signed, so
+// that the click shows it (result_request.h). A text without "<a href=\""
 // and a closing quote stays as it is.
 DISPATCHER_EXPORT CString RewriteResultAnchor(const CRequestParser& request, const CString& text,
                                               int kind);

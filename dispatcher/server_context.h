@@ -1,10 +1,9 @@
 // ServerContext: what one dispatcher server shares among its threads: the
 // settings and the search tree, the log, the web session, the usage log,
 // the local search's backends and result buffer, the loaded agents, the
-// help file, the page template, the request files and the proxy whose
-// address was recorded. The application object owns the one context and
-// hands it to the listener, which hands it to each connection; it outlives
-// both.
+// help file, the page template, the request files, the proxy whose
+// address was recorded and the key that signs links. The application object owns the one context
+// and hands it to the listener, which hands it to each connection; it outlives both.
 //
 // Locking: search_mu_ guards the backends and the result buffer and
 // serialises local searches, so there is one search lock per server.
@@ -14,7 +13,7 @@
 // help_mu_ guards the help path, template_mu_ the page template, tip_mu_
 // the tips' random numbers, proxy_mu_ the recorded proxy. None of these
 // is taken while another is held. The settings, the logs, the session and
-// the request files guard themselves.
+// the request files guard themselves; the link key never changes.
 #pragma once
 
 #include <atomic>
@@ -36,6 +35,7 @@
 #include "dispatcher/kem_searcher.h"
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/request_file.h"
+#include "platform/kernel/signing_key.h"
 #include "platform/mfc/CString.h"
 
 struct AHtmlTemplate;
@@ -127,6 +127,10 @@ class DISPATCHER_EXPORT ServerContext {
   // The request files behind the links of offline pages.
   RequestFileNamer& RequestFiles() { return request_files_; }
 
+  // The key that signs the result links of engines' pages, made afresh for
+  // each run (result_request.h).
+  const lumora::SigningKey& LinkKey() const { return link_key_; }
+
   // Notes `proxy` as the proxy whose address is recorded; false when it
   // was the one noted last, so that each proxy put in force is recorded
   // once.
@@ -167,4 +171,5 @@ class DISPATCHER_EXPORT ServerContext {
   CString proxy_recorded_;  // guarded by proxy_mu_
 
   RequestFileNamer request_files_;
+  const lumora::SigningKey link_key_;
 };

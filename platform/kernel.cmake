@@ -1,5 +1,7 @@
 # Processes, named kernel objects, shared memory, libraries, the process's
-# clock, command lines, quit signals and user names.
+# clock, command lines, quit signals, user names, the kernel's random
+# source and keys that sign with it (HMAC through libcrypto).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 list(APPEND PLATFORM_SOURCES
   kernel/child_reaper.cpp
   kernel/clock.cpp
@@ -8,7 +10,10 @@ list(APPEND PLATFORM_SOURCES
   kernel/last_error.cpp
   kernel/process.cpp
   kernel/quit_signals.cpp
+  kernel/random_bytes.cpp
   kernel/shared_library.cpp
   kernel/shared_memory.cpp
+  kernel/signing_key.cpp
   kernel/sync.cpp
   kernel/user_name.cpp)
+list(APPEND PLATFORM_LINKS OpenSSL::Crypto)

@@ -23,6 +23,7 @@
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/http_request.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "platform/controls/help.h"
 #include "platform/files/paths.h"
@@ -686,6 +687,59 @@ TEST_F(AListenerTest, SlowHeadsDoNotHoldSearches) {
        p = log.find("Request head not received within", p + 1))
     ++logged;
   EXPECT_EQ(logged, kSlow);
+}
+
+// What a client sends past a request head the server refuses unread (one
+// that does not end within the limit) is let go without a connection
+// thread: with 300 such clients trickling on past their answers, far more
+// than the server has threads, each of which would otherwise hold a thread
+// for the second it is let go, a search asked once the answers have begun
+// is answered at once. The bound here is generous.
+TEST_F(AListenerTest, RefusedClientsTricklingOnDoNotKeepSearchesWaiting) {
+  constexpr int kRefused = 300;
+  Start();
+  FakeSearcher searcher;
+  FakeFields fields;
+  searcher.matches = 3;
+  Server().SetLocalSearchBackend(&searcher, &fields);
+  const std::string refused = "GET /?req=s&q=" + std::string(kMaxRequestHead, 'a');
+  std::vector<lumora::TcpConnection> clients;
+  for (int i = 0; i < kRefused; ++i) {
+    auto c = lumora::TcpConnection::Connect("127.0.0.1", port_, 5000);
+    ASSERT_TRUE(c) << i;
+    ASSERT_TRUE(c->WriteAll(refused)) << i;
+    clients.push_back(std::move(*c));
+  }
+  std::atomic<bool> sending{true};
+  std::thread trickle([&] {
+    while (sending) {
+      for (auto& c : clients) c.WriteAll("a");
+      // The clients' pace, not a wait for the server.
+      for (int t = 0; t < 5 && sending; ++t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  struct StopTrickle {
+    std::atomic<bool>& sending;
+    std::thread& trickle;
+    ~StopTrickle() {
+      sending = false;
+      trickle.join();
+    }
+  } stop_trickle{sending, trickle};
+  // The first answers are out: the refused clients are being let go.
+  ASSERT_TRUE(lumora::testing::Eventually([&] {
+    return std::any_of(clients.begin(), clients.end(), [](lumora::TcpConnection& c) {
+      char byte;
+      return c.ReadAvailable(&byte, 1) > 0;
+    });
+  }));
+  const auto begin = std::chrono::steady_clock::now();
+  const std::string page = Get("/?req=s&pg=q&q=apple&svc=" + std::to_string(tree_.local));
+  const auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_NE(page.find(">Doc 2</a>"), std::string::npos) << page.substr(0, 300);
+  EXPECT_LT(took, std::chrono::seconds(2))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST(AUseDispatcher, StartOutsideTheServerHostIsRefused) {

@@ -55,10 +55,12 @@ TEST_F(ATagReplacerTest, EnginePageComesBackThroughTheLocalServer) {
       {"top\nb<!-- TIV begincut -->x\ny\nz\n<!-- TIV endcut -->c\nd", "top\r\nbc\r\nd\r\n"},
       {"x<!-- TIV begincut -->y\nz", "x\r\n"},
       {"<p><!-- TIV insertfooter --></p>", "<p>W[L]F" + kServer + "</p>\r\n"},
+      // A web address is signed, as the click will decode it.
       {"<li><!-- TIV 1 --><a href=\"http://e.com/x?a=1&b=2\" class=r><!-- TIV end -->Title</a>",
-       "<li><a href=\"" + kResultLink +
-           "http%3a%2f%2fe%2ecom%2fx%3fa%3d1%26b%3d2\" TARGET=\"_top\">Title</a>\r\n"},
-      // A link over two lines, a stray marker inside it; kind 1.
+       "<li><a href=\"" + kResultLink + "http%3a%2f%2fe%2ecom%2fx%3fa%3d1%26b%3d2&amp;sig=" +
+           Server().LinkKey().Sign("http://e.com/x?a=1&b=2") + "\" TARGET=\"_top\">Title</a>\r\n"},
+      // A link over two lines, a stray marker inside it; kind 1; not a web
+      // address, so not signed.
       {"<!-- TIV 2 --><a href=\"u\"\n<!-- TIV beginresultpages -->class=r><!-- TIV end -->T",
        "<a href=\"" + kResultLink + "u\" TARGET=\"_tivTarget\">T\r\n"},
       {"<!-- TIV 3 -->Title<!-- TIV end -->.", "Title.\r\n"},

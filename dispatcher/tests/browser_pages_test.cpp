@@ -348,6 +348,14 @@ TEST_F(BrowserPages, WithoutAnEngineTheAnswerIsASearchPageThatSearchesThisComput
       << browser.Eval("document.documentElement.outerHTML");
 }
 
+// A result test's folder of documents under its root, as the file agent
+// names them (links resolved).
+std::string MakeDocsFolder() {
+  const std::string docs = lumora::testing::TestRoot() + "/docs";
+  std::filesystem::create_directories(docs);
+  return lumora::RealPath(docs);
+}
+
 // The server over an index of the file agent's documents at `paths`, all
 // under the root folder `docs`, with xdg-open a recording script that
 // writes to `opener_log`. Whatever happens, the server stops and PATH is
@@ -431,8 +439,7 @@ TEST(BrowserResults, OpenLinkLeavesThePageAndViewShowsTheWordMarked) {
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
   const std::string root = lumora::testing::TestRoot();
   const std::string log = root + "/opener.log";
-  std::filesystem::create_directories(root + "/docs");
-  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string docs = MakeDocsFolder();
   const std::string text = docs + "/orchard notes.txt";
   const std::string html = docs + "/orchard.htm";
   WriteFile(text, "apple trees");
@@ -477,6 +484,15 @@ size_t RefusedRequests() {
   return count;
 }
 
+// True once the server has refused `count` requests in all, within the
+// browser's time-out.
+::testing::AssertionResult RefusedAtLeast(size_t count) {
+  if (lumora::testing::Eventually([&] { return RefusedRequests() >= count; },
+                                  std::chrono::seconds(kBrowserTimeoutSeconds)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << RefusedRequests() << " of " << count << " refused";
+}
+
 // Hostile pages in a real browser, each loading our acting links as
 // images and by a refresh: another site's page whose links are padded to
 // either side of the limit of a request head, and outside pages shown by
@@ -489,8 +505,7 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
   const std::string root = lumora::testing::TestRoot();
   const std::string log = root + "/opener.log";
-  std::filesystem::create_directories(root + "/docs");
-  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string docs = MakeDocsFolder();
   const std::string text = docs + "/notes.txt";
   const std::string shown = docs + "/shown.htm";
   WriteFile(text, "apple trees");
@@ -550,9 +565,7 @@ TEST(BrowserResults, HostilePagesOpenNothing) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(browser.Open(c.url)) << ReadFile(profile + "/stderr.txt");
     refused += c.requests;
-    EXPECT_TRUE(lumora::testing::Eventually([&] { return RefusedRequests() >= refused; },
-                                            std::chrono::seconds(kBrowserTimeoutSeconds)))
-        << RefusedRequests() << " of " << refused;
+    EXPECT_TRUE(RefusedAtLeast(refused));
     if (c.sandboxed) {
       EXPECT_TRUE(browser.WaitFor("document.querySelector('p').textContent === 'apple'"));
       EXPECT_EQ(browser.Eval("location.href"), c.url);
@@ -573,8 +586,7 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
   ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
   const std::string root = lumora::testing::TestRoot();
   const std::string log = root + "/opener.log";
-  std::filesystem::create_directories(root + "/docs");
-  const std::string docs = lumora::RealPath(root + "/docs");
+  const std::string docs = MakeDocsFolder();
   const std::string text = docs + "/a.txt";
   WriteFile(text, "apple trees");
   const std::string oid = FileAgentServer::Oid(text);
@@ -640,9 +652,7 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
 
     ASSERT_TRUE(browser.MouseClick("#open", false));
     ++refused;
-    EXPECT_TRUE(lumora::testing::Eventually([&] { return RefusedRequests() >= refused; },
-                                            std::chrono::seconds(kBrowserTimeoutSeconds)))
-        << RefusedRequests() << " of " << refused;
+    EXPECT_TRUE(RefusedAtLeast(refused));
     EXPECT_TRUE(browser.WaitForPage("launch=app"));
 
     // Back on the engine's page, a person searches with its form.
@@ -663,6 +673,114 @@ TEST(BrowserResults, EnginePagesOpenNothingButStillSearch) {
     }));
     EXPECT_EQ(RefusedRequests(), refused);
   }
+  EXPECT_FALSE(std::filesystem::exists(log)) << ReadFile(log);
+}
+
+// The result links that the server writes into a rewritten engine page are
+// signed: clicked in the sandboxed page, a link shows its page with the
+// words marked, in the same window or (the web results' setting) in a
+// window of its own, while the page's refresh to open a document is still
+// not followed. Links to the server made by anyone else, without a
+// signature or with the signature of another address, are refused,
+// whether in the engine's page or in another site's, and the engine is
+// never asked for their page.
+TEST(BrowserResults, SignedResultLinksOfEnginePagesShowTheirPageAndForgedOnesNothing) {
+  ASSERT_TRUE(std::filesystem::exists(kChromium)) << "needs " << kChromium;
+  const std::string root = lumora::testing::TestRoot();
+  const std::string log = root + "/opener.log";
+  const std::string docs = MakeDocsFolder();
+  const std::string text = docs + "/a.txt";
+  WriteFile(text, "apple trees");
+
+  std::string results, foreign;  // set before the engine is first asked
+  TestEngine engine([&](TestEngine&, const std::string& head, lumora::TcpConnection& c) {
+    if (head.rfind("GET /cgi-bin/query", 0) == 0) {
+      TestEngine::SendPage(c, results);
+    } else if (head.rfind("GET /foreign.htm", 0) == 0) {
+      TestEngine::SendPage(c, foreign);
+    } else {
+      TestEngine::SendPage(c,
+                           "<html><head><title>r</title></head><body><p>An apple a day</p>"
+                           "</body></html>");
+    }
+  });
+  FileAgentServer server(docs, {text}, log);
+  ASSERT_TRUE(server.started());
+  const std::string base = server.base();
+  const std::string web = std::to_string(server.tree().web);
+  const std::string at = "127.0.0.1:" + std::to_string(engine.port());
+  const std::string at_encoded = "127.0.0.1%3A" + std::to_string(engine.port());
+  // Links to the server as a page could make them, to the engine's
+  // /secret.htm: without a signature and with that of another address.
+  const std::string forged = base + "?req=r&amp;svc=" + web +
+                             "&amp;pg=q&amp;q=apple&amp;url=" + "http%3A%2F%2F" + at_encoded +
+                             "%2Fsecret.htm";
+  const std::string forged_links =
+      "<a id=\"unsigned\" href=\"" + forged + "\">unsigned</a>\n<a id=\"other\" href=\"" + forged +
+      "&amp;sig=" + Server().LinkKey().Sign("http://" + at + "/same.htm") + "\">other</a>\n";
+  results = "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + base +
+            "?req=r&amp;launch=app&amp;oid=" + FileAgentServer::Oid(text) +
+            "\"><title>t</title></head><body>\n"
+            "<!-- TIV 1 --><a href=\"http://" +
+            at + "/same.htm\"><!-- TIV end --><span id=\"same\">same</span></a>\n" +
+            "<!-- TIV 2 --><a href=\"http://" + at +
+            "/new.htm\"><!-- TIV end --><span id=\"new\">new</span></a>\n" + forged_links +
+            "</body></html>\n";
+  foreign = "<html><body>\n" + forged_links + "</body></html>\n";
+  UseEngine(server.tree().web, engine, 1);
+
+  auto asked = [&](const std::string& path) {
+    for (const std::string& head : engine.Requests())
+      if (head.rfind("GET " + path + " ", 0) == 0) return true;
+    return false;
+  };
+  const std::string search = base + "?req=s&pg=q&svc=" + web + "&q=apple";
+  std::string profile = root + "/chromium-pipe";
+  PipeBrowser browser(profile);
+  size_t refused = RefusedRequests();
+
+  // The same window: the page with the word marked.
+  ASSERT_TRUE(browser.Open(search)) << ReadFile(profile + "/stderr.txt");
+  ASSERT_TRUE(browser.WaitFor("document.getElementById('same') !== null"));
+  ASSERT_TRUE(browser.MouseClick("#same", false));
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('p em') !== null"))
+      << browser.Eval("location.href") << "\n"
+      << ReadFile(DataDir() + "/logs/Dispatcher.log");
+  EXPECT_EQ(browser.Eval("document.querySelector('p em').textContent"), "apple");
+  EXPECT_EQ(browser.Eval("document.querySelector('p').textContent"), "An apple a day");
+
+  // A window of its own, which the server answers; the page stays.
+  ASSERT_TRUE(browser.Open(search));
+  ASSERT_TRUE(browser.WaitFor("document.getElementById('new') !== null"));
+  ASSERT_TRUE(browser.MouseClick("#new", false));
+  EXPECT_TRUE(lumora::testing::Eventually([&] { return asked("/new.htm"); },
+                                          std::chrono::seconds(kBrowserTimeoutSeconds)));
+  EXPECT_EQ(browser.Eval("location.href"), search);
+  EXPECT_EQ(RefusedRequests(), refused);
+
+  struct Case {
+    const char* what;
+    std::string page;
+    const char* link;
+  } cases[] = {
+      {"engine page, unsigned", search, "#unsigned"},
+      {"engine page, another address's signature", search, "#other"},
+      {"another site, unsigned",
+       "http://localhost:" + std::to_string(engine.port()) + "/foreign.htm", "#unsigned"},
+      {"another site, another address's signature",
+       "http://localhost:" + std::to_string(engine.port()) + "/foreign.htm", "#other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(browser.Open(c.page));
+    ASSERT_TRUE(browser.WaitFor(std::string("document.querySelector('") + c.link + "') !== null"));
+    ASSERT_TRUE(browser.MouseClick(c.link, false));
+    ++refused;
+    EXPECT_TRUE(RefusedAtLeast(refused));
+    EXPECT_TRUE(browser.WaitForPage("secret.htm"));
+  }
+  EXPECT_EQ(RefusedRequests(), refused);
+  EXPECT_FALSE(asked("/secret.htm"));
   EXPECT_FALSE(std::filesystem::exists(log)) << ReadFile(log);
 }
 

@@ -699,12 +699,13 @@ class ShowUrlTest : public ResultDisplayTest {
   }
 };
 
-// Shown results and tagged pages: sandboxed, no forms.
+// Shown results and tagged pages: sandboxed, no forms, their address sent
+// nowhere.
 constexpr char kShownHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
-    "frame-ancestors 'self'; sandbox\r\nX-Content-Type-Options: nosniff\r\nPragma: "
-    "no-cache\r\nExpires: 0\r\n\r\n";
+    "frame-ancestors 'self'; sandbox\r\nReferrer-Policy: no-referrer\r\n"
+    "X-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
 
 TEST_F(ShowUrlTest, OnlyWebAddressesAndIndexedFilesAreShown) {
   const std::string unindexed = docs_ + "/unindexed.htm";
@@ -836,6 +837,61 @@ TEST_F(ShowUrlTest, LoopbackEnginePageIsHighlightedAndA404GivesTheStatusMessageO
   AHtml status(Server());
   status.AddMessage(kStrStatusCode, "404");
   EXPECT_EQ(reply, kShownHeader + status.TakeText().str());
+}
+
+// A click on a result link of an engine's page (sandboxed, so another
+// site's request) shows the web address that the server signed into it,
+// as the person's own click would. Nothing else from another site is
+// served: no address without its own signature, no signed link that is
+// not a navigation, no file however it is signed, no launch beside a
+// signed address.
+TEST_F(ShowUrlTest, AnotherSiteShowsOnlyWebAddressesThatTheServerSigned) {
+  const std::string page = "<html><head><title>t</title></head><body>apple pie</body></html>";
+  TestEngine engine([&](TestEngine&, const std::string&, lumora::TcpConnection& c) {
+    TestEngine::SendPage(c, page);
+  });
+  Start({FileDoc(path_), FileDoc(html_)});
+  const std::string url = "http://127.0.0.1:" + std::to_string(engine.port()) + "/page.htm";
+  const std::string file = "file://" + html_;
+  auto sign = [](const std::string& address) { return Server().LinkKey().Sign(address); };
+  auto query = [](const std::string& address, const std::string& signature) {
+    return "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(address) + "&sig=" + signature;
+  };
+  const std::string click = "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n";
+  std::string altered = sign(url);
+  altered[0] = altered[0] == 'a' ? 'b' : 'a';
+  struct Case {
+    const char* what;
+    std::string query, headers;
+    bool shown;
+  } cases[] = {
+      {"signed", query(url, sign(url)), click, true},
+      {"signed, from a foreign origin", query(url, sign(url)),
+       "Origin: null\r\nReferer: http://evil.example/\r\n", true},
+      {"signed, with a launch beside it",
+       query(url, sign(url)) + "&launch=app&oid=" + FileOid(path_), click, true},
+      {"not signed", "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(url), click, false},
+      {"signature altered", query(url, altered), click, false},
+      {"signature of another address", query(url + "?x", sign(url)), click, false},
+      {"signature cut short", query(url, sign(url).substr(1)), click, false},
+      {"signed, as an image", query(url, sign(url)),
+       "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n", false},
+      {"a file, signed", query(file, sign(file)), click, false},
+      {"a launch, signed", "req=r&launch=app&oid=" + FileOid(path_) + "&sig=" + sign(path_), click,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string reply = Get(c.query, c.headers);
+    if (c.shown) {
+      EXPECT_EQ(reply, kShownHeader + Expected(url, page, true, c.query));
+    } else {
+      EXPECT_EQ(Status(reply), 403) << reply;
+      EXPECT_EQ(reply.find("apple pie"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+  EXPECT_FALSE(fs::exists(LauncherLog()));
 }
 
 TEST_F(ShowUrlTest, FetchOfATaggedPageGivesTheTagReplacersOutput) {

@@ -48,8 +48,8 @@ std::string StampNow() {
 class UsageLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_ = std::make_unique<TestEngine>(
-        [](TestEngine&, const std::string&, lumora::TcpConnection& c) {
+    engine_ =
+        std::make_unique<TestEngine>([](TestEngine&, const std::string&, lumora::TcpConnection& c) {
           TestEngine::SendPage(c, "<p>engine page</p>", "text/html");
         });
     auto free = lumora::TcpListener::Listen("127.0.0.1", 0);
@@ -151,6 +151,35 @@ TEST_F(UsageLogTest, OtherSitesSearchesLeaveNoLine) {
   const auto lines = Lines(UsageText());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("{pear}"), std::string::npos);
+}
+
+// A click on a signed result link of an engine's page comes as another
+// site's request: it is counted as the person's click it is, the line
+// the same as that of a click from one of our pages, but unlike that
+// click it selects no search space.
+TEST_F(UsageLogTest, SignedClicksFromEnginePagesCountAsClicksAndSelectNoSpace) {
+  auto selected = [] {
+    return Server().Config().WithTree([](AFolderTree& tree) {
+      ALink* link = tree.FindSelected();
+      return link ? std::to_string(link->LINKIndex()) : std::string();
+    });
+  };
+  const uint32_t other =
+      Server().Config().WithTree([](AFolderTree& t) { return t.FindIdent(1004)->LINKIndex(); });
+  ASSERT_TRUE(Server().Config().FindService(other, true));
+  const std::string before = selected();
+  ASSERT_NE(before, web_);
+  const std::string url = "http://" + host_ + "/doc";
+  const std::string click = "req=r&svc=" + web_ + "&q=apple&url=http%3A%2F%2F" + host_ +
+                            "%2Fdoc&sig=" + Server().LinkKey().Sign(url);
+  EXPECT_NE(Get(click, "Sec-Fetch-Site: cross-site\r\n").find("engine page"), std::string::npos);
+  EXPECT_EQ(selected(), before);
+  EXPECT_NE(Get(click, "Sec-Fetch-Site: same-origin\r\n").find("engine page"), std::string::npos);
+  EXPECT_EQ(selected(), web_);
+  const auto lines = Lines(UsageText());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(9), " - {2}{" + web_ + "}{" + host_ + "}{apple}{" + url + "}");
+  EXPECT_EQ(lines[1].substr(9), lines[0].substr(9));
 }
 
 TEST_F(UsageLogTest, RecordsFollowTheRequestKind) {

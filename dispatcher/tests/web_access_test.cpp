@@ -35,18 +35,19 @@ namespace {
 using namespace dispatcher_test;
 
 // An engine's page (its results or its default page): sandboxed, its
-// forms kept.
+// forms and its links' windows kept, its address sent nowhere.
 constexpr char kEngineHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
-    "frame-ancestors 'self'; sandbox allow-forms\r\nX-Content-Type-Options: nosniff\r\n"
-    "Pragma: no-cache\r\nExpires: 0\r\n\r\n";
-// A page shown through the server (a result, a tagged page): sandboxed.
+    "frame-ancestors 'self'; sandbox allow-forms allow-popups\r\nReferrer-Policy: "
+    "no-referrer\r\nX-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
+// A page shown through the server (a result, a tagged page): sandboxed,
+// its address sent nowhere.
 constexpr char kShownHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: script-src 'none'; object-src 'none'; "
-    "frame-ancestors 'self'; sandbox\r\nX-Content-Type-Options: nosniff\r\nPragma: "
-    "no-cache\r\nExpires: 0\r\n\r\n";
+    "frame-ancestors 'self'; sandbox\r\nReferrer-Policy: no-referrer\r\n"
+    "X-Content-Type-Options: nosniff\r\nPragma: no-cache\r\nExpires: 0\r\n\r\n";
 constexpr char kOwnHeader[] =
     "HTTP/1.0 200 OK \r\nServer: Lumora Trovix Dispatcher\r\nContent-Type: text/html; "
     "charset=windows-1252\r\nContent-Security-Policy: frame-ancestors 'self'\r\n"
@@ -309,7 +310,10 @@ TEST_F(WebAccessTest, RewrittenPageComesBackThroughTheLocalServer) {
   ASSERT_EQ(reply.find(kEngineHeader), 0u) << reply;
   EXPECT_NE(reply.find("<FORM action=\"" + local + "\""), std::string::npos) << reply;
   EXPECT_NE(reply.find("<a href=\"" + local + "?req=r"), std::string::npos) << reply;
-  EXPECT_NE(reply.find("url=http%3a%2f%2fone%2eexample%2f\""), std::string::npos) << reply;
+  EXPECT_NE(reply.find("url=http%3a%2f%2fone%2eexample%2f&amp;sig=" +
+                       Server().LinkKey().Sign("http://one.example/") + "\""),
+            std::string::npos)
+      << reply;
   EXPECT_NE(reply.find("<a href=\"" + local + "?req=s&amp;pg=q&amp;svc="), std::string::npos);
   EXPECT_NE(reply.find("<footer5 " + local + "?>"), std::string::npos) << reply;
   EXPECT_NE(reply.find("<footer7>"), std::string::npos) << reply;
