@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "applib/char_tables.h"
 #include "dispatcher/highlight_terms.h"
 #include "dispatcher/server_context.h"
 #include "platform/text_case.h"
