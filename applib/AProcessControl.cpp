@@ -11,6 +11,7 @@
 #include "platform/files/fs.h"
 #include "platform/kernel/command_line.h"
 #include "platform/kernel/process.h"
+#include "platform/text_case.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
 
@@ -19,17 +20,13 @@ namespace {
 std::atomic<uint32_t> stop_step_ms{1000};
 std::atomic<uint32_t> stop_rounds{20};
 
-bool SameName(const std::string& a, const char* b) {
-  return a.size() == strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
-           return tolower(static_cast<unsigned char>(x)) == tolower(static_cast<unsigned char>(y));
-         });
-}
-
 AProcessControl::CallerKind KindOf(const std::string& module_path) {
   const std::string name = std::filesystem::path(module_path).filename().string();
-  if (SameName(name, AProcessControl::kIndexerName)) return AProcessControl::kIndexer;
-  if (SameName(name, AProcessControl::kHubName)) return AProcessControl::kHub;
-  if (SameName(name, AProcessControl::kStartupName)) return AProcessControl::kStartup;
+  if (lumora::AsciiEqualNoCase(name, AProcessControl::kIndexerName))
+    return AProcessControl::kIndexer;
+  if (lumora::AsciiEqualNoCase(name, AProcessControl::kHubName)) return AProcessControl::kHub;
+  if (lumora::AsciiEqualNoCase(name, AProcessControl::kStartupName))
+    return AProcessControl::kStartup;
   return AProcessControl::kOther;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/agent_contract.h"
 #include "platform/coding.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ std::vector<std::string> DecodeAttributeNames(const char* buffer, uint32_t size,
   lumora::Decoder table(buffer, buffer + 4 * static_cast<size_t>(count));
   for (uint32_t offset; table.GetFixed32(&offset);) {
     if (offset >= size) continue;
-    std::string name(buffer + offset, strnlen(buffer + offset, size - offset));
-    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    names.push_back(std::move(name));
+    names.push_back(lumora::AsciiLower(
+        std::string_view(buffer + offset, strnlen(buffer + offset, size - offset))));
   }
   return names;
 }

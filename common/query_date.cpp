@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text_case.h"
+
 namespace lumora {
 
 namespace {
@@ -24,7 +26,6 @@ constexpr const char* kMonths[] = {"january",   "february", "march",    "april",
 constexpr const char* kWeekdays[] = {"monday", "tuesday",  "wednesday", "thursday",
                                      "friday", "saturday", "sunday"};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -129,7 +130,7 @@ bool ReadQueryDate(std::string_view t, DateOrder order, QueryDate* date) {
     } else if (IsAlpha(c)) {
       std::string word;
       while (p < t.size() && (IsAlpha(t[p]) || t[p] == '.')) {
-        if (t[p] != '.') word += Lower(t[p]);
+        if (t[p] != '.') word += Cp1252Lower(t[p]);
         ++p;
       }
       if (word == "am" || word == "pm") {
@@ -180,8 +181,8 @@ bool ReadQueryDate(std::string_view t, DateOrder order, QueryDate* date) {
   }
   // Only the one reading that makes a date: the "month" is above 12 and
   // the "day" could be a month.
-  if (month.is_number && month.value > 12 && day.value >= 1 && day.value <= 12 &&
-      day.digits <= 2 && month.digits <= 2) {
+  if (month.is_number && month.value > 12 && day.value >= 1 && day.value <= 12 && day.digits <= 2 &&
+      month.digits <= 2) {
     std::swap(day, month);
   }
   d.year = FullYear(year);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "common/query_date.h"
+#include "platform/text_case.h"
 
 namespace lumora {
 
@@ -296,12 +297,7 @@ namespace {
 bool IsOperatorWord(std::string_view word) {
   static constexpr std::string_view kWords[] = {"and", "or", "not", "near", "within"};
   for (std::string_view w : kWords) {
-    if (w.size() != word.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < w.size() && same; ++i) {
-      same = w[i] == (word[i] >= 'A' && word[i] <= 'Z' ? word[i] - 'A' + 'a' : word[i]);
-    }
-    if (same) return true;
+    if (AsciiEqualNoCase(w, word)) return true;
   }
   return false;
 }

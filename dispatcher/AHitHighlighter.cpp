@@ -3,20 +3,14 @@
 
 #include <cstdio>
 
-#include "applib/char_tables.h"
 #include "dispatcher/highlight_terms.h"
 #include "dispatcher/server_context.h"
+#include "platform/text_case.h"
 
 namespace {
 
 constexpr size_t kTagWindow = 250;
 constexpr size_t kNone = ATermEntry::kNone;
-
-std::string Lower(const std::string& text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(__ctype8_tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -35,7 +29,7 @@ AHitHighlighter::AHitHighlighter(ServerContext& server, PageSink& sink, const AF
                                  const CString& simple, const CString& boolean, const CString& page)
     : server_(server), sink_(sink), page_(page) {
   for (const std::string& term : HighlightTerms(simple.str(), boolean.str(), fields))
-    terms_.push_back(std::make_unique<ATermEntry>(Lower(term)));
+    terms_.push_back(std::make_unique<ATermEntry>(lumora::Cp1252Lower(term)));
   terms_.push_back(std::make_unique<ATagTermEntry>("<script", "</script>"));
   Highlight();
 }
@@ -94,7 +88,7 @@ void AHitHighlighter::Highlight() {
   static const char kClose[] = "</EM>";
 
   const std::string& page = page_.str();
-  lower_ = Lower(page);
+  lower_ = lumora::Cp1252Lower(page);
   size_t marker = lower_.find("</head>");
   if (marker == kNone) marker = lower_.find("</title>");
   if (marker == kNone) marker = lower_.find("<body");

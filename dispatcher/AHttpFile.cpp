@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/cp1252.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -17,13 +18,6 @@ constexpr size_t kHoldBytes = 256 * 1024;
 constexpr size_t kSniffBytes = 1024;
 // Largest file a file URL may name.
 constexpr uintmax_t kMaxFileBytes = 64u << 20;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 // True when `text` (lower case) names UTF-8 right after "charset=".
 bool CharsetIsUtf8(const std::string& text) {
@@ -80,7 +74,7 @@ std::string Utf8Piecewise::Convert(std::string_view piece, bool last) {
 }
 
 bool MetaDeclaresUtf8(std::string_view head) {
-  std::string lower = Lower(head);
+  std::string lower = lumora::AsciiLower(head);
   for (size_t meta = lower.find("<meta"); meta != std::string::npos;
        meta = lower.find("<meta", meta + 1)) {
     size_t close = lower.find('>', meta);
@@ -248,7 +242,7 @@ void AHttpFile::DecideCharset() {
   if (charset_decided_) return;
   const char* type = nullptr;
   curl_easy_getinfo(s_->easy, CURLINFO_CONTENT_TYPE, &type);
-  if (type && CharsetIsUtf8(Lower(type))) {
+  if (type && CharsetIsUtf8(lumora::AsciiLower(type))) {
     utf8_ = true;
     charset_decided_ = true;
     return;

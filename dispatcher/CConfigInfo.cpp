@@ -7,6 +7,7 @@
 #include "platform/coding.h"
 #include "platform/controls/message_box.h"
 #include "platform/files/paths.h"
+#include "platform/text_case.h"
 #include "platform/windows/desktop.h"
 
 namespace {
@@ -173,7 +174,7 @@ CString CConfigInfo::ResultFormat(int kind) const {
 void CConfigInfo::SetResultFormat(int kind, char letter) {
   if (kind < 0 || kind > 2) return;
   std::lock_guard<std::mutex> lock(mu_);
-  formats_[kind] = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter + 32 : letter);
+  formats_[kind] = lumora::AsciiLower(letter);
 }
 
 CString CConfigInfo::TargetAttribute(int kind) const {

@@ -6,6 +6,7 @@
 #include "applib/ASearchService.h"
 #include "applib/CCgiText.h"
 #include "dispatcher/server_context.h"
+#include "platform/text_case.h"
 
 int LeadingNumber(const char* text) {
   if (!text) return 0;
@@ -43,9 +44,7 @@ CRequestParser::CRequestParser(ServerContext& server, const CString& query)
     pos = amp + 1;
     size_t eq = piece.find('=');
     if (piece.empty() || eq == std::string::npos || eq == 0) continue;
-    std::string name = piece.substr(0, eq);
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const std::string name = lumora::AsciiLower(piece.substr(0, eq));
     std::string value = piece.substr(eq + 1);
 
     if (StartsWith(name, "navig")) {

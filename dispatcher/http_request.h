@@ -31,8 +31,9 @@ inline constexpr size_t kMaxRequestHead = 8192;
 // answers GET only) beyond what the window view takes.
 inline constexpr lumora::HeadLimits kRequestLimits{kMaxRequestHead, 64 * 1024, kMaxRequestHead};
 
-// Whether the browser marks the request as coming from another site.
-bool FromOtherSite(const RequestHead& head, uint16_t port);
+// Whether the browser marks the request as coming from another site
+// (platform/net/http_request.h: the check both servers make).
+using lumora::FromOtherSite;
 
 // Whether the browser marks the request as something other than a person's
 // navigation: Sec-Fetch-Mode present and not "navigate", or Sec-Fetch-Dest

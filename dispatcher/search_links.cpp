@@ -8,17 +8,12 @@
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/result_request.h"
 #include "dispatcher/server_context.h"
+#include "platform/text_case.h"
 
 namespace {
 
 constexpr char kLinkOpen[] = "<a href=\"";
 constexpr size_t kLinkOpenLength = sizeof kLinkOpen - 1;
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
 
 CString HiddenField(const char* name, const CString& value) {
   return CString("<INPUT TYPE=hidden NAME=") + name + " VALUE=\"" + AHtml::HtmlEscape(value) +
@@ -62,7 +57,7 @@ CString RewriteResultAnchor(const CRequestParser& request, const CString& text, 
 
 CString RewriteResultPages(const CRequestParser& request, const CString& text) {
   const std::string& s = text.str();
-  const std::string lower = AsciiLower(s);
+  const std::string lower = lumora::AsciiLower(s);
   std::string out;
   size_t pos = 0;
   for (;;) {

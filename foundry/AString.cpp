@@ -14,6 +14,7 @@
 
 #include "platform/controls/string_table.h"
 #include "platform/files/fs.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -331,8 +332,7 @@ AString& AString::to_upper() {
 }
 
 AString& AString::to_lower() {
-  for (unsigned i = 0; i < length_; ++i)
-    buffer_[i] = static_cast<char>(tolower(static_cast<unsigned char>(buffer_[i])));
+  for (unsigned i = 0; i < length_; ++i) buffer_[i] = lumora::AsciiLower(buffer_[i]);
   return *this;
 }
 

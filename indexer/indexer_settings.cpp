@@ -7,6 +7,7 @@
 #include "common/TIVLog.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
+#include "platform/text_case.h"
 
 namespace indexer {
 
@@ -58,16 +59,6 @@ uint32_t GetSpeed(const char* value, uint32_t fallback) {
     return fallback;
   }
   return std::min(speed, kMaxSpeed);
-}
-
-bool EqualsIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) !=
-        std::tolower(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
 }
 
 std::string NumberOrEmpty(uint32_t n) { return n == 0 ? "" : std::to_string(n); }
@@ -153,7 +144,7 @@ bool GetShowIndexSpeedDialog() {
     SetShowIndexSpeedDialog(true);
     return true;
   }
-  return !EqualsIgnoringCase(static_cast<const char*>(text), "FALSE");
+  return !lumora::AsciiEqualNoCase(static_cast<const char*>(text), "FALSE");
 }
 
 void SetShowIndexSpeedDialog(bool show) {

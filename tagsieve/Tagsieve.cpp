@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 
+#include "platform/text_case.h"
 #include "tagsieve/tag_scan.h"
 
 using tagsieve::AttributeSink;
@@ -17,9 +18,7 @@ bool NameIs(const text& name, const char* word) {
   const size_t n = std::strlen(word);
   if (static_cast<size_t>(name.GetLength()) != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    char c = name.m_pStart[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
+    if (lumora::AsciiLower(name.m_pStart[i]) != word[i]) return false;
   }
   return true;
 }

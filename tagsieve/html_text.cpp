@@ -10,13 +10,10 @@
 #include <new>
 
 #include "platform/cp1252.h"
+#include "platform/text_case.h"
 #include "tagsieve/Tagsieve.h"
 
-namespace {
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-}  // namespace
+namespace {}  // namespace
 
 size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from) {
   if (needle.empty() || hay.size() < needle.size()) return std::string_view::npos;
@@ -30,7 +27,7 @@ size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from) {
         return std::string_view::npos;
     }
     size_t k = 0;
-    while (k < needle.size() && Lower(hay[i + k]) == needle[k]) ++k;
+    while (k < needle.size() && lumora::AsciiLower(hay[i + k]) == needle[k]) ++k;
     if (k == needle.size()) return i;
   }
   return std::string_view::npos;
@@ -93,9 +90,10 @@ std::string DecodeReferences(std::string_view s) {
       bool ok = !digits.empty() && digits.size() <= 7;
       for (char c : digits) {
         if (!ok) break;
-        const int v = std::isdigit(static_cast<unsigned char>(c))           ? c - '0'
-                      : hex && std::isxdigit(static_cast<unsigned char>(c)) ? Lower(c) - 'a' + 10
-                                                                            : -1;
+        const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                      : hex && std::isxdigit(static_cast<unsigned char>(c))
+                          ? lumora::AsciiLower(c) - 'a' + 10
+                          : -1;
         if (v < 0) ok = false;
         cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(std::max(v, 0));
       }

@@ -5,18 +5,19 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/text_case.h"
+
 namespace tagsieve {
 
 namespace {
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsTokenEnd(char c) { return IsWhite(c) || c == '<' || c == '=' || c == '>'; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool NameIs(const char* p, int n, std::string_view word) {
   if (static_cast<size_t>(n) != word.size()) return false;
   for (int i = 0; i < n; ++i) {
-    if (LowerAscii(p[i]) != word[static_cast<size_t>(i)]) return false;
+    if (lumora::AsciiLower(p[i]) != word[static_cast<size_t>(i)]) return false;
   }
   return true;
 }

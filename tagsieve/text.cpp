@@ -7,18 +7,17 @@
 #include <cstring>
 #include <new>
 
+#include "platform/text_case.h"
 #include "tagsieve/OutputText.h"
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whole-length comparison ignoring ASCII case.
 bool EqualsNoCase(const text& t, const char* word) {
   const size_t n = std::strlen(word);
   if (static_cast<size_t>(t.GetLength()) != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (LowerAscii(t.m_pStart[i]) != word[i]) return false;
+    if (lumora::AsciiLower(t.m_pStart[i]) != word[i]) return false;
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "agents/baragent/export.h"
 #include "agents/baragent/zb_module.h"
 #include "common/agent_attributes.h"
+#include "common/agent_slots.h"
 #include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
@@ -49,158 +50,141 @@ AZBDocument* Page(void* object) {
   return AZBDocument::IsQueued(object) ? static_cast<AZBDocument*>(object) : nullptr;
 }
 
-int32_t findFirstObjectHandle(const char*, HANDLE*, OBJECT_HANDLE*, uint32_t*) {
-  ZBA_LOG("findFirstObjectHandle");
-  return kNoMoreItems;
-}
-
-int32_t findNextObjectHandle(HANDLE, OBJECT_HANDLE*, uint32_t*) {
-  ZBA_LOG("findNextObjectHandle!");
-  return kNoMoreItems;
-}
-
-int32_t closeFindObjectHandle(HANDLE) {
-  ZBA_LOG("closeFindObjectHandle");
-  return 0;
-}
-
-int32_t keepObject(OBJECT_HANDLE* handle, uint32_t docTime) {
-  ZBA_LOG("keepObject");
-  if (handle == nullptr) return 1;
-  AZBConfig rule;
-  return rule.Keep(handle, docTime);
-}
-
-int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
-  ZBA_LOG("openObject");
-  AZBDocument* doc = handle != nullptr ? AZBDocument::Find(handle) : nullptr;
-  if (doc == nullptr) {
-    if (object != nullptr) *object = reinterpret_cast<void*>(-1);
-    return ERROR_INVALID_HANDLE;
+// The slots.
+struct BarAgent {
+  static int32_t findFirstObjectHandle(const char*, HANDLE*, OBJECT_HANDLE*, uint32_t*) {
+    ZBA_LOG("findFirstObjectHandle");
+    return kNoMoreItems;
   }
-  *object = doc;
-  *docTime = doc->docTime();
-  return 0;
-}
 
-int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
-  ZBA_LOG("readObject");
-  AZBDocument* doc = Page(object);
-  if (doc == nullptr) return kRioBadObject;
-  try {
-    return doc->Read(buffer, length, read, Fetch());
-  } catch (const std::exception&) {
-    return kLinkFailedTwice;
+  static int32_t findNextObjectHandle(HANDLE, OBJECT_HANDLE*, uint32_t*) {
+    ZBA_LOG("findNextObjectHandle!");
+    return kNoMoreItems;
   }
-}
 
-int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length, uint32_t* used,
-                             uint32_t* count) {
-  ZBA_LOG("readObjectAttributes");
-  AZBDocument* doc = Page(object);
-  if (doc == nullptr) return kRioBadObject;
-  return doc->ReadAttributes(buffer, length, used, count);
-}
-
-int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
-  AZBDocument* doc = Page(object);
-  if (doc == nullptr) return kRioBadObject;
-  try {
-    return doc->Seek(origin, offset, Fetch());
-  } catch (const std::exception&) {
-    return kLinkFailedTwice;
+  static int32_t closeFindObjectHandle(HANDLE) {
+    ZBA_LOG("closeFindObjectHandle");
+    return 0;
   }
-}
 
-int32_t tellObject(void* object, uint32_t* position) {
-  AZBDocument* doc = Page(object);
-  if (doc == nullptr) return kRioBadObject;
-  *position = doc->tell();
-  return 0;
-}
-
-int32_t getInfoObject(void*, uint32_t, void*) { return kNotImplemented; }
-
-int32_t closeObject(void*) {
-  ZBA_LOG("closeObject");
-  return 0;
-}
-
-int32_t objectIndexStatus(OBJECT_HANDLE* handle, uint32_t status) {
-  if (handle == nullptr) return ERROR_INVALID_HANDLE;
-  AZBDocument::Remove(handle);
-  AZBIf* link = M().link.get();
-  if (link == nullptr) return kLinkUnavailable;
-  try {
-    return link->ObjectIndexStatus(handle, status);
-  } catch (const std::exception&) {
-    return kLinkFailedTwice;
+  static int32_t keepObject(OBJECT_HANDLE* handle, uint32_t docTime) {
+    ZBA_LOG("keepObject");
+    if (handle == nullptr) return 1;
+    AZBConfig rule;
+    return rule.Keep(handle, docTime);
   }
-}
 
-int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* icon, int32_t* second) {
-  if (icon != nullptr) *icon = 0;
-  if (second != nullptr) *second = 0;
-  return 0;
-}
-
-int32_t RunObject(OBJECT_HANDLE*) { return 0; }
-
-// The buffer holds eight u32 offsets from its start, then the names.
-int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-  return WriteAttributeNames(kAttributeNames, kAttributeNameCount, buffer, size, needed, count)
-             ? 0
-             : kBufferTooSmall;
-}
-
-int32_t getDebugFlag() { return M().log_switch.load(); }
-
-void setDebugFlag(int32_t on) {
-  M().log_switch = on;
-  AZBIf* link = M().link.get();
-  if (link == nullptr) return;
-  try {
-    link->SetHubLogFlag(on);
-  } catch (const std::exception&) {
-    // The switch is set here; the toolbar program keeps its own.
+  static int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
+    ZBA_LOG("openObject");
+    AZBDocument* doc = handle != nullptr ? AZBDocument::Find(handle) : nullptr;
+    if (doc == nullptr) {
+      if (object != nullptr) *object = reinterpret_cast<void*>(-1);
+      return ERROR_INVALID_HANDLE;
+    }
+    *object = doc;
+    *docTime = doc->docTime();
+    return 0;
   }
-}
 
-int32_t terminateAgent() {
-  Module& m = M();
-  std::lock_guard<std::mutex> l(m.mu);
-  if (m.init_count == 0) return 0;
-  if (--m.init_count > 0) return 0;
-  m.link.reset();
-  m.config.reset();
-  AZBDocument::DestroyAll();
-  Strings().Detach();
-  ZBA_LOG("TIV_ZBA terminating.");
-  return 0;
-}
+  static int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
+    ZBA_LOG("readObject");
+    AZBDocument* doc = Page(object);
+    if (doc == nullptr) return kRioBadObject;
+    try {
+      return doc->Read(buffer, length, read, Fetch());
+    } catch (const std::exception&) {
+      return kLinkFailedTwice;
+    }
+  }
 
-AGENT_VECTORS g_vectors = {
-    findFirstObjectHandle,
-    findNextObjectHandle,
-    closeFindObjectHandle,
-    keepObject,
-    {openObject, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject,
-     closeObject},
-    objectIndexStatus,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    getObjectIcon,
-    RunObject,
-    getAttributeNames,
-    getDebugFlag,
-    setDebugFlag,
-    terminateAgent,
+  static int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length,
+                                      uint32_t* used, uint32_t* count) {
+    ZBA_LOG("readObjectAttributes");
+    AZBDocument* doc = Page(object);
+    if (doc == nullptr) return kRioBadObject;
+    return doc->ReadAttributes(buffer, length, used, count);
+  }
+
+  static int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
+    AZBDocument* doc = Page(object);
+    if (doc == nullptr) return kRioBadObject;
+    try {
+      return doc->Seek(origin, offset, Fetch());
+    } catch (const std::exception&) {
+      return kLinkFailedTwice;
+    }
+  }
+
+  static int32_t tellObject(void* object, uint32_t* position) {
+    AZBDocument* doc = Page(object);
+    if (doc == nullptr) return kRioBadObject;
+    *position = doc->tell();
+    return 0;
+  }
+
+  static int32_t getInfoObject(void*, uint32_t, void*) { return kNotImplemented; }
+
+  static int32_t closeObject(void*) {
+    ZBA_LOG("closeObject");
+    return 0;
+  }
+
+  static int32_t objectIndexStatus(OBJECT_HANDLE* handle, uint32_t status) {
+    if (handle == nullptr) return ERROR_INVALID_HANDLE;
+    AZBDocument::Remove(handle);
+    AZBIf* link = M().link.get();
+    if (link == nullptr) return kLinkUnavailable;
+    try {
+      return link->ObjectIndexStatus(handle, status);
+    } catch (const std::exception&) {
+      return kLinkFailedTwice;
+    }
+  }
+
+  static int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* icon, int32_t* second) {
+    if (icon != nullptr) *icon = 0;
+    if (second != nullptr) *second = 0;
+    return 0;
+  }
+
+  static int32_t RunObject(OBJECT_HANDLE*) { return 0; }
+
+  // The buffer holds eight u32 offsets from its start, then the names.
+  static int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+    return WriteAttributeNames(kAttributeNames, kAttributeNameCount, buffer, size, needed, count)
+               ? 0
+               : kBufferTooSmall;
+  }
+
+  static int32_t getDebugFlag() { return M().log_switch.load(); }
+
+  static void setDebugFlag(int32_t on) {
+    M().log_switch = on;
+    AZBIf* link = M().link.get();
+    if (link == nullptr) return;
+    try {
+      link->SetHubLogFlag(on);
+    } catch (const std::exception&) {
+      // The switch is set here; the toolbar program keeps its own.
+    }
+  }
+
+  static int32_t terminateAgent() {
+    Module& m = M();
+    std::lock_guard<std::mutex> l(m.mu);
+    if (m.init_count == 0) return 0;
+    if (--m.init_count > 0) return 0;
+    m.link.reset();
+    m.config.reset();
+    AZBDocument::DestroyAll();
+    Strings().Detach();
+    ZBA_LOG("TIV_ZBA terminating.");
+    return 0;
+  }
 };
 
 void FillOut(AGENT_INIT_OUT* out) {
-  out->vectors = &g_vectors;
+  out->vectors = &tiv_cmn::AgentSlots<BarAgent>::vectors;
   out->displayName = String(kStrDisplayName);
   out->agentVersion = 0x10001;
   out->reserved1 = 1;

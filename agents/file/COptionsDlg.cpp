@@ -13,6 +13,7 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/message_box.h"
 #include "platform/shell/registry.h"
+#include "platform/text_case.h"
 
 namespace file_agent {
 namespace {
@@ -41,9 +42,7 @@ bool IsDefault(const std::string& extension) {
 
 std::string FileTypeName(const std::string& extension) {
   if (extension == kNoExtension) return kNoExtension;
-  std::string lower = extension;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const std::string name = "file." + lower;
+  const std::string name = "file." + lumora::AsciiLower(extension);
   gboolean uncertain = FALSE;
   gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
   std::string description;

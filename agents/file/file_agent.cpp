@@ -27,6 +27,7 @@
 #include "common/CCustomExtension.h"
 #include "common/agent_attributes.h"
 #include "common/agent_contract.h"
+#include "common/agent_slots.h"
 #include "common/language_library.h"
 #include "platform/coding.h"
 #include "platform/files/dir_walk.h"
@@ -118,77 +119,6 @@ void ReleaseFind(Module& m, FindHandle* find) {
   delete find;
 }
 
-void ForgetRootRules();
-
-int32_t findFirstObjectHandle(const char* rootKey, HANDLE* find, OBJECT_HANDLE* buffer,
-                              uint32_t* docTime) {
-  ForgetRootRules();
-  Module& m = M();
-  std::lock_guard<std::mutex> lock(m.mu);
-  *find = InvalidHandle();
-  try {
-    m.walk = std::make_unique<CFileList>();
-    const std::string key = rootKey != nullptr ? rootKey : "";
-    const std::string path = ReadString(key, "Path");
-    if (!m.walk->Prepare(key)) {
-      m.walk.reset();
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    const auto status = lumora::StatFile(path);
-    const bool computer =
-        !path.empty() && CString(path).CompareNoCase(CFileList::ComputerName().c_str()) == 0;
-    if (!computer && (!status || status->kind != lumora::EntryKind::kDirectory)) {
-      FA_LOG("findFirstObjectHandle: root '%s' is not accessible", path.c_str());
-      m.walk.reset();
-      return ERROR_NO_MORE_FILES;
-    }
-    if (m.walk->AddRoot(path) != 0 || m.walk->AddEudAttachDir() != 0) {
-      m.walk.reset();
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    auto* handle = new FindHandle{nullptr, kFindTag};
-    m.finds.insert(handle);
-    const int32_t rc = TakeOpenable(m, buffer, docTime);
-    if (rc != 0) {
-      ReleaseFind(m, handle);
-      m.walk.reset();
-      return rc;
-    }
-    *find = handle;
-    return 0;
-  } catch (const std::bad_alloc&) {
-    m.walk.reset();
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
-
-int32_t findNextObjectHandle(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* docTime) {
-  Module& m = M();
-  std::lock_guard<std::mutex> lock(m.mu);
-  if (m.finds.count(find) == 0 || static_cast<FindHandle*>(find)->tag != kFindTag) {
-    return ERROR_INVALID_HANDLE;
-  }
-  if (!m.walk) return ERROR_NO_MORE_FILES;
-  try {
-    return TakeOpenable(m, buffer, docTime);
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
-
-int32_t closeFindObjectHandle(HANDLE find) {
-  Module& m = M();
-  std::lock_guard<std::mutex> lock(m.mu);
-  if (find != InvalidHandle()) {
-    if (m.finds.count(find) == 0 || static_cast<FindHandle*>(find)->tag != kFindTag) {
-      return ERROR_INVALID_HANDLE;
-    }
-    ReleaseFind(m, static_cast<FindHandle*>(find));
-  }
-  m.walk.reset();
-  return 0;
-}
-
 // One root as the keep test sees it: the folders it covers and its Exclude
 // entries, upper-cased as given and as their real paths. Entries compare as
 // the walk compares them, without regard to (ASCII) case.
@@ -270,39 +200,6 @@ std::vector<RootRule> RootRules(uint32_t type) {
   return c.rules;
 }
 
-// A document stays while its file exists and no root's exclusions (the
-// product's root and, unless "ShowHiddenFiles" is 1, hidden folders and
-// files among them, as the walk leaves them out) took it out of every root
-// that holds it; files outside every root (indexed one by one) stay.
-int32_t keepObject(OBJECT_HANDLE* handle, uint32_t /*docTime*/) {
-  std::string path;
-  if (!PathOf(handle, &path) || !lumora::StatFile(path)) return 0;
-  const std::string real = lumora::RealPath(path);
-  if (real.empty()) return 1;
-  uint32_t type;
-  {
-    std::lock_guard<std::mutex> lock(M().mu);
-    type = M().agent_type;
-  }
-  const std::string upper = Upper(real);
-  bool excluded = false;
-  for (const RootRule& rule : RootRules(type)) {
-    bool inside = false;
-    bool hidden = false;
-    for (const std::string& folder : rule.folders) {
-      if (!AtOrBelow(real, folder)) continue;
-      inside = true;
-      hidden |= !rule.show_hidden && HiddenBelow(real, folder);
-    }
-    if (!inside) continue;
-    bool out = hidden;
-    for (const std::string& x : rule.excluded) out |= AtOrBelow(upper, x);
-    if (!out) return 1;
-    excluded = true;
-  }
-  return excluded ? 0 : 1;
-}
-
 FindObjectHandle* Lookup(void* object) {
   Module& m = M();
   std::lock_guard<std::mutex> lock(m.mu);
@@ -314,237 +211,295 @@ FindObjectHandle* Lookup(void* object) {
   return opened->object;
 }
 
-int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
-  *object = InvalidHandle();
-  std::string path;
-  if (!PathOf(handle, &path)) return ERROR_INVALID_HANDLE;
-  try {
-    auto file = std::make_unique<FindObjectHandle>();
-    CCustomExtension* host;
-    {
-      std::lock_guard<std::mutex> lock(M().mu);
-      host = M().host.get();
-    }
-    if (file->OpenObject(path, docTime, host) != 0) return ERROR_INVALID_HANDLE;
-    auto opened = std::make_unique<OpenedObject>(OpenedObject{file.get(), FindObjectHandle::kTag});
-    std::lock_guard<std::mutex> lock(M().mu);
-    M().objects.insert(opened.get());
-    file.release();
-    *object = opened.release();
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
-
-int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
-  FindObjectHandle* file = Lookup(object);
-  return file == nullptr ? kBadObject : file->Read(buffer, length, read);
-}
-
-int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length, uint32_t* used,
-                             uint32_t* count) {
-  FindObjectHandle* file = Lookup(object);
-  if (file == nullptr) return kBadObject;
-  try {
-    return file->ReadAttributes(buffer, length, used, count);
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  } catch (const ACDR&) {  // the record could not grow
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
-
-int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
-  FindObjectHandle* file = Lookup(object);
-  return file == nullptr ? kBadObject : file->Seek(origin, offset);
-}
-
-int32_t tellObject(void* object, uint32_t* position) {
-  FindObjectHandle* file = Lookup(object);
-  if (file == nullptr) return kBadObject;
-  *position = file->Tell();
-  return 0;
-}
-
-int32_t getInfoObject(void*, uint32_t, void*) { return kNotImplemented; }
-
-int32_t closeObject(void* object) {
-  Module& m = M();
-  std::unique_ptr<OpenedObject> opened;
-  {
+// The slots; slots 5-8 read the opened FindObjectHandle.
+struct FileAgent : tiv_cmn::OpenedObjectSlots<&Lookup, &FindObjectHandle::Read,
+                                              &FindObjectHandle::ReadAttributes,
+                                              &FindObjectHandle::Seek, &FindObjectHandle::Tell> {
+  static int32_t findFirstObjectHandle(const char* rootKey, HANDLE* find, OBJECT_HANDLE* buffer,
+                                       uint32_t* docTime) {
+    ForgetRootRules();
+    Module& m = M();
     std::lock_guard<std::mutex> lock(m.mu);
-    if (m.objects.count(object) == 0) return kBadObject;
-    opened.reset(static_cast<OpenedObject*>(object));
-    if (opened->tag != FindObjectHandle::kTag) {
-      opened.release();
-      return kBadObject;
+    *find = InvalidHandle();
+    try {
+      m.walk = std::make_unique<CFileList>();
+      const std::string key = rootKey != nullptr ? rootKey : "";
+      const std::string path = ReadString(key, "Path");
+      if (!m.walk->Prepare(key)) {
+        m.walk.reset();
+        return ERROR_NOT_ENOUGH_MEMORY;
+      }
+      const auto status = lumora::StatFile(path);
+      const bool computer =
+          !path.empty() && CString(path).CompareNoCase(CFileList::ComputerName().c_str()) == 0;
+      if (!computer && (!status || status->kind != lumora::EntryKind::kDirectory)) {
+        FA_LOG("findFirstObjectHandle: root '%s' is not accessible", path.c_str());
+        m.walk.reset();
+        return ERROR_NO_MORE_FILES;
+      }
+      if (m.walk->AddRoot(path) != 0 || m.walk->AddEudAttachDir() != 0) {
+        m.walk.reset();
+        return ERROR_NOT_ENOUGH_MEMORY;
+      }
+      auto* handle = new FindHandle{nullptr, kFindTag};
+      m.finds.insert(handle);
+      const int32_t rc = TakeOpenable(m, buffer, docTime);
+      if (rc != 0) {
+        ReleaseFind(m, handle);
+        m.walk.reset();
+        return rc;
+      }
+      *find = handle;
+      return 0;
+    } catch (const std::bad_alloc&) {
+      m.walk.reset();
+      return ERROR_NOT_ENOUGH_MEMORY;
     }
-    m.objects.erase(object);
   }
-  opened->tag = 0;
-  opened->object->clear_tag();
-  delete opened->object;
-  return 0;
-}
 
-// The settings page lives from slot 12 to slot 14, on the hosting program's
-// user-interface thread.
-int32_t propPageInit(HWND parent, const char* rootKey, HWND* page) {
-  if (page != nullptr) *page = 0;
-  try {
-    auto made = std::make_unique<CPropPage>(rootKey != nullptr ? rootKey : "");
-    if (!made->Create(parent, true)) return ERROR_NOT_ENOUGH_MEMORY;
-    if (page != nullptr) *page = made->hwnd();
-    std::unique_ptr<CPropPage> old;
+  static int32_t findNextObjectHandle(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* docTime) {
+    Module& m = M();
+    std::lock_guard<std::mutex> lock(m.mu);
+    if (m.finds.count(find) == 0 || static_cast<FindHandle*>(find)->tag != kFindTag) {
+      return ERROR_INVALID_HANDLE;
+    }
+    if (!m.walk) return ERROR_NO_MORE_FILES;
+    try {
+      return TakeOpenable(m, buffer, docTime);
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+
+  static int32_t closeFindObjectHandle(HANDLE find) {
+    Module& m = M();
+    std::lock_guard<std::mutex> lock(m.mu);
+    if (find != InvalidHandle()) {
+      if (m.finds.count(find) == 0 || static_cast<FindHandle*>(find)->tag != kFindTag) {
+        return ERROR_INVALID_HANDLE;
+      }
+      ReleaseFind(m, static_cast<FindHandle*>(find));
+    }
+    m.walk.reset();
+    return 0;
+  }
+
+  // A document stays while its file exists and no root's exclusions (the
+  // product's root and, unless "ShowHiddenFiles" is 1, hidden folders and
+  // files among them, as the walk leaves them out) took it out of every root
+  // that holds it; files outside every root (indexed one by one) stay.
+  static int32_t keepObject(OBJECT_HANDLE* handle, uint32_t /*docTime*/) {
+    std::string path;
+    if (!PathOf(handle, &path) || !lumora::StatFile(path)) return 0;
+    const std::string real = lumora::RealPath(path);
+    if (real.empty()) return 1;
+    uint32_t type;
     {
       std::lock_guard<std::mutex> lock(M().mu);
-      old = std::move(M().page);
-      M().page = std::move(made);
+      type = M().agent_type;
     }
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
+    const std::string upper = Upper(real);
+    bool excluded = false;
+    for (const RootRule& rule : RootRules(type)) {
+      bool inside = false;
+      bool hidden = false;
+      for (const std::string& folder : rule.folders) {
+        if (!AtOrBelow(real, folder)) continue;
+        inside = true;
+        hidden |= !rule.show_hidden && HiddenBelow(real, folder);
+      }
+      if (!inside) continue;
+      bool out = hidden;
+      for (const std::string& x : rule.excluded) out |= AtOrBelow(upper, x);
+      if (!out) return 1;
+      excluded = true;
+    }
+    return excluded ? 0 : 1;
   }
-}
 
-// Checks nothing and stores nothing: the page stores when it is destroyed.
-int32_t propPageValidate(int32_t) { return 1; }
-
-void propPageDestroy() {
-  std::unique_ptr<CPropPage> page;
-  {
-    std::lock_guard<std::mutex> lock(M().mu);
-    page = std::move(M().page);
-  }
-  if (page == nullptr) return;
-  try {
-    page->SaveRoot();
-  } catch (const std::bad_alloc&) {
-    FA_LOG("propPageDestroy: out of memory while storing the root");
-  }
-}
-
-void propPageActivate() {
-  CPropPage* page;
-  {
-    std::lock_guard<std::mutex> lock(M().mu);
-    page = M().page.get();
-  }
-  if (page == nullptr) return;
-  try {
-    page->Activate();
-  } catch (const std::bad_alloc&) {
-    FA_LOG("propPageActivate: out of memory while filling the tree");
-  }
-}
-
-// The system image list indexes of the file's type, cached by extension
-// (case-insensitive) for the module's life. The type of a name without an
-// extension depends on the whole name ("Makefile", "README"), so those are
-// asked every time; so is a file that is gone, whose answer (0) must not
-// stand for its extension.
-int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* small_icon, int32_t* large_icon) {
-  if (small_icon == nullptr || large_icon == nullptr) return ERROR_INVALID_PARAMETER;
-  *small_icon = *large_icon = 0;
-  try {
+  static int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
+    *object = InvalidHandle();
     std::string path;
     if (!PathOf(handle, &path)) return ERROR_INVALID_HANDLE;
-    const std::string name = path.substr(path.rfind('/') + 1);
-    const size_t dot = name.rfind('.');
-    const CString extension(dot == std::string::npos ? std::string() : name.substr(dot + 1));
+    try {
+      auto file = std::make_unique<FindObjectHandle>();
+      CCustomExtension* host;
+      {
+        std::lock_guard<std::mutex> lock(M().mu);
+        host = M().host.get();
+      }
+      if (file->OpenObject(path, docTime, host) != 0) return ERROR_INVALID_HANDLE;
+      auto opened =
+          std::make_unique<OpenedObject>(OpenedObject{file.get(), FindObjectHandle::kTag});
+      std::lock_guard<std::mutex> lock(M().mu);
+      M().objects.insert(opened.get());
+      file.release();
+      *object = opened.release();
+      return 0;
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+
+  static int32_t getInfoObject(void*, uint32_t, void*) { return kNotImplemented; }
+
+  static int32_t closeObject(void* object) {
     Module& m = M();
-    if (!extension.IsEmpty()) {
+    std::unique_ptr<OpenedObject> opened;
+    {
       std::lock_guard<std::mutex> lock(m.mu);
-      for (const IconCache& entry : m.icons) {
-        if (extension.CompareNoCase(entry.extension.c_str()) == 0) {
-          *small_icon = entry.small_icon;
-          *large_icon = entry.large_icon;
-          return 0;
+      if (m.objects.count(object) == 0) return kBadObject;
+      opened.reset(static_cast<OpenedObject*>(object));
+      if (opened->tag != FindObjectHandle::kTag) {
+        opened.release();
+        return kBadObject;
+      }
+      m.objects.erase(object);
+    }
+    opened->tag = 0;
+    opened->object->clear_tag();
+    delete opened->object;
+    return 0;
+  }
+
+  // The settings page lives from slot 12 to slot 14, on the hosting program's
+  // user-interface thread.
+  static int32_t propPageInit(HWND parent, const char* rootKey, HWND* page) {
+    if (page != nullptr) *page = 0;
+    try {
+      auto made = std::make_unique<CPropPage>(rootKey != nullptr ? rootKey : "");
+      if (!made->Create(parent, true)) return ERROR_NOT_ENOUGH_MEMORY;
+      if (page != nullptr) *page = made->hwnd();
+      std::unique_ptr<CPropPage> old;
+      {
+        std::lock_guard<std::mutex> lock(M().mu);
+        old = std::move(M().page);
+        M().page = std::move(made);
+      }
+      return 0;
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+
+  // Checks nothing and stores nothing: the page stores when it is destroyed.
+  static int32_t propPageValidate(int32_t) { return 1; }
+
+  static void propPageDestroy() {
+    std::unique_ptr<CPropPage> page;
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      page = std::move(M().page);
+    }
+    if (page == nullptr) return;
+    try {
+      page->SaveRoot();
+    } catch (const std::bad_alloc&) {
+      FA_LOG("propPageDestroy: out of memory while storing the root");
+    }
+  }
+
+  static void propPageActivate() {
+    CPropPage* page;
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      page = M().page.get();
+    }
+    if (page == nullptr) return;
+    try {
+      page->Activate();
+    } catch (const std::bad_alloc&) {
+      FA_LOG("propPageActivate: out of memory while filling the tree");
+    }
+  }
+
+  // The system image list indexes of the file's type, cached by extension
+  // (case-insensitive) for the module's life. The type of a name without an
+  // extension depends on the whole name ("Makefile", "README"), so those are
+  // asked every time; so is a file that is gone, whose answer (0) must not
+  // stand for its extension.
+  static int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* small_icon, int32_t* large_icon) {
+    if (small_icon == nullptr || large_icon == nullptr) return ERROR_INVALID_PARAMETER;
+    *small_icon = *large_icon = 0;
+    try {
+      std::string path;
+      if (!PathOf(handle, &path)) return ERROR_INVALID_HANDLE;
+      const std::string name = path.substr(path.rfind('/') + 1);
+      const size_t dot = name.rfind('.');
+      const CString extension(dot == std::string::npos ? std::string() : name.substr(dot + 1));
+      Module& m = M();
+      if (!extension.IsEmpty()) {
+        std::lock_guard<std::mutex> lock(m.mu);
+        for (const IconCache& entry : m.icons) {
+          if (extension.CompareNoCase(entry.extension.c_str()) == 0) {
+            *small_icon = entry.small_icon;
+            *large_icon = entry.large_icon;
+            return 0;
+          }
         }
       }
-    }
-    SHFILEINFO large{};
-    SHFILEINFO small{};
-    if (SHGetFileInfo(path.c_str(), 0, &large, sizeof large,
-                      SHGFI_SYSICONINDEX | SHGFI_LARGEICON) == 0 ||
-        SHGetFileInfo(path.c_str(), 0, &small, sizeof small,
-                      SHGFI_SYSICONINDEX | SHGFI_SMALLICON) == 0) {
-      FA_LOG("getObjectIcon: no system icon for '%s'", path.c_str());
+      SHFILEINFO large{};
+      SHFILEINFO small{};
+      if (SHGetFileInfo(path.c_str(), 0, &large, sizeof large,
+                        SHGFI_SYSICONINDEX | SHGFI_LARGEICON) == 0 ||
+          SHGetFileInfo(path.c_str(), 0, &small, sizeof small,
+                        SHGFI_SYSICONINDEX | SHGFI_SMALLICON) == 0) {
+        FA_LOG("getObjectIcon: no system icon for '%s'", path.c_str());
+        return 0;
+      }
+      *small_icon = small.iIcon;
+      *large_icon = large.iIcon;
+      if (!extension.IsEmpty()) {
+        std::lock_guard<std::mutex> lock(m.mu);
+        m.icons.insert(m.icons.begin(), IconCache{extension.str(), small.iIcon, large.iIcon});
+      }
       return 0;
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
     }
-    *small_icon = small.iIcon;
-    *large_icon = large.iIcon;
-    if (!extension.IsEmpty()) {
-      std::lock_guard<std::mutex> lock(m.mu);
-      m.icons.insert(m.icons.begin(), IconCache{extension.str(), small.iIcon, large.iIcon});
+  }
+
+  // Opens the file in its application, only when it lies inside one of the
+  // agent's roots, so that a handle from outside cannot launch anything else.
+  static int32_t RunObject(OBJECT_HANDLE* handle) {
+    std::string path;
+    if (!PathOf(handle, &path)) return ERROR_FILE_NOT_FOUND;
+    const std::string real = lumora::RealPath(path);
+    if (real.empty() || !lumora::StatFile(real)) return ERROR_FILE_NOT_FOUND;
+    uint32_t type;
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      type = M().agent_type;
+    }
+    if (!lumora::LiesWithin(real, AgentRootFolders(type))) return ERROR_ACCESS_DENIED;
+    return lumora::ShellOpen(real) ? 0 : kNoAssociation;
+  }
+
+  static int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+    if (!WriteAttributeNames(kAttributeNames, static_cast<uint32_t>(std::size(kAttributeNames)),
+                             buffer, size, needed, count)) {
+      FA_LOG("Returning ERROR_INSUFFICIENT_BUFFER");
+      return ERROR_INSUFFICIENT_BUFFER;
     }
     return 0;
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
   }
-}
 
-// Opens the file in its application, only when it lies inside one of the
-// agent's roots, so that a handle from outside cannot launch anything else.
-int32_t RunObject(OBJECT_HANDLE* handle) {
-  std::string path;
-  if (!PathOf(handle, &path)) return ERROR_FILE_NOT_FOUND;
-  const std::string real = lumora::RealPath(path);
-  if (real.empty() || !lumora::StatFile(real)) return ERROR_FILE_NOT_FOUND;
-  uint32_t type;
-  {
-    std::lock_guard<std::mutex> lock(M().mu);
-    type = M().agent_type;
+  static int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
+  static void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
+
+  static int32_t terminateAgent() {
+    Module& m = M();
+    std::lock_guard<std::mutex> lock(m.mu);
+    if (--m.init_count <= 0) {
+      m.init_count = 0;
+      m.walk.reset();
+      m.host.reset();
+      m.page.reset();
+      m.icons.clear();
+      Strings().Detach();
+    }
+    return 0;
   }
-  if (!lumora::LiesWithin(real, AgentRootFolders(type))) return ERROR_ACCESS_DENIED;
-  return lumora::ShellOpen(real) ? 0 : kNoAssociation;
-}
-
-int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-  if (!WriteAttributeNames(kAttributeNames, static_cast<uint32_t>(std::size(kAttributeNames)),
-                           buffer, size, needed, count)) {
-    FA_LOG("Returning ERROR_INSUFFICIENT_BUFFER");
-    return ERROR_INSUFFICIENT_BUFFER;
-  }
-  return 0;
-}
-
-int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
-void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
-
-int32_t terminateAgent() {
-  Module& m = M();
-  std::lock_guard<std::mutex> lock(m.mu);
-  if (--m.init_count <= 0) {
-    m.init_count = 0;
-    m.walk.reset();
-    m.host.reset();
-    m.page.reset();
-    m.icons.clear();
-    Strings().Detach();
-  }
-  return 0;
-}
-
-AGENT_VECTORS g_vectors = {
-    findFirstObjectHandle,
-    findNextObjectHandle,
-    closeFindObjectHandle,
-    keepObject,
-    {openObject, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject,
-     closeObject},
-    nullptr,
-    propPageInit,
-    propPageValidate,
-    propPageDestroy,
-    propPageActivate,
-    getObjectIcon,
-    RunObject,
-    getAttributeNames,
-    getDebugFlag,
-    setDebugFlag,
-    terminateAgent,
 };
 
 }  // namespace
@@ -571,7 +526,7 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
     m.host.reset();
     return 1;
   }
-  out->vectors = &g_vectors;
+  out->vectors = &tiv_cmn::AgentSlots<FileAgent>::vectors;
   out->displayName = FileString(kStrDisplayName);
   out->agentVersion = 0x10001;
   out->reserved1 = 1;

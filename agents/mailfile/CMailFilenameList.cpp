@@ -9,22 +9,16 @@
 
 #include "agents/mailfile/mail_log.h"
 #include "platform/files/dir_walk.h"
+#include "platform/text_case.h"
 
 namespace mailfile {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 // The last component's part from its last dot, "" without a dot.
 std::string Extension(const std::string& path) {
@@ -92,12 +86,12 @@ int CMailFilenameList::findMailboxes(const std::string& directory, const std::st
   std::vector<Candidate> candidates;
   for (const auto& path : files) {
     const std::string ext = Extension(path);
-    if (!EqualNoCase(ext, mailExt)) continue;
+    if (!lumora::AsciiEqualNoCase(ext, mailExt)) continue;
     const std::string relative = path.substr(prefix);
     candidates.push_back({relative.substr(0, relative.size() - mailExt.size()), path});
   }
 
-  const std::string lower_ctrl = Lower(ctrlExt);
+  const std::string lower_ctrl = lumora::AsciiLower(ctrlExt);
   const std::string upper_ctrl = Upper(ctrlExt);
   for (const auto& path : files) {
     if (path.find(lower_ctrl) == std::string::npos && path.find(upper_ctrl) == std::string::npos) {
@@ -106,8 +100,9 @@ int CMailFilenameList::findMailboxes(const std::string& directory, const std::st
     const std::string relative = path.substr(prefix);
     if (relative.size() < ctrlExt.size()) continue;
     const std::string base = relative.substr(0, relative.size() - ctrlExt.size());
-    const auto match = std::find_if(candidates.begin(), candidates.end(),
-                                    [&](const Candidate& c) { return EqualNoCase(c.base, base); });
+    const auto match = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+      return lumora::AsciiEqualNoCase(c.base, base);
+    });
     if (match == candidates.end()) continue;
     paths_.push_back(match->path);
     candidates.erase(match);

@@ -11,16 +11,15 @@
 #include "agents/mailfile/mail_strings.h"
 #include "agents/mime/mime_reader.h"
 #include "common/ACDR.h"
+#include "platform/text_case.h"
 
 namespace mailfile {
 
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 bool EqualNoCaseAt(std::string_view data, size_t at, std::string_view key) {
   for (size_t k = 0; k < key.size(); ++k) {
-    if (Lower(data[at + k]) != Lower(key[k])) return false;
+    if (lumora::AsciiLower(data[at + k]) != lumora::AsciiLower(key[k])) return false;
   }
   return true;
 }

@@ -27,6 +27,7 @@
 #include "agents/mailfile/mail_texts.h"
 #include "common/ACDR.h"
 #include "common/agent_contract.h"
+#include "common/agent_slots.h"
 #include "common/language_library.h"
 #include "platform/mfc/CString.h"
 #include "platform/shell/system_image_list.h"
@@ -86,51 +87,6 @@ CMailMsg* Lookup(void* object) {
   return message;
 }
 
-int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
-  CMailMsg* message = Lookup(object);
-  return message == nullptr ? kRioBadObject : message->read(buffer, length, read);
-}
-
-int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length, uint32_t* used,
-                             uint32_t* count) {
-  CMailMsg* message = Lookup(object);
-  if (message == nullptr) return kRioBadObject;
-  try {
-    return message->writeAttributes(buffer, length, used, count);
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  } catch (const ACDR&) {  // the record could not grow
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
-
-int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
-  CMailMsg* message = Lookup(object);
-  return message == nullptr ? kRioBadObject : message->seek(origin, offset);
-}
-
-int32_t tellObject(void* object, uint32_t* position) {
-  CMailMsg* message = Lookup(object);
-  return message == nullptr ? kRioBadObject : message->tell(position);
-}
-
-int32_t getInfoObject(void*, uint32_t, void*) { return -1; }
-
-int32_t closeObject(void* object) {
-  MF_LOG("closeObject");
-  Module& m = M();
-  std::unique_ptr<CMailMsg> message;
-  {
-    std::lock_guard<std::mutex> lock(m.mu);
-    if (m.objects.count(object) == 0) return kRioBadObject;
-    m.objects.erase(object);
-    message.reset(static_cast<CMailMsg*>(object));
-  }
-  return 0;
-}
-
-int32_t objectIndexStatus(OBJECT_HANDLE*, uint32_t) { return 0; }
-
 struct MessageIcons {
   int32_t small_icon = 0;
   int32_t large_icon = 0;
@@ -151,43 +107,66 @@ MessageIcons AskMessageIcons() {
   return icons;
 }
 
-// Every object of this agent is a mail message, of every program alike: the
-// handle is not looked at.
-int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* small_icon, int32_t* large_icon) {
-  MF_LOG("getObjectIcon called");
-  static const MessageIcons icons = AskMessageIcons();
-  if (small_icon != nullptr) *small_icon = icons.small_icon;
-  if (large_icon != nullptr) *large_icon = icons.large_icon;
-  return 0;
-}
+// The slots every agent object shares; slots 5-8 read the opened CMailMsg.
+struct SharedSlots
+    : tiv_cmn::OpenedObjectSlots<&Lookup, &CMailMsg::read, &CMailMsg::writeAttributes,
+                                 &CMailMsg::seek, &CMailMsg::tell> {
+  static int32_t getInfoObject(void*, uint32_t, void*) { return -1; }
 
-int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-  return CMHAgent::getAttributeNames(buffer, size, needed, count);
-}
+  static int32_t closeObject(void* object) {
+    MF_LOG("closeObject");
+    Module& m = M();
+    std::unique_ptr<CMailMsg> message;
+    {
+      std::lock_guard<std::mutex> lock(m.mu);
+      if (m.objects.count(object) == 0) return kRioBadObject;
+      m.objects.erase(object);
+      message.reset(static_cast<CMailMsg*>(object));
+    }
+    return 0;
+  }
 
-int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
-void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
+  static int32_t objectIndexStatus(OBJECT_HANDLE*, uint32_t) { return 0; }
+
+  // Every object of this agent is a mail message, of every program alike: the
+  // handle is not looked at.
+  static int32_t getObjectIcon(OBJECT_HANDLE*, int32_t* small_icon, int32_t* large_icon) {
+    MF_LOG("getObjectIcon called");
+    static const MessageIcons icons = AskMessageIcons();
+    if (small_icon != nullptr) *small_icon = icons.small_icon;
+    if (large_icon != nullptr) *large_icon = icons.large_icon;
+    return 0;
+  }
+
+  static int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+    return CMHAgent::getAttributeNames(buffer, size, needed, count);
+  }
+
+  static int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
+  static void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
+};
 
 // The slots bound to agent object N.
 template <int N>
-struct Table {
-  static int32_t findFirst(const char*, HANDLE* find, OBJECT_HANDLE* buffer, uint32_t* docTime) {
+struct Table : SharedSlots {
+  static int32_t findFirstObjectHandle(const char*, HANDLE* find, OBJECT_HANDLE* buffer,
+                                       uint32_t* docTime) {
     auto agent = AgentOf(N);
     return agent ? agent->findFirst(find, buffer, docTime) : ERROR_NO_MORE_FILES;
   }
-  static int32_t findNext(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* docTime) {
+  static int32_t findNextObjectHandle(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* docTime) {
     auto agent = AgentOf(N);
     return agent ? agent->findNext(find, buffer, docTime) : ERROR_INVALID_HANDLE;
   }
-  static int32_t closeFind(HANDLE find) {
+  static int32_t closeFindObjectHandle(HANDLE find) {
     auto agent = AgentOf(N);
     return agent ? agent->closeFind(find) : 0;
   }
-  static int32_t keep(OBJECT_HANDLE* handle, uint32_t) {
+  static int32_t keepObject(OBJECT_HANDLE* handle, uint32_t) {
     auto agent = AgentOf(N);
     return agent ? agent->keepObject(handle) : 0;
   }
-  static int32_t open(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
+  static int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
     auto agent = AgentOf(N);
     if (!agent) return -1;
     void* opened = nullptr;
@@ -204,25 +183,25 @@ struct Table {
     if (rc == 0 || opened != nullptr) *object = opened;
     return rc;
   }
-  static int32_t pageInit(HWND parent, const char*, HWND* page) {
+  static int32_t propPageInit(HWND parent, const char*, HWND* page) {
     auto agent = AgentOf(N);
     return agent ? agent->propPageInit(parent, page) : ERROR_INVALID_HANDLE;
   }
-  static int32_t pageValidate(int32_t save) {
+  static int32_t propPageValidate(int32_t save) {
     auto agent = AgentOf(N);
     return agent ? agent->propPageValidate(save) : 1;
   }
-  static void pageDestroy() {
+  static void propPageDestroy() {
     if (auto agent = AgentOf(N)) agent->propPageDestroy();
   }
-  static void pageActivate() {
+  static void propPageActivate() {
     if (auto agent = AgentOf(N)) agent->propPageActivate();
   }
-  static int32_t run(OBJECT_HANDLE* handle) {
+  static int32_t RunObject(OBJECT_HANDLE* handle) {
     auto agent = AgentOf(N);
     return agent ? agent->RunObject(handle) : CMHAgent::kNotOpened;
   }
-  static int32_t terminate() {
+  static int32_t terminateAgent() {
     std::shared_ptr<CMHAgent> dropped;
     std::lock_guard<std::mutex> lock(M().mu);
     AgentSlot& slot = M().slots[N];
@@ -233,33 +212,11 @@ struct Table {
     }
     return 0;
   }
-
-  static AGENT_VECTORS vectors;
-};
-
-template <int N>
-AGENT_VECTORS Table<N>::vectors = {
-    findFirst,
-    findNext,
-    closeFind,
-    keep,
-    {open, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject, closeObject},
-    objectIndexStatus,
-    pageInit,
-    pageValidate,
-    pageDestroy,
-    pageActivate,
-    getObjectIcon,
-    run,
-    getAttributeNames,
-    getDebugFlag,
-    setDebugFlag,
-    terminate,
 };
 
 template <int... N>
 constexpr std::array<AGENT_VECTORS*, sizeof...(N)> MakeTables(std::integer_sequence<int, N...>) {
-  return {&Table<N>::vectors...};
+  return {&tiv_cmn::AgentSlots<Table<N>>::vectors...};
 }
 
 const std::array<AGENT_VECTORS*, kMaxAgents> kTables =

@@ -9,6 +9,7 @@
 #include "agents/mapi/mapi_form_interfaces.h"
 #include "agents/mapi/mapi_objects.h"
 #include "agents/mapi/message_form.h"
+#include "platform/text_case.h"
 
 namespace mapi {
 
@@ -36,18 +37,6 @@ HRESULT CopyError(const std::string& text, const char* component, HRESULT hr, MA
   return S_OK;
 }
 
-bool SameClass(const char* a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (std::strlen(a) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 class FormManager final : public RefCounted<IMAPIFormMgr> {
  public:
   HRESULT LoadForm(ULONG ui_param, ULONG flags, const char* message_class, ULONG status,
@@ -58,7 +47,7 @@ class FormManager final : public RefCounted<IMAPIFormMgr> {
       return MAPI_E_INVALID_PARAMETER;
     }
     *out = nullptr;
-    if (!SameClass(message_class, kNoteClass)) {
+    if (!lumora::AsciiEqualNoCase(message_class, kNoteClass)) {
       last_error_ =
           std::string("No form is installed for messages of the class \"") + message_class + "\".";
       return MAPI_E_EXTENDED_ERROR;

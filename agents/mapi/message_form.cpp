@@ -9,6 +9,7 @@
 #include "agents/mapi/attachment_copy.h"
 #include "agents/mapi/mail_program.h"
 #include "agents/mapi/mapi_strings.h"
+#include "platform/text_case.h"
 #include "platform/windows/message.h"
 #include "platform/windows/person.h"
 #include "platform/windows/window.h"
@@ -46,13 +47,8 @@ std::string DateText(IMAPIProp* object) {
 }
 
 std::string Prefixed(const std::string& prefix, const std::string& subject) {
-  if (subject.size() >= prefix.size()) {
-    bool same = true;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      same = same && std::tolower(static_cast<unsigned char>(subject[i])) ==
-                         std::tolower(static_cast<unsigned char>(prefix[i]));
-    }
-    if (same) return subject;
+  if (lumora::AsciiEqualNoCase(std::string_view(subject).substr(0, prefix.size()), prefix)) {
+    return subject;
   }
   return prefix + " " + subject;
 }

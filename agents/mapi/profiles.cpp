@@ -13,6 +13,7 @@
 #include "agents/mapi/maildir_store.h"
 #include "platform/cp1252.h"
 #include "platform/shell/registry.h"
+#include "platform/text_case.h"
 
 namespace mapi {
 
@@ -107,7 +108,7 @@ std::map<std::string, ProfileConfig>& MemoryProfiles() {
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
-  const auto lower = [](unsigned char c) { return std::tolower(c); };
+  const auto lower = [](char c) { return static_cast<unsigned char>(lumora::AsciiLower(c)); };
   const bool less = std::lexicographical_compare(
       a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) < lower(y); });
   const bool greater = std::lexicographical_compare(

@@ -11,6 +11,7 @@
 #include "agents/mime/gmime_owners.h"
 #include "agents/mime/mime_reader.h"
 #include "platform/cp1252.h"
+#include "platform/text_case.h"
 
 namespace mapi {
 
@@ -96,9 +97,8 @@ std::string MediaType(GMimeObject* object) {
   if (type == nullptr) return "text/plain";
   char* text = g_mime_content_type_get_mime_type(type);
   if (text == nullptr) return "text/plain";
-  std::string out(text);
+  std::string out = lumora::AsciiLower(text);
   g_free(text);
-  for (char& c : out) c = static_cast<char>(g_ascii_tolower(c));
   return out;
 }
 

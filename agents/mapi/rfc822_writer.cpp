@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/cp1252.h"
+#include "platform/text_case.h"
 
 namespace mapi {
 
@@ -63,7 +64,7 @@ std::string MediaType(std::string_view tag) {
     if (i != slash && (byte <= 0x20 || byte >= 0x7F || kSpecials.find(tag[i]) != kSpecials.npos)) {
       return "";
     }
-    out.push_back(static_cast<char>(std::tolower(byte)));
+    out.push_back(lumora::AsciiLower(tag[i]));
   }
   return out;
 }

@@ -11,17 +11,12 @@
 #include "agents/mime/gmime_owners.h"
 #include "platform/cp1252.h"
 #include "platform/kernel/shared_library.h"
+#include "platform/text_case.h"
 #include "tagsieve/html_text.h"
 
 namespace mime {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Keeps Windows-1252 bytes as they are, but for NUL: C-string readers
 // downstream would stop at it.
@@ -46,7 +41,7 @@ std::string MediaType(GMimeObject* object) {
   GMimeContentType* type = g_mime_object_get_content_type(object);
   if (type == nullptr) return "text/plain";
   GString_ text(g_mime_content_type_get_mime_type(type));
-  return text ? Lower(text.get()) : std::string("text/plain");
+  return text ? lumora::AsciiLower(text.get()) : std::string("text/plain");
 }
 
 bool IsAttachment(GMimeObject* object) {
@@ -203,7 +198,7 @@ void MendBareText(GMimeObject* object, GMimeParserOptions* options, int depth) {
     const size_t parameters = std::min(value.find(';'), value.size());
     std::string_view type = Trimmed(value.substr(0, parameters));
     if (!type.empty() && type.back() == '/') type = Trimmed(type.substr(0, type.size() - 1));
-    if (Lower(type) != "text") return;
+    if (lumora::AsciiLower(type) != "text") return;
     const std::string mended = "text/plain" + std::string(value.substr(parameters));
     GObjectPtr<GMimeContentType> content_type(g_mime_content_type_parse(options, mended.c_str()));
     if (content_type) g_mime_object_set_content_type(object, content_type.get());
@@ -213,7 +208,7 @@ void MendBareText(GMimeObject* object, GMimeParserOptions* options, int depth) {
 }  // namespace
 
 std::string CharsetToCp1252(std::string_view bytes, std::string_view charset) {
-  const std::string name = Lower(charset);
+  const std::string name = lumora::AsciiLower(charset);
   if (name.empty()) return Utf8OrRaw(bytes);
   if (name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii") {
     return lumora::Utf8ToCp1252(bytes);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text_case.h"
+
 namespace {
 
 // Restores the process's table set after a test that switches it.
@@ -106,6 +108,17 @@ TEST_F(CharTablesTest, CaseMappings) {
     __ctype8_language(c.set);
     EXPECT_EQ(c.lower, __ctype8_tolower(c.c));
     EXPECT_EQ(c.upper, __ctype8_toupper(c.c));
+  }
+}
+
+// The platform layer lowers the system's text by the Windows-1252 set's
+// rule, where the tables cannot be reached.
+TEST_F(CharTablesTest, ThePlatformsCodePageRuleIsTheWindows1252Set) {
+  __ctype8_language(kCodePageWindows1252);
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(__ctype8_tolower(b),
+              static_cast<unsigned char>(lumora::Cp1252Lower(static_cast<char>(b))));
   }
 }
 

@@ -11,3 +11,7 @@ foreach(name template result_records highlight tag_replacer engine_reply result_
 endforeach()
 lumora_fuzz(dispatcher_request_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/request_fuzz.cpp
             LINKS dispatcher_obj)
+# Request heads under both local servers' limits; the parsers are the
+# platform layer's.
+lumora_fuzz(http_request_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_request_fuzz.cpp
+            LINKS lumora_platform_obj)

@@ -1,6 +1,6 @@
 // libFuzzer target over what a browser or the index sends the dispatcher:
 // the query string and the search records. (Request heads, which both local
-// servers parse alike, have their own target: platform's http_request.)
+// servers parse alike, have their own target beside it: http_request_fuzz.)
 #include <cstddef>
 #include <cstdint>
 #include <string>

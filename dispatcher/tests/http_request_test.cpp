@@ -37,6 +37,9 @@ TEST(http_request, OtherSitesAreRecognised) {
       {"Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-User: ?1\r\n", true},
       {"Origin: null\r\nReferer: http://127.0.0.1:8000/?req=s&q=x\r\n", true},
       {"Sec-Fetch-Site: same-origin\r\nOrigin: null\r\n", true},
+      {"Sec-Fetch-Site: Same-Origin\r\nOrigin: http://127.0.0.1:8000\r\nReferer: "
+       "http://x.example/\r\n",
+       true},
       {"Sec-Fetch-Site: cross-site\r\nReferer: http://127.0.0.1:8000/?req=s&q=x\r\n", true},
   };
   for (const Case& c : cases) {

@@ -4,17 +4,7 @@
 #include <cctype>
 #include <string>
 
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "platform/text_case.h"
 
 bool IsLocalServerLink(std::string_view url, uint16_t port) {
   if (port == 0) return false;
@@ -24,7 +14,7 @@ bool IsLocalServerLink(std::string_view url, uint16_t port) {
   }
   std::string_view rest;
   for (std::string_view host : {"http://127.0.0.1:", "http://localhost:"}) {
-    if (StartsWithNoCase(url, host)) {
+    if (lumora::AsciiEqualNoCase(url.substr(0, host.size()), host)) {
       rest = url.substr(host.size());
       break;
     }

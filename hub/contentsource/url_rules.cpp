@@ -9,6 +9,7 @@
 #include "applib/CCgiText.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "platform/mfc/AfxParseURL.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ bool EndsWith(const std::string& s, const char* suffix) {
 std::string LowerTrimmed(const char* name) {
   std::string s = name == nullptr ? std::string() : std::string(name);
   while (!s.empty() && isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
+  return lumora::AsciiLower(s);
 }
 
 }  // namespace

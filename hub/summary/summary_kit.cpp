@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text_case.h"
+
 namespace {
 
 constexpr char kStemmerHeader[] = "lumora-kit stemmer 1";
@@ -27,11 +29,6 @@ constexpr int kMaxPhraseWords = 3;
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-std::string Lower(std::string s) {
-  for (char& c : s) c = Lower(c);
-  return s;
 }
 
 // The lines of a data file after its header, "#" lines left out. A file
@@ -67,7 +64,7 @@ int ReadWordSet(const char* path, const char* header, std::set<std::string>& wor
   const int rc = ReadDataFile(path, header, lines);
   if (rc != XLT_OK) return rc;
   for (const auto& line : lines) {
-    for (auto& f : Fields(line)) words.insert(Lower(f));
+    for (auto& f : Fields(line)) words.insert(lumora::Cp1252Lower(f));
   }
   return XLT_OK;
 }
@@ -135,7 +132,7 @@ std::vector<std::string> RangeWords(const std::string& doc, Range r) {
       continue;
     }
     if (IsWordChar(c)) {
-      word += Lower(c);
+      word += lumora::Cp1252Lower(c);
     } else if (!word.empty()) {
       words.push_back(std::move(word));
       word.clear();
@@ -172,7 +169,7 @@ std::string TagName(const std::string& doc, size_t i, bool& closing) {
   closing = j < doc.size() && doc[j] == '/';
   if (closing) ++j;
   std::string name;
-  while (j < doc.size() && IsWordChar(doc[j])) name += Lower(doc[j++]);
+  while (j < doc.size() && IsWordChar(doc[j])) name += lumora::Cp1252Lower(doc[j++]);
   return name;
 }
 
@@ -181,7 +178,7 @@ size_t FindNoCase(const std::string& doc, const std::string& lower_needle, size_
                   size_t end) {
   for (size_t i = from; i + lower_needle.size() <= end; ++i) {
     size_t k = 0;
-    while (k < lower_needle.size() && Lower(doc[i + k]) == lower_needle[k]) ++k;
+    while (k < lower_needle.size() && lumora::Cp1252Lower(doc[i + k]) == lower_needle[k]) ++k;
     if (k == lower_needle.size()) return i;
   }
   return std::string::npos;
@@ -193,7 +190,7 @@ bool EndsAbbreviation(const std::string& doc, size_t start, size_t dot,
   if (abbreviations.empty()) return false;
   size_t p = dot;
   while (p > start && !IsBlank(doc[p - 1]) && doc[p - 1] != '>') --p;
-  return abbreviations.count(Lower(doc.substr(p, dot + 1 - p))) != 0;
+  return abbreviations.count(lumora::Cp1252Lower(doc.substr(p, dot + 1 - p))) != 0;
 }
 
 // Sentences in document order; the title range apart (an unclosed title
@@ -361,7 +358,8 @@ xlt_fsm* xlt_make_fsm(const char* path) {
         fsm->error = XLT_ERR_FILE_FORMAT;
         return fsm;
       }
-      fsm->suffixes.emplace_back(Lower(f[0]), f.size() == 2 ? Lower(f[1]) : "");
+      fsm->suffixes.emplace_back(lumora::Cp1252Lower(f[0]),
+                                 f.size() == 2 ? lumora::Cp1252Lower(f[1]) : "");
     }
     std::stable_sort(fsm->suffixes.begin(), fsm->suffixes.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
@@ -433,7 +431,7 @@ int xlt_lookup_with_transduction(xlt_fsm* stemmer, int max_length, const char* w
     return -XLT_ERR_ARGUMENT;
   }
   std::string w(word, strnlen(word, static_cast<size_t>(max_length)));
-  w = Lower(w);
+  w = lumora::Cp1252Lower(w);
   for (const auto& [suffix, replacement] : stemmer->suffixes) {
     if (w.size() >= suffix.size() + kMinStem &&
         w.compare(w.size() - suffix.size(), suffix.size(), suffix) == 0) {

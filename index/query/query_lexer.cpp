@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "platform/text_case.h"
+
 namespace lumora::idx {
 
 namespace {
@@ -33,9 +35,7 @@ bool EqualsFolded(const std::string& w, const char* keyword) {
   size_t i = 0;
   for (; keyword[i] != 0; ++i) {
     if (i >= w.size()) return false;
-    unsigned char c = static_cast<unsigned char>(w[i]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-    if (c != static_cast<unsigned char>(keyword[i])) return false;
+    if (AsciiLower(w[i]) != keyword[i]) return false;
   }
   return i == w.size();
 }

@@ -22,6 +22,7 @@
 #include "platform/files/dir_walk.h"
 #include "platform/files/paths.h"
 #include "platform/kernel/child_reaper.h"
+#include "platform/text_case.h"
 
 extern char** environ;
 
@@ -43,15 +44,6 @@ int64_t NowMs() {
 
 // Names the starting process in a child's environment.
 constexpr char kStarterVariable[] = "LUMORA_STARTER_PID";
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) {
-             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
 
 std::string BaseName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -282,7 +274,7 @@ std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTab
     // process counts under its starter's root, which Process::Start hands
     // on. Our own root is read from this process's environment as it is
     // now; another's from its environment as it began.
-    if (!EqualsNoCase(table.ExecutableName(pid), name)) continue;
+    if (!AsciiEqualNoCase(table.ExecutableName(pid), name)) continue;
     std::optional<std::string> its_root = table.ProductRootOf(pid);
     if (!its_root) {
       std::optional<pid_t> parent = table.ParentOf(pid);

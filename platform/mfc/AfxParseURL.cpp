@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_case.h"
+
 namespace {
 
 struct Scheme {
@@ -16,17 +18,6 @@ constexpr Scheme kSchemes[] = {
     {"http", AFX_INET_SERVICE_HTTP, 80}, {"https", AFX_INET_SERVICE_HTTP, 443},
     {"file", AFX_INET_SERVICE_FILE, 0},  {"news", AFX_INET_SERVICE_NEWS, 0},
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ BOOL AfxParseURL(const char* url, DWORD& service_type, CString& server, CString&
   if (colon == std::string_view::npos) return FALSE;
   const Scheme* scheme = nullptr;
   for (const Scheme& s : kSchemes) {
-    if (EqualNoCase(text.substr(0, colon), s.name)) scheme = &s;
+    if (lumora::AsciiEqualNoCase(text.substr(0, colon), s.name)) scheme = &s;
   }
   if (scheme == nullptr) return FALSE;
   service_type = scheme->type;

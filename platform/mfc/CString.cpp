@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text_case.h"
+
 CString CString::Mid(int first, int count) const {
   int len = GetLength();
   first = std::clamp(first, 0, len);
@@ -46,10 +48,7 @@ void CString::MakeUpper() {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-void CString::MakeLower() {
-  for (char& c : s_)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
+void CString::MakeLower() { s_ = lumora::AsciiLower(s_); }
 
 void CString::TrimLeft() {
   size_t i = 0;

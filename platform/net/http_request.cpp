@@ -3,15 +3,11 @@
 
 #include <cctype>
 
+#include "platform/text_case.h"
+
 namespace lumora {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -61,12 +57,13 @@ bool ParseRequestLine(std::string_view line, RequestHead* head) {
   }
   constexpr std::string_view kScheme = "http://";
   if (target.front() != '/') {
-    if (target.size() <= kScheme.size() || Lower(target.substr(0, kScheme.size())) != kScheme) {
+    if (target.size() <= kScheme.size() ||
+        AsciiLower(target.substr(0, kScheme.size())) != kScheme) {
       return false;
     }
     target.remove_prefix(kScheme.size());
     const size_t end = target.find_first_of("/?");
-    head->authority = Lower(target.substr(0, end));
+    head->authority = AsciiLower(target.substr(0, end));
     if (head->authority.empty()) return false;
     target = end == std::string_view::npos ? std::string_view() : target.substr(end);
   }
@@ -138,7 +135,7 @@ HeadStatus ParseRequestHead(std::string_view bytes, const HeadLimits& limits, Re
       return HeadStatus::kBad;
     }
     if (r.headers.size() >= limits.max_headers) return HeadStatus::kBad;
-    std::string name = Lower(line.substr(0, colon));
+    std::string name = AsciiLower(line.substr(0, colon));
     const std::string value(Trim(line.substr(colon + 1)));
     if ((name == "host" || name == "content-length") && r.Has(name)) return HeadStatus::kBad;
     if (name == "transfer-encoding") return HeadStatus::kBad;
@@ -160,14 +157,14 @@ HeadStatus ParseRequestHead(std::string_view bytes, const HeadLimits& limits, Re
 }
 
 bool HostIsThisServer(std::string_view host, uint16_t port) {
-  const std::string h = Lower(host);
+  const std::string h = AsciiLower(host);
   const std::string p = std::to_string(port);
   return h == "127.0.0.1:" + p || h == "localhost:" + p;
 }
 
 bool OriginIsThisServer(std::string_view origin, uint16_t port) {
   constexpr std::string_view kScheme = "http://";
-  return Lower(origin.substr(0, kScheme.size())) == kScheme &&
+  return AsciiLower(origin.substr(0, kScheme.size())) == kScheme &&
          HostIsThisServer(origin.substr(kScheme.size()), port);
 }
 
@@ -181,6 +178,13 @@ bool HeadIsForThisServer(const RequestHead& head, uint16_t port) {
   const std::string* host = head.Find("host");
   return host != nullptr && HostIsThisServer(*host, port) &&
          (head.authority.empty() || HostIsThisServer(head.authority, port));
+}
+
+bool FromOtherSite(const RequestHead& head, uint16_t port) {
+  const std::string site = AsciiLower(head.Header("sec-fetch-site"));
+  if (site == "cross-site" || site == "same-site") return true;
+  if (head.Has("origin") && !OriginIsThisServer(head.Header("origin"), port)) return true;
+  return head.Has("referer") && !RefererIsThisServer(head.Header("referer"), port);
 }
 
 bool UrlDecode(std::string_view in, std::string* out) {

@@ -15,8 +15,8 @@
 // Input is hostile: a head is parsed only once it has ended within the
 // server's limit, so no check ever reads a head cut short.
 //
-// Beside the head: the Host and Origin checks both servers make, and the
-// decoding of query strings and forms.
+// Beside the head: the Host, Origin and other-site checks both servers
+// make, and the decoding of query strings and forms.
 #pragma once
 
 #include <cstddef>
@@ -78,6 +78,11 @@ PLATFORM_EXPORT bool RefererIsThisServer(std::string_view referer, uint16_t port
 // Whether the head names this server: its Host line (one, the parser sees
 // to that) and the authority of an absolute-form target.
 PLATFORM_EXPORT bool HeadIsForThisServer(const RequestHead& head, uint16_t port);
+// Whether the browser marks the request as coming from another site:
+// Sec-Fetch-Site cross-site or same-site, or an Origin or Referer that does
+// not name this server (a sandboxed page's Origin "null" among them). Any
+// one mark is enough, whatever the others say.
+PLATFORM_EXPORT bool FromOtherSite(const RequestHead& head, uint16_t port);
 
 // %XX and '+' decoded; false for a malformed escape or a NUL.
 PLATFORM_EXPORT bool UrlDecode(std::string_view in, std::string* out);

@@ -1,13 +1,12 @@
 #include "platform/rpc/rpc_wire.h"
 
 #include "platform/coding.h"
+#include "platform/text_case.h"
 
 namespace lumora {
 
 namespace {
 constexpr size_t kUuidLength = 36;
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
 bool IsUuidText(std::string_view text) {
@@ -23,16 +22,11 @@ bool IsUuidText(std::string_view text) {
   return true;
 }
 
-bool SameUuid(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
+bool SameUuid(std::string_view a, std::string_view b) { return AsciiEqualNoCase(a, b); }
 
 std::string RpcEndpointName(std::string_view uuid, uint16_t major, uint16_t minor) {
   std::string name = "rpc-";
-  for (char c : uuid) name += Lower(c);
+  for (char c : uuid) name += AsciiLower(c);
   name += '-';
   name += std::to_string(major);
   name += '.';

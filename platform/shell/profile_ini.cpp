@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/text_case.h"
+
 namespace lumora {
 
 namespace {
@@ -31,13 +33,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::vector<Section> ReadProfile(const std::string& file) {
   std::vector<Section> sections;
   std::error_code ec;
@@ -55,7 +50,7 @@ std::vector<Section> ReadProfile(const std::string& file) {
       const std::string_view name = Trim(text.substr(1, close - 1));
       current = nullptr;
       for (Section& s : sections) {
-        if (SameName(s.name, name)) current = &s;
+        if (AsciiEqualNoCase(s.name, name)) current = &s;
       }
       if (current == nullptr) {
         sections.push_back(Section{std::string(name), {}});
@@ -72,7 +67,7 @@ std::vector<Section> ReadProfile(const std::string& file) {
       value = value.substr(1, value.size() - 2);
     }
     const bool known = std::any_of(current->entries.begin(), current->entries.end(),
-                                   [&](const Entry& e) { return SameName(e.name, name); });
+                                   [&](const Entry& e) { return AsciiEqualNoCase(e.name, name); });
     if (!known) current->entries.push_back(Entry{std::string(name), std::string(value)});
   }
   return sections;
@@ -80,7 +75,7 @@ std::vector<Section> ReadProfile(const std::string& file) {
 
 const Section* FindSection(const std::vector<Section>& sections, std::string_view name) {
   for (const Section& s : sections) {
-    if (SameName(s.name, name)) return &s;
+    if (AsciiEqualNoCase(s.name, name)) return &s;
   }
   return nullptr;
 }
@@ -137,7 +132,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
   const std::vector<lumora::Section> sections = lumora::ReadProfile(path);
   if (const lumora::Section* s = lumora::FindSection(sections, section)) {
     for (const lumora::Entry& e : s->entries) {
-      if (lumora::SameName(e.name, key)) {
+      if (lumora::AsciiEqualNoCase(e.name, key)) {
         value = e.value;
         break;
       }

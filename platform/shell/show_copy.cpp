@@ -9,6 +9,7 @@
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/shell/shell_open.h"
+#include "platform/text_case.h"
 
 namespace lumora {
 
@@ -63,8 +64,7 @@ bool IsRunnable(std::string_view name, std::string_view head) {
       "trovix"};
   const size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) {
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = AsciiLower(name.substr(dot + 1));
     for (const char* e : kExtensions) {
       if (extension == e) return true;
     }

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/text_case.h"
+
 namespace lumora::testing {
 namespace {
 
@@ -65,11 +67,6 @@ std::string Le32(uint32_t v) {
   return s;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 const char* FakeDdeBrowser::ServiceName(FakeBrowserKind kind) {
@@ -88,7 +85,7 @@ FakeDdeBrowser::FakeDdeBrowser(FakeBrowserKind kind) : kind_(kind) {
   name_ = DdeCreateStringHandle(inst_, ServiceName(kind), CP_WINANSI);
   {
     std::lock_guard<std::mutex> lock(g_mu);
-    g_fakes[Lower(ServiceName(kind))] = this;
+    g_fakes[lumora::AsciiLower(ServiceName(kind))] = this;
   }
   ok_ = DdeNameService(inst_, name_, nullptr, DNS_REGISTER) != nullptr;
 }
@@ -97,7 +94,7 @@ FakeDdeBrowser::~FakeDdeBrowser() {
   if (inst_ != 0) DdeUninitialize(inst_);
   DdeFreeStringHandle(inst_, name_);
   std::lock_guard<std::mutex> lock(g_mu);
-  g_fakes.erase(Lower(ServiceName(kind_)));
+  g_fakes.erase(lumora::AsciiLower(ServiceName(kind_)));
   for (auto it = g_convs.begin(); it != g_convs.end();) {
     it = it->second == this ? g_convs.erase(it) : std::next(it);
   }
@@ -137,7 +134,7 @@ HDDEDATA FakeDdeBrowser::Callback(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz
     if (type == XTYP_CONNECT || type == XTYP_CONNECT_CONFIRM) {
       char name[256];
       DdeQueryString(0, hsz2, name, sizeof(name), CP_WINANSI);
-      auto it = g_fakes.find(Lower(name));
+      auto it = g_fakes.find(lumora::AsciiLower(name));
       if (it != g_fakes.end()) fake = it->second;
       if (fake != nullptr && type == XTYP_CONNECT_CONFIRM) g_convs[conv] = fake;
     } else {

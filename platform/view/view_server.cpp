@@ -20,6 +20,7 @@
 #include "platform/net/html_escape.h"
 #include "platform/net/http_request.h"
 #include "platform/net/port_record.h"
+#include "platform/text_case.h"
 #include "platform/view/known_list.h"
 #include "platform/view/window_actions.h"
 #include "platform/view/window_pages.h"
@@ -199,29 +200,19 @@ std::string Digest(const std::string& text) {
   return buf;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// A request a page of another site makes (not a person's navigation).
-bool FromAnotherSite(const RequestHead& r) {
-  const std::string* site = r.Find("sec-fetch-site");
-  if (site == nullptr) return false;
-  const std::string s = Lower(*site);
-  if (s != "cross-site" && s != "same-site") return false;
+// A person's navigation to a page, which another site may start.
+bool PersonsNavigation(const RequestHead& r) {
   const std::string* mode = r.Find("sec-fetch-mode");
-  return mode == nullptr || Lower(*mode) != "navigate" || r.method != "GET";
+  return mode != nullptr && AsciiLower(*mode) == "navigate" && r.method == "GET";
 }
 
 // A load a person did not make on our own pages: another site's
 // navigation, or a page put in a frame (which only our own pages may
 // show, and which a person does not act on).
-bool NotOwnLoad(const RequestHead& r) {
-  const std::string site = Lower(r.Header("sec-fetch-site"));
-  const std::string dest = Lower(r.Header("sec-fetch-dest"));
-  return site == "cross-site" || site == "same-site" || dest == "iframe" || dest == "frame" ||
-         dest == "embed" || dest == "object" || dest == "fencedframe";
+bool NotOwnLoad(const RequestHead& r, uint16_t port) {
+  const std::string dest = AsciiLower(r.Header("sec-fetch-dest"));
+  return FromOtherSite(r, port) || dest == "iframe" || dest == "frame" || dest == "embed" ||
+         dest == "object" || dest == "fencedframe";
 }
 
 // "/w/123" -> 123.
@@ -555,7 +546,7 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
     refused.body = "Refused: not our host\n";
     return refused;
   }
-  if (FromAnotherSite(r)) {
+  if (FromOtherSite(r, port_) && !PersonsNavigation(r)) {
     refused.body = "Refused: another site's request\n";
     return refused;
   }
@@ -592,7 +583,7 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
     }
     // Only our own pages' script polls.
     const std::string* site = r.Find("sec-fetch-site");
-    if (site != nullptr && Lower(*site) != "same-origin") {
+    if (site != nullptr && AsciiLower(*site) != "same-origin") {
       refused.body = "Refused\n";
       return refused;
     }
@@ -600,7 +591,7 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
     poll.body = PollAnswer(q["p"], q["d"], q["k"]);
     return poll;
   }
-  return Page(r.path, r.query, !NotOwnLoad(r));
+  return Page(r.path, r.query, !NotOwnLoad(r, port_));
 }
 
 std::string ViewServer::PollAnswer(const std::string& page, const std::string& digest,
@@ -709,23 +700,18 @@ ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body)
   refused.type = "text/plain";
   const std::string* site = r.Find("sec-fetch-site");
   const std::string* origin = r.Find("origin");
-  const std::string* referer = r.Find("referer");
   // Our own page's form: same-origin by the browser's word, or, from a
-  // browser that does not say, by our Origin.
+  // browser that does not say, by our Origin; and no mark of another site.
   const bool same_origin = site != nullptr
-                               ? Lower(*site) == "same-origin"
+                               ? AsciiLower(*site) == "same-origin"
                                : origin != nullptr && OriginIsThisServer(*origin, port_);
-  if (!same_origin || (origin != nullptr && !OriginIsThisServer(*origin, port_))) {
-    refused.body = "Refused: not from our pages\n";
-    return refused;
-  }
-  if (referer != nullptr && !RefererIsThisServer(*referer, port_)) {
+  if (!same_origin || FromOtherSite(r, port_)) {
     refused.body = "Refused: not from our pages\n";
     return refused;
   }
   const std::string* type = r.Find("content-type");
   if (type == nullptr ||
-      Lower(type->substr(0, type->find(';'))) != "application/x-www-form-urlencoded") {
+      AsciiLower(type->substr(0, type->find(';'))) != "application/x-www-form-urlencoded") {
     refused.body = "Refused: not a form\n";
     return refused;
   }

@@ -18,6 +18,7 @@
 
 #include "platform/coding.h"
 #include "platform/kernel/clock.h"
+#include "platform/text_case.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
 #include "platform/windows/message_wait.h"
@@ -99,11 +100,6 @@ std::set<const Conversation*> g_convs;
 std::map<DWORD, Instance*> g_instances;
 DWORD g_next_instance = 1;
 lumora::CredentialSource g_credentials;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 Instance* FindInstance(DWORD id) {
   std::lock_guard<std::mutex> lock(g_mu);
@@ -544,7 +540,7 @@ HDDEDATA DdeNameService(DWORD id, HSZ service, HSZ /*reserved*/, UINT command) {
         for (auto& [key, s] : inst->services) gone.push_back(std::move(s));
         inst->services.clear();
       } else {
-        auto it = inst->services.find(Lower(TextOf(service)));
+        auto it = inst->services.find(lumora::AsciiLower(TextOf(service)));
         if (it != inst->services.end()) {
           gone.push_back(std::move(it->second));
           inst->services.erase(it);
@@ -556,7 +552,7 @@ HDDEDATA DdeNameService(DWORD id, HSZ service, HSZ /*reserved*/, UINT command) {
   }
   if (!(command & DNS_REGISTER)) return nullptr;
   const std::string name = TextOf(service);
-  const std::string path = lumora::EndpointPath("dde-" + Lower(name));
+  const std::string path = lumora::EndpointPath("dde-" + lumora::AsciiLower(name));
   if (path.empty()) {
     inst->last_error = DMLERR_INVALIDPARAMETER;
     return nullptr;
@@ -571,7 +567,7 @@ HDDEDATA DdeNameService(DWORD id, HSZ service, HSZ /*reserved*/, UINT command) {
   Service* raw = s.get();
   s->accept_thread = std::thread(AcceptLoop, inst, raw);
   std::lock_guard<std::mutex> lock(inst->mu);
-  inst->services[Lower(name)] = std::move(s);
+  inst->services[lumora::AsciiLower(name)] = std::move(s);
   return reinterpret_cast<HDDEDATA>(1);
 }
 
@@ -580,7 +576,7 @@ HCONV DdeConnect(DWORD id, HSZ service, HSZ topic, void* /*context*/) {
   if (inst == nullptr) return nullptr;
   const std::string service_text = TextOf(service);
   const std::string topic_text = TextOf(topic);
-  const std::string path = lumora::EndpointPath("dde-" + Lower(service_text));
+  const std::string path = lumora::EndpointPath("dde-" + lumora::AsciiLower(service_text));
   inst->last_error = DMLERR_NO_CONV_ESTABLISHED;
   if (path.empty()) return nullptr;
   auto socket = std::make_shared<UnixSocket>();

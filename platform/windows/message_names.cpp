@@ -20,6 +20,7 @@
 #include "platform/coding.h"
 #include "platform/files/fd.h"
 #include "platform/files/paths.h"
+#include "platform/text_case.h"
 #include "platform/windows/message.h"
 
 namespace {
@@ -27,12 +28,6 @@ namespace {
 constexpr size_t kMaxName = 255;
 constexpr size_t kMaxNames = kLastRegisteredMessage - kFirstRegisteredMessage + 1;
 constexpr off_t kMaxFile = static_cast<off_t>(kMaxNames * (4 + kMaxName));
-
-std::string Fold(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(tolower(c)); });
-  return s;
-}
 
 std::mutex g_mu;
 std::map<std::string, UINT>* g_cache = new std::map<std::string, UINT>;  // guarded by g_mu
@@ -48,7 +43,7 @@ bool ReadAll(int fd, std::string* out) {
 }
 
 UINT LookUpOrAdd(const std::string& name) {
-  const std::string folded = Fold(name);
+  const std::string folded = lumora::AsciiLower(name);
   const std::string path = lumora::RuntimeDir() + "/window-messages";
   lumora::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd.get() < 0 || flock(fd.get(), LOCK_EX) != 0) return 0;
@@ -61,7 +56,7 @@ UINT LookUpOrAdd(const std::string& name) {
     std::string_view stored;
     lumora::Decoder rec = d;
     if (!rec.GetFixed32(&len) || len == 0 || len > kMaxName || !rec.GetBytes(len, &stored)) break;
-    if (Fold(std::string(stored)) == folded) return kFirstRegisteredMessage + index;
+    if (lumora::AsciiLower(stored) == folded) return kFirstRegisteredMessage + index;
     d = rec;
     ++index;
   }
@@ -86,9 +81,9 @@ UINT RegisterWindowMessage(const char* name) {
   const std::string n = name;
   if (n.size() > kMaxName) return 0;
   std::lock_guard<std::mutex> l(g_mu);
-  auto it = g_cache->find(Fold(n));
+  auto it = g_cache->find(lumora::AsciiLower(n));
   if (it != g_cache->end()) return it->second;
   const UINT id = LookUpOrAdd(n);
-  if (id != 0) (*g_cache)[Fold(n)] = id;
+  if (id != 0) (*g_cache)[lumora::AsciiLower(n)] = id;
   return id;
 }

@@ -15,6 +15,7 @@
 #include "platform/coding.h"
 #include "platform/files/fd.h"
 #include "platform/files/paths.h"
+#include "platform/text_case.h"
 #include "platform/windows/desktop.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
@@ -141,7 +142,7 @@ bool HandleClaimedHere(HWND hwnd) {
 WORD RegisterClass(const WNDCLASS* wc) {
   if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpszClassName[0] == '\0') return 0;
   std::string key = wc->lpszClassName;
-  std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+  key = lumora::AsciiLower(key);
   std::lock_guard<std::mutex> l(g_class_mu);
   if (!g_classes->emplace(key, wc->lpfnWndProc).second) return 0;
   return static_cast<WORD>(0xC000 + g_classes->size());
@@ -188,7 +189,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* window_n
   lumora::WindowHandler handler;
   if (class_name != nullptr) {
     std::string key = class_name;
-    std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+    key = lumora::AsciiLower(key);
     std::lock_guard<std::mutex> l(g_class_mu);
     auto it = g_classes->find(key);
     if (it != g_classes->end() && it->second != nullptr) handler = it->second;

@@ -9,6 +9,7 @@
 #include "platform/files/fs.h"
 #include "platform/kit/kit.h"
 #include "platform/shell/registry.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void UpdateListValue(HKEY root, const char* key_path, const char* name, char sep
 bool ContainsNoCase(const std::string& text, const char* word) {
   const std::string w(word);
   return std::search(text.begin(), text.end(), w.begin(), w.end(), [](char a, char b) {
-           return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
+           return lumora::AsciiLower(a) == lumora::AsciiLower(b);
          }) != text.end();
 }
 

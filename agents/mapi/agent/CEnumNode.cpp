@@ -10,6 +10,7 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/profiles.h"
 #include "agents/mime/mime_reader.h"
+#include "platform/text_case.h"
 
 namespace mapi_agent {
 
@@ -53,14 +54,6 @@ bool Binary(const SRow& row, ULONG tag, std::string* out) {
   if (v == nullptr) return false;
   out->assign(reinterpret_cast<const char*>(v->Value.bin.lpb), v->Value.bin.cb);
   return true;
-}
-
-bool EqualNoCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  return a.size() == n && std::equal(a.begin(), a.end(), b, [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
@@ -161,7 +154,7 @@ class CContentsNode final : public CEnumNode {
       std::string entry_id;
       Binary(row, PR_ENTRYID, &entry_id);
       const bool document = message_class.compare(0, 12, "IPM.Document") == 0;
-      if (!document && EqualNoCase(message_class, "IPM.Activity")) continue;
+      if (!document && lumora::AsciiEqualNoCase(message_class, "IPM.Activity")) continue;
       MapiRef<IMessage> message;
       ULONG type = 0;
       const HRESULT open = folder_->OpenEntry(Size(entry_id), Bytes(entry_id), nullptr, 0, &type,

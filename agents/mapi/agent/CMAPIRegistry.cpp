@@ -114,9 +114,8 @@ void CMAPIRegistry::SetProfileState(const std::string& profile, uint32_t state) 
   SetRegValue((key_path_ + "\\Profiles\\" + profile).c_str(), "State", state);
 }
 
-HRESULT CMAPIRegistry::LoadProfiles() {
-  profiles_.clear();
-  position_ = 0;
+HRESULT ReadProfileNames(std::vector<std::string>* names) {
+  names->clear();
   MapiRef<IProfAdmin> admin;
   MapiRef<IMAPITable> table;
   SizedSPropTagArray<2> columns;
@@ -140,10 +139,21 @@ HRESULT CMAPIRegistry::LoadProfiles() {
   for (ULONG i = 0; i < got; ++i) {
     const SRow& row = (&rows->aRow[0])[i];
     if (row.cValues < 1 || PROP_TYPE(row.lpProps[0].ulPropTag) != PT_STRING8) continue;
-    const std::string name = row.lpProps[0].Value.lpszA;
-    if (GetProfileState(name) == 1) profiles_.insert(profiles_.begin(), name);
+    names->push_back(row.lpProps[0].Value.lpszA);
   }
   FreeProws(rows);
+  return S_OK;
+}
+
+HRESULT CMAPIRegistry::LoadProfiles() {
+  profiles_.clear();
+  position_ = 0;
+  std::vector<std::string> names;
+  const HRESULT hr = ReadProfileNames(&names);
+  if (FAILED(hr)) return hr;
+  for (const std::string& name : names) {
+    if (GetProfileState(name) == 1) profiles_.insert(profiles_.begin(), name);
+  }
   return S_OK;
 }
 

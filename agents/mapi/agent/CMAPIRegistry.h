@@ -36,6 +36,11 @@ class CSessionList {
   std::vector<std::pair<std::string, MapiRef<IMAPISession>>> sessions_;  // guarded by mu_
 };
 
+// The names of the profile table's rows in its order, leaving out a row
+// whose name is not 8-bit text; the error of the step that failed, or
+// E_FAIL when fewer rows come than the table counted.
+HRESULT ReadProfileNames(std::vector<std::string>* names);
+
 class CMAPIRegistry {
  public:
   explicit CMAPIRegistry(CFindObjectHandle* worker);

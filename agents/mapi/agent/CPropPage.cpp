@@ -48,35 +48,14 @@ HRESULT CPropPage::Refresh() {
   if (!enabled_) return E_FAIL;
   CheckDlgButton(kIpps, registry_->GetIPPS() == 1 ? 1 : 0);
   CheckDlgButton(kPublic, registry_->GetPublic() == 1 ? 1 : 0);
-  MapiRef<IProfAdmin> admin;
-  MapiRef<IMAPITable> table;
-  SizedSPropTagArray<2> columns;
-  columns.aulPropTag[0] = PR_DISPLAY_NAME;
-  columns.aulPropTag[1] = PR_DEFAULT_PROFILE;
-  ULONG count = 0;
-  SRowSet* rows = nullptr;
-  HRESULT hr;
-  if (FAILED(hr = MAPIAdminProfiles(0, admin.put())) ||
-      FAILED(hr = admin->GetProfileTable(0, table.put())) ||
-      FAILED(hr = table->SetColumns(columns.get(), 0)) ||
-      FAILED(hr = table->GetRowCount(0, &count)) ||
-      FAILED(hr = table->QueryRows(static_cast<LONG>(count), 0, &rows))) {
-    return hr;
-  }
-  const ULONG got = rows == nullptr ? 0 : rows->cRows;
-  if (got < count) {
-    FreeProws(rows);
-    return E_FAIL;
-  }
+  std::vector<std::string> names;
+  const HRESULT hr = ReadProfileNames(&names);
+  if (FAILED(hr)) return hr;
   ResetItems(kProfiles);
-  for (ULONG i = 0; i < got; ++i) {
-    const SRow& row = (&rows->aRow[0])[i];
-    if (row.cValues < 1 || PROP_TYPE(row.lpProps[0].ulPropTag) != PT_STRING8) continue;
-    const std::string name = row.lpProps[0].Value.lpszA;
+  for (const std::string& name : names) {
     const INT index = AddItem(kProfiles, name);
     SetItemCheck(kProfiles, index, registry_->GetProfileState(name) == 1 ? 1 : 0);
   }
-  FreeProws(rows);
   return S_OK;
 }
 

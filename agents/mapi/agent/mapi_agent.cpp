@@ -37,6 +37,7 @@
 #include "common/CCustomExtension.h"
 #include "common/agent_attributes.h"
 #include "common/agent_contract.h"
+#include "common/agent_slots.h"
 #include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
@@ -215,288 +216,292 @@ FindContext* LookupFind(HANDLE find) {
   return it == M().finds.end() ? nullptr : it->second.get();
 }
 
-int32_t findFirstObjectHandle(const char* root, HANDLE* find, OBJECT_HANDLE* buffer,
-                              uint32_t* doc_time) {
-  if (find == nullptr || buffer == nullptr) return ERROR_INVALID_PARAMETER;
-  *find = reinterpret_cast<HANDLE>(-1);
-  auto state = State();
-  if (!state) return kNoMore;
-  auto context = std::make_unique<FindContext>();
-  {
-    auto worker = StateAddRef(*state);
-    std::lock_guard<std::mutex> lock(state->mu);
-    context->worker = worker;
-    context->registry = state->registry;
-  }
-  if (!context->worker || !context->registry) {
-    StateReleaseAll(*state);
-    return kNoMore;
-  }
-  try {
-    context->root = root != nullptr ? root : "";
-    MA_LOG("Retrieving the first MAPI object");
-    HRESULT hr = context->registry->FirstRoot(&context->node);
-    Item item;
-    if (hr == S_OK) hr = NextObject(*context, &item);
-    if (hr != S_OK) {
-      context.reset();
-      // Nothing is held past a failed start.
-      if (hr == kNoMore) {
-        StateReleaseAll(*state);
-      } else {
-        StateRelease(*state);
-      }
-      return hr;
+// The slots that find and read objects, with the helpers that only they
+// use.
+struct MapiObjectSlots {
+  static int32_t findFirstObjectHandle(const char* root, HANDLE* find, OBJECT_HANDLE* buffer,
+                                       uint32_t* doc_time) {
+    if (find == nullptr || buffer == nullptr) return ERROR_INVALID_PARAMETER;
+    *find = reinterpret_cast<HANDLE>(-1);
+    auto state = State();
+    if (!state) return kNoMore;
+    auto context = std::make_unique<FindContext>();
+    {
+      auto worker = StateAddRef(*state);
+      std::lock_guard<std::mutex> lock(state->mu);
+      context->worker = worker;
+      context->registry = state->registry;
     }
-    const int32_t rc = HandOut(*context, std::move(item), buffer, doc_time);
-    if (rc != 0) {
-      // The caller grows its buffer and starts the find again: this one
-      // ends here, so that it holds nothing.
+    if (!context->worker || !context->registry) {
+      StateReleaseAll(*state);
+      return kNoMore;
+    }
+    try {
+      context->root = root != nullptr ? root : "";
+      MA_LOG("Retrieving the first MAPI object");
+      HRESULT hr = context->registry->FirstRoot(&context->node);
+      Item item;
+      if (hr == S_OK) hr = NextObject(*context, &item);
+      if (hr != S_OK) {
+        context.reset();
+        // Nothing is held past a failed start.
+        if (hr == kNoMore) {
+          StateReleaseAll(*state);
+        } else {
+          StateRelease(*state);
+        }
+        return hr;
+      }
+      const int32_t rc = HandOut(*context, std::move(item), buffer, doc_time);
+      if (rc != 0) {
+        // The caller grows its buffer and starts the find again: this one
+        // ends here, so that it holds nothing.
+        context.reset();
+        StateRelease(*state);
+        return rc;
+      }
+      std::lock_guard<std::mutex> lock(M().mu);
+      *find = context.get();
+      M().finds.emplace(context.get(), std::move(context));
+      return 0;
+    } catch (const std::bad_alloc&) {
       context.reset();
       StateRelease(*state);
-      return rc;
+      return ERROR_NOT_ENOUGH_MEMORY;
     }
-    std::lock_guard<std::mutex> lock(M().mu);
-    *find = context.get();
-    M().finds.emplace(context.get(), std::move(context));
-    return 0;
-  } catch (const std::bad_alloc&) {
-    context.reset();
-    StateRelease(*state);
-    return ERROR_NOT_ENOUGH_MEMORY;
   }
-}
 
-int32_t findNextObjectHandle(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* doc_time) {
-  FindContext* context = LookupFind(find);
-  if (context == nullptr) return ERROR_INVALID_HANDLE;
-  if (buffer == nullptr) return ERROR_INVALID_PARAMETER;
-  auto state = State();
-  if (!state) return kNoMore;
-  if (!StateAddRef(*state)) {
-    StateRelease(*state);
-    return kNoMore;
-  }
-  try {
-    Item item;
-    HRESULT hr = NextObject(*context, &item);
-    if (hr == S_OK) hr = HandOut(*context, std::move(item), buffer, doc_time);
-    StateRelease(*state);
-    return hr;
-  } catch (const std::bad_alloc&) {
-    StateRelease(*state);
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
-
-int32_t closeFindObjectHandle(HANDLE find) {
-  TakeFind(find).reset();
-  if (auto state = State()) StateReleaseAll(*state);
-  return 0;
-}
-
-int32_t keepObject(OBJECT_HANDLE* handle, uint32_t) {
-  auto state = State();
-  if (!state) return 0;
-  std::shared_ptr<CFindObjectHandle> worker;
-  {
-    std::lock_guard<std::mutex> lock(state->mu);
-    if (state->references == 0) {
-      state->references = 1;  // dropped by the next forced release
-      Init(*state);
+  static int32_t findNextObjectHandle(HANDLE find, OBJECT_HANDLE* buffer, uint32_t* doc_time) {
+    FindContext* context = LookupFind(find);
+    if (context == nullptr) return ERROR_INVALID_HANDLE;
+    if (buffer == nullptr) return ERROR_INVALID_PARAMETER;
+    auto state = State();
+    if (!state) return kNoMore;
+    if (!StateAddRef(*state)) {
+      StateRelease(*state);
+      return kNoMore;
     }
-    worker = state->worker;
+    try {
+      Item item;
+      HRESULT hr = NextObject(*context, &item);
+      if (hr == S_OK) hr = HandOut(*context, std::move(item), buffer, doc_time);
+      StateRelease(*state);
+      return hr;
+    } catch (const std::bad_alloc&) {
+      StateRelease(*state);
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
   }
-  const auto identity = ParseHandle(handle);
-  if (!identity || !worker) return 0;
-  uint32_t time = 0;
-  try {
-    return worker->GetMessageDate(*identity, &time) == S_OK ? 1 : 0;
-  } catch (const std::bad_alloc&) {
+
+  static int32_t closeFindObjectHandle(HANDLE find) {
+    TakeFind(find).reset();
+    if (auto state = State()) StateReleaseAll(*state);
     return 0;
   }
-}
 
-int32_t openObjectImpl(void** object, OBJECT_HANDLE* handle, uint32_t* doc_time) {
-  *object = reinterpret_cast<void*>(-1);
-  auto identity = ParseHandle(handle);
-  if (!identity) return ERROR_INVALID_HANDLE;
-  auto state = State();
-  if (!state) return ERROR_FILE_NOT_FOUND;
-  auto worker = StateAddRef(*state);
-  if (!worker) {
-    StateRelease(*state);
-    return ERROR_FILE_NOT_FOUND;
-  }
-  try {
-    auto opened = std::make_shared<OpenedObject>();
-    opened->identity = std::move(*identity);
-    opened->worker = worker;
-    IStream* text = nullptr;
-    worker->GetMessageStream(opened->identity, &text);
-    opened->stream = MapiRef<IStream>(text);
+  static int32_t keepObject(OBJECT_HANDLE* handle, uint32_t) {
+    auto state = State();
+    if (!state) return 0;
+    std::shared_ptr<CFindObjectHandle> worker;
+    {
+      std::lock_guard<std::mutex> lock(state->mu);
+      if (state->references == 0) {
+        state->references = 1;  // dropped by the next forced release
+        Init(*state);
+      }
+      worker = state->worker;
+    }
+    const auto identity = ParseHandle(handle);
+    if (!identity || !worker) return 0;
     uint32_t time = 0;
-    if (worker->GetMessageDate(opened->identity, &time) != S_OK) {
+    try {
+      return worker->GetMessageDate(*identity, &time) == S_OK ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+
+  static int32_t openObjectImpl(void** object, OBJECT_HANDLE* handle, uint32_t* doc_time) {
+    *object = reinterpret_cast<void*>(-1);
+    auto identity = ParseHandle(handle);
+    if (!identity) return ERROR_INVALID_HANDLE;
+    auto state = State();
+    if (!state) return ERROR_FILE_NOT_FOUND;
+    auto worker = StateAddRef(*state);
+    if (!worker) {
       StateRelease(*state);
       return ERROR_FILE_NOT_FOUND;
     }
-    STATSTG stat{};
-    if (!opened->stream || FAILED(opened->stream->Stat(&stat, STATFLAG_NONAME)) ||
-        stat.cbSize == 0) {
-      opened->stream = MapiRef<IStream>(CMyStream::Create(""));
+    try {
+      auto opened = std::make_shared<OpenedObject>();
+      opened->identity = std::move(*identity);
+      opened->worker = worker;
+      IStream* text = nullptr;
+      worker->GetMessageStream(opened->identity, &text);
+      opened->stream = MapiRef<IStream>(text);
+      uint32_t time = 0;
+      if (worker->GetMessageDate(opened->identity, &time) != S_OK) {
+        StateRelease(*state);
+        return ERROR_FILE_NOT_FOUND;
+      }
+      STATSTG stat{};
+      if (!opened->stream || FAILED(opened->stream->Stat(&stat, STATFLAG_NONAME)) ||
+          stat.cbSize == 0) {
+        opened->stream = MapiRef<IStream>(CMyStream::Create(""));
+      }
+      {
+        std::lock_guard<std::mutex> lock(M().mu);
+        M().objects.emplace(opened.get(), opened);
+      }
+      if (doc_time != nullptr) *doc_time = time;
+      *object = opened.get();
+      return 0;
+    } catch (const std::bad_alloc&) {
+      StateRelease(*state);
+      return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const MapiError& e) {
+      // Skipped as an unreadable message is.
+      MA_LOG("openObject: %s: 0x%x", e.what(), static_cast<unsigned>(e.hr()));
+      StateRelease(*state);
+      return ERROR_FILE_NOT_FOUND;
     }
+  }
+
+  static int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* doc_time) {
+    if (object == nullptr) return ERROR_INVALID_PARAMETER;
+    return openObjectImpl(object, handle, doc_time);
+  }
+
+  static int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
+    auto opened = Lookup(object);
+    if (!opened) return kRioBadObject;
+    ULONG n = 0;
+    try {
+      const HRESULT hr = length == 0 ? S_OK : opened->stream->Read(buffer, length, &n);
+      if (hr == E_OUTOFMEMORY) return ERROR_NOT_ENOUGH_MEMORY;
+      if (hr != S_OK) {
+        if (read != nullptr) *read = 0;
+        return hr;
+      }
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (read != nullptr) *read = n;
+    return length > 0 && n == 0 ? kRioEndOfData : 0;
+  }
+
+  static int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length,
+                                      uint32_t* used, uint32_t* count) {
+    auto opened = Lookup(object);
+    if (!opened) return kRioBadObject;
+    try {
+      AttributeList set;
+      const HRESULT hr = opened->worker->GetObjectAttributes(opened->identity, &set);
+      if (hr == MAPI_E_NOT_FOUND) return -5;
+      if (hr != S_OK) return hr;
+      ACDR record(buffer, length, 0, 1, 0);
+      record.writeULong(static_cast<uint32_t>(set.size()));
+      for (const auto& [name, value] : set) {
+        record << name.c_str();
+        record << value.c_str();
+        record.writeULong(1);
+      }
+      *count = static_cast<uint32_t>(set.size());
+      *used = record.getUsed();
+      return *used > length ? -11 : 0;
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const ACDR&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+
+  static int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
+    auto opened = Lookup(object);
+    if (!opened || origin > STREAM_SEEK_END) return kRioBadObject;
+    // A seek the stream refuses is reported, not taken as done.
+    return FAILED(opened->stream->Seek(offset, origin, nullptr)) ? -8 : 0;
+  }
+
+  static int32_t tellObject(void* object, uint32_t* position) {
+    auto opened = Lookup(object);
+    if (!opened) return kRioBadObject;
+    STATSTG stat{};
+    uint64_t at = 0;
+    if (SUCCEEDED(opened->stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize != 0) {
+      opened->stream->Seek(0, STREAM_SEEK_CUR, &at);
+    }
+    *position = static_cast<uint32_t>(at);
+    return 0;
+  }
+
+  static int32_t getInfoObject(void*, uint32_t, void*) { return 42; }
+
+  static int32_t closeObject(void* object) {
+    std::shared_ptr<OpenedObject> opened;
     {
       std::lock_guard<std::mutex> lock(M().mu);
-      M().objects.emplace(opened.get(), opened);
+      const auto it = M().objects.find(object);
+      if (it == M().objects.end()) return kRioBadObject;
+      opened = std::move(it->second);
+      M().objects.erase(it);
     }
-    if (doc_time != nullptr) *doc_time = time;
-    *object = opened.get();
+    opened->stream.reset();  // a converted copy is removed here
+    opened.reset();
+    if (auto state = State()) StateRelease(*state);
     return 0;
-  } catch (const std::bad_alloc&) {
-    StateRelease(*state);
-    return ERROR_NOT_ENOUGH_MEMORY;
-  } catch (const MapiError& e) {
-    // Skipped as an unreadable message is.
-    MA_LOG("openObject: %s: 0x%x", e.what(), static_cast<unsigned>(e.hr()));
-    StateRelease(*state);
-    return ERROR_FILE_NOT_FOUND;
   }
-}
 
-int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* doc_time) {
-  if (object == nullptr) return ERROR_INVALID_PARAMETER;
-  return openObjectImpl(object, handle, doc_time);
-}
-
-int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
-  auto opened = Lookup(object);
-  if (!opened) return kRioBadObject;
-  ULONG n = 0;
-  try {
-    const HRESULT hr = length == 0 ? S_OK : opened->stream->Read(buffer, length, &n);
-    if (hr == E_OUTOFMEMORY) return ERROR_NOT_ENOUGH_MEMORY;
-    if (hr != S_OK) {
-      if (read != nullptr) *read = 0;
-      return hr;
-    }
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
+  // The extension of an attachment whose handle carries none, read from the
+  // attachment itself ("msg" for an embedded message); "" when it has none or
+  // cannot be opened.
+  static std::string OpenedAttachmentExtension(const ObjectIdentity& identity) {
+    auto state = State();
+    if (!state) return std::string();
+    struct Reference {
+      AgentState& state;
+      ~Reference() { StateRelease(state); }
+    };
+    auto worker = StateAddRef(*state);
+    Reference reference{*state};
+    MapiRef<IMAPISession> session;
+    MapiRef<IAttach> attach;
+    if (!worker || FAILED(worker->GetSession(identity.name, session.put())) ||
+        FAILED(worker->GetAttachmentInterface(session.get(), identity.entryId, identity.extra,
+                                              attach.put())))
+      return std::string();
+    return GetExtensionName(attach.get());
   }
-  if (read != nullptr) *read = n;
-  return length > 0 && n == 0 ? kRioEndOfData : 0;
-}
 
-int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length, uint32_t* used,
-                             uint32_t* count) {
-  auto opened = Lookup(object);
-  if (!opened) return kRioBadObject;
-  try {
-    AttributeList set;
-    const HRESULT hr = opened->worker->GetObjectAttributes(opened->identity, &set);
-    if (hr == MAPI_E_NOT_FOUND) return -5;
-    if (hr != S_OK) return hr;
-    ACDR record(buffer, length, 0, 1, 0);
-    record.writeULong(static_cast<uint32_t>(set.size()));
-    for (const auto& [name, value] : set) {
-      record << name.c_str();
-      record << value.c_str();
-      record.writeULong(1);
-    }
-    *count = static_cast<uint32_t>(set.size());
-    *used = record.getUsed();
-    return *used > length ? -11 : 0;
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  } catch (const ACDR&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-}
-
-int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
-  auto opened = Lookup(object);
-  if (!opened || origin > STREAM_SEEK_END) return kRioBadObject;
-  // A seek the stream refuses is reported, not taken as done.
-  return FAILED(opened->stream->Seek(offset, origin, nullptr)) ? -8 : 0;
-}
-
-int32_t tellObject(void* object, uint32_t* position) {
-  auto opened = Lookup(object);
-  if (!opened) return kRioBadObject;
-  STATSTG stat{};
-  uint64_t at = 0;
-  if (SUCCEEDED(opened->stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize != 0) {
-    opened->stream->Seek(0, STREAM_SEEK_CUR, &at);
-  }
-  *position = static_cast<uint32_t>(at);
-  return 0;
-}
-
-int32_t getInfoObject(void*, uint32_t, void*) { return 42; }
-
-int32_t closeObject(void* object) {
-  std::shared_ptr<OpenedObject> opened;
-  {
-    std::lock_guard<std::mutex> lock(M().mu);
-    const auto it = M().objects.find(object);
-    if (it == M().objects.end()) return kRioBadObject;
-    opened = std::move(it->second);
-    M().objects.erase(it);
-  }
-  opened->stream.reset();  // a converted copy is removed here
-  opened.reset();
-  if (auto state = State()) StateRelease(*state);
-  return 0;
-}
-
-// The extension of an attachment whose handle carries none, read from the
-// attachment itself ("msg" for an embedded message); "" when it has none or
-// cannot be opened.
-std::string OpenedAttachmentExtension(const ObjectIdentity& identity) {
-  auto state = State();
-  if (!state) return std::string();
-  struct Reference {
-    AgentState& state;
-    ~Reference() { StateRelease(state); }
-  };
-  auto worker = StateAddRef(*state);
-  Reference reference{*state};
-  MapiRef<IMAPISession> session;
-  MapiRef<IAttach> attach;
-  if (!worker || FAILED(worker->GetSession(identity.name, session.put())) ||
-      FAILED(worker->GetAttachmentInterface(session.get(), identity.entryId, identity.extra,
-                                            attach.put())))
-    return std::string();
-  return GetExtensionName(attach.get());
-}
-
-// 0 with the indexes, or 8 (both 0) for a handle that cannot be parsed.
-int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* large, int32_t* small) {
-  if (large == nullptr || small == nullptr) return ERROR_INVALID_PARAMETER;
-  *large = *small = 0;
-  try {
-    const auto identity = handle != nullptr ? ParseHandle(handle) : std::nullopt;
-    if (!identity) return ERROR_NOT_ENOUGH_MEMORY;
-    ObjectIcons icons;
-    if (identity->kind == kKindMessage) {
-      icons = MessageIcons();
-    } else if (!identity->extension.empty()) {
-      icons = AttachmentIcons(identity->extension);
-    } else {
-      icons = AttachmentIcons(OpenedAttachmentExtension(*identity));
-    }
-    *large = icons.large;
-    *small = icons.small;
-    return 0;
-  } catch (const std::bad_alloc&) {
+  // 0 with the indexes, or 8 (both 0) for a handle that cannot be parsed.
+  static int32_t getObjectIcon(OBJECT_HANDLE* handle, int32_t* large, int32_t* small) {
+    if (large == nullptr || small == nullptr) return ERROR_INVALID_PARAMETER;
     *large = *small = 0;
-    return ERROR_NOT_ENOUGH_MEMORY;
+    try {
+      const auto identity = handle != nullptr ? ParseHandle(handle) : std::nullopt;
+      if (!identity) return ERROR_NOT_ENOUGH_MEMORY;
+      ObjectIcons icons;
+      if (identity->kind == kKindMessage) {
+        icons = MessageIcons();
+      } else if (!identity->extension.empty()) {
+        icons = AttachmentIcons(identity->extension);
+      } else {
+        icons = AttachmentIcons(OpenedAttachmentExtension(*identity));
+      }
+      *large = icons.large;
+      *small = icons.small;
+      return 0;
+    } catch (const std::bad_alloc&) {
+      *large = *small = 0;
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
   }
-}
+};
 
 constexpr mapi::MapiText kNoMapiText{mapi::kStrNoMapi};
 constexpr mapi::MapiText kDisplayObjectCaption{mapi::kStrDisplayObjectCaption};
 
-int32_t RunObject(OBJECT_HANDLE* handle) {
+int32_t RunMapiObject(OBJECT_HANDLE* handle) {
   auto state = State();
   if (!state) return ERROR_FILE_NOT_FOUND;
   auto worker = StateAddRef(*state);
@@ -550,130 +555,114 @@ int32_t RunObject(OBJECT_HANDLE* handle) {
   StateRelease(*state);
   return result;
 }
-
-// The settings page holds a state reference from slot 12 to slot 14.
-int32_t propPageInit(HWND parent, const char*, HWND* page) {
-  if (page != nullptr) *page = 0;
-  auto state = State();
-  if (!state) return ERROR_INVALID_HANDLE;
-  try {
-    StateAddRef(*state);
-    std::shared_ptr<CMAPIRegistry> registry;
-    {
-      std::lock_guard<std::mutex> lock(state->mu);
-      if (state->mapi_available) registry = state->registry;
+// The settings page (slots 12-15) and the agent's life; running an object
+// (slot 17) waits for the forms it opened, in RunMapiObject.
+struct MapiAgent : MapiObjectSlots {
+  static int32_t RunObject(OBJECT_HANDLE* handle) { return RunMapiObject(handle); }
+  // The settings page holds a state reference from slot 12 to slot 14.
+  static int32_t propPageInit(HWND parent, const char*, HWND* page) {
+    if (page != nullptr) *page = 0;
+    auto state = State();
+    if (!state) return ERROR_INVALID_HANDLE;
+    try {
+      StateAddRef(*state);
+      std::shared_ptr<CMAPIRegistry> registry;
+      {
+        std::lock_guard<std::mutex> lock(state->mu);
+        if (state->mapi_available) registry = state->registry;
+      }
+      auto made = std::make_unique<CPropPage>(registry);
+      made->Create(parent, true);
+      if (page != nullptr) *page = made->hwnd();
+      std::unique_ptr<CPropPage> old;
+      {
+        std::lock_guard<std::mutex> lock(M().mu);
+        old = std::move(M().page);
+        M().page = std::move(made);
+      }
+      if (old) StateRelease(*state);
+      return 0;
+    } catch (const std::bad_alloc&) {
+      StateRelease(*state);
+      return ERROR_NOT_ENOUGH_MEMORY;
     }
-    auto made = std::make_unique<CPropPage>(registry);
-    made->Create(parent, true);
-    if (page != nullptr) *page = made->hwnd();
-    std::unique_ptr<CPropPage> old;
+  }
+
+  static CPropPage* Page() {
+    std::lock_guard<std::mutex> lock(M().mu);
+    return M().page.get();
+  }
+
+  static int32_t propPageValidate(int32_t save) {
+    CPropPage* page = Page();
+    if (page == nullptr) return 0;
+    try {
+      return page->Validate(save != 0);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+
+  static void propPageDestroy() {
+    std::unique_ptr<CPropPage> page;
     {
       std::lock_guard<std::mutex> lock(M().mu);
-      old = std::move(M().page);
-      M().page = std::move(made);
+      page = std::move(M().page);
     }
-    if (old) StateRelease(*state);
-    return 0;
-  } catch (const std::bad_alloc&) {
-    StateRelease(*state);
-    return ERROR_NOT_ENOUGH_MEMORY;
+    if (!page) return;
+    page.reset();
+    if (auto state = State()) StateRelease(*state);
   }
-}
 
-CPropPage* Page() {
-  std::lock_guard<std::mutex> lock(M().mu);
-  return M().page.get();
-}
-
-int32_t propPageValidate(int32_t save) {
-  CPropPage* page = Page();
-  if (page == nullptr) return 0;
-  try {
-    return page->Validate(save != 0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-}
-
-void propPageDestroy() {
-  std::unique_ptr<CPropPage> page;
-  {
-    std::lock_guard<std::mutex> lock(M().mu);
-    page = std::move(M().page);
-  }
-  if (!page) return;
-  page.reset();
-  if (auto state = State()) StateRelease(*state);
-}
-
-void propPageActivate() {
-  CPropPage* page = Page();
-  auto state = State();
-  bool available = false;
-  if (state) {
-    std::lock_guard<std::mutex> lock(state->mu);
-    available = state->mapi_available != 0;
-  }
-  if (!available) {
-    MessageBox(0, kNoMapiText, mapi::MapiString(mapi::kStrConfigureCaption), MB_OK);
-  }
-  if (page == nullptr) return;
-  try {
-    page->Refresh();
-  } catch (const std::bad_alloc&) {
-    MA_LOG("propPageActivate: out of memory");
-  }
-}
-
-int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
-  *count = kAttributeNameCount;
-  return WriteAttributeNames(kAttributeNames, kAttributeNameCount, buffer, size, needed, count)
-             ? 0
-             : ERROR_INSUFFICIENT_BUFFER;
-}
-
-int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
-void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
-
-int32_t terminateAgent() {
-  std::shared_ptr<AgentState> state;
-  std::unique_ptr<CCustomExtension> host;
-  {
-    std::lock_guard<std::mutex> lock(M().mu);
-    if (M().init_count == 0 || --M().init_count > 0) return 0;
-    state = std::move(M().state);
-  }
-  if (state) StateReleaseAll(*state);
-  state.reset();
-  {
-    std::lock_guard<std::mutex> lock(M().mu);
-    if (M().init_count == 0) {
-      host = std::move(M().host);
-      mapi::MapiStrings().Detach();
+  static void propPageActivate() {
+    CPropPage* page = Page();
+    auto state = State();
+    bool available = false;
+    if (state) {
+      std::lock_guard<std::mutex> lock(state->mu);
+      available = state->mapi_available != 0;
+    }
+    if (!available) {
+      MessageBox(0, kNoMapiText, mapi::MapiString(mapi::kStrConfigureCaption), MB_OK);
+    }
+    if (page == nullptr) return;
+    try {
+      page->Refresh();
+    } catch (const std::bad_alloc&) {
+      MA_LOG("propPageActivate: out of memory");
     }
   }
-  MAPIUninitialize();
-  return 0;
-}
 
-AGENT_VECTORS g_vectors = {
-    findFirstObjectHandle,
-    findNextObjectHandle,
-    closeFindObjectHandle,
-    keepObject,
-    {openObject, readObject, readObjectAttributes, seekObject, tellObject, getInfoObject,
-     closeObject},
-    nullptr,
-    propPageInit,
-    propPageValidate,
-    propPageDestroy,
-    propPageActivate,
-    getObjectIcon,
-    RunObject,
-    getAttributeNames,
-    getDebugFlag,
-    setDebugFlag,
-    terminateAgent,
+  static int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
+    *count = kAttributeNameCount;
+    return WriteAttributeNames(kAttributeNames, kAttributeNameCount, buffer, size, needed, count)
+               ? 0
+               : ERROR_INSUFFICIENT_BUFFER;
+  }
+
+  static int32_t getDebugFlag() { return g_log.Debug() ? 1 : 0; }
+  static void setDebugFlag(int32_t on) { g_log.SetDebug(on != 0); }
+
+  static int32_t terminateAgent() {
+    std::shared_ptr<AgentState> state;
+    std::unique_ptr<CCustomExtension> host;
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      if (M().init_count == 0 || --M().init_count > 0) return 0;
+      state = std::move(M().state);
+    }
+    if (state) StateReleaseAll(*state);
+    state.reset();
+    {
+      std::lock_guard<std::mutex> lock(M().mu);
+      if (M().init_count == 0) {
+        host = std::move(M().host);
+        mapi::MapiStrings().Detach();
+      }
+    }
+    MAPIUninitialize();
+    return 0;
+  }
 };
 
 bool InConverterProcess() {
@@ -683,7 +672,7 @@ bool InConverterProcess() {
 }
 
 void FillOut(AGENT_INIT_OUT* out) {
-  out->vectors = &g_vectors;
+  out->vectors = &tiv_cmn::AgentSlots<MapiAgent>::vectors;
   out->displayName = mapi::MapiString(mapi::kStrDisplayName);
   out->agentVersion = 0x10001;
   out->reserved1 = 1;

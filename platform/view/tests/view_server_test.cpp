@@ -231,6 +231,14 @@ TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
                                                  "\r\nSec-Fetch-Site: cross-site\r\n"
                                                  "Sec-Fetch-Mode: no-cors\r\n\r\n")),
             403);
+  // Any one mark of another site is enough: a sandboxed page's Origin, a
+  // foreign Referer, without a word of Sec-Fetch-Site.
+  for (const char* mark : {"Origin: null\r\n", "Referer: http://evil.example/\r\n"}) {
+    SCOPED_TRACE(mark);
+    EXPECT_EQ(Status(Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n" + mark +
+                                                   "Sec-Fetch-Mode: cors\r\n\r\n")),
+              403);
+  }
   EXPECT_EQ(Status(Get("/act?t=" + token + "&w=" + std::to_string(button) + "&a=click")), 405);
   EXPECT_EQ(presses, expected);
 

@@ -1,8 +1,9 @@
 // libFuzzer target over what any local program may send the local servers:
-// a request head under either server's limits, a form or query string, a
-// page's list of open windows; and the escaping of what pages show.
-// Parsing must fail cleanly, a parsed head keep its limits and agree with
-// HeadLength on where it ends.
+// a request head under either server's limits (the search server's here,
+// the window view's in platform/view), a form or query string, a page's
+// list of open windows; and the escaping of what pages show. Parsing must
+// fail cleanly, a parsed head keep its limits and agree with HeadLength on
+// where it ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,15 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "dispatcher/http_request.h"
 #include "platform/net/html_escape.h"
 #include "platform/net/http_request.h"
 #include "platform/view/known_list.h"
+#include "platform/view/view_server.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  // The search server's limits, then the window view's.
-  for (const lumora::HeadLimits& limits :
-       {lumora::HeadLimits{8192, 64 * 1024, 8192}, lumora::HeadLimits{16 * 1024, 64 * 1024, 64}}) {
+  for (const lumora::HeadLimits& limits : {kRequestLimits, lumora::view::kViewLimits}) {
     lumora::RequestHead head;
     size_t length = 0;
     if (lumora::ParseRequestHead(bytes, limits, &head, &length) == lumora::HeadStatus::kDone) {
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       lumora::HeadIsForThisServer(head, 7654);
       lumora::RefererIsThisServer(head.Header("referer"), 7654);
+      lumora::FromOtherSite(head, 7654);
     }
   }
   std::map<std::string, std::string> fields;
