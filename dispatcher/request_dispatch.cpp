@@ -16,6 +16,7 @@
 #include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "platform/controls/help.h"
+#include "platform/text_case.h"
 #include "platform/view/view_server.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
@@ -34,9 +35,7 @@ const char* ContentTypeFor(const std::string& path) {
   std::string ext;
   size_t dot = path.rfind('.');
   if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
-    ext = path.substr(dot + 1);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    ext = lumora::AsciiLower(path.substr(dot + 1));
   if (ext == "htm" || ext == "html") return "text/html; charset=windows-1252";
   if (ext == "gif") return "image/gif";
   if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
@@ -177,10 +176,7 @@ int RequestDispatch::ProcessRequest() {
   if (head_.method != "GET") return kResultBadRequest;
 
   if (!head_.has_query) {
-    std::string lower = head_.target;
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (lower.find("easteregg") != std::string::npos) {
+    if (lumora::AsciiLower(head_.target).find("easteregg") != std::string::npos) {
       connection_.SendResponseHeader(200);
       connection_.WriteText(CString(kCreditsPage));
       return kResultServed;

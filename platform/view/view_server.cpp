@@ -1,21 +1,20 @@
 // The window view's listener, its checks and its routes (see view_server.h).
 #include "platform/view/view_server.h"
 
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <set>
 #include <vector>
-
-#include <cctype>
-#include <cstdio>
 
 #include "platform/files/fd.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/random_bytes.h"
 #include "platform/mfc/CException.h"
 #include "platform/net/html_escape.h"
 #include "platform/net/http_request.h"
@@ -673,11 +672,7 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
 
 std::string ViewServer::NewToken(const std::string& path) {
   unsigned char raw[16];
-  size_t got = 0;
-  while (got < sizeof raw) {
-    const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-    if (n > 0) got += static_cast<size_t>(n);
-  }
+  RandomBytes(raw, sizeof raw);
   std::string token;
   char hex[3];
   for (unsigned char c : raw) {
