@@ -54,10 +54,12 @@ for run in $(seq "$runs"); do
   fi
   failed_runs=$((failed_runs + 1))
   # ctest ends with "The following tests FAILED:" and one line a test:
-  # "<tab>12 - Suite.Test (Failed)".
-  names=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$log")
+  # "<tab>12 - Suite.Test (Failed)"; a parameterised name may hold blanks.
+  names=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$log")
   echo "run $run of $runs FAILED: ${names:-(see $log)}"
-  for name in $names; do failures[$name]=$((${failures[$name]:-0} + 1)); done
+  while IFS= read -r name; do
+    [ -n "$name" ] && failures[$name]=$((${failures[$name]:-0} + 1))
+  done <<<"$names"
 done
 end_loops
 

@@ -416,17 +416,19 @@ TEST_F(BrindoProgramTest, ScriptsFindTheRunningProductAndItsSearchAddress) {
   EXPECT_EQ(status, 1);
 }
 
-// Each server first tries the port of its last run. With the window view's
-// default port held, the view and the search server (set to that port too)
-// take others, and the view's setting keeps its own; run again with the
-// default free, each takes its port of the first run again: a bookmarked
-// settings or search address keeps its server, and the two never swap.
+// Each server first tries the port of its last run. With the port both are
+// set to first held, the view and the search server take others, and the
+// view's setting keeps its own; run again with that port free, each takes
+// its port of the first run again: a bookmarked settings or search address
+// keeps its server, and the two never swap. (A port of the test's own, not
+// the view's default, which other tests' servers take meanwhile.)
 TEST_F(BrindoProgramTest, EachServerTakesThePortOfItsLastRunAgain) {
   SetUpProgram();
-  constexpr uint16_t kDefault = lumora::view::kDefaultViewPort;
-  SetRegValue(kDispatcherKey, "Port", uint32_t{kDefault});
+  const uint16_t first = static_cast<uint16_t>(20000 + (getpid() + 41) % 20000);
+  SetRegValue(kDispatcherKey, "Port", uint32_t{first});
+  SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", uint32_t{first});
   // Held by the test, or already by another program: held either way.
-  std::optional<lumora::TcpListener> held = lumora::TcpListener::Listen("127.0.0.1", kDefault);
+  std::optional<lumora::TcpListener> held = lumora::TcpListener::Listen("127.0.0.1", first);
   brindo::testing::ServedPorts ports[2];
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
@@ -439,8 +441,8 @@ TEST_F(BrindoProgramTest, EachServerTakesThePortOfItsLastRunAgain) {
     ASSERT_EQ(server.Wait(60000), 0) << server.Output();
     held.reset();
   }
-  EXPECT_NE(ports[0].settings, std::to_string(kDefault));
-  EXPECT_NE(ports[0].search, std::to_string(kDefault));
+  EXPECT_NE(ports[0].settings, std::to_string(first));
+  EXPECT_NE(ports[0].search, std::to_string(first));
   uint32_t stored = 0;
   EXPECT_TRUE(GetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", &stored));
   EXPECT_EQ(std::to_string(stored), ports[0].settings);

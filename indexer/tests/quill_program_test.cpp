@@ -327,13 +327,15 @@ std::optional<int> NiceOf(pid_t tid) {
   return std::nullopt;
 }
 
-// The converter is started from a thread at a nice value below 19, which
-// it inherits: only its own lowering brings it to 19.
+// The converter is started from a thread at a nice value below the
+// background work's, which it inherits: only its own lowering brings it
+// there.
 TEST_F(QuillProgramTest, ConverterRunsAtTheLowestPriority) {
   const auto own = NiceOf(static_cast<pid_t>(syscall(SYS_gettid)));
   ASSERT_TRUE(own.has_value());
-  if (*own >= 19) GTEST_SKIP() << "this runner is already at nice 19; no lower start to raise";
-  const int start_nice = std::max(*own, 10);
+  if (*own >= lumora::kBackgroundNice - 1)
+    GTEST_SKIP() << "this runner is already at nice " << *own << "; no lower start to raise";
+  const int start_nice = std::max(*own, lumora::kBackgroundNice / 2);
   std::optional<int> parent, child;
   std::thread starter([&] {
     const auto tid = static_cast<id_t>(syscall(SYS_gettid));
@@ -347,7 +349,7 @@ TEST_F(QuillProgramTest, ConverterRunsAtTheLowestPriority) {
   });
   starter.join();
   EXPECT_EQ(parent, std::optional<int>(start_nice));
-  EXPECT_EQ(child, std::optional<int>(19));
+  EXPECT_EQ(child, std::optional<int>(lumora::kBackgroundNice));
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ LONG EndProcess(pid_t pid, int signal, const ProcessTable& table) {
 bool LowerOwnPriority() {
   // PRIO_PROCESS with the thread id names this one thread.
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-  return setpriority(PRIO_PROCESS, tid, 19) == 0;
+  return setpriority(PRIO_PROCESS, tid, kBackgroundNice) == 0;
 }
 
 std::optional<int> RunWithInput(const std::vector<std::string>& argv, const std::string& input,

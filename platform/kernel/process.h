@@ -77,10 +77,16 @@ PLATFORM_EXPORT std::optional<int> RunWithInput(const std::vector<std::string>& 
 // turns true, so that it cannot serve the starter's successor by mistake.
 PLATFORM_EXPORT bool StarterGone();
 
-// Lowers the calling thread to the lowest scheduling priority (nice 19).
-// On Linux a nice value belongs to one thread, so threads started earlier
-// keep theirs and threads started later inherit this one. False when the
-// kernel refuses; the thread then runs on at its old priority.
+// Lowers the calling thread to the background work's priority, nice
+// kBackgroundNice. That is Windows' lowest thread priority, two steps
+// below normal and lifted by the system when it starves: a thread there
+// yields to the person's work yet still moves while every processor is
+// busy (at nice 19, beside one busy loop a processor, a converter gets
+// about a thousandth of one, and a crawl stands still). On Linux a nice value belongs
+// to one thread, so threads started earlier keep theirs and threads started
+// later inherit this one. False when the kernel refuses; the thread then
+// runs on at its old priority.
+inline constexpr int kBackgroundNice = 10;
 PLATFORM_EXPORT bool LowerOwnPriority();
 
 class PLATFORM_EXPORT ProcessTable {
