@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/ACDR.h"
 #include "common/agent_contract.h"
 #include "platform/coding.h"
 #include "platform/text_case.h"
@@ -61,4 +62,21 @@ std::vector<std::string> ReadAttributeNames(AGENT_VECTORS* vectors) {
   }
   if (rc != 0) return {};
   return DecodeAttributeNames(buffer.get(), size, count);
+}
+
+std::vector<AgentAttribute> ReadAttributeRecord(const std::string& record, uint32_t count) {
+  std::vector<unsigned char> bytes(record.begin(), record.end());
+  ACDR rec(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  uint32_t own_count = 0;
+  rec.readULong(own_count);
+  std::vector<AgentAttribute> out;
+  for (uint32_t i = 0; i < count; ++i) {
+    CString name, value;
+    uint32_t type = 0;
+    rec >> name >> value;
+    rec.readULong(type);
+    out.push_back({std::string(static_cast<const char*>(name), name.GetLength()),
+                   std::string(static_cast<const char*>(value), value.GetLength()), type});
+  }
+  return out;
 }

@@ -2,6 +2,12 @@
 // offsets from the buffer's start, one per name, then the names with their
 // NULs. Offsets are little-endian; a name runs to its NUL or the buffer's
 // end.
+//
+// An object's attribute record (an agent's readObjectAttributes, the
+// converter's GET_ATTR), an ACDR record:
+//   u32 count, then per attribute: string name, string value, u32 type
+//   (0 kept in the data record only, 1 indexed only, 2 both)
+// The number of attributes read is the count that comes with the record.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +15,17 @@
 #include <vector>
 
 #include "common/export.h"
+
+struct AgentAttribute {
+  std::string name;
+  std::string value;
+  uint32_t type = 0;
+};
+
+// Reads `count` attributes after the record's own count word.
+// Throws ACDR (status 5) when the record holds fewer.
+TIV_CMN_EXPORT std::vector<AgentAttribute> ReadAttributeRecord(const std::string& record,
+                                                               uint32_t count);
 
 // Sets *needed to the list's size. When `buffer` holds it, writes the list,
 // sets *count to `n` and returns true; else writes nothing and returns false.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ACDR.h"
+#include "common/agent_attributes.h"
 #include "common/agent_contract.h"
 #include "common/common_library.h"
 #include "common/object_string.h"
@@ -60,16 +61,10 @@ std::string FileNameOf(void* reading) {
   if (rc != 0 || used > record.size()) return std::string();
   std::string title;
   try {
-    ACDR in(record.data(), used);
-    uint32_t own_count = 0;
-    in.readULong(own_count);
-    for (uint32_t i = 0; i < count; ++i) {
-      CString name, value;
-      uint32_t type = 0;
-      in >> name >> value;
-      in.readULong(type);
-      if (name.str() == "subject") return std::string();
-      if (name.str() == "title") title = value.str();
+    const std::string bytes(reinterpret_cast<const char*>(record.data()), used);
+    for (const AgentAttribute& a : ReadAttributeRecord(bytes, count)) {
+      if (a.name == "subject") return std::string();
+      if (a.name == "title") title = a.value;
     }
   } catch (const ACDR&) {
     return std::string();

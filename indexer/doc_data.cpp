@@ -9,23 +9,6 @@
 
 namespace indexer {
 
-std::vector<Attribute> ReadAttributeRecord(const std::string& record, uint32_t count) {
-  std::vector<unsigned char> bytes(record.begin(), record.end());
-  ACDR rec(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  uint32_t own_count = 0;
-  rec.readULong(own_count);
-  std::vector<Attribute> out;
-  for (uint32_t i = 0; i < count; ++i) {
-    CString name, value;
-    uint32_t type = 0;
-    rec >> name >> value;
-    rec.readULong(type);
-    out.push_back({std::string(static_cast<const char*>(name), name.GetLength()),
-                   std::string(static_cast<const char*>(value), value.GetLength()), type});
-  }
-  return out;
-}
-
 bool ReadAttributesChecked(const std::string& record, uint32_t count, std::vector<Attribute>* out) {
   try {
     *out = ReadAttributeRecord(record, count);

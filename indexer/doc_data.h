@@ -1,11 +1,7 @@
 // The document data record that the indexer stores with every document, and
 // the attribute record it is built from.
 //
-// Attribute record (from the agent's readObjectAttributes or the converter's
-// GET_ATTR), an ACDR record:
-//   u32 count, then per attribute: string name, string value, u32 type
-//   (0 kept in the data record only, 1 indexed only, 2 both)
-// The number of attributes read is the count that comes with the record.
+// The attribute record it is built from is common/agent_attributes.h's.
 //
 // Document data record, an ACDR record (scalars aligned to their size from
 // the record's start, strings as a u32 length counting the NUL, the bytes and
@@ -26,6 +22,7 @@
 #include <vector>
 
 #include "common/ACDR.h"
+#include "common/agent_attributes.h"
 #include "common/word_enum.h"
 
 namespace indexer {
@@ -48,15 +45,8 @@ enum AttributeType : uint32_t {
   kAttrStoredAndIndexed = 2,
 };
 
-struct Attribute {
-  std::string name;
-  std::string value;
-  uint32_t type = 0;
-};
-
-// Reads `count` attributes after the record's own count word.
-// Throws ACDR (status 5) when the record holds fewer.
-std::vector<Attribute> ReadAttributeRecord(const std::string& record, uint32_t count);
+using Attribute = AgentAttribute;
+using ::ReadAttributeRecord;
 
 // As ReadAttributeRecord, but a malformed record is logged ("Caught
 // exception reading attribute list: 0x%x") and gives false: the run then
