@@ -6,7 +6,7 @@
 // crosses initAgent or any slot: results are Win32 codes (0 success, 18 no
 // more items, 122 buffer too small with the size needed written back, 6
 // invalid handle, 8 no memory) and, on slots 4-10, the redirected-IO
-// negatives (-4 not an opened object, -9 end of data).
+// negatives (kRio* below).
 //
 // Numeric fields are 32 bits wide; pointers stay native, as the records
 // live only inside one process. `initAgent` may be called several times in
@@ -58,9 +58,31 @@ enum TIVClientType : uint32_t {
 
 inline constexpr uint32_t kAgentInterfaceVersion = 0x30000;
 
-// Slot results beyond the Win32 codes.
+// Slot results beyond the Win32 codes, every agent's, named here once. -4
+// and -9 are the redirected-IO convention's own; the other negatives are
+// the agents' own failures on slots 4-10. These numbers cross the plug-in
+// boundary and should not be changed.
+//
+// Slot 9 of the toolbar and mail-file agents; a mailbox that does not open
+// (mail-file slot 4).
+inline constexpr int32_t kRioFailed = -1;
+// File agent: nothing mapped to read.
+inline constexpr int32_t kRioNoMapping = -3;
+// Not an opened object; also the file agent's refused seek.
 inline constexpr int32_t kRioBadObject = -4;
+// The object is gone: MAPI attributes; the file agent's open, which slot 4
+// answers with 6.
+inline constexpr int32_t kRioObjectGone = -5;
+// A position outside the text, or a seek the stream refused.
+inline constexpr int32_t kRioBadSeek = -8;
 inline constexpr int32_t kRioEndOfData = -9;
+// No way to the object's bytes: the toolbar agent's link failed twice; the
+// file agent's open (answered with 6).
+inline constexpr int32_t kRioCannotRead = -10;
+// Slot 6: the record does not fit; *used holds the size it needs.
+inline constexpr int32_t kRioBufferTooSmall = -11;
+// Slot 9 of the file and MAPI agents.
+inline constexpr int32_t kNoObjectInfo = 42;
 
 struct READ_VECTORS {
   int32_t (*openObject)(void** object, OBJECT_HANDLE* handle, uint32_t* docTime);         // 4

@@ -8,12 +8,22 @@
 // when the class does not name them; every other slot must be named.
 //
 // Every slot is called from C, so none may let an exception out
-// (common/agent_contract.h): OpenedObjectSlots turns a lack of memory into
-// ERROR_NOT_ENOUGH_MEMORY, and the agent's own slots catch what they throw.
+// (common/agent_contract.h): OpenedObjectSlots runs its slots under a guard
+// (a lack of memory becomes ERROR_NOT_ENOUGH_MEMORY unless the agent names
+// its own), and the agent's own slots catch what they throw.
+//
+// Every agent reads its opened objects through OpenedObjectSlots: the file
+// and mail-file agents with their objects' own members; the MAPI agent with
+// functions over its opened stream, under the memory guard (its HRESULTs
+// map to results inside them); the toolbar agent with functions that give
+// the page its fetch from the toolbar program, under a guard that answers
+// kRioCannotRead for a link that raised.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <new>
+#include <type_traits>
 
 #include "common/ACDR.h"
 #include "common/agent_contract.h"
@@ -61,30 +71,51 @@ struct AgentSlots {
 template <class Agent>
 AGENT_VECTORS AgentSlots<Agent>::vectors = AgentSlots<Agent>::Make();
 
+// The guard of OpenedObjectSlots unless an agent names its own: a lack of
+// memory becomes ERROR_NOT_ENOUGH_MEMORY. An agent's guard is a type with
+// Run(slot), which calls slot() and maps what it throws to a result.
+struct MemoryFailures {
+  template <class Slot>
+  static int32_t Run(Slot&& slot) {
+    try {
+      return slot();
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const ACDR&) {  // an attribute record that could not grow
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+};
+
 // Slots 5-8 of an agent whose opened objects `Lookup` finds from the
-// caller's pointer (null when it is none of the agent's live objects:
-// kRioBadObject), each a call of one member of the object: Read(buffer,
-// length, read), ReadAttributes(buffer, length, used, count), Seek(origin,
-// offset), and Tell(), which gives the position, or Tell(position), which
-// writes it and gives the result.
-template <auto Lookup, auto Read, auto ReadAttributes, auto Seek, auto Tell>
+// caller's pointer (a pointer or an owner of the object, null when it is
+// none of the agent's live objects: kRioBadObject), each a call of one
+// member of the object, or of a function taking the object first:
+// Read(buffer, length, read), ReadAttributes(buffer, length, used, count),
+// Seek(origin, offset), and Tell(), which gives the position, or
+// Tell(position), which writes it and gives the result. Every call runs
+// under the guard `Failures`.
+template <auto Lookup, auto Read, auto ReadAttributes, auto Seek, auto Tell,
+          class Failures = MemoryFailures>
 struct OpenedObjectSlots {
   static int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
-    return Call(object, [&](auto* o) { return (o->*Read)(buffer, length, read); });
+    return Call(object, [&](auto& o) { return std::invoke(Read, o, buffer, length, read); });
   }
   static int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length,
                                       uint32_t* used, uint32_t* count) {
-    return Call(object, [&](auto* o) { return (o->*ReadAttributes)(buffer, length, used, count); });
+    return Call(object, [&](auto& o) {
+      return std::invoke(ReadAttributes, o, buffer, length, used, count);
+    });
   }
   static int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
-    return Call(object, [&](auto* o) { return (o->*Seek)(origin, offset); });
+    return Call(object, [&](auto& o) { return std::invoke(Seek, o, origin, offset); });
   }
   static int32_t tellObject(void* object, uint32_t* position) {
-    return Call(object, [&](auto* o) -> int32_t {
-      if constexpr (requires { (o->*Tell)(position); }) {
-        return (o->*Tell)(position);
+    return Call(object, [&](auto& o) -> int32_t {
+      if constexpr (std::is_invocable_v<decltype(Tell), decltype(o), uint32_t*>) {
+        return std::invoke(Tell, o, position);
       } else {
-        *position = (o->*Tell)();
+        *position = std::invoke(Tell, o);
         return 0;
       }
     });
@@ -93,15 +124,9 @@ struct OpenedObjectSlots {
  private:
   template <class Slot>
   static int32_t Call(void* object, Slot slot) {
-    auto* opened = Lookup(object);
-    if (opened == nullptr) return kRioBadObject;
-    try {
-      return slot(opened);
-    } catch (const std::bad_alloc&) {
-      return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (const ACDR&) {  // an attribute record that could not grow
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
+    auto opened = Lookup(object);
+    if (!opened) return kRioBadObject;
+    return Failures::Run([&]() -> int32_t { return slot(*opened); });
   }
 };
 

@@ -11,10 +11,8 @@ namespace zba {
 
 namespace {
 
-// Results of the read slots.
-constexpr int32_t kEndOfData = -9;
-constexpr int32_t kOutsideText = -8;
-constexpr int32_t kAttributesTooLarge = -11;
+// A fetch that ends the text ends the reader's data with the same result.
+static_assert(lumora::zb::kTextEnded == kRioEndOfData);
 // Attributes the toolbar program writes for every page.
 constexpr uint32_t kAttributeCount = 8;
 
@@ -106,18 +104,18 @@ bool AZBDocument::AtEnd() const {
 int32_t AZBDocument::FetchBlock(const FetchBlockProc& fetch) {
   if (received_ >= text_size_) {
     complete_ = true;
-    return kEndOfData;
+    return kRioEndOfData;
   }
   const uint32_t ask = std::min(kBlockSize, text_size_ - received_);
   uint32_t got = 0;
   const int32_t rc = fetch(handle(), text_.get() + received_, ask, &got);
-  if (rc != 0 && rc != kEndOfData) return rc;
+  if (rc != 0 && rc != kRioEndOfData) return rc;
   received_ += std::min(got, ask);
   // A toolbar program that delivers nothing more has ended the text too:
   // asking again would never end the indexer's read.
-  if (rc == kEndOfData || got == 0) {
+  if (rc == kRioEndOfData || got == 0) {
     complete_ = true;
-    return kEndOfData;
+    return kRioEndOfData;
   }
   return rc;
 }
@@ -127,21 +125,21 @@ int32_t AZBDocument::Read(uint8_t* buffer, uint32_t length, uint32_t* read,
   *read = 0;
   if (uint64_t{received_} < uint64_t{read_pos_} + length && !complete_) {
     const int32_t rc = FetchBlock(fetch);
-    if (rc != 0 && rc != kEndOfData) return rc;
+    if (rc != 0 && rc != kRioEndOfData) return rc;
   }
   const uint32_t available = read_pos_ < received_ ? received_ - read_pos_ : 0;
   const uint32_t n = std::min(length, available);
   if (n > 0) std::memcpy(buffer, text_.get() + read_pos_, n);
   *read = n;
   read_pos_ += n;
-  return AtEnd() ? kEndOfData : 0;
+  return AtEnd() ? kRioEndOfData : 0;
 }
 
 int32_t AZBDocument::ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t* used,
                                     uint32_t* count) {
   const uint32_t size = static_cast<uint32_t>(attrs_.size());
   *used = size;
-  if (length < size) return kAttributesTooLarge;
+  if (length < size) return kRioBufferTooSmall;
   if (size > 0) std::memcpy(buffer, attrs_.data(), size);
   *count = kAttributeCount;
   return 0;
@@ -153,7 +151,7 @@ int32_t AZBDocument::Seek(uint16_t origin, int32_t offset, const FetchBlockProc&
     case 0:
     case 1: {
       target = (origin == 0 ? 0 : int64_t{read_pos_}) + offset;
-      if (target < 0 || target >= int64_t{text_size_}) return kOutsideText;
+      if (target < 0 || target >= int64_t{text_size_}) return kRioBadSeek;
       int32_t rc = 0;
       while (int64_t{received_} < target) {
         rc = FetchBlock(fetch);
@@ -161,20 +159,20 @@ int32_t AZBDocument::Seek(uint16_t origin, int32_t offset, const FetchBlockProc&
       }
       if (int64_t{received_} < target) return rc;
       read_pos_ = static_cast<uint32_t>(target);
-      return rc == kEndOfData ? kEndOfData : 0;
+      return rc == kRioEndOfData ? kRioEndOfData : 0;
     }
     case 2: {
-      if (offset > 0) return kOutsideText;
+      if (offset > 0) return kRioBadSeek;
       // Offset 0 is the last byte; a target before the start is outside.
       target = int64_t{offset} + text_size_ - 1;
-      if (target < 0) return kOutsideText;
+      if (target < 0) return kRioBadSeek;
       // The whole text first: fetches until one ends it or fails.
       int32_t rc = 0;
       if (received_ < text_size_) {
         do {
           rc = FetchBlock(fetch);
         } while (rc == 0);
-        if (rc != kEndOfData) return rc;
+        if (rc != kRioEndOfData) return rc;
       }
       read_pos_ = static_cast<uint32_t>(target);
       return rc;

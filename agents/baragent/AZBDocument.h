@@ -8,7 +8,8 @@
 // at [0, received). A fetch asks for at most the block size and at most
 // the room left before textSize, so no block lands outside the buffer.
 // Once the text is complete (the toolbar program said so, or it stopped
-// delivering), a reader that has read every received byte gets -9.
+// delivering), a reader that has read every received byte gets
+// kRioEndOfData.
 //
 // Two handles name the same page only when their size words and all their
 // data bytes are equal.
@@ -29,8 +30,8 @@
 namespace zba {
 
 // Fetches at most `maximum` bytes of the page's text into `dest`; *got =
-// bytes delivered. 0: text remains; -9: this block ends the text; other:
-// the link's failure, returned to the reader unchanged.
+// bytes delivered. 0: text remains; kRioEndOfData: this block ends the
+// text; other: the link's failure, returned to the reader unchanged.
 using FetchBlockProc = std::function<int32_t(const OBJECT_HANDLE* handle, uint8_t* dest,
                                              uint32_t maximum, uint32_t* got)>;
 
@@ -51,12 +52,12 @@ class AZBDocument {
   uint32_t tell() const { return read_pos_; }
 
   // Slot 5: at most `length` bytes from the read position; at most one
-  // block fetched. 0, -9 at the end, or the fetch's failure.
+  // block fetched. 0, kRioEndOfData at the end, or the fetch's failure.
   int32_t Read(uint8_t* buffer, uint32_t length, uint32_t* read, const FetchBlockProc& fetch);
-  // Slot 6: the record as it came; -11 with *used = its size when it does
-  // not fit.
+  // Slot 6: the record as it came; kRioBufferTooSmall with *used = its size
+  // when it does not fit.
   int32_t ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t* used, uint32_t* count);
-  // Slot 7: origin 0 start, 1 current, 2 end; -8 outside the text.
+  // Slot 7: origin 0 start, 1 current, 2 end; kRioBadSeek outside the text.
   int32_t Seek(uint16_t origin, int32_t offset, const FetchBlockProc& fetch);
 
   static bool SameHandle(const OBJECT_HANDLE* a, const OBJECT_HANDLE* b);

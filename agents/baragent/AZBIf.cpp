@@ -92,11 +92,11 @@ int32_t AZBIf::Guarded(const std::function<int32_t(RPC_BINDING_HANDLE)>& call) {
       return kLinkUnavailable;
     case RpcClientLink::CallStatus::kRestartFailed:
       Box(kStrNotIndexed, 0);
-      return kLinkFailedTwice;
+      return kRioCannotRead;
     case RpcClientLink::CallStatus::kFailedTwice:
       break;
   }
-  return kLinkFailedTwice;
+  return kRioCannotRead;
 }
 
 int32_t AZBIf::ReadDocument(const OBJECT_HANDLE* handle, uint8_t* dest, uint32_t maximum,

@@ -10,7 +10,7 @@
 // The client (foundry/RpcClientLink.h) starts on the first call that needs
 // it, after the server is up (waited for at most the server wait). A call
 // that raises is retried once on a restarted client; a second failure gives
-// -10.
+// kRioCannotRead.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,6 @@ namespace zba {
 
 // Results of the link's own.
 constexpr int32_t kLinkUnavailable = 246;
-constexpr int32_t kLinkFailedTwice = -10;
 // IndexZBDocument: the announced text is negative or above the cap.
 constexpr int32_t kPageRefused = 8;
 

@@ -23,10 +23,6 @@
 namespace zba {
 namespace {
 
-constexpr int32_t kNoMoreItems = 18;  // ERROR_NO_MORE_ITEMS
-constexpr int32_t kBufferTooSmall = 122;
-constexpr int32_t kNotImplemented = -1;
-
 // The attribute names of every page, in this order.
 const char* const kAttributeNames[] = {"subject", "title", "location", "url",
                                        "image",   "link",  "Host",     "Domain"};
@@ -50,16 +46,39 @@ AZBDocument* Page(void* object) {
   return AZBDocument::IsQueued(object) ? static_cast<AZBDocument*>(object) : nullptr;
 }
 
-// The slots.
-struct BarAgent {
+int32_t ReadPage(AZBDocument& page, uint8_t* buffer, uint32_t length, uint32_t* read) {
+  return page.Read(buffer, length, read, Fetch());
+}
+
+int32_t SeekPage(AZBDocument& page, uint16_t origin, int32_t offset) {
+  return page.Seek(origin, offset, Fetch());
+}
+
+// A read or seek whose call to the toolbar program raised: the link failed.
+struct LinkFailures {
+  template <class Slot>
+  static int32_t Run(Slot&& slot) {
+    try {
+      return slot();
+    } catch (const std::exception&) {
+      return kRioCannotRead;
+    }
+  }
+};
+
+using PageSlots = tiv_cmn::OpenedObjectSlots<&Page, &ReadPage, &AZBDocument::ReadAttributes,
+                                             &SeekPage, &AZBDocument::tell, LinkFailures>;
+
+// The slots; slots 5-8 read the queued page.
+struct BarAgent : PageSlots {
   static int32_t findFirstObjectHandle(const char*, HANDLE*, OBJECT_HANDLE*, uint32_t*) {
     ZBA_LOG("findFirstObjectHandle");
-    return kNoMoreItems;
+    return ERROR_NO_MORE_FILES;
   }
 
   static int32_t findNextObjectHandle(HANDLE, OBJECT_HANDLE*, uint32_t*) {
     ZBA_LOG("findNextObjectHandle!");
-    return kNoMoreItems;
+    return ERROR_NO_MORE_FILES;
   }
 
   static int32_t closeFindObjectHandle(HANDLE) {
@@ -88,41 +107,16 @@ struct BarAgent {
 
   static int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
     ZBA_LOG("readObject");
-    AZBDocument* doc = Page(object);
-    if (doc == nullptr) return kRioBadObject;
-    try {
-      return doc->Read(buffer, length, read, Fetch());
-    } catch (const std::exception&) {
-      return kLinkFailedTwice;
-    }
+    return PageSlots::readObject(object, buffer, length, read);
   }
 
   static int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length,
                                       uint32_t* used, uint32_t* count) {
     ZBA_LOG("readObjectAttributes");
-    AZBDocument* doc = Page(object);
-    if (doc == nullptr) return kRioBadObject;
-    return doc->ReadAttributes(buffer, length, used, count);
+    return PageSlots::readObjectAttributes(object, buffer, length, used, count);
   }
 
-  static int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
-    AZBDocument* doc = Page(object);
-    if (doc == nullptr) return kRioBadObject;
-    try {
-      return doc->Seek(origin, offset, Fetch());
-    } catch (const std::exception&) {
-      return kLinkFailedTwice;
-    }
-  }
-
-  static int32_t tellObject(void* object, uint32_t* position) {
-    AZBDocument* doc = Page(object);
-    if (doc == nullptr) return kRioBadObject;
-    *position = doc->tell();
-    return 0;
-  }
-
-  static int32_t getInfoObject(void*, uint32_t, void*) { return kNotImplemented; }
+  static int32_t getInfoObject(void*, uint32_t, void*) { return kRioFailed; }
 
   static int32_t closeObject(void*) {
     ZBA_LOG("closeObject");
@@ -137,7 +131,7 @@ struct BarAgent {
     try {
       return link->ObjectIndexStatus(handle, status);
     } catch (const std::exception&) {
-      return kLinkFailedTwice;
+      return kRioCannotRead;
     }
   }
 
@@ -153,7 +147,7 @@ struct BarAgent {
   static int32_t getAttributeNames(char* buffer, uint32_t size, uint32_t* needed, uint32_t* count) {
     return WriteAttributeNames(kAttributeNames, kAttributeNameCount, buffer, size, needed, count)
                ? 0
-               : kBufferTooSmall;
+               : ERROR_INSUFFICIENT_BUFFER;
   }
 
   static int32_t getDebugFlag() { return M().log_switch.load(); }

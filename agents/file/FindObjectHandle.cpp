@@ -54,7 +54,7 @@ int FindObjectHandle::OpenObject(const std::string& path, uint32_t* doc_time,
   int result = 0;
   const auto status = lumora::StatFile(to_read);
   if (!status || status->kind != lumora::EntryKind::kFile) {
-    result = -5;  // gone, or not a regular file: FIFOs and devices are never read
+    result = kRioObjectGone;  // gone, or not a regular file: FIFOs and devices are never read
   } else if (status->size > 0) {
     size_ = status->size;
     if (size_ <= kMapLimit) {
@@ -67,7 +67,7 @@ int FindObjectHandle::OpenObject(const std::string& path, uint32_t* doc_time,
         descriptor_mode_ = 1;
       } else {
         FA_LOG("OpenObject: OpenObject() failed to _open. Returning invalid handle.");
-        result = -10;
+        result = kRioCannotRead;
       }
     }
     if (result == 0 && size_ > 0) position_ = 0;
@@ -81,22 +81,22 @@ int FindObjectHandle::OpenObject(const std::string& path, uint32_t* doc_time,
 }
 
 int FindObjectHandle::Read(uint8_t* buffer, uint32_t length, uint32_t* read) {
-  if (position_ < 0) return kEndOfData;
+  if (position_ < 0) return kRioEndOfData;
   if (descriptor_mode_ == 1) {
     const ssize_t n = reader_->Read(static_cast<uint64_t>(position_), length, buffer);
     const uint32_t count = n > 0 ? static_cast<uint32_t>(n) : 0;
     *read = count;
     position_ += count;
-    return count == 0 ? kEndOfData : 0;
+    return count == 0 ? kRioEndOfData : 0;
   }
-  if (!mapping_) return kNoMapping;
+  if (!mapping_) return kRioNoMapping;
   const uint64_t pos = static_cast<uint64_t>(position_);
   const uint64_t left = pos < size_ ? size_ - pos : 0;
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(length, left));
   // A file that shrank under the mapping ends the data where it now ends.
   if (count == 0 || !mapping_->Read(pos, count, buffer)) {
     *read = 0;
-    return kEndOfData;
+    return kRioEndOfData;
   }
   *read = count;
   position_ += count;
@@ -119,10 +119,10 @@ int FindObjectHandle::Seek(uint16_t origin, int32_t offset) {
       base = static_cast<int64_t>(size);
       break;
     default:
-      return kBadObject;
+      return kRioBadObject;
   }
   const int64_t target = base + offset;
-  if (target < 0 || static_cast<uint64_t>(target) > size) return kBadObject;
+  if (target < 0 || static_cast<uint64_t>(target) > size) return kRioBadObject;
   position_ = target;
   return 0;
 }
@@ -176,7 +176,7 @@ int FindObjectHandle::ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t*
     record.writeULong(a.kind);
   }
   *used = record.getUsed();
-  if (*used > length) return kBufferTooSmall;
+  if (*used > length) return kRioBufferTooSmall;
   std::memcpy(buffer, static_cast<const unsigned char*>(record), *used);
   *count = static_cast<uint32_t>(attributes.size());
   return 0;

@@ -14,17 +14,12 @@
 #include <string>
 
 #include "common/CCustomExtension.h"
+#include "common/agent_contract.h"
 #include "platform/files/mapped_file.h"
 
 namespace file_agent {
 
 using ::CCustomExtension;
-
-// Results of the reading slots.
-inline constexpr int kNoMapping = -3;
-inline constexpr int kBadObject = -4;
-inline constexpr int kEndOfData = -9;
-inline constexpr int kBufferTooSmall = -11;
 
 class FindObjectHandle {
  public:
@@ -32,16 +27,17 @@ class FindObjectHandle {
   static constexpr uint64_t kMapLimit = 0x200000;
 
   // Opens `path` (or its text version when `host` converts its extension).
-  // 0 with *doc_time = the source's last-write time; -5 when it cannot be
-  // opened, -1 when its size is unknown, -10 when no reading path works.
+  // 0 with *doc_time = the source's last-write time; kRioObjectGone when it
+  // cannot be opened, kRioCannotRead when no reading path works.
   int OpenObject(const std::string& path, uint32_t* doc_time, CCustomExtension* host);
-  // 0 with *read bytes; -9 at the end; -3 when there is nothing mapped.
+  // 0 with *read bytes; kRioEndOfData at the end; kRioNoMapping when there
+  // is nothing mapped.
   int Read(uint8_t* buffer, uint32_t length, uint32_t* read);
-  // origin 0 start, 1 current, 2 end; 0 or -4.
+  // origin 0 start, 1 current, 2 end; 0 or kRioBadObject.
   int Seek(uint16_t origin, int32_t offset);
   uint32_t Tell() const;
-  // The attribute record; -11 with *used = the size needed when it does not
-  // fit in length.
+  // The attribute record; kRioBufferTooSmall with *used = the size needed
+  // when it does not fit in length.
   int ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t* used, uint32_t* count) const;
 
   uint32_t tag() const { return tag_; }

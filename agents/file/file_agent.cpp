@@ -39,7 +39,6 @@ namespace {
 
 constexpr uint32_t kFindTag = 0xFABC0DE;
 constexpr uint32_t kMaxHandlePath = 65516;  // what the converter channel carries
-constexpr int32_t kNotImplemented = 42;
 constexpr int32_t kNoAssociation = 1155;
 constexpr const char* kAttributeNames[] = {"title",    "author",   "location", "keywords",
                                            "comments", "template", "subject",  "extension"};
@@ -341,18 +340,18 @@ struct FileAgent : tiv_cmn::OpenedObjectSlots<&Lookup, &FindObjectHandle::Read,
     }
   }
 
-  static int32_t getInfoObject(void*, uint32_t, void*) { return kNotImplemented; }
+  static int32_t getInfoObject(void*, uint32_t, void*) { return kNoObjectInfo; }
 
   static int32_t closeObject(void* object) {
     Module& m = M();
     std::unique_ptr<OpenedObject> opened;
     {
       std::lock_guard<std::mutex> lock(m.mu);
-      if (m.objects.count(object) == 0) return kBadObject;
+      if (m.objects.count(object) == 0) return kRioBadObject;
       opened.reset(static_cast<OpenedObject*>(object));
       if (opened->tag != FindObjectHandle::kTag) {
         opened.release();
-        return kBadObject;
+        return kRioBadObject;
       }
       m.objects.erase(object);
     }

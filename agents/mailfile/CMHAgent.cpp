@@ -245,10 +245,10 @@ int32_t CMHAgent::openObject(void** object, const OBJECT_HANDLE* handle, uint32_
     MailHandle h;
     if (!ReadMailHandle(handle, &h)) {
       MF_LOG("Couldn't initialise mailFile\n");
-      return -1;
+      return kRioFailed;
     }
     std::unique_ptr<CMailFile> file = openHandleMailbox(h);
-    if (!file) return -1;
+    if (!file) return kRioFailed;
     std::unique_ptr<CMailMsg> message = file->getMessageAt(h.offset, h.length);
     if (!message) {
       MF_LOG("Couldn't get message from mailFile.                    Offset: %d, Size: %d\n",

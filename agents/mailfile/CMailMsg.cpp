@@ -166,7 +166,7 @@ int CMailMsg::verifyChecksum(uint32_t value) const {
 int CMailMsg::read(void* buffer, uint32_t length, uint32_t* read) {
   const uint32_t n = std::min(length, bodyLength() - read_position_);
   *read = n;
-  if (n == 0) return kEndOfData;
+  if (n == 0) return kRioEndOfData;
   std::memcpy(buffer, body_.data() + read_position_, n);
   read_position_ += n;
   return 0;
@@ -182,13 +182,13 @@ int CMailMsg::seek(int origin, int32_t offset) {
       position = static_cast<int64_t>(read_position_) + offset;
       break;
     case 2:
-      if (offset > 0) return kBadSeek;
+      if (offset > 0) return kRioBadSeek;
       position = static_cast<int64_t>(bodyLength()) + offset - 1;
       break;
     default:
       return 0;
   }
-  if (position < 0 || position >= static_cast<int64_t>(bodyLength())) return kBadSeek;
+  if (position < 0 || position >= static_cast<int64_t>(bodyLength())) return kRioBadSeek;
   read_position_ = static_cast<uint32_t>(position);
   return 0;
 }
@@ -215,7 +215,7 @@ int CMailMsg::writeAttributes(unsigned char* buffer, uint32_t length, uint32_t* 
     record.writeULong(a.kind);
   }
   *used = record.getUsed();
-  if (*used > length) return kBufferTooSmall;
+  if (*used > length) return kRioBufferTooSmall;
   *count = kAttributeCount;
   return 0;
 }

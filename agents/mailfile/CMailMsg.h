@@ -24,16 +24,13 @@
 #include <string_view>
 
 #include "agents/mailfile/mail_strings.h"
+#include "common/agent_contract.h"
 
 namespace mailfile {
 
 class CMailMsg {
  public:
   static constexpr uint32_t kSignature = 0xdeadbeef;
-  // Results of read and seek.
-  static constexpr int kEndOfData = -9;
-  static constexpr int kBadSeek = -8;
-  static constexpr int kBufferTooSmall = -11;
   static constexpr uint32_t kAttributeCount = 7;
 
   CMailMsg() = default;
@@ -53,11 +50,11 @@ class CMailMsg {
   uint32_t checksum() const { return checksum_; }
   uint32_t signature() const { return signature_; }
 
-  // Up to length bytes of the text from the read position: 0, or -9 when
-  // none are left (*read is 0 then).
+  // Up to length bytes of the text from the read position: 0, or
+  // kRioEndOfData when none are left (*read is 0 then).
   int read(void* buffer, uint32_t length, uint32_t* read);
   // origin 0: from the start, 1: from the read position, 2: offset <= 0 from
-  // the last byte. A position outside the text: -8, nothing moves. Other
+  // the last byte. A position outside the text: kRioBadSeek, nothing moves. Other
   // origins: nothing moves, 0.
   int seek(int origin, int32_t offset);
   int tell(uint32_t* position) const;
@@ -75,8 +72,8 @@ class CMailMsg {
   // of name, value and unsigned long kind:
   //   subject/subject/1 title/subject/2 location/path/2 to/to/1
   //   from/from/1 cc/cc/1 author/from/1
-  // 0 with *used and *count = 7; -11 with *used = the size needed when
-  // length is too small.
+  // 0 with *used and *count = 7; kRioBufferTooSmall with *used = the size
+  // needed when length is too small.
   virtual int writeAttributes(unsigned char* buffer, uint32_t length, uint32_t* used,
                               uint32_t* count) const;
   // Bytes of header: up to and with the first CR CR (and the LF after it)

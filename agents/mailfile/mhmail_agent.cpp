@@ -11,7 +11,8 @@
 //
 // Opened messages are CMailMsg objects; every slot that takes one checks
 // that it is a live object of this library with its signature before
-// touching it (-4 otherwise), since the pointer comes from the caller.
+// touching it (kRioBadObject otherwise), since the pointer comes from the
+// caller.
 #include <array>
 #include <memory>
 #include <mutex>
@@ -111,7 +112,7 @@ MessageIcons AskMessageIcons() {
 struct SharedSlots
     : tiv_cmn::OpenedObjectSlots<&Lookup, &CMailMsg::read, &CMailMsg::writeAttributes,
                                  &CMailMsg::seek, &CMailMsg::tell> {
-  static int32_t getInfoObject(void*, uint32_t, void*) { return -1; }
+  static int32_t getInfoObject(void*, uint32_t, void*) { return kRioFailed; }
 
   static int32_t closeObject(void* object) {
     MF_LOG("closeObject");
@@ -168,7 +169,7 @@ struct Table : SharedSlots {
   }
   static int32_t openObject(void** object, OBJECT_HANDLE* handle, uint32_t* docTime) {
     auto agent = AgentOf(N);
-    if (!agent) return -1;
+    if (!agent) return kRioFailed;
     void* opened = nullptr;
     const int32_t rc = agent->openObject(&opened, handle, docTime);
     if (rc == 0) {

@@ -29,7 +29,7 @@ std::string ReadAll(FindObjectHandle& file, uint32_t block) {
   int rc;
   while ((rc = file.Read(buffer.data(), block, &n)) == 0)
     out.append(buffer.begin(), buffer.begin() + n);
-  EXPECT_EQ(rc, kEndOfData);
+  EXPECT_EQ(rc, kRioEndOfData);
   return out;
 }
 
@@ -40,7 +40,7 @@ TEST(FindObjectHandle, EmptyFileHasNothingToRead) {
   ASSERT_EQ(file.OpenObject(Path("empty.txt"), &doc_time, nullptr), 0);
   uint8_t byte;
   uint32_t n = 77;
-  EXPECT_EQ(file.Read(&byte, 1, &n), kEndOfData);
+  EXPECT_EQ(file.Read(&byte, 1, &n), kRioEndOfData);
   EXPECT_EQ(n, 77u);
   EXPECT_EQ(file.Tell(), 0u);
   EXPECT_EQ(file.Seek(0, 5), 0);
@@ -74,10 +74,16 @@ TEST(FindObjectHandle, SeekOutsideTheFileIsRefused) {
     int result;
     uint32_t position;  // after the seek, from position 4
   };
-  const Case cases[] = {{0, 0, 0, 0},           {0, 10, 0, 10}, {1, 7, 0, 11},
-                        {0, -1, kBadObject, 4}, {1, 3, 0, 7},   {1, -5, kBadObject, 4},
-                        {2, 0, 0, 10},          {2, -10, 0, 0}, {2, 1, kBadObject, 4},
-                        {3, 0, kBadObject, 4}};
+  const Case cases[] = {{0, 0, 0, 0},
+                        {0, 10, 0, 10},
+                        {1, 7, 0, 11},
+                        {0, -1, kRioBadObject, 4},
+                        {1, 3, 0, 7},
+                        {1, -5, kRioBadObject, 4},
+                        {2, 0, 0, 10},
+                        {2, -10, 0, 0},
+                        {2, 1, kRioBadObject, 4},
+                        {3, 0, kRioBadObject, 4}};
   WriteFile(Path("ten.txt"), "0123456789");
   WriteFile(Path("big.bin"), std::string(FindObjectHandle::kMapLimit + 10, 'x'));
   for (const char* name : {"ten.txt", "big.bin"}) {
@@ -91,7 +97,7 @@ TEST(FindObjectHandle, SeekOutsideTheFileIsRefused) {
       ASSERT_EQ(file.Seek(0, 4), 0);
       int result = c.result;
       int64_t expected = c.origin == 2 && c.result == 0 ? size + c.offset : c.position;
-      if (c.origin == 1 && 4 + c.offset > size) result = kBadObject, expected = 4;
+      if (c.origin == 1 && 4 + c.offset > size) result = kRioBadObject, expected = 4;
       EXPECT_EQ(file.Seek(c.origin, c.offset), result);
       EXPECT_EQ(file.Tell(), static_cast<uint32_t>(expected));
     }
@@ -107,7 +113,7 @@ struct Attr {
 std::vector<Attr> DecodeAttributes(const FindObjectHandle& file) {
   uint32_t used = 0, count = 0;
   uint8_t none[1];
-  EXPECT_EQ(file.ReadAttributes(none, 0, &used, &count), kBufferTooSmall);
+  EXPECT_EQ(file.ReadAttributes(none, 0, &used, &count), kRioBufferTooSmall);
   std::vector<uint8_t> buffer(used);
   EXPECT_EQ(file.ReadAttributes(buffer.data(), used, &used, &count), 0);
   ACDR record(buffer.data(), used);

@@ -72,10 +72,10 @@ TEST(CMailMsg, HeaderOnlyMessageHasNoText) {
   ASSERT_EQ(m.parse("X: 1\nSubject: s\n", "/m"), 0);
   char buffer[8];
   uint32_t got = 99;
-  EXPECT_EQ(m.read(buffer, sizeof buffer, &got), CMailMsg::kEndOfData);
+  EXPECT_EQ(m.read(buffer, sizeof buffer, &got), kRioEndOfData);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(m.seek(0, 0), CMailMsg::kBadSeek);
-  EXPECT_EQ(m.seek(2, 0), CMailMsg::kBadSeek);
+  EXPECT_EQ(m.seek(0, 0), kRioBadSeek);
+  EXPECT_EQ(m.seek(2, 0), kRioBadSeek);
 }
 
 TEST(CMailMsg, SeekTellAndReadOverTheText) {
@@ -102,7 +102,7 @@ TEST(CMailMsg, SeekTellAndReadOverTheText) {
     uint32_t got = 0;
     EXPECT_EQ(m.read(buffer, sizeof buffer, &got), 0);
     EXPECT_EQ(std::string(buffer, got), std::string("0123456789").substr(c.position));
-    EXPECT_EQ(m.read(buffer, sizeof buffer, &got), CMailMsg::kEndOfData);
+    EXPECT_EQ(m.read(buffer, sizeof buffer, &got), kRioEndOfData);
   }
 }
 
@@ -173,7 +173,7 @@ TEST(CMailMsg, AttributeRecordAsTheRecordEncoderLaysItOut) {
   EXPECT_EQ(std::memcmp(buffer.data(), kHead, sizeof kHead), 0);
 
   std::vector<unsigned char> small(175);
-  EXPECT_EQ(m.writeAttributes(small.data(), 175, &used, &count), CMailMsg::kBufferTooSmall);
+  EXPECT_EQ(m.writeAttributes(small.data(), 175, &used, &count), kRioBufferTooSmall);
   EXPECT_EQ(used, 176u);
 }
 

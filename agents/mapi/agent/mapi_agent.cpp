@@ -6,8 +6,8 @@
 // torn down by the last release or a forced one; every holder keeps its own
 // reference to the worker, so an object opened before a forced release
 // still reads. Opened objects and finds are looked up in a set before use,
-// so a stale or foreign pointer is answered -4 (a find: 6) and never
-// dereferenced.
+// so a stale or foreign pointer is answered kRioBadObject (a find: 6) and
+// never dereferenced.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -216,9 +216,57 @@ FindContext* LookupFind(HANDLE find) {
   return it == M().finds.end() ? nullptr : it->second.get();
 }
 
+// Slots 5-8 on an opened object: its text stream and its attributes.
+int32_t ReadText(OpenedObject& opened, uint8_t* buffer, uint32_t length, uint32_t* read) {
+  ULONG n = 0;
+  const HRESULT hr = length == 0 ? S_OK : opened.stream->Read(buffer, length, &n);
+  if (hr == E_OUTOFMEMORY) return ERROR_NOT_ENOUGH_MEMORY;
+  if (hr != S_OK) {
+    if (read != nullptr) *read = 0;
+    return hr;
+  }
+  if (read != nullptr) *read = n;
+  return length > 0 && n == 0 ? kRioEndOfData : 0;
+}
+
+int32_t WriteAttributes(OpenedObject& opened, uint8_t* buffer, uint32_t length, uint32_t* used,
+                        uint32_t* count) {
+  AttributeList set;
+  const HRESULT hr = opened.worker->GetObjectAttributes(opened.identity, &set);
+  if (hr == MAPI_E_NOT_FOUND) return kRioObjectGone;
+  if (hr != S_OK) return hr;
+  ACDR record(buffer, length, 0, 1, 0);
+  record.writeULong(static_cast<uint32_t>(set.size()));
+  for (const auto& [name, value] : set) {
+    record << name.c_str();
+    record << value.c_str();
+    record.writeULong(1);
+  }
+  *count = static_cast<uint32_t>(set.size());
+  *used = record.getUsed();
+  return *used > length ? kRioBufferTooSmall : 0;
+}
+
+// A seek the stream refuses is reported, not taken as done.
+int32_t SeekText(OpenedObject& opened, uint16_t origin, int32_t offset) {
+  if (origin > STREAM_SEEK_END) return kRioBadObject;
+  return FAILED(opened.stream->Seek(offset, origin, nullptr)) ? kRioBadSeek : 0;
+}
+
+int32_t TellText(OpenedObject& opened, uint32_t* position) {
+  STATSTG stat{};
+  uint64_t at = 0;
+  if (SUCCEEDED(opened.stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize != 0) {
+    opened.stream->Seek(0, STREAM_SEEK_CUR, &at);
+  }
+  *position = static_cast<uint32_t>(at);
+  return 0;
+}
+
 // The slots that find and read objects, with the helpers that only they
-// use.
-struct MapiObjectSlots {
+// use; slots 5-8 read the opened object.
+struct MapiObjectSlots
+    : tiv_cmn::OpenedObjectSlots<&Lookup, &ReadText, &WriteAttributes, &SeekText, &TellText> {
   static int32_t findFirstObjectHandle(const char* root, HANDLE* find, OBJECT_HANDLE* buffer,
                                        uint32_t* doc_time) {
     if (find == nullptr || buffer == nullptr) return ERROR_INVALID_PARAMETER;
@@ -372,70 +420,7 @@ struct MapiObjectSlots {
     return openObjectImpl(object, handle, doc_time);
   }
 
-  static int32_t readObject(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
-    auto opened = Lookup(object);
-    if (!opened) return kRioBadObject;
-    ULONG n = 0;
-    try {
-      const HRESULT hr = length == 0 ? S_OK : opened->stream->Read(buffer, length, &n);
-      if (hr == E_OUTOFMEMORY) return ERROR_NOT_ENOUGH_MEMORY;
-      if (hr != S_OK) {
-        if (read != nullptr) *read = 0;
-        return hr;
-      }
-    } catch (const std::bad_alloc&) {
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    if (read != nullptr) *read = n;
-    return length > 0 && n == 0 ? kRioEndOfData : 0;
-  }
-
-  static int32_t readObjectAttributes(void* object, uint8_t* buffer, uint32_t length,
-                                      uint32_t* used, uint32_t* count) {
-    auto opened = Lookup(object);
-    if (!opened) return kRioBadObject;
-    try {
-      AttributeList set;
-      const HRESULT hr = opened->worker->GetObjectAttributes(opened->identity, &set);
-      if (hr == MAPI_E_NOT_FOUND) return -5;
-      if (hr != S_OK) return hr;
-      ACDR record(buffer, length, 0, 1, 0);
-      record.writeULong(static_cast<uint32_t>(set.size()));
-      for (const auto& [name, value] : set) {
-        record << name.c_str();
-        record << value.c_str();
-        record.writeULong(1);
-      }
-      *count = static_cast<uint32_t>(set.size());
-      *used = record.getUsed();
-      return *used > length ? -11 : 0;
-    } catch (const std::bad_alloc&) {
-      return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (const ACDR&) {
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-  }
-
-  static int32_t seekObject(void* object, uint16_t origin, int32_t offset) {
-    auto opened = Lookup(object);
-    if (!opened || origin > STREAM_SEEK_END) return kRioBadObject;
-    // A seek the stream refuses is reported, not taken as done.
-    return FAILED(opened->stream->Seek(offset, origin, nullptr)) ? -8 : 0;
-  }
-
-  static int32_t tellObject(void* object, uint32_t* position) {
-    auto opened = Lookup(object);
-    if (!opened) return kRioBadObject;
-    STATSTG stat{};
-    uint64_t at = 0;
-    if (SUCCEEDED(opened->stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize != 0) {
-      opened->stream->Seek(0, STREAM_SEEK_CUR, &at);
-    }
-    *position = static_cast<uint32_t>(at);
-    return 0;
-  }
-
-  static int32_t getInfoObject(void*, uint32_t, void*) { return 42; }
+  static int32_t getInfoObject(void*, uint32_t, void*) { return kNoObjectInfo; }
 
   static int32_t closeObject(void* object) {
     std::shared_ptr<OpenedObject> opened;
