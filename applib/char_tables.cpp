@@ -1,4 +1,5 @@
-// The four table sets, built at compile time from the code pages' letter
+// The four table sets, built at compile time: Windows-1252 from the code
+// page's characters in platform/cp1252.h, the others from their letter
 // ranges. Bytes 0..127 are shared; bytes 128..255 differ per set. Each high
 // byte has exactly one class bit.
 #include "applib/char_tables.h"
@@ -7,8 +8,18 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
+
+#include "platform/cp1252.h"
 
 namespace {
+
+namespace cp1252 = lumora::cp1252;
+
+static_assert(kCtypeLower == cp1252::kLower && kCtypeUpper == cp1252::kUpper &&
+              kCtypeDigit == cp1252::kDigit && kCtypeSpace == cp1252::kSpace &&
+              kCtypeControl == cp1252::kControl && kCtypeHex == cp1252::kHex &&
+              kCtypePunct == cp1252::kPunct && kCtypeBlank == cp1252::kBlank);
 
 struct Range {
   int first;
@@ -64,48 +75,49 @@ constexpr void FoldTwo(TableSet& t, std::initializer_list<TwoLetters> folds) {
                                                  static_cast<uint8_t>(f.second));
 }
 
-constexpr TableSet AsciiBase() {
+// Windows-1252 whole: classes, cases and foldings of every byte.
+constexpr TableSet MakeWindows1252() {
   TableSet t;
   for (int b = 0; b < 256; ++b) {
-    t.lower[b] = static_cast<uint8_t>(b);
-    t.upper[b] = static_cast<uint8_t>(b);
+    const auto c = static_cast<unsigned char>(b);
+    t.cls[b] = cp1252::ClassOf(c);
+    t.lower[b] = cp1252::ToLower(c);
+    t.upper[b] = cp1252::ToUpper(c);
+    const std::string_view fold = cp1252::AsciiFold(c);
+    if (fold.size() == 1) t.fold[b - 128] = static_cast<uint8_t>(fold[0]);
+    if (fold.size() == 2) FoldTwo(t, {{b, fold[0], fold[1]}});
   }
-  Mark(t, {{0x00, 0x08}, {0x0E, 0x1F}, {0x7F, 0x7F}}, kCtypeControl);
-  Mark(t, {{0x09, 0x0D}}, kCtypeControl | kCtypeSpace);
-  Mark(t, {{0x21, 0x7E}}, kCtypePunct);
-  Mark(t, {{0x20, 0x20}}, kCtypeSpace | kCtypeBlank);
-  Mark(t, {{'0', '9'}}, kCtypeDigit | kCtypeHex);
-  Mark(t, {{'A', 'F'}}, kCtypeUpper | kCtypeHex);
-  Mark(t, {{'G', 'Z'}}, kCtypeUpper);
-  Mark(t, {{'a', 'f'}}, kCtypeLower | kCtypeHex);
-  Mark(t, {{'g', 'z'}}, kCtypeLower);
-  for (int b = 'A'; b <= 'Z'; ++b) MapPairs(t, {{b, b + 0x20}});
   return t;
 }
 
-// Latin-1 letters C0..FF, shared by sets 0 and 3.
-constexpr const char* kLatin1Letters =
-    "AAAAAA.CEEEEIIIIDNOOOOO.OUUUUY..aaaaaa.ceeeeiiiidnooooo.ouuuuy.y";
+// The shared bytes 0..127 of Windows-1252; 128..255 stay themselves, of no
+// class, until a set marks them.
+constexpr TableSet AsciiBase() {
+  const TableSet windows = MakeWindows1252();
+  TableSet t;
+  for (int b = 0; b < 256; ++b) {
+    t.cls[b] = b < 128 ? windows.cls[b] : 0;
+    t.lower[b] = b < 128 ? windows.lower[b] : static_cast<uint8_t>(b);
+    t.upper[b] = b < 128 ? windows.upper[b] : static_cast<uint8_t>(b);
+  }
+  return t;
+}
+
 // ISO 8859-2 letters A0..FF; Windows-1250 shares C0..FF.
 constexpr const char* kLatin2HighLetters =
     ".A.L.LS..SSTZ.ZZ.a.l.ls..sstz..zRAAAALCCCEEEEIIDDNNOOOO.RUUUUYT.raaaalccceeeeiiddnnoooo."
     "ruuuuyt.";
 
-constexpr void FoldLatin1(TableSet& t) {
-  Fold(t, 0xC0, kLatin1Letters);
-  FoldTwo(
-      t,
-      {{0xC6, 'A', 'E'}, {0xE6, 'a', 'e'}, {0xDE, 'T', 'H'}, {0xFE, 't', 'h'}, {0xDF, 's', 's'}});
-}
-
+// ISO 8859-1 is Windows-1252 but for 80..9F, controls here; so ÿ has no
+// capital.
 constexpr TableSet MakeLatin1() {
-  TableSet t = AsciiBase();
-  Mark(t, {{0xC0, 0xD6}, {0xD8, 0xDE}}, kCtypeUpper);
-  Mark(t, {{0xDF, 0xF6}, {0xF8, 0xFF}}, kCtypeLower);
-  Mark(t, {{0xA1, 0xBF}, {0xD7, 0xD7}, {0xF7, 0xF7}}, kCtypePunct);
-  Mark(t, {{0x80, 0xA0}}, kCtypeControl);
-  MapLatinBlock(t);
-  FoldLatin1(t);
+  TableSet t = MakeWindows1252();
+  for (int b = 0x80; b <= 0x9F; ++b) {
+    t.cls[b] = kCtypeControl;
+    t.lower[b] = t.upper[b] = static_cast<uint8_t>(b);
+    t.fold[b - 128] = 0;
+  }
+  t.upper[0xFF] = 0xFF;
   return t;
 }
 
@@ -224,30 +236,6 @@ constexpr TableSet MakeWindows1250() {
   Fold(t, 0xA3, "L.A....S....Z...l.....as.L.lz");
   Fold(t, 0xC0, kLatin2HighLetters + 0x20);
   FoldTwo(t, {{0xDF, 's', 's'}});
-  return t;
-}
-
-constexpr TableSet MakeWindows1252() {
-  TableSet t = AsciiBase();
-  Mark(t, {{0x8A, 0x8A}, {0x8C, 0x8C}, {0x9F, 0x9F}, {0xC0, 0xD6}, {0xD8, 0xDE}}, kCtypeUpper);
-  Mark(t, {{0x9A, 0x9A}, {0x9C, 0x9C}, {0xDF, 0xF6}, {0xF8, 0xFF}}, kCtypeLower);
-  Mark(t,
-       {{0x82, 0x89},
-        {0x8B, 0x8B},
-        {0x91, 0x99},
-        {0x9B, 0x9B},
-        {0xA1, 0xBF},
-        {0xD7, 0xD7},
-        {0xF7, 0xF7}},
-       kCtypePunct);
-  Mark(t, {{0x80, 0x81}, {0x8D, 0x90}, {0x9D, 0x9E}, {0xA0, 0xA0}}, kCtypeControl);
-  MapPairs(t, {{0x8A, 0x9A}, {0x8C, 0x9C}, {0x9F, 0xFF}});
-  MapLatinBlock(t);
-  FoldLatin1(t);
-  Fold(t, 0x8A, "S");
-  Fold(t, 0x9A, "s");
-  Fold(t, 0x9F, "Y");
-  FoldTwo(t, {{0x8C, 'O', 'E'}, {0x9C, 'o', 'e'}});
   return t;
 }
 

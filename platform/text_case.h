@@ -2,8 +2,8 @@
 //   - Cp1252Lower, the code page's rule for the system's own text (words,
 //     names a person writes or reads): A-Z, C0-D6 and D8-DE (À-Ö, Ø-Þ;
 //     the × between them is no letter) and 8A, 8C, 9F (Š, Œ, Ÿ) become
-//     their small letters, as the Windows-1252 set of the character tables
-//     maps them; every other byte stays;
+//     their small letters, as cp1252::ToLower (platform/cp1252.h) maps
+//     them for the character tables; every other byte stays;
 //   - AsciiLower, A-Z only, for protocol tokens (header names and values,
 //     schemes, hosts, MIME types) and for names whose bytes above 0x7F may
 //     be another encoding's (a path's UTF-8) and must pass unchanged.
@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp1252.h"
+
 namespace lumora {
 
 constexpr char AsciiLower(char c) {
@@ -19,11 +21,7 @@ constexpr char AsciiLower(char c) {
 }
 
 constexpr char Cp1252Lower(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if ((b >= 0xC0 && b <= 0xDE && b != 0xD7) || b == 0x8A || b == 0x8C) {
-    return static_cast<char>(b + (b >= 0xC0 ? 0x20 : 0x10));
-  }
-  return b == 0x9F ? static_cast<char>(0xFF) : AsciiLower(c);
+  return static_cast<char>(cp1252::ToLower(static_cast<unsigned char>(c)));
 }
 
 inline std::string AsciiLower(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/word_enum.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -119,6 +120,33 @@ TEST_F(CharTablesTest, ThePlatformsCodePageRuleIsTheWindows1252Set) {
     SCOPED_TRACE(b);
     EXPECT_EQ(__ctype8_tolower(b),
               static_cast<unsigned char>(lumora::Cp1252Lower(static_cast<char>(b))));
+  }
+}
+
+// The indexer cuts and folds words with the common library's tables
+// (word_enum.h); queries are cut and folded with these. A byte on which
+// they differ makes a word that no query finds.
+TEST_F(CharTablesTest, TheIndexersWordTablesAreTheQuerys) {
+  __ctype8_language(kCodePageWindows1252);
+  const CTYPE8_VECTORS indexer = Cp1252Tables();
+  const WORDENUM_VECTORS words = EnglishWordProcs();
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(indexer.charClass[b], __ctype8(b));
+    EXPECT_EQ(indexer.toLower[b], __ctype8_tolower(b));
+    EXPECT_EQ(indexer.toUpper[b], __ctype8_toupper(b));
+    const unsigned char byte = static_cast<unsigned char>(b);
+    const unsigned char* start = nullptr;
+    int length = 0;
+    const bool indexer_word = words.NextWord(&byte, 1, &start, &length) == 0 && start == &byte;
+    EXPECT_EQ(indexer_word, lumora::IsWordChar(static_cast<char>(b)));
+    if (b == 0) continue;
+    const char text[] = {'x', static_cast<char>(b), 0};
+    unsigned char indexer_fold[8] = {};
+    char query_fold[8] = {};
+    EXPECT_EQ(indexer.stringToAscii(text, indexer_fold, sizeof indexer_fold),
+              __ctype8_to_ascii(text, query_fold, sizeof query_fold));
+    EXPECT_STREQ(reinterpret_cast<const char*>(indexer_fold), query_fold);
   }
 }
 

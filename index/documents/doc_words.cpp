@@ -11,8 +11,15 @@ namespace lumora::idx {
 
 namespace {
 
-// Windows-1252: ASCII letters and digits; 0x8A 0x8C 0x8E 0x9F and
-// 0xC0-0xDE (not 0xD7) upper; 0x9A 0x9C 0x9E 0xDF-0xFF (not 0xF7) lower.
+// The default table is for the engine's own tests and tools, which run
+// without the application library: the library interface installs that
+// library's tables (idx_interface.cpp) before any document or query, so the
+// product never cuts or folds with this one. It is not the system's
+// Windows-1252 table (platform/cp1252.h): Ž and ž (0x8E, 0x9E) are letters
+// here.
+//
+// ASCII letters and digits; 0x8A 0x8C 0x8E 0x9F and 0xC0-0xDE (not 0xD7)
+// upper; 0x9A 0x9C 0x9E 0xDF-0xFF (not 0xF7) lower.
 int PlainCtype(int c) {
   c &= 0xFF;
   if (c >= 'a' && c <= 'z') return kCharLower;

@@ -9,7 +9,7 @@
 //
 // Character classes come from the application library's tables, which the
 // engine may not link: callers install them with lms_set_char_table; the
-// default is a plain Windows-1252 table.
+// default, a plain table, serves only the engine's own tests and tools.
 #pragma once
 
 #include <cstdint>
