@@ -402,7 +402,8 @@ TEST_F(MapiMemoryAgentTest, AttachmentsAreReadRawConvertedOrWholeAfterAFailedCon
   const Read embedded = Attachment("k5", "msg");
   EXPECT_EQ(Attr(embedded, "subject"), "Inside");
   EXPECT_EQ(Attr(embedded, "author"), "Inner Sender");
-  EXPECT_EQ(Attr(embedded, "title"), "<none>");
+  // A forwarded message without a file name is titled by its subject.
+  EXPECT_EQ(Attr(embedded, "title"), "Inside");
   EXPECT_EQ(Attr(Attachment("k0", "txt"), "title"), "a.txt");
   // A seek the converted text refuses is reported, not taken as done.
   Handle converted(HandleData(AttachIdentity("M", Note(), "k1", "tcv")));
