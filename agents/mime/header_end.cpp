@@ -7,11 +7,19 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A field name is printable ASCII; a name with 8-bit bytes is still taken
+// as one (GMime passes over that field alone), so that the fields after it
+// stay header.
+bool IsNameByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte > ' ' && byte != 127 && c != ':';
+}
+
 }  // namespace
 
 bool IsHeaderFieldLine(std::string_view line) {
   size_t i = 0;
-  while (i < line.size() && line[i] > ' ' && line[i] < 127 && line[i] != ':') ++i;
+  while (i < line.size() && IsNameByte(line[i])) ++i;
   if (i == 0) return false;
   while (i < line.size() && IsBlank(line[i])) ++i;
   return i < line.size() && line[i] == ':';

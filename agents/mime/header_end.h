@@ -13,7 +13,7 @@
 namespace mime {
 
 // A line "Name:" (blanks may stand before the colon), its name of
-// printable ASCII characters.
+// printable characters (8-bit ones too).
 bool IsHeaderFieldLine(std::string_view line);
 
 // The offset of the first line of text inside the header block as above;

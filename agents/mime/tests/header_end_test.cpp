@@ -24,7 +24,7 @@ TEST(HeaderEnd, ALineOfTextAfterAFieldStartsTheText) {
       {" Mon Jul 13 10:20:30 1998\nFrom ann\nA: 1\n\nbody\n", kNone},  // before the first field
       {"A: 1\nFrom ann@x Mon Jul 13\n", 5},
       {"A: 1\n:no name\n", 5},
-      {"A: 1\nX\xE9: 8-bit name\n", 5},
+      {"A: 1\nX\xE9: 8-bit name\nwords\n", 20},  // an 8-bit name is still a field
       {"", kNone},
   };
   for (const auto& c : kCases) {
