@@ -9,6 +9,7 @@
 
 #include "agents/mailfile/mail_log.h"
 #include "agents/mailfile/mail_strings.h"
+#include "agents/mime/header_end.h"
 #include "agents/mime/mime_reader.h"
 #include "common/ACDR.h"
 #include "platform/text_case.h"
@@ -97,6 +98,8 @@ uint32_t CMailMsg::Checksum(std::string_view data) {
 }
 
 uint32_t CMailMsg::findHeaderEnd(std::string_view data) const {
+  // A line of text after a field, before any empty line, starts the body.
+  data = data.substr(0, mime::TextLineInHeader(data));
   int returns = 0;
   int feeds = 0;
   for (size_t i = 0; i < data.size(); ++i) {
@@ -139,6 +142,10 @@ int CMailMsg::parse(std::string_view data, const std::string& location, const He
       if (mime_text->unread_parts > 0) {
         MF_LOG("A message of %s holds %zu parts past the first %zu; they are not read",
                location.c_str(), mime_text->unread_parts, mime::kMaxParts);
+      }
+      if (mime_text->cut) {
+        MF_LOG("A message of %s is longer than %zu bytes; what follows them is not read",
+               location.c_str(), mime::kMaxMessageBytes);
       }
       body_ = std::move(mime_text->text);
       // Forwarded messages read on after the shown text, a line apart.

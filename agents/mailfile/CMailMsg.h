@@ -78,7 +78,9 @@ class CMailMsg {
                               uint32_t* count) const;
   // Bytes of header: up to and with the first CR CR (and the LF after it)
   // or LF LF, a CR not resetting the LF count nor an LF the CR count; the
-  // whole message without such a pair.
+  // whole message without such a pair. A line of text after a header field
+  // before that (agents/mime/header_end.h) ends the header before it, as
+  // mail programs read it: the sender left out the empty line.
   virtual uint32_t findHeaderEnd(std::string_view data) const;
 
   static uint32_t Checksum(std::string_view data);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "agents/mime/gmime_owners.h"
+#include "agents/mime/header_end.h"
 #include "platform/cp1252.h"
 #include "platform/kernel/shared_library.h"
 #include "platform/text_case.h"
@@ -17,6 +18,10 @@
 namespace mime {
 
 namespace {
+
+// Of a parameter kept on a mended type, at most this many bytes: a file
+// name in UTF-8, four bytes a character at most, fits.
+constexpr size_t kMaxParameterBytes = 1024;
 
 // Keeps Windows-1252 bytes as they are, but for NUL: C-string readers
 // downstream would stop at it.
@@ -30,11 +35,12 @@ std::string Utf8OrRaw(std::string_view bytes) {
   return lumora::LooksLikeUtf8(bytes) ? lumora::Utf8ToCp1252(bytes) : RawCp1252(bytes);
 }
 
-// A line "name:" with a name of printable characters: a header field.
-bool IsFieldLine(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size() && line[i] > ' ' && line[i] < 127 && line[i] != ':') ++i;
-  return i > 0 && i < line.size() && line[i] == ':';
+// `value` cut to at most `limit` bytes, not inside a UTF-8 sequence.
+std::string_view CutUtf8(std::string_view value, size_t limit) {
+  if (value.size() <= limit) return value;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+  return value.substr(0, end);
 }
 
 std::string MediaType(GMimeObject* object) {
@@ -78,7 +84,8 @@ bool IsShowable(GMimeObject* object) {
 // A header of a message, decoded, in Windows-1252; empty when absent.
 std::string HeaderText(GMimeMessage* message, const char* name) {
   const char* value = g_mime_object_get_header(GMIME_OBJECT(message), name);
-  return value == nullptr ? std::string() : lumora::Utf8ToCp1252(value);
+  if (value == nullptr) return std::string();
+  return lumora::Utf8ToCp1252(CutUtf8(value, kMaxHeaderBytes));
 }
 
 class Walker {
@@ -177,9 +184,16 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
+// The parameters a reader takes from a part's type: its text's charset and
+// its file name.
+constexpr const char* kKeptParameters[] = {"charset", "name"};
+
 // A part declared "text" with no subtype is text/plain, as the standard has
 // it; GMime reads it as application/octet-stream and drops its parameters.
-// The mended type keeps them (the charset, the name).
+// The mended type keeps the parameters a reader takes, each cut to
+// kMaxParameterBytes, and no other: GMime writes a type set on a part back
+// into its header, and its parameter encoder never ends on some names it
+// cannot fold, so what it is given is built here from bounded values.
 void MendBareText(GMimeObject* object, GMimeParserOptions* options, int depth) {
   if (object == nullptr || depth > kMaxDepth) return;
   if (GMIME_IS_MULTIPART(object)) {
@@ -199,9 +213,17 @@ void MendBareText(GMimeObject* object, GMimeParserOptions* options, int depth) {
     std::string_view type = Trimmed(value.substr(0, parameters));
     if (!type.empty() && type.back() == '/') type = Trimmed(type.substr(0, type.size() - 1));
     if (lumora::AsciiLower(type) != "text") return;
-    const std::string mended = "text/plain" + std::string(value.substr(parameters));
-    GObjectPtr<GMimeContentType> content_type(g_mime_content_type_parse(options, mended.c_str()));
-    if (content_type) g_mime_object_set_content_type(object, content_type.get());
+    const std::string declared_list = "text/plain" + std::string(value.substr(parameters));
+    GObjectPtr<GMimeContentType> parsed(g_mime_content_type_parse(options, declared_list.c_str()));
+    GObjectPtr<GMimeContentType> mended(g_mime_content_type_new("text", "plain"));
+    if (!parsed || !mended) return;
+    for (const char* name : kKeptParameters) {
+      const char* kept = g_mime_content_type_get_parameter(parsed.get(), name);
+      if (kept == nullptr) continue;
+      const std::string cut(CutUtf8(kept, kMaxParameterBytes));
+      g_mime_content_type_set_parameter(mended.get(), name, cut.c_str());
+    }
+    g_mime_object_set_content_type(object, mended.get());
   }
 }
 
@@ -228,6 +250,7 @@ std::string CharsetToCp1252(std::string_view bytes, std::string_view charset) {
 }
 
 std::string DecodeHeaderText(std::string_view raw) {
+  raw = CutUtf8(raw, kMaxHeaderBytes);
   if (raw.find("=?") == std::string_view::npos) return Utf8OrRaw(raw);
   UseGMime();
   auto options = NewOptions();
@@ -247,6 +270,15 @@ ParserOptions NewOptions() {
 
 GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes) {
   UseGMime();
+  bytes = bytes.substr(0, kMaxMessageBytes);
+  // GMime drops a line of text inside the header; given the empty line the
+  // sender left out before it, it reads it as the first line of the text.
+  std::string mended;
+  if (const size_t text = TextLineInHeader(bytes); text != std::string_view::npos) {
+    mended.reserve(bytes.size() + 1);
+    mended.append(bytes.substr(0, text)).append("\n").append(bytes.substr(text));
+    bytes = mended;
+  }
   ParserOptions options = NewOptions();
   GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
   GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -273,7 +305,7 @@ std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
   while (start < message.size()) {
     const size_t lf = message.find('\n', start);
     const size_t end = lf == std::string_view::npos ? message.size() : lf;
-    if (IsFieldLine(message.substr(start, end - start))) break;
+    if (IsHeaderFieldLine(message.substr(start, end - start))) break;
     if (lf == std::string_view::npos) return std::nullopt;
     start = lf + 1;
   }
@@ -283,6 +315,7 @@ std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
   GObjectPtr<GMimeMessage> parsed = ParseMessage(message);
   if (!parsed) return std::nullopt;
   MimeMessage out;
+  out.cut = message.size() > kMaxMessageBytes;
   size_t leaves = 0;
   Walker(&out, &leaves, true).Walk(g_mime_message_get_mime_part(parsed.get()), 0);
   return out;

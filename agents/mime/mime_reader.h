@@ -15,6 +15,10 @@
 //     the message as one text; a reader that opens them as parts of their
 //     own passes it over.
 // A part declared "text" with no subtype reads as text/plain.
+// What one message may cost is bounded: its first kMaxMessageBytes are
+// read (the parts past them are not seen, and `cut` says so), its leaves
+// to kMaxParts, its nesting to kMaxDepth (gmime_owners.h), a header value
+// to kMaxHeaderBytes; a message past a bound gives what was read before it.
 // Leading lines that are not header fields (a mailbox's own envelope line)
 // are passed over. The reader keeps no state between calls; any thread may
 // call it.
@@ -33,6 +37,14 @@ namespace mime {
 // pages, and no mail program writes one.
 constexpr size_t kMaxParts = 5000;
 
+// Of a message, at most this many bytes are read: a mailbox message may be
+// as large as its file, and GMime holds a message whole in memory, several
+// times over while it reads it.
+constexpr size_t kMaxMessageBytes = size_t{64} << 20;
+
+// Of a header value, at most this many bytes are decoded.
+constexpr size_t kMaxHeaderBytes = 64 * 1024;
+
 struct MimeLeaf {
   std::string media_type;  // "application/pdf", lower case
   std::string name;        // Windows-1252, RFC 2047 and 2231 decoded
@@ -43,6 +55,7 @@ struct MimeMessage {
   std::string text;  // Windows-1252; empty when nothing is shown
   std::vector<MimeLeaf> parts;
   size_t unread_parts = 0;  // leaves past the bound, not read
+  bool cut = false;         // longer than kMaxMessageBytes: only its start was read
   // Windows-1252. Each forwarded message in document order, a message
   // before those inside it: its From, To, Cc, Date and Subject lines (those
   // it has, decoded), a blank line and its shown text, ending in a line
@@ -50,14 +63,15 @@ struct MimeMessage {
   std::string forwarded;
 };
 
-// nullopt when the bytes hold no header field to start a message from.
 // Readies the MIME library for this process (once; it stays loaded); the
 // readers below call it themselves.
 void UseGMime();
 
+// nullopt when the bytes hold no header field to start a message from.
 std::optional<MimeMessage> ReadMimeMessage(std::string_view message);
 
-// A header value with its RFC 2047 encoded words decoded, in Windows-1252.
+// A header value with its RFC 2047 encoded words decoded, in Windows-1252;
+// its first kMaxHeaderBytes.
 // Raw 8-bit text is taken as UTF-8 when it is well-formed UTF-8, else as
 // Windows-1252 already.
 std::string DecodeHeaderText(std::string_view raw);

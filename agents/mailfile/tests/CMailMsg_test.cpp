@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "agents/mime/tests/fuzz_finds.h"
 #include "common/ACDR.h"
 
 namespace mailfile {
@@ -59,11 +60,48 @@ TEST(CMailMsg, HeaderEndsAtTheFirstPairOfLineEnds) {
       {"A: 1\r\n\rbody", 7},    // nor an LF the returns
       {"A: 1\nB: 2\n", 10},     // no pair: all header
       {"", 0},
+      {"A: 1\nwords\nB: 2\n\nbody", 5},   // a line of text ends it before itself
+      {" Mon Jul 13\nA: 1\n\nbody", 18},  // not a line before the first field
   };
   CMailMsg m;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.data);
     EXPECT_EQ(m.findHeaderEnd(c.data), c.end);
+  }
+}
+
+// The sender left out the empty line: the header's first line of text
+// starts the body, plain or MIME, and fields below it are the body's.
+TEST(CMailMsg, ALineOfTextInTheHeaderStartsTheBody) {
+  static const struct {
+    const char* name;
+    const char* message;
+    const char* body;
+  } kCases[] = {
+      {"plain", "From: a@b\nSubject: s\nthornquill words\nmore\n\nrest\n",
+       "thornquill words\nmore\n\nrest\n"},
+      {"to the end", "From: a@b\nSubject: s\nthornquill words\n", "thornquill words\n"},
+      {"MIME", "From: a@b\nMIME-Version: 1.0\nContent-Type: text/plain\nthornquill words\n\n",
+       "thornquill words\n\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CMailMsg m;
+    ASSERT_EQ(m.parse(c.message, "/m"), 0);
+    EXPECT_EQ(m.bodyText(), c.body);
+    EXPECT_EQ(m.subject(), std::string(c.name) == "MIME" ? "" : "s");
+  }
+  CMailMsg m;
+  ASSERT_EQ(m.parse("From: a@b\nwords\nSubject: s\n\n", "/m"), 0);
+  EXPECT_EQ(m.subject(), "");
+}
+
+// Inputs the mail readers' fuzz targets broke on are read, quickly.
+TEST(CMailMsg, FuzzFindsAreRead) {
+  for (const auto& find : mime_test::kFuzzFinds) {
+    SCOPED_TRACE(find.name);
+    CMailMsg m;
+    EXPECT_EQ(m.parse(find.bytes, "/m"), 0);
   }
 }
 

@@ -528,7 +528,8 @@ HRESULT CFindObjectHandle::ReadAttachmentAttributes(IMAPISession* session,
     return kNoObject;
   }
   MapiRef<IMAPIProp> object;
-  if (OneLong(attach.get(), PR_ATTACH_METHOD).value_or(0) == ATTACH_EMBEDDED_MSG) {
+  const bool embedded = OneLong(attach.get(), PR_ATTACH_METHOD).value_or(0) == ATTACH_EMBEDDED_MSG;
+  if (embedded) {
     MapiRef<IMessage> embedded;
     if (FAILED(attach->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0, 0,
                                     embedded.put_unknown()))) {
@@ -543,12 +544,15 @@ HRESULT CFindObjectHandle::ReadAttachmentAttributes(IMAPISession* session,
   if (!author) author = OneBytes(object.get(), PR_ORIGINAL_AUTHOR_NAME);
   auto file = OneBytes(object.get(), PR_ATTACH_LONG_FILENAME);
   if (!file) file = OneBytes(object.get(), PR_ATTACH_FILENAME);
+  if (file) MA_LOG("Attachment name: %s", file->c_str());
+  // A forwarded message is listed by its own subject, as mail programs
+  // list it, not as an object without a title.
+  const std::optional<std::string>& title = file || !embedded ? file : subject;
   const std::pair<const char*, const std::optional<std::string>*> wanted[] = {
-      {"subject", &subject}, {"author", &author}, {"title", &file}};
+      {"subject", &subject}, {"author", &author}, {"title", &title}};
   for (const auto& [name, value] : wanted) {
     if (*value && !Has(*set, name)) set->emplace_back(name, **value);
   }
-  if (file) MA_LOG("Attachment name: %s", file->c_str());
   return S_OK;
 }
 

@@ -23,6 +23,7 @@
 #include "agents/mapi/profiles.h"
 #include "agents/mapi/props.h"
 #include "agents/mapi/tests/memory_messages.h"
+#include "agents/mime/tests/fuzz_finds.h"
 #include "agents/mime/tests/whole_mail.h"
 #include "common/ACDR.h"
 #include "common/CAgent.h"
@@ -402,7 +403,8 @@ TEST_F(MapiMemoryAgentTest, AttachmentsAreReadRawConvertedOrWholeAfterAFailedCon
   const Read embedded = Attachment("k5", "msg");
   EXPECT_EQ(Attr(embedded, "subject"), "Inside");
   EXPECT_EQ(Attr(embedded, "author"), "Inner Sender");
-  EXPECT_EQ(Attr(embedded, "title"), "<none>");
+  // A forwarded message without a file name is titled by its subject.
+  EXPECT_EQ(Attr(embedded, "title"), "Inside");
   EXPECT_EQ(Attr(Attachment("k0", "txt"), "title"), "a.txt");
   // A seek the converted text refuses is reported, not taken as done.
   Handle converted(HandleData(AttachIdentity("M", Note(), "k1", "tcv")));
@@ -505,6 +507,29 @@ class MapiAgentTest : public ::testing::Test {
     session.reset();
     MAPIUninitialize();
     return mapi::EncodeEntryId({profile->stores[0]->uid, mapi::kEntryMessage, "", "1.m"});
+  }
+
+  // Every object the crawl lists, opened and read in the crawl's order, by
+  // its message's file.
+  std::map<std::string, std::vector<Read>> Crawl(const AGENT_VECTORS* v) {
+    std::map<std::string, std::vector<Read>> objects;
+    HANDLE find = nullptr;
+    uint32_t time = 0;
+    Handle buffer(std::string(4096, '\0'));
+    for (int32_t rc = v->findFirstObjectHandle("", &find, buffer.get(), &time); rc == 0;
+         rc = v->findNextObjectHandle(find, buffer.get(), &time)) {
+      const std::string data(buffer.bytes.begin() + 4,
+                             buffer.bytes.begin() + 4 + buffer.get()->size);
+      buffer = Handle(std::string(4096, '\0'));
+      const auto identity = ParseHandle(Handle(data).get());
+      EXPECT_TRUE(identity);
+      if (!identity) continue;
+      const Read r = OpenAndRead(v, data);
+      EXPECT_EQ(r.open_rc, 0);
+      objects[mapi::DecodeEntryId(identity->entryId)->message].push_back(r);
+    }
+    EXPECT_EQ(v->closeFindObjectHandle(find), 0);
+    return objects;
   }
 
   const AGENT_VECTORS* Load(CAgent& agents) {
@@ -647,22 +672,13 @@ TEST_F(MapiAgentTest, EveryMessageIsReadWhole) {
   ASSERT_NE(v, nullptr);
   // The words of each message's objects, by the message's file.
   std::map<std::string, std::string> words;
-  HANDLE find = nullptr;
-  uint32_t time = 0;
-  Handle buffer(std::string(4096, '\0'));
-  for (int32_t rc = v->findFirstObjectHandle("", &find, buffer.get(), &time); rc == 0;
-       rc = v->findNextObjectHandle(find, buffer.get(), &time)) {
-    const std::string data(buffer.bytes.begin() + 4, buffer.bytes.begin() + 4 + buffer.get()->size);
-    buffer = Handle(std::string(4096, '\0'));
-    const auto identity = ParseHandle(Handle(data).get());
-    ASSERT_TRUE(identity);
-    const Read r = OpenAndRead(v, data);
-    ASSERT_EQ(r.open_rc, 0);
-    std::string& text = words[mapi::DecodeEntryId(identity->entryId)->message];
-    text += r.text;
-    for (const auto& [name, value] : r.attributes) text += "\n" + value;
+  for (const auto& [message, objects] : Crawl(v)) {
+    for (const Read& r : objects) {
+      std::string& text = words[message];
+      text += r.text;
+      for (const auto& [name, value] : r.attributes) text += "\n" + value;
+    }
   }
-  EXPECT_EQ(v->closeFindObjectHandle(find), 0);
   ASSERT_EQ(words.size(), messages.size());
   for (size_t i = 0; i < messages.size(); ++i) {
     const auto& m = mime_test::kWholeMail[i];
@@ -673,6 +689,35 @@ TEST_F(MapiAgentTest, EveryMessageIsReadWhole) {
       EXPECT_EQ(text.find(other.word) != std::string::npos, &other == &m) << other.word << text;
     }
   }
+  agents.Unload();
+}
+
+// The inputs the fuzz targets broke on sit in a Maildir between a plain
+// message and one forwarding another: the crawl lists and reads every
+// object, the plain message whole, and the forwarded message is titled by
+// its own subject.
+TEST_F(MapiAgentTest, AMessageTheReaderOnceBrokeOnLeavesTheOthersRead) {
+  std::vector<std::string> messages = {
+      "From: Ann <a@x>\nSubject: Plain\nDate: Tue, 14 Jul 1998 10:20:30 -0400\n\n"
+      "plain wrenfield words\n"};
+  for (const auto& find : mime_test::kFuzzFinds) messages.emplace_back(find.bytes);
+  messages.emplace_back(
+      "From: Ann <a@x>\nSubject: Fw: a survey\nDate: Tue, 14 Jul 1998 10:23:30 +0000\n"
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+      "--b\nContent-Type: text/plain\n\nSee below.\n"
+      "--b\nContent-Type: message/rfc822\n\n"
+      "From: Ilse <ilse@example.org>\nSubject: Cobblefinch survey\n\nthe counts\n--b--\n");
+  AddMaildir(messages);
+  CAgent agents;
+  const AGENT_VECTORS* v = Load(agents);
+  ASSERT_NE(v, nullptr);
+  std::map<std::string, std::vector<Read>> objects = Crawl(v);
+  ASSERT_EQ(objects.size(), messages.size());
+  ASSERT_EQ(objects["1.m"].size(), 1u);
+  EXPECT_EQ(objects["1.m"][0].text, "plain wrenfield words\n");
+  const std::string forwarding = std::to_string(messages.size()) + ".m";
+  ASSERT_EQ(objects[forwarding].size(), 2u);
+  EXPECT_EQ(Attr(objects[forwarding][1], "title"), "Cobblefinch survey");
   agents.Unload();
 }
 

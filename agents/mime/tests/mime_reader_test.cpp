@@ -7,6 +7,7 @@
 #include <string>
 
 #include "agents/mime/gmime_owners.h"
+#include "agents/mime/tests/fuzz_finds.h"
 
 namespace {
 
@@ -175,6 +176,65 @@ TEST(MimeReader, LeavesPastTheBoundAreCountedNotRead) {
   }
 }
 
+// The sender left out the empty line after the header: its first line of
+// text starts the text, and fields after it are text too.
+TEST(MimeReader, ALineOfTextInTheHeaderStartsTheText) {
+  const auto read = ReadMimeMessage("From: a@b\nSubject: s\nthornquill words\nTo: c@d\n\nmore\n");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->text, "thornquill words\nTo: c@d\n\nmore\n");
+}
+
+// Inputs the fuzz targets broke on are read, quickly, within the bounds.
+TEST(MimeReader, FuzzFindsAreRead) {
+  for (const auto& find : mime_test::kFuzzFinds) {
+    SCOPED_TRACE(find.name);
+    ReadMimeMessage(find.bytes);
+    mime::DecodeHeaderText(find.bytes);
+  }
+}
+
+// A bare "text" type is mended to text/plain with only the parameters a
+// reader takes, each cut short: GMime writes the mended type back, and its
+// encoder never ended on a long parameter name.
+TEST(MimeReader, MendedTextTypeKeepsOnlyBoundedReaderParameters) {
+  const std::string long_name(2000, 'n');
+  const std::string message =
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: text/plain\n\nshown\n"
+      "--b\nContent-Type: text; " +
+      std::string(70, 'p') +
+      "=\"caf\xC3\xA9 au lait\"; "
+      "charset=utf-8; name=\"" +
+      long_name + ".txt\"\n\nnoted\n--b--\n";
+  const auto read = ReadMimeMessage(message);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->parts.size(), 1u);
+  EXPECT_EQ(read->parts[0].media_type, "text/plain");
+  EXPECT_EQ(read->parts[0].name, std::string(1024, 'n'));
+  EXPECT_EQ(read->parts[0].bytes, "noted");
+}
+
+// Of a message, the first kMaxMessageBytes are read; the parts past them
+// are not seen, and the message says it was cut.
+TEST(MimeReader, AMessagePastTheByteBoundIsReadToIt) {
+  std::string message =
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: text/plain\n\nshown\n"
+      "--b\nContent-Type: application/octet-stream\n\n";
+  message.append(mime::kMaxMessageBytes - message.size(), 'x');
+  message += "\n--b\nContent-Type: text/plain; name=late.txt\n\nlate\n--b--\n";
+  auto read = ReadMimeMessage(message);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(read->cut);
+  EXPECT_EQ(read->text, "shown");
+  ASSERT_EQ(read->parts.size(), 1u);
+  EXPECT_EQ(read->parts[0].media_type, "application/octet-stream");
+  message.resize(1000);
+  read = ReadMimeMessage(message);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_FALSE(read->cut);
+}
+
 TEST(MimeReader, BytesWithoutHeaderFieldAreNoMessage) {
   for (const char* bytes : {"", "\n\n", "no header here\nnor here"}) {
     SCOPED_TRACE(bytes);
@@ -201,6 +261,9 @@ TEST(MimeReader, HeaderWordsAreDecoded) {
     SCOPED_TRACE(c.raw);
     EXPECT_EQ(mime::DecodeHeaderText(c.raw), c.text);
   }
+  // Of a long value, the first kMaxHeaderBytes.
+  EXPECT_EQ(mime::DecodeHeaderText(std::string(mime::kMaxHeaderBytes + 9, 'w') + "=?utf-8?q?a?="),
+            std::string(mime::kMaxHeaderBytes, 'w'));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // holding one word only where a reader that takes the message whole finds
 // it: the second line of a folded subject (plain, and encoded words), a
 // part declared "text" with no subtype, the header and text of a message
-// forwarded inside it, and a sender's name with an empty address. Every
+// forwarded inside it, a sender's name with an empty address, and a first
+// line of text with no empty line before it. Every
 // message has a header field on its first line, so a mailbox frames it as
 // it stands. Header-only.
 #pragma once
@@ -53,6 +54,10 @@ inline constexpr WholeMail kWholeMail[] = {
      "From: Moonwort Delivery <>\nTo: bob@example.org\nSubject: Undelivered mail\n"
      "Date: Tue, 14 Jul 1998 10:25:30 +0000\n\nThe message could not be delivered.\n",
      "moonwort"},
+    {"text with no empty line after the header",
+     "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: Straight on\n"
+     "Date: Tue, 14 Jul 1998 10:26:30 +0000\nHazelgrub words follow the header at once.\n",
+     "hazelgrub"},
 };
 
 }  // namespace mime_test

@@ -1,0 +1,23 @@
+// Where a stored message's header ends, as mail programs read it: at its
+// first empty line, or before the first line after a header field that is
+// neither a field ("Name:") nor the continuation of one (it starts with a
+// blank). Such a line is the first line of the text: the sender left out
+// the empty line. Lines before the first field (what is left of a
+// mailbox's envelope line) are no text. Lines end at LF, CR LF or a lone
+// CR.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace mime {
+
+// A line "Name:" (blanks may stand before the colon), its name of
+// printable characters (8-bit ones too).
+bool IsHeaderFieldLine(std::string_view line);
+
+// The offset of the first line of text inside the header block as above;
+// npos when the header ends at an empty line or at the end of the bytes.
+size_t TextLineInHeader(std::string_view message);
+
+}  // namespace mime
