@@ -403,5 +403,42 @@ TEST(Rfc822Writer, AttachmentsGoOutByteForByteAfterTheText) {
   EXPECT_EQ(plain.find("multipart"), std::string::npos);
 }
 
+// A text attachment's charset goes out with its type, so its bytes read
+// as they were written; a charset that is no charset name, or one on a
+// type that is no text, is left out, and no parameter adds a header.
+TEST(Rfc822Writer, ATextAttachmentKeepsItsCharset) {
+  const struct {
+    const char* type;
+    const char* charset;
+    const char* name;
+    const char* head;  // the part's header, up to its disposition
+  } kCases[] = {
+      {"text/plain", "UTF-8", "gruesse.txt",
+       "Content-Type: text/plain; charset=utf-8;\n name=\"gruesse.txt\"\n"},
+      {"text/plain", "iso-8859-1", "", "Content-Type: text/plain; charset=iso-8859-1\n"},
+      {"text/plain", "utf-8\nBcc: evil@z", "a.txt", "Content-Type: text/plain;\n name=\"a.txt\"\n"},
+      {"text/plain", "utf-8\"; x=\"y", "a.txt", "Content-Type: text/plain;\n name=\"a.txt\"\n"},
+      {"application/pdf", "utf-8", "a.pdf", "Content-Type: application/pdf;\n name=\"a.pdf\"\n"},
+      {"text/plain", "", "tab\there.txt",
+       "Content-Type: text/plain;\n name*=utf-8''tab%09here.txt\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.charset);
+    PropList attachment = {LongProp(PR_ATTACH_METHOD, ATTACH_BY_VALUE),
+                           TextProp(PR_ATTACH_MIME_TAG, c.type),
+                           TextProp(PR_ATTACH_DATA_BIN,
+                                    "Gr\xc3\xbc\xc3\x9f"
+                                    "e\n")};
+    if (c.charset[0] != '\0') attachment.push_back(TextProp(PR_TEXT_ATTACHMENT_CHARSET, c.charset));
+    if (c.name[0] != '\0') attachment.push_back(TextProp(PR_ATTACH_LONG_FILENAME, c.name));
+    const std::string out = ComposeRfc822({TextProp(PR_BODY, "See attached.")}, {attachment}, 0);
+    EXPECT_NE(out.find(std::string("\n") + c.head + "Content-Disposition: attachment"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("\nBcc:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("x=\"y"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace mapi::testing
