@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/rfc822_writer.h"
 #include "agents/mapi/tests/mapi_test_util.h"
 #include "agents/mime/mime_reader.h"
+#include "platform/cp1252.h"
+#include "platform/files/dir_walk.h"
+#include "platform/kernel/user_name.h"
 #include "platform/kit/made_folders.h"
 #include "platform/testing/test_root.h"
 
@@ -297,6 +301,30 @@ TEST_P(ComposeTest, AMessageWithoutRecipientsIsNotSubmitted) {
   auto message = Compose("", "Nobody", "Body");
   EXPECT_EQ(message->SubmitMessage(0), MAPI_E_NO_RECIPIENTS);
   EXPECT_EQ(Listed(session_.get(), uid_, Dir("Outbox")), std::vector<std::string>{});
+}
+
+// Without $EMAIL a new message is from the user's login at this machine,
+// under the account's full name, as a local transport writes it.
+TEST_P(ComposeTest, WithoutEmailTheSenderIsTheLoginAtThisMachine) {
+  std::optional<std::string> old_email;
+  if (const char* email = std::getenv("EMAIL")) old_email = email;
+  unsetenv("EMAIL");
+  auto message = Compose("a@x", "From me", "Body");
+  if (old_email) setenv("EMAIL", old_email->c_str(), 1);
+  const lumora::UserAccount account = lumora::CurrentUserAccount();
+  ASSERT_FALSE(account.login.empty());
+  const std::string host = lumora::HostName();
+  ASSERT_FALSE(host.empty());
+  const auto text = [&](ULONG tag) {
+    SPropValue* value = nullptr;
+    if (FAILED(HrGetOneProp(message.get(), tag, &value))) return std::string("(none)");
+    std::string out = value->Value.lpszA;
+    MAPIFreeBuffer(value);
+    return out;
+  };
+  EXPECT_EQ(text(PR_SENDER_EMAIL_ADDRESS), account.login + "@" + host);
+  EXPECT_EQ(text(PR_SENDER_NAME),
+            account.full_name.empty() ? "(none)" : lumora::Utf8ToCp1252(account.full_name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, ComposeTest, ::testing::Values(true, false),
