@@ -41,6 +41,7 @@ list(APPEND PLATFORM_TESTS
   tests/shared_library_test.cpp
   tests/shared_memory_test.cpp
   tests/shell_open_test.cpp
+  tests/show_copy_test.cpp
   tests/signing_key_test.cpp
   tests/sound_test.cpp
   tests/stdio_file_test.cpp
@@ -53,6 +54,7 @@ list(APPEND PLATFORM_TESTS
   tests/tree_control_test.cpp
   tests/tree_remove_test.cpp
   tests/unix_socket_test.cpp
+  tests/user_name_test.cpp
   tests/window_endpoint_test.cpp
   tests/window_look_test.cpp
   tests/window_test.cpp

@@ -3,6 +3,7 @@
 # as pages and sends a person's actions back as the controls' messages.
 list(APPEND PLATFORM_SOURCES
   view/known_list.cpp
+  view/show_or_hand_over.cpp
   view/view_server.cpp
   view/window_actions.cpp
   view/window_pages.cpp)

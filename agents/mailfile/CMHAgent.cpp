@@ -21,6 +21,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/shell/profile_ini.h"
 #include "platform/shell/show_copy.h"
+#include "platform/view/show_or_hand_over.h"
 #include "platform/windows/person.h"
 
 namespace mailfile {
@@ -300,25 +301,33 @@ int32_t CMHAgent::RunObject(const OBJECT_HANDLE* handle) {
       MessageBox(0, MailString(kMessageGoneString), display_name, MB_OK | MB_ICONEXCLAMATION);
       return 0;
     }
-    if (!lumora::PersonWatching()) {
-      // Nobody would see the dialog: the user's mail program shows the
-      // message, as it does a Maildir message.
+    // The user's mail program shows the message, as it does a Maildir
+    // message, when no page shows the dialog.
+    const auto hand_over = [&h] {
       const std::optional<std::string> bytes = StoredMessage(h);
-      if (bytes && lumora::ShowCopy(WithoutSeparator(*bytes), "message.eml")) return 0;
+      return bytes && lumora::ShowCopy(WithoutSeparator(*bytes), "message.eml");
+    };
+    lumora::view::Reached reached;
+    if (!lumora::PersonWatching()) {
+      reached = lumora::view::ShowOnPageOrHandOver(0, {}, hand_over);
+    } else {
+      CMailDialog::Texts texts;
+      texts.to = message->to();
+      texts.from = message->from();
+      texts.cc = message->cc();
+      texts.date = message->date();
+      texts.subject = message->subject();
+      texts.location = message->location();
+      texts.body = program_ == MailProgram::kPegasus ? PegasusDialogText(message->bodyText())
+                                                     : message->bodyText();
+      CMailDialog dialog(std::move(texts), hand_over);
+      dialog.DoModal(0);
+      reached = dialog.reached();
+    }
+    if (reached == lumora::view::Reached::kNowhere) {
       MF_LOG("The message could not be handed to the mail program");
       return kNotOpened;
     }
-    CMailDialog::Texts texts;
-    texts.to = message->to();
-    texts.from = message->from();
-    texts.cc = message->cc();
-    texts.date = message->date();
-    texts.subject = message->subject();
-    texts.location = message->location();
-    texts.body = program_ == MailProgram::kPegasus ? PegasusDialogText(message->bodyText())
-                                                   : message->bodyText();
-    CMailDialog dialog(std::move(texts));
-    dialog.DoModal(0);
     return 0;
   } catch (const std::bad_alloc&) {
     return ERROR_NOT_ENOUGH_MEMORY;

@@ -73,6 +73,10 @@ class CMHAgent {
   int32_t keepObject(const OBJECT_HANDLE* handle);
   // *object: a new CMailMsg owned by the caller (closeObject), or -1.
   int32_t openObject(void** object, const OBJECT_HANDLE* handle, uint32_t* docTime);
+  // Shows the message in "View Email" while a page takes the dialog up,
+  // else hands it to the user's mail program as a message file
+  // (platform/view/show_or_hand_over.h); kNotOpened when neither reached
+  // the person.
   int32_t RunObject(const OBJECT_HANDLE* handle);
 
   int32_t propPageInit(HWND parent, HWND* page);

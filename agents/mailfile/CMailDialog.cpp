@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "agents/mailfile/mail_texts.h"
+#include "platform/windows/message.h"
 #include "platform/windows/window.h"
 
 namespace mailfile {
@@ -48,8 +49,10 @@ constexpr WPARAM kSizeMinimized = 1;  // SIZE_MINIMIZED
 
 }  // namespace
 
-CMailDialog::CMailDialog(Texts texts)
-    : DialogModel(kDialog, MailString(kViewEmailString)), texts_(std::move(texts)) {
+CMailDialog::CMailDialog(Texts texts, std::function<bool()> hand_over)
+    : DialogModel(kDialog, MailString(kViewEmailString)),
+      texts_(std::move(texts)),
+      hand_over_(std::move(hand_over)) {
   // Labels get ids of their own (-1 in the template) so they can be placed.
   UINT label = 2000;
   for (const Layout& l : kLayout) {
@@ -82,10 +85,23 @@ BOOL CMailDialog::OnInitDialog() {
   SetDlgItemText(kLocation, texts_.location);
   SetDlgItemText(kDate, texts_.date);
   SetDlgItemText(kBody, texts_.body);
+  if (hand_over_) PostMessage(hwnd(), kShowToPerson, 0, 0);
   return FALSE;
 }
 
 LRESULT CMailDialog::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kShowToPerson) {
+    if (!ended()) {
+      reached_ = lumora::view::ShowOnPageOrHandOver(
+          hwnd(),
+          [this] {
+            ShowWindow(hwnd(), SW_HIDE);
+            EndDialog(IDCANCEL);
+          },
+          hand_over_);
+    }
+    return 0;
+  }
   if (message == WM_SIZE) {
     const LRESULT result = DialogModel::WindowProc(message, wparam, lparam);
     if (wparam != kSizeMinimized) Resized();

@@ -10,11 +10,12 @@ namespace {
 
 // One attachment of `from` made again in `to`.
 HRESULT CopyAttachment(IAttach* from, IMessage* to) {
-  SizedSPropTagArray<4> tags;
+  SizedSPropTagArray<5> tags;
   tags.aulPropTag[0] = PR_ATTACH_METHOD;
   tags.aulPropTag[1] = PR_ATTACH_LONG_FILENAME;
   tags.aulPropTag[2] = PR_ATTACH_MIME_TAG;
-  tags.aulPropTag[3] = PR_ATTACH_DATA_BIN;
+  tags.aulPropTag[3] = PR_TEXT_ATTACHMENT_CHARSET;
+  tags.aulPropTag[4] = PR_ATTACH_DATA_BIN;
   ULONG count = 0;
   SPropValue* values = nullptr;
   HRESULT hr = from->GetProps(tags.get(), 0, &count, &values);

@@ -1,7 +1,7 @@
 // Attachments of one message made again in another, as a forward carries
-// them: each one's method, file name, media type and bytes, byte for byte
-// (an embedded message as its own RFC 822 bytes). An attachment that is
-// neither bytes nor a message is left out.
+// them: each one's method, file name, media type, charset and bytes, byte
+// for byte (an embedded message as its own RFC 822 bytes). An attachment
+// that is neither bytes nor a message is left out.
 #pragma once
 
 #include "agents/mapi/mapi_interfaces.h"

@@ -1,9 +1,6 @@
 // Messages being composed (see draft_message.h).
 #include "agents/mapi/draft_message.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +9,8 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/rfc822_writer.h"
 #include "platform/cp1252.h"
+#include "platform/files/dir_walk.h"
+#include "platform/kernel/user_name.h"
 
 namespace mapi {
 
@@ -52,24 +51,15 @@ struct Sender {
 // else login@host as a local transport writes it; the account's full name.
 Sender UserSender() {
   Sender sender;
-  std::string login = "user";
-  passwd entry{};
-  passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-    if (found->pw_name != nullptr && IsPlainAddress(std::string(found->pw_name) + "@x")) {
-      login = found->pw_name;
-    }
-    const std::string gecos = found->pw_gecos != nullptr ? found->pw_gecos : "";
-    sender.name = lumora::Utf8ToCp1252(gecos.substr(0, gecos.find(',')));
-  }
+  const lumora::UserAccount account = lumora::CurrentUserAccount();
+  const std::string login = IsPlainAddress(account.login + "@x") ? account.login : "user";
+  sender.name = lumora::Utf8ToCp1252(account.full_name);
   const char* email = std::getenv("EMAIL");
   if (email != nullptr && IsPlainAddress(email)) {
     sender.address = email;
   } else {
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    sender.address = login + "@" + (IsPlainAddress(std::string("x@") + host) ? host : "localhost");
+    const std::string host = lumora::HostName();
+    sender.address = login + "@" + (IsPlainAddress("x@" + host) ? host : "localhost");
   }
   return sender;
 }

@@ -11,8 +11,8 @@
 // Its attachments (CreateAttach, then the attachment's SetProps and
 // SaveChanges) go out with it: each is its PR_ATTACH_NUM, PR_ATTACH_METHOD
 // (ATTACH_BY_VALUE, or ATTACH_EMBEDDED_MSG for a message whose RFC 822
-// bytes are its data), PR_ATTACH_LONG_FILENAME, PR_ATTACH_MIME_TAG and
-// PR_ATTACH_DATA_BIN. A saved attachment opens again (OpenAttach) to be
+// bytes are its data), PR_ATTACH_LONG_FILENAME, PR_ATTACH_MIME_TAG,
+// PR_TEXT_ATTACHMENT_CHARSET and PR_ATTACH_DATA_BIN. A saved attachment opens again (OpenAttach) to be
 // changed and saved anew.
 //
 // Used on the thread of the form that composes it.

@@ -56,6 +56,8 @@ constexpr lumora::StringResource kStrings[] = {
      "Lumora is currently unable to send messages via Exchange mail. (Error code 0x%x)"},
     {kStrSiteCannotReply, "Lumora is unable to forward and reply with this version of Exchange"},
     {kStrSiteOtherError, "An unspecified error occurred. (Error code: 0x%x)"},
+    {kStrSiteNoRecipient,
+     "The message has no recipient. Type at least one address in To or Cc, then send it again."},
 };
 static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 

@@ -55,6 +55,7 @@ inline constexpr unsigned kStrFormNotSent = 1128;
 inline constexpr unsigned kStrSiteCannotSend = 1129;  // %x the error code
 inline constexpr unsigned kStrSiteCannotReply = 1130;
 inline constexpr unsigned kStrSiteOtherError = 1131;  // %x the error code
+inline constexpr unsigned kStrSiteNoRecipient = 1132;
 
 lumora::StringTable& MapiStrings();
 // Text `id`: the language library's when it has one, else the built-in one.

@@ -42,7 +42,8 @@ std::string DateText(IMAPIProp* object) {
   struct tm local {};
   localtime_r(&t, &local);
   char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M", &local);
+  // The zone is stated: a quoted Date read elsewhere names the same moment.
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M %z", &local);
   return text;
 }
 
@@ -402,9 +403,9 @@ void MessageForm::Compose(bool reply) {
                                "\nDate: " + fields_.date + "\nTo: " + fields_.to +
                                "\nSubject: " + fields_.subject + "\n\n";
   if (reply) {
-    const std::string address =
-        message_ ? Text(message_.get(), PR_SENT_REPRESENTING_EMAIL_ADDRESS) : std::string();
-    f.to = address.empty() ? fields_.from : address;
+    // The sender's address alone: without one, To stays empty for the
+    // person to fill, since a name may read like any addresses at all.
+    f.to = message_ ? Text(message_.get(), PR_SENT_REPRESENTING_EMAIL_ADDRESS) : std::string();
     f.subject = Prefixed("Re:", fields_.subject);
     f.text = original + Quoted(fields_.text);
   } else {

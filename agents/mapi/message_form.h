@@ -3,10 +3,13 @@
 //
 // Reply and Forward ask the site for a new message (NewMessage) and open a
 // composed form for it (a forward with the message's attachments, made
-// again in it, CreateAttach); Send writes the composed fields into the message
-// (through the form's own IPersistMessage::Save, which the site calls) and
-// submits it through the site; a failure's text, from the site's
-// GetLastError, is shown in the form, which stays open. Open in Mail
+// again in it, CreateAttach). A reply goes to the sender's address alone;
+// a sender without one leaves its To empty. Both quote the message's
+// From, Date (local time, its zone stated), To and Subject. Send writes
+// the composed fields into the message (through the form's own
+// IPersistMessage::Save, which the site calls) and submits it through the
+// site; a failure's text, from the site's GetLastError, is shown in the
+// form, which stays open. Open in Mail
 // Program hands the message to the user's mail program (mail_program.h).
 //
 // With no person watching (platform/windows/person.h), opening a shown message's

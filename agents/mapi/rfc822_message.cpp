@@ -29,6 +29,7 @@ struct Leaf {
   std::string path;
   std::string media_type;
   std::string name;
+  std::string charset;  // as declared, for a text part's bytes
 };
 
 std::string Cp1252(const char* utf8) { return utf8 == nullptr ? "" : lumora::Utf8ToCp1252(utf8); }
@@ -115,10 +116,12 @@ void WalkLeaves(GMimeObject* object, const std::string& path, int depth, std::ve
       WalkLeaves(g_mime_multipart_get_part(multipart, i), child, depth + 1, out);
     }
   } else if (GMIME_IS_MESSAGE_PART(object)) {
-    out->push_back({path.empty() ? "1" : path, "message/rfc822", ""});
+    out->push_back({path.empty() ? "1" : path, "message/rfc822", "", ""});
   } else if (GMIME_IS_PART(object)) {
+    const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
     out->push_back({path.empty() ? "1" : path, MediaType(object),
-                    Cp1252(g_mime_part_get_filename(GMIME_PART(object)))});
+                    Cp1252(g_mime_part_get_filename(GMIME_PART(object))),
+                    charset != nullptr ? charset : ""});
   }
 }
 
@@ -205,9 +208,11 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
       // The reader's parts come in the same order as the leaves; the first
       // leaf on from the last match with the same type and name is this one.
       std::string key = "0." + std::to_string(i + 1);
+      const Leaf* leaf = nullptr;
       for (size_t j = next_leaf; j < leaves.size(); ++j) {
         if (leaves[j].media_type == part.media_type && leaves[j].name == part.name) {
-          key = leaves[j].path;
+          leaf = &leaves[j];
+          key = leaf->path;
           next_leaf = j + 1;
           break;
         }
@@ -224,6 +229,10 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
         if (dot != std::string::npos) AddText(&a.props, PR_ATTACH_EXTENSION, part.name.substr(dot));
       }
       AddText(&a.props, PR_ATTACH_MIME_TAG, part.media_type);
+      // The bytes stay in their own charset: a forward must name it.
+      if (leaf != nullptr && !leaf->charset.empty()) {
+        AddText(&a.props, PR_TEXT_ATTACHMENT_CHARSET, leaf->charset);
+      }
       a.props.push_back(LongProp(
           PR_ATTACH_SIZE, static_cast<int32_t>(std::min<size_t>(part.bytes.size(), INT32_MAX))));
       if (embedded) {

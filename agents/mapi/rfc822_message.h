@@ -18,7 +18,8 @@
 // part is method ATTACH_EMBEDDED_MSG, parsed again only when opened, any
 // other ATTACH_BY_VALUE with its decoded bytes. PR_RECORD_KEY is the part's
 // path in the message ("2.1"), PR_ATTACH_NUM its row, PR_ATTACH_EXTENSION
-// "." and what follows the last dot of its name.
+// "." and what follows the last dot of its name, PR_TEXT_ATTACHMENT_CHARSET
+// the charset its Content-Type declares (its bytes stay in it).
 #pragma once
 
 #include <memory>

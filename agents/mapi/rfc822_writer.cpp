@@ -52,6 +52,31 @@ std::string HeaderValue(const std::string& cp1252) {
   return out;
 }
 
+// Printable ASCII only: what a quoted parameter may hold as it stands.
+bool IsPrintableAscii(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) return false;
+  }
+  return true;
+}
+
+// A charset name (RFC 2978's characters, at most 40 of them) in lower
+// case; empty when `name` is none, so nothing else can enter the header.
+std::string CharsetName(std::string_view name) {
+  constexpr size_t kMaxCharsetName = 40;
+  if (name.empty() || name.size() > kMaxCharsetName) return "";
+  std::string out;
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) &&
+        std::string_view("!#$%&'+-^_`{}~").find(c) == std::string_view::npos) {
+      return "";
+    }
+    out.push_back(lumora::AsciiLower(c));
+  }
+  return out;
+}
+
 // A type/subtype of token characters (RFC 2045), in lower case; empty
 // when `tag` is none.
 std::string MediaType(std::string_view tag) {
@@ -69,11 +94,11 @@ std::string MediaType(std::string_view tag) {
   return out;
 }
 
-// A parameter of a MIME header holding a file name: quoted when plain
+// A parameter of a MIME header holding a file name: quoted when printable
 // ASCII, else in UTF-8 with RFC 2231's percent escapes.
 std::string NameParameter(const char* key, const std::string& cp1252) {
   const std::string name = OneLine(cp1252);
-  if (IsAscii(name)) {
+  if (IsPrintableAscii(name)) {
     std::string out = std::string(key) + "=\"";
     for (char c : name) {
       if (c == '"' || c == '\\') out.push_back('\\');
@@ -104,6 +129,9 @@ std::string AttachmentPart(const PropList& attachment) {
   std::string type = embedded ? "message/rfc822" : MediaType(Text(attachment, PR_ATTACH_MIME_TAG));
   if (type.empty() || (!embedded && type == "message/rfc822")) type = "application/octet-stream";
   std::string out = "Content-Type: " + type;
+  // A text's bytes go as they were: its charset goes with them.
+  const std::string charset = CharsetName(Text(attachment, PR_TEXT_ATTACHMENT_CHARSET));
+  if (type.starts_with("text/") && !charset.empty()) out += "; charset=" + charset;
   if (!name.empty()) out += ";\n " + NameParameter("name", name);
   out += "\nContent-Disposition: attachment";
   if (!name.empty()) out += ";\n " + NameParameter("filename", name);

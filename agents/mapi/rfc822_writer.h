@@ -14,13 +14,15 @@
 // keeps them, draft_message.h):
 //   Content-Type         PR_ATTACH_MIME_TAG when it is a plain type/subtype,
 //                        else application/octet-stream; message/rfc822 for
-//                        an embedded message; name= the file name
+//                        an embedded message; for a text type charset=
+//                        PR_TEXT_ATTACHMENT_CHARSET when it is a charset
+//                        name; name= the file name
 //   Content-Disposition  attachment; filename= PR_ATTACH_LONG_FILENAME
 //   Content-Transfer-Encoding
 //                        base64 in lines of 76, PR_ATTACH_DATA_BIN byte for
 //                        byte; an embedded message's bytes go as they stand
 //                        (7bit or 8bit), the only encodings it may have
-// A file name that is not plain ASCII is an RFC 2231 UTF-8 parameter.
+// A file name that is not printable ASCII is an RFC 2231 UTF-8 parameter.
 // Texts are Windows-1252 and go out as UTF-8; a header that is not plain
 // ASCII is an RFC 2047 encoded word.
 // A line break in a header's value becomes a blank, so no value can add a

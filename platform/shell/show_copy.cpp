@@ -1,9 +1,12 @@
 // Private copies of shown things (see show_copy.h).
 #include "platform/shell/show_copy.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/files/fd.h"
 #include "platform/files/paths.h"
@@ -12,6 +15,103 @@
 #include "platform/text_case.h"
 
 namespace lumora {
+
+namespace {
+
+namespace fs = std::filesystem;
+using ShowTime = fs::file_time_type;
+
+constexpr char kShowPrefix[] = "show-";
+
+struct Showing {
+  fs::path folder;
+  ShowTime newest;
+  uint64_t bytes = 0;
+};
+
+// A showing folder's newest time and its files' bytes; its entries are
+// files of its own (NewFileIn), and no link is followed.
+Showing Measure(const fs::path& folder) {
+  Showing s{folder, ShowTime::min(), 0};
+  std::error_code ec;
+  s.newest = fs::last_write_time(folder, ec);
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code entry_ec;
+    if (entry.symlink_status(entry_ec).type() != fs::file_type::regular) continue;
+    const ShowTime t = fs::last_write_time(entry.path(), entry_ec);
+    if (!entry_ec) s.newest = std::max(s.newest, t);
+    const uintmax_t size = entry.file_size(entry_ec);
+    if (!entry_ec) s.bytes += size;
+  }
+  return s;
+}
+
+bool JustHanded(const Showing& s, ShowTime now) { return now - s.newest < kShowJustHanded; }
+
+void Remove(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+// The showing folders this process made, removed at its exit but for those
+// just handed over.
+class MadeFolders {
+ public:
+  void Add(std::string folder) {
+    std::lock_guard<std::mutex> l(mu_);
+    folders_.push_back(std::move(folder));
+  }
+  // At exit no other thread makes showings.
+  ~MadeFolders() {
+    const ShowTime now = ShowTime::clock::now();
+    for (const std::string& folder : folders_) {
+      std::error_code ec;
+      if (!fs::is_directory(folder, ec)) continue;
+      if (!JustHanded(Measure(folder), now)) Remove(folder);
+    }
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> folders_;  // guarded by mu_
+};
+
+MadeFolders& Made() {
+  static MadeFolders made;
+  return made;
+}
+
+}  // namespace
+
+void PruneShowFolders() {
+  const std::string base = ShowingsFolder();
+  if (base.empty() || !IsPrivateToUser(base)) return;
+  const ShowTime now = ShowTime::clock::now();
+  std::vector<Showing> kept;
+  uint64_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    std::error_code entry_ec;
+    if (entry.path().filename().string().rfind(kShowPrefix, 0) != 0 ||
+        !entry.is_directory(entry_ec) || entry.is_symlink(entry_ec)) {
+      continue;
+    }
+    Showing s = Measure(entry.path());
+    if (now - s.newest > kShowMaxAge) {
+      Remove(s.folder);
+    } else {
+      total += s.bytes;
+      kept.push_back(std::move(s));
+    }
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const Showing& a, const Showing& b) { return a.newest < b.newest; });
+  for (const Showing& s : kept) {
+    if (total <= kShowMaxBytes || JustHanded(s, now)) break;
+    Remove(s.folder);
+    total -= s.bytes;
+  }
+}
 
 std::string ShowingsFolder() {
   std::error_code ec;
@@ -22,7 +122,10 @@ std::string ShowingsFolder() {
 std::string NewShowFolder() {
   const std::string base = ShowingsFolder();
   if (base.empty() || !MakeDirs(base) || !IsPrivateToUser(base)) return std::string();
-  return MakeTempDir(base, "show-");
+  PruneShowFolders();
+  std::string folder = MakeTempDir(base, kShowPrefix);
+  if (!folder.empty()) Made().Add(folder);
+  return folder;
 }
 
 std::optional<TempFile> NewFileIn(const std::string& folder, const std::string& name) {

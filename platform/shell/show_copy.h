@@ -5,9 +5,20 @@
 // touch another's file, and the opener is given the one absolute path,
 // which can never be read as an option. A program, script or launcher is
 // never handed to the opener: IsRunnable is the one test of that.
+//
+// The runtime folder is small and shared, so copies do not stay: before
+// each new showing folder is made, the showing folders older than
+// kShowMaxAge go, and then, oldest first, those older than kShowJustHanded
+// while all of them together hold more than kShowMaxBytes. A folder's age
+// is that of its newest entry. A folder younger than kShowJustHanded stays
+// whatever the total: its viewer may not have opened it yet. At exit a
+// process removes the folders it made, but for those just handed over (a
+// launcher ends right after it hands a message to the mail program).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,13 +28,20 @@
 
 namespace lumora {
 
+inline constexpr std::chrono::minutes kShowMaxAge{5};
+inline constexpr std::chrono::seconds kShowJustHanded{60};
+inline constexpr uint64_t kShowMaxBytes = 32ull << 20;
+
 // <runtime>/mail-view as an absolute path; "" when the working folder
 // cannot be read to make it one.
 PLATFORM_EXPORT std::string ShowingsFolder();
 
-// A new private folder under ShowingsFolder() for one showing; "" when it
-// cannot be made.
+// A new private folder under ShowingsFolder() for one showing, made after
+// the old ones were pruned as above; "" when it cannot be made.
 PLATFORM_EXPORT std::string NewShowFolder();
+
+// Prunes the showing folders under ShowingsFolder() as above.
+PLATFORM_EXPORT void PruneShowFolders();
 
 // A new file `name` (mode 0600) inside `folder`, a folder of
 // NewShowFolder() that holds no file of that name.

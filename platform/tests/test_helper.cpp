@@ -8,15 +8,21 @@
 //   lumora_helper starter FILE MS    writes "gone" to FILE and exits 0 once
 //                                    its starter has ended; exits 5 when MS
 //                                    pass first
+//   lumora_helper showings FILE      makes two showing folders with a file
+//                                    each, the first one aged past the
+//                                    just-handed bound, writes their paths
+//                                    to FILE, one a line, and exits 0
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/process.h"
+#include "platform/shell/show_copy.h"
 
 namespace {
 
@@ -53,6 +59,21 @@ int main(int argc, char** argv) {
     if (!child || !WriteWhole(argv[2], std::to_string(child->pid()))) return 2;
     SleepMs(60000);
     return 0;
+  }
+  if (argc == 3 && strcmp(argv[1], "showings") == 0) {
+    std::string paths;
+    for (int i = 0; i < 2; ++i) {
+      const std::string folder = lumora::NewShowFolder();
+      if (folder.empty() || !lumora::NewFileIn(folder, "copy.txt")) return 2;
+      if (i == 0) {
+        const auto aged = std::filesystem::file_time_type::clock::now() - lumora::kShowJustHanded -
+                          std::chrono::seconds(1);
+        std::filesystem::last_write_time(folder + "/copy.txt", aged);
+        std::filesystem::last_write_time(folder, aged);
+      }
+      paths += folder + "\n";
+    }
+    return WriteWhole(argv[2], paths) ? 0 : 3;
   }
   if (argc == 4 && strcmp(argv[1], "starter") == 0) {
     for (long waited = 0; waited < atol(argv[3]); waited += 10) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agents/mailfile/CMHAgent.h"
+#include "agents/mailfile/CMailDialog.h"
 #include "agents/mailfile/CMailMsg.h"
 #include "agents/mailfile/mail_handle.h"
 #include "agents/mailfile/mail_texts.h"
@@ -30,10 +31,13 @@
 #include "platform/controls/help.h"
 #include "platform/controls/message_box.h"
 #include "platform/files/dir_walk.h"
+#include "platform/kernel/clock.h"
 #include "platform/shell/system_image_list.h"
 #include "platform/testing/recording_programs.h"
+#include "platform/testing/scoped_clock.h"
 #include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
+#include "platform/view/view_server.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
 #include "platform/windows/person.h"
@@ -653,6 +657,94 @@ TEST_F(MailAgentTest, WithNobodyWatchingAMessageGoesToTheMailProgram) {
   }
   agents.Unload();
   RegDeleteTree(HKEY_LOCAL_MACHINE, AgentKey(netscape.subkey).c_str());
+}
+
+// One Netscape mailbox of one message, its agent loaded and crawled, and
+// a recording opener alone on PATH.
+class MailViewTest : public MailAgentTest {
+ protected:
+  void SetUp() override {
+    MailAgentTest::SetUp();
+    WriteMailbox(kPrograms[2], root_ + "/ns", "Inbox", Frame(kPrograms[2], {message_}));
+    Register(kPrograms[2], root_ + "/ns");
+    agents_.Load(nullptr, TIVClientDefault);
+    v_ = Enabled(agents_);
+    ASSERT_NE(v_, nullptr);
+    found_ = Crawl(v_);
+    ASSERT_EQ(found_.size(), 1u);
+    programs_.emplace(root_ + "/nothing");
+    programs_->Add("xdg-open");
+  }
+  void TearDown() override {
+    lumora::SetPersonWatching(false);
+    programs_.reset();
+    agents_.Unload();
+    RegDeleteTree(HKEY_LOCAL_MACHINE, AgentKey(kPrograms[2].subkey).c_str());
+  }
+
+  // The files the opener was given, in order.
+  std::vector<std::string> Opened() {
+    std::vector<std::string> paths;
+    std::istringstream lines(programs_->Arguments("xdg-open"));
+    for (std::string line; std::getline(lines, line);) paths.push_back(line);
+    return paths;
+  }
+
+  const std::string message_ = Message("Quay", "Meet by the fernwhistle moorings.\n");
+  CAgent agents_;
+  const AGENT_VECTORS* v_ = nullptr;
+  std::vector<Found> found_;
+  std::optional<lumora::testing::RecordingPrograms> programs_;
+};
+
+// A message opened in the moments after the last settings page closed
+// reaches the person every time: while the view still counts them present,
+// "View Email" opens, but no page takes it up, so the mail program gets the
+// message all the same.
+TEST_F(MailViewTest, AMessageOpenedAfterTheLastPageClosedReachesTheMailProgram) {
+  lumora::SteppingClock clock;
+  lumora::testing::ScopedClock use_clock(&clock);
+  lumora::view::ViewOptions options;
+  options.first_port = 0;
+  lumora::view::ViewServer view(options);
+  std::string error;
+  ASSERT_TRUE(view.Start(&error)) << error;
+  const uint64_t kSecondsAfter[] = {0, 1, 2, 5, 30};
+  size_t opened = 0;
+  for (const uint64_t seconds : kSecondsAfter) {
+    SCOPED_TRACE(seconds);
+    view.Expect();  // the settings page's last poll, as it closes
+    clock.Advance(seconds * 1000);
+    EXPECT_EQ(v_->RunObject(AsHandle(found_[0].handle)), 0);
+    ++opened;
+    std::vector<std::string> paths;
+    EXPECT_TRUE(lumora::testing::Eventually([&] { return (paths = Opened()).size() == opened; }));
+    ASSERT_EQ(paths.size(), opened);
+    EXPECT_EQ(lumora::testing::ReadWholeFile(paths.back()), message_);
+    EXPECT_EQ(FindWindow(nullptr, "View Email"), 0u);
+  }
+  view.Stop();
+}
+
+// While a page shows "View Email", it stays the person's until Done:
+// nothing goes to the mail program.
+TEST_F(MailViewTest, ADialogAPageTakesUpStaysOpenForThePerson) {
+  lumora::SetPersonWatching(true);
+  bool taken = false;
+  const UINT timer = lumora::SetTimerCallback(0, 0, 10, [&taken](HWND, UINT) {
+    const HWND dialog = FindWindow(nullptr, "View Email");
+    if (dialog == 0 || !IsWindowVisible(dialog)) return;
+    if (!taken) {
+      lumora::view::NoteTakenUp(dialog);
+      taken = true;
+      return;
+    }
+    SendMessage(dialog, WM_COMMAND, CMailDialog::kDone, 0);
+  });
+  EXPECT_EQ(v_->RunObject(AsHandle(found_[0].handle)), 0);
+  KillTimer(0, timer);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(programs_->Arguments("xdg-open"), "");
 }
 
 // The settings pages, one table per program: each state's message, the

@@ -20,6 +20,7 @@ constexpr char kComponent[] = "Lumora Search Local Desk Private Extension";
 constexpr mapi::MapiText kSendText{mapi::kStrSiteCannotSend};
 constexpr mapi::MapiText kReplyText{mapi::kStrSiteCannotReply};
 constexpr mapi::MapiText kOtherText{mapi::kStrSiteOtherError};
+constexpr mapi::MapiText kNoRecipientText{mapi::kStrSiteNoRecipient};
 
 template <typename T>
 void Hold(T* object) {
@@ -120,6 +121,9 @@ HRESULT CMyMessageSite::GetLastError(HRESULT hr, ULONG flags, MAPIERROR** error)
     submit_pending_ = 0;
   } else if (hr == E_NOTIMPL) {
     text = kReplyText;
+  } else if (hr == MAPI_E_NO_RECIPIENTS) {
+    // The person can mend this one: say what is missing, not a code.
+    text = kNoRecipientText;
   } else {
     text = Format(kOtherText, hr);
   }

@@ -20,7 +20,7 @@
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/shell/shell_open.h"
-#include "platform/view/view_server.h"
+#include "platform/view/show_or_hand_over.h"
 #include "platform/windows/message.h"
 
 namespace mapi_agent {
@@ -158,15 +158,17 @@ HRESULT DisplayMessage(IMAPISession* session, IMessage* message) {
     if (!ErrorBox(form.get(), hr)) MessageBox(0, kFormText, kDisplayCaption, MB_OK);
     return hr;
   }
-  // A form that no page takes up soon would never be seen (the page that
-  // made a person seem present has closed): the mail program shows it.
+  // With nobody watching, the form has handed the message over itself and
+  // has no window; one that no page takes up goes the same way.
   auto* shown = dynamic_cast<mapi::MessageForm*>(form.get());
-  if (shown != nullptr && shown->dialog() != nullptr &&
-      !lumora::view::AwaitTakeUp(shown->dialog()->hwnd())) {
-    form->ShutdownForm(SAVEOPTS_NOSAVE);
-    hr = mapi::OpenInMailProgram(message);
-    if (FAILED(hr)) MessageBox(0, kNotHandedText, kDisplayCaption, MB_OK);
-    return hr;
+  if (shown == nullptr || shown->dialog() == nullptr) return S_OK;
+  HRESULT handed = S_OK;
+  const lumora::view::Reached reached = lumora::view::ShowOnPageOrHandOver(
+      shown->dialog()->hwnd(), [&] { form->ShutdownForm(SAVEOPTS_NOSAVE); },
+      [&] { return SUCCEEDED(handed = mapi::OpenInMailProgram(message)); });
+  if (reached == lumora::view::Reached::kNowhere) {
+    MessageBox(0, kNotHandedText, kDisplayCaption, MB_OK);
+    return handed;
   }
   return S_OK;
 }

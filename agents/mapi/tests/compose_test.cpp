@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/rfc822_writer.h"
 #include "agents/mapi/tests/mapi_test_util.h"
 #include "agents/mime/mime_reader.h"
+#include "platform/cp1252.h"
+#include "platform/files/dir_walk.h"
+#include "platform/kernel/user_name.h"
 #include "platform/kit/made_folders.h"
 #include "platform/testing/test_root.h"
 
@@ -299,6 +303,30 @@ TEST_P(ComposeTest, AMessageWithoutRecipientsIsNotSubmitted) {
   EXPECT_EQ(Listed(session_.get(), uid_, Dir("Outbox")), std::vector<std::string>{});
 }
 
+// Without $EMAIL a new message is from the user's login at this machine,
+// under the account's full name, as a local transport writes it.
+TEST_P(ComposeTest, WithoutEmailTheSenderIsTheLoginAtThisMachine) {
+  std::optional<std::string> old_email;
+  if (const char* email = std::getenv("EMAIL")) old_email = email;
+  unsetenv("EMAIL");
+  auto message = Compose("a@x", "From me", "Body");
+  if (old_email) setenv("EMAIL", old_email->c_str(), 1);
+  const lumora::UserAccount account = lumora::CurrentUserAccount();
+  ASSERT_FALSE(account.login.empty());
+  const std::string host = lumora::HostName();
+  ASSERT_FALSE(host.empty());
+  const auto text = [&](ULONG tag) {
+    SPropValue* value = nullptr;
+    if (FAILED(HrGetOneProp(message.get(), tag, &value))) return std::string("(none)");
+    std::string out = value->Value.lpszA;
+    MAPIFreeBuffer(value);
+    return out;
+  };
+  EXPECT_EQ(text(PR_SENDER_EMAIL_ADDRESS), account.login + "@" + host);
+  EXPECT_EQ(text(PR_SENDER_NAME),
+            account.full_name.empty() ? "(none)" : lumora::Utf8ToCp1252(account.full_name));
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, ComposeTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Maildir" : "Memory"; });
 
@@ -401,6 +429,43 @@ TEST(Rfc822Writer, AttachmentsGoOutByteForByteAfterTheText) {
   const std::string plain = ComposeRfc822({TextProp(PR_BODY, "Hi")}, {}, 0);
   EXPECT_NE(plain.find("\nContent-Type: text/plain; charset=utf-8\n"), std::string::npos);
   EXPECT_EQ(plain.find("multipart"), std::string::npos);
+}
+
+// A text attachment's charset goes out with its type, so its bytes read
+// as they were written; a charset that is no charset name, or one on a
+// type that is no text, is left out, and no parameter adds a header.
+TEST(Rfc822Writer, ATextAttachmentKeepsItsCharset) {
+  const struct {
+    const char* type;
+    const char* charset;
+    const char* name;
+    const char* head;  // the part's header, up to its disposition
+  } kCases[] = {
+      {"text/plain", "UTF-8", "gruesse.txt",
+       "Content-Type: text/plain; charset=utf-8;\n name=\"gruesse.txt\"\n"},
+      {"text/plain", "iso-8859-1", "", "Content-Type: text/plain; charset=iso-8859-1\n"},
+      {"text/plain", "utf-8\nBcc: evil@z", "a.txt", "Content-Type: text/plain;\n name=\"a.txt\"\n"},
+      {"text/plain", "utf-8\"; x=\"y", "a.txt", "Content-Type: text/plain;\n name=\"a.txt\"\n"},
+      {"application/pdf", "utf-8", "a.pdf", "Content-Type: application/pdf;\n name=\"a.pdf\"\n"},
+      {"text/plain", "", "tab\there.txt",
+       "Content-Type: text/plain;\n name*=utf-8''tab%09here.txt\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.charset);
+    PropList attachment = {LongProp(PR_ATTACH_METHOD, ATTACH_BY_VALUE),
+                           TextProp(PR_ATTACH_MIME_TAG, c.type),
+                           TextProp(PR_ATTACH_DATA_BIN,
+                                    "Gr\xc3\xbc\xc3\x9f"
+                                    "e\n")};
+    if (c.charset[0] != '\0') attachment.push_back(TextProp(PR_TEXT_ATTACHMENT_CHARSET, c.charset));
+    if (c.name[0] != '\0') attachment.push_back(TextProp(PR_ATTACH_LONG_FILENAME, c.name));
+    const std::string out = ComposeRfc822({TextProp(PR_BODY, "See attached.")}, {attachment}, 0);
+    EXPECT_NE(out.find(std::string("\n") + c.head + "Content-Disposition: attachment"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("\nBcc:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("x=\"y"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

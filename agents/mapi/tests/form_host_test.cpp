@@ -247,6 +247,10 @@ TEST_F(FormHostTest, LastErrorTextsAndTheAbortOfAPendingSubmission) {
        "",
        {"draft-id"}},
       {E_FAIL, "An unspecified error occurred. (Error code: 0x80004005)", "", {"draft-id"}},
+      {MAPI_E_NO_RECIPIENTS,
+       "The message has no recipient. Type at least one address in To or Cc, then send it again.",
+       "",
+       {"draft-id"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.error);

@@ -30,6 +30,7 @@
 #include "common/tests/language_fixture.h"
 #include "platform/files/dir_walk.h"
 #include "platform/shell/registry.h"
+#include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 #include "platform/windows/person.h"
@@ -266,6 +267,8 @@ TEST_F(MessageFormTest, WatchedFormRepliesAndSendsThroughTheSite) {
 // as it stands under its header lines; sent, it is a message of its own,
 // in no thread.
 TEST_F(MessageFormTest, ForwardComposesTheMessageForAnyRecipient) {
+  // The quoted Date in local time, its zone stated.
+  lumora::testing::ScopedTz zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const auto [shown, forward] = Composed(MessageFormDialog::kForward, "Fw: Lunch");
   ASSERT_NE(forward, 0u);
   EXPECT_EQ(ItemText(forward, MessageFormDialog::kTo), "");
@@ -285,6 +288,7 @@ TEST_F(MessageFormTest, ForwardComposesTheMessageForAnyRecipient) {
   EXPECT_NE(input.find("\n----- Original message -----\nFrom: Ann <a@x>\n", body),
             std::string::npos)
       << input;
+  EXPECT_NE(input.find("\nDate: Tue, 14 Jul 1998 12:20 +0200\n", body), std::string::npos) << input;
   EXPECT_NE(input.find("\nSubject: Lunch\n\nMeet at noon.\n", body), std::string::npos) << input;
   EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
 
@@ -365,8 +369,10 @@ TEST_F(MessageFormTest, AReplySentOnceItNamesARecipientGoesOutInItsThread) {
   ASSERT_NE(reply, 0u);
   SetWindowText(GetDlgItem(reply, MessageFormDialog::kTo), "");
   SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  // Told in words what is missing.
   EXPECT_EQ(ItemText(reply, MessageFormDialog::kStatus),
-            "An unspecified error occurred. (Error code: 0x80040607)");
+            "The message has no recipient. Type at least one address in To or Cc, then send it "
+            "again.");
   EXPECT_TRUE(IsWindowVisible(reply));
   EXPECT_FALSE(fs::exists(root_ + "/sendmail.input"));
 
@@ -391,6 +397,68 @@ TEST_F(MessageFormTest, AReplySentOnceItNamesARecipientGoesOutInItsThread) {
   EXPECT_EQ(FilesIn(maildir_ + "/.Outbox/cur"), 0u);
   EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 1u);
 
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+}
+
+// A forwarded text attachment names the charset the original declared, so
+// its words reach the recipient as they were written.
+TEST_F(MessageFormTest, AForwardedTextAttachmentKeepsItsCharset) {
+  std::ofstream(maildir_ + "/cur/4.m:2,S", std::ios::binary)
+      << "From: Ann <a@x>\nTo: Bob <b@x>\nSubject: Greet\nMIME-Version: 1.0\n"
+         "Content-Type: multipart/mixed; boundary=b\n\n"
+         "--b\nContent-Type: text/plain\n\nSee attached.\n"
+         "--b\nContent-Type: text/plain; charset=\"UTF-8\"\n"
+         "Content-Disposition: attachment; filename=gruss.txt\n\n"
+         "Gr\xc3\xbc\xc3\x9f"
+         "e\n--b--\n";
+  lumora::SetPersonWatching(true);
+  InstallSendmail();
+  ASSERT_EQ(Open("IPM.Note", "4.m"), S_OK);
+  const HWND shown = FindWindow(nullptr, "Greet");
+  ASSERT_NE(shown, 0u);
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kForward, 0);
+  const HWND forward = FindWindow(nullptr, "Fw: Greet");
+  ASSERT_NE(forward, 0u);
+  SetWindowText(GetDlgItem(forward, MessageFormDialog::kTo), "c@y");
+  SendMessage(forward, WM_COMMAND, MessageFormDialog::kSend, 0);
+  const std::string input = ReadFile(root_ + "/sendmail.input");
+  EXPECT_NE(input.find("\nContent-Type: text/plain; charset=utf-8;\n name=\"gruss.txt\"\n"),
+            std::string::npos)
+      << input;
+  const auto sent = mime::ReadMimeMessage(input);
+  ASSERT_TRUE(sent.has_value()) << input;
+  ASSERT_EQ(sent->parts.size(), 1u);
+  EXPECT_EQ(sent->parts[0].bytes,
+            "Gr\xc3\xbc\xc3\x9f"
+            "e");
+
+  SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
+  mapi::ReleaseClosedForms();
+}
+
+// A sender with a name and no address leaves a reply's To empty for the
+// person to fill: the name is never taken for addresses, whatever it reads
+// like, so a Send as it stands goes nowhere.
+TEST_F(MessageFormTest, AReplyToASenderWithoutAnAddressNamesNobody) {
+  std::ofstream(maildir_ + "/cur/3.m:2,S", std::ios::binary)
+      << "From: \"evil6@evil.example, other\" <>\nTo: Bob <b@x>\nSubject: Odd\n\nHello.\n";
+  lumora::SetPersonWatching(true);
+  InstallSendmail();
+  ASSERT_EQ(Open("IPM.Note", "3.m"), S_OK);
+  const HWND shown = FindWindow(nullptr, "Odd");
+  ASSERT_NE(shown, 0u);
+  EXPECT_EQ(ItemText(shown, MessageFormDialog::kFrom), "evil6@evil.example, other");
+  SendMessage(shown, WM_COMMAND, MessageFormDialog::kReply, 0);
+  const HWND reply = FindWindow(nullptr, "Re: Odd");
+  ASSERT_NE(reply, 0u);
+  EXPECT_EQ(ItemText(reply, MessageFormDialog::kTo), "");
+  SendMessage(reply, WM_COMMAND, MessageFormDialog::kSend, 0);
+  EXPECT_TRUE(IsWindowVisible(reply));
+  EXPECT_FALSE(fs::exists(root_ + "/sendmail.input"));
+  EXPECT_EQ(FilesIn(maildir_ + "/.Sent/cur"), 0u);
+
+  SendMessage(reply, WM_COMMAND, IDCANCEL, 0);
   SendMessage(shown, WM_COMMAND, IDCANCEL, 0);
   mapi::ReleaseClosedForms();
 }
