@@ -4,9 +4,11 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/cp1252.h"
+#include "platform/net/own_addresses.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -42,6 +44,25 @@ DWORD InetCode(CURLcode code) {
     default:
       return kInetConnectionAborted;
   }
+}
+
+// A proxy's port as libcurl reads it: its own, else libcurl's default.
+constexpr uint16_t kDefaultProxyPort = 1080;
+
+uint16_t ProxyPort(const std::string& proxy) {
+  CURLU* u = curl_url();
+  if (!u) return kDefaultProxyPort;
+  uint16_t port = kDefaultProxyPort;
+  char* text = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, proxy.c_str(),
+                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_PORT, &text, 0) == CURLUE_OK) {
+    const unsigned long n = std::strtoul(text, nullptr, 10);
+    if (n > 0 && n <= 0xFFFF) port = static_cast<uint16_t>(n);
+  }
+  curl_free(text);
+  curl_url_cleanup(u);
+  return port;
 }
 
 // libcurl's global set-up, once per process before the first handle.
@@ -122,6 +143,21 @@ struct AHttpFileState {
   bool headers_done = false;
   std::string body;  // raw body bytes not yet converted
   char error[CURL_ERROR_SIZE] = {};
+  OpenPorts open_ports;
+  bool reached_this_machine = false;
+
+  // Every connection of the transfer, proxy and redirects included, is
+  // opened here with the address it will connect to.
+  static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address) {
+    auto* s = static_cast<AHttpFileState*>(self);
+    if (purpose != CURLSOCKTYPE_IPCXN ||
+        !MayConnect(&address->addr, address->addrlen, s->open_ports)) {
+      s->reached_this_machine = true;
+      return CURL_SOCKET_BAD;
+    }
+    const int fd = lumora::OpenClientSocket(address->family, address->socktype, address->protocol);
+    return fd < 0 ? CURL_SOCKET_BAD : fd;
+  }
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* s = static_cast<AHttpFileState*>(self);
@@ -158,7 +194,7 @@ AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) 
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, o.user_agent.c_str());
@@ -175,6 +211,11 @@ AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) 
   curl_easy_setopt(e, CURLOPT_WRITEDATA, s_.get());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &AHttpFileState::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, s_.get());
+  s_->open_ports = o.open_ports;
+  // A proxy of this machine is the person's own choice.
+  if (!o.proxy.empty()) s_->open_ports.insert(ProxyPort(o.proxy));
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &AHttpFileState::OnOpenSocket);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, s_.get());
 }
 
 AHttpFile::~AHttpFile() {
@@ -217,6 +258,8 @@ void AHttpFile::Pump(Ready ready) {
   }
   if (cancelled_) throw CInternetException(kInetCancelled, "The operation was cancelled");
 }
+
+bool AHttpFile::ReachedThisMachine() const { return s_->reached_this_machine; }
 
 bool AHttpFile::StatusKnown() const { return s_->headers_done || !s_->body.empty(); }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/common_library.h"
+#include "dispatcher/AInternetSession.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
@@ -204,6 +205,40 @@ TEST_F(AListenerTest, RefusedRequestsWriteNoSetting) {
     EXPECT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + agents[i % 2] + "\r\n"}).find(kHeader), 0u);
   }
   EXPECT_TRUE(store() == before);
+}
+
+// A request that carries the server's own user agent is its own fetching
+// led back to it (a redirect, a proxy of this machine): refused whatever it
+// asks, and its agent is not taken for the person's browser, so the agent
+// passed on to engines keeps one "via" however often this happens.
+TEST_F(AListenerTest, ItsOwnFetchingIsRefusedAndItsAgentNotStored) {
+  Start();
+  const std::string ours = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string browser = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 Chrome/120";
+  ASSERT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + "User-Agent: " + browser + "\r\n\r\n"})
+                .find(kHeader),
+            0u);
+  const std::string passed_on = CConfigInfo::ViaUserAgent(CString(browser)).str();
+  EXPECT_EQ(passed_on, browser + " via Lumora Trovix1.0");
+  EXPECT_EQ(Server().Session().RequestOptions("http://example.com/").user_agent, passed_on);
+  std::string agent = passed_on;
+  for (int i = 0; i < 20; ++i) {
+    for (const char* target :
+         {"/?req=d", "/?req=s&q=apple", "/?req=r&launch=app&oid=01", "/Template.htm"}) {
+      SCOPED_TRACE(target);
+      const std::string reply = Ask({std::string("GET ") + target + " HTTP/1.0\r\n" + ours +
+                                     "User-Agent: " + agent + "\r\n\r\n"});
+      ASSERT_EQ(reply.find(ErrorHeader("403 Forbidden")), 0u) << reply.substr(0, 200);
+    }
+    agent = CConfigInfo::ViaUserAgent(CString(agent)).str();
+  }
+  EXPECT_EQ(agent, passed_on);
+  EXPECT_EQ(Server().Session().RequestOptions("http://example.com/").user_agent, passed_on);
+  EXPECT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + "User-Agent: Lumora Trovix\r\n\r\n"})
+                .find(ErrorHeader("403 Forbidden")),
+            0u);
+  EXPECT_NE(Log().find("Request refused: it comes from this server's own fetching"),
+            std::string::npos);
 }
 
 TEST_F(AListenerTest, OtherSitesCannotLaunchOrOpen) {
