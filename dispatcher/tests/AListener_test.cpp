@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -239,6 +241,29 @@ TEST_F(AListenerTest, ItsOwnFetchingIsRefusedAndItsAgentNotStored) {
             0u);
   EXPECT_NE(Log().find("Request refused: it comes from this server's own fetching"),
             std::string::npos);
+}
+
+// A connection that no thread can serve (none can be started, no memory)
+// is answered 503, and the server goes on serving.
+TEST_F(AListenerTest, AConnectionWithoutAThreadIsAnswered503AndTheServerGoesOn) {
+  std::atomic<int> starts{0};
+  AListener::Options options;
+  options.start_thread = [&starts](std::function<void()> body) {
+    const int n = starts++;
+    if (n == 0)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (n == 1) throw std::bad_alloc();
+    return std::thread(std::move(body));
+  };
+  Start({}, options);
+  const std::string unavailable =
+      "HTTP/1.0 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: "
+      "0\r\nRetry-After: 1\r\n\r\n";
+  EXPECT_EQ(Get("/?req=t"), unavailable);
+  EXPECT_EQ(Get("/?req=t"), unavailable);
+  EXPECT_NE(Get("/?req=t").find("<h1>Technology partners</h1>"), std::string::npos);
+  EXPECT_EQ(starts.load(), 3);
+  EXPECT_NE(Log().find("No thread for a request from 127.0.0.1:"), std::string::npos);
 }
 
 TEST_F(AListenerTest, OtherSitesCannotLaunchOrOpen) {
