@@ -400,7 +400,7 @@ TEST_F(ResultDisplayTest, FailuresGiveTheirPages) {
   } cases[] = {
       {"disabled agent", ObjectString(kResultAgentType, "tail"), kStrAgentDisabled},
       {"deleted file", FileOid(gone), kStrObjectNotFound},
-      {"file outside the roots", FileOid(outside), kStrCannotLaunch},
+      {"file outside the roots", FileOid(outside), kStrObjectNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -751,8 +751,10 @@ TEST_F(ShowUrlTest, FilesOutsideTheRootsAreNeitherShownNorOpened) {
     reply = Get("req=r&launch=quick&oid=" + FileOid(p));
     EXPECT_NE(reply.find("<msg>" + Message(kStrObjectNotFound) + "</msg>"), std::string::npos)
         << reply;
+    // Refused by the agent as no longer its file: answered as a missing one.
     reply = Get("req=r&launch=app&oid=" + FileOid(p));
-    EXPECT_NE(reply.find("<msg>" + Message(kStrCannotLaunch) + "</msg>"), std::string::npos)
+    EXPECT_EQ(Status(reply), 404) << reply;
+    EXPECT_NE(reply.find("<msg>" + Message(kStrObjectNotFound) + "</msg>"), std::string::npos)
         << reply;
   }
   EXPECT_FALSE(fs::exists(OpenerLog()));
