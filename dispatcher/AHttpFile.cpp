@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/cp1252.h"
@@ -44,25 +43,6 @@ DWORD InetCode(CURLcode code) {
     default:
       return kInetConnectionAborted;
   }
-}
-
-// A proxy's port as libcurl reads it: its own, else libcurl's default.
-constexpr uint16_t kDefaultProxyPort = 1080;
-
-uint16_t ProxyPort(const std::string& proxy) {
-  CURLU* u = curl_url();
-  if (!u) return kDefaultProxyPort;
-  uint16_t port = kDefaultProxyPort;
-  char* text = nullptr;
-  if (curl_url_set(u, CURLUPART_URL, proxy.c_str(),
-                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_PORT, &text, 0) == CURLUE_OK) {
-    const unsigned long n = std::strtoul(text, nullptr, 10);
-    if (n > 0 && n <= 0xFFFF) port = static_cast<uint16_t>(n);
-  }
-  curl_free(text);
-  curl_url_cleanup(u);
-  return port;
 }
 
 // libcurl's global set-up, once per process before the first handle.
@@ -213,7 +193,7 @@ AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) 
   curl_easy_setopt(e, CURLOPT_HEADERDATA, s_.get());
   s_->open_ports = o.open_ports;
   // A proxy of this machine is the person's own choice.
-  if (!o.proxy.empty()) s_->open_ports.insert(ProxyPort(o.proxy));
+  if (const auto proxy_port = ProxyPortOnThisMachine(o.proxy)) s_->open_ports.insert(*proxy_port);
   curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &AHttpFileState::OnOpenSocket);
   curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, s_.get());
 }

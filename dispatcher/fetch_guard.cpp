@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/net/own_addresses.h"
 #include "platform/text_case.h"
@@ -20,6 +21,8 @@ struct TextFree {
 using Text = std::unique_ptr<char, TextFree>;
 
 constexpr char kLocalName[] = "localhost";
+// libcurl's port for a proxy named without one.
+constexpr unsigned long kDefaultProxyPort = 1080;
 constexpr size_t kLocalNameLength = sizeof kLocalName - 1;
 
 bool IsLocalName(std::string host) {
@@ -30,28 +33,57 @@ bool IsLocalName(std::string host) {
           host.compare(host.size() - kLocalNameLength - 1, std::string::npos, ".localhost") == 0);
 }
 
+// The host (without brackets or zone) and port of `url` as libcurl reads
+// it with `flags`; false when it cannot. A missing port is `default_port`,
+// or the scheme's when that is 0.
+bool HostAndPort(const std::string& url, unsigned flags, unsigned long default_port,
+                 std::string* host, unsigned long* port) {
+  std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), flags) != CURLUE_OK)
+    return false;
+  char* raw = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK) return false;
+  *host = Text(raw).get();
+  if (host->size() >= 2 && host->front() == '[' && host->back() == ']')
+    *host = host->substr(1, host->size() - 2);
+  // A zone ("%eth0") names no other machine.
+  const size_t zone = host->find('%');
+  if (zone != std::string::npos) host->resize(zone);
+  raw = nullptr;
+  const CURLUcode got =
+      curl_url_get(parsed.get(), CURLUPART_PORT, &raw, default_port == 0 ? CURLU_DEFAULT_PORT : 0);
+  Text port_text(raw);
+  if (got == CURLUE_NO_PORT) {
+    *port = default_port;
+    return true;
+  }
+  if (got != CURLUE_OK) return false;
+  *port = std::strtoul(port_text.get(), nullptr, 10);
+  return true;
+}
+
+bool HostIsThisMachine(const std::string& host) {
+  return IsLocalName(host) || lumora::IsThisMachine(host);
+}
+
 }  // namespace
 
 bool UrlNamesThisMachine(const std::string& url, const OpenPorts& open) {
-  std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-    return true;
-  char* raw_host = nullptr;
-  char* raw_port = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw_host, 0) != CURLUE_OK) return true;
-  Text host_text(raw_host);
-  if (curl_url_get(parsed.get(), CURLUPART_PORT, &raw_port, CURLU_DEFAULT_PORT) != CURLUE_OK)
-    return true;
-  Text port_text(raw_port);
-  std::string host = host_text.get();
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  // A zone ("%eth0") names no other machine.
-  const size_t zone = host.find('%');
-  if (zone != std::string::npos) host.resize(zone);
-  if (!IsLocalName(host) && !lumora::IsThisMachine(host)) return false;
-  const unsigned long port = std::strtoul(port_text.get(), nullptr, 10);
-  return open.count(static_cast<uint16_t>(port)) == 0 || port > 0xFFFF;
+  std::string host;
+  unsigned long port = 0;
+  if (!HostAndPort(url, 0, 0, &host, &port)) return true;
+  if (!HostIsThisMachine(host)) return false;
+  return port > 0xFFFF || open.count(static_cast<uint16_t>(port)) == 0;
+}
+
+std::optional<uint16_t> ProxyPortOnThisMachine(const std::string& proxy) {
+  std::string host;
+  unsigned long port = 0;
+  if (!HostAndPort(proxy, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME, kDefaultProxyPort, &host,
+                   &port) ||
+      port == 0 || port > 0xFFFF || !HostIsThisMachine(host))
+    return std::nullopt;
+  return static_cast<uint16_t>(port);
 }
 
 bool MayConnect(const void* address, size_t length, const OpenPorts& open) {

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -32,6 +33,11 @@ using OpenPorts = std::set<uint16_t>;
 // port not in `open`. An address libcurl cannot read counts as this
 // machine's: nothing is signed or fetched on a guess.
 bool UrlNamesThisMachine(const std::string& url, const OpenPorts& open);
+
+// The port of a proxy ("host:port", with or without a scheme) whose host
+// names this machine: the one local port the person's own choice opens.
+// None for a proxy elsewhere, or one that cannot be read.
+std::optional<uint16_t> ProxyPortOnThisMachine(const std::string& proxy);
 
 // Whether a connection to the socket address at `address` (`length` bytes)
 // may be made: not to this machine, except at a port in `open`.
