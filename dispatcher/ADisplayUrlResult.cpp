@@ -50,7 +50,8 @@ bool ADisplayUrlResult::IsWebAddress(const CString& url) {
 }
 
 bool ADisplayUrlResult::MayShow(ServerContext& server, const CString& url) {
-  if (IsWebAddress(url)) return true;
+  // The fetch refuses this machine at every hop; this one is refused unread.
+  if (IsWebAddress(url)) return !server.Session().NamesThisMachine(url);
   if (!StartsNoCase(url, "file://")) return false;
   // The path exactly as the session will open it; the file agent names its
   // documents by the path and a NUL.

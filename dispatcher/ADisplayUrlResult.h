@@ -2,9 +2,10 @@
 // browser through the local server, with the query words highlighted.
 //
 // Only addresses that a result of ours can carry are fetched: http and
-// https, and file URLs whose path is a document of the file agent in the
-// index and, with its links and ".." resolved, lies inside one of the file
-// agent's roots; anything else is answered as a file that cannot be found.
+// https of another machine (fetch_guard.h), and file URLs whose path is a
+// document of the file agent in the index and, with its links and ".."
+// resolved, lies inside one of the file agent's roots; anything else is
+// answered as a file that cannot be found.
 // The file shown is the one opened and checked, read from that handle. The page
 // goes out under the fetched-page policy (no script, no plug-in), after a
 // base tag so that its relative links resolve at its source, with its
@@ -30,7 +31,8 @@ class DISPATCHER_EXPORT ADisplayUrlResult : public CExternalConnection {
   // shown here rather than at the source that the base tag names.
   static CString RewriteInPageAnchors(ServerContext& server, const CString& page,
                                       const CString& query);
-  // Whether `url` may be fetched for the browser: http or https, or a file
+  // Whether `url` may be fetched for the browser: http or https of another
+  // machine, or a file
   // URL of an indexed document of the file agent inside one of its roots.
   static bool MayShow(ServerContext& server, const CString& url);
   // Whether `url` is an http or https address.

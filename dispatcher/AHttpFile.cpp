@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/cp1252.h"
+#include "platform/net/own_addresses.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -122,6 +123,21 @@ struct AHttpFileState {
   bool headers_done = false;
   std::string body;  // raw body bytes not yet converted
   char error[CURL_ERROR_SIZE] = {};
+  OpenPorts open_ports;
+  bool reached_this_machine = false;
+
+  // Every connection of the transfer, proxy and redirects included, is
+  // opened here with the address it will connect to.
+  static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address) {
+    auto* s = static_cast<AHttpFileState*>(self);
+    if (purpose != CURLSOCKTYPE_IPCXN ||
+        !MayConnect(&address->addr, address->addrlen, s->open_ports)) {
+      s->reached_this_machine = true;
+      return CURL_SOCKET_BAD;
+    }
+    const int fd = lumora::OpenClientSocket(address->family, address->socktype, address->protocol);
+    return fd < 0 ? CURL_SOCKET_BAD : fd;
+  }
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* s = static_cast<AHttpFileState*>(self);
@@ -158,7 +174,7 @@ AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) 
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, o.user_agent.c_str());
@@ -175,6 +191,11 @@ AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) 
   curl_easy_setopt(e, CURLOPT_WRITEDATA, s_.get());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &AHttpFileState::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, s_.get());
+  s_->open_ports = o.open_ports;
+  // A proxy of this machine is the person's own choice.
+  if (const auto proxy_port = ProxyPortOnThisMachine(o.proxy)) s_->open_ports.insert(*proxy_port);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &AHttpFileState::OnOpenSocket);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, s_.get());
 }
 
 AHttpFile::~AHttpFile() {
@@ -217,6 +238,8 @@ void AHttpFile::Pump(Ready ready) {
   }
   if (cancelled_) throw CInternetException(kInetCancelled, "The operation was cancelled");
 }
+
+bool AHttpFile::ReachedThisMachine() const { return s_->reached_this_machine; }
 
 bool AHttpFile::StatusKnown() const { return s_->headers_done || !s_->body.empty(); }
 

@@ -7,6 +7,10 @@
 // early <meta> names UTF-8 (or, for a file, whose bytes are UTF-8) is turned
 // into Windows-1252 as it is read, so the charset our header declares holds.
 //
+// A transfer never connects to this machine (fetch_guard.h), on any hop of
+// its redirects (at most kMaxRedirects), except at the ports its options
+// open and at the port of a proxy in force.
+//
 // Cancel may be called from any thread; it ends a transfer at any stage
 // (name look-up and connect included): the reader's next or current wait
 // returns at once and its read throws CInternetException 12017. Everything
@@ -19,6 +23,7 @@
 #include <string>
 
 #include "dispatcher/export.h"
+#include "dispatcher/fetch_guard.h"
 #include "dispatcher/page_io.h"
 #include "platform/files/fd.h"
 #include "platform/mfc/CException.h"
@@ -85,7 +90,10 @@ class DISPATCHER_EXPORT AHttpFile : public AInetStream {
     std::string no_proxy;  // hosts without proxy, "," between them
     long connect_timeout_ms = 30000;
     long stall_seconds = 30;  // the transfer fails when no byte comes for this long
+    OpenPorts open_ports;     // ports of this machine it may reach (tests' engines)
   };
+
+  static constexpr long kMaxRedirects = 5;
 
   explicit AHttpFile(const Options& options);
   ~AHttpFile() override;
@@ -97,6 +105,8 @@ class DISPATCHER_EXPORT AHttpFile : public AInetStream {
   // why); throws CInternetException 12017 when cancelled.
   bool SendRequest();
   DWORD LastError() const { return last_error_; }
+  // True once a connection was refused because it led to this machine.
+  bool ReachedThisMachine() const;
   bool IsHttp() const override { return true; }
   bool QueryInfoStatusCode(DWORD& status) override;
   size_t Read(void* buffer, size_t n) override;

@@ -77,11 +77,27 @@ void AInternetSession::UpdateUserAgent(const CString& agent) {
   user_agent_ = agent.str();
 }
 
+bool AInternetSession::NamesThisMachine(const CString& url) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return UrlNamesThisMachine(url.str(), open_ports_);
+}
+
+void AInternetSession::OpenLocalPort(uint16_t port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  open_ports_.insert(port);
+}
+
+void AInternetSession::CloseLocalPort(uint16_t port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  open_ports_.erase(port);
+}
+
 AHttpFile::Options AInternetSession::RequestOptions(const std::string& url) const {
   AHttpFile::Options options;
   options.url = url;
   std::lock_guard<std::mutex> lock(mu_);
   options.user_agent = user_agent_;
+  options.open_ports = open_ports_;
   if (accessType_ == kAccessProxy) {
     options.proxy = proxyName_.str();
     options.no_proxy = NoProxyList(proxyBypass_);
@@ -135,6 +151,9 @@ std::shared_ptr<AInetStream> AInternetSession::OpenURL(
     auto file = std::make_shared<AHttpFile>(RequestOptions(url.str()));
     if (opened) opened(file);
     if (!file->SendRequest()) {
+      if (file->ReachedThisMachine())
+        log_.LogErrorf(__FILE__, __LINE__, "Refused to fetch %s: it leads to this machine",
+                       url.str().c_str());
       SetLastError(file->LastError());
       return nullptr;
     }

@@ -3,8 +3,11 @@
 // per search space; AHttpConnection: one cached connection, which opens GET
 // requests to its space's host.
 //
-// Locking: mu_ guards the proxy texts, the access type, the user agent and
-// the cache. The cache and each user of a connection share it: one that
+// No request of the session reaches this machine (fetch_guard.h) but at
+// the ports opened with OpenLocalPort, which only tests' engines use.
+//
+// Locking: mu_ guards the proxy texts, the access type, the user agent, the
+// open ports and the cache. The cache and each user of a connection share it: one that
 // the cache dropped (ReleaseConnections, a new host) goes with its last user.
 #pragma once
 
@@ -18,6 +21,8 @@
 #include "applib/ASearchService.h"
 #include "dispatcher/AHttpFile.h"
 #include "dispatcher/export.h"
+#include "dispatcher/fetch_guard.h"
+#include "dispatcher/http_request.h"
 #include "platform/mfc/CString.h"
 #include "platform/win_types.h"
 
@@ -70,6 +75,14 @@ class DISPATCHER_EXPORT AInternetSession {
   std::shared_ptr<AInetStream> OpenURL(
       const CString& url,
       const std::function<void(std::shared_ptr<AInetStream>)>& opened = nullptr);
+  // Whether the session refuses `url` because it names this machine
+  // (fetch_guard.h): such an address is neither signed nor shown.
+  bool NamesThisMachine(const CString& url) const;
+  // Lets requests reach `port` of this machine, for a test's engine
+  // listening there; nothing that a request or a setting carries opens one.
+  void OpenLocalPort(uint16_t port);
+  void CloseLocalPort(uint16_t port);
+
   // The request options of a GET of `url` as the session stands.
   AHttpFile::Options RequestOptions(const std::string& url) const;
 
@@ -91,11 +104,12 @@ class DISPATCHER_EXPORT AInternetSession {
 
   CLog& log_;
   mutable std::mutex mu_;
-  int online_ = 1;                              // guarded by mu_
-  CString proxyName_;                           // guarded by mu_
-  CString proxyBypass_;                         // guarded by mu_
-  int accessType_ = kAccessDirect;              // guarded by mu_
-  std::string user_agent_ = "Lumora Trovix";    // guarded by mu_
+  int online_ = 1;                      // guarded by mu_
+  CString proxyName_;                   // guarded by mu_
+  CString proxyBypass_;                 // guarded by mu_
+  int accessType_ = kAccessDirect;      // guarded by mu_
+  std::string user_agent_ = kOwnAgent;  // guarded by mu_
+  OpenPorts open_ports_;                // guarded by mu_
   // guarded by mu_; by node index
   std::map<uint32_t, std::shared_ptr<AHttpConnection>> cache_;
 };

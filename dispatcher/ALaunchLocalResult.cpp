@@ -141,7 +141,9 @@ void ALaunchLocalResult::RunNative(AGENT_VECTORS* vectors) {
     GetSystemErrorString(rc, &text);
     server_.Log().LogErrorf(__FILE__, __LINE__, "RunObject failed (%d): %s", rc,
                             text.str().c_str());
-    if (rc == 2 || rc == 3)
+    // Gone, or refused as no longer the agent's (swapped for a link that
+    // leads out of its folders): either way not to be found where indexed.
+    if (rc == 2 || rc == 3 || rc == ERROR_ACCESS_DENIED)
       connection_->WriteErrorPage(404, kStrObjectNotFound);
     else
       connection_->WriteErrorPage(500, kStrCannotLaunch);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dispatcher/CConnection.h"
@@ -145,18 +147,41 @@ bool AListener::ReadHead(Waiting& waiting) {
 }
 
 void AListener::Ready(Waiting waiting) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (live_ >= kMaxConnections) {
-    ready_.push_back(std::move(waiting));
-    return;
+  // Shared with the thread's body, so that a thread that cannot start
+  // leaves the connection here to be answered.
+  auto first = std::make_shared<Waiting>(std::move(waiting));
+  try {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (live_ >= kMaxConnections) {
+      ready_.push_back(std::move(*first));
+      return;
+    }
+    auto worker = std::make_unique<Worker>();
+    Worker* w = worker.get();
+    std::function<void()> body = [this, w, first] { RunConnection(w, std::move(*first)); };
+    w->thread = options_.start_thread ? options_.start_thread(std::move(body))
+                                      : std::thread(std::move(body));
+    // The thread counts itself out under mu_, which is held until it is in.
+    w->id = next_id_++;
+    ++live_;
+    workers_.push_back(std::move(worker));
+  } catch (const std::system_error& e) {
+    Refuse(*first, e.what());
+  } catch (const std::bad_alloc& e) {
+    Refuse(*first, e.what());
   }
-  auto worker = std::make_unique<Worker>();
-  Worker* w = worker.get();
-  w->id = next_id_++;
-  ++live_;
-  workers_.push_back(std::move(worker));
-  w->thread = std::thread([this, w](Waiting first) { RunConnection(w, std::move(first)); },
-                          std::move(waiting));
+}
+
+void AListener::Refuse(Waiting& waiting, const char* why) {
+  static constexpr char kUnavailable[] =
+      "HTTP/1.0 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+      "Retry-After: 1\r\n\r\n";
+  server_.Log().LogErrorf(__FILE__, __LINE__, "No thread for a request from 127.0.0.1:%u: %s",
+                          waiting.connection.remote_port(), why);
+  // The head is read whole and the reply fits any send buffer: no wait.
+  waiting.connection.WriteAll(kUnavailable, sizeof kUnavailable - 1);
+  waiting.connection.ShutdownWrite();
+  waiting.connection.Close();
 }
 
 void AListener::RunConnection(Worker* worker, Waiting first) {

@@ -20,12 +20,14 @@
 // past a request refused unread (a head that did not end) is let go by the
 // listener thread too, after the answer, not by a connection thread. Stop
 // closes waiting connections, shuts live sockets down and joins every
-// thread.
+// thread. A connection that gets no thread (none can be started, no
+// memory) is answered 503 and closed; the server goes on.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,9 @@ class DISPATCHER_EXPORT AListener {
     // Where the peer's user is looked up: empty asks the kernel; tests
     // present another user through a table.
     lumora::TcpTableSource table;
+    // Starts a connection thread running `body`; empty: std::thread. Tests
+    // make it throw as a machine out of threads or memory does.
+    std::function<std::thread(std::function<void()> body)> start_thread;
   };
 
   // `server` (which must outlive the listener) is what its connections
@@ -89,6 +94,8 @@ class DISPATCHER_EXPORT AListener {
   bool ReadHead(Waiting& waiting);
   // Hands a whole head to a connection thread, or queues it for one.
   void Ready(Waiting waiting);
+  // Answers 503 to a connection that no thread can serve.
+  void Refuse(Waiting& waiting, const char* why);
   void RunConnection(Worker* worker, Waiting first);
   // Joins finished workers (all: every worker).
   void Reap(bool all);

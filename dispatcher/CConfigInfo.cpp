@@ -4,6 +4,7 @@
 #include "common/reg_helpers.h"
 #include "dispatcher/AInternetSession.h"
 #include "dispatcher/CLog.h"
+#include "dispatcher/http_request.h"
 #include "platform/coding.h"
 #include "platform/controls/message_box.h"
 #include "platform/files/paths.h"
@@ -33,6 +34,11 @@ constexpr char kTreeLoadFailed[] =
     "Trovix and run ScopeTree.exe in your installation directory.\nIf this fails to fix the "
     "problem, please contact Lumora support.";
 constexpr char kTreeLoadCaption[] = "Lumora Trovix";
+
+// What engines see after the browser's agent: " via ", the product and its
+// version, run together.
+constexpr char kVia[] = " via ";
+constexpr char kProductVersion[] = "1.0";
 
 }  // namespace
 
@@ -247,7 +253,12 @@ void CConfigInfo::SetUserAgent(const CString& user_agent) {
 }
 
 CString CConfigInfo::ViaUserAgent(const CString& user_agent) {
-  return user_agent + " via " + "Lumora Trovix" + "CurrentVersion";
+  // The browser's own part only, should an agent that went through a
+  // server of ours come again: one "via", however often it is passed on.
+  std::string browser = user_agent.str();
+  const size_t via = browser.find(std::string(kVia) + kOwnAgent);
+  if (via != std::string::npos) browser.resize(via);
+  return CString(browser + kVia + kOwnAgent + kProductVersion);
 }
 
 void CConfigInfo::SetCurrentBrowser(int kind, const CString& user_agent) {

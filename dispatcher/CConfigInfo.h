@@ -73,8 +73,9 @@ class DISPATCHER_EXPORT CConfigInfo {
   // Explorer's) or 3 (the manual record), each read on first use; a change
   // of the proxy in force goes to the web session and is saved.
   void SetCurrentBrowser(int kind, const CString& user_agent);
-  // What engines are told: the browser's user agent, then " via " and the
-  // product with its version key.
+  // What engines are told: the browser's user agent (without any "via"
+  // part of ours it already carries), then " via " and the product with
+  // its version ("Lumora Trovix1.0").
   static CString ViaUserAgent(const CString& user_agent);
 
   // The proxy in force once `kind` is current (SetCurrentBrowser first when

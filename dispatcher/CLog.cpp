@@ -40,10 +40,7 @@ int CLog::Open() {
   // The log belongs to the data folder of the settings; in the product that
   // folder never changes, in tests each test has its own.
   std::string path = Path();
-  if (file_ && path != path_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  if (file_ && path != path_) file_.Close();
   if (!file_) {
     lumora::MakeDirs(DataFolder() + "/logs");
     path_ = path;
@@ -61,7 +58,8 @@ int CLog::Open() {
 }
 
 bool CLog::StartFile() {
-  file_ = std::fopen(path_.c_str(), "wb");
+  // Like every log of ours, the user's own to read.
+  file_ = lumora::CreatePrivateFile(path_);
   if (!file_) return false;
   size_ = 0;
   Put("Log file created " + Now("%d %b, %Y at %H:%M.%S") + "\n");
@@ -69,20 +67,19 @@ bool CLog::StartFile() {
 }
 
 void CLog::Put(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), file_);
-  std::fflush(file_);
+  std::fwrite(text.data(), 1, text.size(), file_.get());
+  std::fflush(file_.get());
   size_ += text.size();
 }
 
 void CLog::Close() {
   std::lock_guard<std::mutex> lock(mu_);
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  file_.Close();
 }
 
 bool CLog::IsOpen() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return file_ != nullptr;
+  return static_cast<bool>(file_);
 }
 
 bool CLog::Enabled() const {
@@ -104,8 +101,7 @@ void CLog::Write(bool always, const char* kind, const char* file, int line, cons
   if (size_ + out.size() > max_bytes_) {
     // One old copy is kept. Should the new file not open, the log stays
     // closed until the next Open.
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.Close();
     std::rename(path_.c_str(), old_path_.c_str());
     if (!StartFile()) return;
   }

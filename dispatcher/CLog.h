@@ -19,6 +19,7 @@
 #include <string>
 
 #include "dispatcher/export.h"
+#include "platform/files/stdio_file.h"
 
 class DISPATCHER_EXPORT CLog {
  public:
@@ -65,7 +66,7 @@ class DISPATCHER_EXPORT CLog {
   void Put(const std::string& text);
 
   mutable std::mutex mu_;
-  std::FILE* file_ = nullptr;       // guarded by mu_
+  lumora::UniqueFile file_;         // guarded by mu_; mode 0600
   std::string path_;                // guarded by mu_: where file_ was opened
   std::string old_path_;            // guarded by mu_: where it rolls over to
   uint64_t size_ = 0;               // guarded by mu_: bytes in file_

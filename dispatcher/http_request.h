@@ -24,6 +24,15 @@
 
 using lumora::RequestHead;
 
+// Every request the server sends itself names the product in its user
+// agent: the session's own agent is this text, and a browser's agent
+// passed on to engines ends in " via " and this text with the version
+// (CConfigInfo::ViaUserAgent). A request that comes to the server with it
+// is the server's own fetching led back here (a redirect, a proxy of this
+// machine) and is refused before anything of it is acted on or stored.
+inline constexpr char kOwnAgent[] = "Lumora Trovix";
+bool FromOwnFetching(const RequestHead& head);
+
 // At most this many bytes of request head are read.
 inline constexpr size_t kMaxRequestHead = 8192;
 

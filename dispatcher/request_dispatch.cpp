@@ -173,6 +173,12 @@ int RequestDispatch::ProcessRequest() {
     connection_.WriteErrorPage(403, kStrProcessingError);
     return kResultServed;
   }
+  if (FromOwnFetching(head_)) {
+    server_.Log().LogError(__FILE__, __LINE__,
+                           "Request refused: it comes from this server's own fetching");
+    connection_.WriteErrorPage(403, kStrProcessingError);
+    return kResultServed;
+  }
   if (head_.method != "GET") return kResultBadRequest;
 
   if (!head_.has_query) {

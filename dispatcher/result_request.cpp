@@ -2,6 +2,7 @@
 #include "dispatcher/result_request.h"
 
 #include "dispatcher/ADisplayUrlResult.h"
+#include "dispatcher/AInternetSession.h"
 #include "dispatcher/ALaunchLocalResult.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CRequestParser.h"
@@ -24,13 +25,23 @@ void HandleResult(CConnection* connection, const CRequestParser& request) {
   ALaunchLocalResult open(connection, request.GetValue("oid"), request.GetValue("launch") == "app");
 }
 
+namespace {
+
+// An address of the web that the server would fetch: never one of this
+// machine, which a signed link would let another site's page open.
+bool IsSignable(ServerContext& server, const CString& url) {
+  return ADisplayUrlResult::IsWebAddress(url) && !server.Session().NamesThisMachine(url);
+}
+
+}  // namespace
+
 CString SignResultAddress(ServerContext& server, const CString& url) {
-  if (!ADisplayUrlResult::IsWebAddress(url)) return CString();
+  if (!IsSignable(server, url)) return CString();
   return CString(server.LinkKey().Sign(url.str()));
 }
 
 bool ShowsSignedAddress(const CRequestParser& request) {
   const CString url = request.GetValue("url", true);
-  return ADisplayUrlResult::IsWebAddress(url) &&
+  return IsSignable(request.Server(), url) &&
          request.Server().LinkKey().Verifies(url.str(), request.GetValue("sig").str());
 }

@@ -21,7 +21,8 @@ class ServerContext;
 void HandleResult(CConnection* connection, const CRequestParser& request);
 
 // The signature of a result link showing `url` (the address as the request
-// decodes it); empty unless `url` is a web address.
+// decodes it); empty unless `url` is a web address of another machine
+// (fetch_guard.h).
 CString SignResultAddress(ServerContext& server, const CString& url);
 
 // Whether `request` shows a web address (`url`) under its signature.

@@ -30,6 +30,7 @@ list(APPEND PLATFORM_TESTS
   tests/message_box_test.cpp
   tests/message_test.cpp
   tests/message_wait_test.cpp
+  tests/own_addresses_test.cpp
   tests/paths_test.cpp
   tests/port_record_test.cpp
   tests/process_test.cpp

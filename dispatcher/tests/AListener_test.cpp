@@ -15,11 +15,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/common_library.h"
+#include "dispatcher/AInternetSession.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CDispatcherApp.h"
@@ -204,6 +207,63 @@ TEST_F(AListenerTest, RefusedRequestsWriteNoSetting) {
     EXPECT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + agents[i % 2] + "\r\n"}).find(kHeader), 0u);
   }
   EXPECT_TRUE(store() == before);
+}
+
+// A request that carries the server's own user agent is its own fetching
+// led back to it (a redirect, a proxy of this machine): refused whatever it
+// asks, and its agent is not taken for the person's browser, so the agent
+// passed on to engines keeps one "via" however often this happens.
+TEST_F(AListenerTest, ItsOwnFetchingIsRefusedAndItsAgentNotStored) {
+  Start();
+  const std::string ours = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string browser = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 Chrome/120";
+  ASSERT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + "User-Agent: " + browser + "\r\n\r\n"})
+                .find(kHeader),
+            0u);
+  const std::string passed_on = CConfigInfo::ViaUserAgent(CString(browser)).str();
+  EXPECT_EQ(passed_on, browser + " via Lumora Trovix1.0");
+  EXPECT_EQ(Server().Session().RequestOptions("http://example.com/").user_agent, passed_on);
+  std::string agent = passed_on;
+  for (int i = 0; i < 20; ++i) {
+    for (const char* target :
+         {"/?req=d", "/?req=s&q=apple", "/?req=r&launch=app&oid=01", "/Template.htm"}) {
+      SCOPED_TRACE(target);
+      const std::string reply = Ask({std::string("GET ") + target + " HTTP/1.0\r\n" + ours +
+                                     "User-Agent: " + agent + "\r\n\r\n"});
+      ASSERT_EQ(reply.find(ErrorHeader("403 Forbidden")), 0u) << reply.substr(0, 200);
+    }
+    agent = CConfigInfo::ViaUserAgent(CString(agent)).str();
+  }
+  EXPECT_EQ(agent, passed_on);
+  EXPECT_EQ(Server().Session().RequestOptions("http://example.com/").user_agent, passed_on);
+  EXPECT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + "User-Agent: Lumora Trovix\r\n\r\n"})
+                .find(ErrorHeader("403 Forbidden")),
+            0u);
+  EXPECT_NE(Log().find("Request refused: it comes from this server's own fetching"),
+            std::string::npos);
+}
+
+// A connection that no thread can serve (none can be started, no memory)
+// is answered 503, and the server goes on serving.
+TEST_F(AListenerTest, AConnectionWithoutAThreadIsAnswered503AndTheServerGoesOn) {
+  std::atomic<int> starts{0};
+  AListener::Options options;
+  options.start_thread = [&starts](std::function<void()> body) {
+    const int n = starts++;
+    if (n == 0)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (n == 1) throw std::bad_alloc();
+    return std::thread(std::move(body));
+  };
+  Start({}, options);
+  const std::string unavailable =
+      "HTTP/1.0 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: "
+      "0\r\nRetry-After: 1\r\n\r\n";
+  EXPECT_EQ(Get("/?req=t"), unavailable);
+  EXPECT_EQ(Get("/?req=t"), unavailable);
+  EXPECT_NE(Get("/?req=t").find("<h1>Technology partners</h1>"), std::string::npos);
+  EXPECT_EQ(starts.load(), 3);
+  EXPECT_NE(Log().find("No thread for a request from 127.0.0.1:"), std::string::npos);
 }
 
 TEST_F(AListenerTest, OtherSitesCannotLaunchOrOpen) {

@@ -44,6 +44,27 @@ TEST(CLog, LogSettingGatesMessagesButNeverErrors) {
   }
 }
 
+// The log, its rolled-over copy and a log left by an older run readable
+// only by the user, as every log of ours is.
+TEST(CLog, LogFilesAreTheUsersOwn) {
+  namespace fs = std::filesystem;
+  InstallSettings(MakeTemplate({}), {{"Log", 1}});
+  WriteFile(CLog::Path(), "an older run's log\n");
+  fs::permissions(CLog::Path(), fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::others_read);
+  CLog log;
+  ASSERT_EQ(log.Open(), 1);
+  log.SetMaxBytes(200);
+  for (int i = 0; i < 10; ++i) log.LogError("a.cpp", i, "a line long enough to roll the log over");
+  log.Close();
+  const auto owner = fs::perms::owner_read | fs::perms::owner_write;
+  for (const std::string& path : {CLog::Path(), CLog::OldPath()}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, owner);
+  }
+}
+
 TEST(CLog, LogSettingIsReadAtEveryOpen) {
   InstallSettings(MakeTemplate({}), {{"Log", 0}});
   CLog log;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <thread>
 
 #include "agents/file/agent_registry.h"
+#include "applib/AFolderTree.h"
+#include "applib/ASearchService.h"
 #include "common/agent_contract.h"
 #include "common/object_string.h"
 #include "common/reg_helpers.h"
@@ -28,6 +32,7 @@
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/local_searcher.h"
 #include "dispatcher/page_io.h"
+#include "dispatcher/search_links.h"
 #include "dispatcher/strings.h"
 #include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
@@ -395,7 +400,7 @@ TEST_F(ResultDisplayTest, FailuresGiveTheirPages) {
   } cases[] = {
       {"disabled agent", ObjectString(kResultAgentType, "tail"), kStrAgentDisabled},
       {"deleted file", FileOid(gone), kStrObjectNotFound},
-      {"file outside the roots", FileOid(outside), kStrCannotLaunch},
+      {"file outside the roots", FileOid(outside), kStrObjectNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -746,8 +751,10 @@ TEST_F(ShowUrlTest, FilesOutsideTheRootsAreNeitherShownNorOpened) {
     reply = Get("req=r&launch=quick&oid=" + FileOid(p));
     EXPECT_NE(reply.find("<msg>" + Message(kStrObjectNotFound) + "</msg>"), std::string::npos)
         << reply;
+    // Refused by the agent as no longer its file: answered as a missing one.
     reply = Get("req=r&launch=app&oid=" + FileOid(p));
-    EXPECT_NE(reply.find("<msg>" + Message(kStrCannotLaunch) + "</msg>"), std::string::npos)
+    EXPECT_EQ(Status(reply), 404) << reply;
+    EXPECT_NE(reply.find("<msg>" + Message(kStrObjectNotFound) + "</msg>"), std::string::npos)
         << reply;
   }
   EXPECT_FALSE(fs::exists(OpenerLog()));
@@ -892,6 +899,149 @@ TEST_F(ShowUrlTest, AnotherSiteShowsOnlyWebAddressesThatTheServerSigned) {
   }
   EXPECT_FALSE(fs::exists(OpenerLog()));
   EXPECT_FALSE(fs::exists(LauncherLog()));
+}
+
+// Addresses of this machine, however written, are never signed into an
+// engine's page, and are shown neither for another site's signed link nor
+// for the person's own click; addresses of other machines are signed.
+TEST_F(ShowUrlTest, LoopbackAddressesAreNeitherSignedNorShown) {
+  Start({FileDoc(path_)});
+  const std::string p = std::to_string(port_);
+  const std::string launch = "/?req=r&launch=app&oid=" + FileOid(path_);
+  const struct {
+    std::string url;
+    bool signed_;
+  } cases[] = {
+      {"http://localhost:" + p + launch, false},
+      {"http://127.0.0.1:" + p + "/?req=r&launch=quick&oid=" + FileOid(path_), false},
+      {"HTTP://127.0.0.1:" + p + launch, false},
+      {"hTTpS://LOCALHOST" + launch, false},
+      {"http://localhost.:" + p + launch, false},
+      {"http://app.localhost" + launch, false},
+      {"http://127.1.2.3:8080/", false},
+      {"http://127.1/", false},
+      {"http://[::1]:" + p + launch, false},
+      {"http://[0:0:0:0:0:0:0:1]/", false},
+      {"http://[::ffff:127.0.0.1]:" + p + launch, false},
+      {"http://[::]/", false},
+      {"http://0.0.0.0:" + p + launch, false},
+      {"http://0/", false},
+      {"http://2130706433:" + p + launch, false},
+      {"http://0x7f000001:" + p + launch, false},
+      {"http://0x7f.1:" + p + launch, false},
+      {"http://0177.0.0.1:" + p + launch, false},
+      {"http://017700000001/", false},
+      {"http://user@127.0.0.1:" + p + launch, false},
+      {"http://%6c%6fcalhost:" + p + launch, false},
+      {"http://127.0.0.1@", false},  // unreadable: never signed on a guess
+      {"http://example.com/", true},
+      {"https://www.example.org/page?q=a&x=1", true},
+      {"HTTP://EXAMPLE.COM/", true},
+      {"http://127.0.0.1.example.com/", true},
+      {"http://198.51.100.7:" + p + "/", true},
+  };
+  CRequestParser request(Server(), CString("req=s&pg=q&q=apple&svc=1"));
+  const std::string click = "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::string anchor =
+        RewriteResultAnchor(request, CString("<a href=\"" + c.url + "\">"), 1).str();
+    EXPECT_EQ(anchor.find("&amp;sig=") != std::string::npos, c.signed_) << anchor;
+    if (c.signed_) continue;
+    // Not shown: another site's link with the signature the key would
+    // give, nor the person's own click.
+    const std::string query = "req=r&svc=1&q=apple&pg=q&url=" + CCgiTextEncode(c.url);
+    EXPECT_EQ(Status(Get(query + "&sig=" + Server().LinkKey().Sign(c.url), click)), 403);
+    EXPECT_NE(Show(c.url).find(std::string("<msg>") + kMissingFileText + "</msg>"),
+              std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+  EXPECT_FALSE(fs::exists(LauncherLog()));
+}
+
+// An engine, or anyone on the plain-http path to it, answers with
+// redirects back to this server: to a launch (by name, by number, in
+// numeric forms, through a chain) or to this server's own search (a loop).
+// Whether the server fetches it as results, as a default page or as a
+// shown page, it never connects to itself: nothing is launched, the server
+// sees none of its own requests, and it goes on answering searches.
+TEST_F(ShowUrlTest, RedirectsToThisServerAreNeverFollowed) {
+  std::vector<std::string> targets;
+  std::mutex targets_mu;
+  TestEngine engine([&](TestEngine&, const std::string& head, lumora::TcpConnection& c) {
+    const size_t at = head.find("GET /r/");
+    if (at != 0) {
+      TestEngine::SendPage(c, "<html><body>engine ok</body></html>");
+      return;
+    }
+    std::string location;
+    {
+      std::lock_guard<std::mutex> lock(targets_mu);
+      location = targets.at(static_cast<size_t>(std::atoi(head.c_str() + 7)));
+    }
+    c.WriteAll("HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+  });
+  Start({FileDoc(path_)});
+  const std::string e = std::to_string(engine.port()), p = std::to_string(port_);
+  ASearchService* space = nullptr;  // owned by the tree
+  const uint32_t web = Server().Config().WithTree([&](AFolderTree& tree) {
+    tree.Flush(1);
+    space = new ASearchService("Engine", 1005);
+    space->Type(kServiceWeb);
+    space->HostServer() = "127.0.0.1";
+    space->HostPort(engine.port());
+    tree.Add(space, 0);
+    tree.AutoActivate();
+    return space->LINKIndex();
+  });
+  const std::string launch = "/?req=r&launch=app&oid=" + FileOid(path_);
+  {
+    std::lock_guard<std::mutex> lock(targets_mu);
+    targets = {"http://localhost:" + p + launch,
+               "http://127.0.0.1:" + p + launch,
+               "http://2130706433:" + p + launch,
+               "http://0x7f.1:" + p + "/?req=r&launch=quick&oid=" + FileOid(path_),
+               "http://[::ffff:127.0.0.1]:" + p + launch,
+               "http://127.0.0.1:" + e + "/r/6",  // a chain: the engine, then the server
+               "HTTP://LOCALHOST:" + p + launch,
+               "http://127.0.0.1:" + p + "/?req=s&pg=q&q=loop&svc=" + std::to_string(web)};
+  }
+  auto set_space = [&](const std::string& script, const std::string& page) {
+    Server().Config().WithTree([&](AFolderTree&) {
+      space->HostScript() = CString(script);
+      space->DefaultPage() = CString(page);
+      return 0;
+    });
+  };
+  for (size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(targets[i]);
+    const std::string hop = "/r/" + std::to_string(i);
+    set_space(hop, "127.0.0.1:" + e + hop);
+    const size_t asked = engine.Requests().size();
+    EXPECT_EQ(Get("req=s&pg=q&q=apple&svc=" + std::to_string(web)).find("engine ok"),
+              std::string::npos);
+    EXPECT_EQ(Get("req=d&svc=" + std::to_string(web)).find("engine ok"), std::string::npos);
+    EXPECT_EQ(Status(Show("http://127.0.0.1:" + e + hop)), 502);
+    // Each fetch reached the engine once (twice through the chain), never more.
+    EXPECT_EQ(engine.Requests().size() - asked, i == 5 ? 6u : 3u);
+  }
+  EXPECT_FALSE(fs::exists(OpenerLog()));
+  EXPECT_FALSE(fs::exists(LauncherLog()));
+  const std::string log = ReadFile(DataDir() + "/logs/Dispatcher.log");
+  EXPECT_EQ(log.find("own fetching"), std::string::npos);
+  EXPECT_NE(log.find("Refused to fetch http://127.0.0.1:" + e + "/r/1: it leads to this machine"),
+            std::string::npos);
+
+  // Searches are answered as ever.
+  set_space("/ok", "127.0.0.1:" + e + "/ok");
+  const auto started = std::chrono::steady_clock::now();
+  const std::string reply = Get("req=s&pg=q&q=apple&svc=" + std::to_string(web));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - started)
+                      .count();
+  EXPECT_NE(reply.find("engine ok"), std::string::npos) << reply;
+  RecordProperty("search_after_redirects_ms", static_cast<int>(ms));
+  std::printf("search after the redirects answered in %lld ms\n", static_cast<long long>(ms));
 }
 
 TEST_F(ShowUrlTest, FetchOfATaggedPageGivesTheTagReplacersOutput) {

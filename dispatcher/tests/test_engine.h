@@ -1,7 +1,8 @@
 // Test support: a small HTTP/1.0 server on loopback standing in for a web
 // search engine (or, fed absolute request targets, for a proxy). Each
 // connection gets a thread that reads the request head, records it and
-// hands the connection to the test's reply function.
+// hands the connection to the test's reply function. The server's fetches
+// may reach its port, and no other of this machine (dispatcher/fetch_guard.h).
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "dispatcher/AInternetSession.h"
+#include "dispatcher/CDispatcherApp.h"
+#include "dispatcher/server_context.h"
 #include "platform/net/tcp.h"
 
 namespace dispatcher_test {
@@ -27,9 +31,12 @@ class TestEngine {
 
   explicit TestEngine(Reply reply, int backlog = 16) : reply_(std::move(reply)) {
     listener_ = lumora::TcpListener::Listen("127.0.0.1", 0, backlog);
-    if (listener_) accept_ = std::thread([this] { AcceptLoop(); });
+    if (!listener_) return;
+    DispatcherApp().Server().Session().OpenLocalPort(port());
+    accept_ = std::thread([this] { AcceptLoop(); });
   }
   ~TestEngine() {
+    if (listener_) DispatcherApp().Server().Session().CloseLocalPort(port());
     Stop();
     if (accept_.joinable()) accept_.join();
     for (auto& t : threads_) t.join();

@@ -229,9 +229,8 @@ TEST_F(WebAccessTest, EngineGetsScriptEngineKeysAndQuery) {
   for (const char* agent : agents) {
     Get(cases[0].query, std::string("User-Agent: ") + agent + "\r\n");
     const std::string last = engine.Requests().back();
-    EXPECT_NE(
-        last.find(std::string("User-Agent: ") + agent + " via Lumora TrovixCurrentVersion\r\n"),
-        std::string::npos)
+    EXPECT_NE(last.find(std::string("User-Agent: ") + agent + " via Lumora Trovix1.0\r\n"),
+              std::string::npos)
         << last;
   }
 }

@@ -42,4 +42,9 @@ class PLATFORM_EXPORT UniqueFile {
 // kept). `mode` is fopen's ("r", "rb", "w", ...).
 PLATFORM_EXPORT UniqueFile OpenFile(const std::string& path, const char* mode);
 
+// `path` for writing from its start ("wb"), made or emptied, readable and
+// writable by this user only: mode 0600, to which an existing file's mode
+// is set too. Empty on failure (errno kept).
+PLATFORM_EXPORT UniqueFile CreatePrivateFile(const std::string& path);
+
 }  // namespace lumora
