@@ -37,6 +37,7 @@ class CKEMDecoder;
 class CResult;
 class ServerContext;
 struct AHtmlTemplate;
+struct AHtmlBlock;
 
 class DISPATCHER_EXPORT AHtml {
  public:
@@ -97,6 +98,8 @@ class DISPATCHER_EXPORT AHtml {
   static void ReadTemplate(ServerContext& server, const std::string& bytes);
 
  private:
+  friend struct AHtmlBlock;
+
   // The placeholders that expand a section of their own (0x9B section 12,
   // 0xAB section 11) are left out inside what they expand, so that no
   // template makes them expand without end.
