@@ -31,7 +31,7 @@ constexpr unsigned char kBaseTag = 0x81, kServerUrl = 0x82, kInstallUrl = 0x83, 
                         kIgnored = 0xA8, kIgnoredOpen = 0xA9, kIgnoredClose = 0xAA,
                         kNavigation = 0xAB, kFmtOpen = 0xAC, kFmtClose = 0xAD,
                         kServiceNumber = 0xAE, kPartnersUrl = 0xAF, kDefaultUrl = 0xB0,
-                        kViewUrl = 0xB1, kQueryText = 0xB2;
+                        kViewUrl = 0xB1, kQueryText = 0xB2, kPageKind = 0xB3;
 
 bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
@@ -368,9 +368,12 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
   // The search form shows the query searched.
   const std::string query =
       request_ ? ProtectHigh(HtmlEscape(request_->GetValue("q", true))).str() : std::string();
+  // The search form searches as the query was searched: Boolean ("aq")
+  // or simple.
+  const std::string page_kind = request_ && request_->GetValue("pg") == "aq" ? "aq" : "q";
   // The service block itself holds no 0x88; other placeholders in it drop.
-  auto copy = [&url, &svc, &view_url, &query](const std::string& in, std::string& out,
-                                              const std::string* service) {
+  auto copy = [&url, &svc, &view_url, &query, &page_kind](const std::string& in, std::string& out,
+                                                          const std::string* service) {
     for (char c : in) {
       unsigned char b = static_cast<unsigned char>(c);
       if (b < 0x80)
@@ -383,6 +386,8 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
         out += svc;
       else if (b == kQueryText)
         out += query;
+      else if (b == kPageKind)
+        out += page_kind;
       else if (b == kService && service)
         for (char s : *service) {
           unsigned char sb = static_cast<unsigned char>(s);
