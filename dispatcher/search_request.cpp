@@ -1,6 +1,7 @@
 // The search entry of the local server; see search_request.h.
 #include "dispatcher/search_request.h"
 
+#include "applib/ASearchService.h"
 #include "applib/CCgiText.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CConnection.h"
@@ -10,9 +11,6 @@
 
 namespace {
 
-// The local space that searches all of this computer's documents and mail.
-constexpr LINK_IDENT kThisComputer = 1015;
-
 // A web space without a search engine has nothing to ask: its page, in
 // the search pages' look, says so and offers the same query on this
 // computer (its search page when there is no query), where its search box
@@ -20,7 +18,7 @@ constexpr LINK_IDENT kThisComputer = 1015;
 CString NoEnginePage(const CRequestParser& request) {
   ServerContext& server = request.Server();
   const long local = server.Config().WithTree([](AFolderTree& tree) {
-    const ALink* node = tree.FindIdent(kThisComputer);
+    const ALink* node = tree.FindIdent(kThisComputerSpace);
     return node != nullptr ? static_cast<long>(node->LINKIndex()) : -1L;
   });
   CString text = LoadDispatcherString(kStrNoEngine);
@@ -66,7 +64,7 @@ void HandleSearch(const PageWriter& write, const CRequestParser& request, CConne
       search.Search(*service);
       return;
     }
-    ALocalSearch search(write, kind, request);
+    ALocalSearch(write, kind, request);
   } catch (const std::exception& e) {
     server.Log().LogError(__FILE__, __LINE__, e.what());
     AHtml page(server, &request);
