@@ -20,6 +20,11 @@
 // Service types, given by the tree's builders.
 enum SERVICE_TYPES : uint32_t { kServiceLocal = 0, kServiceWeb = 1, kServiceNews = 2 };
 
+// The local space of the default tree that searches all of this
+// computer's documents and mail: its searches are restricted to no agent,
+// and a web space without an engine sends its searches there.
+inline constexpr LINK_IDENT kThisComputerSpace = 1015;
+
 class TIVLIB_EXPORT ASearchService : public ALinkSelect {
  public:
   static const CRuntimeClass classASearchService;

@@ -3,12 +3,22 @@
 
 #include "dispatcher/ATagReplacer.h"
 #include "dispatcher/CConnection.h"
+#include "dispatcher/no_engine_page.h"
 #include "dispatcher/server_context.h"
 
 AExternalLMPage::AExternalLMPage(CConnection* connection, const CRequestParser& request)
     : CExternalConnection(request.Server(), connection) {
   server_.Log().LogMessage(__FILE__, __LINE__, "AExternalLMPage created");
   auto service = server_.Config().FindService(static_cast<uint32_t>(request.Service()), false);
+  if (service && service->HostServer().IsEmpty()) {
+    // No engine to ask: the start page is the page its searches get.
+    if (connection_) {
+      connection_->SendResponseHeader(200);
+      connection_->WriteText(NoEnginePage(request));
+    }
+    result_ = kWorkDone;
+    return;
+  }
   if (!service || service->DefaultPage().IsEmpty()) {
     result_ = kWorkNoService;
   } else {

@@ -1,8 +1,10 @@
 // AExternalLMPage: the default page of a web or news space (request kind
 // `d`): the page at "http://" + the space's default page, fetched on a
 // worker and sent with a base tag, rewritten by the tag replacer (no search
-// context) so that its form searches through the local server. A page that
-// cannot be fetched gives the empty 204 reply: the browser keeps its page.
+// context) so that its form searches through the local server. A space
+// without an engine (no host) gets the page its searches get
+// (no_engine_page.h); a page that cannot be fetched gives the empty 204
+// reply: the browser keeps its page.
 #pragma once
 
 #include "dispatcher/CExternalConnection.h"

@@ -31,7 +31,7 @@ constexpr unsigned char kBaseTag = 0x81, kServerUrl = 0x82, kInstallUrl = 0x83, 
                         kIgnored = 0xA8, kIgnoredOpen = 0xA9, kIgnoredClose = 0xAA,
                         kNavigation = 0xAB, kFmtOpen = 0xAC, kFmtClose = 0xAD,
                         kServiceNumber = 0xAE, kPartnersUrl = 0xAF, kDefaultUrl = 0xB0,
-                        kViewUrl = 0xB1, kQueryText = 0xB2;
+                        kViewUrl = 0xB1, kQueryText = 0xB2, kPageKind = 0xB3;
 
 bool High(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
@@ -368,9 +368,12 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
   // The search form shows the query searched.
   const std::string query =
       request_ ? ProtectHigh(HtmlEscape(request_->GetValue("q", true))).str() : std::string();
+  // The search form searches as the query was searched: Boolean ("aq")
+  // or simple.
+  const std::string page_kind = request_ && request_->GetValue("pg") == "aq" ? "aq" : "q";
   // The service block itself holds no 0x88; other placeholders in it drop.
-  auto copy = [&url, &svc, &view_url, &query](const std::string& in, std::string& out,
-                                              const std::string* service) {
+  auto copy = [&url, &svc, &view_url, &query, &page_kind](const std::string& in, std::string& out,
+                                                          const std::string* service) {
     for (char c : in) {
       unsigned char b = static_cast<unsigned char>(c);
       if (b < 0x80)
@@ -383,6 +386,8 @@ CString AHtml::ExpandServiceBlocks(const CString& text) const {
         out += svc;
       else if (b == kQueryText)
         out += query;
+      else if (b == kPageKind)
+        out += page_kind;
       else if (b == kService && service)
         for (char s : *service) {
           unsigned char sb = static_cast<unsigned char>(s);
@@ -428,111 +433,156 @@ CString AHtml::FormatBlock(const std::string& block, const CKEMDecoder& decoder,
   return FormatBlockIn(block, decoder, result, 0);
 }
 
+// A block being formatted (FormatBlock): what the functions of its
+// markers read, and the text they write. A conditional marker's function
+// moves `pos` past the text it leaves out.
+struct AHtmlBlock {
+  const AHtml& html;
+  const CRequestParser& request;
+  const std::string& block;
+  const CKEMDecoder& decoder;
+  const CResult& result;
+  unsigned nesting;
+  size_t pos = 0;
+  std::string out;
+
+  bool Local() const { return result.kind == CResult::kLocal; }
+  bool News() const { return result.kind == CResult::kNews; }
+  std::string Link(bool app) const { return html.ResultLink(result, app).str(); }
+  // Section 12 for a local result that is not a web page.
+  std::string Extra() const {
+    if (!Local() || result.browsable || (nesting & AHtml::kInExtra)) return std::string();
+    return html.FormatBlockIn(html.Section(12), decoder, result, nesting | AHtml::kInExtra).str();
+  }
+  std::string Navigation() const {
+    if (nesting & AHtml::kInNavigation) return std::string();
+    return html.BuildNavigationIn(decoder, nesting | AHtml::kInNavigation).str();
+  }
+  // Leaves out the text up to the byte `close` and that byte.
+  void SkipPast(unsigned char close) {
+    ScanTo(block, pos, close);
+    if (pos < block.size()) ++pos;
+  }
+};
+
+namespace {
+
+void Matches(AHtmlBlock& b) { b.out += AHtml::HtmlEscape(b.decoder.HeaderValue("M")).str(); }
+void LinkApp(AHtmlBlock& b) { b.out += b.Link(true); }
+void LinkQuick(AHtmlBlock& b) { b.out += b.Link(false); }
+
+void Location(AHtmlBlock& b) {
+  CString location = DisplayLocation(b.result);
+  if (location.GetLength() >= 76) location = location.Left(75) + "...";
+  b.out += AHtml::HtmlEscape(location).str();
+}
+
+void Summary(AHtmlBlock& b) {
+  if (!b.News()) b.out += AHtml::HtmlEscape(b.result.abstract).str();
+}
+void Summary25(AHtmlBlock& b) {
+  if (!b.News()) b.out += AHtml::HtmlEscape(b.result.abstract.Left(25)).str();
+}
+void Size(AHtmlBlock& b) {
+  if (!b.News()) b.out += Number(b.result.size);
+}
+void Date(AHtmlBlock& b) { b.out += AHtml::HtmlEscape(b.result.date).str(); }
+void ObjectString(AHtmlBlock& b) {
+  if (b.Local()) b.out += AHtml::HtmlEscape(b.result.objectString).str();
+}
+void Score(AHtmlBlock& b) {
+  if (b.Local()) b.out += Number(b.result.score);
+}
+void ResultNumber(AHtmlBlock& b) { b.out += Number(b.result.number); }
+void ResultNumber3(AHtmlBlock& b) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%3u", static_cast<unsigned>(b.result.number));
+  b.out += text;
+}
+
+CString Title(const CResult& result) {
+  return result.title.IsEmpty() ? LoadDispatcherString(kStrNoTitle) : result.title;
+}
+void FullTitle(AHtmlBlock& b) { b.out += AHtml::HtmlEscape(Title(b.result)).str(); }
+void Title25(AHtmlBlock& b) { b.out += AHtml::HtmlEscape(Title(b.result).Left(25)).str(); }
+
+void Extra(AHtmlBlock& b) { b.out += b.Extra(); }
+void Tip(AHtmlBlock& b) { b.out += b.html.BuildTip().str(); }
+
+// The query's list of counted words, or of ignored ones.
+CString WordList(const AHtmlBlock& b, bool counted_words) {
+  CString counted, ignored;
+  b.html.GetWordLists(b.decoder, counted, ignored);
+  return counted_words ? counted : ignored;
+}
+void Counted(AHtmlBlock& b) { b.out += WordList(b, true).str(); }
+void Ignored(AHtmlBlock& b) { b.out += WordList(b, false).str(); }
+// The text up to kIgnoredClose shows only with ignored words to list.
+void IgnoredOpen(AHtmlBlock& b) {
+  if (WordList(b, false).IsEmpty()) b.SkipPast(kIgnoredClose);
+}
+// The text up to kFmtClose is left out of pages asked for with fmt=n.
+void FmtOpen(AHtmlBlock& b) {
+  if (b.request.GetValue("fmt") == "n") b.SkipPast(kFmtClose);
+}
+void BlockEnd(AHtmlBlock&) {}
+void Navigation(AHtmlBlock& b) { b.out += b.Navigation(); }
+
+struct BlockMarker {
+  unsigned char byte;
+  void (*format)(AHtmlBlock& b);
+};
+
+// The result placeholders. Other bytes from 0x80 stay for the navigation
+// walk and the service pass.
+constexpr BlockMarker kBlockMarkers[] = {
+    {kMatches, Matches},
+    {kLinkApp, LinkApp},
+    {kLinkQuick, LinkQuick},
+    {kLocation, Location},
+    {kSummary, Summary},
+    {kSummary25, Summary25},
+    {kSize, Size},
+    {kDate, Date},
+    {kObjectString, ObjectString},
+    {kScore, Score},
+    {kNumber, ResultNumber},
+    {kNumber3, ResultNumber3},
+    {kTitle, FullTitle},
+    {kTitle25, Title25},
+    {kExtra, Extra},
+    {kTip, Tip},
+    {kCounted, Counted},
+    {kIgnored, Ignored},
+    {kIgnoredOpen, IgnoredOpen},
+    {kIgnoredClose, BlockEnd},
+    {kFmtOpen, FmtOpen},
+    {kFmtClose, BlockEnd},
+    {kNavigation, Navigation},
+};
+
+// null for text and for bytes that no marker claims.
+const BlockMarker* BlockMarkerOf(char c) {
+  for (const BlockMarker& marker : kBlockMarkers) {
+    if (static_cast<unsigned char>(c) == marker.byte) return &marker;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 CString AHtml::FormatBlockIn(const std::string& block, const CKEMDecoder& decoder,
                              const CResult& result, unsigned nesting) const {
   if (!request_) return CString();
-  bool local = result.kind == CResult::kLocal;
-  std::string out;
-  size_t pos = 0;
-  while (pos < block.size()) {
-    char c = block[pos++];
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-      continue;
-    }
-    switch (b) {
-      case kMatches:
-        out += HtmlEscape(decoder.HeaderValue("M")).str();
-        break;
-      case kLinkApp:
-        out += ResultLink(result, true).str();
-        break;
-      case kLinkQuick:
-        out += ResultLink(result, false).str();
-        break;
-      case kLocation: {
-        CString location = DisplayLocation(result);
-        if (location.GetLength() >= 76) location = location.Left(75) + "...";
-        out += HtmlEscape(location).str();
-        break;
-      }
-      case kSummary:
-        if (result.kind != CResult::kNews) out += HtmlEscape(result.abstract).str();
-        break;
-      case kSummary25:
-        if (result.kind != CResult::kNews) out += HtmlEscape(result.abstract.Left(25)).str();
-        break;
-      case kSize:
-        if (result.kind != CResult::kNews) out += Number(result.size);
-        break;
-      case kDate:
-        out += HtmlEscape(result.date).str();
-        break;
-      case kObjectString:
-        if (local) out += HtmlEscape(result.objectString).str();
-        break;
-      case kScore:
-        if (local) out += Number(result.score);
-        break;
-      case kNumber:
-        out += Number(result.number);
-        break;
-      case kNumber3: {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%3u", static_cast<unsigned>(result.number));
-        out += buf;
-        break;
-      }
-      case kTitle:
-      case kTitle25: {
-        CString title = result.title.IsEmpty() ? LoadDispatcherString(kStrNoTitle) : result.title;
-        if (b == kTitle25) title = title.Left(25);
-        out += HtmlEscape(title).str();
-        break;
-      }
-      case kExtra:
-        if (local && !result.browsable && !(nesting & kInExtra))
-          out += FormatBlockIn(Section(12), decoder, result, nesting | kInExtra).str();
-        break;
-      case kTip:
-        out += BuildTip().str();
-        break;
-      case kCounted:
-      case kIgnored: {
-        CString counted, ignored;
-        GetWordLists(decoder, counted, ignored);
-        out += (b == kCounted ? counted : ignored).str();
-        break;
-      }
-      case kIgnoredOpen: {
-        CString counted, ignored;
-        GetWordLists(decoder, counted, ignored);
-        if (ignored.IsEmpty()) {
-          ScanTo(block, pos, kIgnoredClose);
-          if (pos < block.size()) ++pos;
-        }
-        break;
-      }
-      case kFmtOpen:
-        if (request_->GetValue("fmt") == "n") {
-          ScanTo(block, pos, kFmtClose);
-          if (pos < block.size()) ++pos;
-        }
-        break;
-      case kIgnoredClose:
-      case kFmtClose:
-        break;
-      case kNavigation:
-        if (!(nesting & kInNavigation))
-          out += BuildNavigationIn(decoder, nesting | kInNavigation).str();
-        break;
-      default:
-        out += c;
-        break;  // for the navigation walk and the service pass
-    }
+  AHtmlBlock b{*this, *request_, block, decoder, result, nesting, 0, std::string()};
+  while (b.pos < block.size()) {
+    const char c = block[b.pos++];
+    if (const BlockMarker* marker = BlockMarkerOf(c))
+      marker->format(b);
+    else
+      b.out += c;
   }
-  return CString(std::move(out));
+  return CString(std::move(b.out));
 }
 
 void AHtml::GetWordLists(const CKEMDecoder& decoder, CString& counted, CString& ignored) const {

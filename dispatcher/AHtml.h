@@ -16,10 +16,12 @@
 //                       tree's selected one, for the search form,
 //                       0xB2 the request's query (`q`, decoded, escaped),
 //                       for the search form's box,
+//                       0xB3 the search form's page kind: "aq" when the
+//                       request's `pg` is "aq" (a Boolean query), else "q",
 //                       0x88 section 5 (web or news space) or 6 (local),
 //                       result, word-list, tip and navigation bytes
 //                       (0x8C-0xAD), filled by FormatBlock.
-// The service pass at the end of every page replaces 0x82, 0xAE, 0xB1, 0xB2
+// The service pass at the end of every page replaces 0x82, 0xAE, 0xB1-0xB3
 // and 0x88 and drops every other byte from 0x80 up. So that inserted texts
 // survive it, every text put into a page carries its bytes from 0x80 up as
 // character references ("&#233;"); texts from requests, results and the
@@ -37,6 +39,7 @@ class CKEMDecoder;
 class CResult;
 class ServerContext;
 struct AHtmlTemplate;
+struct AHtmlBlock;
 
 class DISPATCHER_EXPORT AHtml {
  public:
@@ -97,6 +100,8 @@ class DISPATCHER_EXPORT AHtml {
   static void ReadTemplate(ServerContext& server, const std::string& bytes);
 
  private:
+  friend struct AHtmlBlock;
+
   // The placeholders that expand a section of their own (0x9B section 12,
   // 0xAB section 11) are left out inside what they expand, so that no
   // template makes them expand without end.

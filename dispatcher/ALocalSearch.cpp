@@ -1,7 +1,7 @@
 // Local search; see ALocalSearch.h.
 #include "dispatcher/ALocalSearch.h"
 
-#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +38,150 @@ std::vector<std::string> Lines(const char* text) {
   return lines;
 }
 
+// One call of the index library that writes into the result buffer:
+// (buffer, size, out needed size) to its status.
+using EngineCall = std::function<DWORD(char* buffer, uint32_t size, uint32_t* needed)>;
+
+// Calls `call` until the buffer is large enough: while the library asks
+// for more (0xE0040229 with a larger size), the buffer grows to that size,
+// and stays so for later searches, and the call starts again. On status 0,
+// `lines` are the lines the call wrote.
+// REQUIRES: the search lock held; `buffer` is the one it guards.
+DWORD CallEngine(std::vector<char>& buffer, const EngineCall& call,
+                 std::vector<std::string>& lines) {
+  DWORD status;
+  for (;;) {
+    uint32_t needed = 0;
+    status = call(buffer.data(), static_cast<uint32_t>(buffer.size()), &needed);
+    if (status != kKemBufferTooSmall || needed <= buffer.size()) break;
+    buffer.assign(needed, '\0');
+  }
+  if (status == 0) {
+    buffer.back() = '\0';
+    lines = Lines(buffer.data());
+  }
+  return status;
+}
+
+// The query of one local search as the engine gets it.
+struct LocalQuery {
+  CString expression;
+  CString ranking;
+};
+
+// Restricts the query to the agents of `service` that are loaded and
+// enabled; this computer's space searches every document.
+void AddAgentClause(ServerContext& server, const ASearchService& service, LocalQuery& query) {
+  if (service.LINKIdent() == kThisComputerSpace) return;
+  AgentFieldLists* lists = server.FieldLists();
+  CString clause;
+  for (int i = ASearchService::kAgentServiceBits - 1; lists && i >= 0; --i) {
+    unsigned s = static_cast<unsigned>(i);
+    if (!service.AgentServices().BTEST(s)) continue;
+    int32_t id = lists->GetAgentId(s);
+    if (id != -1 && lists->Available(s)) clause += AgentRestriction(id) + "|";
+  }
+  if (clause.IsEmpty()) clause = AgentRestriction(10000) + "|";
+  clause = clause.Left(clause.GetLength() - 1);
+  // The clause alone would match every document of its agents, and with no
+  // ranking word the index knows the engine would list them all: documents
+  // must hold one of the ranking words, as in a search with no clause.
+  CString& expression = query.expression;
+  if (expression.IsEmpty())
+    expression = CString(lumora::QuerySyntax::AnyOfWords(query.ranking.str()));
+  if (expression.IsEmpty())
+    expression = clause;
+  else
+    expression = "(" + expression + ")&(" + clause + ")";
+  server.Log().LogMessage(__FILE__, __LINE__,
+                          CString("Boolean string after agentIDs added - ") + expression);
+}
+
+void AddQuerySnippet(const ASearchService& service, CString& expression) {
+  if (service.QuerySnippet().IsEmpty()) return;
+  if (!expression.IsEmpty()) expression += "&";
+  expression += service.QuerySnippet();
+}
+
+// Writes the entries of one page of results into `out`, from the
+// request's `stq`.
+// REQUIRES: the search lock held; `searcher` and `buffer` are the ones it
+// guards.
+DWORD FetchResults(const CRequestParser& request, LocalSearcher& searcher,
+                   std::vector<char>& buffer, void* search, CKEMDecoder& decoder, AHtml& page,
+                   CString& out) {
+  ServerContext& server = request.Server();
+  long long start = request.Start();
+  if (start < 0) start = 0;
+  long long per = server.Config().NumResults();
+  long long total = LeadingNumber(decoder.HeaderValue("M"));
+  decoder.DecodeHeader(RangeLine(start, per, total));
+  long long number = start + 1;
+  decoder.BeginResult(static_cast<int>(number));
+  if (per <= 0) return 0;
+  long long shown = 0;
+  while (start < total) {
+    std::vector<std::string> lines;
+    const DWORD status = CallEngine(
+        buffer,
+        [&](char* data, uint32_t size, uint32_t* needed) {
+          return searcher.GetSearchResult(search, static_cast<uint32_t>(start), data, size, needed);
+        },
+        lines);
+    if (status == kKemNoMoreResults) return 0;
+    if (status) return status;
+    bool in_record = false;
+    for (const std::string& line : lines) {
+      if (!line.empty()) {
+        decoder.DecodeRecord(CString(line));
+        in_record = true;
+        continue;
+      }
+      if (!in_record) continue;
+      in_record = false;
+      page.AddResultEntry(*decoder.Current());
+      out += page.TakeText();
+      if (++shown >= per) return 0;
+      decoder.BeginResult(static_cast<int>(++number));
+    }
+    start += 10;
+  }
+  return 0;
+}
+
+// Runs the engine search and writes the results head, entries and tail
+// into `out`.
+// REQUIRES: as FetchResults.
+DWORD RunEngine(const CRequestParser& request, const LocalQuery& query, LocalSearcher& searcher,
+                std::vector<char>& buffer, AHtml& page, CString& out) {
+  uint32_t options[2] = {request.Server().Config().MaxResults(), 0};
+  void* search = nullptr;
+  std::vector<std::string> lines;
+  DWORD status = CallEngine(
+      buffer,
+      [&](char* data, uint32_t size, uint32_t* needed) {
+        // A start call that asks for more has already ended its search.
+        search = nullptr;
+        return searcher.StartSearch(query.expression, query.ranking, options, data, size, needed,
+                                    &search);
+      },
+      lines);
+  if (status == 0) {
+    CKEMDecoder decoder(CResult::kLocal, true);
+    for (const std::string& line : lines)
+      if (!line.empty()) decoder.DecodeHeader(CString(line));
+    page.AddResultsHead(decoder);
+    out += page.TakeText();
+    status = FetchResults(request, searcher, buffer, search, decoder, page, out);
+    if (status == 0) {
+      page.AddResultsTail(decoder);
+      out += page.TakeText();
+    }
+  }
+  if (search) searcher.EndSearch(search);
+  return status;
+}
+
 }  // namespace
 
 CString AgentRestriction(int32_t agent_id) {
@@ -46,36 +190,33 @@ CString AgentRestriction(int32_t agent_id) {
   return CString("tiva:xx") + hex;
 }
 
-ALocalSearch::ALocalSearch(const PageWriter& write, int kind, const CRequestParser& request)
-    : server_(request.Server()), request_(request), kind_(kind) {
-  auto service = server_.Config().FindService(static_cast<uint32_t>(request.Service()), false);
-  service_ = service.get();
-  AHtml page(server_, &request);
+void ALocalSearch(const PageWriter& write, int kind, const CRequestParser& request) {
+  ServerContext& server = request.Server();
+  auto service = server.Config().FindService(static_cast<uint32_t>(request.Service()), false);
+  AHtml page(server, &request);
   page.AddHead();
   if (write(page.TakeText())) return;
 
-  const bool ready = server_.SearchReady();
+  const bool ready = server.SearchReady();
+  LocalQuery query;
   if (!service || !ready) {
-    if (!ready) server_.Log().LogError(__FILE__, __LINE__, "No field lists for local searches");
+    if (!ready) server.Log().LogError(__FILE__, __LINE__, "No field lists for local searches");
     page.AddMessage(service ? kStrUnknownError : kStrBadService);
-  } else if (DWORD status = ParseQuery(*service)) {
+  } else if (DWORD status =
+                 ParseSearchQuery(request, kind, *service, query.expression, query.ranking)) {
     if (!ReportQueryError(page, status, false)) page.AddMessage(kStrUnknownError);
   } else {
-    AddAgentClause(*service);
-    AddQuerySnippet(*service);
+    AddAgentClause(server, *service, query);
+    AddQuerySnippet(*service, query.expression);
     CString out;
-    status = server_.WithSearcher([&](LocalSearcher& searcher, std::vector<char>& buffer) {
-      return RunEngine(searcher, buffer, page, out);
+    status = server.WithSearcher([&](LocalSearcher& searcher, std::vector<char>& buffer) {
+      return RunEngine(request, query, searcher, buffer, page, out);
     });
     if (write(out)) return;
     if (status && !ReportQueryError(page, status, true)) page.AddMessage(kStrUnknownError);
   }
   page.EndPage();
   write(page.TakeText());
-}
-
-DWORD ALocalSearch::ParseQuery(const ASearchService& service) {
-  return ParseSearchQuery(request_, kind_, service, expression_, ranking_);
 }
 
 DWORD ParseSearchQuery(const CRequestParser& request, int kind, const ASearchService& service,
@@ -97,37 +238,7 @@ DWORD ParseSearchQuery(const CRequestParser& request, int kind, const ASearchSer
   return kQueryFailed;
 }
 
-void ALocalSearch::AddAgentClause(const ASearchService& service) {
-  if (service.LINKIdent() == 1015) return;
-  AgentFieldLists* lists = server_.FieldLists();
-  CString clause;
-  for (int i = ASearchService::kAgentServiceBits - 1; lists && i >= 0; --i) {
-    unsigned s = static_cast<unsigned>(i);
-    if (!service.AgentServices().BTEST(s)) continue;
-    int32_t id = lists->GetAgentId(s);
-    if (id != -1 && lists->Available(s)) clause += AgentRestriction(id) + "|";
-  }
-  if (clause.IsEmpty()) clause = AgentRestriction(10000) + "|";
-  clause = clause.Left(clause.GetLength() - 1);
-  // The clause alone would match every document of its agents, and with no
-  // ranking word the index knows the engine would list them all: documents
-  // must hold one of the ranking words, as in a search with no clause.
-  if (expression_.IsEmpty()) expression_ = CString(lumora::QuerySyntax::AnyOfWords(ranking_.str()));
-  if (expression_.IsEmpty())
-    expression_ = clause;
-  else
-    expression_ = "(" + expression_ + ")&(" + clause + ")";
-  server_.Log().LogMessage(__FILE__, __LINE__,
-                           CString("Boolean string after agentIDs added - ") + expression_);
-}
-
-void ALocalSearch::AddQuerySnippet(const ASearchService& service) {
-  if (service.QuerySnippet().IsEmpty()) return;
-  if (!expression_.IsEmpty()) expression_ += "&";
-  expression_ += service.QuerySnippet();
-}
-
-int ALocalSearch::ReportQueryError(AHtml& page, DWORD status, bool local) {
+int ReportQueryError(AHtml& page, DWORD status, bool local) {
   if (status == 0) return 1;
   unsigned id = 0;
   if (local) {
@@ -175,82 +286,6 @@ int ALocalSearch::ReportQueryError(AHtml& page, DWORD status, bool local) {
   }
   page.AddMessage(id);
   return 1;
-}
-
-// REQUIRES: the search lock held; `searcher` and `buffer` are the ones it
-// guards.
-DWORD ALocalSearch::RunEngine(LocalSearcher& searcher, std::vector<char>& buffer, AHtml& page,
-                              CString& out) {
-  uint32_t options[2] = {server_.Config().MaxResults(), 0};
-  void* search = nullptr;
-  uint32_t needed = 0;
-  DWORD status;
-  for (;;) {
-    buffer.back() = '\0';
-    status = searcher.StartSearch(expression_, ranking_, options, buffer.data(),
-                                  static_cast<uint32_t>(buffer.size()), &needed, &search);
-    if (status != kKemBufferTooSmall || needed <= buffer.size()) break;
-    buffer.assign(needed, '\0');
-    search = nullptr;
-  }
-  if (status == 0) {
-    buffer.back() = '\0';
-    CKEMDecoder decoder(CResult::kLocal, true);
-    for (const std::string& line : Lines(buffer.data()))
-      if (!line.empty()) decoder.DecodeHeader(CString(line));
-    page.AddResultsHead(decoder);
-    out += page.TakeText();
-    status = FetchResults(searcher, buffer, search, decoder, page, out);
-    if (status == 0) {
-      page.AddResultsTail(decoder);
-      out += page.TakeText();
-    }
-  }
-  if (search) searcher.EndSearch(search);
-  return status;
-}
-
-// REQUIRES: as RunEngine.
-DWORD ALocalSearch::FetchResults(LocalSearcher& searcher, std::vector<char>& buffer, void* search,
-                                 CKEMDecoder& decoder, AHtml& page, CString& out) {
-  long long start = request_.Start();
-  if (start < 0) start = 0;
-  long long per = server_.Config().NumResults();
-  long long total = LeadingNumber(decoder.HeaderValue("M"));
-  decoder.DecodeHeader(RangeLine(start, per, total));
-  long long number = start + 1;
-  decoder.BeginResult(static_cast<int>(number));
-  if (per <= 0) return 0;
-  long long shown = 0;
-  while (start < total) {
-    uint32_t needed = 0;
-    DWORD status;
-    for (;;) {
-      status = searcher.GetSearchResult(search, static_cast<uint32_t>(start), buffer.data(),
-                                        static_cast<uint32_t>(buffer.size()), &needed);
-      if (status != kKemBufferTooSmall || needed <= buffer.size()) break;
-      buffer.assign(needed, '\0');
-    }
-    if (status == kKemNoMoreResults) return 0;
-    if (status) return status;
-    buffer.back() = '\0';
-    bool in_record = false;
-    for (const std::string& line : Lines(buffer.data())) {
-      if (!line.empty()) {
-        decoder.DecodeRecord(CString(line));
-        in_record = true;
-        continue;
-      }
-      if (!in_record) continue;
-      in_record = false;
-      page.AddResultEntry(*decoder.Current());
-      out += page.TakeText();
-      if (++shown >= per) return 0;
-      decoder.BeginResult(static_cast<int>(++number));
-    }
-    start += 10;
-  }
-  return 0;
 }
 
 CString RangeLine(long long start, long long per, long long total) {

@@ -9,14 +9,11 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "applib/ASearchService.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/export.h"
-#include "dispatcher/local_searcher.h"
 #include "platform/mfc/CString.h"
 #include "platform/win_types.h"
 
@@ -24,36 +21,14 @@
 // connection has failed.
 using PageWriter = std::function<int(const CString& text)>;
 
-class ServerContext;
+// Runs the local search of `request` on the request's server, kind 1
+// simple, 2 advanced, and writes the whole page.
+DISPATCHER_EXPORT void ALocalSearch(const PageWriter& write, int kind,
+                                    const CRequestParser& request);
 
-class DISPATCHER_EXPORT ALocalSearch {
- public:
-  // kind 1 simple, 2 advanced. Runs the search on the request's server and
-  // writes the whole page.
-  ALocalSearch(const PageWriter& write, int kind, const CRequestParser& request);
-
-  // The parser's status; fills expression_ and ranking_.
-  DWORD ParseQuery(const ASearchService& service);
-  void AddAgentClause(const ASearchService& service);
-  void AddQuerySnippet(const ASearchService& service);
-  // 1 when the status is 0 or became a message on the page, 0 otherwise.
-  static int ReportQueryError(AHtml& page, DWORD status, bool local);
-
-  const CString& Expression() const { return expression_; }
-  const CString& Ranking() const { return ranking_; }
-
- private:
-  DWORD RunEngine(LocalSearcher& searcher, std::vector<char>& buffer, AHtml& page, CString& out);
-  DWORD FetchResults(LocalSearcher& searcher, std::vector<char>& buffer, void* search,
-                     class CKEMDecoder& decoder, AHtml& page, CString& out);
-
-  ServerContext& server_;
-  const CRequestParser& request_;
-  int kind_;
-  CString expression_;
-  CString ranking_;
-  const ASearchService* service_ = nullptr;
-};
+// Puts the message of a parser's (`local`: or the engine's) status on
+// `page`: 1 when the status is 0 or became a message, 0 when it has none.
+DISPATCHER_EXPORT int ReportQueryError(AHtml& page, DWORD status, bool local);
 
 // Parses (or expands, by the settings) the request's query for `service`:
 // kind 1 simple (`q`), 2 advanced (`q`, `r`, `d0`, `d1`). The parser's

@@ -108,7 +108,7 @@ int CExternalSearch::Worker() {
     DWORD status = BuildRequestText(text);
     if (status == kWorkNoRequest) return kWorkNoRequest;
     if (status) {
-      if (!ALocalSearch::ReportQueryError(page, status, false)) page.AddMessage(kStrUnknownError);
+      if (!ReportQueryError(page, status, false)) page.AddMessage(kStrUnknownError);
       WritePage(page.TakeText());
       return kWorkDone;
     }

@@ -1,42 +1,13 @@
 // The search entry of the local server; see search_request.h.
 #include "dispatcher/search_request.h"
 
-#include "applib/CCgiText.h"
+#include "applib/ASearchService.h"
 #include "dispatcher/AHtml.h"
 #include "dispatcher/CConnection.h"
 #include "dispatcher/CExternalSearch.h"
+#include "dispatcher/no_engine_page.h"
 #include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
-
-namespace {
-
-// The local space that searches all of this computer's documents and mail.
-constexpr LINK_IDENT kThisComputer = 1015;
-
-// A web space without a search engine has nothing to ask: its page, in
-// the search pages' look, says so and offers the same query on this
-// computer (its search page when there is no query), where its search box
-// searches too.
-CString NoEnginePage(const CRequestParser& request) {
-  ServerContext& server = request.Server();
-  const long local = server.Config().WithTree([](AFolderTree& tree) {
-    const ALink* node = tree.FindIdent(kThisComputer);
-    return node != nullptr ? static_cast<long>(node->LINKIndex()) : -1L;
-  });
-  CString text = LoadDispatcherString(kStrNoEngine);
-  if (local < 0) return AHtml(server, text, true, &request).TakeText();
-  const CString query = request.GetValue("q", true);
-  const CString on_this_computer =
-      "pg=q&svc=" + CString(std::to_string(local)) +
-      (query.IsEmpty() ? CString("&req=d") : "&req=s&q=" + CCgiText::GetEncodedText(query));
-  CString link = LoadDispatcherString(kStrNoEngine + 1);
-  link.Replace("%1", AHtml::HtmlEscape(AHtml::ServerUrl(server) + on_this_computer));
-  text += " " + link;
-  const CRequestParser local_request(server, on_this_computer);
-  return AHtml(server, text, true, &local_request).TakeText();
-}
-
-}  // namespace
 
 void HandleSearch(const PageWriter& write, const CRequestParser& request, CConnection* connection) {
   // Searching selects the space, unless another site's page asked.
@@ -66,7 +37,7 @@ void HandleSearch(const PageWriter& write, const CRequestParser& request, CConne
       search.Search(*service);
       return;
     }
-    ALocalSearch search(write, kind, request);
+    ALocalSearch(write, kind, request);
   } catch (const std::exception& e) {
     server.Log().LogError(__FILE__, __LINE__, e.what());
     AHtml page(server, &request);

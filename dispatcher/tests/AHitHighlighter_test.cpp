@@ -117,6 +117,36 @@ TEST_F(AHitHighlighterTest, MarksQueryWordsInThePageBody) {
   }
 }
 
+// Case folds by the code page: accented capitals and small letters (and
+// the pairs outside the accented block: Š/š, Œ/œ, Ÿ/ÿ) match both ways;
+// the page keeps its own letters.
+TEST_F(AHitHighlighterTest, AccentedWordsMatchWhateverTheirCase) {
+  struct Case {
+    const char* query;
+    std::string body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\xe9t\xe9", "L'\xc9T\xc9 \xe9t\xe9 \xc9t\xe9",
+       "L'" + Marked("\xc9T\xc9") + " " + Marked("\xe9t\xe9") + " " + Marked("\xc9t\xe9")},
+      {"\xc9T\xc9", "\xe9t\xe9, \xc9T\xc9", Marked("\xe9t\xe9") + ", " + Marked("\xc9T\xc9")},
+      {"\x9cuvre \x8a"
+       "ar",
+       "\x8cUVRE \x9a"
+       "ar",
+       Marked("\x8cUVRE") + " " +
+           Marked("\x9a"
+                  "ar")},
+      {"\x9fvon", "\xffvon \xdeorn", Marked("\xffvon") + " \xdeorn"},
+      {"\xe6r\xf8", "\xc6R\xd8 \xe6r\xf8", Marked("\xc6R\xd8") + " " + Marked("\xe6r\xf8")},
+  };
+  const std::string head = "<html><head></head>";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(Highlight(c.query, "", head + c.body), head + c.expected);
+  }
+}
+
 TEST_F(AHitHighlighterTest, MarkIsBuiltFromTheColourSettings) {
   SetRegValue(kDispatcherKey, "ForegroundColour", CString("#FF0000"));
   SetRegValue(kDispatcherKey, "BackgroundColour", CString("red\" onmouseover=\"x"));

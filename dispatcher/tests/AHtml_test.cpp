@@ -100,24 +100,30 @@ TEST(AHtml, FormsCarryALocalSpaceWhenTheSelectedOneIsWeb) {
 }
 
 // The search box of every page holds the query searched, decoded and
-// escaped for its attribute; a page of no request shows an empty box.
-TEST(AHtml, SearchBoxHoldsTheQuerySearched) {
-  InstallSettings(MakeTemplate({{1, "<input value=\"\xb2\">"}}));
+// escaped for its attribute; a page of no request shows an empty box. The
+// form of a Boolean query's page searches as Boolean, every other one as
+// simple.
+TEST(AHtml, SearchFormHoldsTheQuerySearchedAndItsMode) {
+  InstallSettings(MakeTemplate({{1, "<input value=\"\xb2\"> pg=\xb3"}}));
   struct Case {
     const char* query;
-    const char* box;
+    const char* form;
   } cases[] = {
-      {nullptr, "<input value=\"\">"},
-      {"req=s&q=apple+pie", "<input value=\"apple pie\">"},
-      {"req=s&q=%22a%22+%3Cb%3E+F%E1ilte", "<input value=\"&quot;a&quot; &lt;b&gt; F&#225;ilte\">"},
-      {"req=s&svc=3", "<input value=\"\">"},
+      {nullptr, "<input value=\"\"> pg=q"},
+      {"req=s&q=apple+pie", "<input value=\"apple pie\"> pg=q"},
+      {"req=s&q=%22a%22+%3Cb%3E+F%E1ilte",
+       "<input value=\"&quot;a&quot; &lt;b&gt; F&#225;ilte\"> pg=q"},
+      {"req=s&svc=3", "<input value=\"\"> pg=q"},
+      {"req=s&pg=aq&q=a+AND+b&r=c", "<input value=\"a AND b\"> pg=aq"},
+      {"req=s&pg=q&q=a", "<input value=\"a\"> pg=q"},
+      {"req=s&pg=zz&q=a", "<input value=\"a\"> pg=q"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query ? c.query : "(none)");
     CRequestParser request(Server(), CString(c.query ? c.query : ""));
     AHtml page(Server(), c.query ? &request : nullptr);
     page.AddHead();
-    EXPECT_EQ(page.TakeText().str(), c.box);
+    EXPECT_EQ(page.TakeText().str(), c.form);
   }
 }
 

@@ -200,6 +200,26 @@ TEST_F(BrowserPages, SecondSearchFromTheResultsPage) {
             base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=number1");
 }
 
+// The box of a Boolean query's results page searches as Boolean.
+TEST_F(BrowserPages, BooleanResultsPageSearchesAsBoolean) {
+  std::string profile = lumora::testing::TestRoot() + "/chromium-pipe";
+  std::filesystem::create_directories(profile);
+  PipeBrowser browser(profile);
+  const std::string local = std::to_string(tree_.local);
+  ASSERT_TRUE(browser.Open(base_ + "?req=s&pg=aq&svc=" + local + "&q=pear"))
+      << ReadFile(profile + "/stderr.txt");
+  ASSERT_TRUE(browser.WaitForPage("q=pear"));
+  EXPECT_EQ(browser.Eval("const q = document.querySelector('form input[name=q]');"
+                         "q.value = ''; q.focus(); 'ok'"),
+            "ok");
+  browser.Type("number1");
+  browser.Eval("document.querySelector('form input[name=q]').form.requestSubmit(); 'sent'");
+  ASSERT_TRUE(browser.WaitForPage("q=number1"));
+  EXPECT_EQ(browser.Eval("location.href"), base_ + "?req=s&pg=aq&svc=" + local + "&q=number1");
+  const std::string page = browser.Eval("document.documentElement.outerHTML");
+  EXPECT_NE(page.find("1 matching documents"), std::string::npos) << page;
+}
+
 // An engine's page whose script would mark the page if it ran, with a form
 // of the engine's own.
 constexpr char kEnginePage[] =

@@ -442,6 +442,27 @@ TEST_F(WebAccessTest, DefaultPageOfAWebSpace) {
   EXPECT_EQ(Get("req=d&svc=" + std::to_string(Space(1005))), CConnection::kNoContentReply);
 }
 
+// A space with no host, as in a fresh tree (a fresh bar's first search and
+// its Home): the start page is the page the space's searches get, which
+// offers this computer's start page.
+TEST_F(WebAccessTest, StartPageOfASpaceWithoutAnEngineIsItsSearchPage) {
+  Start(FreePort());
+  Server().Config().WithTree([](AFolderTree& t) {
+    auto* s = dynamic_cast<ASearchService*>(t.FindIdent(1005));
+    s->HostServer() = "";
+    return s->DefaultPage() = "/cgi-bin/query?TIV=";
+  });
+  const std::string reply = Get("req=d&svc=" + std::to_string(Space(1005)));
+  EXPECT_EQ(reply, Search(1005, "q="));
+  EXPECT_EQ(reply.find(kOwnHeader), 0u) << reply;
+  EXPECT_NE(reply.find("<msg>No web search engine is configured for this search space. "
+                       "<a href=\"http://127.0.0.1:" +
+                       std::to_string(Server().Config().Port()) + "/?pg=q&amp;svc=" +
+                       std::to_string(Space(kThisComputerSpace)) + "&amp;req=d\">"),
+            std::string::npos)
+      << reply;
+}
+
 TEST_F(WebAccessTest, ConnectionPageSaysConnected) {
   Start(FreePort());
   EXPECT_EQ(Get("req=c"), std::string(kOwnHeader) +

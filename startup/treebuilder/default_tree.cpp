@@ -22,7 +22,7 @@ struct Node {
 constexpr Node kNodes[] = {
     {102, "World Wide Web", 1005, false},
     {102, "My Browsed Pages", 1004, false},
-    {102, "My Documents and Mail", 1015, false},
+    {102, "My Documents and Mail", kThisComputerSpace, false},
     {102, "My Documents", 204, true},
     {102, "My Mail", 205, true},
     {102, "Discussion Groups", 203, true},
@@ -60,7 +60,7 @@ struct LocalService {
 
 const LocalService kLocal[] = {
     {1004, {71}, nullptr, "Zenta Bar"},
-    {1015, {64, 65, 66, 67, 68, 69}, nullptr, nullptr},
+    {kThisComputerSpace, {64, 65, 66, 67, 68, 69}, nullptr, nullptr},
     {1016, {65, 66, 67, 68, 69}, nullptr, nullptr},
     {1017, {64}, nullptr, "File"},
     {1018, {64}, "(location:.doc)", "File"},
