@@ -47,6 +47,8 @@ struct IdxIndex;
 
 namespace indexer {
 class ConverterClient;
+class CrawlGuard;
+struct GuardEntry;
 struct HeldDocument;
 }  // namespace indexer
 
@@ -256,7 +258,9 @@ class CPassiveIndex : public CIndex {
   // Documents begun by this crawl (and kept).
   uint32_t Items() const { return items_; }
   // Documents this crawl could not index: the converter was lost on each
-  // twice, the second time a new converter. Each is logged.
+  // twice, the second time a new converter; or an earlier crawl died on
+  // it (or in its root, after the objects it had named) and it is passed
+  // over (crawl_guard.h). Each is logged.
   uint32_t Failed() const { return failed_; }
 
   // True when the folder holds no index, or one without documents. An
@@ -296,8 +300,11 @@ class CPassiveIndex : public CIndex {
   void Compact();
   // True when the index drive is below the floor (a check is due).
   bool DiskCritical();
-  // The object in the handle buffer as the log names it.
-  std::string DocumentNameForLog();
+  // True when the crawl passes over `place` (counted as failed); else
+  // records it as in hand.
+  bool Guarded(const indexer::GuardEntry& place);
+  // The handle buffer's data bytes.
+  std::string HandleBytes();
   static void SleepMs(uint32_t ms);
 
   bool rebuild_;
@@ -308,4 +315,7 @@ class CPassiveIndex : public CIndex {
   uint32_t timeslice_ = 0;
   uint32_t items_ = 0;
   uint32_t failed_ = 0;
+  // While Run runs, its guard: what the crawl has in hand, and what it
+  // passes over because an earlier crawl died there.
+  indexer::CrawlGuard* guard_ = nullptr;
 };

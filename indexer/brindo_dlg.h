@@ -117,7 +117,8 @@ struct CrawlEnd {
   uint64_t free_bytes = 0;
   std::string index_folder;
   // Documents that could not be indexed: the converter was lost on them
-  // twice (each is logged).
+  // twice, or the crawl passed over them because an earlier one died on
+  // them (each is logged).
   uint32_t failed = 0;
   CIndex::Progress progress;  // the counters at the end
   bool complete() const { return ended && !stopped && !disk_full && failed == 0; }
