@@ -255,6 +255,9 @@ class CPassiveIndex : public CIndex {
   // Read by the main dialog after the end message.
   bool Compacted() const { return compacted_; }
   bool NewIndex() const { return new_index_; }
+  // True when the walk went through every enabled agent and root: no stop
+  // and no disk floor cut it short.
+  bool Complete() const { return complete_; }
   // Documents begun by this crawl (and kept).
   uint32_t Items() const { return items_; }
   // Documents this crawl could not index: the converter was lost on each
@@ -311,6 +314,8 @@ class CPassiveIndex : public CIndex {
   bool compact_;
   bool compacted_ = false;
   bool new_index_ = false;
+  bool complete_ = false;
+  bool floor_met_ = false;
   uint64_t bytes_received_ = 0;
   uint32_t timeslice_ = 0;
   uint32_t items_ = 0;

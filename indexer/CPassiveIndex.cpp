@@ -152,6 +152,7 @@ bool CPassiveIndex::DiskCritical() {
   }
   if (critical && IndexLog())
     TIVLog(0, __FILE__, __LINE__, "Free disk space for index is critical");
+  floor_met_ |= critical;
   return critical;
 }
 
@@ -175,6 +176,7 @@ void CPassiveIndex::Crawl() {
     }
     CrawlAgent(agent);
   }
+  complete_ = !StopRequested() && !floor_met_;
   {
     std::lock_guard<std::mutex> lock(ConverterLock());
     IdxIndex* index = SharedIndex();

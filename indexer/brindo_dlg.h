@@ -323,6 +323,9 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   indexer::IndexStatistics stats_;
   indexer::OleDate run_start_;
   uint32_t run_items_ = 0;
+  // A crawl of the runs since run_start_ ended before its walk was done:
+  // their end is no completed update.
+  bool crawl_cut_short_ = false;
 
   bool stopping_ = false;
   bool user_stop_ = false;
