@@ -971,7 +971,10 @@ std::unique_ptr<lumora::Menu> CBrindoDlg::TrayMenu() const {
 
 void CBrindoDlg::OnTrayNotify(LPARAM mouse) {
   if (mouse == kMouseLeftDoubleClick) {
+    // Opening the icon shows the toolbar, its first item; a bar already
+    // shown changes nothing to see, so the indexer's window opens as well.
     SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(kCmdShowToolbar, 0), 0);
+    SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(kCmdIndexManagement, 0), 0);
     return;
   }
   std::unique_ptr<lumora::Menu> menu = TrayMenu();

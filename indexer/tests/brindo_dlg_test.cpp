@@ -240,9 +240,12 @@ TEST_F(BrindoDlgTest, TrayMenuOnRightButtonOnlyAndItsGreyItems) {
       {kBrindoTrayNotify, 0, 517},  // right button up: the menu
   };
   const size_t expected_menus[] = {0, 0, 1};
-  Run(steps, [&](size_t step, CBrindoDlg&) {
+  // Opened, the icon shows the indexer's window too, the bar shown or not.
+  const bool expected_shown[] = {false, true, true};
+  Run(steps, [&](size_t step, CBrindoDlg& dlg) {
     SCOPED_TRACE(step);
     EXPECT_EQ(menus.size(), expected_menus[step]);
+    EXPECT_EQ(IsWindowVisible(dlg.hwnd()) != 0, expected_shown[step]);
   });
   lumora::SetMenuDriver(nullptr);
   ASSERT_EQ(menus.size(), 1u);
