@@ -13,6 +13,7 @@
 #include "platform/files/dir_walk.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
+#include "platform/kernel/crash_mark.h"
 #include "platform/kit/kit.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
@@ -25,7 +26,7 @@ constexpr size_t kWordBytes = 4;
 constexpr size_t kEntryFixedBytes = 6 * kWordBytes;  // five words and the root's length
 constexpr size_t kMaxEntryBytes =
     kEntryFixedBytes + kMaxRootBytes + kWordBytes + kMaxGuardHandleBytes;
-constexpr size_t kMaxInHandBytes = kWordBytes + kMaxEntryBytes;
+constexpr size_t kMaxInHandBytes = 2 * kWordBytes + kMaxEntryBytes;
 constexpr size_t kMaxPassOverBytes = 2 * kWordBytes + kMaxPassOver * kMaxEntryBytes;
 constexpr size_t kMaxNameShown = 300;
 constexpr size_t kMaxHexShown = 32;
@@ -96,19 +97,24 @@ std::string Describe(const GuardEntry& e) {
 std::string EncodeInHand(const GuardEntry* entry) {
   std::string out;
   lumora::PutFixed32(&out, entry != nullptr ? kInHandMagic : 0);
-  if (entry != nullptr) PutEntry(&out, *entry);
+  if (entry == nullptr) return out;
+  lumora::PutFixed32(&out, 0);
+  PutEntry(&out, *entry);
   return out;
 }
 
-bool DecodeInHand(const std::string& bytes, GuardEntry* entry, bool* held) {
+bool DecodeInHand(const std::string& bytes, GuardEntry* entry, bool* held, bool* crashed) {
   const char* p = bytes.data();
   const char* limit = p + bytes.size();
-  uint32_t magic = 0;
+  uint32_t magic = 0, mark = 0;
   if (!GetWord(&p, limit, &magic)) return false;
   *held = magic == kInHandMagic;
+  *crashed = false;
   if (magic == 0) return true;
   // Bytes past the entry are what a longer entry left: not read.
-  return *held && GetEntry(&p, limit, entry);
+  if (!*held || !GetWord(&p, limit, &mark) || (mark != 0 && mark != kCrashedWord)) return false;
+  *crashed = mark == kCrashedWord;
+  return GetEntry(&p, limit, entry);
 }
 
 std::string EncodePassOver(const std::vector<GuardEntry>& entries) {
@@ -188,10 +194,14 @@ CrawlGuard::CrawlGuard(std::string folder) : folder_(std::move(folder)) {
     }
   }
   GuardEntry left;
-  bool held = false;
+  bool held = false, crashed = false;
   std::optional<std::string> bytes = lumora::ReadRegularFile(in_hand_path, kMaxInHandBytes);
-  if (bytes && !DecodeInHand(*bytes, &left, &held)) {
+  if (bytes && !DecodeInHand(*bytes, &left, &held, &crashed)) {
     TIVLog(0, __FILE__, __LINE__, "The crawl's record of the object in hand is damaged: dropped");
+  } else if (held && !crashed) {
+    TIVLog(0, __FILE__, __LINE__,
+           "The last crawl was ended from outside while it had %s in hand; it is tried again",
+           Describe(left).c_str());
   } else if (held) {
     TIVLog(0, __FILE__, __LINE__,
            "The last crawl ended while it had %s in hand; it is passed over until it or its agent "
@@ -216,9 +226,17 @@ CrawlGuard::CrawlGuard(std::string folder) : folder_(std::move(folder)) {
     return;
   }
   Clear();
+  std::string mark;
+  lumora::PutFixed32(&mark, kCrashedWord);
+  if (!lumora::ArmCrashMark(in_hand_path, kWordBytes, mark)) {
+    TIVLog(0, __FILE__, __LINE__, "Cannot arm the crash mark: the crawl is not guarded");
+  }
 }
 
-CrawlGuard::~CrawlGuard() { Clear(); }
+CrawlGuard::~CrawlGuard() {
+  lumora::DisarmCrashMark();
+  Clear();
+}
 
 bool CrawlGuard::PassOver(const GuardEntry& place) {
   auto it = std::find_if(list_.begin(), list_.end(),

@@ -1,7 +1,10 @@
 // CrawlGuard: what a crawl has in hand, kept in a small file of the data
-// folder, so that a crawl that dies on an object (the process ends inside
-// an agent, the converter client or the index, whatever the cause) does not
-// die on it again: the next crawl passes over it and logs it.
+// folder, so that a crawl that dies on an object (the process crashes
+// inside an agent, the converter client or the index, whatever the cause)
+// does not die on it again: the next crawl passes over it and logs it. A
+// crash marks the file (platform/kernel/crash_mark.h); a crawl ended from
+// outside (killed, a power loss) leaves its object unmarked, and the next
+// crawl tries it again.
 //
 // In hand is either an object being indexed, or the agent being asked for
 // the object after one (a find-next; after no object: the root's
@@ -17,8 +20,9 @@
 // Files, in the "sys" folder of the data folder (BasePath); integers are
 // fixed32, little-endian:
 //
-//   CrawlInHand    magic kInHandMagic, entry; or magic 0 when nothing is in
-//                  hand. Rewritten in place before each object and each
+//   CrawlInHand    magic kInHandMagic, crashed (0, or kCrashedWord once
+//                  the process crashed), entry; or magic 0 when nothing is
+//                  in hand. Rewritten in place before each object and each
 //                  find-next, without a sync: it has to outlive the
 //                  process, not the machine.
 //   CrawlPassOver  magic kPassOverMagic, count (<= kMaxPassOver), count
@@ -45,6 +49,7 @@ namespace indexer {
 
 inline constexpr uint32_t kInHandMagic = 0x48434C4C;    // "LLCH"
 inline constexpr uint32_t kPassOverMagic = 0x50434C4C;  // "LLCP"
+inline constexpr uint32_t kCrashedWord = 0x44414544;    // "DEAD"
 inline constexpr uint32_t kMaxPassOver = 64;
 inline constexpr uint32_t kMaxRootBytes = 4096;
 inline constexpr uint32_t kMaxGuardHandleBytes = 65516;
@@ -69,7 +74,7 @@ struct GuardEntry {
 // Encodes and decodes the files' records; Decode* fail (false) on anything
 // truncated, too long or of another magic.
 std::string EncodeInHand(const GuardEntry* entry);
-bool DecodeInHand(const std::string& bytes, GuardEntry* entry, bool* held);
+bool DecodeInHand(const std::string& bytes, GuardEntry* entry, bool* held, bool* crashed);
 std::string EncodePassOver(const std::vector<GuardEntry>& entries);
 bool DecodePassOver(const std::string& bytes, std::vector<GuardEntry>* entries);
 
@@ -83,7 +88,8 @@ uint32_t AgentStamp(const CAgentRecord& agent);
 class CrawlGuard {
  public:
   // `folder` holds the files ("" : the data folder's "sys"). Takes what the
-  // last crawl left in hand onto the pass-over list (logged) and clears it.
+  // last crawl crashed on onto the pass-over list (logged) and clears the
+  // hand; marks the hand on a crash of this process until destroyed.
   explicit CrawlGuard(std::string folder = "");
   ~CrawlGuard();
   CrawlGuard(const CrawlGuard&) = delete;

@@ -1,6 +1,7 @@
 // The crawl guard's two records: the worked bytes of an entry, and every
-// truncation or out-of-bound length refused; a guard left holding an object
-// passes over it until its time or its agent changes.
+// truncation or out-of-bound length refused; an object a crashed crawl left
+// in hand is passed over until its time or its agent changes, one a killed
+// crawl left is tried again.
 #include "indexer/crawl_guard.h"
 
 #include <gtest/gtest.h>
@@ -31,28 +32,30 @@ TEST(CrawlGuardTest, RecordsDecodeTheirWorkedBytesAndRefuseTruncationAndBadLengt
   const std::string in_hand = EncodeInHand(&e);
   const std::string worked(
       "LLCH"
+      "\0\0\0\0"
       "\x01\0\0\0"
       "\x07\0\0\0"
       "\x04\x03\x02\x01"
       "\x63\0\0\0"
       "\x01\0\0\0R"
       "\x05\0\0\0/d/a\0",
-      4 + 16 + 5 + 9);
+      8 + 16 + 5 + 9);
   ASSERT_EQ(in_hand, worked);
   GuardEntry back;
-  bool held = false;
-  ASSERT_TRUE(DecodeInHand(in_hand, &back, &held));
+  bool held = false, crashed = true;
+  ASSERT_TRUE(DecodeInHand(in_hand, &back, &held, &crashed));
   EXPECT_TRUE(held);
+  EXPECT_FALSE(crashed);
   EXPECT_TRUE(back.SamePlace(e));
   EXPECT_EQ(back.doc_time, 99u);
   // What a longer entry left behind is not read.
-  ASSERT_TRUE(DecodeInHand(in_hand + "stale", &back, &held));
-  ASSERT_TRUE(DecodeInHand(EncodeInHand(nullptr) + in_hand, &back, &held));
+  ASSERT_TRUE(DecodeInHand(in_hand + "stale", &back, &held, &crashed));
+  ASSERT_TRUE(DecodeInHand(EncodeInHand(nullptr) + in_hand.substr(4), &back, &held, &crashed));
   EXPECT_FALSE(held);
 
   for (size_t n = 0; n < in_hand.size(); ++n) {
     SCOPED_TRACE(n);
-    EXPECT_FALSE(DecodeInHand(in_hand.substr(0, n), &back, &held));
+    EXPECT_FALSE(DecodeInHand(in_hand.substr(0, n), &back, &held, &crashed));
   }
   struct Case {
     const char* what;
@@ -60,15 +63,19 @@ TEST(CrawlGuardTest, RecordsDecodeTheirWorkedBytesAndRefuseTruncationAndBadLengt
     uint32_t value;
   };
   const Case kCases[] = {
-      {"another magic", 0, 0x12345678},         {"another kind", 4, 3},
-      {"root too long", 20, kMaxRootBytes + 1}, {"root past the end", 20, 2},
-      {"handle past the end", 25, 6},           {"handle too long", 25, kMaxGuardHandleBytes + 1},
+      {"another magic", 0, 0x12345678},
+      {"another crash mark", 4, 1},
+      {"another kind", 8, 3},
+      {"root too long", 24, kMaxRootBytes + 1},
+      {"root past the end", 24, 2},
+      {"handle past the end", 29, 6},
+      {"handle too long", 29, kMaxGuardHandleBytes + 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     std::string bad = in_hand;
     for (int i = 0; i < 4; ++i) bad[c.at + i] = static_cast<char>(c.value >> (8 * i));
-    EXPECT_FALSE(DecodeInHand(bad, &back, &held));
+    EXPECT_FALSE(DecodeInHand(bad, &back, &held, &crashed));
   }
 
   const std::vector<GuardEntry> list = {e, Entry(GuardEntry::kFinding, "")};
@@ -85,9 +92,11 @@ TEST(CrawlGuardTest, RecordsDecodeTheirWorkedBytesAndRefuseTruncationAndBadLengt
 }
 
 // What a crawl that died left in its folder.
-void LeaveInHand(const std::string& folder, const GuardEntry& e) {
+void LeaveInHand(const std::string& folder, const GuardEntry& e, bool crashed) {
+  std::string bytes = EncodeInHand(&e);
+  if (crashed) bytes.replace(4, 4, "DEAD");
   ASSERT_TRUE(lumora::MakeDirs(folder));
-  ASSERT_TRUE(lumora::ReplaceFileContents(folder + "/" + kInHandFile, EncodeInHand(&e)));
+  ASSERT_TRUE(lumora::ReplaceFileContents(folder + "/" + kInHandFile, bytes));
 }
 
 TEST(CrawlGuardTest, AnObjectLeftInHandIsPassedOverUntilItOrItsAgentChanges) {
@@ -98,6 +107,9 @@ TEST(CrawlGuardTest, AnObjectLeftInHandIsPassedOverUntilItOrItsAgentChanges) {
     CrawlGuard ended(folder);
     ended.Hold(e);
   }
+  EXPECT_FALSE(CrawlGuard(folder).PassOver(e));
+  // A crawl ended from outside did not crash on its object.
+  LeaveInHand(folder, e, false);
   EXPECT_FALSE(CrawlGuard(folder).PassOver(e));
   struct Case {
     const char* what;
@@ -111,7 +123,7 @@ TEST(CrawlGuardTest, AnObjectLeftInHandIsPassedOverUntilItOrItsAgentChanges) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    LeaveInHand(folder, e);
+    LeaveInHand(folder, e, true);
     GuardEntry now = e;
     now.doc_time = c.doc_time;
     now.agent_stamp = c.stamp;
