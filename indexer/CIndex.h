@@ -47,6 +47,8 @@ struct IdxIndex;
 
 namespace indexer {
 class ConverterClient;
+class CrawlGuard;
+struct GuardEntry;
 struct HeldDocument;
 }  // namespace indexer
 
@@ -253,10 +255,15 @@ class CPassiveIndex : public CIndex {
   // Read by the main dialog after the end message.
   bool Compacted() const { return compacted_; }
   bool NewIndex() const { return new_index_; }
+  // True when the walk went through every enabled agent and root: no stop
+  // and no disk floor cut it short.
+  bool Complete() const { return complete_; }
   // Documents begun by this crawl (and kept).
   uint32_t Items() const { return items_; }
   // Documents this crawl could not index: the converter was lost on each
-  // twice, the second time a new converter. Each is logged.
+  // twice, the second time a new converter; or an earlier crawl died on
+  // it (or in its root, after the objects it had named) and it is passed
+  // over (crawl_guard.h). Each is logged.
   uint32_t Failed() const { return failed_; }
 
   // True when the folder holds no index, or one without documents. An
@@ -296,16 +303,24 @@ class CPassiveIndex : public CIndex {
   void Compact();
   // True when the index drive is below the floor (a check is due).
   bool DiskCritical();
-  // The object in the handle buffer as the log names it.
-  std::string DocumentNameForLog();
+  // True when the crawl passes over `place` (counted as failed); else
+  // records it as in hand.
+  bool Guarded(const indexer::GuardEntry& place);
+  // The handle buffer's data bytes.
+  std::string HandleBytes();
   static void SleepMs(uint32_t ms);
 
   bool rebuild_;
   bool compact_;
   bool compacted_ = false;
   bool new_index_ = false;
+  bool complete_ = false;
+  bool floor_met_ = false;
   uint64_t bytes_received_ = 0;
   uint32_t timeslice_ = 0;
   uint32_t items_ = 0;
   uint32_t failed_ = 0;
+  // While Run runs, its guard: what the crawl has in hand, and what it
+  // passes over because an earlier crawl died there.
+  indexer::CrawlGuard* guard_ = nullptr;
 };

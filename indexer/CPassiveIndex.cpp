@@ -13,6 +13,7 @@
 // the lengths and the enumeration starts again, so no document is skipped.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "indexer/CIndex.h"
 #include "indexer/brindo_strings.h"
 #include "indexer/converter_client.h"
+#include "indexer/crawl_guard.h"
 #include "indexer/indexer_settings.h"
 #include "platform/files/paths.h"
 #include "platform/windows/message.h"
@@ -43,6 +45,21 @@ constexpr int kMaxCompactFailures = 3;
 std::mutex g_seam_mu;
 std::function<bool(uint64_t*)> g_free_space_probe;  // guarded by g_seam_mu
 int32_t g_timeslice_override = -1;                  // guarded by g_seam_mu
+
+#ifdef LUMORA_CRAWL_FAULT_HOOK
+// Test builds only: the crawl dies, as it would inside a reader, on the
+// object whose name holds the text of LUMORA_CRAWL_ABORT_ON, or while it
+// finds the object after the one whose name holds LUMORA_CRAWL_ABORT_AFTER.
+void AbortForTest(const indexer::GuardEntry& place) {
+  const char* text =
+      std::getenv(place.what == indexer::GuardEntry::kObject ? "LUMORA_CRAWL_ABORT_ON"
+                                                             : "LUMORA_CRAWL_ABORT_AFTER");
+  if (text != nullptr && *text != '\0' &&
+      indexer::HandleNameForLog(place.handle).find(text) != std::string::npos) {
+    std::abort();
+  }
+}
+#endif
 
 }  // namespace
 
@@ -104,9 +121,14 @@ void CPassiveIndex::SleepMs(uint32_t ms) {
 void CPassiveIndex::Run() {
   if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Thread - thread starting \n");
   EnterRun();
+  // A fault reported as an exception (a full disk) unwinds through here and
+  // clears the hand: only a crawl that dies leaves an object in it.
+  indexer::CrawlGuard guard;
+  guard_ = &guard;
   if (Converter() != nullptr) Converter()->EnsureRunning();
   if (!rebuild_) Purge();
   Crawl();
+  guard_ = nullptr;
   if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Thread - thread exiting \n");
   LeaveRun();
 }
@@ -130,6 +152,7 @@ bool CPassiveIndex::DiskCritical() {
   }
   if (critical && IndexLog())
     TIVLog(0, __FILE__, __LINE__, "Free disk space for index is critical");
+  floor_met_ |= critical;
   return critical;
 }
 
@@ -153,6 +176,7 @@ void CPassiveIndex::Crawl() {
     }
     CrawlAgent(agent);
   }
+  complete_ = !StopRequested() && !floor_met_;
   {
     std::lock_guard<std::mutex> lock(ConverterLock());
     IdxIndex* index = SharedIndex();
@@ -195,28 +219,45 @@ void CPassiveIndex::CrawlRoot(CAgentRecord& agent, const CString& root) {
     }
   };
 
+  // What is in hand: the root's find-first, then each object and the
+  // find-next after it.
+  indexer::GuardEntry place;
+  place.what = indexer::GuardEntry::kFinding;
+  place.agent_type = agent.type;
+  place.agent_stamp = indexer::AgentStamp(agent);
+  place.root = root.str();
+  if (Guarded(place)) return;
   HANDLE find = nullptr;
   uint32_t doc_time = 0;
   int32_t rc =
       with_growth([&] { return v->findFirstObjectHandle(root, &find, handle(), &doc_time); });
-  if (rc == kNoMoreItems) return;
   if (rc != 0) {
-    TIVLog(0, __FILE__, __LINE__, "findFirstObjectHandle failed on %s: %d",
-           static_cast<const char*>(root), rc);
+    guard_->Clear();
+    if (rc != kNoMoreItems) {
+      TIVLog(0, __FILE__, __LINE__, "findFirstObjectHandle failed on %s: %d",
+             static_cast<const char*>(root), rc);
+    }
     return;
   }
   while (!StopRequested()) {
     if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "docTime: %d", static_cast<int>(doc_time));
-    IndexObject();
+    place.what = indexer::GuardEntry::kObject;
+    place.handle = HandleBytes();
+    place.doc_time = doc_time;
+    if (!Guarded(place)) IndexObject();
     // At full speed the lock is kept and the document's end is held, so
     // that it is ended while the converter opens the next object; a
     // single-object run waiting for the converter is let in first.
     if (timeslice_ != 0 || ConverterWanted()) {
       EndHeldDocument();
+      // A crawl ended in its pause did not end on the object.
+      if (timeslice_ != 0) guard_->Clear();
       converter_lock.unlock();
       if (timeslice_ != 0) SleepMs(timeslice_);
       converter_lock.lock();
     }
+    place.what = indexer::GuardEntry::kFinding;
+    if (Guarded(place)) break;
     rc = with_growth([&] { return v->findNextObjectHandle(find, handle(), &doc_time); });
     if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Issued findNext: %d", rc);
     if (rc == kNoMoreItems) break;
@@ -226,8 +267,26 @@ void CPassiveIndex::CrawlRoot(CAgentRecord& agent, const CString& root) {
       break;
     }
   }
+  guard_->Clear();
   EndHeldDocument();
   if (v->closeFindObjectHandle != nullptr) v->closeFindObjectHandle(find);
+}
+
+bool CPassiveIndex::Guarded(const indexer::GuardEntry& place) {
+  if (guard_->PassOver(place)) {
+    ++failed_;
+    return true;
+  }
+  guard_->Hold(place);
+#ifdef LUMORA_CRAWL_FAULT_HOOK
+  AbortForTest(place);
+#endif
+  return false;
+}
+
+std::string CPassiveIndex::HandleBytes() {
+  const OBJECT_HANDLE* h = handle();
+  return std::string(reinterpret_cast<const char*>(h->data), std::min(h->size, handle_capacity()));
 }
 
 void CPassiveIndex::IndexObject() {
@@ -242,7 +301,7 @@ void CPassiveIndex::IndexObject() {
   if (out.converter_died && !StopRequested()) {
     // The converter may have died of something else than this document: it
     // gets one more try, with a new converter.
-    const std::string name = DocumentNameForLog();
+    const std::string name = indexer::HandleNameForLog(HandleBytes());
     TIVLog(0, __FILE__, __LINE__, "The converter was lost on %s; trying it once more",
            name.c_str());
     const bool begun = out.begun;
@@ -256,23 +315,6 @@ void CPassiveIndex::IndexObject() {
     }
   }
   if (out.begun) ++items_;
-}
-
-std::string CPassiveIndex::DocumentNameForLog() {
-  // The handle's bytes up to their first NUL (a file agent's path), cut
-  // short, with anything unprintable shown as '?'.
-  constexpr uint32_t kMaxShown = 300;
-  const OBJECT_HANDLE* h = handle();
-  std::string name;
-  for (uint32_t i = 0; i < h->size && i < handle_capacity() && h->data[i] != 0; ++i) {
-    if (name.size() == kMaxShown) {
-      name += "...";
-      break;
-    }
-    const unsigned char c = h->data[i];
-    name += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-  }
-  return name;
 }
 
 void CPassiveIndex::Purge() { PurgeIndex(folder_, Agents(), timeslice_ / 2); }

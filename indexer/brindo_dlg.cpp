@@ -650,6 +650,7 @@ void CBrindoDlg::OnStartActiveIndex(uint32_t agent_type, uint32_t token) {
 void CBrindoDlg::SwitchToRunning() {
   SetDlgItemText(kIdcAdvanced, IndexerString(kStrStopIndexing));
   running_ = true;
+  crawl_cut_short_ = false;
   run_start_ = indexer::OleDate::Now();
   ShowControl(kIdcNextLabel, false);
   ShowControl(kIdcNextDate, false);
@@ -714,6 +715,7 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
   const bool new_index = is_crawl && crawl_->NewIndex();
   const bool compacted = is_crawl && crawl_->Compacted();
   if (is_crawl) crawl_end_.failed += crawl_->Failed();
+  if (is_crawl && !crawl_->Complete()) crawl_cut_short_ = true;
   const indexer::OleDate now = indexer::OleDate::Now();
 
   if (last) {
@@ -723,7 +725,10 @@ void CBrindoDlg::OnIndexStopped(uint32_t run_id) {
     RefreshProgress(true);
     // Read before the run goes: the counters are cleared with the last run.
     crawl_end_.progress = CIndex::ReadProgress();
-    stats_.RecordRunEnd(run_start_, now, new_index, crawl_end_.progress.index_documents);
+    // A stopped update keeps the last completed one's finish, which the
+    // statistics and the tray tip show.
+    stats_.RecordRunEnd(run_start_, now, new_index, crawl_end_.progress.index_documents,
+                        !crawl_cut_short_);
     stats_.index_size = crawl_end_.progress.index_size;
     stats_.Save();
     ShowStatistics();
@@ -966,7 +971,10 @@ std::unique_ptr<lumora::Menu> CBrindoDlg::TrayMenu() const {
 
 void CBrindoDlg::OnTrayNotify(LPARAM mouse) {
   if (mouse == kMouseLeftDoubleClick) {
+    // Opening the icon shows the toolbar, its first item; a bar already
+    // shown changes nothing to see, so the indexer's window opens as well.
     SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(kCmdShowToolbar, 0), 0);
+    SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(kCmdIndexManagement, 0), 0);
     return;
   }
   std::unique_ptr<lumora::Menu> menu = TrayMenu();

@@ -117,7 +117,8 @@ struct CrawlEnd {
   uint64_t free_bytes = 0;
   std::string index_folder;
   // Documents that could not be indexed: the converter was lost on them
-  // twice (each is logged).
+  // twice, or the crawl passed over them because an earlier one died on
+  // them (each is logged).
   uint32_t failed = 0;
   CIndex::Progress progress;  // the counters at the end
   bool complete() const { return ended && !stopped && !disk_full && failed == 0; }
@@ -322,6 +323,9 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   indexer::IndexStatistics stats_;
   indexer::OleDate run_start_;
   uint32_t run_items_ = 0;
+  // A crawl of the runs since run_start_ ended before its walk was done:
+  // their end is no completed update.
+  bool crawl_cut_short_ = false;
 
   bool stopping_ = false;
   bool user_stop_ = false;

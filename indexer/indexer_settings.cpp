@@ -181,12 +181,14 @@ void IndexStatistics::Save() const {
 }
 
 void IndexStatistics::RecordRunEnd(const OleDate& run_start, const OleDate& now, bool new_index,
-                                   std::optional<uint32_t> index_documents) {
+                                   std::optional<uint32_t> index_documents, bool completed) {
   valid = true;
   if (!created.valid() || new_index) created = now;
-  last_start = run_start;
-  last_finish = now;
-  duration_seconds = run_start.valid() ? now.seconds() - run_start.seconds() : 0;
+  if (completed) {
+    last_start = run_start;
+    last_finish = now;
+    duration_seconds = run_start.valid() ? now.seconds() - run_start.seconds() : 0;
+  }
   if (index_documents) documents = *index_documents;
   Save();
 }

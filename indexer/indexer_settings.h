@@ -100,11 +100,12 @@ struct IndexStatistics {
   // Writes the four values, only when valid.
   void Save() const;
   // The end of the last run: valid; a new creation time when there was
-  // none or the run made a new index; finish now; the documents of the
-  // index as the run left it, when they could be counted (else the count
-  // stays); then saved.
+  // none or the run made a new index; finish now, unless the runs did not
+  // complete (a crawl was stopped), which leaves the last completed one's
+  // start, finish and duration; the documents of the index as the run left
+  // it, when they could be counted (else the count stays); then saved.
   void RecordRunEnd(const OleDate& run_start, const OleDate& now, bool new_index,
-                    std::optional<uint32_t> documents);
+                    std::optional<uint32_t> documents, bool completed = true);
 
   // Texts of the main dialog: dates formatted (empty when invalid), the
   // size in kilobytes and the count, each empty when 0.

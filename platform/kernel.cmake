@@ -1,11 +1,12 @@
 # Processes, named kernel objects, shared memory, libraries, the process's
-# clock, command lines, quit signals, user names, the kernel's random
+# clock, command lines, a crash mark, quit signals, user names, the kernel's random
 # source and keys that sign with it (HMAC through libcrypto).
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 list(APPEND PLATFORM_SOURCES
   kernel/child_reaper.cpp
   kernel/clock.cpp
   kernel/command_line.cpp
+  kernel/crash_mark.cpp
   kernel/kernel_object.cpp
   kernel/last_error.cpp
   kernel/process.cpp

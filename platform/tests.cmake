@@ -12,6 +12,7 @@ list(APPEND PLATFORM_TESTS
   tests/command_line_test.cpp
   tests/controls_test.cpp
   tests/cp1252_test.cpp
+  tests/crash_mark_test.cpp
   tests/dde_test.cpp
   tests/desktop_entries_test.cpp
   tests/desktop_test.cpp

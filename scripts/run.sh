@@ -8,8 +8,10 @@
 # profile's mail and the Maildir, the folder --mail names standing for the
 # one of its kind; no mail with --no-mail), builds the default
 # search tree, indexes
-# the folders at full speed, then runs the indexer with its search server in
-# the foreground and prints the settings address ("Settings at ...") and,
+# the folders at full speed (a crawl that crashes on a document is run again,
+# and passes over it; one that stops before its end still leaves the search
+# served over what it indexed), then runs the indexer with its search server
+# in the foreground and prints the settings address ("Settings at ...") and,
 # last, the search address to open. Once it serves, the indexer starts the
 # search bar (ZentaHub) beside it as the start-up does: unless the bar's
 # setting "cStartZentaBar" is other than 1 (setup writes 1). Ctrl-C stops
@@ -88,14 +90,27 @@ done
 "$app/ScopeTree"
 
 echo "Indexing ${folders[*]} ..."
-status=0
-"$app/TIV_BRINDO" --crawl || status=$?
+log=$root/data/logs/TIV_BRINDO.LOG
+# A crawl that crashed (ended by a signal) kept only what it had committed
+# before; the next one passes over the document it crashed on, so it is
+# run again, a few times at most.
+for attempt in 1 2 3 4 5; do
+  status=0
+  "$app/TIV_BRINDO" --crawl || status=$?
+  [ "$status" -ge 128 ] && [ "$attempt" -lt 5 ] || break
+  echo "Indexing stopped on a document (TIV_BRINDO exit $status); indexing again, passing over it (see $log)." >&2
+done
 case $status in
   0) ;;
   # Some documents could not be read; the rest are indexed and searchable.
-  5) echo "Some documents could not be indexed (see the indexer's log); searching the rest." >&2 ;;
-  *) echo "Indexing stopped (TIV_BRINDO exit $status); nothing indexed before is lost." >&2
+  5) echo "Some documents could not be indexed (see $log); searching the rest." >&2 ;;
+  # Another indexer runs, or this one cannot start: it could not serve either.
+  1 | 2) echo "Indexing could not start (TIV_BRINDO exit $status); nothing was changed." >&2
      exit 1 ;;
+  # A full disk, a fault, or crashes on documents: what was indexed is kept
+  # and searched, and the next indexing passes over the document it
+  # crashed on.
+  *) echo "Indexing stopped before its end (TIV_BRINDO exit $status); searching what was indexed (see $log)." >&2 ;;
 esac
 
 # The resident indexer: serves searches and keeps the index up to date; it

@@ -4,6 +4,9 @@
 // clean and keeps all it held before. A converter lost on a document is
 // replaced and the document tried once more; one lost twice is logged and
 // ends the crawl with kExitDocumentsFailed, the other documents indexed.
+// A crawl that dies on an object (a fault the test build injects) is
+// survived: the next crawl passes over that object, or the rest of its root
+// when the agent died looking for the object after one.
 //
 // The full disks are small tmpfs file systems mounted for the test (the
 // tests skip where mounting is not allowed).
@@ -25,6 +28,7 @@
 #include "indexer/brindo_app.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/tests/indexer_on_root.h"
+#include "indexer/tests/scoped_env.h"
 #include "platform/files/diskspace.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_memory.h"
@@ -247,6 +251,56 @@ TEST_F(CrawlFaultsTest, ConverterLostOnADocumentIsTriedOnceMoreThenCountedFailed
                   std::string::npos,
               c.kills == 2)
         << log;
+  }
+}
+
+using brindo::testing::ScopedEnv;
+
+TEST_F(CrawlFaultsTest, ACrawlThatDiedOnAnObjectPassesOverItUntilItChanges) {
+  struct Case {
+    const char* variable;  // the test build's fault
+    const char* passed;    // what the next crawl's log names
+    int bad_found;         // matches of the bad document after it
+  };
+  const std::string bad = docs_ + "/bad.txt";
+  const std::string object = "Passed over " + bad + " of agent xx";
+  const std::string rest = " after " + bad + ": a crawl ended there before";
+  const Case cases[] = {
+      {"LUMORA_CRAWL_ABORT_ON", object.c_str(), 0},
+      {"LUMORA_CRAWL_ABORT_AFTER", rest.c_str(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    fs::remove_all(docs_);
+    WriteSet("s", "goodword", 10);
+    WriteFile(bad, "badword\n");
+    indexer::SetIndexDirectoryValue(TestRoot() + "/index-" + c.variable);
+    const std::string index = indexer::GetIndexDirectory();
+    std::string output;
+    {
+      ScopedEnv fault(c.variable, "bad.txt");
+      // Dies as a reader's abort would, and again only when not guarded.
+      EXPECT_EQ(CrawlToEnd(&output), 128 + SIGABRT) << output;
+      EXPECT_EQ(CrawlToEnd(&output), kExitDocumentsFailed) << output;
+      EXPECT_NE(output.find("1 documents could not be indexed"), std::string::npos) << output;
+      EXPECT_EQ(Matches(index, "badword"), c.bad_found);
+      if (c.bad_found == 0) {
+        EXPECT_EQ(Matches(index, "goodword"), 10);
+      }
+      const std::string log = ReadLog();
+      EXPECT_NE(log.find("The last crawl ended while it had "), std::string::npos) << log;
+      EXPECT_NE(log.find(c.passed), std::string::npos) << log;
+      // Passed over again while nothing changed.
+      EXPECT_EQ(CrawlToEnd(&output), kExitDocumentsFailed) << output;
+    }
+    // Changed, it is tried again.
+    fs::last_write_time(bad, fs::last_write_time(bad) + std::chrono::seconds(5));
+    EXPECT_EQ(CrawlToEnd(&output), kExitOk) << output;
+    EXPECT_EQ(Matches(index, "badword"), 1);
+    EXPECT_EQ(Matches(index, "goodword"), 10);
+    EXPECT_NE(ReadLog().find("it changed since a crawl ended there"), std::string::npos);
+    std::string report;
+    EXPECT_EQ(lumora::idx::qe4_check(index, &report), 0) << report;
   }
 }
 

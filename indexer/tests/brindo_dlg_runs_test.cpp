@@ -176,7 +176,8 @@ TEST_F(BrindoDlgRunsTest, OverdueScheduleAsksThenCrawlsOrTakesTheNextTime) {
 
 // The last run's end shows the statistics, and tells the person as the
 // notification settings say: the completion window, the sound. A crawl the
-// person stopped ends without either.
+// person stopped ends without either, and is no completed update: Index
+// Management and the tray tip keep the last completed one's finish.
 TEST_F(BrindoDlgRunsTest, LastRunsEndShowsItsFiguresAndTellsThePersonAsAsked) {
   struct Case {
     const char* name;
@@ -197,11 +198,16 @@ TEST_F(BrindoDlgRunsTest, LastRunsEndShowsItsFiguresAndTellsThePersonAsAsked) {
     g_in_agent = false;
     g_hold = c.stopped_by_person;
     indexer::SaveNotification({c.show, c.sound});
-    const indexer::OleDate finish = kMorning.AddMinutes(c.stopped_by_person ? 3 : 2);
+    indexer::IndexStatistics before;
+    before.valid = true;
+    before.created = before.last_finish = kMorning.AddDays(-1);
+    before.Save();
+    const indexer::OleDate stop_or_end = kMorning.AddMinutes(c.stopped_by_person ? 3 : 2);
+    const indexer::OleDate finish = c.stopped_by_person ? before.last_finish : stop_or_end;
     CBrindoDlg dlg(Options());
     bool stop_sent = false;
     HWND window = 0;
-    std::string completed, documents, size;
+    std::string completed, documents, size, tip;
     Run(
         dlg, [&] { PostMessage(dlg.hwnd(), kBrindoPassiveIndex, 1, 0); },  // a full crawl
         [&](int) {
@@ -210,19 +216,21 @@ TEST_F(BrindoDlgRunsTest, LastRunsEndShowsItsFiguresAndTellsThePersonAsAsked) {
               stop_sent = true;
               SendMessage(dlg.hwnd(), WM_COMMAND, MAKEWPARAM(kIdcAdvanced, BN_CLICKED), 0);
             }
-            indexer::OleDate::SetNowForTest(finish);
+            indexer::OleDate::SetNowForTest(stop_or_end);
             return false;
           }
           window = CompletionWindow(dlg.hwnd());
           completed = dlg.GetDlgItemText(kIdcCompleted);
           documents = dlg.GetDlgItemText(kIdcObjects);
           size = dlg.GetDlgItemText(kIdcIndexSize);
+          tip = dlg.TrayTip();
           return true;
         });
     EXPECT_EQ(stop_notes_, c.stopped_by_person ? 1 : 0);
     const indexer::IndexStatistics stats = indexer::IndexStatistics::Load();
     EXPECT_EQ(stats.last_finish.seconds(), finish.seconds());
     EXPECT_EQ(completed, finish.Format());
+    EXPECT_EQ(tip, "Lumora Trovix - Last index: " + finish.Format());
     EXPECT_EQ(documents, stats.DocumentsText());
     EXPECT_EQ(size, stats.SizeText());
     EXPECT_EQ(window != 0, c.window);

@@ -240,9 +240,12 @@ TEST_F(BrindoDlgTest, TrayMenuOnRightButtonOnlyAndItsGreyItems) {
       {kBrindoTrayNotify, 0, 517},  // right button up: the menu
   };
   const size_t expected_menus[] = {0, 0, 1};
-  Run(steps, [&](size_t step, CBrindoDlg&) {
+  // Opened, the icon shows the indexer's window too, the bar shown or not.
+  const bool expected_shown[] = {false, true, true};
+  Run(steps, [&](size_t step, CBrindoDlg& dlg) {
     SCOPED_TRACE(step);
     EXPECT_EQ(menus.size(), expected_menus[step]);
+    EXPECT_EQ(IsWindowVisible(dlg.hwnd()) != 0, expected_shown[step]);
   });
   lumora::SetMenuDriver(nullptr);
   ASSERT_EQ(menus.size(), 1u);
@@ -288,9 +291,10 @@ TEST_F(BrindoDlgTest, ExitAsksFirst) {
 
 // "Update Trovix..." says what waits in the kit folder: nothing (also a kit
 // whose release is marked installed), a kit that cannot be read, or a kit
-// offered by its version; No starts nothing, Yes starts the start-up
-// program's installation, which a stand-in records, or says why it could
-// not. A version that looks like an insert is shown as it stands.
+// offered by its version; No starts nothing, and so does a box nobody
+// answers, whose default button is No; Yes starts the start-up program's
+// installation, which a stand-in records, or says why it could not. A
+// version that looks like an insert is shown as it stands.
 TEST_F(BrindoDlgTest, UpdateItemShowsWhatWaitsAndYesStartsTheInstallation) {
   namespace fs = std::filesystem;
   const std::string root = lumora::testing::TestRoot();
@@ -310,20 +314,23 @@ TEST_F(BrindoDlgTest, UpdateItemShowsWhatWaitsAndYesStartsTheInstallation) {
   struct Case {
     const char* name;
     Kit kit;
-    bool marker;  // the release is marked installed
-    INT answer;
+    bool marker;      // the release is marked installed
+    INT answer;       // 0: none, the box takes its default
     const char* box;  // what the box says
     UINT buttons;
+    INT default_answer;
   };
   const std::string waiting = "An update of Lumora Trovix, version " + version +
                               ", is waiting in " + kit + ". It is installed when";
   const std::string damaged = "An update of Lumora Trovix is waiting in " + kit + ", but its list";
   const Case cases[] = {
-      {"no kit", kNoKit, false, IDOK, "No update of Lumora Trovix is waiting", MB_OK},
-      {"installed release", kGoodKit, true, IDOK, "No update of Lumora Trovix is waiting", MB_OK},
-      {"unreadable list", kBadKit, false, IDOK, damaged.c_str(), MB_OK},
-      {"declined", kGoodKit, false, IDNO, waiting.c_str(), MB_YESNO},
-      {"accepted", kGoodKit, false, IDYES, waiting.c_str(), MB_YESNO},
+      {"no kit", kNoKit, false, IDOK, "No update of Lumora Trovix is waiting", MB_OK, IDOK},
+      {"installed release", kGoodKit, true, IDOK, "No update of Lumora Trovix is waiting", MB_OK,
+       IDOK},
+      {"unreadable list", kBadKit, false, IDOK, damaged.c_str(), MB_OK, IDOK},
+      {"unanswered", kGoodKit, false, 0, waiting.c_str(), MB_YESNO, IDNO},
+      {"declined", kGoodKit, false, IDNO, waiting.c_str(), MB_YESNO, IDNO},
+      {"accepted", kGoodKit, false, IDYES, waiting.c_str(), MB_YESNO, IDNO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,13 +341,16 @@ TEST_F(BrindoDlgTest, UpdateItemShowsWhatWaitsAndYesStartsTheInstallation) {
     std::vector<lumora::MessageBoxRecord> boxes;
     lumora::SetMessageBoxAnswerer([&](const lumora::MessageBoxRecord& r) -> std::optional<INT> {
       boxes.push_back(r);
-      return c.answer;
+      return c.answer != 0 ? std::optional<INT>(c.answer) : std::nullopt;
     });
     Run({{WM_COMMAND, MAKEWPARAM(kCmdUpdate, 0), 0}}, [](size_t, CBrindoDlg&) {});
     lumora::SetMessageBoxAnswerer(nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.find(c.box), 0u) << boxes[0].text;
+    // The buttons, and the default one by what the box answers unanswered.
     EXPECT_EQ(boxes[0].type & 0xF, c.buttons);
+    EXPECT_EQ(boxes[0].answer, c.default_answer);
+    EXPECT_EQ(lumora::DefaultMessageBoxAnswer(boxes[0].type), c.default_answer);
     EXPECT_EQ(boxes[0].caption, "Lumora Trovix Indexer");
   }
   // One start, of the last case, from the program folder; the decline

@@ -43,6 +43,7 @@
 #include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/tests/served_ports.h"
+#include "indexer/tests/scoped_env.h"
 #include "platform/controls/dialog.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/paths.h"
@@ -825,28 +826,7 @@ std::string SpaceIndex(LINK_IDENT ident) {
   return link != nullptr ? std::to_string(link->LINKIndex()) : "0";
 }
 
-// An environment variable for the programs this test starts, restored
-// (or unset again) at the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_.empty()) {
-      unsetenv(name_);
-    } else {
-      setenv(name_, old_.c_str(), 1);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-};
+using brindo::testing::ScopedEnv;
 
 class ScopedHome : public ScopedEnv {
  public:

@@ -1,0 +1,142 @@
+// The crawl guard's two records: the worked bytes of an entry, and every
+// truncation or out-of-bound length refused; an object a crashed crawl left
+// in hand is passed over until its time or its agent changes, one a killed
+// crawl left is tried again.
+#include "indexer/crawl_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files/fs.h"
+#include "platform/files/paths.h"
+#include "platform/testing/test_root.h"
+
+namespace indexer {
+namespace {
+
+GuardEntry Entry(GuardEntry::What what, const std::string& handle) {
+  GuardEntry e;
+  e.what = what;
+  e.agent_type = 7;
+  e.agent_stamp = 0x01020304;
+  e.doc_time = 99;
+  e.root = "R";
+  e.handle = handle;
+  return e;
+}
+
+TEST(CrawlGuardTest, RecordsDecodeTheirWorkedBytesAndRefuseTruncationAndBadLengths) {
+  const GuardEntry e = Entry(GuardEntry::kObject, std::string("/d/a\0", 5));
+  const std::string in_hand = EncodeInHand(&e);
+  const std::string worked(
+      "LLCH"
+      "\0\0\0\0"
+      "\x01\0\0\0"
+      "\x07\0\0\0"
+      "\x04\x03\x02\x01"
+      "\x63\0\0\0"
+      "\x01\0\0\0R"
+      "\x05\0\0\0/d/a\0",
+      8 + 16 + 5 + 9);
+  ASSERT_EQ(in_hand, worked);
+  GuardEntry back;
+  bool held = false, crashed = true;
+  ASSERT_TRUE(DecodeInHand(in_hand, &back, &held, &crashed));
+  EXPECT_TRUE(held);
+  EXPECT_FALSE(crashed);
+  EXPECT_TRUE(back.SamePlace(e));
+  EXPECT_EQ(back.doc_time, 99u);
+  // What a longer entry left behind is not read.
+  ASSERT_TRUE(DecodeInHand(in_hand + "stale", &back, &held, &crashed));
+  ASSERT_TRUE(DecodeInHand(EncodeInHand(nullptr) + in_hand.substr(4), &back, &held, &crashed));
+  EXPECT_FALSE(held);
+
+  for (size_t n = 0; n < in_hand.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(DecodeInHand(in_hand.substr(0, n), &back, &held, &crashed));
+  }
+  struct Case {
+    const char* what;
+    size_t at;  // a word of the record replaced
+    uint32_t value;
+  };
+  const Case kCases[] = {
+      {"another magic", 0, 0x12345678},
+      {"another crash mark", 4, 1},
+      {"another kind", 8, 3},
+      {"root too long", 24, kMaxRootBytes + 1},
+      {"root past the end", 24, 2},
+      {"handle past the end", 29, 6},
+      {"handle too long", 29, kMaxGuardHandleBytes + 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = in_hand;
+    for (int i = 0; i < 4; ++i) bad[c.at + i] = static_cast<char>(c.value >> (8 * i));
+    EXPECT_FALSE(DecodeInHand(bad, &back, &held, &crashed));
+  }
+
+  const std::vector<GuardEntry> list = {e, Entry(GuardEntry::kFinding, "")};
+  std::vector<GuardEntry> read;
+  const std::string bytes = EncodePassOver(list);
+  ASSERT_TRUE(DecodePassOver(bytes, &read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_TRUE(read[1].SamePlace(list[1]));
+  EXPECT_FALSE(DecodePassOver(bytes + "x", &read));
+  EXPECT_FALSE(DecodePassOver(bytes.substr(0, bytes.size() - 1), &read));
+  std::string many = EncodePassOver({});
+  many[4] = static_cast<char>(kMaxPassOver + 1);
+  EXPECT_FALSE(DecodePassOver(many, &read));
+}
+
+// What a crawl that died left in its folder.
+void LeaveInHand(const std::string& folder, const GuardEntry& e, bool crashed) {
+  std::string bytes = EncodeInHand(&e);
+  if (crashed) bytes.replace(4, 4, "DEAD");
+  ASSERT_TRUE(lumora::MakeDirs(folder));
+  ASSERT_TRUE(lumora::ReplaceFileContents(folder + "/" + kInHandFile, bytes));
+}
+
+TEST(CrawlGuardTest, AnObjectLeftInHandIsPassedOverUntilItOrItsAgentChanges) {
+  const std::string folder = lumora::testing::TestRoot() + "/guard";
+  const GuardEntry e = Entry(GuardEntry::kObject, "/d/a");
+  {
+    // A guard that ends clears its hand.
+    CrawlGuard ended(folder);
+    ended.Hold(e);
+  }
+  EXPECT_FALSE(CrawlGuard(folder).PassOver(e));
+  // A crawl ended from outside did not crash on its object.
+  LeaveInHand(folder, e, false);
+  EXPECT_FALSE(CrawlGuard(folder).PassOver(e));
+  struct Case {
+    const char* what;
+    uint32_t doc_time, stamp;
+    bool passed;
+  };
+  const Case kCases[] = {
+      {"unchanged", 99, 0x01020304, true},
+      {"object changed", 100, 0x01020304, false},
+      {"agent changed", 99, 0x01020305, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    LeaveInHand(folder, e, true);
+    GuardEntry now = e;
+    now.doc_time = c.doc_time;
+    now.agent_stamp = c.stamp;
+    {
+      CrawlGuard guard(folder);
+      EXPECT_EQ(guard.PassOver(now), c.passed);
+      EXPECT_EQ(guard.passed_over(), c.passed ? 1u : 0u);
+      EXPECT_FALSE(guard.PassOver(Entry(GuardEntry::kFinding, "/d/a")));
+    }
+    // Kept while unchanged; a changed one is tried and then forgotten.
+    EXPECT_EQ(CrawlGuard(folder).PassOver(e), c.passed);
+  }
+}
+
+}  // namespace
+}  // namespace indexer

@@ -1,0 +1,78 @@
+// The crash mark (see crash_mark.h). The handler only does what is safe in
+// a signal handler: one pwrite of bytes prepared beforehand, then the
+// signal's earlier action is put back and the signal raised again.
+#include "platform/kernel/crash_mark.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/files/fd.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+constexpr size_t kSignalCount = sizeof kFaultSignals / sizeof kFaultSignals[0];
+
+std::mutex g_mu;  // serialises arming and disarming
+// Read by the handler: the file (-1: disarmed), and the mark.
+std::atomic<int> g_fd{-1};
+char g_bytes[kMaxCrashMarkBytes];
+size_t g_size = 0;
+off_t g_offset = 0;
+bool g_installed = false;  // guarded by g_mu
+struct sigaction g_previous[kSignalCount];
+
+void OnFault(int sig) {
+  const int fd = g_fd.exchange(-1);
+  if (fd >= 0) {
+    // Nothing more can be done about a failed write here.
+    const ssize_t written = pwrite(fd, g_bytes, g_size, g_offset);
+    (void)written;
+  }
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (kFaultSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+  }
+  raise(sig);
+}
+
+}  // namespace
+
+bool ArmCrashMark(const std::string& path, uint64_t offset, const std::string& bytes) {
+  if (bytes.size() > kMaxCrashMarkBytes) return false;
+  UniqueFd fd = OpenFd(path, O_WRONLY);
+  if (!fd) return false;
+  std::lock_guard<std::mutex> lock(g_mu);
+  const int old = g_fd.exchange(-1);
+  if (old >= 0) close(old);
+  std::memcpy(g_bytes, bytes.data(), bytes.size());
+  g_size = bytes.size();
+  g_offset = static_cast<off_t>(offset);
+  if (!g_installed) {
+    struct sigaction action {};
+    action.sa_handler = OnFault;
+    sigemptyset(&action.sa_mask);
+    // SA_NODEFER: an abort raised again from the handler is not held back.
+    action.sa_flags = SA_NODEFER;
+    for (size_t i = 0; i < kSignalCount; ++i) {
+      sigaction(kFaultSignals[i], &action, &g_previous[i]);
+    }
+    g_installed = true;
+  }
+  g_fd.store(fd.release());
+  return true;
+}
+
+void DisarmCrashMark() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  const int fd = g_fd.exchange(-1);
+  if (fd >= 0) close(fd);
+}
+
+}  // namespace lumora
