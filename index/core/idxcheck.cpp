@@ -1,4 +1,4 @@
-#include "index/format/idxcheck.h"
+#include "index/core/idxcheck.h"
 
 #include <map>
 #include <memory>
