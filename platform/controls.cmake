@@ -2,7 +2,6 @@
 # menus, message boxes, the tray icon and help; string resources.
 list(APPEND PLATFORM_SOURCES
   controls/animation.cpp
-  controls/context_help.cpp
   controls/dialog.cpp
   controls/edit_control.cpp
   controls/folder_picker.cpp

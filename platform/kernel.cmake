@@ -1,5 +1,5 @@
 # Processes, named kernel objects, shared memory, libraries, the process's
-# clock, command lines, quit signals, user names, the kernel's random
+# clock, command lines, user names, the kernel's random
 # source and keys that sign with it (HMAC through libcrypto).
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 list(APPEND PLATFORM_SOURCES
@@ -9,7 +9,6 @@ list(APPEND PLATFORM_SOURCES
   kernel/kernel_object.cpp
   kernel/last_error.cpp
   kernel/process.cpp
-  kernel/quit_signals.cpp
   kernel/random_bytes.cpp
   kernel/shared_library.cpp
   kernel/shared_memory.cpp

@@ -1,5 +1,5 @@
 // The process's context-help mode; see context_help.h.
-#include "platform/controls/context_help.h"
+#include "platform/windows/context_help.h"
 
 #include <memory>
 #include <mutex>

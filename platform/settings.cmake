@@ -1,0 +1,4 @@
+# The settings store standing in for the registry: one SQLite database in
+# the per-user root.
+list(APPEND PLATFORM_SOURCES
+  settings/registry.cpp)
