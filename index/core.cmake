@@ -1,5 +1,6 @@
 # Tiers, batches, the commit and propagation (compaction); the
 # uninstaller's removal of an index; the checker, with its program idxcheck.
+lumora_room(core BELOW file format readers)
 list(APPEND TIV_IDX_SOURCES
   core/commit.cpp
   core/DocList.cpp

@@ -1,5 +1,6 @@
 # The word, data, location-map and dataset files, their codecs, the
 # documents' special words and character classes, and their fingerprints.
+lumora_room(format BELOW file)
 list(APPEND TIV_IDX_SOURCES
   format/data_file.cpp
   format/dataset.cpp
