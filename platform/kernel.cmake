@@ -1,6 +1,7 @@
 # Processes, named kernel objects, shared memory, libraries, the process's
 # clock, command lines, user names, the kernel's random
 # source and keys that sign with it (HMAC through libcrypto).
+lumora_room(kernel BELOW files)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 list(APPEND PLATFORM_SOURCES
   kernel/child_reaper.cpp

@@ -4,6 +4,7 @@
 # content type, the types from the shared MIME database through GIO. GIO is
 # the layer's own business: it is linked privately, so its headers reach no
 # user of the layer.
+lumora_room(shell BELOW com files kernel kit net windows)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PLATFORM_GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
 list(APPEND PLATFORM_SOURCES

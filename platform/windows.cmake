@@ -3,6 +3,7 @@
 # context-help mode, quit signals as quit messages, the desktop, the
 # clipboard, painting and drawing as geometry (recording device contexts,
 # bitmaps, image lists).
+lumora_room(windows BELOW files kernel mfc rpc settings)
 list(APPEND PLATFORM_SOURCES
   windows/accelerator.cpp
   windows/clipboard.cpp

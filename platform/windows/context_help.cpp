@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/controls/controls.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
 #include "platform/windows/window.h"
