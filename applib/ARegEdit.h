@@ -12,7 +12,7 @@
 
 #include "applib/export.h"
 #include "platform/mfc/CString.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 class ARegEdit;
 class ARegEnumValues;

@@ -1,6 +1,6 @@
 #include "applib/ARegValue.h"
 
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 ARegValue::ARegValue(DWORD type, const BYTE* data, DWORD count)
     : type_(type), data_(data, data + (data ? count : 0)) {

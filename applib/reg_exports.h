@@ -8,7 +8,7 @@
 #include "applib/export.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringArray.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 // Value name -> a new ARegValue that the caller owns and deletes.
 using ARegValueMap = std::map<CString, ARegValue*>;

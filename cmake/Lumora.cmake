@@ -13,6 +13,17 @@
 #   A GoogleTest program whose tests each run under CTest in a process of
 #   their own with a fresh per-user root (platform/testing/test_main.cpp).
 #
+# lumora_room(<room> [BELOW <room>...])
+#   In a room's build list (<folder>/<room>.cmake): the rooms below it whose
+#   headers its files may include, and theirs in turn. A folder includes
+#   its rooms' lists bottom up.
+#
+# lumora_rooms_test(<name> <folder>)
+#   The test <name>.EachRoomIncludesOnlyRoomsBelowIt over the rooms the
+#   folder's lists named (scripts/include_knots.py ROOT FOLDER --rooms ...):
+#   it fails on a cycle between rooms, an include of a room not below, and
+#   a room not named.
+#
 # lumora_fuzz(<target> SOURCES ... [LINKS ...])
 #   A libFuzzer program, built only with LUMORA_FUZZ (clang), always under
 #   AddressSanitizer and UndefinedBehaviorSanitizer. Name it <name>_fuzz,
@@ -64,6 +75,24 @@ function(lumora_test target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300)
+endfunction()
+
+function(lumora_room room)
+  cmake_parse_arguments(A "" "" "BELOW" ${ARGN})
+  string(JOIN "," below ${A_BELOW})
+  set(LUMORA_ROOMS ${LUMORA_ROOMS} "${room}=${below}" PARENT_SCOPE)
+endfunction()
+
+function(lumora_rooms_test name folder)
+  if(NOT LUMORA_TESTS)
+    return()
+  endif()
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME ${name}.EachRoomIncludesOnlyRoomsBelowIt
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/include_knots.py
+                     ${CMAKE_SOURCE_DIR} ${folder} --rooms ${LUMORA_ROOMS})
+  endif()
 endfunction()
 
 function(lumora_fuzz target)

@@ -12,7 +12,7 @@
 #include "platform/files/dir_walk.h"
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace {
 

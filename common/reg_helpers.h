@@ -17,7 +17,7 @@
 
 #include "common/export.h"
 #include "platform/mfc/CString.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 // The product's registry root in HKEY_LOCAL_MACHINE.
 inline constexpr char kProductRoot[] =

@@ -6,7 +6,7 @@
 #include "hub/CZentaHubApp.h"
 #include "hub/bar/CDlgZentaBar.h"
 #include "platform/files/paths.h"
-#include "platform/kernel/quit_signals.h"
+#include "platform/windows/quit_signals.h"
 
 int main(int, char** argv) {
   lumora::AdoptInstallRoot(argv);

@@ -1,4 +1,5 @@
 # The index stream readers: a word's locations and the operators over them.
+lumora_room(readers BELOW file format)
 list(APPEND TIV_IDX_SOURCES
   readers/isr_and.cpp
   readers/isr_delete.cpp

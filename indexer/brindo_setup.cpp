@@ -16,9 +16,9 @@
 #include "platform/files/tempfile.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
+#include "platform/settings/registry.h"
 #include "platform/shell/desktop_entries.h"
 #include "platform/shell/profile_ini.h"
-#include "platform/shell/registry.h"
 
 namespace brindo {
 

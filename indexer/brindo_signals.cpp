@@ -3,7 +3,7 @@
 #include "indexer/brindo_signals.h"
 
 #include "indexer/brindo_dlg.h"
-#include "platform/kernel/quit_signals.h"
+#include "platform/windows/quit_signals.h"
 
 namespace brindo {
 

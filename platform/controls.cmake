@@ -1,8 +1,9 @@
 # The headless models of dialogs and their controls, property sheets,
 # menus, message boxes, the tray icon and help; string resources.
+lumora_room(controls BELOW kernel windows)
 list(APPEND PLATFORM_SOURCES
   controls/animation.cpp
-  controls/context_help.cpp
+  controls/control_answers.cpp
   controls/dialog.cpp
   controls/edit_control.cpp
   controls/folder_picker.cpp

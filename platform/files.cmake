@@ -1,5 +1,6 @@
 # Descriptors, files, mappings, folder walks, temporary files, free disk
 # space and per-user places.
+lumora_room(files BELOW mfc)
 list(APPEND PLATFORM_SOURCES
   files/dir_walk.cpp
   files/diskspace.cpp

@@ -1,6 +1,7 @@
 # Processes, named kernel objects, shared memory, libraries, the process's
-# clock, command lines, a crash mark, quit signals, user names, the kernel's random
+# clock, command lines, a crash mark, user names, the kernel's random
 # source and keys that sign with it (HMAC through libcrypto).
+lumora_room(kernel BELOW files)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 list(APPEND PLATFORM_SOURCES
   kernel/child_reaper.cpp
@@ -10,7 +11,6 @@ list(APPEND PLATFORM_SOURCES
   kernel/kernel_object.cpp
   kernel/last_error.cpp
   kernel/process.cpp
-  kernel/quit_signals.cpp
   kernel/random_bytes.cpp
   kernel/shared_library.cpp
   kernel/shared_memory.cpp

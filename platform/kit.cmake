@@ -3,6 +3,7 @@
 # folders setup made; system restart requests, which are recorded and never
 # carried out. The push engine stand-in libtideEngine.so is a library of its
 # own on top.
+lumora_room(kit BELOW files mfc settings)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 list(APPEND PLATFORM_SOURCES
   kit/kit.cpp

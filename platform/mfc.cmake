@@ -1,5 +1,6 @@
 # Class-library stand-ins: CObject, CString, the CException family,
 # CFile/CMemFile, CArchive, CStringArray, CTime and AfxParseURL.
+lumora_room(mfc)
 list(APPEND PLATFORM_SOURCES
   mfc/AfxParseURL.cpp
   mfc/CArchive.cpp

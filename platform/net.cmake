@@ -1,4 +1,5 @@
 # The local servers' TCP, request heads and port records; HTML escaping.
+lumora_room(net BELOW files)
 list(APPEND PLATFORM_SOURCES
   net/head_gatherer.cpp
   net/html_escape.cpp

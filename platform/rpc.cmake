@@ -1,4 +1,5 @@
 # Unix-domain sockets and the local RPC transport.
+lumora_room(rpc BELOW files)
 list(APPEND PLATFORM_SOURCES
   rpc/rpc_client.cpp
   rpc/rpc_marshal.cpp

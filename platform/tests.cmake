@@ -75,6 +75,8 @@ if(LUMORA_TESTS)
   set_target_properties(lumora_test_plugin PROPERTIES PREFIX "")
   add_executable(window_peer tests/window_peer.cpp)
   target_link_libraries(window_peer PRIVATE lumora_platform_obj)
+  # Built with the tests that start and load them (view_peer: view.cmake).
+  add_dependencies(platform_tests lumora_helper lumora_test_plugin window_peer view_peer)
 endif()
 
 lumora_test(push_engine_tests SOURCES tests/push_engine_test.cpp LINKS lumora_tide_obj)

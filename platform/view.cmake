@@ -1,6 +1,7 @@
 # The window view: an HTTP listener on 127.0.0.1 that shows this program's
 # windows (dialogs, property sheets, message boxes, the tray and its menu)
 # as pages and sends a person's actions back as the controls' messages.
+lumora_room(view BELOW controls files kernel mfc net windows)
 list(APPEND PLATFORM_SOURCES
   view/known_list.cpp
   view/show_or_hand_over.cpp

@@ -1,10 +1,13 @@
 # Windows and messages: window records, per-thread queues, timers, endpoints
 # of published windows, DDE, hooks, the keyboard and a person's input, the
-# desktop, the clipboard, painting and drawing as geometry (recording device
-# contexts, bitmaps, image lists).
+# context-help mode, quit signals as quit messages, the desktop, the
+# clipboard, painting and drawing as geometry (recording device contexts,
+# bitmaps, image lists).
+lumora_room(windows BELOW files kernel mfc rpc settings)
 list(APPEND PLATFORM_SOURCES
   windows/accelerator.cpp
   windows/clipboard.cpp
+  windows/context_help.cpp
   windows/cursor.cpp
   windows/dde.cpp
   windows/desktop.cpp
@@ -18,6 +21,7 @@ list(APPEND PLATFORM_SOURCES
   windows/message_wait.cpp
   windows/paint.cpp
   windows/person.cpp
+  windows/quit_signals.cpp
   windows/window.cpp
   windows/window_endpoint.cpp
   windows/window_wire.cpp)

@@ -12,7 +12,7 @@
 #include "agents/file/file_strings.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/message_box.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/text_case.h"
 
 namespace file_agent {

@@ -14,7 +14,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/cp1252.h"
 #include "platform/files/dir_walk.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace file_agent {
 namespace {

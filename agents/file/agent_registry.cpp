@@ -7,7 +7,7 @@
 #include "platform/files/dir_walk.h"
 #include "platform/files/paths.h"
 #include "platform/mfc/CException.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace file_agent {
 

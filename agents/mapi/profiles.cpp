@@ -12,7 +12,7 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/maildir_store.h"
 #include "platform/cp1252.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/text_case.h"
 
 namespace mapi {

@@ -12,7 +12,7 @@
 #include "dispatcher/CDispatcherApp.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "platform/controls/message_box.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace {
 

@@ -45,7 +45,7 @@
 #include "platform/files/tempfile.h"
 #include "platform/kernel/shared_library.h"
 #include "platform/net/tcp.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/shell/shell_open.h"
 #include "platform/shell/show_copy.h"
 #include "platform/testing/child_processes.h"

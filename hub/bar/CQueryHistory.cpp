@@ -7,7 +7,7 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/win_geometry.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/message.h"

@@ -12,14 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lumora::idx {
+#include "index/format/data_file.h"
 
-struct Qe4DocRecord {
-  uint32_t first = 0;  // first location
-  uint32_t end = 0;    // end location
-  uint16_t day = 0;
-  std::string data;  // at most 65535 bytes
-};
+namespace lumora::idx {
 
 // A word of a batch and its locations, ascending and unique, in storage
 // the batch owns.

@@ -26,18 +26,6 @@ namespace lumora::idx {
 
 namespace {
 
-// Closes a reader left open by a fault, so that its files do not stay in
-// the open-file table (where they would block the next commit).
-struct IsrCloser {
-  void operator()(Isr* r) const {
-    try {
-      IsrClose(r);
-    } catch (AIdxException*) {
-      // The fault already under way is the one reported.
-    }
-  }
-};
-
 struct FlushEntry {
   std::string word;
   std::vector<uint32_t> locs;
@@ -207,9 +195,9 @@ void CloseOrFault(SubWriter* w) {
 // Merges the word files of streams a (new) and o (the top tier's) into the
 // file set at `path` through word readers. Takes both streams.
 void MergeByReaders(XFile* a, XFile* o, const std::string& path) {
-  std::unique_ptr<Isr, IsrCloser> ra(OpenFileReader(a, nullptr, "", nullptr));
-  std::unique_ptr<Isr, IsrCloser> ro(OpenFileReader(o, nullptr, "", nullptr));
-  std::unique_ptr<Isr, IsrCloser> merged(MakeWordMerge({ra.release(), ro.release()}));
+  IsrPtr ra(OpenFileReader(a, nullptr, "", nullptr));
+  IsrPtr ro(OpenFileReader(o, nullptr, "", nullptr));
+  IsrPtr merged(MakeWordMerge({ra.release(), ro.release()}));
   WordWriter base(CreateOrFault(path), true);
   WriteFileSet(merged.get(), &base, path + ".1", path + ".2", path + ".3", kCheckpointBudget);
   if (IsrClose(merged.release()) != 0) QE4_ABORT(kFaultInternal, "qe4_isr_merge");

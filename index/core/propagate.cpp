@@ -10,29 +10,18 @@
 
 #include "index/AIdxException.h"
 #include "index/core/index_core.h"
-#include "index/documents/lms_AddDoc.h"
 #include "index/file/env.h"
 #include "index/file/xstdio.h"
 #include "index/format/data_file.h"
 #include "index/format/dataset.h"
 #include "index/format/location.h"
+#include "index/format/word.h"
 #include "index/format/word_file.h"
 #include "index/readers/readers.h"
 
 namespace lumora::idx {
 
 namespace {
-
-struct IsrCloser {
-  void operator()(Isr* r) const {
-    try {
-      IsrClose(r);
-    } catch (AIdxException*) {
-      // The fault already under way is the one reported.
-    }
-  }
-};
-using IsrPtr = std::unique_ptr<Isr, IsrCloser>;
 
 // Releases a map reference when dropped.
 struct MapRef {
@@ -360,6 +349,44 @@ void PropagateDataStep(StepState* st) {
 }
 
 }  // namespace
+
+int lms_WriteDeletedMap(Qe4Instance* inst) {
+  if (inst->map != nullptr) return -1;
+  IsrPtr del(qe4_lookup(inst, kDeleted));
+  if (del->current == kNoLocation) {
+    if (IsrClose(del.release()) != 0) QE4_ABORT(kFaultRead, kDeleted);
+    return 0;
+  }
+  if (!IsPlainComponentName(inst->map_name)) return -1;
+  std::unique_ptr<WFile> f = WFile::Create(ComponentPath(inst->dir, inst->map_name));
+  if (!f) return -1;
+  uint64_t removed = 0;  // length of the deleted ranges so far
+  uint32_t run_first = 0, run_end = 0;
+  bool in_run = false;
+  auto flush_run = [&]() {
+    WriteMapEntry(f.get(), static_cast<uint32_t>(run_first - (removed - (run_end - run_first))),
+                  run_end);
+  };
+  for (; del->current != kNoLocation; del->Advance()) {
+    Qe4DocPlace p;
+    if (!FindDocument(inst, del->current, &p)) return -1;
+    if (in_run && p.first == run_end) {
+      run_end = p.end;
+    } else if (!in_run || p.first > run_end) {
+      if (in_run) flush_run();
+      run_first = p.first;
+      run_end = p.end;
+      in_run = true;
+    } else {
+      continue;  // a mark inside a range already counted
+    }
+    removed += p.end - p.first;
+  }
+  if (in_run) flush_run();
+  if (!f->Close()) return -1;
+  if (IsrClose(del.release()) != 0) QE4_ABORT(kFaultRead, kDeleted);
+  return 1;
+}
 
 void qe4_empty_free_files(Qe4Handle* h) {
   Qe4Instance* inst;

@@ -22,6 +22,7 @@
 namespace lumora::idx {
 
 struct Qe4Handle;
+struct Qe4Instance;
 
 // One step of a pass (starting one when none runs) and the dataset switch.
 // 1 while the pass continues, 0 when none is in progress afterwards, -1
@@ -34,5 +35,9 @@ TIV_IDX_EXPORT int qe4_propagate_step(Qe4Handle* h, uint32_t* version);
 TIV_IDX_EXPORT void qe4_empty_free_files(Qe4Handle* h);
 // True while a pass is in progress.
 TIV_IDX_EXPORT bool qe4_propagation_running(Qe4Handle* h);
+// Writes the location-map file of the instance from its deletion marks,
+// which a compacting pass starts from: 1 written, 0 nothing deleted, -1
+// failure.
+int lms_WriteDeletedMap(Qe4Instance* inst);
 
 }  // namespace lumora::idx

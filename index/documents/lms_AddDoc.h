@@ -149,8 +149,4 @@ bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out);
 bool DecodeDocFields(std::string_view raw, int32_t* time, std::string_view* name,
                      std::string_view* data);
 
-// Writes the location-map file of the instance from its deletion marks: 1
-// written, 0 nothing deleted, -1 failure.
-int lms_WriteDeletedMap(Qe4Instance* inst);
-
 }  // namespace lumora::idx

@@ -1,5 +1,4 @@
-// Enumerating documents, reading stored records, and the deleted-documents
-// map that a compacting propagation pass starts from.
+// Enumerating documents and reading stored records.
 #include <cstring>
 #include <memory>
 
@@ -35,12 +34,6 @@ void CloseQuietly(Isr*& r) {
   }
   r = nullptr;
 }
-
-// Owns a reader; one left open by a fault is closed quietly.
-struct QuietClose {
-  void operator()(Isr* r) const { CloseQuietly(r); }
-};
-using QuietReader = std::unique_ptr<Isr, QuietClose>;
 
 void OpenWalk(LmsFind* f, const std::string& pattern) {
   f->end = qe4_lookup(f->inst, kEndDoc);
@@ -188,44 +181,6 @@ int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out) {
   int rc = lms_RecordBytes(inst, location, nullptr, first, &longer, &bytes);
   if (rc != kLmsOk) return rc;
   return DecodeDocRecord(bytes, out) ? kLmsOk : kLmsBadRecord;
-}
-
-int lms_WriteDeletedMap(Qe4Instance* inst) {
-  if (inst->map != nullptr) return -1;
-  QuietReader del(qe4_lookup(inst, kDeleted));
-  if (del->current == kNoLocation) {
-    if (IsrClose(del.release()) != 0) QE4_ABORT(kFaultRead, kDeleted);
-    return 0;
-  }
-  if (!IsPlainComponentName(inst->map_name)) return -1;
-  std::unique_ptr<WFile> f = WFile::Create(ComponentPath(inst->dir, inst->map_name));
-  if (!f) return -1;
-  uint64_t removed = 0;  // length of the deleted ranges so far
-  uint32_t run_first = 0, run_end = 0;
-  bool in_run = false;
-  auto flush_run = [&]() {
-    WriteMapEntry(f.get(), static_cast<uint32_t>(run_first - (removed - (run_end - run_first))),
-                  run_end);
-  };
-  for (; del->current != kNoLocation; del->Advance()) {
-    Qe4DocPlace p;
-    if (!FindDocument(inst, del->current, &p)) return -1;
-    if (in_run && p.first == run_end) {
-      run_end = p.end;
-    } else if (!in_run || p.first > run_end) {
-      if (in_run) flush_run();
-      run_first = p.first;
-      run_end = p.end;
-      in_run = true;
-    } else {
-      continue;  // a mark inside a range already counted
-    }
-    removed += p.end - p.first;
-  }
-  if (in_run) flush_run();
-  if (!f->Close()) return -1;
-  if (IsrClose(del.release()) != 0) QE4_ABORT(kFaultRead, kDeleted);
-  return 1;
 }
 
 }  // namespace lumora::idx

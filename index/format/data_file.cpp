@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "index/AIdxException.h"
-#include "index/core/batch.h"
 #include "index/file/xstdio.h"
 #include "index/format/location.h"
 #include "index/format/word_file.h"

@@ -37,7 +37,14 @@
 namespace lumora::idx {
 
 class XFile;
-struct Qe4DocRecord;
+
+// A document's record as a data file holds it.
+struct Qe4DocRecord {
+  uint32_t first = 0;  // first location
+  uint32_t end = 0;    // end location
+  uint16_t day = 0;
+  std::string data;  // at most 65535 bytes
+};
 
 constexpr size_t kRecordHeadSize = 12;
 constexpr size_t kCheckpointSize = 22;

@@ -14,7 +14,6 @@
 #include "index/format/location.h"
 #include "index/format/posting_coding.h"
 #include "index/format/word.h"
-#include "index/readers/isr.h"
 
 namespace lumora::idx {
 
@@ -774,40 +773,44 @@ void MergeEntry(SetWriter* out, SetWriter::Plan* plan, const EntryWalk& older,
 
 }  // namespace
 
-void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
-                  const std::string& path3, int budget) {
-  SubWriter sub1(CreateOrFault(path1), true);
-  WordWriter counts(CreateOrFault(path2), true);
-  SubWriter sub3(CreateOrFault(path3), true);
-  SetWriter out(base, &sub1, &counts, &sub3, budget);
-  for (; !reader->word.empty(); reader->NextWord()) {
-    if (reader->current == kNoLocation) continue;
-    const std::string word = reader->word;
-    uint32_t run[256];
-    bool begun = false;
-    for (size_t got; (got = reader->Take(run, std::size(run))) > 0;) {
-      size_t i = 0;
-      if (!begun) {
-        out.Begin(word, run[0]);
-        begun = true;
-        i = 1;
-      }
-      out.AppendValues(word, run + i, got - i);
-    }
-    out.End(word);
+struct FileSetParts {
+  FileSetParts(WordWriter* base, const std::string& path1, const std::string& path2,
+               const std::string& path3, int budget)
+      : paths{path1, path2, path3},
+        sub1(CreateOrFault(path1), true),
+        counts(CreateOrFault(path2), true),
+        sub3(CreateOrFault(path3), true),
+        out(base, &sub1, &counts, &sub3, budget) {}
+  void Close() {
+    if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, paths[0].c_str());
+    if (counts.Close() != 0) QE4_ABORT(kFaultWrite, paths[1].c_str());
+    if (sub3.Close() != 0) QE4_ABORT(kFaultWrite, paths[2].c_str());
   }
-  if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, path1.c_str());
-  if (counts.Close() != 0) QE4_ABORT(kFaultWrite, path2.c_str());
-  if (sub3.Close() != 0) QE4_ABORT(kFaultWrite, path3.c_str());
+
+  const std::string paths[3];
+  SubWriter sub1;
+  WordWriter counts;
+  SubWriter sub3;
+  SetWriter out;
+};
+
+FileSetWriter::FileSetWriter(WordWriter* base, const std::string& path1, const std::string& path2,
+                             const std::string& path3, int budget)
+    : parts_(std::make_unique<FileSetParts>(base, path1, path2, path3, budget)) {}
+FileSetWriter::~FileSetWriter() = default;
+
+void FileSetWriter::Begin(const std::string& word, uint32_t first) { parts_->out.Begin(word, first); }
+void FileSetWriter::AppendValues(const std::string& word, const uint32_t* values, size_t n) {
+  parts_->out.AppendValues(word, values, n);
 }
+void FileSetWriter::End(const std::string& word) { parts_->out.End(word); }
+void FileSetWriter::Close() { parts_->Close(); }
 
 void MergeFileSet(std::string_view older, const std::string& older_path, std::string_view newer,
                   const std::string& newer_path, WordWriter* base, const std::string& path1,
                   const std::string& path2, const std::string& path3, int budget) {
-  SubWriter sub1(CreateOrFault(path1), true);
-  WordWriter counts(CreateOrFault(path2), true);
-  SubWriter sub3(CreateOrFault(path3), true);
-  SetWriter out(base, &sub1, &counts, &sub3, budget);
+  FileSetParts parts(base, path1, path2, path3, budget);
+  SetWriter& out = parts.out;
   EntryWalk o(older, older_path);
   EntryWalk n(newer, newer_path);
   SetWriter::Plan plan;
@@ -824,9 +827,7 @@ void MergeFileSet(std::string_view older, const std::string& older_path, std::st
     if (c <= 0) o.Next();
     if (c >= 0) n.Next();
   }
-  if (sub1.Close() != 0) QE4_ABORT(kFaultWrite, path1.c_str());
-  if (counts.Close() != 0) QE4_ABORT(kFaultWrite, path2.c_str());
-  if (sub3.Close() != 0) QE4_ABORT(kFaultWrite, path3.c_str());
+  parts.Close();
 }
 
 }  // namespace lumora::idx

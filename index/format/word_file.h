@@ -27,7 +27,6 @@
 
 namespace lumora::idx {
 
-class Isr;
 class XFile;
 
 // Checkpoint budget of the file-set writer and the flush.
@@ -122,20 +121,37 @@ class SubReader {
   size_t next_ = 0;  // the table entry the next Next() takes
 };
 
-// Writes one slot's four files from a word reader: the base file through
-// `base` (kept open for the caller), ".1", ".2" and ".3" at the paths given.
-// `budget` is the postings checkpoint budget. Fault 1 when a file cannot be
-// made, 3 when one fails at close.
-void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
-                  const std::string& path3, int budget);
+struct FileSetParts;
 
-// WriteFileSet over the merge of two whole word files, `older` and `newer`
-// (read from older_path and newer_path, named in faults), without reading
-// them through word readers: a word's postings are copied as they are
-// encoded wherever its older locations all lie below its newer ones, and
-// decoded only to place checkpoints. Writes what WriteFileSet writes from
-// MakeWordMerge over the two files' readers. Fault 4 naming the file when
-// one does not decode.
+// Writes one slot's four files word by word: the base file through `base`
+// (kept open for the caller), ".1", ".2" and ".3" at the paths given.
+// `budget` is the postings checkpoint budget. Fault 1 when a file cannot be
+// made, 3 when one fails at Close.
+class FileSetWriter {
+ public:
+  FileSetWriter(WordWriter* base, const std::string& path1, const std::string& path2,
+                const std::string& path3, int budget);
+  ~FileSetWriter();
+  FileSetWriter(const FileSetWriter&) = delete;
+  FileSetWriter& operator=(const FileSetWriter&) = delete;
+
+  // A word's locations, ascending: the first, the others, then its end.
+  void Begin(const std::string& word, uint32_t first);
+  void AppendValues(const std::string& word, const uint32_t* values, size_t n);
+  void End(const std::string& word);
+  // Closes ".1", ".2" and ".3".
+  void Close();
+
+ private:
+  std::unique_ptr<FileSetParts> parts_;
+};
+
+// Writes what WriteFileSet (readers.h) writes from MakeWordMerge over the
+// readers of two whole word files, `older` and `newer` (read from
+// older_path and newer_path, named in faults), without reading them through
+// word readers: a word's postings are copied as they are encoded wherever
+// its older locations all lie below its newer ones, and decoded only to
+// place checkpoints. Fault 4 naming the file when one does not decode.
 void MergeFileSet(std::string_view older, const std::string& older_path, std::string_view newer,
                   const std::string& newer_path, WordWriter* base, const std::string& path1,
                   const std::string& path2, const std::string& path3, int budget);

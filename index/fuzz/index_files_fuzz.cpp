@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "index/AIdxException.h"
+#include "index/core/idxcheck.h"
 #include "index/core/index_core.h"
-#include "index/format/idxcheck.h"
 #include "index/format/word.h"
 #include "index/fuzz/fuzz_layout.h"
 #include "index/fuzz/scratch_dir.h"

@@ -21,9 +21,9 @@
 #include "applib/char_tables.h"
 #include "common/TIVLog.h"
 #include "index/AIdxException.h"
-#include "index/documents/doc_words.h"
 #include "index/file/cleanup.h"
 #include "index/file/env.h"
+#include "index/format/doc_words.h"
 #include "index/interface/idx_shared.h"
 #include "platform/files/paths.h"
 

@@ -3,7 +3,7 @@
 // and indexed words agree.
 #pragma once
 
-#include "index/documents/doc_words.h"
+#include "index/format/doc_words.h"
 
 namespace lumora::idx {
 

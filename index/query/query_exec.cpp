@@ -7,8 +7,8 @@
 
 #include "index/AIdxException.h"
 #include "index/core/index_core.h"
-#include "index/documents/doc_words.h"
 #include "index/file/cleanup.h"
+#include "index/format/doc_words.h"
 #include "index/format/word.h"
 #include "index/query/query_chars.h"
 #include "index/readers/readers.h"

@@ -16,8 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "index/AIdxException.h"
 #include "index/format/location.h"
 
 namespace lumora::idx {
@@ -60,5 +62,19 @@ class Isr {
 // Closes the reader, its link and what it owns, and deletes it; 0, or -1
 // when a file read failed. A null reader gives 0.
 int IsrClose(Isr* r);
+
+// Owns a reader and closes it when dropped, so that a fault leaves no
+// reader's files open (they would block the next commit). A fault while
+// closing is dropped: the one already under way is reported.
+struct IsrCloser {
+  void operator()(Isr* r) const {
+    try {
+      IsrClose(r);
+    } catch (AIdxException*) {
+      // The first fault is the one reported.
+    }
+  }
+};
+using IsrPtr = std::unique_ptr<Isr, IsrCloser>;
 
 }  // namespace lumora::idx

@@ -1,6 +1,8 @@
 // isrpf: the reader over a word file, optionally helped by its sub-index and
-// showing former locations through a location map.
+// showing former locations through a location map; and a word file written
+// from a reader.
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "index/AIdxException.h"
@@ -506,6 +508,28 @@ Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocM
     throw;
   }
   return r;
+}
+
+void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
+                  const std::string& path3, int budget) {
+  FileSetWriter out(base, path1, path2, path3, budget);
+  for (; !reader->word.empty(); reader->NextWord()) {
+    if (reader->current == kNoLocation) continue;
+    const std::string word = reader->word;
+    uint32_t run[256];
+    bool begun = false;
+    for (size_t got; (got = reader->Take(run, std::size(run))) > 0;) {
+      size_t i = 0;
+      if (!begun) {
+        out.Begin(word, run[0]);
+        begun = true;
+        i = 1;
+      }
+      out.AppendValues(word, run + i, got - i);
+    }
+    out.End(word);
+  }
+  out.Close();
 }
 
 }  // namespace lumora::idx

@@ -12,6 +12,7 @@ namespace lumora::idx {
 
 class LocMap;
 class SubReader;
+class WordWriter;
 class XFile;
 
 // isrpf. Takes the stream, the sub-index reader (may be null) and a
@@ -58,5 +59,10 @@ class Conjunction;
 // number. Fault 0 on a bad index.
 Isr* MakeConjunction(int driver, std::vector<Isr*> first, std::vector<Isr*> second,
                      std::vector<Constraint> constraints);
+
+// Writes one slot's four files (FileSetWriter, word_file.h) from a word
+// reader's words and locations.
+void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
+                  const std::string& path3, int budget);
 
 }  // namespace lumora::idx

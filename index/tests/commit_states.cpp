@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "index/core/idxcheck.h"
 #include "index/core/index_core.h"
-#include "index/format/idxcheck.h"
 #include "index/format/word.h"
 #include "index/tests/test_util.h"
 

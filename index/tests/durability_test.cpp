@@ -11,9 +11,9 @@
 #include <random>
 
 #include "index/AIdxException.h"
+#include "index/core/idxcheck.h"
 #include "index/core/index_core.h"
 #include "index/file/env.h"
-#include "index/format/idxcheck.h"
 #include "index/format/word.h"
 #include "index/readers/readers.h"
 #include "index/tests/commit_states.h"

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "index/core/DocList.h"
-#include "index/documents/doc_words.h"
 #include "index/documents/lms_AddDoc.h"
+#include "index/format/doc_words.h"
 #include "index/tests/test_util.h"
 
 namespace lumora::idx {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "index/AIdxException.h"
+#include "index/core/idxcheck.h"
 #include "index/file/xstdio.h"
 #include "index/format/dataset.h"
-#include "index/format/idxcheck.h"
 #include "index/format/word.h"
 #include "index/readers/readers.h"
 #include "index/tests/test_util.h"

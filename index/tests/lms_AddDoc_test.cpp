@@ -9,7 +9,8 @@
 
 #include "index/core/DocList.h"
 #include "index/core/index_core.h"
-#include "index/documents/doc_words.h"
+#include "index/core/propagate.h"
+#include "index/format/doc_words.h"
 #include "index/format/fingerprint.h"
 #include "index/format/word.h"
 #include "index/readers/isr.h"

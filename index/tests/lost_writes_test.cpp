@@ -5,8 +5,8 @@
 #include <random>
 
 #include "index/AIdxException.h"
+#include "index/core/idxcheck.h"
 #include "index/core/index_core.h"
-#include "index/format/idxcheck.h"
 #include "index/format/word.h"
 #include "index/readers/readers.h"
 #include "index/tests/commit_states.h"

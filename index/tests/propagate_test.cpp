@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <map>
 
+#include "index/core/idxcheck.h"
 #include "index/core/index_core.h"
 #include "index/documents/lms_AddDoc.h"
 #include "index/format/dataset.h"
-#include "index/format/idxcheck.h"
 #include "index/format/word.h"
 #include "index/readers/isr.h"
 #include "index/tests/test_util.h"

@@ -38,7 +38,7 @@
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
 #include "dispatcher/settings_key.h"
-#include "index/format/idxcheck.h"
+#include "index/core/idxcheck.h"
 #include "index/idx_api.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"

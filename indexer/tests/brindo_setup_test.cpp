@@ -15,8 +15,8 @@
 
 #include "common/reg_helpers.h"
 #include "platform/files/dir_walk.h"
+#include "platform/settings/registry.h"
 #include "platform/shell/desktop_entries.h"
-#include "platform/shell/registry.h"
 #include "platform/shell/shell_host.h"
 #include "platform/testing/test_root.h"
 

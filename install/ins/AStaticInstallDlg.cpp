@@ -13,7 +13,7 @@
 #include "platform/kit/kit.h"
 #include "platform/kit/kit_install.h"
 #include "platform/kit/push_engine.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/shell/shell_open.h"
 #include "platform/windows/message.h"
 

@@ -10,7 +10,7 @@
 #include "platform/kit/kit.h"
 #include "platform/kit/kit_install.h"
 #include "platform/kit/tree_remove.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "startup/startup/AReboot.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/kit/tree_remove.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace lumora {
 

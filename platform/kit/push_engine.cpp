@@ -17,7 +17,7 @@
 #include "platform/kit/kit.h"
 #include "platform/kit/kit_install.h"
 #include "platform/mfc/CException.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/files/fs.h"
 #include "platform/kernel/shared_library.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/shell/shell_ext.h"
 
 namespace lumora {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace lumora::testing {
 

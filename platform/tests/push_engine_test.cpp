@@ -11,7 +11,7 @@
 
 #include "platform/kit/kit_install.h"
 #include "platform/mfc/CException.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/test_root.h"
 

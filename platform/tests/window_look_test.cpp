@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls/context_help.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/help.h"
+#include "platform/windows/context_help.h"
 #include "platform/windows/cursor.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/message.h"

@@ -49,7 +49,7 @@
 #include "platform/files/paths.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/shared_library.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/windows/message_param.h"
 #include "platform/windows/window_internal.h"
 

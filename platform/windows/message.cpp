@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/controls/context_help.h"
 #include "platform/kernel/clock.h"
+#include "platform/windows/context_help.h"
 #include "platform/windows/message_param.h"
 #include "platform/windows/paint.h"
 #include "platform/windows/window_internal.h"

@@ -1,7 +1,6 @@
 // The endpoints of published windows and threads, and the sending side of
 // messages to other processes. The frames are described in window_wire.h.
 #include "platform/windows/window_endpoint.h"
-#include "platform/controls/edit_control.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -18,8 +17,6 @@
 #include <thread>
 
 #include "platform/coding.h"
-#include "platform/controls/controls.h"
-#include "platform/controls/tree_control.h"
 #include "platform/files/paths.h"
 #include "platform/kernel/clock.h"
 #include "platform/windows/desktop.h"
@@ -63,6 +60,8 @@ std::atomic<uint32_t> g_timeout_ms{5000};
 // endpoint that no longer answers for a window drops its entry.
 std::map<HWND, HWND>* g_tree_owner = new std::map<HWND, HWND>;  // guarded by g_mu
 constexpr size_t kMaxTreeOwners = 4096;
+// Set once as the library loads, before any endpoint serves.
+constinit internal::ControlAnswers g_controls;
 
 std::string WindowEndpointName(HWND hwnd) {
   char buf[32];
@@ -141,23 +140,6 @@ void ServeDescribe(HWND target, UnixSocket& sock) {
   sock.SendFrame(internal::EncodeWindowReply(r), static_cast<int>(g_timeout_ms.load()));
 }
 
-// A tree's items in tree order (each item, then the items below it), at
-// most `cap` of them.
-std::vector<HTREEITEM> TreeOrder(HWND tree, size_t cap) {
-  std::vector<HTREEITEM> order;
-  HTREEITEM item = TreeGetRoot(tree);
-  while (item != 0 && order.size() < cap) {
-    order.push_back(item);
-    if (HTREEITEM child = TreeGetChild(tree, item)) {
-      item = child;
-      continue;
-    }
-    while (item != 0 && TreeGetNextSibling(tree, item) == 0) item = TreeGetParent(tree, item);
-    if (item != 0) item = TreeGetNextSibling(tree, item);
-  }
-  return order;
-}
-
 bool IsTree(HWND hwnd) {
   auto info = DescribeWindow(hwnd);
   return info && info->class_name == "SysTreeView32";
@@ -176,10 +158,9 @@ void ServeState(HWND target, UnixSocket& sock) {
   r.state.max = range.max;
   r.state.pos = range.pos;
   if (info->class_name == "SysTreeView32") {
-    for (HTREEITEM item : TreeOrder(target, internal::kMaxWireItems)) {
-      r.state.items.push_back(TreeGetItemText(target, item));
-      r.state.item_checks.push_back(
-          static_cast<INT>((TreeGetItemState(target, item, TVIS_STATEIMAGEMASK) >> 12) & 0xF));
+    if (g_controls.tree_items != nullptr) {
+      g_controls.tree_items(target, internal::kMaxWireItems, &r.state.items,
+                            &r.state.item_checks);
     }
   } else {
     const size_t n = std::min<size_t>(info->items.size(), internal::kMaxWireItems);
@@ -204,10 +185,13 @@ void ServeControlChange(HWND target, const internal::WindowRequest& req, UnixSoc
     case internal::kChangeItemCheck:
       done = SetItemCheck(target, static_cast<INT>(req.wparam), static_cast<INT>(req.lparam));
       break;
-    case internal::kChangeText:
+    case internal::kChangeText: {
       // A person's typing, from another process's view.
-      done = SetWindowText(target, TypedText(target, std::string(req.text_value)).c_str()) != FALSE;
+      std::string typed(req.text_value);
+      if (g_controls.typed_text != nullptr) typed = g_controls.typed_text(target, std::move(typed));
+      done = SetWindowText(target, typed.c_str()) != FALSE;
       break;
+    }
     case internal::kChangeRange: {
       RangeState range = GetRangeState(target);
       range.pos = static_cast<INT>(req.wparam);
@@ -216,9 +200,8 @@ void ServeControlChange(HWND target, const internal::WindowRequest& req, UnixSoc
     }
     case internal::kChangeTreePointer: {
       if (!IsTree(target)) return Reply(sock, internal::kWireRefused);
-      const std::vector<HTREEITEM> order = TreeOrder(target, internal::kMaxWireItems);
-      done = req.wparam < order.size();
-      if (done) TreeSetPointer(target, order[req.wparam], static_cast<UINT>(req.lparam));
+      done = req.wparam < internal::kMaxWireItems && g_controls.point_tree != nullptr &&
+             g_controls.point_tree(target, req.wparam, static_cast<UINT>(req.lparam));
       break;
     }
     case internal::kChangeFaceClick:
@@ -603,6 +586,8 @@ void SetWindowCredentialSource(CredentialSource source) {
 void SetCrossProcessTimeout(uint32_t timeout_ms) { g_timeout_ms.store(timeout_ms); }
 
 namespace internal {
+
+void SetControlAnswers(const ControlAnswers& answers) { g_controls = answers; }
 
 uint32_t CrossProcessTimeoutMs() { return g_timeout_ms.load(); }
 

@@ -208,6 +208,21 @@ bool RemoteSendInTree(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRE
 void UnpublishWindowEndpoint(HWND hwnd);
 void UnpublishThreadEndpoint(DWORD tid);
 
+// What a window endpoint asks of the controls whose models live above this
+// layer (platform/controls/): a tree's items in tree order, at most `cap`,
+// with their texts and state images; moving a tree's pointer onto its
+// item at `index` in that order (false: no such item); what typing `text`
+// into an edit leaves. The controls set them as the library loads
+// (controls/control_answers.cpp); until then trees show no items and
+// typing is taken whole.
+struct ControlAnswers {
+  void (*tree_items)(HWND tree, size_t cap, std::vector<std::string>* texts,
+                     std::vector<INT>* states) = nullptr;
+  bool (*point_tree)(HWND tree, size_t index, UINT flags) = nullptr;
+  std::string (*typed_text)(HWND edit, std::string text) = nullptr;
+};
+void SetControlAnswers(const ControlAnswers& answers);
+
 // The bound of a cross-process send and of each broadcast send, in ms.
 uint32_t CrossProcessTimeoutMs();
 

@@ -28,6 +28,25 @@ struct COPYDATASTRUCT {
   const void* lpData;
 };
 
+// The head of a WM_NOTIFY: the control that tells, and what.
+struct NMHDR {
+  HWND hwndFrom;
+  UINT idFrom;
+  UINT code;
+};
+
+constexpr INT HELPINFO_WINDOW = 1;
+
+// WM_HELP: the control the request is about.
+struct HELPINFO {
+  UINT cbSize;
+  INT iContextType;
+  INT iCtrlId;
+  HWND hItemHandle;
+  DWORD dwContextId;
+  POINT MousePos;
+};
+
 // Message numbers.
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
@@ -52,7 +71,7 @@ constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYDATA = 0x004A;     // wParam: sender window; lParam: token of a COPYDATASTRUCT
 constexpr UINT WM_NOTIFY = 0x004E;       // wParam: control id; lParam: token of an NMHDR
-constexpr UINT WM_HELP = 0x0053;         // lParam: token of a HELPINFO (platform/controls/controls.h)
+constexpr UINT WM_HELP = 0x0053;         // lParam: token of a HELPINFO
 constexpr UINT WM_CONTEXTMENU = 0x007B;  // wParam: the window clicked
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_KEYDOWN = 0x0100;

@@ -7,7 +7,7 @@
 
 #include "platform/controls/message_box.h"
 #include "platform/kernel/shared_library.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "startup/shellext/Shellmate.h"
 
 namespace {

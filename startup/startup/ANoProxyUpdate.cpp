@@ -8,7 +8,7 @@
 
 #include "platform/files/fs.h"
 #include "platform/kit/kit.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/text_case.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/settings/registry.h"
 #include "platform/shell/desktop_entries.h"
-#include "platform/shell/registry.h"
 #include "startup/startup/install_env.h"
 
 namespace {

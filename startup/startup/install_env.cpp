@@ -6,7 +6,7 @@
 
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace {
 

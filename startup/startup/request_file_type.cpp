@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/settings/registry.h"
 #include "platform/shell/desktop_entries.h"
-#include "platform/shell/registry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "toolbar/settings/AZBConfigInfoData.h"
 
 #include "common/TIVLog.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/windows/message.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "agents/file/tests/fixture.h"
 #include "common/CCustomExtDlg.h"
 #include "platform/controls/dialog.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace file_agent {
 namespace {

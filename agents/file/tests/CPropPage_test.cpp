@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ class CPropPageTest : public ::testing::Test {
 
 // The page in a dialog "File Settings" with an OK button, modal on a thread
 // of its own, in the window view with headless Chromium on its desktop.
+// While the view is open the dialog waits for the person, so a test that
+// stops early closes the view first: the dialog then ends as nobody's.
 class PageInView {
  public:
   explicit PageInView(const std::string& key) : page_(key) {
@@ -115,14 +118,20 @@ class PageInView {
       ShowWindow(page_.hwnd(), SW_SHOW);
       return TRUE;
     });
-    if (view_.started())
+    if (view_->started())
       shown_ = std::async(std::launch::async, [this] { return host_.DoModal(); });
   }
+  ~PageInView() {
+    view_.reset();
+    if (shown_.valid()) shown_.wait();
+  }
+  PageInView(const PageInView&) = delete;
+  PageInView& operator=(const PageInView&) = delete;
   // True once the browser shows the dialog.
-  bool Shown() { return shown_.valid() && view_.WaitForWindow("File Settings"); }
+  bool Shown() { return shown_.valid() && view_->WaitForWindow("File Settings"); }
   // Presses OK in the browser; the dialog's result, -1 when it did not end.
   INT PressOk() {
-    const std::string pressed = view_.browser().Act(
+    const std::string pressed = view_->browser().Act(
         "(function(){var b=document.querySelector('section.dialog > "
         "div.control[data-id=\"1\"] button');if(!b)return 'no';b.click();return 'yes'})()");
     if (pressed != "yes" ||
@@ -132,11 +141,11 @@ class PageInView {
     }
     return shown_.get();
   }
-  lumora::testing::ViewedWindows& view() { return view_; }
+  lumora::testing::ViewedWindows& view() { return *view_; }
   CPropPage& page() { return page_; }
 
  private:
-  lumora::testing::ViewedWindows view_;
+  std::optional<lumora::testing::ViewedWindows> view_{std::in_place};
   CPropPage page_;
   lumora::DialogModel host_{0, "File Settings"};
   std::future<INT> shown_;
@@ -632,7 +641,7 @@ TEST_F(CPropPageTest, AccentedNamesShowRightAndTheTreeLeadsBackUp) {
   ASSERT_EQ(click("ul.checks button.open", "'Open \\u00dcberblick'"), "yes");
   ASSERT_TRUE(browser.WaitFor(lines + "==='inhalt.txt'")) << browser.Eval(lines);
   // Every folder above the open one is in the tree, by its own name.
-  EXPECT_TRUE(browser.WaitFor(tree + ".indexOf(" + home + "+'|docs|other|\\u00dcberblick')>=0"))
+  ASSERT_TRUE(browser.WaitFor(tree + ".indexOf(" + home + "+'|docs|other|\\u00dcberblick')>=0"))
       << browser.Eval(tree);
   // Back up: the home folder's name in the tree lists it again.
   ASSERT_EQ(click("ul.tree button.item", home), "yes");
@@ -647,7 +656,8 @@ TEST_F(CPropPageTest, AccentedNamesShowRightAndTheTreeLeadsBackUp) {
       browser.WaitFor("[].some.call(document.querySelectorAll('ul.checks li'),function(e){"
                       "return e.querySelector('label.item').textContent==='\\u00dcberblick'"
                       "&&!e.querySelector('input.mark').checked})"));
-  EXPECT_EQ(shown.PressOk(), IDOK);
+  // The page is read below once its dialog has ended.
+  ASSERT_EQ(shown.PressOk(), IDOK);
 
   // Stored as the path's bytes; the next walk leaves the folder's files out.
   ASSERT_TRUE(shown.page().SaveRoot());

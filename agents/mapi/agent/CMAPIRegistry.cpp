@@ -7,7 +7,7 @@
 #include "agents/mapi/agent/agent_log.h"
 #include "common/reg_helpers.h"
 #include "platform/controls/message_box.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 namespace mapi_agent {
 

@@ -29,7 +29,7 @@
 #include "common/CAgent.h"
 #include "common/reg_helpers.h"
 #include "platform/controls/message_box.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"

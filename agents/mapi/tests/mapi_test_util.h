@@ -11,7 +11,7 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/mapi_interfaces.h"
 #include "agents/mapi/profiles.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi::testing {

@@ -27,7 +27,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/files/dir_walk.h"
 #include "platform/kernel/clock.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/shell/shell_open.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"

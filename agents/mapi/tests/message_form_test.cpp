@@ -29,7 +29,7 @@
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
 #include "platform/files/dir_walk.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/scoped_tz.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"

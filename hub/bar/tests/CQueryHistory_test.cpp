@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
 #include "platform/windows/window_look.h"

@@ -13,7 +13,7 @@
 #include "hub/contentsource/url_rules.h"
 #include "platform/com/automation.h"
 #include "platform/com/url_cache.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/test_root.h"
 
 namespace fs = std::filesystem;

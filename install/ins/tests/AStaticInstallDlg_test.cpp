@@ -10,7 +10,7 @@
 #include "install/ins/AUpgradeCompleteDlg.h"
 #include "platform/controls/message_box.h"
 #include "platform/kit/push_engine.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"

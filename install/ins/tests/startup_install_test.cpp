@@ -9,7 +9,7 @@
 
 #include "platform/kernel/process.h"
 #include "platform/kit/kit_install.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/process_guard.h"
 #include "platform/testing/program.h"

@@ -222,9 +222,10 @@ TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
         "POST /act HTTP/1.1\r\n" + (c.host.empty() ? "" : "Host: " + c.host + "\r\n") + c.headers +
         kForm + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     const std::string reply = Exchange(server_->port(), request);
-    EXPECT_EQ(Status(reply), c.status) << reply;
+    // Each case counts on the presses of those before it.
+    ASSERT_EQ(Status(reply), c.status) << reply;
     if (c.status == 303) ++expected;
-    EXPECT_TRUE(Eventually([&] { return presses == expected; }));
+    ASSERT_TRUE(Eventually([&] { return presses == expected; }));
   }
   // A page fetched by another site's script, and an action fetched.
   EXPECT_EQ(Status(Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ +

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/kernel/process.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/shell/shell_host.h"
 #include "platform/testing/process_guard.h"
 #include "platform/testing/program.h"

@@ -9,7 +9,7 @@
 
 #include "platform/controls/message_box.h"
 #include "platform/files/paths.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/shell/shell_host.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"

@@ -18,7 +18,7 @@
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/kit/system_restart.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
 #include "startup/startup/install_env.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
 #include "toolbar/hook/CRegistryModuleIDs.h"

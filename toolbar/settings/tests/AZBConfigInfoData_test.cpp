@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window_endpoint.h"

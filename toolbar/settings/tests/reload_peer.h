@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/kernel/process.h"
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 #include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"

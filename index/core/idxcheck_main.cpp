@@ -1,7 +1,7 @@
 // idxcheck FOLDER: checks an index folder; exit status 0 when it is sound.
 #include <cstdio>
 
-#include "index/format/idxcheck.h"
+#include "index/core/idxcheck.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "index/format/idxcheck.h"
+#include "index/core/idxcheck.h"
 
 #include <map>
 #include <memory>
@@ -15,17 +15,6 @@
 namespace lumora::idx {
 
 namespace {
-
-struct IsrCloser {
-  void operator()(Isr* r) const {
-    try {
-      IsrClose(r);
-    } catch (AIdxException*) {
-      // The checker reports the fault that brought it here.
-    }
-  }
-};
-using IsrPtr = std::unique_ptr<Isr, IsrCloser>;
 
 struct Checker {
   Qe4Instance* inst;

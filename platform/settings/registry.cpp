@@ -14,7 +14,7 @@
 // Every call holds the process's store mutex; RegTransaction holds it across
 // its body, so the body's calls join its BEGIN IMMEDIATE and other threads
 // wait. Across processes SQLite's locks serialise writers (WAL, busy time-out).
-#include "platform/shell/registry.h"
+#include "platform/settings/registry.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -1,10 +1,9 @@
 // The process's context-help mode; see context_help.h.
-#include "platform/controls/context_help.h"
+#include "platform/windows/context_help.h"
 
 #include <memory>
 #include <mutex>
 
-#include "platform/controls/controls.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
 #include "platform/windows/window.h"

@@ -1,5 +1,5 @@
 // Time and date words, day numbers, and the plain default character table.
-#include "index/documents/doc_words.h"
+#include "index/format/doc_words.h"
 
 #include <time.h>
 

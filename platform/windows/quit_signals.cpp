@@ -1,5 +1,5 @@
 // Signals to a quit message (see quit_signals.h).
-#include "platform/kernel/quit_signals.h"
+#include "platform/windows/quit_signals.h"
 
 #include <atomic>
 #include <chrono>
