@@ -2,6 +2,7 @@
 # windows (dialogs, property sheets, message boxes, the tray and its menu)
 # as pages and sends a person's actions back as the controls' messages.
 list(APPEND PLATFORM_SOURCES
+  view/control_renderers.cpp
   view/known_list.cpp
   view/view_server.cpp
   view/window_actions.cpp
