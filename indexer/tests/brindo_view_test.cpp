@@ -115,7 +115,7 @@ std::string LineBox(unsigned id, const std::string& line) {
 // a person who types there and moves on.
 std::string SetField(unsigned id, const std::string& value) {
   return "(function(){var i=document.querySelector('div.control[data-id=\"" + std::to_string(id) +
-         "\"] input[name=v]');if(!i)return 'no';i.value=" + PipeBrowser::Quote(value) +
+         "\"] input[name^=v]');if(!i)return 'no';i.value=" + PipeBrowser::Quote(value) +
          ";i.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()";
 }
 
@@ -274,7 +274,7 @@ TEST_F(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolder
         "document.querySelector('div.control[data-id=\"1082\"]').dataset.visible==='1'"));
     ASSERT_EQ(browser.Act(SetField(1082, "07:30")), "yes");
     ASSERT_TRUE(browser.WaitFor(
-        "document.querySelector('div.control[data-id=\"1082\"] input[name=v]').value==='07:30'"));
+        "document.querySelector('div.control[data-id=\"1082\"] input[name^=v]').value==='07:30'"));
     Screenshots(browser, "view-options-schedule");
 
     // The file agent's page: from the home down to the documents, where
@@ -376,7 +376,7 @@ TEST_F(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginP
   ASSERT_TRUE(browser.WaitFor("document.querySelector('div.control[data-id=\"1037\"] input')"));
   ASSERT_EQ(browser.Act(SetField(1037, "5")), "yes");
   ASSERT_TRUE(browser.WaitFor(
-      "document.querySelector('div.control[data-id=\"1037\"] input[name=v]').value==='5'"));
+      "document.querySelector('div.control[data-id=\"1037\"] input[name^=v]').value==='5'"));
   Screenshots(browser, "view-options-configure");
 
   // Weekly, by its radio button, at a time typed into its field; Enter
@@ -388,7 +388,7 @@ TEST_F(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginP
   ASSERT_TRUE(browser.WaitFor(weekly_time + ".dataset.visible==='1'"))
       << browser.Eval("document.body.innerHTML");
   ASSERT_EQ(browser.Act("(function(){var i=" + weekly_time +
-                        ".querySelector('input[name=v]');i.focus();i.select();"
+                        ".querySelector('input[name^=v]');i.focus();i.select();"
                         "return document.activeElement===i?'yes':''})()"),
             "yes");
   browser.Type("21:15");

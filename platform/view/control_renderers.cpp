@@ -3,6 +3,7 @@
 #include "platform/view/control_renderers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -84,8 +85,8 @@ std::string TreeCheckWord(INT check) {
   }
 }
 
-void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& token, int depth,
-                size_t* budget, std::string* out) {
+void RenderTree(HWND tree, HTREEITEM first, bool enabled, int depth, size_t* budget,
+                std::string* out) {
   if (depth > kMaxDepth) return;
   *out += depth == 0 ? "<ul class=\"tree\">" : "<ul class=\"tree\" role=\"group\">";
   for (HTREEITEM item = first; item != 0 && *budget > 0; item = TreeGetNextSibling(tree, item)) {
@@ -99,29 +100,30 @@ void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& tok
       // The state image as a check box: 1 clear, 2 checked, 3 mixed.
       const INT check = static_cast<INT>(image) - 1;
       const std::string box = "t" + std::to_string(tree) + "_" + std::to_string(item);
-      *out += Form(token, tree, "tree")
-                  .Hidden("i", std::to_string(item))
-                  .Hidden("p", "box")
-                  .Raw("<input type=\"checkbox\" class=\"mark\" id=\"" + box +
-                       "\" data-send data-check=\"" + std::to_string(check) + "\"" +
+      ActionButton action =
+          ActionButton(tree, "tree").With("i", std::to_string(item)).With("p", "box");
+      *out += action
+                  .Raw("<input type=\"checkbox\" class=\"mark\" id=\"" + box + "\"" +
+                       action.Sends() + " data-check=\"" + std::to_string(check) + "\"" +
                        (check != 0 ? " checked" : "") + (check == 2 ? " data-mixed" : "") +
                        (enabled ? "" : " disabled") + " aria-label=\"" +
                        HtmlEscape(TreeGetItemText(tree, item)) + "\" title=\"" +
                        TreeCheckWord(check) + "\">")
                   .FallbackButton(TreeCheckWord(check), enabled);
     }
-    *out += Form(token, tree, "tree")
-                .Hidden("i", std::to_string(item))
-                .Hidden("p", "label")
+    *out += ActionButton(tree, "tree")
+                .With("i", std::to_string(item))
+                .With("p", "label")
                 .Button(TreeGetItemText(tree, item), enabled, " class=\"item\"");
     if (HTREEITEM child = TreeGetChild(tree, item)) {
-      RenderTree(tree, child, enabled, token, depth + 1, budget, out);
+      RenderTree(tree, child, enabled, depth + 1, budget, out);
     }
     *out += "</li>";
   }
   *out += "</ul>";
 }
 
+// A check list: a check box per line, named by the line's text, and a
 // button that opens the line (its double click). A check list box's
 // lines are checked as a check box is (0 clear, 1 checked, 2
 // indeterminate); a list view's carry the folder states, whose word is
@@ -129,7 +131,6 @@ void RenderTree(HWND tree, HTREEITEM first, bool enabled, const std::string& tok
 void RenderCheckList(const RenderContext& ctx, std::string* out) {
   const Shown& c = ctx.control;
   const bool enabled = c.enabled;
-  const std::string& token = ctx.token;
   const bool folder_states = c.class_name == "SysListView32";
   *out += "<ul class=\"checks\" id=\"" + InputId(c.hwnd) + "\"" +
           (c.label.empty() ? "" : " aria-label=\"" + MnemonicText(c.label) + "\"") + ">";
@@ -141,18 +142,18 @@ void RenderCheckList(const RenderContext& ctx, std::string* out) {
     const bool mixed = check == (folder_states ? 3 : 2);
     *out += std::string("<li") + (static_cast<INT>(i) == c.selection ? " class=\"sel\"" : "") +
             " data-line=\"" + index + "\">";
-    *out += Form(token, c.hwnd, "check")
-                .Hidden("i", index)
-                .Raw("<input type=\"checkbox\" class=\"mark\" id=\"" + box +
-                     "\" data-send data-check=\"" + std::to_string(check) + "\"" +
-                     (on ? " checked" : "") + (mixed ? " data-mixed" : "") +
-                     (enabled ? "" : " disabled") + "><label class=\"item\" for=\"" + box + "\">" +
-                     HtmlEscape(c.items[i]) + "</label>" +
+    ActionButton action = ActionButton(c.hwnd, "check").With("i", index);
+    *out += action
+                .Raw("<input type=\"checkbox\" class=\"mark\" id=\"" + box + "\"" + action.Sends() +
+                     " data-check=\"" + std::to_string(check) + "\"" + (on ? " checked" : "") +
+                     (mixed ? " data-mixed" : "") + (enabled ? "" : " disabled") +
+                     "><label class=\"item\" for=\"" + box + "\">" + HtmlEscape(c.items[i]) +
+                     "</label>" +
                      (folder_states ? " <span class=\"state\">" + FolderCheckWord(check) + "</span>"
                                     : std::string()))
                 .FallbackButton("Change", enabled);
-    *out += Form(token, c.hwnd, "open")
-                .Hidden("i", index)
+    *out += ActionButton(c.hwnd, "open")
+                .With("i", index)
                 .Button("Open", enabled,
                         " class=\"open\" aria-label=\"Open " + HtmlEscape(c.items[i]) + "\"");
     *out += "</li>";
@@ -197,44 +198,60 @@ void RenderGroup(const RenderContext& ctx, std::string* out) {
 void RenderButton(const RenderContext& ctx, std::string* out) {
   const Shown& c = ctx.control;
   const bool is_default = (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-  *out +=
-      Form(ctx.token, c.hwnd, "click")
-          .ButtonHtml(ctx.text, c.enabled,
-                      AccessKey(ctx.key) + (is_default ? " class=\"default\" data-default" : ""));
+  *out += ActionButton(c.hwnd, "click")
+              .ButtonHtml(ctx.text, c.enabled,
+                          " id=\"" + ctx.id + "\"" + AccessKey(ctx.key) +
+                              (is_default ? " class=\"default\" data-default" : ""));
 }
 
 // A check box or a radio button.
 void RenderCheckBox(const RenderContext& ctx, std::string* out) {
   const Shown& c = ctx.control;
   const bool radio = ctx.kind == "radio";
-  *out += Form(ctx.token, c.hwnd, "click")
+  ActionButton action(c.hwnd, "click");
+  *out += action
               .Raw(std::string("<input type=\"") + (radio ? "radio" : "checkbox") + "\" id=\"" +
-                   ctx.id + "\" data-send" + (c.check != 0 ? " checked" : "") +
+                   ctx.id + "\"" + action.Sends() + (c.check != 0 ? " checked" : "") +
                    (c.check == 2 ? " data-mixed" : "") + ctx.off + AccessKey(ctx.key) +
                    "><label for=\"" + ctx.id + "\">" + ctx.text + "</label>")
               .FallbackButton(radio ? "Choose" : "Change", c.enabled);
 }
 
+// The attributes of a field a person types a control's text in: it is
+// named after the control, and the text the page showed travels beside it
+// (OriginalField), so that a press applies the person's typing first. The
+// page's script sends the text when the person leaves the field (or
+// presses Enter in a one-line field, which then presses the dialog's
+// default button), never per keystroke, so the page does not reload under
+// the typing.
+std::string TextFieldAttributes(const Shown& c, bool one_line) {
+  return " data-edit" + std::string(one_line ? " data-enter" : "") +
+         " data-do=\"a=text&amp;w=" + std::to_string(c.hwnd) + "\"";
+}
+
+std::string OriginalField(const Shown& c) {
+  return "<input type=\"hidden\" name=\"" + FieldName('o', c.hwnd) + "\" value=\"" +
+         HtmlEscape(c.text) + "\">";
+}
+
 // An edit's field: a text area for a multi-line edit, else a text input.
-// It is sent when the person leaves it (or presses Enter in a one-line
-// field, which then presses the dialog's default button), never per
-// keystroke, so the page does not reload under the typing.
 std::string EditField(const RenderContext& ctx) {
   const Shown& c = ctx.control;
   const bool read_only = (c.style & ES_READONLY) != 0;
   const bool multi_line = (c.style & ES_MULTILINE) != 0;
-  const std::string sends = read_only ? "" : multi_line ? " data-send" : " data-send data-enter";
+  const std::string field = read_only ? "" : TextFieldAttributes(c, !multi_line);
   // The field the program gave the focus has it when the page opens.
   const std::string focus = !c.remote && c.enabled && GetFocus() == c.hwnd ? " autofocus" : "";
   const std::string limit = c.remote ? "" : MaxLength(c.hwnd);
-  const std::string state = (read_only ? " readonly" : "") + sends + ctx.off + focus;
+  const std::string state = (read_only ? " readonly" : "") + field + ctx.off + focus;
+  const std::string name = " name=\"" + FieldName('v', c.hwnd) + "\"";
   if (!multi_line) {
-    return "<input type=\"text\" name=\"v\" id=\"" + ctx.id + "\" value=\"" + HtmlEscape(c.text) +
+    return "<input type=\"text\"" + name + " id=\"" + ctx.id + "\" value=\"" + HtmlEscape(c.text) +
            "\"" + limit + state + ">";
   }
   const int lines =
       c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines) : kTextLines;
-  return "<textarea name=\"v\" id=\"" + ctx.id + "\" rows=\"" + std::to_string(lines) + "\"" +
+  return "<textarea" + name + " id=\"" + ctx.id + "\" rows=\"" + std::to_string(lines) + "\"" +
          limit + state + ">" + HtmlEscape(c.text) + "</textarea>";
 }
 
@@ -244,9 +261,8 @@ void RenderEdit(const RenderContext& ctx, std::string* out) {
     *out += "<div class=\"field\">" + field + "</div>";
     return;
   }
-  *out += Form(ctx.token, ctx.control.hwnd, "text")
-              .Hidden("k", "")
-              .Raw(field)
+  *out += ActionButton(ctx.control.hwnd, "text")
+              .Raw(field + OriginalField(ctx.control))
               .FallbackButton("Set", ctx.control.enabled);
 }
 
@@ -257,11 +273,11 @@ void RenderTypedCombo(const RenderContext& ctx, std::string* out) {
   const Shown& c = ctx.control;
   std::string options;
   for (const std::string& item : c.items) options += "<option value=\"" + HtmlEscape(item) + "\">";
-  *out += Form(ctx.token, c.hwnd, "text")
-              .Hidden("k", "")
-              .Raw("<input type=\"text\" name=\"v\" id=\"" + ctx.id + "\" value=\"" +
-                   HtmlEscape(c.text) + "\" list=\"" + ctx.id + "-list\" data-send data-enter" +
-                   ctx.off + "><datalist id=\"" + ctx.id + "-list\">" + options + "</datalist>")
+  *out += ActionButton(c.hwnd, "text")
+              .Raw("<input type=\"text\" name=\"" + FieldName('v', c.hwnd) + "\" id=\"" + ctx.id +
+                   "\" value=\"" + HtmlEscape(c.text) + "\" list=\"" + ctx.id + "-list\"" +
+                   TextFieldAttributes(c, true) + ctx.off + "><datalist id=\"" + ctx.id +
+                   "-list\">" + options + "</datalist>" + OriginalField(c))
               .FallbackButton("Set", c.enabled);
 }
 
@@ -283,10 +299,11 @@ void RenderPickCombo(const RenderContext& ctx, std::string* out) {
   const Shown& c = ctx.control;
   const bool colours = (c.style & CBS_OWNERDRAWFIXED) != 0 && c.selection >= 0 &&
                        static_cast<size_t>(c.selection) < c.item_data.size();
-  *out += Form(ctx.token, c.hwnd, "pick")
+  ActionButton action(c.hwnd, "pick");
+  *out += action
               .Raw((colours ? Swatch(c.item_data[c.selection]) : std::string()) +
-                   "<select name=\"i\" id=\"" + ctx.id + "\" data-send" + ctx.off + ">" +
-                   Options(c) + "</select>")
+                   "<select name=\"" + FieldName('i', c.hwnd) + "\" id=\"" + ctx.id + "\"" +
+                   action.Sends() + ctx.off + ">" + Options(c) + "</select>")
               .FallbackButton("Pick", c.enabled);
 }
 
@@ -300,7 +317,7 @@ void RenderCombo(const RenderContext& ctx, std::string* out) {
     RenderPickCombo(ctx, out);
   }
   if (type == CBS_DROPDOWNLIST) {
-    *out += Form(ctx.token, ctx.control.hwnd, "drop")
+    *out += ActionButton(ctx.control.hwnd, "drop")
                 .Button("Open", ctx.control.enabled, " class=\"drop\"");
   }
 }
@@ -309,13 +326,15 @@ void RenderCombo(const RenderContext& ctx, std::string* out) {
 void RenderList(const RenderContext& ctx, std::string* out) {
   const Shown& c = ctx.control;
   const size_t rows = std::clamp<size_t>(c.items.size(), 2, kMaxListRows);
-  *out += Form(ctx.token, c.hwnd, "pick")
-              .Raw("<select name=\"i\" id=\"" + ctx.id + "\" size=\"" + std::to_string(rows) +
-                   "\" data-send" + ctx.off + ">" + Options(c) + "</select>")
+  ActionButton action(c.hwnd, "pick");
+  *out += action
+              .Raw("<select name=\"" + FieldName('i', c.hwnd) + "\" id=\"" + ctx.id + "\" size=\"" +
+                   std::to_string(rows) + "\"" + action.Sends() + ctx.off + ">" + Options(c) +
+                   "</select>")
               .FallbackButton("Pick", c.enabled);
   if (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size()) {
-    *out += Form(ctx.token, c.hwnd, "open")
-                .Hidden("i", std::to_string(c.selection))
+    *out += ActionButton(c.hwnd, "open")
+                .With("i", std::to_string(c.selection))
                 .Button("Open", c.enabled, " class=\"open\"");
   }
 }
@@ -326,8 +345,8 @@ void RenderTabs(const RenderContext& ctx, std::string* out) {
   *out += "<div class=\"tabs\" role=\"tablist\">";
   for (size_t i = 0; i < c.items.size(); ++i) {
     const bool current = static_cast<INT>(i) == c.selection;
-    *out += Form(ctx.token, c.hwnd, "tab")
-                .Hidden("i", std::to_string(i))
+    *out += ActionButton(c.hwnd, "tab")
+                .With("i", std::to_string(i))
                 .Button(c.items[i], c.enabled,
                         " id=\"" + ctx.id + "_t" + std::to_string(i) + "\"" +
                             (current ? " class=\"tab current\" role=\"tab\" aria-selected=\"true\""
@@ -347,15 +366,15 @@ void RenderRemoteTree(const RenderContext& ctx, std::string* out) {
     const INT image = i < c.item_checks.size() ? c.item_checks[i] : 0;
     *out += "<li data-row=\"" + row + "\">";
     if (image != 0) {
-      *out += Form(ctx.token, c.hwnd, "tree")
-                  .Hidden("i", row)
-                  .Hidden("p", "box")
+      *out += ActionButton(c.hwnd, "tree")
+                  .With("i", row)
+                  .With("p", "box")
                   .Button(TreeCheckWord(image - 1), c.enabled,
                           " class=\"mark\" data-check=\"" + std::to_string(image - 1) + "\"");
     }
-    *out += Form(ctx.token, c.hwnd, "tree")
-                .Hidden("i", row)
-                .Hidden("p", "label")
+    *out += ActionButton(c.hwnd, "tree")
+                .With("i", row)
+                .With("p", "label")
                 .Button(c.items[i], c.enabled, " class=\"item\"");
     *out += "</li>";
   }
@@ -370,7 +389,7 @@ void RenderTreeControl(const RenderContext& ctx, std::string* out) {
   }
   size_t budget = kMaxTreeItems;
   if (HTREEITEM root = TreeGetRoot(c.hwnd)) {
-    RenderTree(c.hwnd, root, c.enabled, ctx.token, 0, &budget, out);
+    RenderTree(c.hwnd, root, c.enabled, 0, &budget, out);
   }
 }
 
@@ -390,11 +409,12 @@ void RenderProgress(const RenderContext& ctx, std::string* out) {
 void RenderRange(const RenderContext& ctx, std::string* out) {
   const Shown& c = ctx.control;
   const RangeState& r = c.range;
-  *out += Form(ctx.token, c.hwnd, "range")
-              .Raw("<input name=\"v\" id=\"" + ctx.id + "\" type=\"" +
+  ActionButton action(c.hwnd, "range");
+  *out += action
+              .Raw("<input name=\"" + FieldName('v', c.hwnd) + "\" id=\"" + ctx.id + "\" type=\"" +
                    (ctx.kind == "slider" ? "range" : "number") + "\" value=\"" +
                    std::to_string(r.pos) + "\" min=\"" + std::to_string(r.min) + "\" max=\"" +
-                   std::to_string(r.max) + "\" data-send" + ctx.off +
+                   std::to_string(r.max) + "\"" + action.Sends() + ctx.off +
                    (c.named_by_buddy ? " aria-label=\"" + MnemonicText(c.label) + "\"" : "") + ">")
               .FallbackButton("Set", c.enabled);
 }
@@ -404,7 +424,7 @@ void RenderRange(const RenderContext& ctx, std::string* out) {
 void RenderBar(const RenderContext& ctx, std::string* out) {
   *out += ctx.kind == "ToolbarWindow32" ? "<div class=\"toolbar\" role=\"toolbar\">"
                                         : "<div class=\"rebar\">";
-  RenderChildren(ctx.control.hwnd, ctx.control.remote, ctx.token, ctx.depth + 1, out);
+  RenderChildren(ctx.control.hwnd, ctx.control.remote, ctx.depth + 1, out);
   *out += "</div>";
 }
 
@@ -438,6 +458,21 @@ const KindRenderer kRenderers[] = {
     {"ToolbarWindow32", RenderBar},
 };
 
+// `value` as a query string holds it: letters and digits as they are,
+// every other byte as %XX.
+std::string QueryValue(const std::string& value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    if (std::isalnum(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Renderer RendererOf(const std::string& kind) {
@@ -445,6 +480,39 @@ Renderer RendererOf(const std::string& kind) {
     if (kind == row.kind) return row.render;
   }
   return RenderOther;
+}
+
+ActionButton::ActionButton(HWND target, const char* action)
+    : spec_(std::string("a=") + action + "&w=" + std::to_string(target)) {}
+
+ActionButton& ActionButton::With(const char* name, const std::string& value) {
+  spec_ += std::string("&") + name + "=" + QueryValue(value);
+  return *this;
+}
+
+ActionButton& ActionButton::Raw(const std::string& html) {
+  html_ += html;
+  return *this;
+}
+
+std::string ActionButton::Sends() const {
+  return " data-send data-do=\"" + HtmlEscape(spec_) + "\"";
+}
+
+std::string ActionButton::Button(const std::string& text, bool enabled,
+                                 const std::string& attrs) const {
+  return ButtonHtml(HtmlEscape(text), enabled, attrs);
+}
+
+std::string ActionButton::FallbackButton(const std::string& text, bool enabled) const {
+  return html_ + "<noscript><button name=\"do\" value=\"" + HtmlEscape(spec_) + "\"" +
+         (enabled ? "" : " disabled") + ">" + HtmlEscape(text) + "</button></noscript>";
+}
+
+std::string ActionButton::ButtonHtml(const std::string& html, bool enabled,
+                                     const std::string& attrs) const {
+  return html_ + "<button name=\"do\" value=\"" + HtmlEscape(spec_) + "\"" +
+         (enabled ? "" : " disabled") + attrs + ">" + html + "</button>";
 }
 
 std::string AccessKey(const std::string& key) {

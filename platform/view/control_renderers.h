@@ -41,6 +41,7 @@ struct Shown {
   bool remote = false;
 };
 
+// What a control's renderer is given: the control and its kind, the page
 // it is drawn for, and what the controls around it decided. `labels`: the
 // control a static names, the next in the model's order when that one
 // takes typing or a choice; 0 when none. `held`: for a group box, the
@@ -52,7 +53,6 @@ struct RenderContext {
   HWND labels;
   const std::string& held;
   HWND names;
-  const std::string& token;
   int depth;
   // Set from the control before it is drawn:
   std::string key{};   // the access key its text marks, or empty
@@ -61,40 +61,31 @@ struct RenderContext {
   std::string off{};   // " disabled" when it is disabled
 };
 
-// A form that acts on `target` when its button is pressed.
-class Form {
+// A button of the page's one form that asks for an action on `target`:
+// it is named "do", and its value holds the action's fields as a query
+// string ("a=click&w=123"). What a control shows that a person changes
+// (a field's text, a list's line) stays in the form under the control's
+// own name (FieldName), so that every press carries it.
+class ActionButton {
  public:
-  Form(const std::string& token, HWND target, const char* action) {
-    html_ = "<form method=\"post\" action=\"/act\"><input type=\"hidden\" name=\"t\" value=\"" +
-            HtmlEscape(token) + "\"><input type=\"hidden\" name=\"w\" value=\"" +
-            std::to_string(target) + "\"><input type=\"hidden\" name=\"a\" value=\"" + action +
-            "\">";
-  }
-  Form& Hidden(const char* name, const std::string& value) {
-    html_ += "<input type=\"hidden\" name=\"" + std::string(name) + "\" value=\"" +
-             HtmlEscape(value) + "\">";
-    return *this;
-  }
-  Form& Raw(const std::string& html) {
-    html_ += html;
-    return *this;
-  }
-  std::string Button(const std::string& text, bool enabled, const std::string& attrs = {}) {
-    return ButtonHtml(HtmlEscape(text), enabled, attrs);
-  }
-  // A button only a browser without script shows: the page's script sends
-  // the form when its field changes.
-  std::string FallbackButton(const std::string& text, bool enabled) {
-    return html_ + "<noscript><button" + (enabled ? "" : " disabled") + ">" + HtmlEscape(text) +
-           "</button></noscript></form>";
-  }
+  ActionButton(HWND target, const char* action);
+  // Adds a field to the action.
+  ActionButton& With(const char* name, const std::string& value);
+  // Markup put before the button.
+  ActionButton& Raw(const std::string& html);
+  // The attributes of an element that asks for the action, through the
+  // page's script, when the person changes it.
+  std::string Sends() const;
+  std::string Button(const std::string& text, bool enabled, const std::string& attrs = {}) const;
+  // A button only a browser without script shows: the page's script asks
+  // for the action when the element before it changes.
+  std::string FallbackButton(const std::string& text, bool enabled) const;
   // `html` is markup already escaped.
-  std::string ButtonHtml(const std::string& html, bool enabled, const std::string& attrs = {}) {
-    return html_ + "<button" + (enabled ? "" : " disabled") + attrs + ">" + html +
-           "</button></form>";
-  }
+  std::string ButtonHtml(const std::string& html, bool enabled,
+                         const std::string& attrs = {}) const;
 
  private:
+  std::string spec_;  // the action's fields, URL-encoded
   std::string html_;
 };
 
@@ -110,10 +101,8 @@ std::string MnemonicText(const std::string& text);
 bool EndsWith(const std::string& text, const std::string& end);
 
 // Draws the children of `parent` (a window of another process when
-// `remote`) for the page `token` names, at nesting `depth`; the page
-// defines it.
-void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
-                    std::string* out);
+// `remote`) at nesting `depth`; the page defines it.
+void RenderChildren(HWND parent, bool remote, int depth, std::string* out);
 
 using Renderer = void (*)(const RenderContext& ctx, std::string* out);
 

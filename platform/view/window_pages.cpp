@@ -85,21 +85,21 @@ std::optional<Shown> Remote(HWND hwnd) {
 
 // A child dialog (a property page) is a section of the page, shown only
 // while it is.
-void RenderPage(const Shown& c, const std::string& token, int depth, std::string* out) {
+void RenderPage(const Shown& c, int depth, std::string* out) {
   if (!c.visible) return;
   *out += "<section class=\"page\" data-hwnd=\"" + std::to_string(c.hwnd) + "\">";
   if (!c.text.empty()) *out += "<h2>" + HtmlEscape(c.text) + "</h2>";
-  RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
+  RenderChildren(c.hwnd, c.remote, depth + 1, out);
   *out += "</section>";
 }
 
 // A control in a box that carries its id, kind and state, drawn by the
 // renderer of its kind. `labels`, `held` and `names` as in RenderContext.
-void RenderControl(const Shown& c, HWND labels, const std::string& token, int depth,
-                   std::string* out, const std::string& held = {}, HWND names = 0) {
+void RenderControl(const Shown& c, HWND labels, int depth, std::string* out,
+                   const std::string& held = {}, HWND names = 0) {
   const std::string kind = ControlKind(c.class_name, c.style);
   if (kind == "dialog") {
-    RenderPage(c, token, depth, out);
+    RenderPage(c, depth, out);
     return;
   }
   *out += "<div class=\"control\" data-id=\"" + std::to_string(c.id) + "\" data-kind=\"" +
@@ -107,14 +107,14 @@ void RenderControl(const Shown& c, HWND labels, const std::string& token, int de
           (c.visible ? "1" : "0") + "\" data-checked=\"" + std::to_string(c.check) +
           "\" data-selected=\"" + std::to_string(c.selection) + "\" title=\"" + HtmlEscape(kind) +
           " " + std::to_string(c.id) + "\"" + (c.visible ? "" : " hidden") + ">";
-  RenderContext ctx{c, kind, labels, held, names, token, depth};
+  RenderContext ctx{c, kind, labels, held, names, depth};
   ctx.text = MnemonicHtml(c.text, &ctx.key);
   ctx.id = InputId(c.hwnd);
   ctx.off = c.enabled ? "" : " disabled";
   RendererOf(kind)(ctx, out);
   *out += "</div>";
   // What a combo box opened below itself (a pop-up of its own).
-  if (kind == "combo") RenderChildren(c.hwnd, c.remote, token, depth + 1, out);
+  if (kind == "combo") RenderChildren(c.hwnd, c.remote, depth + 1, out);
 }
 
 // A static names the control after it when that one is an edit, a combo
@@ -137,12 +137,10 @@ constexpr LONG kRowSlack = 8;
 
 bool HasRect(const Shown& c) { return c.rect.right > c.rect.left && c.rect.bottom > c.rect.top; }
 
-// The children of one window as they are drawn, for the page `token`
-// names at nesting `depth`.
+// The children of one window as they are drawn, at nesting `depth`.
 struct Siblings {
   std::vector<Shown> shown;  // in the model's order
   std::vector<HWND> labels;  // per control: the control it names as a label, or 0
-  const std::string& token;
   int depth;
 };
 
@@ -219,7 +217,7 @@ void RenderInGroups(Siblings* s, std::string* out) {
   std::vector<Shown>& shown = s->shown;
   for (size_t i = 0; i < shown.size();) {
     if (!IsKind(shown[i], "group") || !shown[i].visible) {
-      RenderControl(shown[i], s->labels[i], s->token, s->depth, out);
+      RenderControl(shown[i], s->labels[i], s->depth, out);
       ++i;
       continue;
     }
@@ -232,9 +230,9 @@ void RenderInGroups(Siblings* s, std::string* out) {
     }
     std::string held;
     for (size_t k = i + 1; k < end; ++k) {
-      RenderControl(shown[k], s->labels[k], s->token, s->depth, &held);
+      RenderControl(shown[k], s->labels[k], s->depth, &held);
     }
-    RenderControl(shown[i], s->labels[i], s->token, s->depth, out, held, names);
+    RenderControl(shown[i], s->labels[i], s->depth, out, held, names);
     i = end;
   }
 }
@@ -274,7 +272,7 @@ void RenderInRows(const Siblings& s, std::vector<size_t> order, std::string* out
     }
     if (end - at > 1) *out += "<div class=\"row\">";
     for (size_t k = at; k < end; ++k) {
-      RenderControl(shown[order[k]], s.labels[order[k]], s.token, s.depth, out);
+      RenderControl(shown[order[k]], s.labels[order[k]], s.depth, out);
     }
     if (end - at > 1) *out += "</div>";
     at = end;
@@ -284,10 +282,9 @@ void RenderInRows(const Siblings& s, std::vector<size_t> order, std::string* out
 }  // namespace
 
 // Labels follow the model's order, whatever the layout.
-void RenderChildren(HWND parent, bool remote, const std::string& token, int depth,
-                    std::string* out) {
+void RenderChildren(HWND parent, bool remote, int depth, std::string* out) {
   if (depth > kMaxDepth) return;
-  Siblings s{Children(parent, remote), {}, token, depth};
+  Siblings s{Children(parent, remote), {}, depth};
   s.labels.assign(s.shown.size(), 0);
   NameByTextBefore(&s);
   NameByTextAfter(&s);
@@ -323,7 +320,7 @@ bool RemoteHasChild(HWND parent, UINT id) {
 
 // The items a program put on a window's system menu, each a button that
 // chooses it.
-void RenderSystemMenu(HWND hwnd, const std::string& token, std::string* out) {
+void RenderSystemMenu(HWND hwnd, std::string* out) {
   const Menu* menu = GetSystemMenu(hwnd, FALSE);
   if (menu == nullptr || menu->GetMenuItemCount() == 0) return;
   std::string items;
@@ -336,8 +333,8 @@ void RenderSystemMenu(HWND hwnd, const std::string& token, std::string* out) {
     const std::string text =
         MnemonicHtml(menu->GetMenuString(static_cast<UINT>(pos), MF_BYPOSITION), &key);
     items += "<li class=\"item\" data-item=\"" + std::to_string(id) + "\">" +
-             Form(token, hwnd, "system")
-                 .Hidden("i", std::to_string(id))
+             ActionButton(hwnd, "system")
+                 .With("i", std::to_string(id))
                  .ButtonHtml(text, !greyed, greyed ? std::string() : AccessKey(key)) +
              "</li>";
   }
@@ -364,7 +361,7 @@ std::string ProcessRoot(DWORD pid) {
 
 // The notification area: each icon with its tip, and buttons that open its
 // menu or its window.
-void RenderTray(const std::string& token, std::string* out) {
+void RenderTray(std::string* out) {
   *out += "<section class=\"tray\"><h2>Notification area</h2>";
   const std::vector<NotifyIcon> icons = NotifyIcons();
   if (icons.empty()) *out += "<p>No icons.</p>";
@@ -372,13 +369,13 @@ void RenderTray(const std::string& token, std::string* out) {
   for (const NotifyIcon& icon : icons) {
     *out += "<li class=\"icon\" data-owner=\"" + std::to_string(icon.owner) +
             "\"><span class=\"tip\">" + HtmlEscape(icon.tip) + "</span> ";
-    *out += Form(token, icon.owner, "tray")
-                .Hidden("i", std::to_string(icon.id))
-                .Hidden("m", "menu")
+    *out += ActionButton(icon.owner, "tray")
+                .With("i", std::to_string(icon.id))
+                .With("m", "menu")
                 .Button("Menu", true, " class=\"tray-menu\"");
-    *out += Form(token, icon.owner, "tray")
-                .Hidden("i", std::to_string(icon.id))
-                .Hidden("m", "open")
+    *out += ActionButton(icon.owner, "tray")
+                .With("i", std::to_string(icon.id))
+                .With("m", "open")
                 .Button("Open", true);
     *out += "</li>";
   }
@@ -387,7 +384,7 @@ void RenderTray(const std::string& token, std::string* out) {
 
 // Each open menu, its items indented by depth, and a button that dismisses
 // it.
-void RenderOpenMenus(const std::string& token, std::string* out) {
+void RenderOpenMenus(std::string* out) {
   for (const OpenMenu& menu : OpenMenus()) {
     *out += "<section class=\"menu\" data-menu=\"" + std::to_string(menu.serial) +
             "\"><h2>Menu</h2><ul>";
@@ -406,18 +403,18 @@ void RenderOpenMenus(const std::string& token, std::string* out) {
       } else {
         std::string key;
         const std::string text = MnemonicHtml(item.text, &key);
-        *out += Form(token, menu.owner, "menu")
-                    .Hidden("s", std::to_string(menu.serial))
-                    .Hidden("i", std::to_string(item.id))
+        *out += ActionButton(menu.owner, "menu")
+                    .With("s", std::to_string(menu.serial))
+                    .With("i", std::to_string(item.id))
                     .ButtonHtml((item.state & MF_CHECKED ? "* " : "") + text, !greyed,
                                 greyed ? std::string() : AccessKey(key));
       }
       *out += "</li>";
     }
     *out += "</ul>";
-    *out += Form(token, menu.owner, "menu")
-                .Hidden("s", std::to_string(menu.serial))
-                .Hidden("i", "0")
+    *out += ActionButton(menu.owner, "menu")
+                .With("s", std::to_string(menu.serial))
+                .With("i", "0")
                 .Button("Dismiss", true);
     *out += "</section>";
   }
@@ -447,7 +444,25 @@ void RenderWindowList(std::string* out) {
   *out += "</ul></section>";
 }
 
+// The page's one form around `html`, which every button of the page
+// submits with every field. On a window's page (`window`), Enter in a field
+// of a browser without script presses the first button, which asks the
+// window for what Enter does.
+std::string PageForm(const std::string& token, HWND window, const std::string& html) {
+  std::string form =
+      "<form method=\"post\" action=\"/act\" id=\"act\"><input type=\"hidden\" name=\"t\" "
+      "value=\"" +
+      HtmlEscape(token) + "\">";
+  if (window != 0) {
+    form += "<button name=\"do\" value=\"a=enter&amp;w=" + std::to_string(window) +
+            "\" class=\"enter\" tabindex=\"-1\" aria-hidden=\"true\"></button>";
+  }
+  return form + html + "</form>";
+}
+
 }  // namespace
+
+std::string FieldName(char what, HWND hwnd) { return what + std::to_string(hwnd); }
 
 std::string MnemonicHtml(const std::string& text, std::string* key) {
   std::string out;
@@ -545,10 +560,10 @@ std::vector<OpenThing> OpenThings() {
 
 std::string RenderDesktop(const std::string& token) {
   std::string out = "<h1>Desktop</h1>";
-  RenderTray(token, &out);
-  RenderOpenMenus(token, &out);
+  RenderTray(&out);
+  RenderOpenMenus(&out);
   RenderWindowList(&out);
-  return out;
+  return PageForm(token, 0, out);
 }
 
 std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
@@ -560,10 +575,10 @@ std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
                       (box ? "><h1 id=\"boxtitle\">" : "><h1>") +
                       HtmlEscape(info->text.empty() ? info->class_name : info->text) + "</h1>";
     if (!info->visible) out += "<p class=\"note\">This window is hidden.</p>";
-    RenderSystemMenu(hwnd, token, &out);
-    RenderChildren(hwnd, false, token, 0, &out);
+    RenderSystemMenu(hwnd, &out);
+    RenderChildren(hwnd, false, 0, &out);
     out += "</section>";
-    return out;
+    return PageForm(token, hwnd, out);
   }
   if (auto remote = internal::DescribeRemoteWindow(hwnd)) {
     if (remote->parent != 0 || !SameInstallation(remote->process_id)) return std::nullopt;
@@ -574,9 +589,9 @@ std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
         (box ? kBoxRole : "") + (box ? "><h1 id=\"boxtitle\">" : "><h1>") +
         HtmlEscape(remote->text.empty() ? remote->class_name : remote->text) + "</h1>";
     if ((remote->style & WS_VISIBLE) == 0) out += "<p class=\"note\">This window is hidden.</p>";
-    RenderChildren(hwnd, true, token, 0, &out);
+    RenderChildren(hwnd, true, 0, &out);
     out += "</section>";
-    return out;
+    return PageForm(token, hwnd, out);
   }
   return std::nullopt;
 }

@@ -80,7 +80,7 @@ std::string Click(unsigned id) {
 
 // Script: the value of control `id`'s field.
 std::string Field(unsigned id) {
-  return "document.querySelector(" + PipeBrowser::Quote(Control(id, "[name=v]")) + ").value";
+  return "document.querySelector(" + PipeBrowser::Quote(Control(id, "[name^=v]")) + ").value";
 }
 
 // True once the page shows the window of another process titled `title`.
