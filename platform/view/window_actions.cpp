@@ -290,7 +290,6 @@ void RemoteSetText(HWND control, const std::string& text) {
 // window takes IDOK as closing, which Enter in a field never means here.
 void PressEnter(HWND where) {
   const HWND parent = GetParent(where);
-  if (parent != 0) SetFocus(where);  // the person's typing is there
   if (const HWND button = DefaultButton(parent != 0 ? parent : where)) {
     Command(GetParent(button), static_cast<UINT>(GetDlgCtrlID(button)), BN_CLICKED, button);
     return;
