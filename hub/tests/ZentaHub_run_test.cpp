@@ -281,7 +281,7 @@ void OpenTheBar(PipeBrowser& browser, const std::string& view, const std::string
 
 // Types `text` into the bar's text field `id`.
 void TypeInto(PipeBrowser& browser, unsigned id, const std::string& text) {
-  const std::string field = "document.querySelector('" + ControlSel(id, "input[name=v]") + "')";
+  const std::string field = "document.querySelector('" + ControlSel(id, "input[name^=v]") + "')";
   ASSERT_EQ(browser.Act("(function(){var f=" + field +
                         ";if(!f)return 'no';f.value=" + PipeBrowser::Quote(text) +
                         ";f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
@@ -429,7 +429,7 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
                 "true")
           << name;
     }
-    const std::string query = ControlSel(1013, "input[name=v]");
+    const std::string query = ControlSel(1013, "input[name^=v]");
     TypeInto(browser, 1013, "heron");
     ChooseFromTheMenu(browser, bar_address, "New Search", "view-search-bar-menu.png");
     EXPECT_TRUE(browser.WaitFor(std::string(kBarPage) + "&&document.querySelector('" + query +

@@ -1,9 +1,9 @@
 // The resident indexer's settings seen and used in a real browser: headless
 // Chromium opens the window view the program announces, opens the options
-// sheet through the tray icon's menu, sets a daily index time on the
-// schedule page and excludes a folder on the file agent's page, and presses
-// OK; the settings store then holds both and the next crawl purges the
-// excluded folder's files. Screenshots of the desktop page and of both
+// sheet through the tray icon's menu, excludes a folder on the file
+// agent's page, types a daily index time on the schedule page and clicks
+// OK straight after; the settings store then holds both and the next crawl
+// purges the excluded folder's files. Screenshots of the desktop page and of both
 // pages of the sheet go to <build>/artifacts/ for a person to look at.
 // A second run reaches the same sheet from the search page's Preferences
 // link after a plain setup: the plug-in pages are there, a weekly time set
@@ -115,7 +115,7 @@ std::string LineBox(unsigned id, const std::string& line) {
 // a person who types there and moves on.
 std::string SetField(unsigned id, const std::string& value) {
   return "(function(){var i=document.querySelector('div.control[data-id=\"" + std::to_string(id) +
-         "\"] input[name=v]');if(!i)return 'no';i.value=" + PipeBrowser::Quote(value) +
+         "\"] input[name^=v]');if(!i)return 'no';i.value=" + PipeBrowser::Quote(value) +
          ";i.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()";
 }
 
@@ -268,14 +268,10 @@ TEST_F(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolder
     ASSERT_TRUE(browser.WaitFor(OnSheetPage("Schedule"))) << browser.Eval("location.href");
     EXPECT_EQ(browser.Eval("document.title"), "Lumora Trovix Options - Lumora windows");
 
-    // Daily at 07:30.
+    // Daily.
     ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1070\"] input[type=radio]")), "yes");
     ASSERT_TRUE(browser.WaitFor(
         "document.querySelector('div.control[data-id=\"1082\"]').dataset.visible==='1'"));
-    ASSERT_EQ(browser.Act(SetField(1082, "07:30")), "yes");
-    ASSERT_TRUE(browser.WaitFor(
-        "document.querySelector('div.control[data-id=\"1082\"] input[name=v]').value==='07:30'"));
-    Screenshots(browser, "view-options-schedule");
 
     // The file agent's page: from the home down to the documents, where
     // "skip" is unchecked.
@@ -295,8 +291,19 @@ TEST_F(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolder
     EXPECT_EQ(browser.Eval(LineMark(3045, "keep")), "included");
     Screenshots(browser, "view-options-documents");
 
-    // OK closes the sheet.
-    ASSERT_EQ(browser.Act(Click("section.dialog > div.control[data-id=\"1\"] button")), "yes");
+    // At 07:30, typed on the schedule page, then OK clicked at once: the
+    // time goes in before OK closes the sheet.
+    ASSERT_EQ(browser.Act(ClickTab("Schedule")), "yes");
+    const std::string daily_time = "div.control[data-id=\"1082\"] input[name^=v]";
+    ASSERT_TRUE(browser.WaitFor(OnSheetPage("Schedule") + " && document.querySelector(" +
+                                PipeBrowser::Quote(daily_time) + ")"));
+    ASSERT_EQ(
+        browser.Act("(function(){var i=document.querySelector(" + PipeBrowser::Quote(daily_time) +
+                    ");i.focus();i.select();return document.activeElement===i?'yes':''})()"),
+        "yes");
+    browser.Type("07:30");
+    Screenshots(browser, "view-options-schedule");
+    ASSERT_TRUE(browser.MouseClick("section.dialog > div.control[data-id=\"1\"] button", false));
     // The sheet has closed: the browser is back where the person was.
     ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << server.Output();
     server.Signal(SIGTERM);
@@ -376,7 +383,7 @@ TEST_F(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginP
   ASSERT_TRUE(browser.WaitFor("document.querySelector('div.control[data-id=\"1037\"] input')"));
   ASSERT_EQ(browser.Act(SetField(1037, "5")), "yes");
   ASSERT_TRUE(browser.WaitFor(
-      "document.querySelector('div.control[data-id=\"1037\"] input[name=v]').value==='5'"));
+      "document.querySelector('div.control[data-id=\"1037\"] input[name^=v]').value==='5'"));
   Screenshots(browser, "view-options-configure");
 
   // Weekly, by its radio button, at a time typed into its field; Enter
@@ -388,7 +395,7 @@ TEST_F(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginP
   ASSERT_TRUE(browser.WaitFor(weekly_time + ".dataset.visible==='1'"))
       << browser.Eval("document.body.innerHTML");
   ASSERT_EQ(browser.Act("(function(){var i=" + weekly_time +
-                        ".querySelector('input[name=v]');i.focus();i.select();"
+                        ".querySelector('input[name^=v]');i.focus();i.select();"
                         "return document.activeElement===i?'yes':''})()"),
             "yes");
   browser.Type("21:15");

@@ -208,7 +208,8 @@ bool UrlDecode(std::string_view in, std::string* out) {
   return true;
 }
 
-bool ParseForm(std::string_view body, std::map<std::string, std::string>* fields) {
+bool ParseFormInOrder(std::string_view body,
+                      std::vector<std::pair<std::string, std::string>>* fields) {
   fields->clear();
   while (!body.empty()) {
     const size_t amp = body.find('&');
@@ -219,8 +220,16 @@ bool ParseForm(std::string_view body, std::map<std::string, std::string>* fields
     std::string name, value;
     if (!UrlDecode(pair.substr(0, eq), &name)) return false;
     if (eq != std::string_view::npos && !UrlDecode(pair.substr(eq + 1), &value)) return false;
-    fields->emplace(std::move(name), std::move(value));
+    fields->emplace_back(std::move(name), std::move(value));
   }
+  return true;
+}
+
+bool ParseForm(std::string_view body, std::map<std::string, std::string>* fields) {
+  fields->clear();
+  std::vector<std::pair<std::string, std::string>> in_order;
+  if (!ParseFormInOrder(body, &in_order)) return false;
+  for (auto& [name, value] : in_order) fields->emplace(std::move(name), std::move(value));
   return true;
 }
 

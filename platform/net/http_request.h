@@ -91,4 +91,8 @@ PLATFORM_EXPORT bool UrlDecode(std::string_view in, std::string* out);
 // False when a field does not decode.
 PLATFORM_EXPORT bool ParseForm(std::string_view body, std::map<std::string, std::string>* fields);
 
+// The same fields in the order they come, a repeated name each time.
+PLATFORM_EXPORT bool ParseFormInOrder(std::string_view body,
+                                      std::vector<std::pair<std::string, std::string>>* fields);
+
 }  // namespace lumora

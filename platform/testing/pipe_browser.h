@@ -183,9 +183,9 @@ class PipeBrowser {
     Call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"" + common + "}", true);
   }
   // Clicks the middle of the first element `selector` finds with the mouse,
-  // Ctrl held when `ctrl`, as a person's hand would; false when the page
-  // has no such element.
-  bool MouseClick(const std::string& selector, bool ctrl) {
+  // Ctrl held when `ctrl`, as a person's hand would, the button held down
+  // `hold_ms`; false when the page has no such element.
+  bool MouseClick(const std::string& selector, bool ctrl, int hold_ms = 0) {
     const std::string at = Eval("(function(){var e=document.querySelector(" + Quote(selector) +
                                 ");if(!e)return '';e.scrollIntoView({block:'center'});"
                                 "var r=e.getBoundingClientRect();return Math.round(r.left+"
@@ -196,8 +196,17 @@ class PipeBrowser {
         ",\"x\":" + at.substr(0, comma) + ",\"y\":" + at.substr(comma + 1) +
         ",\"button\":\"left\",\"clickCount\":1,\"modifiers\":" + (ctrl ? "2" : "0");
     Call("Input.dispatchMouseEvent", "{\"type\":\"mousePressed\"" + where + "}", true);
+    // A person's press, not a wait for the page.
+    if (hold_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
     Call("Input.dispatchMouseEvent", "{\"type\":\"mouseReleased\"" + where + "}", true);
     return true;
+  }
+  // Runs the pages' own scripts, or not, in the page driven now from the
+  // next load on.
+  bool RunScripts(bool run) {
+    return !Call("Emulation.setScriptExecutionDisabled",
+                 std::string("{\"value\":") + (run ? "false" : "true") + "}", true)
+                .empty();
   }
   // The loaded page's accessibility tree, as the browser's JSON reply.
   std::string AccessibilityTree() { return Call("Accessibility.getFullAXTree", "{}", true); }

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/cp1252.h"
 #include "platform/files/fd.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
@@ -52,61 +53,74 @@ constexpr char kSecurityHeaders[] =
     "Cache-Control: no-store\r\n";
 
 // The pages' script. It reloads the page when what it shows changed (not
-// while the person has unsent typing in a field), and keeps the person
-// marked as watching while it is open. A check box, radio button, choice,
-// number or text field (marked data-send) sends its form when the person
-// changes it, a text field when the person leaves it; Enter in a one-line
-// field (data-enter) sends it marked to press the dialog's default button.
-// The focus comes back to the same field after the reload. A window that
-// opens while the page is open comes forward: the page goes to it,
-// remembering where the person was, and goes back there when it closes.
-// A button pressed with Ctrl held says so in its form ("k") and is sent
-// from this page, where the browser would take Ctrl for another tab. The arrow
-// keys, Home and End move along a tab strip. Once a form is on
-// its way, the poll stops, so that no reload cancels it.
-constexpr char kScript[] =
-    "(function(){var b=document.body,p=b.dataset.page,d=b.dataset.digest,k=b.dataset.known||'',"
-    "S=window.sessionStorage,B='lumora.back',F='lumora.focus';"
-    "function ours(t){return typeof t==='string'&&/^\\/(w\\/[0-9]{1,8})?$/.test(t)}"
-    "function stack(){try{var s=JSON.parse(S.getItem(B)||'[]');return Array.isArray(s)?s:[]}"
-    "catch(e){return[]}}"
-    "function push(t){if(!ours(t))return;var s=stack();s.push(t);if(s.length>20)s.shift();"
-    "S.setItem(B,JSON.stringify(s))}"
-    "function back(){var s=stack(),t='/';while(s.length){t=s.pop();if(ours(t)&&t!==p)break;t='/'}"
-    "S.setItem(B,JSON.stringify(s));location.replace(t)}"
-    "var from=new URLSearchParams(location.search).get('from');"
-    "if(from!==null&&from!==p)push(from);if(location.search)history.replaceState(null,'',p);"
-    "if(b.hasAttribute('data-closed')){back();return}"
-    "[].forEach.call(document.querySelectorAll('[data-mixed]'),function(e){e.indeterminate=true});"
-    "var f=S.getItem(F);S.removeItem(F);var e=f&&document.getElementById(f);"
-    "if(e)e.focus();else{e=document.querySelector('.box [data-default]');if(e)e.focus()}"
-    "var sending=false;"
-    "function keep(){sending=true;var a=document.activeElement;if(a&&a.id)S.setItem(F,a.id)}"
-    "function send(form,enter){keep();var x=form.querySelector('input[name=k]');"
-    "if(x)x.value=enter?'enter':'';form.submit()}"
-    "document.addEventListener('submit',keep);"
-    "document.addEventListener('click',function(e){var t=e.target.closest&&"
-    "e.target.closest('button');if(!t||!t.form||!e.ctrlKey)return;"
-    "var x=t.form.querySelector('input[name=k]');if(!x){x=document.createElement('input');"
-    "x.type='hidden';x.name='k';t.form.appendChild(x)}x.value='ctrl';"
-    "e.preventDefault();keep();t.form.submit()},true);"
-    "document.addEventListener('change',function(e){var t=e.target;"
-    "if(t.hasAttribute&&t.hasAttribute('data-send')&&t.form)send(t.form,false)});"
-    "document.addEventListener('keydown',function(e){var t=e.target;if(!t.hasAttribute)return;"
-    "if(e.key==='Enter'&&t.hasAttribute('data-enter')&&t.form&&!e.isComposing){"
-    "e.preventDefault();send(t.form,true);return}"
-    "if(t.getAttribute('role')==='tab'&&/^(ArrowLeft|ArrowRight|Home|End)$/.test(e.key)){"
-    "var l=[].slice.call(t.closest('[role=tablist]').querySelectorAll('[role=tab]')),"
-    "i=l.indexOf(t),n=l.length;i=e.key==='Home'?0:e.key==='End'?n-1:"
-    "(i+(e.key==='ArrowRight'?1:n-1))%n;e.preventDefault();l[i].focus();l[i].click()}});"
-    "function typing(){var a=document.activeElement;return!!a&&(a.tagName==='TEXTAREA'||"
-    "a.tagName==='INPUT'&&/^(text|number)$/.test(a.type))&&a.value!==a.defaultValue}"
-    "function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d+'&k='+encodeURIComponent(k),"
-    "{cache:'no-store'}).then(function(r){return r.text()}).then(function(t){if(sending)return;"
-    "if(t.indexOf('go ')===0&&ours(t.slice(3))){push(p);location.assign(t.slice(3));return}"
-    "if(t==='closed'){back();return}"
-    "if(t==='reload'&&!typing()){location.replace(p);return}setTimeout(poll,400)},"
-    "function(){setTimeout(poll,2000)})}setTimeout(poll,400)})();\n";
+// while the person has unsent typing in a field, nor while a field is on
+// its way), and keeps the person marked as watching while it is open. The
+// page is one form. A check box, radio button, choice or number (marked
+// data-send) asks for its action (data-do) when the person changes it. A
+// text field (data-edit) sends its text in the background when the person
+// leaves it, so that no press made meanwhile is lost: a press waits until
+// the fields on their way have arrived, then submits the form, which
+// carries every field (the view applies what the person typed and has not
+// sent first). Enter in a one-line field (data-enter) presses the dialog's
+// default button. The focus comes back to the same field after a reload. A
+// window that opens while the page is open comes forward: the page goes to
+// it, remembering where the person was, and goes back there when it
+// closes. A button pressed with Ctrl held says so ("k") and is sent from
+// this page, where the browser would take Ctrl for another tab. The arrow
+// keys, Home and End move along a tab strip. Once a press is on its way,
+// the poll stops, so that no reload cancels it.
+constexpr char kScript[] = R"js((function(){
+var b=document.body,p=b.dataset.page,d=b.dataset.digest,k=b.dataset.known||'',
+S=window.sessionStorage,B='lumora.back',F='lumora.focus',form=document.getElementById('act');
+function ours(t){return typeof t==='string'&&/^\/(w\/[0-9]{1,8})?$/.test(t)}
+function stack(){try{var s=JSON.parse(S.getItem(B)||'[]');return Array.isArray(s)?s:[]}
+catch(e){return[]}}
+function push(t){if(!ours(t))return;var s=stack();s.push(t);if(s.length>20)s.shift();
+S.setItem(B,JSON.stringify(s))}
+function back(){var s=stack(),t='/';while(s.length){t=s.pop();if(ours(t)&&t!==p)break;t='/'}
+S.setItem(B,JSON.stringify(s));location.replace(t)}
+var from=new URLSearchParams(location.search).get('from');
+if(from!==null&&from!==p)push(from);if(location.search)history.replaceState(null,'',p);
+if(b.hasAttribute('data-closed')){back();return}
+[].forEach.call(document.querySelectorAll('[data-mixed]'),function(e){e.indeterminate=true});
+var f=S.getItem(F);S.removeItem(F);var e=f&&document.getElementById(f);
+if(e)e.focus();else{e=document.querySelector('.box [data-default]');if(e)e.focus()}
+var sending=false,pending=[];
+function keep(){var a=document.activeElement;if(a&&a.id)S.setItem(F,a.id)}
+function press(spec){if(sending||!form)return;sending=true;keep();
+Promise.all(pending).then(function(){var x=document.createElement('input');x.type='hidden';
+x.name='do';x.value=spec;form.appendChild(x);form.submit()})}
+function edit(t){var o=form.elements[t.name.replace(/^v/,'o')],v=t.value;if(!o||o.value===v)return;
+var q=new URLSearchParams();q.append('t',form.elements.t.value);q.append('do',t.dataset.do);
+q.append(t.name,v);var w=fetch('/act',{method:'POST',body:q,redirect:'manual',
+credentials:'same-origin',keepalive:true}).then(function(r){
+if(r.type==='opaqueredirect'||r.ok){o.value=v;t.defaultValue=v}},function(){});
+pending.push(w);w.then(function(){pending.splice(pending.indexOf(w),1)})}
+document.addEventListener('submit',function(e){e.preventDefault();var s=e.submitter;
+if(s&&s.name==='do')press(s.value)});
+document.addEventListener('click',function(e){var t=e.target.closest&&
+e.target.closest('button[name=do]');if(!t||!e.ctrlKey)return;e.preventDefault();
+press(t.value+'&k=ctrl')},true);
+document.addEventListener('change',function(e){var t=e.target;if(!t.hasAttribute)return;
+if(t.hasAttribute('data-edit'))edit(t);else if(t.hasAttribute('data-send'))press(t.dataset.do)});
+document.addEventListener('keydown',function(e){var t=e.target;if(!t.hasAttribute)return;
+if(e.key==='Enter'&&!e.isComposing&&t.hasAttribute('data-enter')){e.preventDefault();
+press(t.dataset.do+'&k=enter');return}
+if(e.key==='Enter'&&!e.isComposing&&t.tagName==='INPUT'&&t.hasAttribute('data-send')&&
+!/^(checkbox|radio)$/.test(t.type)){e.preventDefault();press(t.dataset.do);return}
+if(t.getAttribute('role')==='tab'&&/^(ArrowLeft|ArrowRight|Home|End)$/.test(e.key)){
+var l=[].slice.call(t.closest('[role=tablist]').querySelectorAll('[role=tab]')),
+i=l.indexOf(t),n=l.length;i=e.key==='Home'?0:e.key==='End'?n-1:
+(i+(e.key==='ArrowRight'?1:n-1))%n;e.preventDefault();l[i].focus();l[i].click()}});
+function typing(){var a=document.activeElement;return!!a&&(a.tagName==='TEXTAREA'||
+a.tagName==='INPUT'&&/^(text|number)$/.test(a.type))&&a.value!==a.defaultValue}
+function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d+'&k='+encodeURIComponent(k),
+{cache:'no-store'}).then(function(r){return r.text()}).then(function(t){if(sending)return;
+if(t.indexOf('go ')===0&&ours(t.slice(3))){push(p);location.assign(t.slice(3));return}
+if(t==='closed'){back();return}
+if(t==='reload'&&!typing()&&!pending.length){keep();location.replace(p);return}
+setTimeout(poll,400)},function(){setTimeout(poll,2000)})}setTimeout(poll,400)})();
+)js";
 
 // The look of the search pages: their fonts, colours and header bar; one
 // column on a narrow screen.
@@ -120,7 +134,11 @@ constexpr char kStyle[] =
     "section.dialog{border:0;padding:0}section.page{background:#f3f6fa;border-color:#dde3ea}"
     "input,select,textarea,button{font:inherit}button{padding:.25rem .8rem}"
     "button.default{font-weight:600;border:2px solid #1d3f6e}"
-    "form{display:inline}div.control{margin:.35rem 0}"
+    // The page is one form; its controls lay out as if it were not there.
+    "form{display:contents}div.control{margin:.35rem 0}"
+    // Enter's button, for browsers without script: pressed, never seen.
+    "button.enter{position:absolute;left:-100vw;width:1px;height:1px;overflow:hidden;padding:0;"
+    "border:0}"
     "div.control[data-kind=button]{display:inline-block;margin-right:.4rem}"
     // A control its program hides is not there for the person, whatever
     // its kind's display.
@@ -142,7 +160,7 @@ constexpr char kStyle[] =
     "div.tabs{display:flex;flex-wrap:wrap;gap:.25rem;border-bottom:2px solid #1d3f6e}"
     "button.tab{border:1px solid #ccd;border-bottom:0;background:#f3f6fa;"
     "border-radius:.3rem .3rem 0 0}button.tab.current{background:#1d3f6e;color:#fff;"
-    "font-weight:bold}li.sel>form>button.item,li.sel>form>label.item{font-weight:bold}"
+    "font-weight:bold}li.sel>button.item,li.sel>label.item{font-weight:bold}"
     "li.greyed button{color:#999}"
     "ul.checks{list-style:none;padding-left:0;max-height:24rem;overflow:auto;"
     "border:1px solid #ccd;background:#fff}ul.checks>li{padding:.15rem .4rem;"
@@ -214,18 +232,47 @@ bool NotOwnLoad(const RequestHead& r, uint16_t port) {
          dest == "object" || dest == "fencedframe";
 }
 
-// "/w/123" -> 123.
-std::optional<HWND> WindowOfPage(const std::string& path) {
-  if (path.compare(0, 3, "/w/") != 0 || path.size() < 4 || path.size() > 3 + 10) {
-    return std::nullopt;
-  }
+// "123" -> 123: a window handle in decimal, none for anything else.
+std::optional<HWND> ParseHandle(std::string_view digits) {
+  if (digits.empty() || digits.size() > 10) return std::nullopt;
   uint64_t v = 0;
-  for (size_t i = 3; i < path.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(path[i]))) return std::nullopt;
-    v = v * 10 + static_cast<uint64_t>(path[i] - '0');
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
   }
   if (v == 0 || v >= 0x1000000) return std::nullopt;
   return static_cast<HWND>(v);
+}
+
+// "/w/123" -> 123.
+std::optional<HWND> WindowOfPage(const std::string& path) {
+  if (path.compare(0, 3, "/w/") != 0) return std::nullopt;
+  return ParseHandle(std::string_view(path).substr(3));
+}
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// What a person typed in a field of the page and has not seen applied: its
+// text differs from the text the page showed there.
+struct Edit {
+  HWND field;
+  std::string text;
+};
+
+// The edits a press of the page's form carries, in the page's order; the
+// field `own` is left out (the press is its own Enter or Set).
+std::vector<Edit> EditsOf(const FormFields& fields, const std::map<std::string, std::string>& first,
+                          HWND own) {
+  std::vector<Edit> edits;
+  std::set<HWND> seen;
+  for (const auto& [name, text] : fields) {
+    if (name.empty() || name[0] != 'v') continue;
+    const std::optional<HWND> field = ParseHandle(std::string_view(name).substr(1));
+    if (!field || *field == own || !seen.insert(*field).second) continue;
+    const auto shown = first.find(FieldName('o', *field));
+    if (shown != first.end() && shown->second != text) edits.push_back({*field, text});
+  }
+  return edits;
 }
 
 // A page's title, as escaped HTML: its heading's text, then the view's name.
@@ -710,12 +757,20 @@ ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body)
     refused.body = "Refused: not a form\n";
     return refused;
   }
-  std::map<std::string, std::string> fields;
-  if (!ParseForm(body, &fields)) {
+  FormFields in_order;
+  if (!ParseFormInOrder(body, &in_order)) {
     refused.status = 400;
     refused.body = "Bad form\n";
     return refused;
   }
+  // The page's script sends a field as it is left in UTF-8, and says so; a
+  // form the browser posts comes in the pages' code page.
+  const std::string parameters = AsciiLower(type->substr(std::min(type->find(';'), type->size())));
+  if (parameters.find("charset=utf-8") != std::string::npos) {
+    for (auto& field : in_order) field.second = Utf8ToCp1252(field.second);
+  }
+  std::map<std::string, std::string> fields;
+  for (const auto& [name, value] : in_order) fields.emplace(name, value);
   std::string page;
   {
     std::lock_guard<std::mutex> l(mu_);
@@ -726,29 +781,47 @@ ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body)
     }
     page = it->second;
   }
-  uint64_t target = 0;
-  const std::string& w = fields["w"];
-  for (char c : w) {
-    if (c < '0' || c > '9' || target >= 0x1000000) {
-      target = 0;
-      break;
-    }
-    target = target * 10 + static_cast<uint64_t>(c - '0');
+  // The action a button of the page names, else the form's own fields.
+  std::map<std::string, std::string> action;
+  if (fields.count("do") == 0) {
+    action = fields;
+  } else if (!ParseForm(fields["do"], &action)) {
+    refused.status = 400;
+    refused.body = "Bad form\n";
+    return refused;
   }
-  const std::string kind = fields["a"];
+  const HWND target = ParseHandle(action["w"]).value_or(0);
+  const std::string kind = action["a"];
+  // A control's own text or line travels under its name in the form.
+  for (const char what : {'i', 'v'}) {
+    const auto own = fields.find(FieldName(what, target));
+    if (target != 0 && own != fields.end()) action.emplace(std::string(1, what), own->second);
+  }
   const bool desktop_action = kind == "tray" || kind == "menu";
   const std::optional<HWND> page_window = WindowOfPage(page);
+  const std::vector<Edit> edits =
+      page_window ? EditsOf(in_order, fields, kind == "text" ? target : 0) : std::vector<Edit>();
   const bool allowed =
-      target != 0 && target < 0x1000000 &&
-      (desktop_action ? page == "/" : page_window && IsWithin(*page_window, target));
+      target != 0 &&
+      (desktop_action ? page == "/" : page_window && IsWithin(*page_window, target)) &&
+      std::all_of(edits.begin(), edits.end(),
+                  [&](const Edit& e) { return IsWithin(*page_window, e.field); });
   if (!allowed) {
     refused.body = "Refused: not a window of this page\n";
     return refused;
   }
   std::set<std::string> before;
   for (const OpenThing& thing : OpenThings()) before.insert(thing.key);
+  // What the person typed goes in first, field by field, as their hand
+  // did; a field the program has disabled or hidden meanwhile takes none.
+  for (const Edit& edit : edits) {
+    std::string ignored;
+    PerformAction("text", edit.field, {{"v", edit.text}}, &ignored);
+  }
+  // Enter presses what Enter in the last field typed in would.
+  const HWND acted_on = kind == "enter" && !edits.empty() ? edits.back().field : target;
   std::string error;
-  if (!PerformAction(kind, static_cast<HWND>(target), fields, &error)) {
+  if (!PerformAction(kind, acted_on, action, &error)) {
     refused.status = 400;
     refused.body = error + "\n";
     return refused;

@@ -125,14 +125,13 @@ bool DropDownList(const std::string& control_kind, DWORD style) {
   return control_kind == "combo" && (style & CBS_TYPEMASK) == CBS_DROPDOWNLIST;
 }
 
-// The button Enter presses for a person typing in `control`: the nearest
-// enabled, shown default push button of the dialogs it is in, else their
-// OK button; 0 when there is none.
-HWND DefaultButton(HWND control) {
+// The button Enter presses in the dialogs from `from` outward: the
+// nearest enabled, shown default push button, else their OK button; 0 when
+// there is none.
+HWND DefaultButton(HWND from) {
   for (bool ok_button : {false, true}) {
     int depth = 0;
-    for (HWND dialog = GetParent(control); dialog != 0 && depth < 32;
-         dialog = GetParent(dialog), ++depth) {
+    for (HWND dialog = from; dialog != 0 && depth < 32; dialog = GetParent(dialog), ++depth) {
       for (HWND child : ListWindows(dialog)) {
         auto info = DescribeWindow(child);
         if (!info || info->class_name != "Button" || !Usable(child)) continue;
@@ -201,12 +200,11 @@ void RemoteCheckRadio(HWND control, HWND parent) {
   internal::RemoteChangeControl(control, internal::kChangeCheck, 1, 0, {});
 }
 
-// DefaultButton for a control of another process's published tree.
-HWND RemoteDefaultButton(HWND control) {
+// DefaultButton in another process's published tree.
+HWND RemoteDefaultButton(HWND from) {
   for (bool ok_button : {false, true}) {
-    auto info = internal::DescribeRemoteWindow(control);
-    for (int depth = 0; info && info->parent != 0 && depth < 32; ++depth) {
-      const HWND dialog = info->parent;
+    HWND dialog = from;
+    for (int depth = 0; dialog != 0 && depth < 32; ++depth) {
       HWND child = 0;
       for (size_t n = 0; n < 1000; ++n) {
         child = internal::RemoteFindChild(dialog, child, nullptr, nullptr);
@@ -219,10 +217,32 @@ HWND RemoteDefaultButton(HWND control) {
           return child;
         }
       }
-      info = internal::DescribeRemoteWindow(dialog);
+      auto info = internal::DescribeRemoteWindow(dialog);
+      dialog = info ? info->parent : 0;
     }
   }
   return 0;
+}
+
+// The top-level window of another process's control `h`.
+HWND RemoteTopLevel(HWND h) {
+  for (int depth = 0; depth < 32; ++depth) {
+    auto w = internal::DescribeRemoteWindow(h);
+    if (!w || w->parent == 0) break;
+    h = w->parent;
+  }
+  return h;
+}
+
+bool RemoteHasCancel(HWND window) {
+  HWND child = 0;
+  for (size_t n = 0; n < 1000; ++n) {
+    child = internal::RemoteFindChild(window, child, nullptr, nullptr);
+    if (child == 0) return false;
+    auto w = internal::DescribeRemoteWindow(child);
+    if (w && w->id == static_cast<UINT>(IDCANCEL)) return true;
+  }
+  return false;
 }
 
 // How an action's steps reach its control and the control's parent: in
@@ -236,8 +256,9 @@ struct Steps {
   void (*select)(HWND control, INT line);
   void (*set_item_check)(HWND control, INT line, INT check);
   void (*set_text)(HWND control, const std::string& text);
-  // Presses the button Enter presses for a person typing in `control`.
-  void (*press_default)(HWND control);
+  // Presses what Enter presses for a person typing in `where`, a field or
+  // the window itself.
+  void (*press_enter)(HWND where);
   size_t text_limit;  // the longest text set_text takes
 };
 
@@ -263,18 +284,32 @@ void RemoteSetText(HWND control, const std::string& text) {
   internal::RemoteChangeControl(control, internal::kChangeText, 0, 0, text);
 }
 
-void PressDefault(HWND control) {
-  if (const HWND button = DefaultButton(control)) {
+// Enter presses the default button of the dialogs around the field, else
+// their OK button. With neither, the window hears IDOK from no button, as
+// the dialog manager tells it; unless it has a Cancel button, since such a
+// window takes IDOK as closing, which Enter in a field never means here.
+void PressEnter(HWND where) {
+  const HWND parent = GetParent(where);
+  if (const HWND button = DefaultButton(parent != 0 ? parent : where)) {
     Command(GetParent(button), static_cast<UINT>(GetDlgCtrlID(button)), BN_CLICKED, button);
+    return;
   }
+  HWND top = where;
+  for (int depth = 0; GetParent(top) != 0 && depth < 32; ++depth) top = GetParent(top);
+  if (GetDlgItem(top, IDCANCEL) == 0) Command(top, IDOK, BN_CLICKED, 0);
 }
 
-void RemotePressDefault(HWND control) {
-  if (const HWND button = RemoteDefaultButton(control)) {
+void RemotePressEnter(HWND where) {
+  auto w = internal::DescribeRemoteWindow(where);
+  if (!w) return;
+  if (const HWND button = RemoteDefaultButton(w->parent != 0 ? w->parent : where)) {
     if (auto b = internal::DescribeRemoteWindow(button)) {
       RemoteCommand(b->parent, b->id, BN_CLICKED, button);
     }
+    return;
   }
+  const HWND top = RemoteTopLevel(where);
+  if (!RemoteHasCancel(top)) RemoteCommand(top, IDOK, BN_CLICKED, 0);
 }
 
 void SetButtonCheck(HWND control, INT check) { SetCheck(control, check); }
@@ -286,10 +321,10 @@ void RemoteSetButtonCheck(HWND control, INT check) {
 void CheckRadioHere(HWND control, HWND) { CheckRadio(control); }
 
 constexpr Steps kLocalSteps{Command,      Notify,  SetButtonCheck, CheckRadioHere,   Select,
-                            SetLineCheck, SetText, PressDefault,   std::string::npos};
-constexpr Steps kRemoteSteps{RemoteCommand,    RemoteNotify,       RemoteSetButtonCheck,
-                             RemoteCheckRadio, RemoteSelect,       RemoteSetLineCheck,
-                             RemoteSetText,    RemotePressDefault, internal::kMaxWireText};
+                            SetLineCheck, SetText, PressEnter,     std::string::npos};
+constexpr Steps kRemoteSteps{RemoteCommand,    RemoteNotify,     RemoteSetButtonCheck,
+                             RemoteCheckRadio, RemoteSelect,     RemoteSetLineCheck,
+                             RemoteSetText,    RemotePressEnter, internal::kMaxWireText};
 
 using Fields = std::map<std::string, std::string>;
 
@@ -422,8 +457,16 @@ bool Type(const Act& a) {
       steps->command(parent, id, EN_CHANGE, target);
       steps->command(parent, id, EN_KILLFOCUS, target);
     }
-    if (enter) steps->press_default(target);
+    if (enter) steps->press_enter(target);
   });
+  return true;
+}
+
+// Enter, pressed in a field of the window or in the window itself.
+bool Enter(const Act& a) {
+  const HWND target = a.target;
+  const Steps* steps = a.steps;
+  RunAndSettle([=] { steps->press_enter(target); });
   return true;
 }
 
@@ -617,9 +660,10 @@ bool RemoteClickTreeItem(const Act& a) {
 
 // What an action needs of its target before its handler runs.
 enum class Reach {
-  kDesktop,  // nothing: the handler finds the icon or menu itself
-  kWindow,   // a window of this process, of any state
-  kControl,  // a control of this process or another's, enabled and shown
+  kDesktop,          // nothing: the handler finds the icon or menu itself
+  kWindow,           // a window of this process, of any state
+  kControl,          // a control of this process or another's, enabled and shown
+  kControlOrWindow,  // a control as above, or a top-level window
 };
 
 using Handler = bool (*)(const Act& a);
@@ -637,6 +681,7 @@ const Action kActions[] = {
     {"system", Reach::kWindow, ChooseSystemItem, nullptr},
     {"click", Reach::kControl, Click, Click},
     {"text", Reach::kControl, Type, Type},
+    {"enter", Reach::kControlOrWindow, Enter, Enter},
     {"drop", Reach::kControl, OpenDropDown, RemoteOpenDropDown},
     {"pick", Reach::kControl, ActOnLine, ActOnLine},
     {"check", Reach::kControl, ActOnLine, ActOnLine},
@@ -656,12 +701,14 @@ const Action* ActionOf(const std::string& kind) {
 
 bool PerformRemoteAction(const Action* action, Act* act) {
   auto info = internal::DescribeRemoteWindow(act->target);
-  if (!info || info->parent == 0 || !SameInstallation(info->process_id)) {
+  const bool any_window = action != nullptr && action->reach == Reach::kControlOrWindow;
+  if (!info || (info->parent == 0 && !any_window) || !SameInstallation(info->process_id)) {
     return Fail(act->error, "no such control");
   }
   if (!RemoteUsable(act->target)) return Fail(act->error, "the control is disabled or not shown");
   auto state = internal::RemoteState(act->target);
-  if (!state) return Fail(act->error, "no such control");
+  if (!state && !any_window) return Fail(act->error, "no such control");
+  if (!state) state.emplace();
   act->parent = info->parent;
   act->id = info->id;
   act->class_name = info->class_name;
@@ -689,7 +736,9 @@ bool PerformAction(const std::string& kind, HWND target, const Fields& fields, s
   act.control_kind = ControlKind(info->class_name, info->style);
   act.items = static_cast<INT>(info->items.size());
   if (action != nullptr && action->reach == Reach::kWindow) return action->local(act);
-  if (info->parent == 0) return Fail(error, "no such control");
+  if (info->parent == 0 && (action == nullptr || action->reach != Reach::kControlOrWindow)) {
+    return Fail(error, "no such control");
+  }
   if (!Usable(target)) return Fail(error, "the control is disabled or not shown");
   if (action == nullptr) return Fail(error, "no such action");
   return action->local(act);

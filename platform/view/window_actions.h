@@ -18,7 +18,8 @@
 namespace lumora::view {
 
 // `kind`: "click", "text" (v; k "enter" then presses the dialog's default
-// button, as Enter in the edit does), "pick" (i), "check" (i), "open" (i), "tab"
+// button, as Enter in the edit does), "enter" (on a control or a top-level
+// window: what Enter there presses), "pick" (i), "check" (i), "open" (i), "tab"
 // (i), "tree" (i, p "label" or "box"), "range" (v) on control `target`;
 // "tray" (i: icon id, m "menu" or "open") on the icon's window `target`;
 // "menu" (s: open menu, i: item or 0) on the menu's owner `target`;

@@ -6,7 +6,8 @@
 // controls in their order, each with its
 // kind, text and state, and a form per thing a person can do to it).
 //
-// Every text is escaped; every form posts to /act with the page's token.
+// Every text is escaped. A page is one form that posts to /act with the
+// page's token; each of its buttons names the action it asks for.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,12 @@ std::string RenderDesktop(const std::string& token);
 
 // nullopt when `hwnd` is no window this page can show.
 std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token);
+
+// The name a page's form gives a value of control `hwnd`: `what` 'v' for
+// the text of its field (or a range's position), 'o' for the text the
+// page showed in a field a person types in, 'i' for a list's chosen line.
+// Every press of the page's form carries them all.
+std::string FieldName(char what, HWND hwnd);
 
 // A control's or menu item's text as a person reads it, as escaped HTML:
 // "&" before a character marks it as the access key, shown underlined, and

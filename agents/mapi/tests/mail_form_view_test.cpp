@@ -3,7 +3,8 @@
 // the launcher that runs the MAPI agent in a process of its own, and the
 // window view, all driven in headless Chromium. While a settings page is
 // open the message shows in its form there, with its sender, subject and
-// words; Reply composes "Re: ..." to the sender, and Send hands it to
+// words; Forward's To typed and Send pressed straight after sends it to the
+// address typed; Reply composes "Re: ..." to the sender, and Send hands it to
 // `sendmail -t -oi` and files it in "Sent", or, with no sendmail, shows
 // the failure in the form and leaves the reply in "Drafts" until a Send
 // once sendmail is back sends it. With no
@@ -43,6 +44,7 @@ constexpr char kIndexerKey[] =
     "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Brindo";
 constexpr char kSubject[] = "Lunch at the quay";
 constexpr char kReplySubject[] = "Re: Lunch at the quay";
+constexpr char kForwardSubject[] = "Fw: Lunch at the quay";
 constexpr char kMessage[] =
     "From: Ann Lark <ann@example.org>\n"
     "To: Bob Reed <bob@example.org>\n"
@@ -60,6 +62,7 @@ constexpr unsigned kTo = 1002;
 constexpr unsigned kSubjectField = 1005;
 constexpr unsigned kText = 1006;
 constexpr unsigned kReply = 1010;
+constexpr unsigned kForward = 1011;
 constexpr unsigned kSend = 1013;
 constexpr unsigned kStatus = 1014;
 constexpr unsigned kClose = 2;
@@ -80,7 +83,7 @@ std::string Click(unsigned id) {
 
 // Script: the value of control `id`'s field.
 std::string Field(unsigned id) {
-  return "document.querySelector(" + PipeBrowser::Quote(Control(id, "[name=v]")) + ").value";
+  return "document.querySelector(" + PipeBrowser::Quote(Control(id, "[name^=v]")) + ").value";
 }
 
 // True once the page shows the window of another process titled `title`.
@@ -251,6 +254,34 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
       EXPECT_EQ(sent, 2u) << input;  // one for each case
     }
     EXPECT_TRUE(MessagesIn(maildir_, "/.Outbox").empty());
+  }
+
+  // Forward: an address typed into To, then Send at once, or pressed at a
+  // person's pace: the message goes to that address each time.
+  const struct {
+    const char* to;
+    int hold_ms;
+  } forwards[] = {{"cy@example.org", 0}, {"di@example.org", 120}};
+  size_t sent = MessagesIn(maildir_, "/.Sent").size();
+  for (const auto& f : forwards) {
+    SCOPED_TRACE(f.to);
+    ASSERT_EQ(browser_->Act(Click(kForward)), "yes");
+    ASSERT_TRUE(browser_->WaitFor(OnWindow(kForwardSubject)))
+        << browser_->Eval("document.body.innerHTML");
+    const std::string to = Control(kTo, "[name^=v]");
+    ASSERT_EQ(browser_->Act("(function(){var i=document.querySelector(" + PipeBrowser::Quote(to) +
+                            ");if(!i)return '';i.focus();i.select();"
+                            "return document.activeElement===i?'yes':''})()"),
+              "yes");
+    browser_->Type(f.to);
+    ASSERT_TRUE(browser_->MouseClick(Control(kSend, "button"), false, f.hold_ms));
+    ASSERT_TRUE(Eventually([&] { return MessagesIn(maildir_, "/.Sent").size() == sent + 1; }))
+        << browser_->Eval("document.body.innerHTML");
+    ++sent;
+    // The address typed is in no other message.
+    const std::string input = "\n" + programs_->Input("sendmail");
+    EXPECT_NE(input.find(std::string("\nTo: ") + f.to + "\n"), std::string::npos) << input;
+    EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject)));
   }
 
   // Closing the message's form ends the launcher's showing: the page goes

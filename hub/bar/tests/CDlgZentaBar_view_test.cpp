@@ -46,15 +46,31 @@ class CountingPlugIn : public CPCPlugIn {
   std::atomic<int> runs{0};
 };
 
-// The search command, recording each search and whether it refines.
+// The search command, recording each search, whether it refines, and the
+// simple query it was last given.
 class RecordingSearch : public CPISearch {
  public:
+  bool SetSimpleQuery(const CString& text) override {
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      query_ = text.str();
+    }
+    return CPISearch::SetSimpleQuery(text);
+  }
   bool Search(HWND /*window*/, bool refine) override {
     (refine ? refines : searches)++;
     return true;
   }
+  std::string Query() {
+    std::lock_guard<std::mutex> l(mu_);
+    return query_;
+  }
   std::atomic<int> searches{0};
   std::atomic<int> refines{0};
+
+ private:
+  std::mutex mu_;
+  std::string query_;  // guarded by mu_
 };
 
 class TestBar : public CDlgZentaBar {
@@ -231,7 +247,7 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
 
   // A query typed, then the LM Menu's New Search: the query is emptied and
   // the space's home page opened.
-  const std::string query = ControlSel(CDlgZentaBar::kQueryCombo, "input[name=v]");
+  const std::string query = ControlSel(CDlgZentaBar::kQueryCombo, "input[name^=v]");
   ASSERT_EQ(browser.Act("(function(){var f=document.querySelector(" + PipeBrowser::Quote(query) +
                         ");if(!f)return 'no';f.value='heron';"
                         "f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
@@ -277,6 +293,37 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
   EXPECT_TRUE(browser.Screenshot(Artifact("view-bar-advanced.png")));
   ASSERT_EQ(browser.Act(Click(ControlSel(CDlgZentaBar::kRefineButton, "button"))), "yes");
   EXPECT_TRUE(Eventually([&] { return search_.refines.load() == 1; }));
+}
+
+// A word typed into the query, then Search clicked at once, or pressed at
+// a person's pace, or Enter: each searches the word typed.
+TEST_F(BarViewTest, TheWordTypedIsSearchedWhateverThePaceOfTheSearch) {
+  PipeBrowser& browser = *browser_;
+  const std::string query = ControlSel(CDlgZentaBar::kQueryCombo, "input[name^=v]");
+  const struct {
+    const char* word;
+    int hold_ms;  // -1: Enter
+  } cases[] = {{"heron", 0}, {"egret", 120}, {"bittern", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const int searches = search_.searches.load();
+    ASSERT_EQ(browser.Act("(function(){var i=document.querySelector(" + PipeBrowser::Quote(query) +
+                          ");if(!i)return '';i.focus();i.select();"
+                          "return document.activeElement===i?'yes':''})()"),
+              "yes");
+    browser.Type(c.word);
+    if (c.hold_ms < 0) {
+      browser.Press("Enter");
+    } else {
+      ASSERT_TRUE(
+          browser.MouseClick(ControlSel(CDlgZentaBar::kSearchButton, "button"), false, c.hold_ms));
+    }
+    ASSERT_TRUE(Eventually([&] { return search_.searches.load() == searches + 1; }));
+    EXPECT_EQ(search_.Query(), c.word);
+    EXPECT_TRUE(browser.WaitFor(std::string(kOnBar) + " && document.querySelector(" +
+                                PipeBrowser::Quote(query) +
+                                ").value===" + PipeBrowser::Quote(c.word)));
+  }
 }
 
 }  // namespace

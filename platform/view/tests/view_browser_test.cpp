@@ -5,7 +5,8 @@
 // dialog that a Ctrl click opens from its owner's queue takes a tick and
 // gives the page back to its owner when it closes. The
 // message box's page is saved as PNGs in <build>/artifacts/ at 1280 and
-// 390 pixels wide.
+// 390 pixels wide. Typing then pressing a button at once, at a person's
+// pace or with Enter reaches the press, with script and without.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +16,10 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/controls/controls.h"
 #include "platform/controls/dialog.h"
@@ -136,7 +140,7 @@ TEST_F(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) 
 
   // Typed into the field, then Enter: the dialog's default button.
   ASSERT_EQ(browser.Act("(function(){var i=document.querySelector('div.control[data-id=\"11\"] "
-                        "input[name=v]');i.focus();i.select();"
+                        "input[name^=v]');i.focus();i.select();"
                         "return document.activeElement===i?'yes':''})()"),
             "yes");
   browser.Type("21:15");
@@ -171,6 +175,98 @@ TEST_F(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) 
             std::future_status::ready);
   EXPECT_EQ(answer.get(), IDYES);
   EXPECT_TRUE(browser.WaitFor(kOnDesktop)) << browser.Eval("location.href");
+}
+
+// A dialog whose button 12 "Go" logs the text of field 11 as it finds it
+// ("go TEXT"), and whose OK, its default button, does so too ("ok TEXT");
+// neither ends it.
+class Finder : public DialogModel {
+ public:
+  Finder() : DialogModel(0, "Finder") {
+    AddControl(10, "Static", "&Words:");
+    AddControl(11, "Edit");
+    AddControl(12, "Button", "&Go");
+    AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+    AddControl(IDCANCEL, "Button", "Close");
+    SetDefaultAnswer(std::nullopt);
+    OnCommandId(12, [this] { Log("go " + GetDlgItemText(11)); });
+    OnCommandId(IDOK, [this] { Log("ok " + GetDlgItemText(11)); });
+  }
+  // Waits for the log's next line.
+  std::string Next() {
+    std::string line;
+    Eventually([&] {
+      std::lock_guard<std::mutex> l(mu_);
+      if (log_.empty()) return false;
+      line = log_.front();
+      log_.erase(log_.begin());
+      return true;
+    });
+    return line;
+  }
+
+ private:
+  void Log(const std::string& line) {
+    std::lock_guard<std::mutex> l(mu_);
+    log_.push_back(line);
+  }
+  std::mutex mu_;
+  std::vector<std::string> log_;  // guarded by mu_
+};
+
+// A person types into a field and presses a button straight away, or at a
+// person's pace, or presses Enter: the press finds the text typed, every
+// time, with the page's script and without it.
+TEST_F(ViewBrowserTest, APressAfterTypingFindsTheTypedTextAtAnySpeed) {
+  PipeBrowser& browser = *browser_;
+  Finder finder;
+  std::future<INT> result = std::async(std::launch::async, [&] { return finder.DoModal(); });
+  ASSERT_TRUE(browser.WaitFor("document.title==='Finder - Lumora windows'"));
+  const std::string page = browser.Eval("location.href");
+  const std::string field = "div.control[data-id=\"11\"] input[name^=v]";
+  struct Case {
+    const char* what;
+    bool scripts;
+    int hold_ms;  // -1: Enter
+    const char* word;
+  };
+  const Case cases[] = {
+      {"a click at once", true, 0, "heron"},
+      {"a person's press", true, 120, "egret"},
+      {"Enter", true, -1, "bittern"},
+      {"no script, a click", false, 0, "crane"},
+      {"no script, a press", false, 120, "stork"},
+      {"no script, Enter", false, -1, "ibis"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.scripts) {
+      ASSERT_TRUE(browser.Open(page));
+      ASSERT_TRUE(browser.RunScripts(false));
+      browser.Eval("location.reload()");
+      ASSERT_TRUE(browser.WaitFor("document.querySelector('noscript button')"));
+    }
+    ASSERT_EQ(browser.Act("(function(){var i=document.querySelector(" + PipeBrowser::Quote(field) +
+                          ");if(!i)return '';i.focus();i.select();"
+                          "return document.activeElement===i?'yes':''})()"),
+              "yes");
+    browser.Type(c.word);
+    if (c.hold_ms < 0) {
+      browser.Press("Enter");
+    } else {
+      ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"12\"] button", false, c.hold_ms));
+    }
+    EXPECT_EQ(finder.Next(), std::string(c.hold_ms < 0 ? "ok " : "go ") + c.word);
+    // The page comes back showing the text; without script, at the address
+    // the press was answered with, which the script would tidy.
+    EXPECT_TRUE(browser.WaitFor("document.querySelector(" + PipeBrowser::Quote(field) +
+                                ").value===" + PipeBrowser::Quote(c.word)));
+    EXPECT_EQ(browser.Eval("String(location.search!=='')"), c.scripts ? "false" : "true");
+  }
+  browser.RunScripts(true);
+  PostMessage(finder.hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
 }
 
 // A dialog that opens the log switches from its queue when button 20 is

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -176,6 +177,157 @@ struct CounterDialog {
   std::atomic<HWND> dialog{0}, button{0};
   DialogThread ui;
 };
+
+// A dialog "Edits" on a thread of its own: fields 201 and 202, a button
+// 203 "Go", an OK button (the default) and a Cancel button when asked for.
+// It logs what its controls tell it: "change ID TEXT", "leave ID", "go"
+// and "ok" (the texts of both fields then), "ok from none" for IDOK from
+// no button.
+struct EditsDialog {
+  EditsDialog(bool ok_button, bool cancel_button)
+      : ui([this, ok_button, cancel_button] {
+          DialogModel d(6, "Edits");
+          d.AddControl(201, "Edit");
+          d.AddControl(202, "Edit", "kept");
+          d.AddControl(203, "Button", "Go");
+          if (ok_button) d.AddControl(IDOK, "Button", "OK", BS_DEFPUSHBUTTON);
+          if (cancel_button) d.AddControl(IDCANCEL, "Button", "Cancel");
+          d.SetDefaultAnswer(std::nullopt);
+          d.OnMessage(WM_COMMAND, [&](WPARAM w, LPARAM l) -> LRESULT {
+            const UINT id = LOWORD(w);
+            const std::string texts = d.GetDlgItemText(201) + "|" + d.GetDlgItemText(202);
+            if (HIWORD(w) == EN_CHANGE) Log("change " + std::to_string(id) + " " + texts);
+            if (HIWORD(w) == EN_KILLFOCUS) Log("leave " + std::to_string(id));
+            if (id == 203) Log("go " + texts);
+            if (id == IDOK) Log(l == 0 ? "ok from none " + texts : "ok " + texts);
+            if (id == IDCANCEL) d.EndDialog(IDCANCEL);
+            return 0;
+          });
+          d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+            dialog = d.hwnd();
+            return TRUE;
+          });
+          return d.DoModal();
+        }) {}
+  ~EditsDialog() {
+    if (Shown()) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+  bool Shown() {
+    return Eventually([&] { return dialog != 0; });
+  }
+  HWND Item(UINT id) { return GetDlgItem(dialog, static_cast<INT>(id)); }
+  void Log(const std::string& line) {
+    std::lock_guard<std::mutex> l(mu);
+    log.push_back(line);
+  }
+  // The log's lines since the last call, once `count` have come.
+  std::vector<std::string> Take(size_t count) {
+    Eventually([&] {
+      std::lock_guard<std::mutex> l(mu);
+      return log.size() >= count;
+    });
+    std::lock_guard<std::mutex> l(mu);
+    std::vector<std::string> out;
+    out.swap(log);
+    return out;
+  }
+
+  std::atomic<HWND> dialog{0};
+  std::mutex mu;
+  std::vector<std::string> log;  // guarded by mu
+  DialogThread ui;
+};
+
+// A press of a window's page carries what the person typed in its fields
+// and did not send: the view types each changed field in, in the page's
+// order, before the press; a field shown as it is stays untouched. Enter
+// presses the default button, else OK; a window with neither hears IDOK
+// from no button unless it has a Cancel button.
+TEST_F(ViewServerTest, APressTypesWhatThePageCarriesFirstThenPresses) {
+  const std::string form = "application/x-www-form-urlencoded";
+  const struct {
+    const char* name;
+    bool ok_button, cancel_button;
+    std::string body;  // fields past the token; F1/F2 stand for the fields' handles
+    std::string type;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"typed, then Go",
+       true,
+       false,
+       "vF1=ann&oF1=&vF2=kept&oF2=kept&do=a%3Dclick%26w%3DGO",
+       form,
+       {"change 201 ann|kept", "leave 201", "go ann|kept"}},
+      {"both typed, in the page's order",
+       true,
+       false,
+       "vF2=bob&oF2=kept&vF1=ann&oF1=&do=a%3Dclick%26w%3DGO",
+       form,
+       {"change 202 |bob", "leave 202", "change 201 ann|bob", "leave 201", "go ann|bob"}},
+      {"sent by the script, in UTF-8",
+       true,
+       false,
+       "vF1=caf%C3%A9&oF1=&do=a%3Dclick%26w%3DGO",
+       form + ";charset=UTF-8",
+       {"change 201 caf\xE9|kept", "leave 201", "go caf\xE9|kept"}},
+      {"Enter from a field's own press",
+       true,
+       false,
+       "vF1=ann&oF1=&do=a%3Dtext%26w%3DF1%26k%3Denter",
+       form,
+       {"change 201 ann|kept", "leave 201", "ok ann|kept"}},
+      {"Enter without script, after typing",
+       true,
+       false,
+       "vF1=ann&oF1=&do=a%3Denter%26w%3DDIALOG",
+       form,
+       {"change 201 ann|kept", "leave 201", "ok ann|kept"}},
+      {"Enter without a default or OK button",
+       false,
+       false,
+       "vF1=ann&oF1=&do=a%3Denter%26w%3DDIALOG",
+       form,
+       {"change 201 ann|kept", "leave 201", "ok from none ann|kept"}},
+      {"Enter where Cancel closes",
+       false,
+       true,
+       "vF1=ann&oF1=&vF2=x&oF2=kept&do=a%3Denter%26w%3DDIALOG",
+       form,
+       {"change 201 ann|kept", "leave 201", "change 202 ann|x", "leave 202"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditsDialog edits(c.ok_button, c.cancel_button);
+    ASSERT_TRUE(edits.Shown());
+    std::string body = c.body;
+    const std::pair<const char*, HWND> names[] = {{"F1", edits.Item(201)},
+                                                  {"F2", edits.Item(202)},
+                                                  {"GO", edits.Item(203)},
+                                                  {"DIALOG", edits.dialog}};
+    for (const auto& [name, hwnd] : names) {
+      for (size_t at; (at = body.find(name)) != std::string::npos;) {
+        body.replace(at, strlen(name), std::to_string(hwnd));
+      }
+    }
+    body = "t=" + Token("/w/" + std::to_string(edits.dialog)) + "&" + body;
+    const std::string reply =
+        Exchange(server_->port(), "POST /act HTTP/1.1\r\nHost: " + host_ +
+                                      "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: " + c.type +
+                                      "\r\nContent-Length: " + std::to_string(body.size()) +
+                                      "\r\n\r\n" + body);
+    EXPECT_EQ(Status(reply), 303) << reply;
+    EXPECT_EQ(edits.Take(c.log.size()), c.log);
+  }
+
+  // A field of another window travels with no press of this one.
+  EditsDialog edits(true, false), other(true, false);
+  ASSERT_TRUE(edits.Shown() && other.Shown());
+  EXPECT_EQ(Post(Token("/w/" + std::to_string(edits.dialog)), edits.Item(203),
+                 "a=click&v" + std::to_string(other.Item(201)) + "=x&o" +
+                     std::to_string(other.Item(201)) + "="),
+            403);
+  EXPECT_EQ(edits.Take(0), std::vector<std::string>());
+}
 
 TEST_F(ViewServerTest, OnlyOurOwnPagesFormsFromOurOriginAndHostAct) {
   CounterDialog counter;
@@ -585,8 +737,9 @@ TEST_F(ViewServerTest, TrayMenuOpensOnTheDesktopAndAChoiceReachesTheOwner) {
   ASSERT_TRUE(std::regex_search(page, m, std::regex("data-menu=\"([0-9]+)\"")));
   const std::string serial = m[1].str();
   // The greyed item is shown greyed and cannot be chosen.
-  EXPECT_TRUE(std::regex_search(page, std::regex("class=\"item greyed\"[^>]*>.*?<button disabled>E"
-                                                 "<u>x</u>it</button>")))
+  EXPECT_TRUE(
+      std::regex_search(page, std::regex("class=\"item greyed\"[^>]*>.*?<button[^>]* disabled>E"
+                                         "<u>x</u>it</button>")))
       << page;
   // A chosen item's marked letter is its access key.
   EXPECT_NE(page.find("accesskey=\"O\"><u>O</u>ptions...</button>"), std::string::npos) << page;
@@ -672,14 +825,16 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   EXPECT_EQ(first.Selection(203), 1);
   page = Page(sheet);
   EXPECT_NE(page.find("value=\"hi &lt;there&gt;\""), std::string::npos) << page;
-  EXPECT_TRUE(std::regex_search(
-      page, std::regex("<input type=\"checkbox\" id=\"(c[0-9]+)\" data-send checked "
-                       "accesskey=\"S\"><label for=\"\\1\"><u>S</u>how</label>")))
+  EXPECT_TRUE(
+      std::regex_search(page, std::regex("<input type=\"checkbox\" id=\"(c[0-9]+)\" data-send "
+                                         "data-do=\"a=click&amp;w=[0-9]+\" checked "
+                                         "accesskey=\"S\"><label for=\"\\1\"><u>S</u>how</label>")))
       << page;
-  EXPECT_NE(page.find("<select name=\"i\""), std::string::npos);
+  EXPECT_NE(page.find("<select name=\"i" + std::to_string(first.GetDlgItem(203)) + "\""),
+            std::string::npos);
   // A read-only text of lines is shown whole and cannot be changed.
   EXPECT_TRUE(std::regex_search(
-      page, std::regex("<textarea name=\"v\" id=\"c[0-9]+\" rows=\"[0-9]+\"[^>]* readonly>"
+      page, std::regex("<textarea name=\"v[0-9]+\" id=\"c[0-9]+\" rows=\"[0-9]+\"[^>]* readonly>"
                        "one\n&lt;two&gt;</textarea>")))
       << page;
   EXPECT_EQ(Post(token(), first.GetDlgItem(205), "a=text&v=x"), 400);
@@ -837,9 +992,10 @@ TEST_F(ViewServerTest, AnotherProcesssDialogRendersAndItsControlsGetThePersonsIn
   // The check list's lines are check boxes named by their text.
   EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"1\" checked><label[^>]*>alpha<")));
   EXPECT_TRUE(std::regex_search(page, std::regex("data-check=\"0\"><label[^>]*>beta<")));
-  EXPECT_TRUE(std::regex_search(page, std::regex("<input type=\"checkbox\" id=\"(c[0-9]+)\" "
-                                                 "data-send accesskey=\"N\"><label for=\"\\1\">"
-                                                 "<u>N</u>otify</label>")))
+  EXPECT_TRUE(std::regex_search(
+      page, std::regex("<input type=\"checkbox\" id=\"(c[0-9]+)\" "
+                       "data-send data-do=\"[^\"]*\" accesskey=\"N\"><label for=\"\\1\">"
+                       "<u>N</u>otify</label>")))
       << page;
   EXPECT_NE(page.find(">green</option>"), std::string::npos);
 
@@ -893,9 +1049,14 @@ TEST_F(ViewServerTest, AnotherProcesssTypedComboDropDownListAndItsTreeTakeThePer
   // The typed combo is a field with its lines as choices; only the
   // drop-down list has a face to open.
   const std::string field = "c" + std::to_string(typed);
-  EXPECT_NE(page.find("<input type=\"text\" name=\"v\" id=\"" + field + "\" value=\"\" list=\"" +
-                      field + "-list\" data-send data-enter><datalist id=\"" + field +
-                      "-list\"><option value=\"old words\"></datalist>"),
+  const std::string hwnd = std::to_string(typed);
+  EXPECT_NE(page.find("<input type=\"text\" name=\"v" + hwnd + "\" id=\"" + field +
+                      "\" value=\"\" list=\"" + field +
+                      "-list\" data-edit data-enter data-do=\"a=text&amp;w=" + hwnd +
+                      "\"><datalist id=\"" + field +
+                      "-list\"><option value=\"old words\"></datalist><input type=\"hidden\" "
+                      "name=\"o" +
+                      hwnd + "\" value=\"\">"),
             std::string::npos)
       << page;
   EXPECT_EQ(std::regex_search(page, std::regex("class=\"drop\"[^]*class=\"drop\"")), false) << page;
@@ -969,8 +1130,9 @@ TEST_F(ViewServerTest, AnotherProcesssMenuOpensAsAWindowWhoseButtonsChoose) {
     const std::string page = Page(menu);
     EXPECT_TRUE(std::regex_search(
         page,
-        std::regex("<button[^>]*><u>O</u>pen</button>.*<button disabled[^>]*>Gr<u>e</u>y</button>"
-                   ".*More.*<button[^>]*><u>D</u>eep</button>.*<button>Dismiss</button>")))
+        std::regex(
+            "<button[^>]*><u>O</u>pen</button>.*<button[^>]* disabled[^>]*>Gr<u>e</u>y</button>"
+            ".*More.*<button[^>]*><u>D</u>eep</button>.*<button[^>]*>Dismiss</button>")))
         << page;
     const HWND button = FindWindowEx(menu, 0, "Button", item[0] == 'O' ? "&Open" : item);
     ASSERT_NE(button, 0u);

@@ -107,7 +107,8 @@ TEST_F(WindowActionsTest, ClickCarriesCtrlToTheHandlers) {
 // folder state's word too; a plain list shows none and takes no tick.
 TEST_F(WindowActionsTest, CheckListLinesAreCheckBoxesAndATickReachesTheList) {
   constexpr UINT kList = 1049;
-  const std::string box = "<input type=\"checkbox\" class=\"mark\" id=\"c[0-9]+_1\" data-send ";
+  const std::string box =
+      "<input type=\"checkbox\" class=\"mark\" id=\"c[0-9]+_1\" data-send data-do=\"[^\"]*\" ";
   const struct Case {
     const char* class_name;
     std::vector<INT> checks;  // of the lines "alpha" and "beta"
