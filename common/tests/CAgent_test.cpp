@@ -235,7 +235,10 @@ TEST(CAgent, AgentThatFailsToLoadShowsItsBoxToTheWatchingPersonAndLogsIt) {
     lumora::testing::Eventually([&] {
       for (HWND w : lumora::ListWindows(0)) {
         std::optional<lumora::WindowInfo> info = lumora::DescribeWindow(w);
-        if (info && info->class_name == "#32770" && info->visible) {
+        // The box is whole once its text is there: it may show before its
+        // controls are made.
+        if (info && info->class_name == "#32770" && info->visible &&
+            GetDlgItem(w, kMessageBoxTextId) != 0) {
           box = *info;
           shown = w;
         }

@@ -65,7 +65,9 @@ bool DialogModel::Create(HWND parent, bool child) {
   if (hwnd_ != 0) return false;
   ended_ = false;
   result_ = 0;
-  const DWORD style = child ? WS_CHILD : WS_POPUP | WS_VISIBLE;
+  // A top-level dialog shows only once its controls are made and it is
+  // initialised, so nobody sees or presses a box half made.
+  const DWORD style = child ? WS_CHILD : WS_POPUP;
   hwnd_ = CreateWindowWithHandler("#32770", title_.c_str(), style, child ? parent : 0, 0,
                                   [this](HWND h, UINT m, WPARAM w, LPARAM l) {
                                     if (hwnd_ == 0)
@@ -75,6 +77,7 @@ bool DialogModel::Create(HWND parent, bool child) {
   if (hwnd_ == 0) return false;
   for (const Control& c : controls_) MakeControl(c);
   SendMessage(hwnd_, WM_INITDIALOG, 0, 0);
+  if (!child && !ended_ && hwnd_ != 0) ShowWindow(hwnd_, SW_SHOW);
   return true;
 }
 

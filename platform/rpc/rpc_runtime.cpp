@@ -311,25 +311,27 @@ RPC_STATUS LocalRpcRuntime::EpRegister(RPC_IF_HANDLE iface, RPC_BINDING_VECTOR* 
 
 RPC_STATUS LocalRpcRuntime::ServerListen(unsigned min_threads, unsigned max_calls,
                                          unsigned dont_wait) {
-  {
-    std::lock_guard<std::mutex> l(state_->mu);
-    if (!state_->protseq) return RPC_S_NO_PROTSEQS_REGISTERED;
-    if (state_->listening) return RPC_S_ALREADY_LISTENING;
-    if (max_calls == 0 || min_threads > max_calls) return RPC_S_INVALID_ARG;
-    unsigned limit = max_calls;
-    if (state_->protseq_max_calls != 0 && state_->protseq_max_calls < limit)
-      limit = state_->protseq_max_calls;
-    state_->max_calls = limit;
-    for (auto& [name, ep] : state_->endpoints) {
-      RPC_STATUS s = state_->StartAcceptor(state_, ep);
-      if (s != RPC_S_OK) {
-        for (auto& [n, e] : state_->endpoints) State::StopAcceptor(e.get());
-        return s;
-      }
+  std::unique_lock<std::mutex> l(state_->mu);
+  if (!state_->protseq) return RPC_S_NO_PROTSEQS_REGISTERED;
+  if (state_->listening) return RPC_S_ALREADY_LISTENING;
+  if (max_calls == 0 || min_threads > max_calls) return RPC_S_INVALID_ARG;
+  unsigned limit = max_calls;
+  if (state_->protseq_max_calls != 0 && state_->protseq_max_calls < limit)
+    limit = state_->protseq_max_calls;
+  state_->max_calls = limit;
+  for (auto& [name, ep] : state_->endpoints) {
+    RPC_STATUS s = state_->StartAcceptor(state_, ep);
+    if (s != RPC_S_OK) {
+      for (auto& [n, e] : state_->endpoints) State::StopAcceptor(e.get());
+      return s;
     }
-    state_->listening = true;
   }
-  return dont_wait ? RPC_S_OK : MgmtWaitServerListen();
+  state_->listening = true;
+  if (dont_wait) return RPC_S_OK;
+  // Waits under the lock that began the listen, so a stop that comes at
+  // once ends this listen instead of finding it not yet waited on.
+  state_->listen_cv.wait(l, [this] { return !state_->listening; });
+  return RPC_S_OK;
 }
 
 RPC_STATUS LocalRpcRuntime::MgmtWaitServerListen() {
