@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,18 @@
 
 namespace lumora {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerOwnsFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerOwnsFaults = true;
+#else
+constexpr bool kSanitizerOwnsFaults = false;
+#endif
+#else
+constexpr bool kSanitizerOwnsFaults = false;
+#endif
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,6 +57,11 @@ TEST(CrashMarkTest, AFaultWritesTheMarkAndAnyOtherEndDoesNot) {
     };
     if (c.sig == 0) {
       EXPECT_EXIT(end(), ::testing::ExitedWithCode(0), "");
+    } else if (c.sig == SIGSEGV && kSanitizerOwnsFaults) {
+      // The sanitizer's own fault handler reports the fault, then ends the
+      // process its way: what matters here is the mark.
+      EXPECT_EXIT(end(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+                  "");
     } else {
       EXPECT_EXIT(end(), ::testing::KilledBySignal(c.sig), "");
     }
