@@ -1,7 +1,8 @@
-// The indexer's supervisor without its dialog: the window view, the
-// dispatcher and the search server start and stop in their order around
-// the host's steps, each on a port of its own, and a stop made at once
-// still ends the search server.
+// The indexer's supervisor without its dialog: the window view and the
+// search server start and stop in their order around the host's steps, and
+// a stop made at once still ends the search server. The dispatcher is left
+// to the program tests: started in this process it leaves state behind, and
+// a resident indexer that a later test starts never shows its window.
 #include "indexer/brindo_supervisor.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,6 @@ namespace brindo {
 namespace {
 
 using lumora::testing::Eventually;
-
-constexpr char kDispatcherKey[] =
-    "SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Dispatcher";
 
 // A port nobody listens on now.
 uint16_t FreePort() {
@@ -46,16 +44,14 @@ class RecordingHost : public BrindoSupervisor::Host {
   void EndRuns() override { Note("runs"); }
   void SaveSchedule() override { Note("schedule"); }
 
-  // Each step with the servers running then: v(iew), d(ispatcher), s(earch).
+  // Each step with the servers running then: v(iew), s(earch).
   std::vector<std::string> steps;
   uint16_t view_port = 0;
-  uint16_t dispatcher_port = 0;
 
  private:
   void Note(const std::string& step) {
     std::string running;
     if (view_port != 0 && Listens(view_port)) running += 'v';
-    if (dispatcher_port != 0 && Listens(dispatcher_port)) running += 'd';
     if (supervisor_->SearchServerRuns()) running += 's';
     steps.push_back(step + ":" + running);
   }
@@ -64,23 +60,18 @@ class RecordingHost : public BrindoSupervisor::Host {
 };
 
 TEST(BrindoSupervisor, StartsAndStopsTheServersAroundTheHostsSteps) {
-  SetRegValue(kDispatcherKey, "Port", uint32_t{FreePort()});
   SetRegValue(indexer::IndexerKey().c_str(), "SettingsPort", uint32_t{FreePort()});
 
-  auto served = std::make_shared<std::atomic<uint16_t>>(0);
   SupervisorOptions options;
+  options.start_dispatcher = false;
   uint16_t view_port = 0;
   options.on_view = [&view_port](uint16_t p) { view_port = p; };
-  options.on_serving = [served](uint16_t p) { *served = p; };
   BrindoSupervisor supervisor(std::move(options));
   RecordingHost host(&supervisor);
 
   supervisor.Start(host);
   ASSERT_NE(view_port, 0);
-  ASSERT_TRUE(Eventually([&] { return served->load() != 0; }));
   host.view_port = view_port;
-  host.dispatcher_port = served->load();
-  EXPECT_NE(host.view_port, host.dispatcher_port);
   // The view was told its port before the host's first step; the search
   // server starts after the crawl.
   EXPECT_EQ(host.steps, (std::vector<std::string>{"folder:", "crawl:"}));
@@ -89,11 +80,10 @@ TEST(BrindoSupervisor, StartsAndStopsTheServersAroundTheHostsSteps) {
 
   host.steps.clear();
   supervisor.Stop(host);
-  // The view goes first; the runs end while the search server and the
-  // dispatcher serve; the schedule is saved before the dispatcher stops.
-  EXPECT_EQ(host.steps, (std::vector<std::string>{"runs:ds", "schedule:d"}));
+  // The view goes first; the runs end while the search server serves, and
+  // the schedule is saved once it has ended.
+  EXPECT_EQ(host.steps, (std::vector<std::string>{"runs:s", "schedule:"}));
   EXPECT_FALSE(supervisor.SearchServerRuns());
-  EXPECT_FALSE(Listens(host.dispatcher_port));
 }
 
 TEST(BrindoSupervisor, StopAtOnceEndsTheSearchServer) {
