@@ -1,8 +1,10 @@
 # The indexer program TIV_BRINDO: the application object, the main dialog,
-# the small dialogs, first-run settings, the quit signals and the update offer.
+# its supervisor of the servers, the small dialogs, first-run settings, the
+# quit signals and the update offer.
 set(BRINDO_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_app.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dlg.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/brindo_supervisor.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_dialogs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_setup.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/brindo_signals.cpp
@@ -28,6 +30,7 @@ lumora_test(brindo_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dlg_runs_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_program_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_setup_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_supervisor_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_view_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/languages_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/texts_test.cpp

@@ -14,7 +14,6 @@
 #include "common/TIVLog.h"
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
-#include "dispatcher/AUseDispatcher.h"
 #include "index/AIdxException.h"
 #include "index/idx_api.h"
 #include "indexer/APropSheet.h"
@@ -31,7 +30,6 @@
 #include "platform/controls/sound.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
-#include "platform/net/tcp.h"
 #include "platform/windows/keyboard.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
@@ -72,8 +70,6 @@ constexpr UINT kLastAboutSysCommand = 31;
 // Whether quit, exit and log-off end the product's other programs; on by
 // default, off for a test that must not touch the user's other programs.
 constexpr char kEndOtherProgramsValue[] = "EndOtherPrograms";
-// The first port the window view tries.
-constexpr char kSettingsPortValue[] = "SettingsPort";
 constexpr UINT kTrayIconId = 0;
 // Where the dialog waits, 1 x 1, between its creation and its first hide.
 constexpr INT kOutOfSight = -200;
@@ -170,17 +166,6 @@ uint32_t Clamp32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<
 
 bool IsSilentSwitch(const std::string& cmd) { return cmd == "-safull" || cmd == "-sainc"; }
 
-// One GET of the default page; true when an HTTP reply came back.
-bool ServerAnswers(uint16_t port) {
-  auto conn = lumora::TcpConnection::Connect("127.0.0.1", port, 1000);
-  if (!conn) return false;
-  const std::string request = "GET /?req=d HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nConnection: close\r\n\r\n";
-  if (!conn->WriteAll(request)) return false;
-  char head[8] = {};
-  return conn->ReadFull(head, 5) && std::string(head, 5) == "HTTP/";
-}
-
 // The converter program in the folder of the running program; its bare
 // name when that folder is unknown.
 std::string ConverterBesideProgram() {
@@ -191,10 +176,23 @@ std::string ConverterBesideProgram() {
              : self.substr(0, slash + 1) + indexer::ConverterClient::kProgramName;
 }
 
+// The servers the options ask for; none when only crawling.
+SupervisorOptions ServersOf(const BrindoOptions& options) {
+  SupervisorOptions servers;
+  servers.start_view = options.start_view && !options.crawl_only;
+  servers.on_view = options.on_view;
+  servers.start_dispatcher = options.start_dispatcher && !options.crawl_only;
+  servers.on_serving = options.on_serving;
+  servers.start_search_server = options.start_search_server && !options.crawl_only;
+  return servers;
+}
+
 }  // namespace
 
 CBrindoDlg::CBrindoDlg(BrindoOptions options)
-    : CContextHelpDialog(102, 0, kAppName), options_(std::move(options)) {
+    : CContextHelpDialog(102, 0, kAppName),
+      options_(std::move(options)),
+      supervisor_(ServersOf(options_)) {
   // In reading order, each label just before its value.
   auto group = [this](UINT id) { AddControl(id, "Button", LabelOf(id), BS_GROUPBOX); };
   auto value = [this](UINT label, UINT id) {
@@ -221,11 +219,8 @@ CBrindoDlg::CBrindoDlg(BrindoOptions options)
   SetDefaultAnswer(std::nullopt);
 }
 
-CBrindoDlg::~CBrindoDlg() {
-  StopAndJoinRuns();
-  if (serving_probe_.joinable()) serving_probe_.join();
-  StopSearchServer();
-}
+// The supervisor's end then joins its probe and ends the search server.
+CBrindoDlg::~CBrindoDlg() { StopAndJoinRuns(); }
 
 BOOL CBrindoDlg::OnInitDialog() {
   CContextHelpDialog::OnInitDialog();
@@ -236,13 +231,7 @@ BOOL CBrindoDlg::OnInitDialog() {
   tray_.present = true;
   UpdateTray();
   OpenAnimation();
-  StartViewServer();
-  UseIndexFolder();
-  StartDispatcher();
-  // Hidden once the modal loop has shown it (see PlaceWindow).
-  PostMessage(hwnd(), kBrindoHide, kHideCheck, kHideCheck);
-  StartCrawlOrSchedule();
-  StartSearchServer();
+  supervisor_.Start(*this);
   return TRUE;
 }
 
@@ -308,57 +297,20 @@ void CBrindoDlg::OpenAnimation() {
   Animate_Open(GetDlgItem(kIdcAnimation), (folder + "/" + kAnimationFile).c_str());
 }
 
-void CBrindoDlg::StartViewServer() {
-  if (!options_.start_view || options_.crawl_only) return;
-  uint32_t first_port = lumora::view::kDefaultViewPort;
-  GetRegValue(indexer::IndexerKey().c_str(), kSettingsPortValue, &first_port);
-  lumora::view::ViewOptions view;
-  view.first_port = static_cast<uint16_t>(first_port <= 65535 ? first_port : 0);
-  view_ = std::make_unique<lumora::view::ViewServer>(view);
-  std::string error;
-  if (view_->Start(&error)) {
-    // A bookmarked settings address keeps leading here on the next run.
-    if (view_->port() != first_port) {
-      SetRegValue(indexer::IndexerKey().c_str(), kSettingsPortValue,
-                  static_cast<uint32_t>(view_->port()));
-    }
-    if (options_.on_view) options_.on_view(view_->port());
-  } else {
-    DialogLog(error.c_str());
-    view_.reset();
-  }
-}
-
 void CBrindoDlg::UseIndexFolder() {
   index_folder_ = indexer::GetIndexDirectory();
   if (index_folder_.empty()) index_folder_ = lumora::DefaultIndexDir();
   IdxSetDefaultDirectory(index_folder_.c_str());
 }
 
-void CBrindoDlg::StartDispatcher() {
-  if (!options_.start_dispatcher || options_.crawl_only) return;
-  dispatcher_ = std::make_unique<AUseDispatcher>();
-  AUseDispatcher::SetServerHost(true);
-  const unsigned rc = dispatcher_->Start();
-  if (rc != 0) {
-    const std::string text = std::string(kDispatcherFailed) + std::to_string(rc);
-    MessageBox(hwnd(), text.c_str(), IndexerString(kStrAppName), MB_OK | MB_ICONEXCLAMATION);
-  } else if (options_.on_serving) {
-    const uint16_t port = dispatcher_->GetPort();
-    auto on_serving = options_.on_serving;
-    serving_probe_ = std::thread([port, on_serving] {
-      for (int attempt = 0; attempt < 100; ++attempt) {
-        if (ServerAnswers(port)) {
-          on_serving(port);
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-  }
+void CBrindoDlg::DispatcherFailed(unsigned rc) {
+  const std::string text = std::string(kDispatcherFailed) + std::to_string(rc);
+  MessageBox(hwnd(), text.c_str(), IndexerString(kStrAppName), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CBrindoDlg::StartCrawlOrSchedule() {
+  // Hidden once the modal loop has shown it (see PlaceWindow).
+  PostMessage(hwnd(), kBrindoHide, kHideCheck, kHideCheck);
   if (options_.crawl_only) {
     CPassiveIndex::SetTimesliceForTest(0);  // full speed
     StartCrawl(false);
@@ -369,21 +321,6 @@ void CBrindoDlg::StartCrawlOrSchedule() {
   const std::string& cmd = options_.command_line;
   if ((cmd == "-setup" || IsSilentSwitch(cmd)) && AskBeforeIndex()) StartCrawl(false);
   SetTimer(hwnd(), kScheduleTimer, kScheduleMs, nullptr);
-}
-
-void CBrindoDlg::StartSearchServer() {
-  if (!options_.start_search_server || options_.crawl_only) return;
-  search_server_ = std::async(std::launch::async, [] { return StartRPCServer(0); });
-}
-
-void CBrindoDlg::StopSearchServer() {
-  if (!search_server_.valid()) return;
-  // A stop made before the thread listens finds nothing to stop, and the
-  // server would then serve on: it is made again until the thread ends.
-  do {
-    StopRPCServer(0);
-  } while (search_server_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
-  search_server_.get();
 }
 
 LRESULT CBrindoDlg::RunWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -525,8 +462,15 @@ void CBrindoDlg::OnDestroy() {
   KillTimer(hwnd(), kScheduleTimer);
   RemoveTray();
   Animate_Close(GetDlgItem(kIdcAnimation));
-  // Nobody watches any more: what the view would show is going away.
-  view_.reset();
+  supervisor_.Stop(*this);
+  if (run_window_ != 0) {
+    CIndex::SetCallbackWindow(0);
+    DestroyWindow(run_window_);
+    run_window_ = 0;
+  }
+}
+
+void CBrindoDlg::EndRuns() {
   if (notify_ != nullptr) {
     // Closing deletes it and clears notify_.
     SendMessage(notify_->hwnd(), WM_CLOSE, 0, 0);
@@ -539,14 +483,6 @@ void CBrindoDlg::OnDestroy() {
   CIndex::SetConverter(nullptr);
   if (converter_) converter_->TearDown();
   converter_.reset();
-  StopSearchServer();
-  SaveSchedule();
-  if (dispatcher_) dispatcher_->Stop();
-  if (run_window_ != 0) {
-    CIndex::SetCallbackWindow(0);
-    DestroyWindow(run_window_);
-    run_window_ = 0;
-  }
 }
 
 // --- Timers and schedule ------------------------------------------------------
@@ -1005,7 +941,7 @@ void CBrindoDlg::OnQuit() {
   // the bar ends while the dispatcher still runs, and the dispatcher's stop
   // then stores what the bar told it.
   EndOtherPrograms();
-  if (dispatcher_) dispatcher_->Stop();
+  supervisor_.StopDispatcher();
   RemoveTray();
   exit_allowed_ = true;
   quit_done_ = true;
@@ -1034,7 +970,7 @@ void CBrindoDlg::OnEndSession() {
   StopRunsAndCommit();
   SaveSchedule();
   DialogLog("Stopping the dispatcher.");
-  if (dispatcher_) dispatcher_->Stop();
+  supervisor_.StopDispatcher();
   DialogLog("Shutting down push.");
   pushBrindoCmd(4);
 }
@@ -1097,9 +1033,7 @@ void CBrindoDlg::ShowStatistics() {
   SetDlgItemText(kIdcObjects, stats_.DocumentsText());
 }
 
-void CBrindoDlg::UpdateLoadedAgents() {
-  if (dispatcher_) dispatcher_->UpdateLoadedAgents();
-}
+void CBrindoDlg::UpdateLoadedAgents() { supervisor_.UpdateLoadedAgents(); }
 
 void CBrindoDlg::ShowDebug() {
   CDebugDlg dlg(agents_.get());

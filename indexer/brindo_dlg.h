@@ -1,8 +1,8 @@
 // CBrindoDlg: the indexer's hidden main dialog (template 102), the hub of
-// the program. It loads the agents, sets up the converter channel, starts
-// the dispatcher and the index search server, keeps the schedule, starts
-// and stops the runs, answers the process-control messages and shuts
-// everything down.
+// the program. It loads the agents, sets up the converter channel, has its
+// supervisor start the servers (brindo_supervisor.h), keeps the schedule,
+// starts and stops the runs, answers the process-control messages and has
+// the supervisor shut everything down.
 //
 // Messages. The dialog's window is published under the title "Lumora Trovix
 // Indexer", so other programs of the user reach it; a message that must
@@ -27,7 +27,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -37,16 +36,15 @@
 #include "common/context_help.h"
 #include "indexer/CIndex.h"
 #include "indexer/brindo_dialogs.h"
+#include "indexer/brindo_supervisor.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/ole_date.h"
 #include "indexer/options_host.h"
 #include "indexer/schedule.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/menu.h"
-#include "platform/view/view_server.h"
 
 class CAgent;
-class AUseDispatcher;
 namespace indexer {
 class ConverterClient;
 }
@@ -157,7 +155,9 @@ struct BrindoOptions {
   std::function<void()> on_options;
 };
 
-class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
+class CBrindoDlg : public CContextHelpDialog,
+                   private indexer::OptionsHost,
+                   private BrindoSupervisor::Host {
  public:
   explicit CBrindoDlg(BrindoOptions options);
   ~CBrindoDlg() override;
@@ -215,19 +215,19 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   // Statistics, schedule and notification as loaded; run fields empty.
   void ShowStartingState();
   void OpenAnimation();
-  // The settings pages' server, unless only crawling.
-  void StartViewServer();
+
+  // BrindoSupervisor::Host, in the supervisor's order.
   // The index folder the settings name, else the default one.
-  void UseIndexFolder();
-  // The search pages' server, unless only crawling.
-  void StartDispatcher();
-  // crawl_only: the crawl at full speed; else the first index the command
-  // line asks for and the schedule's timer.
-  void StartCrawlOrSchedule();
-  // The search RPC server, unless only crawling.
-  void StartSearchServer();
-  // Stops the search RPC server and waits for its thread to end.
-  void StopSearchServer();
+  void UseIndexFolder() override;
+  void DispatcherFailed(unsigned rc) override;
+  // The dialog is hidden once shown; crawl_only: the crawl at full speed;
+  // else the first index the command line asks for and the schedule's
+  // timer.
+  void StartCrawlOrSchedule() override;
+  // Closes the notification, stops and joins the runs, then unloads the
+  // agents and ends the converter.
+  void EndRuns() override;
+  void SaveSchedule() override;
 
   void OnTimer(UINT id);
   void OnPassiveIndex(bool rebuild);
@@ -279,7 +279,6 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
   void UpdateTray();
   void RemoveTray();
   void RecomputeSchedule();
-  void SaveSchedule();
   // Stops every run, waits at most quit_wait_ms (handling their end
   // messages), and commits what the runs added.
   void StopRunsAndCommit();
@@ -299,11 +298,8 @@ class CBrindoDlg : public CContextHelpDialog, private indexer::OptionsHost {
 
   std::unique_ptr<CAgent> agents_;
   std::unique_ptr<indexer::ConverterClient> converter_;
-  std::unique_ptr<AUseDispatcher> dispatcher_;
-  std::unique_ptr<lumora::view::ViewServer> view_;
-  // StartRPCServer's result, once its thread ends.
-  std::future<int> search_server_;
-  std::thread serving_probe_;
+  // The view, the dispatcher and the search server.
+  BrindoSupervisor supervisor_;
 
   std::unique_ptr<CPassiveIndex> crawl_;
   std::list<std::unique_ptr<CActiveIndex>> active_;
