@@ -48,7 +48,7 @@ if(TARGET brindo_tests)
   # (ScopeTree) come from folders added after this one, so the dependencies
   # are added once every folder has been read.
   function(brindo_tests_programs)
-    foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_zba tiv_pdf ScopeTree idxcheck
+    foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_zba tiv_pdf tiv_zb ScopeTree idxcheck
                 tiv_testlang_de tiv_testlang_marked)
       if(TARGET ${dep})
         add_dependencies(brindo_tests ${dep})
