@@ -150,7 +150,10 @@ class CPassiveIndexTest : public ::testing::Test {
     });
     CIndex::SetAgentTable(&agents_);
   }
-  void TearDown() override { CIndex::SetAgentTable(nullptr); }
+  void TearDown() override {
+    CIndex::SetAgentTable(nullptr);
+    CPassiveIndex::SetFreeSpaceProbeForTest(nullptr);
+  }
 
   // Runs a crawl to its end.
   std::unique_ptr<CPassiveIndex> Crawl(bool rebuild, bool compact = false) {
