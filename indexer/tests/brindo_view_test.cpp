@@ -297,10 +297,7 @@ TEST_F(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolder
     const std::string daily_time = "div.control[data-id=\"1082\"] input[name^=v]";
     ASSERT_TRUE(browser.WaitFor(OnSheetPage("Schedule") + " && document.querySelector(" +
                                 PipeBrowser::Quote(daily_time) + ")"));
-    ASSERT_EQ(
-        browser.Act("(function(){var i=document.querySelector(" + PipeBrowser::Quote(daily_time) +
-                    ");i.focus();i.select();return document.activeElement===i?'yes':''})()"),
-        "yes");
+    ASSERT_TRUE(browser.FocusField(daily_time));
     browser.Type("07:30");
     Screenshots(browser, "view-options-schedule");
     ASSERT_TRUE(browser.MouseClick("section.dialog > div.control[data-id=\"1\"] button", false));

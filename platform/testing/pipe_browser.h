@@ -103,6 +103,13 @@ class PipeBrowser {
                       "{\"expression\":" + Quote(script) + ",\"returnByValue\":true}", true),
                  "value");
   }
+  // Gives the field the selector names the focus, its text selected so that
+  // typing replaces it; whether it took the focus.
+  bool FocusField(const std::string& selector) {
+    return Act("(function(){var i=document.querySelector(" + Quote(selector) +
+               ");if(!i)return '';i.focus();i.select();"
+               "return document.activeElement===i?'yes':''})()") == "yes";
+  }
   // Runs an action script in a loaded page; its result. A page that the
   // view's refresh reloads meanwhile runs no script and answers nothing:
   // the script is run again then, never after it has answered.

@@ -307,10 +307,7 @@ TEST_F(BarViewTest, TheWordTypedIsSearchedWhateverThePaceOfTheSearch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     const int searches = search_.searches.load();
-    ASSERT_EQ(browser.Act("(function(){var i=document.querySelector(" + PipeBrowser::Quote(query) +
-                          ");if(!i)return '';i.focus();i.select();"
-                          "return document.activeElement===i?'yes':''})()"),
-              "yes");
+    ASSERT_TRUE(browser.FocusField(query));
     browser.Type(c.word);
     if (c.hold_ms < 0) {
       browser.Press("Enter");

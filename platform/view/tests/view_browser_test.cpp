@@ -246,10 +246,7 @@ TEST_F(ViewBrowserTest, APressAfterTypingFindsTheTypedTextAtAnySpeed) {
       browser.Eval("location.reload()");
       ASSERT_TRUE(browser.WaitFor("document.querySelector('noscript button')"));
     }
-    ASSERT_EQ(browser.Act("(function(){var i=document.querySelector(" + PipeBrowser::Quote(field) +
-                          ");if(!i)return '';i.focus();i.select();"
-                          "return document.activeElement===i?'yes':''})()"),
-              "yes");
+    ASSERT_TRUE(browser.FocusField(field));
     browser.Type(c.word);
     if (c.hold_ms < 0) {
       browser.Press("Enter");
