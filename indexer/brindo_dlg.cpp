@@ -184,6 +184,7 @@ SupervisorOptions ServersOf(const BrindoOptions& options) {
   servers.start_dispatcher = options.start_dispatcher && !options.crawl_only;
   servers.on_serving = options.on_serving;
   servers.start_search_server = options.start_search_server && !options.crawl_only;
+  servers.on_stop_step = options.on_stop_step;
   return servers;
 }
 
@@ -929,19 +930,15 @@ bool CBrindoDlg::EndOtherProgramsEnabled() const {
 }
 
 void CBrindoDlg::EndOtherPrograms() {
-  if (EndOtherProgramsEnabled()) AProcessControl().terminateProcs();
+  if (end_other_programs_ && EndOtherProgramsEnabled()) AProcessControl().terminateProcs();
 }
 
 void CBrindoDlg::OnQuit() {
   if (quit_done_) return;
   shutting_down_ = true;
   StopRunsAndCommit();
-  SaveSchedule();
-  // The bar's end asks the running dispatcher to store the search tree:
-  // the bar ends while the dispatcher still runs, and the dispatcher's stop
-  // then stores what the bar told it.
-  EndOtherPrograms();
-  supervisor_.StopDispatcher();
+  end_other_programs_ = true;
+  supervisor_.Stop(*this);
   RemoveTray();
   exit_allowed_ = true;
   quit_done_ = true;
@@ -959,7 +956,8 @@ void CBrindoDlg::OnExit() {
   exit_allowed_ = true;
   StopRunsAndCommit();
   pushBrindoCmd(4);
-  EndOtherPrograms();
+  end_other_programs_ = true;
+  supervisor_.Stop(*this);
   quit_done_ = true;
   OnOK();
 }
@@ -968,9 +966,8 @@ void CBrindoDlg::OnEndSession() {
   exit_allowed_ = true;
   shutting_down_ = true;
   StopRunsAndCommit();
-  SaveSchedule();
-  DialogLog("Stopping the dispatcher.");
-  supervisor_.StopDispatcher();
+  // The session's end ends the other programs itself.
+  supervisor_.Stop(*this);
   DialogLog("Shutting down push.");
   pushBrindoCmd(4);
 }

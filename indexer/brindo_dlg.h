@@ -13,9 +13,10 @@
 // token of this process, which is meaningless elsewhere).
 //
 // Quit, exit and log-off stop the runs and wait for them at most
-// `quit_wait_ms`, then commit. Runs that outlive that bound are not left
-// behind: they have been asked to stop, and the dialog's end joins them
-// before it unloads the agents and ends the converter. That join has no
+// `quit_wait_ms`, then commit, then stop through the supervisor's one order
+// (brindo_supervisor.h). Runs that outlive that bound are not left behind:
+// they have been asked to stop, and the supervisor's step of the runs joins
+// them before it unloads the agents and ends the converter. That join has no
 // bound of its own: a run sees the stop request between two documents, and
 // a converter command that does not answer fails within the converter's
 // own wait.
@@ -153,6 +154,8 @@ struct BrindoOptions {
   std::function<void(const CrawlEnd&)> on_crawl_end;
   // Called when the options sheet opens, before it runs.
   std::function<void()> on_options;
+  // Told each step of the supervisor's stop (SupervisorOptions).
+  std::function<void(const char* step)> on_stop_step;
 };
 
 class CBrindoDlg : public CContextHelpDialog,
@@ -228,6 +231,9 @@ class CBrindoDlg : public CContextHelpDialog,
   // agents and ends the converter.
   void EndRuns() override;
   void SaveSchedule() override;
+  // Quit and exit end the product's other programs unless the settings
+  // turn that off; the session's end and the dialog's own end do not.
+  void EndOtherPrograms() override;
 
   void OnTimer(UINT id);
   void OnPassiveIndex(bool rebuild);
@@ -290,7 +296,6 @@ class CBrindoDlg : public CContextHelpDialog,
   // Deletes a run whose thread has ended.
   void DeleteRun(CIndex* run);
   bool EndOtherProgramsEnabled() const;
-  void EndOtherPrograms();
   bool AnyModalOpen() const;
 
   BrindoOptions options_;
@@ -335,6 +340,7 @@ class CBrindoDlg : public CContextHelpDialog,
   bool exit_allowed_ = false;
   bool quit_done_ = false;
   bool quitting_ = false;
+  bool end_other_programs_ = false;
   bool runs_ended_cleanly_ = true;
   int low_disk_shown_ = 0;
   CrawlEnd crawl_end_;

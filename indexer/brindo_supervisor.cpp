@@ -50,16 +50,27 @@ void BrindoSupervisor::Start(Host& host) {
 }
 
 void BrindoSupervisor::Stop(Host& host) {
+  if (stopped_) return;
+  stopped_ = true;
   // Nobody watches any more: what the view would show is going away.
+  StopStep("view");
   view_.reset();
+  StopStep("runs");
   host.EndRuns();
+  StopStep("search server");
   StopSearchServer();
+  StopStep("schedule");
   host.SaveSchedule();
-  StopDispatcher();
+  // The bar's end asks the running dispatcher to store the search tree; the
+  // dispatcher's stop then stores what the bar told it.
+  StopStep("other programs");
+  host.EndOtherPrograms();
+  StopStep("dispatcher");
+  if (dispatcher_) dispatcher_->Stop();
 }
 
-void BrindoSupervisor::StopDispatcher() {
-  if (dispatcher_) dispatcher_->Stop();
+void BrindoSupervisor::StopStep(const char* step) {
+  if (options_.on_stop_step) options_.on_stop_step(step);
 }
 
 void BrindoSupervisor::UpdateLoadedAgents() {

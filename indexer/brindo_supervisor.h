@@ -4,8 +4,11 @@
 // Start: the window view, the index folder (host), the dispatcher, the crawl
 // or the schedule (host), the search RPC server. Stop: the view, the runs
 // with the agents and the converter (host), the search server, the
-// schedule's save (host), the dispatcher. The host is the main dialog; it
-// draws, keeps the runs and the tray, and forwards its commands here.
+// schedule's save (host), the other programs (host), the dispatcher. Every
+// way out (quit, a signal, exit, the session's end, the dialog's end) stops
+// through Stop, so this order holds for each; a second Stop does nothing.
+// The host is the main dialog; it draws, keeps the runs and the tray, and
+// forwards its commands here.
 //
 // All of it belongs to the thread that starts it; the serving probe only
 // calls on_serving.
@@ -33,6 +36,9 @@ struct SupervisorOptions {
   bool start_dispatcher = true;
   std::function<void(uint16_t port)> on_serving;
   bool start_search_server = true;
+  // Told each step of Stop as it begins, by name: "view", "runs", "search
+  // server", "schedule", "other programs", "dispatcher".
+  std::function<void(const char* step)> on_stop_step;
 };
 
 class BrindoSupervisor {
@@ -49,6 +55,9 @@ class BrindoSupervisor {
     // Every run stopped and joined, then the agents and the converter gone.
     virtual void EndRuns() = 0;
     virtual void SaveSchedule() = 0;
+    // Ends the product's other programs (the bar) when this way out asks
+    // for it; they end while the dispatcher still stores what they tell it.
+    virtual void EndOtherPrograms() = 0;
   };
 
   explicit BrindoSupervisor(SupervisorOptions options);
@@ -58,10 +67,9 @@ class BrindoSupervisor {
   BrindoSupervisor& operator=(const BrindoSupervisor&) = delete;
 
   void Start(Host& host);
+  // Stops everything in the order above, once.
   void Stop(Host& host);
-
-  // Stops the dispatcher, which stores what the toolbar told it.
-  void StopDispatcher();
+  bool stopped() const { return stopped_; }
   // Tells a running dispatcher that the agents changed.
   void UpdateLoadedAgents();
   // Whether the search server's thread runs.
@@ -72,6 +80,7 @@ class BrindoSupervisor {
   // AUseDispatcher::Start's result; 0 when not started at all.
   unsigned StartDispatcher();
   void StartSearchServer();
+  void StopStep(const char* step);
   // Stops the search RPC server and waits for its thread to end.
   void StopSearchServer();
 
@@ -81,6 +90,7 @@ class BrindoSupervisor {
   // StartRPCServer's result, once its thread ends.
   std::future<int> search_server_;
   std::thread serving_probe_;
+  bool stopped_ = false;
 };
 
 }  // namespace brindo

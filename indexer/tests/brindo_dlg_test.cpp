@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "indexer/APropIdx1.h"
 #include "indexer/APropSheet.h"
 #include "indexer/CIndex.h"
+#include "indexer/brindo_signals.h"
 #include "indexer/indexer_settings.h"
 #include "indexer/tests/quiet_options.h"
 #include "indexer/tests/run_fixture.h"
@@ -287,6 +289,54 @@ TEST_F(BrindoDlgTest, ExitAsksFirst) {
     EXPECT_EQ(probe_ran, !c.ends);
     EXPECT_TRUE(dlg.quit_done());
   }
+}
+
+// Every way out stops the servers and the dialog's parts in the one order
+// of the supervisor, each step once: a quit, a signal (Ctrl-C or SIGTERM
+// become the quit), Exit answered Yes, and the session's end (the dialog
+// then lives on until its quit).
+TEST_F(BrindoDlgTest, EveryWayOutStopsInTheSupervisorsOneOrder) {
+  struct Way {
+    const char* name;
+    std::function<void(HWND)> out;
+  };
+  const Way kWays[] = {
+      {"quit", [](HWND w) { PostMessage(w, kBrindoQuit, kQuitCheck, kQuitCheck); }},
+      {"signal",
+       [](HWND w) {
+         InstallQuitSignals();
+         SetQuitTarget(w);
+         std::raise(SIGTERM);
+       }},
+      {"exit", [](HWND w) { PostMessage(w, WM_COMMAND, MAKEWPARAM(kCmdExit, 0), 0); }},
+      {"end of session",
+       [](HWND w) {
+         PostMessage(w, WM_ENDSESSION, 1, 0);
+         PostMessage(w, kBrindoQuit, kQuitCheck, kQuitCheck);
+       }},
+  };
+  const std::vector<std::string> kOrder = {"view",     "runs",           "search server",
+                                           "schedule", "other programs", "dispatcher"};
+  lumora::SetMessageBoxAnswerer(
+      [](const lumora::MessageBoxRecord&) -> std::optional<INT> { return IDYES; });
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    std::vector<std::string> steps;
+    BrindoOptions options = QuietOptions();
+    options.start_search_server = true;
+    options.on_stop_step = [&steps](const char* step) { steps.push_back(step); };
+    CBrindoDlg dlg(std::move(options));
+    lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
+      if (&d == &dlg) way.out(d.hwnd());
+    });
+    dlg.DoModal();
+    RemoveQuitSignals();
+    EXPECT_TRUE(dlg.quit_done());
+    EXPECT_EQ(steps, kOrder);
+  }
+  lumora::SetMessageBoxAnswerer(nullptr);
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
 }
 
 // "Update Trovix..." says what waits in the kit folder: nothing (also a kit

@@ -43,6 +43,7 @@ class RecordingHost : public BrindoSupervisor::Host {
   void StartCrawlOrSchedule() override { Note("crawl"); }
   void EndRuns() override { Note("runs"); }
   void SaveSchedule() override { Note("schedule"); }
+  void EndOtherPrograms() override { Note("others"); }
 
   // Each step with the servers running then: v(iew), s(earch).
   std::vector<std::string> steps;
@@ -81,9 +82,13 @@ TEST(BrindoSupervisor, StartsAndStopsTheServersAroundTheHostsSteps) {
   host.steps.clear();
   supervisor.Stop(host);
   // The view goes first; the runs end while the search server serves, and
-  // the schedule is saved once it has ended.
-  EXPECT_EQ(host.steps, (std::vector<std::string>{"runs:s", "schedule:"}));
+  // the schedule is saved once it has ended, then the other programs end.
+  EXPECT_EQ(host.steps, (std::vector<std::string>{"runs:s", "schedule:", "others:"}));
   EXPECT_FALSE(supervisor.SearchServerRuns());
+  // A second way out finds everything stopped.
+  host.steps.clear();
+  supervisor.Stop(host);
+  EXPECT_TRUE(host.steps.empty());
 }
 
 TEST(BrindoSupervisor, StopAtOnceEndsTheSearchServer) {
