@@ -61,6 +61,8 @@ std::string CBrindoApp::FatalText(const std::string& fault_text, bool memory) {
 
 int CBrindoApp::CrawlExitCode(const CrawlEnd& end) {
   if (end.disk_full) return kExitDiskFull;
+  // Not done: whoever started it must not take the index as complete.
+  if (end.stopped) return kExitStopped;
   if (end.failed != 0) return kExitDocumentsFailed;
   return kExitOk;
 }

@@ -8,7 +8,9 @@
 // 1 another instance runs, 2 the word procedures are missing, 3 a fatal
 // index or memory fault, 4 the disk of the index folder is full (an index
 // write failed for want of space, or a --crawl met the disk floor), 5 a
-// --crawl ended with documents it could not index.
+// --crawl ended with documents it could not index, 6 a --crawl stopped by a
+// quit (Ctrl-C) before its end: what it indexed is kept, and the next crawl
+// goes on from there.
 #pragma once
 
 #include <string>
@@ -24,6 +26,7 @@ inline constexpr int kExitNoWordProcs = 2;
 inline constexpr int kExitFatal = 3;
 inline constexpr int kExitDiskFull = 4;
 inline constexpr int kExitDocumentsFailed = 5;
+inline constexpr int kExitStopped = 6;
 
 class CBrindoApp {
  public:

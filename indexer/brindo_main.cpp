@@ -12,8 +12,8 @@
 //                          line, then the program ends; it ends with 0
 //                          only after "Crawl complete: ...", with 4 when
 //                          the disk of the index folder is full (told on
-//                          stderr) and 5 when documents could not be
-//                          indexed
+//                          stderr), 5 when documents could not be
+//                          indexed and 6 when Ctrl-C stopped it
 //   TIV_BRINDO --setup [--mail=FOLDER | --no-mail] [FOLDER...]
 //                          writes the settings of a first run (the folders
 //                          to index, default the home folder; the mail

@@ -10,12 +10,13 @@
 # search tree, indexes
 # the folders at full speed (a crawl that crashes on a document is run again,
 # and passes over it; one that stops before its end still leaves the search
-# served over what it indexed), then runs the indexer with its search server
-# in the foreground and prints the settings address ("Settings at ...") and,
-# last, the search address to open. Once it serves, the indexer starts the
-# search bar (ZentaHub) beside it as the start-up does: unless the bar's
-# setting "cStartZentaBar" is other than 1 (setup writes 1). Ctrl-C stops
-# them cleanly. Running it again reuses the index and updates it. While the
+# served over what it indexed; Ctrl-C during it stops here, the partial index
+# kept for the next run to go on from), then runs the indexer with its search
+# server in the foreground and prints the settings address ("Settings at
+# ...") and, last, the search address to open. Once it serves, the
+# indexer starts the search bar (ZentaHub) beside it as the start-up does:
+# unless the bar's setting "cStartZentaBar" is other than 1 (setup writes 1).
+# Ctrl-C stops them cleanly. Running it again reuses the index and updates it. While the
 # product runs, it says so, with the search address, and changes nothing,
 # so a second bar never starts.
 set -euo pipefail
@@ -97,11 +98,17 @@ log=$root/data/logs/TIV_BRINDO.LOG
 for attempt in 1 2 3 4 5; do
   status=0
   "$app/TIV_BRINDO" --crawl || status=$?
-  [ "$status" -ge 128 ] && [ "$attempt" -lt 5 ] || break
+  # 130 and 143: ended by Ctrl-C or SIGTERM before it could stop itself.
+  [ "$status" -ge 128 ] && [ "$status" -ne 130 ] && [ "$status" -ne 143 ] &&
+    [ "$attempt" -lt 5 ] || break
   echo "Indexing stopped on a document (TIV_BRINDO exit $status); indexing again, passing over it (see $log)." >&2
 done
 case $status in
   0) ;;
+  # Stopped by the person: nothing is served, nothing is lost.
+  6 | 130 | 143)
+    echo "Indexing was stopped: the index is partial. Run scripts/run.sh again to go on from where it stopped." >&2
+    exit 130 ;;
   # Some documents could not be read; the rest are indexed and searchable.
   5) echo "Some documents could not be indexed (see $log); searching the rest." >&2 ;;
   # Another indexer runs, or this one cannot start: it could not serve either.

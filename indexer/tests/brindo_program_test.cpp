@@ -40,10 +40,11 @@
 #include "dispatcher/settings_key.h"
 #include "index/core/idxcheck.h"
 #include "index/idx_api.h"
+#include "indexer/brindo_app.h"
 #include "indexer/brindo_dlg.h"
 #include "indexer/indexer_settings.h"
-#include "indexer/tests/served_ports.h"
 #include "indexer/tests/scoped_env.h"
+#include "indexer/tests/served_ports.h"
 #include "platform/controls/dialog.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/paths.h"
@@ -54,6 +55,7 @@
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/view_server.h"
+#include "platform/windows/message.h"
 #include "platform/windows/window.h"
 
 extern char** environ;
@@ -462,46 +464,62 @@ TEST_F(BrindoProgramTest, StartsOnACommandLineItDoesNotKnow) {
 }
 
 // Ctrl-C or SIGTERM during a crawl is the quit message: the crawl stops,
-// what it added is committed, the program ends with 0; the next crawl
-// completes the index.
-TEST_F(BrindoProgramTest, TermDuringACrawlCommitsAndEndsCleanly) {
+// what it added is committed, and the next crawl completes the index. A
+// silent index then ends with 0; a --crawl ends with kExitStopped, so that
+// whoever started it does not take the partial index as done.
+TEST_F(BrindoProgramTest, QuitDuringACrawlCommitsAndTheNextCrawlCompletes) {
+  struct Case {
+    const char* program_switch;
+    int signal;
+    int code;
+  };
+  static const Case kCases[] = {
+      {"-sainc", SIGTERM, kExitOk},
+      {"--crawl", SIGINT, kExitStopped},
+  };
   constexpr int kFiles = 400;
-  for (int i = 0; i < kFiles; ++i) {
-    WriteFile(docs_ + "/t" + std::to_string(i) + ".txt",
-              "stopping words termword " + std::to_string(i) + "\n");
-  }
   SetUpProgram();
-  Program indexer({"TIV_BRINDO", "-sainc"}, lumora::testing::TestRoot() + "/sainc.txt");
-  ASSERT_TRUE(indexer.started());
-  // The crawl starts its converter first; some documents go in soon after,
-  // however slow the machine.
-  ASSERT_TRUE(Eventually([] { return !lumora::FindProcessesByName("TIV_QUILL").empty(); }))
-      << indexer.Output();
-  // The converter's block shows the path of each document as it is opened;
-  // once it has shown two, the first has gone whole through the converter
-  // and into the index.
-  HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
-  ASSERT_NE(mapping, nullptr);
-  const auto* block =
-      static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, quill::kBlockSize));
-  ASSERT_NE(block, nullptr);
-  std::set<std::string> opened;
-  ASSERT_TRUE(Eventually([&] {
-    const std::string data(block + quill::kDataOffset, 1024);
-    const size_t at = data.find(docs_ + "/t");
-    if (at != std::string::npos) opened.insert(data.substr(at, data.find('\0', at) - at));
-    return opened.size() >= 2;
-  })) << indexer.Output();
-  UnmapViewOfFile(block);
-  CloseHandle(mapping);
-  indexer.Signal(SIGTERM);
-  EXPECT_EQ(indexer.Wait(60000), 0) << indexer.Output();
-  std::string report;
-  EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
-  const int32_t committed = Matches(IndexDir(), "termword");
-  EXPECT_GT(committed, 0);
-  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
-  EXPECT_EQ(Present(IndexDir(), "termword", kFiles), kFiles);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.program_switch);
+    // Words of this case only, so that its crawl has all of them to add.
+    const std::string word = std::string("termword") + (c.code == kExitOk ? "a" : "b");
+    for (int i = 0; i < kFiles; ++i) {
+      WriteFile(docs_ + "/" + word + std::to_string(i) + ".txt",
+                "stopping words " + word + " " + std::to_string(i) + "\n");
+    }
+    Program indexer({"TIV_BRINDO", c.program_switch}, lumora::testing::TestRoot() + "/stopped.txt");
+    ASSERT_TRUE(indexer.started());
+    // The crawl starts its converter first; some documents go in soon after,
+    // however slow the machine.
+    ASSERT_TRUE(Eventually([] { return !lumora::FindProcessesByName("TIV_QUILL").empty(); }))
+        << indexer.Output();
+    // The converter's block shows the path of each document as it is opened;
+    // once it has shown two, the first has gone whole through the converter
+    // and into the index.
+    HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
+    ASSERT_NE(mapping, nullptr);
+    const auto* block =
+        static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, quill::kBlockSize));
+    ASSERT_NE(block, nullptr);
+    std::set<std::string> opened;
+    ASSERT_TRUE(Eventually([&] {
+      const std::string data(block + quill::kDataOffset, 1024);
+      const size_t at = data.find(docs_ + "/" + word);
+      if (at != std::string::npos) opened.insert(data.substr(at, data.find('\0', at) - at));
+      return opened.size() >= 2;
+    })) << indexer.Output();
+    UnmapViewOfFile(block);
+    CloseHandle(mapping);
+    indexer.Signal(c.signal);
+    EXPECT_EQ(indexer.Wait(60000), c.code) << indexer.Output();
+    std::string report;
+    EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
+    const int32_t committed = Matches(IndexDir(), word);
+    EXPECT_GT(committed, 0);
+    EXPECT_LT(committed, kFiles);
+    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+    EXPECT_EQ(Present(IndexDir(), word, kFiles), kFiles);
+  }
 }
 
 // "-sainc" over an index that exists asks nothing, brings it up to date
