@@ -133,3 +133,42 @@ lumora_search_address() {
   done
   return 1
 }
+
+# lumora_serve <program> <log>: runs the resident indexer `<program> --serve`
+# and starts it again when it dies of a fault: its crawls run in it, and a
+# crawl that crashes takes its servers along; the next crawl passes over
+# what it crashed on. At most 3 starts again within a minute, so that an
+# indexer that cannot start is not started for ever. Ctrl-C, SIGTERM and
+# SIGHUP are handed to the indexer, which quits cleanly; its status is the
+# function's.
+lumora_serve() {
+  local program=$1 log=$2 child status stopping=0 now t
+  local -a restarts=() recent=()
+  # As SIGTERM: a child started with & may ignore SIGINT.
+  trap 'stopping=1; kill -TERM "$child" 2>/dev/null' INT TERM HUP
+  while :; do
+    "$program" --serve &
+    child=$!
+    # A trapped signal ends the wait early: wait again until the child ends.
+    while :; do
+      status=0
+      wait "$child" || status=$?
+      kill -0 "$child" 2>/dev/null || break
+    done
+    [ "$stopping" -eq 0 ] && [ "$status" -gt 128 ] && [ "$status" -ne 130 ] &&
+      [ "$status" -ne 143 ] || break
+    now=$SECONDS
+    recent=()
+    for t in ${restarts[@]+"${restarts[@]}"}; do
+      if [ $((now - t)) -lt 60 ]; then recent+=("$t"); fi
+    done
+    restarts=(${recent[@]+"${recent[@]}"} "$now")
+    if [ ${#restarts[@]} -gt 3 ]; then
+      echo "The indexer ended on a fault (exit $status) again; not started again (see $log)." >&2
+      break
+    fi
+    echo "The indexer ended on a fault (exit $status); starting it again (see $log)." >&2
+  done
+  trap - INT TERM HUP
+  return "$status"
+}

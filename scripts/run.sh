@@ -13,7 +13,8 @@
 # served over what it indexed; Ctrl-C during it stops here, the partial index
 # kept for the next run to go on from), then runs the indexer with its search
 # server in the foreground and prints the settings address ("Settings at
-# ...") and, last, the search address to open. Once it serves, the
+# ...") and, last, the search address to open; an indexer that dies of a
+# fault (a crawl of its own crashed) is started again. Once it serves, the
 # indexer starts the search bar (ZentaHub) beside it as the start-up does:
 # unless the bar's setting "cStartZentaBar" is other than 1 (setup writes 1).
 # Ctrl-C stops them cleanly. Running it again reuses the index and updates it. While the
@@ -122,4 +123,6 @@ esac
 
 # The resident indexer: serves searches and keeps the index up to date; it
 # starts the bar and ends it when it quits.
-exec "$app/TIV_BRINDO" --serve
+status=0
+lumora_serve "$app/TIV_BRINDO" "$log" || status=$?
+exit "$status"

@@ -419,6 +419,75 @@ TEST_F(BrindoProgramTest, ScriptsFindTheRunningProductAndItsSearchAddress) {
   EXPECT_EQ(status, 1);
 }
 
+// The scripts serve through a keeper: a crawl that crashes in the resident
+// indexer (an update asked for from Index Management) takes its servers
+// along, and the keeper starts the indexer again, so searches are answered
+// again; the next crawl passes over what the crash was on and adds the rest.
+TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServed) {
+  WriteFile(docs_ + "/a.txt", "alphaword\n");
+  SetUpProgram();
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  WriteFile(docs_ + "/poison.txt", "poisonword\n");
+  WriteFile(docs_ + "/b.txt", "betaword\n");
+  brindo::testing::ScopedEnv fault("LUMORA_CRAWL_ABORT_ON", "poison.txt");
+  const std::string out = lumora::testing::TestRoot() + "/keeper.txt";
+  std::optional<lumora::Process> keeper = lumora::Process::Start(
+      {"/bin/bash", "-c", "source \"$0\" >/dev/null && lumora_serve \"$1\" log >\"$2\" 2>&1",
+       SCRIPTS_COMMON, lumora::testing::BinDir() + "/TIV_BRINDO", out});
+  ASSERT_TRUE(keeper.has_value());
+  // The ports of the n-th start of the indexer, once it serves.
+  const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
+  auto served = [&](size_t n) {
+    const std::string text = lumora::testing::ReadWholeFile(out);
+    size_t seen = 0;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), line); m != std::sregex_iterator();
+         ++m) {
+      if (++seen == n) return static_cast<uint16_t>(std::stoi((*m)[1]));
+    }
+    return uint16_t{0};
+  };
+  auto update = [] {
+    // The window of an indexer that has died may still be listed a moment.
+    return Eventually([] {
+      HWND window = FindWindow(nullptr, kAppName);
+      return window != 0 && PostMessage(window, kBrindoPassiveIndex, 0, 0);
+    });
+  };
+  ASSERT_TRUE(Eventually([&] { return served(1) != 0; })) << lumora::testing::ReadWholeFile(out);
+  const std::vector<pid_t> first = lumora::FindProcessesByName("TIV_BRINDO");
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_TRUE(update());
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<pid_t> now = lumora::FindProcessesByName("TIV_BRINDO");
+    return std::find(now.begin(), now.end(), first[0]) == now.end();
+  }));
+  const auto crashed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Eventually([&] { return served(2) != 0; })) << lumora::testing::ReadWholeFile(out);
+  // A figure for the record; a loaded machine decides it, so it is no check.
+  std::printf("Searches answered again %lld ms after the crash\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - crashed)
+                                         .count()));
+  const std::string text = lumora::testing::ReadWholeFile(out);
+  EXPECT_NE(text.find("The indexer ended on a fault (exit 134); starting it again"),
+            std::string::npos)
+      << text;
+  const std::vector<pid_t> second = lumora::FindProcessesByName("TIV_BRINDO");
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(second[0], first[0]);
+  EXPECT_NE(lumora::testing::HttpGet(served(2), "/?req=d").find("name=\"svc\""), std::string::npos);
+
+  ASSERT_TRUE(update());
+  EXPECT_TRUE(Eventually([&] { return Matches(IndexDir(), "betaword") == 1; }))
+      << lumora::testing::ReadWholeFile(out);
+  EXPECT_EQ(Matches(IndexDir(), "poisonword"), 0);
+  EXPECT_EQ(Matches(IndexDir(), "alphaword"), 1);
+  EXPECT_EQ(lumora::FindProcessesByName("TIV_BRINDO"), second);
+  kill(keeper->pid(), SIGTERM);
+  ASSERT_EQ(keeper->Wait(60000), WAIT_OBJECT_0);
+  EXPECT_EQ(keeper->ExitCode(), 0) << lumora::testing::ReadWholeFile(out);
+}
+
 // Each server first tries the port of its last run. With the port both are
 // set to first held, the view and the search server take others, and the
 // view's setting keeps its own; run again with that port free, each takes
