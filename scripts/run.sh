@@ -17,9 +17,9 @@
 # fault (a crawl of its own crashed) is started again. Once it serves, the
 # indexer starts the search bar (ZentaHub) beside it as the start-up does:
 # unless the bar's setting "cStartZentaBar" is other than 1 (setup writes 1).
-# Ctrl-C stops them cleanly. Running it again reuses the index and updates it. While the
-# product runs, it says so, with the search address, and changes nothing,
-# so a second bar never starts.
+# Ctrl-C stops them cleanly. Running it again reuses the index and updates
+# it. While the product runs, it says so, with the search address, and
+# changes nothing, so a second bar never starts.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
