@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/testing/test_root.h"
 
@@ -60,8 +61,8 @@ TEST(CrashMarkTest, AFaultWritesTheMarkAndAnyOtherEndDoesNot) {
     } else if (c.sig == SIGSEGV && kSanitizerOwnsFaults) {
       // The sanitizer's own fault handler reports the fault, then ends the
       // process its way: what matters here is the mark.
-      EXPECT_EXIT(end(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
-                  "");
+      EXPECT_EXIT(
+          end(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
     } else {
       EXPECT_EXIT(end(), ::testing::KilledBySignal(c.sig), "");
     }
@@ -70,6 +71,47 @@ TEST(CrashMarkTest, AFaultWritesTheMarkAndAnyOtherEndDoesNot) {
   EXPECT_FALSE(ArmCrashMark(testing::TestRoot() + "/missing/mark", 0, "x"));
   EXPECT_FALSE(
       ArmCrashMark(testing::TestRoot() + "/mark", 0, std::string(kMaxCrashMarkBytes + 1, 'x')));
+}
+
+// Recurses `depth` frames deep; a depth no stack holds overflows it. The
+// frame is volatile and used after the call, so none is folded away.
+[[gnu::noinline]] int Recurse(size_t depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == 0) return frame[0];
+  return Recurse(depth - 1) + frame[0];
+}
+
+TEST(CrashMarkTest, AStackOverflowWritesTheMarkOnTheArmingThreadAndOnAThreadWithItsStack) {
+  struct Case {
+    const char* what;
+    bool other_thread;
+  };
+  const Case kCases[] = {{"arming thread", false}, {"another thread", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = testing::TestRoot() + "/mark";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "........";
+    auto overflow = [] {
+      volatile size_t depth = SIZE_MAX;
+      Recurse(depth);
+    };
+    auto end = [&] {
+      ASSERT_TRUE(ArmCrashMark(path, 4, "DEAD"));
+      if (!c.other_thread) overflow();
+      std::thread([&] {
+        ASSERT_TRUE(UseCrashStack());
+        overflow();
+      }).join();
+    };
+    if (kSanitizerOwnsFaults) {
+      EXPECT_EXIT(
+          end(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
+    } else {
+      EXPECT_EXIT(end(), ::testing::KilledBySignal(SIGSEGV), "");
+    }
+    EXPECT_EQ(ReadAll(path), "....DEAD");
+  }
 }
 
 }  // namespace
