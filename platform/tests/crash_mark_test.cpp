@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/stack_overflow.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora {
@@ -73,15 +74,6 @@ TEST(CrashMarkTest, AFaultWritesTheMarkAndAnyOtherEndDoesNot) {
       ArmCrashMark(testing::TestRoot() + "/mark", 0, std::string(kMaxCrashMarkBytes + 1, 'x')));
 }
 
-// Recurses `depth` frames deep; a depth no stack holds overflows it. The
-// frame is volatile and used after the call, so none is folded away.
-[[gnu::noinline]] int Recurse(size_t depth) {
-  volatile char frame[1024];
-  frame[0] = static_cast<char>(depth);
-  if (depth == 0) return frame[0];
-  return Recurse(depth - 1) + frame[0];
-}
-
 TEST(CrashMarkTest, AStackOverflowWritesTheMarkOnTheArmingThreadAndOnAThreadWithItsStack) {
   struct Case {
     const char* what;
@@ -92,16 +84,12 @@ TEST(CrashMarkTest, AStackOverflowWritesTheMarkOnTheArmingThreadAndOnAThreadWith
     SCOPED_TRACE(c.what);
     const std::string path = testing::TestRoot() + "/mark";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "........";
-    auto overflow = [] {
-      volatile size_t depth = SIZE_MAX;
-      Recurse(depth);
-    };
     auto end = [&] {
       ASSERT_TRUE(ArmCrashMark(path, 4, "DEAD"));
-      if (!c.other_thread) overflow();
+      if (!c.other_thread) testing::OverflowStack();
       std::thread([&] {
         ASSERT_TRUE(UseCrashStack());
-        overflow();
+        testing::OverflowStack();
       }).join();
     };
     if (kSanitizerOwnsFaults) {
