@@ -35,17 +35,26 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A stack overflow is a fault too, on the thread that armed the mark and on
+// one that took an alternate stack of its own.
 TEST(CrashMarkTest, AFaultWritesTheMarkAndAnyOtherEndDoesNot) {
+  enum Overflow { kNone, kArmingThread, kOtherThread };
   struct Case {
     const char* what;
     bool disarm;
     int sig;  // 0: a plain exit
     const char* left;
+    Overflow overflow = kNone;  // instead of raising sig
   };
   const Case kCases[] = {
-      {"abort", false, SIGABRT, "....DEAD"},          {"bad access", false, SIGSEGV, "....DEAD"},
-      {"library's trap", false, SIGTRAP, "....DEAD"}, {"disarmed", true, SIGABRT, "........"},
-      {"killed", false, SIGKILL, "........"},         {"exit", false, 0, "........"},
+      {"abort", false, SIGABRT, "....DEAD"},
+      {"bad access", false, SIGSEGV, "....DEAD"},
+      {"library's trap", false, SIGTRAP, "....DEAD"},
+      {"disarmed", true, SIGABRT, "........"},
+      {"killed", false, SIGKILL, "........"},
+      {"exit", false, 0, "........"},
+      {"stack overflow", false, SIGSEGV, "....DEAD", kArmingThread},
+      {"stack overflow on another thread", false, SIGSEGV, "....DEAD", kOtherThread},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -55,6 +64,13 @@ TEST(CrashMarkTest, AFaultWritesTheMarkAndAnyOtherEndDoesNot) {
       ASSERT_TRUE(ArmCrashMark(path, 4, "DEAD"));
       if (c.disarm) DisarmCrashMark();
       if (c.sig == 0) std::_Exit(0);
+      if (c.overflow == kArmingThread) testing::OverflowStack();
+      if (c.overflow == kOtherThread) {
+        std::thread([] {
+          ASSERT_TRUE(UseCrashStack());
+          testing::OverflowStack();
+        }).join();
+      }
       raise(c.sig);
     };
     if (c.sig == 0) {
@@ -72,34 +88,6 @@ TEST(CrashMarkTest, AFaultWritesTheMarkAndAnyOtherEndDoesNot) {
   EXPECT_FALSE(ArmCrashMark(testing::TestRoot() + "/missing/mark", 0, "x"));
   EXPECT_FALSE(
       ArmCrashMark(testing::TestRoot() + "/mark", 0, std::string(kMaxCrashMarkBytes + 1, 'x')));
-}
-
-TEST(CrashMarkTest, AStackOverflowWritesTheMarkOnTheArmingThreadAndOnAThreadWithItsStack) {
-  struct Case {
-    const char* what;
-    bool other_thread;
-  };
-  const Case kCases[] = {{"arming thread", false}, {"another thread", true}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = testing::TestRoot() + "/mark";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "........";
-    auto end = [&] {
-      ASSERT_TRUE(ArmCrashMark(path, 4, "DEAD"));
-      if (!c.other_thread) testing::OverflowStack();
-      std::thread([&] {
-        ASSERT_TRUE(UseCrashStack());
-        testing::OverflowStack();
-      }).join();
-    };
-    if (kSanitizerOwnsFaults) {
-      EXPECT_EXIT(
-          end(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
-    } else {
-      EXPECT_EXIT(end(), ::testing::KilledBySignal(SIGSEGV), "");
-    }
-    EXPECT_EQ(ReadAll(path), "....DEAD");
-  }
 }
 
 }  // namespace
