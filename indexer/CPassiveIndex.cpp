@@ -29,6 +29,7 @@
 #include "indexer/crawl_guard.h"
 #include "indexer/indexer_settings.h"
 #include "platform/files/paths.h"
+#include "platform/kernel/reading_guard.h"
 #include "platform/windows/message.h"
 
 namespace {
@@ -48,18 +49,42 @@ int32_t g_timeslice_override = -1;                  // guarded by g_seam_mu
 
 #ifdef LUMORA_CRAWL_FAULT_HOOK
 // Test builds only: the crawl dies, as it would inside a reader, on the
-// object whose name holds the text of LUMORA_CRAWL_ABORT_ON, or while it
-// finds the object after the one whose name holds LUMORA_CRAWL_ABORT_AFTER.
-void AbortForTest(const indexer::GuardEntry& place) {
-  const char* text =
-      std::getenv(place.what == indexer::GuardEntry::kObject ? "LUMORA_CRAWL_ABORT_ON"
-                                                             : "LUMORA_CRAWL_ABORT_AFTER");
-  if (text != nullptr && *text != '\0' &&
-      indexer::HandleNameForLog(place.handle).find(text) != std::string::npos) {
-    std::abort();
-  }
+// object whose name holds the text of LUMORA_CRAWL_ABORT_ON, while it finds
+// the object after the one whose name holds LUMORA_CRAWL_ABORT_AFTER, or
+// while its agent reads the piece whose place holds
+// LUMORA_CRAWL_ABORT_READING.
+void AbortForTest(const char* variable, const std::string& name) {
+  const char* text = std::getenv(variable);
+  if (text != nullptr && *text != '\0' && name.find(text) != std::string::npos) std::abort();
 }
 #endif
+
+// The crawl guard as the crawl thread's reading guard, while it lives. A
+// piece passed over counts as a document that failed.
+class CrawlReading final : public lumora::ReadingGuard {
+ public:
+  CrawlReading(indexer::CrawlGuard* guard, uint32_t* failed) : guard_(guard), failed_(failed) {
+    lumora::SetReadingGuard(this);
+  }
+  ~CrawlReading() override { lumora::SetReadingGuard(nullptr); }
+
+  bool BeginReading(const std::string& place) override {
+    const uint32_t passed = guard_->passed_over();
+    if (guard_->BeginReading(place)) {
+      *failed_ += guard_->passed_over() - passed;
+      return true;
+    }
+#ifdef LUMORA_CRAWL_FAULT_HOOK
+    if (guard_->holding()) AbortForTest("LUMORA_CRAWL_ABORT_READING", place);
+#endif
+    return false;
+  }
+  void EndReading() override { guard_->EndReading(); }
+
+ private:
+  indexer::CrawlGuard* const guard_;
+  uint32_t* const failed_;
+};
 
 }  // namespace
 
@@ -125,6 +150,7 @@ void CPassiveIndex::Run() {
   // clears the hand: only a crawl that dies leaves an object in it.
   indexer::CrawlGuard guard;
   guard_ = &guard;
+  CrawlReading reading(&guard, &failed_);
   if (Converter() != nullptr) Converter()->EnsureRunning();
   if (!rebuild_) Purge();
   Crawl();
@@ -279,7 +305,9 @@ bool CPassiveIndex::Guarded(const indexer::GuardEntry& place) {
   }
   guard_->Hold(place);
 #ifdef LUMORA_CRAWL_FAULT_HOOK
-  AbortForTest(place);
+  AbortForTest(place.what == indexer::GuardEntry::kObject ? "LUMORA_CRAWL_ABORT_ON"
+                                                          : "LUMORA_CRAWL_ABORT_AFTER",
+               indexer::HandleNameForLog(place.handle));
 #endif
   return false;
 }

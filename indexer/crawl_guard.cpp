@@ -60,7 +60,7 @@ bool GetBytes(const char** p, const char* limit, uint32_t max, std::string* out)
 
 bool GetEntry(const char** p, const char* limit, GuardEntry* e) {
   uint32_t what = 0;
-  if (!GetWord(p, limit, &what) || (what != GuardEntry::kObject && what != GuardEntry::kFinding)) {
+  if (!GetWord(p, limit, &what) || what < GuardEntry::kObject || what > GuardEntry::kReading) {
     return false;
   }
   e->what = static_cast<GuardEntry::What>(what);
@@ -87,6 +87,10 @@ std::string AgentId(uint32_t type) {
 std::string Describe(const GuardEntry& e) {
   if (e.what == GuardEntry::kObject) {
     return HandleNameForLog(e.handle) + " of agent " + AgentId(e.agent_type);
+  }
+  if (e.what == GuardEntry::kReading) {
+    return "the message " + HandleNameForLog(e.handle) + " in root " + HandleNameForLog(e.root) +
+           " of agent " + AgentId(e.agent_type);
   }
   return "the rest of root " + HandleNameForLog(e.root) + " of agent " + AgentId(e.agent_type) +
          (e.handle.empty() ? "" : " after " + HandleNameForLog(e.handle));
@@ -255,9 +259,34 @@ bool CrawlGuard::PassOver(const GuardEntry& place) {
   return true;
 }
 
-void CrawlGuard::Hold(const GuardEntry& place) { WriteInHand(EncodeInHand(&place)); }
+void CrawlGuard::Hold(const GuardEntry& place) {
+  held_ = place;
+  WriteInHand(EncodeInHand(&place));
+}
 
-void CrawlGuard::Clear() { WriteInHand(EncodeInHand(nullptr)); }
+void CrawlGuard::Clear() {
+  held_.reset();
+  WriteInHand(EncodeInHand(nullptr));
+}
+
+bool CrawlGuard::BeginReading(const std::string& place) {
+  if (!held_) return false;
+  GuardEntry reading = *held_;
+  reading.what = GuardEntry::kReading;
+  reading.doc_time = 0;
+  reading.handle = place.substr(0, kMaxGuardHandleBytes);
+  // A reader may name the piece it passed over again (reading on, then
+  // opening it): passed over, once logged.
+  if (passed_reading_ && passed_reading_->SamePlace(reading)) return true;
+  if (PassOver(reading)) {
+    passed_reading_ = reading;
+    return true;
+  }
+  WriteInHand(EncodeInHand(&reading));
+  return false;
+}
+
+void CrawlGuard::EndReading() { WriteInHand(EncodeInHand(held_ ? &*held_ : nullptr)); }
 
 void CrawlGuard::WriteInHand(const std::string& bytes) {
   if (!in_hand_) return;

@@ -8,9 +8,13 @@
 //
 // In hand is either an object being indexed, or the agent being asked for
 // the object after one (a find-next; after no object: the root's
-// find-first). The agent reads the next object to name it, so a death
-// there cannot be pinned on an object the crawl could step over: the rest
-// of that root, after the last object named, is passed over instead.
+// find-first), or, within either, a piece the agent reads and has named by
+// its place (a message's file, or its offset in a mailbox file; see
+// platform/kernel/reading_guard.h). A death while reading a named piece is
+// pinned on that piece: the agent passes over it and reads on. A death
+// elsewhere in a find-next cannot be pinned on anything the crawl could
+// step over: the rest of that root, after the last object named, is
+// passed over instead.
 //
 // A passed-over object is tried again once it changes (the agent reports
 // another time for it, or for the object a find-next followed) or once its
@@ -28,17 +32,20 @@
 //   CrawlPassOver  magic kPassOverMagic, count (<= kMaxPassOver), count
 //                  entries. Replaced durably when it changes.
 //
-//   entry := what (1 object, 2 finding), agent type, agent stamp, doc
-//            time, root length (<= kMaxRootBytes), root bytes, handle
-//            length (<= kMaxHandleBytes), handle bytes
+//   entry := what (1 object, 2 finding, 3 reading), agent type, agent
+//            stamp, doc time, root length (<= kMaxRootBytes), root bytes,
+//            handle length (<= kMaxHandleBytes), handle bytes
 //
 // The agent stamp is the modification time (seconds, low 32 bits) of the
-// agent's library; doc time is the time the agent gave with the object.
-// The handle bytes are the OBJECT_HANDLE's data, without its size word.
+// agent's library; doc time is the time the agent gave with the object (0
+// for a piece read). The handle bytes are the OBJECT_HANDLE's data,
+// without its size word; for a piece read, its place as the agent names
+// it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +64,7 @@ inline constexpr char kInHandFile[] = "CrawlInHand";
 inline constexpr char kPassOverFile[] = "CrawlPassOver";
 
 struct GuardEntry {
-  enum What : uint32_t { kObject = 1, kFinding = 2 };
+  enum What : uint32_t { kObject = 1, kFinding = 2, kReading = 3 };
   What what = kObject;
   uint32_t agent_type = 0;
   uint32_t agent_stamp = 0;
@@ -103,6 +110,15 @@ class CrawlGuard {
   void Hold(const GuardEntry& place);
   // Nothing in hand.
   void Clear();
+  // The agent is about to read the piece at `place` within what is in
+  // hand: true when it passes over it (logged); else the piece is in hand
+  // until EndReading. Nothing in hand: false, nothing recorded. A piece
+  // named again right after it was passed over is passed over unlogged.
+  bool BeginReading(const std::string& place);
+  // What was in hand before BeginReading is in hand again.
+  void EndReading();
+  // Something is in hand.
+  bool holding() const { return held_.has_value(); }
   // The entries passed over by this guard.
   uint32_t passed_over() const { return passed_over_; }
 
@@ -112,7 +128,9 @@ class CrawlGuard {
 
   std::string folder_;
   std::vector<GuardEntry> list_;
-  std::unique_ptr<CFile> in_hand_;  // null once writing failed
+  std::optional<GuardEntry> held_;            // what Hold recorded last
+  std::optional<GuardEntry> passed_reading_;  // the piece passed over last
+  std::unique_ptr<CFile> in_hand_;            // null once writing failed
   uint32_t passed_over_ = 0;
 };
 

@@ -8,9 +8,9 @@ target_sources(indexer_core_obj PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/idx_document_index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/disk_full.cpp)
 target_link_libraries(indexer_core_obj PUBLIC tiv_idx)
-# A test build's crawl can be made to die on a named object
-# (LUMORA_CRAWL_ABORT_ON, LUMORA_CRAWL_ABORT_AFTER); a build without tests
-# has no such switch.
+# A test build's crawl can be made to die on a named object or place
+# (LUMORA_CRAWL_ABORT_ON, LUMORA_CRAWL_ABORT_AFTER,
+# LUMORA_CRAWL_ABORT_READING); a build without tests has no such switch.
 if(LUMORA_TESTS)
   target_compile_definitions(indexer_core_obj PRIVATE LUMORA_CRAWL_FAULT_HOOK=1)
 endif()

@@ -11,6 +11,7 @@ list(APPEND PLATFORM_SOURCES
   kernel/kernel_object.cpp
   kernel/last_error.cpp
   kernel/process.cpp
+  kernel/reading_guard.cpp
   kernel/random_bytes.cpp
   kernel/shared_library.cpp
   kernel/shared_memory.cpp

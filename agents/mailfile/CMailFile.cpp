@@ -2,8 +2,11 @@
 #include "agents/mailfile/CMailFile.h"
 
 #include <algorithm>
+#include <new>
+#include <string>
 
 #include "agents/mailfile/mail_log.h"
+#include "platform/kernel/reading_guard.h"
 
 namespace mailfile {
 
@@ -18,6 +21,7 @@ int CMailFile::open(const std::string& path) {
   file_.reset();
   window_.clear();
   failed_ = false;
+  skipped_ = 0;
   if (path.empty()) return 0;
   std::string error;
   auto file = lumora::MappedFile::Open(path, &error);
@@ -103,20 +107,40 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage() {
 }
 
 std::unique_ptr<CMailMsg> CMailFile::getNextMessage(uint32_t* offset, uint32_t* length) {
-  if (!file_ || failed_) return nullptr;
-  try {
-    if (nextMessage() != 0) return nullptr;
-  } catch (const ReadFailure&) {
-    MF_LOG("Mailbox %s cannot be read; it changed under us", name_.c_str());
-    failed_ = true;
-    return nullptr;
+  while (file_ && !failed_) {
+    try {
+      if (nextMessage() != 0) return nullptr;
+    } catch (const ReadFailure&) {
+      MF_LOG("Mailbox %s cannot be read; it changed under us", name_.c_str());
+      failed_ = true;
+      return nullptr;
+    }
+    std::unique_ptr<CMailMsg> message;
+    {
+      // A crash while the message is read is pinned on it alone.
+      lumora::ReadingPlace reading("at offset " + std::to_string(message_offset_) + " (" +
+                                   std::to_string(message_length_) + " bytes) of " + name_);
+      if (!reading.pass_over()) {
+        try {
+          message = readMessage();
+        } catch (const std::bad_alloc&) {
+          // Unreadable as a message that fails to parse is.
+        }
+      }
+    }
+    if (message) {
+      *offset = message_offset_;
+      *length = message_length_;
+      return message;
+    }
+    if (failed_) return nullptr;
+    ++skipped_;
+    MF_LOG(
+        "The message at offset %u (%u bytes) of %s cannot be read; it is passed over (%u in "
+        "this mailbox)",
+        message_offset_, message_length_, name_.c_str(), skipped_);
   }
-  auto message = readMessage();
-  if (message) {
-    *offset = message_offset_;
-    *length = message_length_;
-  }
-  return message;
+  return nullptr;
 }
 
 std::unique_ptr<CMailMsg> CMailFile::getMessageAt(uint32_t offset, uint32_t length) {

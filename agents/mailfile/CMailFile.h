@@ -44,8 +44,13 @@ class CMailFile {
   bool isOpen() const { return file_.has_value(); }
 
   // The next message in file order and its place; null at the end, and when
-  // the file cannot be read there.
+  // the file cannot be read there. A message that cannot be parsed (no
+  // memory for it), or that a crash while reading it marked
+  // (platform/kernel/reading_guard.h), is passed over, counted and logged,
+  // and the scan reads on.
   std::unique_ptr<CMailMsg> getNextMessage(uint32_t* offset, uint32_t* length);
+  // The messages passed over since the file was opened.
+  uint32_t skipped() const { return skipped_; }
   // The message at [offset, offset + length); null when that range passes
   // the size read at opening or cannot be read now.
   std::unique_ptr<CMailMsg> getMessageAt(uint32_t offset, uint32_t length);
@@ -89,6 +94,7 @@ class CMailFile {
   std::optional<HeaderKeys> keys_;
   bool read_text_ = true;
   bool failed_ = false;  // a read failed: the scan is over
+  uint32_t skipped_ = 0;
   // A window of the file that the scans read from.
   std::string window_;
   uint64_t window_start_ = 0;

@@ -34,7 +34,8 @@ class CMailIndex {
   std::optional<std::string> nextMailbox();
   // The open mailbox's path, "" when none.
   std::string currentMailbox() const;
-  // The next message, with its header fields and checksum but not its text.
+  // The next message, with its header fields and checksum but not its
+  // text; null only at the open mailbox's end (see CMailFile).
   std::unique_ptr<CMailMsg> getNextMessage(uint32_t* offset, uint32_t* length);
   // 1 when the list has no entry.
   int empty() const;

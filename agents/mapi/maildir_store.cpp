@@ -14,6 +14,7 @@
 #include "platform/files/fs.h"
 #include "platform/files/mapped_file.h"
 #include "platform/files/tempfile.h"
+#include "platform/kernel/reading_guard.h"
 #include "platform/kit/made_folders.h"
 
 namespace mapi {
@@ -271,6 +272,9 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& 
     if (file.empty() || !Inside(file)) continue;
     std::optional<lumora::FileStatus> status = lumora::StatFile(file);
     if (!status) continue;
+    // A crash while the message is read is pinned on its file alone.
+    lumora::ReadingPlace reading(file);
+    if (reading.pass_over()) return nullptr;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (last_.data && last_.file == file && last_.size == status->size &&

@@ -18,8 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <regex>
@@ -1408,6 +1410,89 @@ TEST_F(MailProgramTest, MailIsReadWholeInBothStores) {
     SCOPED_TRACE(m.kind);
     EXPECT_EQ(Matches(IndexDir(), m.word), 2) << crawl_output;
     EXPECT_EQ(Matches(IndexDir(), std::string(m.word) + "&tiva:xx1"), 1) << crawl_output;
+  }
+}
+
+// A crawl that dies while its agent reads the next message (a fault the
+// test build injects where the message is named) passes over that message
+// alone from then on: the next crawl reads every other message of its
+// store, a message delivered after the crash among them, in a mailbox file
+// (the message named by its offset) and in a Maildir (by its file).
+TEST_F(MailProgramTest, ACrashReadingTheNextMessageCostsThatMessageAlone) {
+  const std::string inbox = folder_ + "/Inbox";
+  const std::string maildir = home_ + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  const std::string alpha = MailMessage("Alpha", "", "alphamoss\n");
+  maildir_env_.emplace(maildir);
+  home_env_.emplace(home_);
+  SetUpProgram();
+
+  struct Case {
+    const char* store;
+    std::function<void()> write;  // the store, before the crawl that dies
+    std::string place;            // of the message the crawl dies reading
+    const char* lost;             // its word
+    std::function<void()> deliver;
+    std::vector<const char*> found;
+    int passed;  // messages passed over: those of the cases before stay so
+  };
+  const Case kCases[] = {
+      {"mailbox file",
+       [&] {
+         WriteFile(inbox, alpha + MailMessage("Bravo", "", "bravofern\n") +
+                              MailMessage("Charlie", "", "charliereed\n"));
+       },
+       "at offset " + std::to_string(alpha.size() + strlen(kSeparator)) + " (",
+       "bravofern",
+       [&] {
+         std::ofstream(inbox, std::ios::binary | std::ios::app)
+             << MailMessage("Late", "", "latemailword\n");
+       },
+       {"alphamoss", "charliereed", "latemailword", "lanternfish"},
+       1},
+      {"Maildir",
+       [&] {
+         WriteFile(maildir + "/cur/m1:2,S", MaildirMessage("Delta", "deltaquill", "deltanote"));
+         WriteFile(maildir + "/cur/m2:2,S", MaildirMessage("Echo", "echoshale", "echonote"));
+         WriteFile(maildir + "/cur/m3:2,S", MaildirMessage("Foxtrot", "foxtrotdune", "foxnote"));
+       },
+       "/cur/m2:2,S",
+       "echoshale",
+       [&] { WriteFile(maildir + "/new/m4", MaildirMessage("Golf", "golfheath", "golfnote")); },
+       {"deltaquill", "deltanote", "foxtrotdune", "golfheath", "golfnote"},
+       2},
+  };
+  // One --crawl to its end, whatever its end.
+  auto crawl = [](std::string* output) {
+    static int n = 0;
+    lumora::testing::Program program(
+        {"TIV_BRINDO", "--crawl"},
+        lumora::testing::TestRoot() + "/crash-crawl" + std::to_string(n++) + ".txt");
+    const int code = program.started() ? program.Wait(180000) : -2;
+    *output = program.Output();
+    return code;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.store);
+    c.write();
+    std::string output;
+    ScopedEnv fault("LUMORA_CRAWL_ABORT_READING", c.place);
+    EXPECT_EQ(crawl(&output), 128 + SIGABRT) << output;
+    c.deliver();
+    // Were the message not passed over, the fault would end this crawl too.
+    EXPECT_EQ(crawl(&output), kExitDocumentsFailed) << output;
+    EXPECT_NE(output.find(std::to_string(c.passed) + " documents could not be indexed"),
+              std::string::npos)
+        << output;
+    for (const char* word : c.found) EXPECT_EQ(Matches(IndexDir(), word), 1) << word << output;
+    EXPECT_EQ(Matches(IndexDir(), c.lost), 0) << output;
+    CString base;
+    GetRegValue(kProductRoot, "BasePath", base);
+    const std::string log = lumora::testing::ReadWholeFile(base.str() + "/logs/TIV_BRINDO.LOG");
+    EXPECT_NE(
+        log.find("Passed over the message " + (c.place[0] == '/' ? maildir + c.place : c.place)),
+        std::string::npos)
+        << log;
   }
 }
 

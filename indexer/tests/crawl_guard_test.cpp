@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
+#include "platform/kit/kit.h"
+#include "platform/testing/stack_overflow.h"
 #include "platform/testing/test_root.h"
 
 namespace indexer {
@@ -65,7 +68,7 @@ TEST(CrawlGuardTest, RecordsDecodeTheirWorkedBytesAndRefuseTruncationAndBadLengt
   const Case kCases[] = {
       {"another magic", 0, 0x12345678},
       {"another crash mark", 4, 1},
-      {"another kind", 8, 3},
+      {"another kind", 8, 4},
       {"root too long", 24, kMaxRootBytes + 1},
       {"root past the end", 24, 2},
       {"handle past the end", 29, 6},
@@ -136,6 +139,73 @@ TEST(CrawlGuardTest, AnObjectLeftInHandIsPassedOverUntilItOrItsAgentChanges) {
     // Kept while unchanged; a changed one is tried and then forgotten.
     EXPECT_EQ(CrawlGuard(folder).PassOver(e), c.passed);
   }
+}
+
+TEST(CrawlGuardTest, AStackOverflowOnTheCrawlingThreadMarksTheObjectInHandAsACrash) {
+  const std::string folder = lumora::testing::TestRoot() + "/guard";
+  const GuardEntry e = Entry(GuardEntry::kObject, "/d/deep");
+  // The crawl's thread makes its guard, as a crawl does, and overflows.
+  auto crawl = [&] {
+    std::thread([&] {
+      CrawlGuard guard(folder);
+      guard.Hold(e);
+      lumora::testing::OverflowStack();
+    }).join();
+  };
+  // Killed by the fault (or, in a sanitizer's build, ended its way).
+  EXPECT_EXIT(
+      crawl(), [](int status) { return status != 0; }, "");
+  CrawlGuard guard(folder);
+  EXPECT_TRUE(guard.PassOver(e));
+}
+
+// The in-hand record as it stands now.
+void ReadInHand(const std::string& folder, GuardEntry* e, bool* held) {
+  const auto bytes = lumora::ReadRegularFile(folder + "/" + kInHandFile, 1 << 16);
+  ASSERT_TRUE(bytes);
+  bool crashed = true;
+  ASSERT_TRUE(DecodeInHand(*bytes, e, held, &crashed));
+  EXPECT_FALSE(crashed);
+}
+
+TEST(CrawlGuardTest, APieceReadWhenACrawlDiedIsPassedOverAloneUntilItsAgentChanges) {
+  const std::string folder = lumora::testing::TestRoot() + "/guard";
+  const GuardEntry finding = Entry(GuardEntry::kFinding, "/d/a");
+  GuardEntry now;
+  bool held = false;
+  {
+    CrawlGuard guard(folder);
+    // Outside what is in hand nothing is recorded.
+    EXPECT_FALSE(guard.BeginReading("m2"));
+    guard.EndReading();
+    guard.Hold(finding);
+    EXPECT_FALSE(guard.BeginReading("m2"));
+    ReadInHand(folder, &now, &held);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(now.what, GuardEntry::kReading);
+    EXPECT_EQ(now.root, "R");
+    EXPECT_EQ(now.handle, "m2");
+  }
+  // The crawl died reading m2.
+  LeaveInHand(folder, now, true);
+  {
+    CrawlGuard guard(folder);
+    guard.Hold(finding);
+    EXPECT_TRUE(guard.BeginReading("m2"));
+    guard.EndReading();
+    EXPECT_FALSE(guard.BeginReading("m3"));
+    guard.EndReading();
+    ReadInHand(folder, &now, &held);
+    EXPECT_TRUE(held && now.SamePlace(finding));
+    // The rest of the root is not passed over.
+    EXPECT_FALSE(guard.PassOver(finding));
+    EXPECT_EQ(guard.passed_over(), 1u);
+  }
+  GuardEntry mended = finding;
+  ++mended.agent_stamp;
+  CrawlGuard guard(folder);
+  guard.Hold(mended);
+  EXPECT_FALSE(guard.BeginReading("m2"));
 }
 
 }  // namespace

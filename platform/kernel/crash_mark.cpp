@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/files/fd.h"
@@ -28,6 +30,38 @@ size_t g_size = 0;
 off_t g_offset = 0;
 bool g_installed = false;  // guarded by g_mu
 struct sigaction g_previous[kSignalCount];
+
+// A thread's alternate signal stack: set while the owner lives, taken away
+// before its memory goes, at the thread's end.
+class AltStack {
+ public:
+  AltStack() {
+    const long wanted = sysconf(_SC_SIGSTKSZ);
+    size_ = std::max<size_t>(kMinAltStackBytes, wanted > 0 ? static_cast<size_t>(wanted) : 0);
+    memory_ = std::make_unique<char[]>(size_);
+    stack_t stack{};
+    stack.ss_sp = memory_.get();
+    stack.ss_size = size_;
+    set_ = sigaltstack(&stack, nullptr) == 0;
+  }
+  ~AltStack() {
+    if (!set_) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
+  AltStack(const AltStack&) = delete;
+  AltStack& operator=(const AltStack&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  // The handler itself needs little; the rest is room for the C library's
+  // own use of the signal frame.
+  static constexpr size_t kMinAltStackBytes = 64 * 1024;
+  size_t size_ = 0;
+  std::unique_ptr<char[]> memory_;
+  bool set_ = false;
+};
 
 void OnFault(int sig) {
   const int fd = g_fd.exchange(-1);
@@ -59,14 +93,21 @@ bool ArmCrashMark(const std::string& path, uint64_t offset, const std::string& b
     action.sa_handler = OnFault;
     sigemptyset(&action.sa_mask);
     // SA_NODEFER: an abort raised again from the handler is not held back.
-    action.sa_flags = SA_NODEFER;
+    // SA_ONSTACK: a thread out of stack runs it on its alternate stack.
+    action.sa_flags = SA_NODEFER | SA_ONSTACK;
     for (size_t i = 0; i < kSignalCount; ++i) {
       sigaction(kFaultSignals[i], &action, &g_previous[i]);
     }
     g_installed = true;
   }
   g_fd.store(fd.release());
+  UseCrashStack();
   return true;
+}
+
+bool UseCrashStack() {
+  thread_local AltStack stack;
+  return stack.set();
 }
 
 void DisarmCrashMark() {

@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "agents/mailfile/mail_programs.h"
+#include "platform/kernel/reading_guard.h"
 #include "platform/testing/test_root.h"
 
 namespace mailfile {
@@ -168,6 +171,77 @@ TEST(CMailFile, MailboxTruncatedWhileOpenFailsTheNextMessageCleanly) {
   auto again = NewMailFile(MailProgram::kNetscape);
   ASSERT_EQ(again->openMailbox(path), 0);
   EXPECT_EQ(again->fileSize(), 150000u + 32 + 16);
+}
+
+// A message that runs out of memory while it is parsed: one whose bytes
+// hold "unreadable".
+class FailingMessage : public CNetscapeMailMsg {
+ public:
+  uint32_t findHeaderEnd(std::string_view data) const override {
+    if (data.find("unreadable") != std::string_view::npos) throw std::bad_alloc();
+    return CNetscapeMailMsg::findHeaderEnd(data);
+  }
+};
+class FailingMailFile : public CNetscapeMailFile {
+ protected:
+  std::unique_ptr<CMailMsg> newMessage() const override {
+    return std::make_unique<FailingMessage>();
+  }
+};
+
+// The thread's reading guard while it lives: notes each place named and
+// passes over those that hold `pass_over`.
+class NotingGuard : public lumora::ReadingGuard {
+ public:
+  explicit NotingGuard(std::string pass_over) : pass_over_(std::move(pass_over)) {
+    lumora::SetReadingGuard(this);
+  }
+  ~NotingGuard() override { lumora::SetReadingGuard(nullptr); }
+  bool BeginReading(const std::string& place) override {
+    places.push_back(place);
+    return !pass_over_.empty() && place.find(pass_over_) != std::string::npos;
+  }
+  void EndReading() override { ++ended; }
+
+  std::vector<std::string> places;
+  int ended = 0;
+
+ private:
+  std::string pass_over_;
+};
+
+TEST(CMailFile, AnUnreadableOrPassedOverMessageIsSkippedAndTheNextOnesRead) {
+  const std::string path =
+      WriteFile("box", kSep + "Subject: one\n\nfirst\n" + kSep + "Subject: two\n\nunreadable\n" +
+                           kSep + "Subject: three\n\nthird\n" + kSep + "Subject: four\n\nfourth\n");
+  struct Case {
+    const char* what;
+    const char* pass_over;  // the place the guard passes over
+    std::vector<std::string> read;
+    uint32_t skipped;
+  };
+  const Case kCases[] = {
+      {"the second fails to parse", "", {"one", "three", "four"}, 1},
+      {"the guard passes over the third as well",
+       "at offset 141 (22 bytes) of ",
+       {"one", "four"},
+       2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    NotingGuard guard(c.pass_over);
+    FailingMailFile file;
+    ASSERT_EQ(file.openMailbox(path), 0);
+    std::vector<std::string> read;
+    uint32_t offset = 0, length = 0;
+    while (auto m = file.getNextMessage(&offset, &length)) read.push_back(m->subject());
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(file.skipped(), c.skipped);
+    // Each message was named by its place before it was read.
+    ASSERT_EQ(guard.places.size(), 4u);
+    EXPECT_EQ(guard.places[0], "at offset 32 (20 bytes) of " + path);
+    EXPECT_EQ(guard.ended, 4);
+  }
 }
 
 }  // namespace
