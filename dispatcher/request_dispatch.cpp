@@ -173,7 +173,7 @@ int RequestDispatch::ProcessRequest() {
     connection_.WriteErrorPage(403, kStrProcessingError);
     return kResultServed;
   }
-  if (FromOwnFetching(head_)) {
+  if (FromOwnFetch(head_)) {
     server_.Log().LogError(__FILE__, __LINE__,
                            "Request refused: it comes from this server's own fetching");
     connection_.WriteErrorPage(403, kStrProcessingError);
