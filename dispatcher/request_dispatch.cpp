@@ -135,7 +135,7 @@ int RequestDispatch::Serve() {
     case kResultFileError:
       connection_.WriteErrorPage(404, kStrProcessingError);
       break;
-    case 4:
+    case kResultArchiveError:
     case kResultOtherError:
       connection_.WriteErrorPage(500, kStrProcessingError);
       break;
@@ -284,10 +284,9 @@ void RequestDispatch::DispatchRequest() {
     case kRequestResult:
       HandleResult(&connection_, *request_);
       break;
-    case kRequestFetch: {
-      AFetchTaggedUrl fetch(*request_, &connection_);
+    case kRequestFetch:
+      AFetchTaggedUrl(*request_, &connection_).Fetch();
       break;
-    }
     case kRequestNone:
       break;  // refused above
   }
