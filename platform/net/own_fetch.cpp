@@ -1,8 +1,6 @@
 // The mark of this process's own fetches; see own_fetch.h.
 #include "platform/net/own_fetch.h"
 
-#include <cstdio>
-
 #include "platform/kernel/random_bytes.h"
 #include "platform/text_case.h"
 
@@ -11,18 +9,6 @@ namespace lumora {
 namespace {
 
 constexpr size_t kMarkBytes = 16;
-
-std::string MakeMark() {
-  unsigned char raw[kMarkBytes];
-  RandomBytes(raw, sizeof raw);
-  std::string mark;
-  char hex[3];
-  for (unsigned char c : raw) {
-    snprintf(hex, sizeof hex, "%02x", c);
-    mark += hex;
-  }
-  return mark;
-}
 
 // Compared in time independent of where the texts differ.
 bool SameText(const std::string& a, const std::string& b) {
@@ -35,7 +21,7 @@ bool SameText(const std::string& a, const std::string& b) {
 }  // namespace
 
 const std::string& OwnFetchMark() {
-  static const std::string mark = MakeMark();
+  static const std::string mark = RandomHex(kMarkBytes);
   return mark;
 }
 

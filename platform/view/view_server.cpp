@@ -728,14 +728,7 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
 }
 
 std::string ViewServer::NewToken(const std::string& path, bool navigation) {
-  unsigned char raw[16];
-  RandomBytes(raw, sizeof raw);
-  std::string token;
-  char hex[3];
-  for (unsigned char c : raw) {
-    snprintf(hex, sizeof hex, "%02x", c);
-    token += hex;
-  }
+  const std::string token = RandomHex(16);
   std::lock_guard<std::mutex> l(mu_);
   tokens_[token] = path;
   std::deque<std::string>& order = navigation ? navigation_tokens_ : unmarked_tokens_;
