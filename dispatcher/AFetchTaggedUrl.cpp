@@ -10,9 +10,12 @@
 #include "platform/kernel/last_error.h"
 
 AFetchTaggedUrl::AFetchTaggedUrl(const CRequestParser& request, CConnection* connection)
-    : CExternalConnection(request.Server(), connection), request_(request) {
-  result_ = Run([this] { return Worker(); });
-  WriteWorkerFailure(connection_, result_, errorText_);
+    : CExternalConnection(request.Server(), connection), request_(request) {}
+
+int AFetchTaggedUrl::Fetch() {
+  const int result = Run([this] { return Worker(); });
+  WriteWorkerFailure(connection_, result, errorText_);
+  return result;
 }
 
 int AFetchTaggedUrl::Worker() {

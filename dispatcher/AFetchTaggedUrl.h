@@ -11,11 +11,12 @@ class CRequestParser;
 class DISPATCHER_EXPORT AFetchTaggedUrl : public CExternalConnection {
  public:
   AFetchTaggedUrl(const CRequestParser& request, CConnection* connection);
-  int result() const { return result_; }
+  // Fetches the page and writes it, or the page of its failure, to the
+  // connection; returns the worker's result code.
+  int Fetch();
 
  private:
   int Worker();
 
   const CRequestParser& request_;
-  int result_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/net/own_addresses.h"
+#include "platform/net/own_fetch.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -116,6 +117,7 @@ struct AHttpFileState {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  bool started = false;
   bool added = false;
   bool done = false;
   CURLcode result = CURLE_OK;
@@ -123,8 +125,15 @@ struct AHttpFileState {
   bool headers_done = false;
   std::string body;  // raw body bytes not yet converted
   char error[CURL_ERROR_SIZE] = {};
+  // The ports of this machine an address may name (the options'), and
+  // those a connection may reach (theirs and a proxy's of this machine).
+  OpenPorts url_ports;
   OpenPorts open_ports;
   bool reached_this_machine = false;
+  // The reply being read redirects (a 3xx with a Location); libcurl tells
+  // where to once the reply has ended.
+  bool redirecting = false;
+  long redirects = 0;
 
   // Every connection of the transfer, proxy and redirects included, is
   // opened here with the address it will connect to.
@@ -141,6 +150,7 @@ struct AHttpFileState {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* s = static_cast<AHttpFileState*>(self);
+    if (s->redirecting) return size * count;  // a redirect's body is nobody's
     if (s->body.size() >= kHoldBytes) {
       s->paused = true;
       return CURL_WRITEFUNC_PAUSE;
@@ -150,18 +160,21 @@ struct AHttpFileState {
   }
   static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
     auto* s = static_cast<AHttpFileState*>(self);
-    size_t n = size * count;
-    if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
-      long code = 0;
-      curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &code);
-      // A redirect's headers are followed by those of the next request.
-      if (code >= 200 && (code < 300 || code >= 400)) s->headers_done = true;
-    }
+    const size_t n = size * count;
+    long code = 0;
+    curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &code);
+    const std::string_view line(data, n);
+    if (code >= 300 && code < 400 && lumora::AsciiLower(line.substr(0, 9)) == "location:" &&
+        line.find_first_not_of(" \t\r\n", 9) != std::string_view::npos)
+      s->redirecting = true;
+    // A redirect's headers are followed by those of the next request.
+    if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n') && code >= 200 && !s->redirecting)
+      s->headers_done = true;
     return n;
   }
 };
 
-AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) {
+AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()), first_url_(o.url) {
   GlobalInit();
   s_->multi = curl_multi_init();
   s_->easy = curl_easy_init();
@@ -172,9 +185,9 @@ AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) 
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s_->error);
   // Only the web: a page's redirect must not reach files or other services.
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Redirects are followed here, hop by hop (NextHop), so that each
+  // address is checked before it is asked for, of a proxy too.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, o.user_agent.c_str());
@@ -184,13 +197,18 @@ AHttpFile::AHttpFile(const Options& o) : s_(std::make_unique<AHttpFileState>()) 
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connect_timeout_ms);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, o.stall_seconds);
-  // No Accept types and no referrer.
+  // A proxy's answer to CONNECT is not the page's.
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // No Accept types and no referrer; the mark that the local servers know
+  // their own fetches by.
   s_->headers = curl_slist_append(nullptr, "Accept:");
+  s_->headers = curl_slist_append(s_->headers, lumora::OwnFetchHeaderLine().c_str());
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, s_->headers);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AHttpFileState::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, s_.get());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &AHttpFileState::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, s_.get());
+  s_->url_ports = o.open_ports;
   s_->open_ports = o.open_ports;
   // A proxy of this machine is the person's own choice.
   if (const auto proxy_port = ProxyPortOnThisMachine(o.proxy)) s_->open_ports.insert(*proxy_port);
@@ -214,16 +232,56 @@ void AHttpFile::Cancel() {
 void AHttpFile::Finish() {
   int left = 0;
   while (CURLMsg* m = curl_multi_info_read(s_->multi, &left)) {
-    if (m->msg == CURLMSG_DONE) {
-      s_->done = true;
-      s_->result = m->data.result;
+    if (m->msg != CURLMSG_DONE) continue;
+    if (m->data.result == CURLE_OK && s_->redirecting) {
+      NextHop();
+      continue;
     }
+    s_->done = true;
+    s_->result = m->data.result;
   }
+}
+
+bool AHttpFile::MayRequest(const std::string& url) {
+  if (!UrlNamesThisMachine(url, s_->url_ports)) return true;
+  s_->reached_this_machine = true;
+  s_->done = true;
+  s_->result = CURLE_COULDNT_CONNECT;
+  return false;
+}
+
+void AHttpFile::NextHop() {
+  const char* next = nullptr;
+  curl_easy_getinfo(s_->easy, CURLINFO_REDIRECT_URL, &next);
+  const std::string url = next != nullptr ? next : "";
+  s_->redirecting = false;
+  curl_multi_remove_handle(s_->multi, s_->easy);
+  s_->added = false;
+  s_->body.clear();
+  s_->done = true;
+  if (++s_->redirects > kMaxRedirects) {
+    s_->result = CURLE_TOO_MANY_REDIRECTS;
+    return;
+  }
+  // Only the web: a page's redirect must not reach files or other services
+  // (nor an address libcurl could not make out).
+  const std::string lower = lumora::AsciiLower(url.substr(0, 8));
+  if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) {
+    s_->result = CURLE_UNSUPPORTED_PROTOCOL;
+    return;
+  }
+  if (!MayRequest(url)) return;
+  curl_easy_setopt(s_->easy, CURLOPT_URL, url.c_str());
+  curl_multi_add_handle(s_->multi, s_->easy);
+  s_->added = true;
+  s_->done = false;
 }
 
 template <typename Ready>
 void AHttpFile::Pump(Ready ready) {
-  if (!s_->added) {
+  if (!s_->started) {
+    s_->started = true;
+    if (!MayRequest(first_url_)) return;
     curl_multi_add_handle(s_->multi, s_->easy);
     s_->added = true;
   }

@@ -8,8 +8,11 @@
 // into Windows-1252 as it is read, so the charset our header declares holds.
 //
 // A transfer never connects to this machine (fetch_guard.h), on any hop of
-// its redirects (at most kMaxRedirects), except at the ports its options
-// open and at the port of a proxy in force.
+// its redirects (at most kMaxRedirects, http and https only), except at the
+// ports its options open and at the port of a proxy in force. Redirects are
+// followed here, not by libcurl: each hop's address is checked before it is
+// asked for, so that a proxy is never asked for this machine either. Every
+// request carries the process's own mark (platform/net/own_fetch.h).
 //
 // Cancel may be called from any thread; it ends a transfer at any stage
 // (name look-up and connect included): the reader's next or current wait
@@ -116,13 +119,20 @@ class DISPATCHER_EXPORT AHttpFile : public AInetStream {
   // Drives the transfer until `ready` holds or the transfer ends.
   template <typename Ready>
   void Pump(Ready ready);
+  // Takes the transfer's end: a redirect goes on to its next hop.
   void Finish();
+  // Whether `url` may be asked for; else the transfer ends refused.
+  bool MayRequest(const std::string& url);
+  // Asks for the address the last reply redirected to, or ends the
+  // transfer refused.
+  void NextHop();
   bool StatusKnown() const;
   // Decides once whether the body is UTF-8, from the reply's type or the
   // first bytes of the body.
   void DecideCharset();
 
   std::unique_ptr<AHttpFileState> s_;
+  const std::string first_url_;
   std::atomic<bool> cancelled_{false};
   DWORD last_error_ = 0;
   std::string out_;  // converted bytes not yet read

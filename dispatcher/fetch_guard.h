@@ -11,9 +11,9 @@
 //     redirect, with the address it is about to connect to after name
 //     resolution, so that no name, form or chain of redirects gets round
 //     the first.
-// A request that reaches the local server all the same (through a proxy of
-// this machine) carries the server's own user agent and is refused there
-// (http_request.h).
+// A request that reaches a local server all the same (through a proxy of
+// this machine, by a name that resolves here) carries the process's own
+// mark and is refused there (platform/net/own_fetch.h).
 //
 // Tests run small engines on loopback: `open` names the ports of this
 // machine that fetches may reach (AInternetSession::OpenLocalPort), and is

@@ -9,7 +9,3 @@ bool NotANavigation(const RequestHead& head) {
   std::string dest = lumora::AsciiLower(head.Header("sec-fetch-dest"));
   return dest == "image" || dest == "script" || dest == "style";
 }
-
-bool FromOwnFetching(const RequestHead& head) {
-  return head.Header("user-agent").find(kOwnAgent) != std::string::npos;
-}

@@ -21,17 +21,21 @@
 #include <string>
 
 #include "platform/net/http_request.h"
+#include "platform/net/own_fetch.h"
 
 using lumora::RequestHead;
 
-// Every request the server sends itself names the product in its user
-// agent: the session's own agent is this text, and a browser's agent
-// passed on to engines ends in " via " and this text with the version
-// (CConfigInfo::ViaUserAgent). A request that comes to the server with it
-// is the server's own fetching led back here (a redirect, a proxy of this
-// machine) and is refused before anything of it is acted on or stored.
+// The session's own user agent; a browser's agent passed on to engines
+// ends in " via " and this text with the version
+// (CConfigInfo::ViaUserAgent). A browser may name the product too: the
+// server's own fetches are known by their mark (platform/net/own_fetch.h),
+// never by their agent.
 inline constexpr char kOwnAgent[] = "Lumora Trovix";
-bool FromOwnFetching(const RequestHead& head);
+
+// Whether the request is this process's own fetching led back here (a
+// redirect, a proxy of this machine): refused before anything of it is
+// acted on or stored.
+using lumora::FromOwnFetch;
 
 // At most this many bytes of request head are read.
 inline constexpr size_t kMaxRequestHead = 8192;

@@ -135,7 +135,7 @@ int RequestDispatch::Serve() {
     case kResultFileError:
       connection_.WriteErrorPage(404, kStrProcessingError);
       break;
-    case 4:
+    case kResultArchiveError:
     case kResultOtherError:
       connection_.WriteErrorPage(500, kStrProcessingError);
       break;
@@ -173,7 +173,7 @@ int RequestDispatch::ProcessRequest() {
     connection_.WriteErrorPage(403, kStrProcessingError);
     return kResultServed;
   }
-  if (FromOwnFetching(head_)) {
+  if (FromOwnFetch(head_)) {
     server_.Log().LogError(__FILE__, __LINE__,
                            "Request refused: it comes from this server's own fetching");
     connection_.WriteErrorPage(403, kStrProcessingError);
@@ -284,10 +284,9 @@ void RequestDispatch::DispatchRequest() {
     case kRequestResult:
       HandleResult(&connection_, *request_);
       break;
-    case kRequestFetch: {
-      AFetchTaggedUrl fetch(*request_, &connection_);
+    case kRequestFetch:
+      AFetchTaggedUrl(*request_, &connection_).Fetch();
       break;
-    }
     case kRequestNone:
       break;  // refused above
   }

@@ -20,6 +20,7 @@ class CConnection;
 inline constexpr int kResultServed = 0;
 inline constexpr int kResultFileError = 1;
 inline constexpr int kResultNoRequest = 3;
+inline constexpr int kResultArchiveError = 4;
 inline constexpr int kResultOtherError = 8;
 inline constexpr int kResultBadRequest = 100;
 

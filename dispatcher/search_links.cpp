@@ -8,6 +8,7 @@
 #include "dispatcher/CRequestParser.h"
 #include "dispatcher/result_request.h"
 #include "dispatcher/server_context.h"
+#include "platform/net/html_escape.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -44,7 +45,9 @@ CString RewriteResultAnchor(const CRequestParser& request, const CString& text, 
   size_t start = open + kLinkOpenLength;
   size_t close = s.find('"', start);
   if (close == std::string::npos) return text;
-  const CString url = CCgiText::GetEncodedText(CString(s.substr(start, close - start)));
+  // The address as the browser reads the attribute: its references decoded.
+  const CString url =
+      CCgiText::GetEncodedText(CString(lumora::HtmlUnescape(s.substr(start, close - start))));
   CString link = AHtml::ServerUrl(request.Server()) + "req=r&q=" + request.GetValue("q") +
                  "&r=" + request.GetValue("r") + "&svc=" + request.GetValue("svc") +
                  "&pg=" + request.GetValue("pg") + "&url=" + url;

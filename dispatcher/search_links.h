@@ -20,7 +20,8 @@ DISPATCHER_EXPORT CString BuildHiddenFields(const CRequestParser& request);
 // server's result request for the address it names, with the link target of
 // result kind `kind` (0 local, 1 web, 2 news); a web address is signed, so
 // that the click shows it (result_request.h). A text without "<a href=\""
-// and a closing quote stays as it is.
+// and a closing quote stays as it is. The address is the attribute's text
+// with its character references decoded, as a browser reads it.
 DISPATCHER_EXPORT CString RewriteResultAnchor(const CRequestParser& request, const CString& text,
                                               int kind);
 

@@ -4,12 +4,11 @@
 #include "tagsieve/html_text.h"
 
 #include <cctype>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "platform/cp1252.h"
+#include "platform/net/html_escape.h"
 #include "platform/text_case.h"
 #include "tagsieve/Tagsieve.h"
 
@@ -58,64 +57,6 @@ std::string DropElements(std::string_view html, std::string_view name) {
     out.push_back(' ');
   }
   out.append(html.substr(pos));
-  return out;
-}
-
-// Decodes &amp; &lt; &gt; &quot; &apos; &nbsp; and numeric references;
-// others stay as they are.
-std::string DecodeReferences(std::string_view s) {
-  static constexpr struct {
-    std::string_view name;
-    uint32_t cp;
-  } kNamed[] = {{"amp", '&'},   {"lt", '<'},    {"gt", '>'},    {"quot", '"'},
-                {"apos", '\''}, {"nbsp", 0xA0}, {"copy", 0xA9}, {"reg", 0xAE}};
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '&') {
-      out.push_back(s[i]);
-      continue;
-    }
-    const size_t semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 10) {
-      out.push_back('&');
-      continue;
-    }
-    const std::string_view ref = s.substr(i + 1, semi - i - 1);
-    bool done = false;
-    if (ref.size() >= 2 && ref[0] == '#') {
-      const bool hex = ref[1] == 'x' || ref[1] == 'X';
-      const std::string_view digits = ref.substr(hex ? 2 : 1);
-      uint32_t cp = 0;
-      bool ok = !digits.empty() && digits.size() <= 7;
-      for (char c : digits) {
-        if (!ok) break;
-        const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                      : hex && std::isxdigit(static_cast<unsigned char>(c))
-                          ? lumora::AsciiLower(c) - 'a' + 10
-                          : -1;
-        if (v < 0) ok = false;
-        cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(std::max(v, 0));
-      }
-      if (ok) {
-        lumora::AppendCp1252(&out, cp);
-        done = true;
-      }
-    } else {
-      for (const auto& n : kNamed) {
-        if (ref == n.name) {
-          lumora::AppendCp1252(&out, n.cp);
-          done = true;
-          break;
-        }
-      }
-    }
-    if (done) {
-      i = semi;
-    } else {
-      out.push_back('&');
-    }
-  }
   return out;
 }
 
@@ -219,5 +160,5 @@ std::string HtmlToText(std::string_view html) {
   std::unique_ptr<char, void (*)(char*)> owner(plain, [](char* p) { ::operator delete(p); });
   // The parser writes at most one byte per page byte into a zeroed buffer.
   const size_t length = strnlen(plain, page.size());
-  return DecodeReferences(std::string_view(plain, length));
+  return lumora::HtmlUnescape(std::string_view(plain, length));
 }

@@ -30,6 +30,7 @@
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "platform/controls/help.h"
 #include "platform/files/paths.h"
+#include "platform/net/own_fetch.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
 
@@ -209,38 +210,56 @@ TEST_F(AListenerTest, RefusedRequestsWriteNoSetting) {
   EXPECT_TRUE(store() == before);
 }
 
-// A request that carries the server's own user agent is its own fetching
-// led back to it (a redirect, a proxy of this machine): refused whatever it
-// asks, and its agent is not taken for the person's browser, so the agent
-// passed on to engines keeps one "via" however often this happens.
-TEST_F(AListenerTest, ItsOwnFetchingIsRefusedAndItsAgentNotStored) {
+// A request that carries the process's own mark is its own fetching led
+// back to it (a redirect, a proxy of this machine): refused whatever it
+// asks, and its agent is not taken for the person's browser. A browser
+// whose agent names the product, the agent passed on to engines among
+// them, is the person's and is served.
+TEST_F(AListenerTest, ItsOwnFetchingIsRefusedByItsMarkNotByItsAgent) {
   Start();
+  FakeSearcher searcher;
+  FakeFields fields;
+  searcher.matches = 3;
+  Server().SetLocalSearchBackend(&searcher, &fields);
+  const std::string search = "/?req=s&pg=q&q=apple&svc=" + std::to_string(tree_.local);
   const std::string ours = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string mark = lumora::OwnFetchHeaderLine() + "\r\n";
   const std::string browser = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 Chrome/120";
   ASSERT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + "User-Agent: " + browser + "\r\n\r\n"})
                 .find(kHeader),
             0u);
   const std::string passed_on = CConfigInfo::ViaUserAgent(CString(browser)).str();
   EXPECT_EQ(passed_on, browser + " via Lumora Trovix1.0");
-  EXPECT_EQ(Server().Session().RequestOptions("http://example.com/").user_agent, passed_on);
-  std::string agent = passed_on;
-  for (int i = 0; i < 20; ++i) {
-    for (const char* target :
-         {"/?req=d", "/?req=s&q=apple", "/?req=r&launch=app&oid=01", "/Template.htm"}) {
-      SCOPED_TRACE(target);
-      const std::string reply = Ask({std::string("GET ") + target + " HTTP/1.0\r\n" + ours +
-                                     "User-Agent: " + agent + "\r\n\r\n"});
-      ASSERT_EQ(reply.find(ErrorHeader("403 Forbidden")), 0u) << reply.substr(0, 200);
-    }
-    agent = CConfigInfo::ViaUserAgent(CString(agent)).str();
+  for (const char* target :
+       {"/?req=d", "/?req=s&q=apple", "/?req=r&launch=app&oid=01", "/Template.htm"}) {
+    SCOPED_TRACE(target);
+    const std::string reply = Ask({std::string("GET ") + target + " HTTP/1.0\r\n" + ours + mark +
+                                   "User-Agent: Mozilla/5.0 Other/1\r\n\r\n"});
+    ASSERT_EQ(reply.find(ErrorHeader("403 Forbidden")), 0u) << reply.substr(0, 200);
   }
-  EXPECT_EQ(agent, passed_on);
   EXPECT_EQ(Server().Session().RequestOptions("http://example.com/").user_agent, passed_on);
-  EXPECT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + "User-Agent: Lumora Trovix\r\n\r\n"})
-                .find(ErrorHeader("403 Forbidden")),
-            0u);
   EXPECT_NE(Log().find("Request refused: it comes from this server's own fetching"),
             std::string::npos);
+
+  for (const std::string& agent :
+       {std::string("Mozilla/5.0 Lumora Trovix-Fan"), passed_on, std::string(kOwnAgent)}) {
+    SCOPED_TRACE(agent);
+    for (const std::string& target : {std::string("/?req=d"), search}) {
+      SCOPED_TRACE(target);
+      const std::string reply =
+          Ask({"GET " + target + " HTTP/1.0\r\n" + ours + "User-Agent: " + agent + "\r\n\r\n"});
+      EXPECT_EQ(reply.find(kHeader), 0u) << reply.substr(0, 200);
+    }
+    EXPECT_NE(Get(search, "User-Agent: " + agent + "\r\n").find("3 matching documents"),
+              std::string::npos);
+    EXPECT_EQ(Server().Session().RequestOptions("http://example.com/").user_agent,
+              CConfigInfo::ViaUserAgent(CString(agent)).str());
+  }
+  // Another value under the mark's name is no fetch of ours.
+  EXPECT_EQ(Ask({"GET /?req=d HTTP/1.0\r\n" + ours + lumora::kOwnFetchHeader + ": " +
+                 std::string(32, '0') + "\r\n\r\n"})
+                .find(kHeader),
+            0u);
 }
 
 // A connection that no thread can serve (none can be started, no memory)

@@ -59,6 +59,10 @@ TEST_F(ATagReplacerTest, EnginePageComesBackThroughTheLocalServer) {
       {"<li><!-- TIV 1 --><a href=\"http://e.com/x?a=1&b=2\" class=r><!-- TIV end -->Title</a>",
        "<li><a href=\"" + kResultLink + "http%3a%2f%2fe%2ecom%2fx%3fa%3d1%26b%3d2&amp;sig=" +
            Server().LinkKey().Sign("http://e.com/x?a=1&b=2") + "\" TARGET=\"_top\">Title</a>\r\n"},
+      // The address a browser would open: its references decoded.
+      {"<!-- TIV 1 --><a href=\"http://e.com/x?a=1&amp;b=2&#38;c=&lt;3\"><!-- TIV end -->T",
+       "<a href=\"" + kResultLink + "http%3a%2f%2fe%2ecom%2fx%3fa%3d1%26b%3d2%26c%3d%3c3&amp;sig=" +
+           Server().LinkKey().Sign("http://e.com/x?a=1&b=2&c=<3") + "\" TARGET=\"_top\">T\r\n"},
       // A link over two lines, a stray marker inside it; kind 1; not a web
       // address, so not signed.
       {"<!-- TIV 2 --><a href=\"u\"\n<!-- TIV beginresultpages -->class=r><!-- TIV end -->T",

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/reg_helpers.h"
 #include "dispatcher/AHtml.h"
@@ -25,6 +26,7 @@
 #include "platform/controls/property_sheet.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/last_error.h"
+#include "platform/net/own_fetch.h"
 #include "platform/net/tcp.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
@@ -544,6 +546,63 @@ TEST_F(WebAccessTest, RequestsGoThroughTheProxyInForce) {
 
   Server().Session().SetProxy("", "");
   EXPECT_NE(Search(1005).find("<p>direct</p>"), std::string::npos);
+}
+
+// Through a proxy of this machine, a redirect is asked for only where a
+// direct fetch could go: no address of this machine (the servers' own, the
+// proxy's) is asked of the proxy, and every request carries the mark that
+// the local servers refuse.
+TEST_F(WebAccessTest, ThroughAProxyNoRedirectLeadsToThisMachine) {
+  TestEngine engine(Page("<p>direct</p>"));
+  TestEngine elsewhere(Page("<p>unused</p>"));
+  auto settings = lumora::TcpListener::Listen("127.0.0.1", 0);
+  ASSERT_TRUE(settings);
+  std::mutex mu;
+  std::string location;  // guarded by mu
+  TestEngine proxy([&](TestEngine&, const std::string& head, lumora::TcpConnection& c) {
+    std::lock_guard<std::mutex> lock(mu);
+    if (head.find("/cgi-bin/query?") != std::string::npos)
+      c.WriteAll("HTTP/1.0 302 Found\r\nLocation: " + location + "\r\n\r\n<p>moving</p>");
+    else
+      TestEngine::SendPage(c, "<p>moved here</p>");
+  });
+  // As in the product: the person's choice of proxy alone lets fetches
+  // reach its port.
+  Server().Session().CloseLocalPort(proxy.port());
+  SetRegValue(kDispatcherKey, "ManualUseProxy", 1u);
+  SetRegValue(kDispatcherKey, "ManualProxyURL",
+              CString("127.0.0.1:" + std::to_string(proxy.port())));
+  Start(engine.port(), 0, SmallTemplate(), {{"ManualProxy", 1}});
+  SetSpace(1005, 0, kServiceWeb);
+  const struct {
+    std::string to;
+    bool followed;
+  } kCases[] = {
+      {"http://127.0.0.1:" + std::to_string(port_) + "/?req=d", false},
+      {"http://localhost:" + std::to_string(settings->port()) + "/", false},
+      {"http://2130706433:" + std::to_string(settings->port()) + "/", false},
+      {"http://127.0.0.1:" + std::to_string(proxy.port()) + "/", false},
+      {"http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/next", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.to);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      location = c.to;
+    }
+    const size_t before = proxy.Requests().size();
+    const std::string reply = Search(1005);
+    const std::vector<std::string> asked = proxy.Requests();
+    ASSERT_EQ(asked.size(), before + (c.followed ? 2 : 1)) << asked.back();
+    EXPECT_EQ(reply.find("<p>moving</p>"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("<p>moved here</p>") != std::string::npos, c.followed) << reply;
+    for (size_t i = before; i < asked.size(); ++i)
+      EXPECT_NE(asked[i].find(lumora::OwnFetchHeaderLine() + "\r\n"), std::string::npos)
+          << asked[i];
+  }
+  EXPECT_FALSE(settings->Accept(0));
+  EXPECT_TRUE(engine.Requests().empty());
+  EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 // The proxy page's choices reach the next web search: the user's own proxy,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/export.h"
 
@@ -12,5 +13,8 @@ namespace lumora {
 // waiting, at boot, until the source is seeded. Throws std::system_error
 // when the source fails.
 PLATFORM_EXPORT void RandomBytes(void* out, size_t n);
+
+// `n` such bytes as 2n lower-case hexadecimal digits: a token to hand out.
+PLATFORM_EXPORT std::string RandomHex(size_t n);
 
 }  // namespace lumora

@@ -19,6 +19,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/net/html_escape.h"
 #include "platform/net/http_request.h"
+#include "platform/net/own_fetch.h"
 #include "platform/net/port_record.h"
 #include "platform/text_case.h"
 #include "platform/view/known_list.h"
@@ -41,6 +42,7 @@ constexpr int kAcceptSliceMs = 200;
 constexpr int kBacklog = 128;
 // A request's head and body must arrive whole within this from its accept.
 constexpr uint64_t kRequestDeadlineMs = 3000;
+// Form tokens kept, of each kind of load (ViewServer::Page).
 constexpr size_t kMaxTokens = 256;
 // Open windows and menus a page records as there when it was rendered.
 constexpr size_t kMaxKnown = 256;
@@ -592,6 +594,10 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
     refused.body = "Refused: not our host\n";
     return refused;
   }
+  if (FromOwnFetch(r)) {
+    refused.body = "Refused: this program's own fetching\n";
+    return refused;
+  }
   if (FromOtherSite(r, port_) && !PersonsNavigation(r)) {
     refused.body = "Refused: another site's request\n";
     return refused;
@@ -637,7 +643,8 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
     poll.body = PollAnswer(q["p"], q["d"], q["k"]);
     return poll;
   }
-  return Page(r.path, r.query, !NotOwnLoad(r, port_));
+  const bool own = !NotOwnLoad(r, port_);
+  return Page(r.path, r.query, own, own && PersonsNavigation(r));
 }
 
 std::string ViewServer::PollAnswer(const std::string& page, const std::string& digest,
@@ -672,7 +679,8 @@ std::optional<std::string> ViewServer::Render(const std::string& path, const std
   return std::nullopt;
 }
 
-ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& query, bool own) {
+ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& query, bool own,
+                                   bool navigation) {
   Reply reply;
   std::optional<std::string> plain = Render(path, "");
   if (!plain && path != "/" && !WindowOfPage(path)) {
@@ -681,13 +689,15 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
     reply.body = "No such page\n";
     return reply;
   }
-  // Only a person's own load mints a form token (a bounded list, which
-  // others' loads would run through) and marks the person as there.
+  // Only a person's own load mints a form token and marks the person as
+  // there. The tokens of loads the browser marks as navigations and of
+  // unmarked loads (a program's, an old browser's) are bounded apart, so
+  // that no run of unmarked loads pushes out the person's.
   if (own) Seen();
   if (own && plain) {
     if (std::optional<HWND> h = WindowOfPage(path)) NoteTakenUp(*h);
   }
-  const std::string token = own ? NewToken(path) : std::string();
+  const std::string token = own ? NewToken(path, navigation) : std::string();
   std::map<std::string, std::string> q;
   std::string known = KnownNow();
   if (ParseForm(query, &q) && q.count("k") != 0) {
@@ -717,21 +727,15 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
   return reply;
 }
 
-std::string ViewServer::NewToken(const std::string& path) {
-  unsigned char raw[16];
-  RandomBytes(raw, sizeof raw);
-  std::string token;
-  char hex[3];
-  for (unsigned char c : raw) {
-    snprintf(hex, sizeof hex, "%02x", c);
-    token += hex;
-  }
+std::string ViewServer::NewToken(const std::string& path, bool navigation) {
+  const std::string token = RandomHex(16);
   std::lock_guard<std::mutex> l(mu_);
   tokens_[token] = path;
-  token_order_.push_back(token);
-  while (token_order_.size() > kMaxTokens) {
-    tokens_.erase(token_order_.front());
-    token_order_.pop_front();
+  std::deque<std::string>& order = navigation ? navigation_tokens_ : unmarked_tokens_;
+  order.push_back(token);
+  while (order.size() > kMaxTokens) {
+    tokens_.erase(order.front());
+    order.pop_front();
   }
   return token;
 }

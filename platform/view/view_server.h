@@ -4,8 +4,9 @@
 // platform/view/window_pages.h, actions in window_actions.h).
 //
 // Safety, as for the search server: only loopback peers of this user are
-// answered; the Host must be 127.0.0.1:PORT or localhost:PORT; a request a
-// page makes from another site is refused (a person's navigation to a page
+// answered; the Host must be 127.0.0.1:PORT or localhost:PORT; the
+// process's own fetching led here is refused (platform/net/own_fetch.h); a
+// request a page makes from another site is refused (a person's navigation to a page
 // is not); every action is a POST from our own origin (Sec-Fetch-Site
 // same-origin, or none and our Origin) carrying a token that a page of
 // ours was rendered with, and acts only on that page's windows; every page
@@ -139,7 +140,8 @@ class PLATFORM_EXPORT ViewServer {
   // `query` may carry "k": what was open before the action that led here.
   // `own`: a person's load on our pages, not another site's or a frame's;
   // only such a page gets a form token and marks the person as watching.
-  Reply Page(const std::string& path, const std::string& query, bool own);
+  // `navigation`: the browser marks the load as a navigation.
+  Reply Page(const std::string& path, const std::string& query, bool own, bool navigation);
   Reply Act(const RequestHead& request, const std::string& body);
   // The page's body rendered with `token`; nullopt for no such page.
   std::optional<std::string> Render(const std::string& path, const std::string& token);
@@ -150,7 +152,9 @@ class PLATFORM_EXPORT ViewServer {
                          const std::string& known);
   // What is open now, as a page records it (window_pages.h OpenThings).
   std::string KnownNow();
-  std::string NewToken(const std::string& path);
+  // A form token for the page at `path`, kept among those of navigations
+  // or among those of unmarked loads, each the latest kMaxTokens.
+  std::string NewToken(const std::string& path, bool navigation);
   void Seen();
   void CheckPresence();
 
@@ -170,7 +174,9 @@ class PLATFORM_EXPORT ViewServer {
   int serving_ = 0;                            // guarded by mu_
   std::deque<WaitingHead> ready_;              // whole heads waiting for a thread; guarded by mu_
   std::map<std::string, std::string> tokens_;  // token -> page path; guarded by mu_
-  std::deque<std::string> token_order_;        // oldest first; guarded by mu_
+  // Each token of tokens_ in one of these, oldest first; guarded by mu_.
+  std::deque<std::string> navigation_tokens_;
+  std::deque<std::string> unmarked_tokens_;
 };
 
 }  // namespace lumora::view

@@ -31,6 +31,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/controls/notify_icon.h"
 #include "platform/controls/property_sheet.h"
+#include "platform/net/own_fetch.h"
 #include "platform/net/tcp.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/window_pages.h"
@@ -654,6 +655,41 @@ TEST_F(ViewServerTest, OtherSitesAndFramesLoadPagesWithoutTokensOrPresence) {
   for (int i = 0; i < 300; ++i) load(kLoads[i % 4].headers);
   EXPECT_EQ(Post(token, button, "a=click"), 303);
   EXPECT_TRUE(Eventually([&] { return presses == 1; }));
+}
+
+// This program's own fetching led here (an engine's redirect, through a
+// proxy of this machine) is refused, and loads that carry no browser's
+// marks (a program's, an old browser's) keep tokens of their own: any
+// number of them leave the person's page acting.
+TEST_F(ViewServerTest, OwnFetchesAreRefusedAndUnmarkedLoadsLeaveThePersonsTokenActing) {
+  CounterDialog counter;
+  ASSERT_TRUE(counter.Shown());
+  const std::string path = "/w/" + std::to_string(counter.dialog);
+  auto load = [&](const std::string& headers) {
+    return Exchange(server_->port(),
+                    "GET " + path + " HTTP/1.1\r\nHost: " + host_ + "\r\n" + headers + "\r\n");
+  };
+  auto token_of = [](const std::string& page) {
+    std::smatch m;
+    return std::regex_search(page, m, std::regex("name=\"t\" value=\"([0-9a-f]+)\"")) ? m[1].str()
+                                                                                      : "";
+  };
+  const std::string own = std::string(kOwnFetchHeader) + ": " + OwnFetchMark() + "\r\n";
+  const std::string reply = load(own);
+  EXPECT_EQ(Status(reply), 403);
+  EXPECT_EQ(reply.find("Counter"), std::string::npos);
+  EXPECT_EQ(Status(load(std::string(kOwnFetchHeader) + ": " + std::string(32, '0') + "\r\n")), 200)
+      << "another mark is no fetch of ours";
+
+  const std::string person = token_of(
+      load("Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n"));
+  ASSERT_FALSE(person.empty());
+  std::string unmarked;
+  for (int i = 0; i < 300; ++i) unmarked = token_of(load(""));
+  ASSERT_FALSE(unmarked.empty());
+  EXPECT_EQ(Post(person, counter.button, "a=click"), 303);
+  EXPECT_EQ(Post(unmarked, counter.button, "a=click"), 303);
+  EXPECT_TRUE(Eventually([&] { return counter.presses == 2; }));
 }
 
 TEST_F(ViewServerTest, MessageBoxWaitsForThePersonOnlyWhileAViewIsOpen) {
