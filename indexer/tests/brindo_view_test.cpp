@@ -775,8 +775,16 @@ TEST_F(BrindoViewTest, TheConnectionPagesTypedProxyIsStoredByAnOkClickedAtOnce) 
            browser.Act(ClickTab("Connection")) == "yes" &&
            browser.WaitFor(OnSheetPage("Connection"));
   };
-  auto radio = [](unsigned id) {
-    return Click("div.control[data-id=\"" + std::to_string(id) + "\"] input[type=radio]");
+  // Chooses radio `id`; the page the choice answers with comes back. A
+  // radio chosen already asks for nothing.
+  auto radio = [&](unsigned id) {
+    const std::string input =
+        "document.querySelector('div.control[data-id=\"" + std::to_string(id) + "\"] input')";
+    const std::string done = browser.Act("(function(){var i=" + input +
+                                         ";if(i.checked)return 'was';document.body.dataset.old="
+                                         "'1';i.click();return 'yes'})()");
+    return done == "was" ||
+           (done == "yes" && browser.WaitFor("!document.body.dataset.old&&" + input + ".checked"));
   };
   const std::string ok = "section.dialog > div.control[data-id=\"1\"] button";
   const std::string field = "div.control[data-id=\"1015\"] input[name^=v]";
@@ -790,14 +798,12 @@ TEST_F(BrindoViewTest, TheConnectionPagesTypedProxyIsStoredByAnOkClickedAtOnce) 
     SCOPED_TRACE(c.from);
     const std::string typed = "http://tenth.example.com:" + std::to_string(3 + tries++);
     ASSERT_TRUE(open_connection()) << browser.Eval("location.href");
-    ASSERT_EQ(browser.Act(radio(c.radio)), "yes");
-    ASSERT_TRUE(browser.WaitFor("document.querySelector('div.control[data-id=\"" +
-                                std::to_string(c.radio) + "\"] input').checked"));
+    ASSERT_TRUE(radio(c.radio));
     ASSERT_TRUE(browser.MouseClick(ok, false));
     ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << view.server().Output();
 
     ASSERT_TRUE(open_connection()) << browser.Eval("location.href");
-    ASSERT_EQ(browser.Act(radio(1006)), "yes");
+    ASSERT_TRUE(radio(1006));
     ASSERT_TRUE(browser.WaitFor("(function(){var i=document.querySelector(" +
                                 PipeBrowser::Quote(field) + ");return !!i&&!i.disabled})()"));
     ASSERT_TRUE(browser.MouseClick(field, false));
