@@ -17,6 +17,7 @@ list(APPEND PLATFORM_TESTS
   tests/desktop_entries_test.cpp
   tests/desktop_test.cpp
   tests/dialog_test.cpp
+  tests/edit_control_test.cpp
   tests/dir_walk_test.cpp
   tests/fd_test.cpp
   tests/fs_test.cpp

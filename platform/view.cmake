@@ -3,6 +3,7 @@
 # as pages and sends a person's actions back as the controls' messages.
 lumora_room(view BELOW controls files kernel mfc net windows)
 list(APPEND PLATFORM_SOURCES
+  view/control_names.cpp
   view/control_renderers.cpp
   view/known_list.cpp
   view/show_or_hand_over.cpp

@@ -754,5 +754,75 @@ TEST_F(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
   EXPECT_EQ(Matches("larkspindle"), 2);
 }
 
+// The Connection page's HTTP Proxy, typed after "Manual proxy
+// configuration" is chosen from each of the page's choices, and OK clicked
+// straight after or at a person's pace: the address typed is the one
+// stored.
+TEST_F(BrindoViewTest, TheConnectionPagesTypedProxyIsStoredByAnOkClickedAtOnce) {
+  WriteFile(docs_ + "/a.txt", "osprealine\n");
+  ASSERT_NO_FATAL_FAILURE(Install(17));
+  SetRegValue(kDispatcherKey, "ManualProxy", 1u);
+  SetRegValue(kDispatcherKey, "ManualUseProxy", 1u);
+  SetRegValue(kDispatcherKey, "ManualProxyURL", CString("http://old.example.com:8"));
+  ServedView view;
+  ASSERT_TRUE(view.Open());
+  PipeBrowser& browser = view.browser();
+  auto open_connection = [&] {
+    return browser.Act(Click("li.icon button.tray-menu")) == "yes" &&
+           browser.WaitFor("document.querySelector('section.menu')") &&
+           browser.Act(Click("section.menu li[data-item=\"32776\"] button")) == "yes" &&
+           browser.WaitFor("document.querySelector('button.tab')") &&
+           browser.Act(ClickTab("Connection")) == "yes" &&
+           browser.WaitFor(OnSheetPage("Connection"));
+  };
+  // Chooses radio `id`; the page the choice answers with comes back. A
+  // radio chosen already asks for nothing.
+  auto radio = [&](unsigned id) {
+    const std::string input =
+        "document.querySelector('div.control[data-id=\"" + std::to_string(id) + "\"] input')";
+    const std::string done = browser.Act("(function(){var i=" + input +
+                                         ";if(i.checked)return 'was';document.body.dataset.old="
+                                         "'1';i.click();return 'yes'})()");
+    return done == "was" ||
+           (done == "yes" && browser.WaitFor("!document.body.dataset.old&&" + input + ".checked"));
+  };
+  const std::string ok = "section.dialog > div.control[data-id=\"1\"] button";
+  const std::string field = "div.control[data-id=\"1015\"] input[name^=v]";
+  const struct {
+    const char* from;
+    unsigned radio;  // chosen and kept by an OK first
+    int hold_ms;
+  } cases[] = {{"no proxy", 1027, 0}, {"the browser's proxy", 1004, 120}, {"manual", 1006, 0}};
+  int tries = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string typed = "http://tenth.example.com:" + std::to_string(3 + tries++);
+    ASSERT_TRUE(open_connection()) << browser.Eval("location.href");
+    ASSERT_TRUE(radio(c.radio));
+    ASSERT_TRUE(browser.MouseClick(ok, false));
+    ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << view.server().Output();
+
+    ASSERT_TRUE(open_connection()) << browser.Eval("location.href");
+    ASSERT_TRUE(radio(1006));
+    ASSERT_TRUE(browser.WaitFor("(function(){var i=document.querySelector(" +
+                                PipeBrowser::Quote(field) + ");return !!i&&!i.disabled})()"));
+    ASSERT_TRUE(browser.MouseClick(field, false));
+    ASSERT_EQ(browser.Act("(function(){var i=document.querySelector(" + PipeBrowser::Quote(field) +
+                          ");i.select();return document.activeElement===i?'yes':''})()"),
+              "yes");
+    browser.Type(typed);
+    ASSERT_TRUE(browser.MouseClick(ok, false, c.hold_ms));
+    ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << view.server().Output();
+    CString stored;
+    EXPECT_TRUE(Eventually([&] {
+      return GetRegValue(kDispatcherKey, "ManualProxyURL", stored) && stored.str() == typed;
+    })) << stored.str();
+    uint32_t manual = 0;
+    EXPECT_TRUE(GetRegValue(kDispatcherKey, "ManualUseProxy", &manual) && manual == 1);
+  }
+  view.server().Signal(SIGTERM);
+  EXPECT_EQ(view.server().Wait(60000), 0) << view.server().Output();
+}
+
 }  // namespace
 }  // namespace brindo

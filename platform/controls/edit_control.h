@@ -17,8 +17,13 @@ namespace lumora {
 PLATFORM_EXPORT void SetEditTextLimit(HWND edit, UINT chars);
 // 0 for no limit, or for a window that is not this process's.
 PLATFORM_EXPORT UINT GetEditTextLimit(HWND edit);
+// What a one-line edit takes from a person while no limit is set.
+inline constexpr UINT kDefaultEditTextLimit = 32767;
+
 // What typing `text` into `edit` leaves: its first characters up to the
-// limit.
+// limit (kDefaultEditTextLimit for a one-line edit that has none); in a
+// one-line edit or a combo box's field, only what comes before the first
+// line break.
 PLATFORM_EXPORT std::string TypedText(HWND edit, std::string text);
 
 }  // namespace lumora

@@ -10,7 +10,6 @@
 #include "platform/controls/edit_control.h"
 #include "platform/controls/message_box.h"
 #include "platform/controls/tree_control.h"
-#include "platform/view/window_pages.h"
 
 namespace lumora::view {
 

@@ -10,6 +10,7 @@
 
 #include "platform/controls/controls.h"
 #include "platform/net/html_escape.h"
+#include "platform/view/control_names.h"
 #include "platform/win_types.h"
 #include "platform/windows/window.h"
 

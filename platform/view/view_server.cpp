@@ -67,7 +67,11 @@ constexpr char kSecurityHeaders[] =
 // default button. The focus comes back to the same field after a reload. A
 // window that opens while the page is open comes forward: the page goes to
 // it, remembering where the person was, and goes back there when it
-// closes. A button pressed with Ctrl held says so ("k") and is sent from
+// closes. What the person typed and did not send when the page goes (a
+// press on its way, a reload) comes back in the same field of the next
+// page, unless the program has changed or disabled that field meanwhile,
+// so typing into a page being replaced is not lost. A button pressed with
+// Ctrl held says so ("k") and is sent from
 // this page, where the browser would take Ctrl for another tab. The arrow
 // keys, Home and End move along a tab strip. Once a press is on its way,
 // the poll stops, so that no reload cancels it.
@@ -87,11 +91,24 @@ if(b.hasAttribute('data-closed')){back();return}
 [].forEach.call(document.querySelectorAll('[data-mixed]'),function(e){e.indeterminate=true});
 var f=S.getItem(F);S.removeItem(F);var e=f&&document.getElementById(f);
 if(e)e.focus();else{e=document.querySelector('.box [data-default]');if(e)e.focus()}
+var T='lumora.typed',y=null;try{y=JSON.parse(S.getItem(T)||'null')}catch(x){}S.removeItem(T);
+if(y&&y.p===p&&form&&y.f&&typeof y.f==='object')Object.keys(y.f).forEach(function(n){
+var t=form.elements[n],o=form.elements[n.replace(/^v/,'o')],w=y.f[n];
+if(Array.isArray(w)&&t&&o&&t.hasAttribute&&t.hasAttribute('data-edit')&&!t.disabled&&
+o.value===w[0])t.value=String(w[1])});
+var carried=null;
+function fields(){return form?[].slice.call(form.querySelectorAll('[data-edit]')):[]}
+window.addEventListener('pagehide',function(){var f={},n=0;fields().forEach(function(t){
+var o=form.elements[t.name.replace(/^v/,'o')],c=carried&&t.name in carried;
+var was=c?carried[t.name]:t.defaultValue;
+if(o&&t.value!==was){f[t.name]=[c?carried[t.name]:o.value,t.value];n++}});
+if(n)S.setItem(T,JSON.stringify({p:p,f:f}))});
 var sending=false,pending=[];
 function keep(){var a=document.activeElement;if(a&&a.id)S.setItem(F,a.id)}
 function press(spec){if(sending||!form)return;sending=true;keep();
 Promise.all(pending).then(function(){var x=document.createElement('input');x.type='hidden';
-x.name='do';x.value=spec;form.appendChild(x);form.submit()})}
+x.name='do';x.value=spec;form.appendChild(x);carried={};fields().forEach(function(t){
+if(!t.disabled)carried[t.name]=t.value});form.submit()})}
 function edit(t){var o=form.elements[t.name.replace(/^v/,'o')],v=t.value;if(!o||o.value===v)return;
 var q=new URLSearchParams();q.append('t',form.elements.t.value);q.append('do',t.dataset.do);
 q.append(t.name,v);var w=fetch('/act',{method:'POST',body:q,redirect:'manual',

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/view/control_names.h"
 #include "platform/win_types.h"
 
 namespace lumora::view {
@@ -22,24 +23,6 @@ std::string RenderDesktop(const std::string& token);
 
 // nullopt when `hwnd` is no window this page can show.
 std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token);
-
-// The name a page's form gives a value of control `hwnd`: `what` 'v' for
-// the text of its field (or a range's position), 'o' for the text the
-// page showed in a field a person types in, 'i' for a list's chosen line.
-// Every press of the page's form carries them all.
-std::string FieldName(char what, HWND hwnd);
-
-// A control's or menu item's text as a person reads it, as escaped HTML:
-// "&" before a character marks it as the access key, shown underlined, and
-// "&&" is "&". *key (when given) gets the first marked character, and stays
-// as it is when the text marks none.
-std::string MnemonicHtml(const std::string& text, std::string* key);
-
-// The kind a person sees for a control: "static", "edit", "check box",
-// "radio", "group", "button", "list", "check list" (a check list box or a
-// list view: every line has a check box, whatever it holds now), "combo",
-// "tree", "tab", "spin", "slider", "progress", "dialog", or the class name.
-std::string ControlKind(const std::string& class_name, DWORD style);
 
 // What is open now that a page may bring forward, oldest first: each
 // shown top-level window of this installation as "w<hwnd>" with its page

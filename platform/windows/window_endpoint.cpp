@@ -60,7 +60,10 @@ std::atomic<uint32_t> g_timeout_ms{5000};
 // endpoint that no longer answers for a window drops its entry.
 std::map<HWND, HWND>* g_tree_owner = new std::map<HWND, HWND>;  // guarded by g_mu
 constexpr size_t kMaxTreeOwners = 4096;
-// Set once as the library loads, before any endpoint serves.
+// Set once as the library loads, before any endpoint serves, by the
+// controls room (platform/controls/control_answers.cpp), which stands above
+// this one: what an endpoint answers about a tree, a list view or a typed
+// text comes from there without an upward include.
 constinit internal::ControlAnswers g_controls;
 
 std::string WindowEndpointName(HWND hwnd) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -261,6 +262,55 @@ TEST_F(ViewBrowserTest, APressAfterTypingFindsTheTypedTextAtAnySpeed) {
     EXPECT_EQ(browser.Eval("String(location.search!=='')"), c.scripts ? "false" : "true");
   }
   browser.RunScripts(true);
+  PostMessage(finder.hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
+}
+
+// A person ticks a box and types into a field while the page is still
+// being replaced by the tick's answer: the typing comes back in the field
+// of the next page, and the press after it finds it.
+TEST_F(ViewBrowserTest, TypingWhileAPressIsAnsweredIsKeptOnTheNextPage) {
+  PipeBrowser& browser = *browser_;
+  Finder finder;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool typed = false;  // guarded by mu
+  finder.AddControl(13, "Button", "&Exact", BS_AUTOCHECKBOX);
+  // The tick's handler answers once the person has typed.
+  finder.OnCommandId(13, [&] {
+    std::unique_lock<std::mutex> l(mu);
+    cv.wait_for(l, std::chrono::seconds(10), [&] { return typed; });
+    typed = false;
+  });
+  std::future<INT> result = std::async(std::launch::async, [&] { return finder.DoModal(); });
+  ASSERT_TRUE(browser.WaitFor("document.title==='Finder - Lumora windows'"));
+  const std::string field = "div.control[data-id=\"11\"] input[name^=v]";
+  const std::string box = "div.control[data-id=\"13\"] input[type=checkbox]";
+  // The typing must reach the page still shown; on a busy machine the
+  // tick's answer may come first, and the person tries again.
+  bool on_old_page = false;
+  for (int attempt = 0; attempt < 3 && !on_old_page; ++attempt) {
+    ASSERT_EQ(browser.Act("(function(){document.body.dataset.old='1';document.querySelector(" +
+                          PipeBrowser::Quote(box) + ").click();return 'yes'})()"),
+              "yes");
+    on_old_page =
+        browser.Eval("(function(){var i=document.querySelector(" + PipeBrowser::Quote(field) +
+                     ");i.focus();return String(!!document.body.dataset.old&&"
+                     "document.activeElement===i)})()") == "true";
+    if (on_old_page) browser.Type("plover");
+    {
+      std::lock_guard<std::mutex> l(mu);
+      typed = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(browser.WaitFor("!document.body.dataset.old"));
+  }
+  ASSERT_TRUE(on_old_page);
+  EXPECT_EQ(browser.Eval("document.querySelector(" + PipeBrowser::Quote(field) + ").value"),
+            "plover");
+  ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"12\"] button", false));
+  EXPECT_EQ(finder.Next(), "go plover");
   PostMessage(finder.hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_EQ(result.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
             std::future_status::ready);
