@@ -33,6 +33,8 @@ struct DocRecord {
   uint32_t flags = 0;
   std::string summary, title, location, author, subject;
   std::vector<std::pair<std::string, std::string>> pairs;
+
+  bool operator==(const DocRecord&) const = default;
 };
 
 TIV_CMN_EXPORT std::string EncodeDocRecord(const DocRecord& record);

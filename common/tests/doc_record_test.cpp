@@ -38,23 +38,11 @@ DocRecord Worked() {
   return r;
 }
 
-void ExpectSame(const DocRecord& a, const DocRecord& b) {
-  EXPECT_EQ(a.version, b.version);
-  EXPECT_EQ(a.agent_type, b.agent_type);
-  EXPECT_EQ(a.flags, b.flags);
-  EXPECT_EQ(a.summary, b.summary);
-  EXPECT_EQ(a.title, b.title);
-  EXPECT_EQ(a.location, b.location);
-  EXPECT_EQ(a.author, b.author);
-  EXPECT_EQ(a.subject, b.subject);
-  EXPECT_EQ(a.pairs, b.pairs);
-}
-
 TEST(DocRecord, WorkedBytesEncodeAndDecode) {
   EXPECT_EQ(EncodeDocRecord(Worked()), kWorked);
   DocRecord back;
   ASSERT_TRUE(DecodeDocRecord(kWorked, DocRecordPart::kWhole, &back));
-  ExpectSame(back, Worked());
+  EXPECT_TRUE(back == Worked());
 }
 
 TEST(DocRecord, RoundTripsTextsUpToTheirFirstNulAndManyPairs) {
@@ -68,7 +56,7 @@ TEST(DocRecord, RoundTripsTextsUpToTheirFirstNulAndManyPairs) {
   DocRecord back;
   ASSERT_TRUE(DecodeDocRecord(EncodeDocRecord(r), DocRecordPart::kWhole, &back));
   r.summary = "cut";
-  ExpectSame(back, r);
+  EXPECT_TRUE(back == r);
 }
 
 // Each reader asks for the part it needs: a record cut anywhere decodes
