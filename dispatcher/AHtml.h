@@ -20,7 +20,10 @@
 //                       request's `pg` is "aq" (a Boolean query), else "q",
 //                       0x88 section 5 (web or news space) or 6 (local),
 //                       result, word-list, tip and navigation bytes
-//                       (0x8C-0xAD), filled by FormatBlock.
+//                       (0x8C-0xAD), filled by FormatBlock,
+//                       0x94 (or any byte from 0x80 up: the first one)
+//                       in section 15, where a message page's message
+//                       goes.
 // The service pass at the end of every page replaces 0x82, 0xAE, 0xB1-0xB3
 // and 0x88 and drops every other byte from 0x80 up. So that inserted texts
 // survive it, every text put into a page carries its bytes from 0x80 up as

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/ACDR.h"
@@ -17,10 +19,8 @@
 #include "dispatcher/file_roots.h"
 #include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
-#include "dispatcher/temp_copies.h"
 #include "platform/files/fd.h"
 #include "platform/files/fs.h"
-#include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/kernel/process.h"
 #include "platform/shell/shell_open.h"
@@ -168,17 +168,17 @@ unsigned ALaunchLocalResult::CopyObject(OBJECT_HANDLE* handle, AGENT_VECTORS* ve
   void* reading = rIoConnect(handle, &vectors->read, &doc_time);
   if (reading == RIO_CONNECT_FAILED) return kStrObjectNotFound;
   server_.Log().LogMessage(__FILE__, __LINE__, "Got object");
-  copy->name = FileNameOf(reading);
-  std::string folder = TempCopiesFolder();
-  folder.pop_back();
-  lumora::UniqueFd out;
-  if (lumora::MakeDirs(lumora::FolderOf(folder)) && lumora::MakeTempFolder(folder))
-    out = lumora::CreateUniqueFile(folder, "TIV", ".tmp", &copy->path);
-  if (!out) {
-    server_.Log().LogError(__FILE__, __LINE__, "No temporary file for the quick viewer");
+  // In a showing folder of its own, pruned as every copy made for showing.
+  copy->name = lumora::SafeAttachmentName(FileNameOf(reading));
+  const std::string folder = lumora::NewShowFolder();
+  auto file = folder.empty() ? std::nullopt : lumora::NewFileIn(folder, copy->name);
+  if (!file) {
+    server_.Log().LogError(__FILE__, __LINE__, "No private copy for the quick viewer");
     rIoCloseObject(reading);
     return kStrNoTempCopy;
   }
+  copy->path = file->path;
+  lumora::UniqueFd out = std::move(file->fd);
   uint8_t block[kCopyBlock];
   bool first = true, written = true;
   for (;;) {
@@ -221,9 +221,10 @@ unsigned ALaunchLocalResult::CopyFile(AGENT_VECTORS* vectors, ObjectCopy* copy) 
   if (!path.empty() && path[0] == '/') in = OpenInFileAgentRoots(path);
   const auto status = in ? lumora::StatFd(in.get()) : std::nullopt;
   if (!status) return kStrObjectNotFound;
-  // Under the name of the file opened, so that the viewer picks the
-  // program of its type.
-  copy->name = BaseName(lumora::PathOfFd(in.get()));
+  // Under the name it was opened by, so that the viewer picks the program
+  // of its type (the kernel's name of a file replaced since ends in
+  // " (deleted)").
+  copy->name = BaseName(path);
   const std::string folder = copy->name.empty() ? std::string() : lumora::NewShowFolder();
   auto out = folder.empty() ? std::nullopt : lumora::NewFileIn(folder, copy->name);
   if (!out) {

@@ -8,13 +8,14 @@
 // hands the file's path to the opener (the person edits the original);
 // other agents' documents open through the launcher TIV_RUN of the install
 // folder. The quick viewer is the opener (platform/shell/shell_open.h),
-// given one absolute path, always of a private copy: for the file agent,
-// the file opened once inside one of the agent's roots and copied under its
-// own name into a showing folder of its own (platform/shell/show_copy.h);
-// for other agents, "TIV*.tmp" in TempCopiesFolder, which stays until the
-// server stops. A copy of another agent's object that is a program, script
-// or launcher (lumora::IsRunnable, as opening an attachment judges) is not
-// shown. This runs on the request's connection thread, so no failure opens
+// given one absolute path, always of a private copy in a showing folder of
+// its own (platform/shell/show_copy.h), pruned as every copy made for
+// showing: for the file agent, the file opened once inside one of the
+// agent's roots, copied under the name of the path it was opened by; for
+// other agents, the object under its file name (an attachment's,
+// lumora::SafeAttachmentName). A copy of another agent's object that is a
+// program, script or launcher (lumora::IsRunnable, as opening an attachment
+// judges) is not shown. This runs on the request's connection thread, so no failure opens
 // a window: each is a page to the browser.
 #pragma once
 
@@ -37,14 +38,14 @@ class DISPATCHER_EXPORT ALaunchLocalResult {
   ALaunchLocalResult(const ALaunchLocalResult&) = delete;
   ALaunchLocalResult& operator=(const ALaunchLocalResult&) = delete;
 
-  // A copy of an object for the quick viewer: its path, the name the
-  // object goes by ("" when none) and its first lumora::kRunnableHeadBytes.
+  // A copy of an object for the quick viewer: its path, its file name and
+  // its first lumora::kRunnableHeadBytes.
   struct ObjectCopy {
     std::string path;
     std::string name;
     std::string head;
   };
-  // Copies the object read through `vectors` into a new temporary copy. 0,
+  // Copies the object read through `vectors` into a new showing folder. 0,
   // or the string of the failure: 320 when the object does not open, 321
   // when no copy can be made. Every read's bytes are written, and the first
   // non-zero result ends the copy.

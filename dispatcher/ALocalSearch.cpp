@@ -43,7 +43,7 @@ std::vector<std::string> Lines(const char* text) {
 using EngineCall = std::function<DWORD(char* buffer, uint32_t size, uint32_t* needed)>;
 
 // Calls `call` until the buffer is large enough: while the library asks
-// for more (0xE0040229 with a larger size), the buffer grows to that size,
+// for more (IDX_E_BUFFER_TOO_SMALL with a larger size), the buffer grows to that size,
 // and stays so for later searches, and the call starts again. On status 0,
 // `lines` are the lines the call wrote.
 // REQUIRES: the search lock held; `buffer` is the one it guards.
@@ -53,7 +53,7 @@ DWORD CallEngine(std::vector<char>& buffer, const EngineCall& call,
   for (;;) {
     uint32_t needed = 0;
     status = call(buffer.data(), static_cast<uint32_t>(buffer.size()), &needed);
-    if (status != kKemBufferTooSmall || needed <= buffer.size()) break;
+    if (status != IDX_E_BUFFER_TOO_SMALL || needed <= buffer.size()) break;
     buffer.assign(needed, '\0');
   }
   if (status == 0) {
@@ -128,7 +128,7 @@ DWORD FetchResults(const CRequestParser& request, LocalSearcher& searcher,
           return searcher.GetSearchResult(search, static_cast<uint32_t>(start), data, size, needed);
         },
         lines);
-    if (status == kKemNoMoreResults) return 0;
+    if (status == IDX_E_NO_MORE_RESULTS) return 0;
     if (status) return status;
     bool in_record = false;
     for (const std::string& line : lines) {
@@ -243,16 +243,16 @@ int ReportQueryError(AHtml& page, DWORD status, bool local) {
   unsigned id = 0;
   if (local) {
     switch (status) {
-      case kKemNothingIndexed:
+      case IDX_E_NO_DATASET:
         id = 311;
         break;
-      case kKemOutOfMemory:
+      case IDX_E_OUT_OF_MEMORY:
         id = 312;
         break;
-      case kKemDamaged:
+      case IDX_E_BAD_RECORD:
         id = 313;
         break;
-      case kKemStillIndexing:
+      case IDX_E_INDEX_BUSY:
         id = 323;
         break;
     }

@@ -14,8 +14,8 @@ DWORD Guarded(F&& call) {
     return call();
   } catch (AIdxException* e) {
     return e->m_kind == AIdxException::Qe4ErrorToException(lumora::idx::kFaultMemory)
-               ? kKemOutOfMemory
-               : kKemDamaged;
+               ? IDX_E_OUT_OF_MEMORY
+               : IDX_E_BAD_RECORD;
   }
 }
 

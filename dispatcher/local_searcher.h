@@ -3,24 +3,18 @@
 // the application library's field-list map plug in here, tests put doubles
 // in their place.
 //
-// LocalSearcher follows the KEM* calls: status 0 or 0xE0040200 + n;
-// 0xE0040229 with *needed set when the buffer is too small (the start call
-// has then already ended its search); records are "key=value\n" lines with
-// an empty line after each record.
+// LocalSearcher follows the KEM* calls and answers with their statuses
+// (index/idx_api.h): IDX_E_BUFFER_TOO_SMALL with *needed set when the buffer
+// is too small (the start call has then already ended its search); records
+// are "key=value\n" lines with an empty line after each record.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "dispatcher/export.h"
+#include "index/idx_api.h"
 #include "platform/win_types.h"
-
-inline constexpr DWORD kKemBufferTooSmall = 0xE0040229;
-inline constexpr DWORD kKemNoMoreResults = 0xE004022B;
-inline constexpr DWORD kKemNothingIndexed = 0xE0040205;
-inline constexpr DWORD kKemOutOfMemory = 0xE0040217;
-inline constexpr DWORD kKemDamaged = 0xE004021F;
-inline constexpr DWORD kKemStillIndexing = 0xE004022C;
 
 class DISPATCHER_EXPORT LocalSearcher {
  public:
@@ -28,7 +22,7 @@ class DISPATCHER_EXPORT LocalSearcher {
   // options: {maximum number of results, 0}. Writes the search header.
   virtual DWORD StartSearch(const char* expression, const char* ranking, const uint32_t options[2],
                             char* buffer, uint32_t size, uint32_t* needed, void** search) = 0;
-  // At most 10 records from result `first` (0-based); 0xE004022B past the end.
+  // At most 10 records from result `first` (0-based); IDX_E_NO_MORE_RESULTS past the end.
   virtual DWORD GetSearchResult(void* search, uint32_t first, char* buffer, uint32_t size,
                                 uint32_t* needed) = 0;
   virtual DWORD EndSearch(void* search) = 0;

@@ -1,7 +1,5 @@
 #include "foundry/ADate.h"
 
-#include <strings.h>
-
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "foundry/ATime.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -34,7 +33,9 @@ unsigned LookUp(const char* name, const char* const* table, unsigned n) {
   if (name == nullptr || *name == '\0') return 0;
   size_t len = strlen(name);
   for (unsigned i = n; i-- > 0;)
-    if (len <= strlen(table[i]) && strncasecmp(name, table[i], len) == 0) return i + 1;
+    if (len <= strlen(table[i]) &&
+        lumora::AsciiEqualNoCase(std::string_view(name, len), std::string_view(table[i], len)))
+      return i + 1;
   return 0;
 }
 

@@ -1,7 +1,5 @@
 #include "foundry/AString.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "platform/controls/string_table.h"
+#include "platform/cp1252.h"
 #include "platform/files/fs.h"
 #include "platform/text_case.h"
 
@@ -34,29 +33,6 @@ AString FormatNumber(const char* format, T value) {
 }
 
 unsigned ClipCount(unsigned n, unsigned limit) { return std::min(n, limit); }
-
-// A byte table from one code page to another; bytes that the target cannot
-// hold become a blank, and the ASCII half maps to itself.
-struct CodePageTable {
-  unsigned char map[256];
-  CodePageTable(const char* to, const char* from) {
-    for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
-    for (int i = 128; i < 256; ++i) {
-      char in = static_cast<char>(i), out[8];
-      char* pin = &in;
-      char* pout = out;
-      size_t in_left = 1, out_left = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      size_t r = iconv(cd, &pin, &in_left, &pout, &out_left);
-      map[i] = (r == static_cast<size_t>(-1) || pout - out != 1)
-                   ? ' '
-                   : static_cast<unsigned char>(out[0]);
-    }
-    iconv_close(cd);
-  }
-};
 
 }  // namespace
 
@@ -343,14 +319,12 @@ void AString::MapBytes(const unsigned char* table) {
 
 // The system's text is Windows-1252; the OEM code page is 437.
 AString& AString::ansi_to_oem() {
-  static const CodePageTable table("CP437", "CP1252");
-  MapBytes(table.map);
+  MapBytes(lumora::Cp1252ToOem());
   return *this;
 }
 
 AString& AString::oem_to_ansi() {
-  static const CodePageTable table("CP1252", "CP437");
-  MapBytes(table.map);
+  MapBytes(lumora::OemToCp1252());
   return *this;
 }
 

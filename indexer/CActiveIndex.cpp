@@ -144,10 +144,10 @@ void CActiveIndex::IndexObjectDirect() {
   SetTitle(location);
   CountDocument();
   if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Brindo indexing %s\n", location.c_str());
-  ACDR data;
-  indexer::BuildDocData(data, agent_type_, 0, indexer::DocSummary(text.data(), bytes, Words()),
-                        attributes, Blank());
-  doc_index.SetDocData(static_cast<const unsigned char*>(data), data.getUsed());
+  const std::string data = indexer::BuildDocData(
+      agent_type_, 0, indexer::DocSummary(text.data(), bytes, Words()), attributes, Blank());
+  doc_index.SetDocData(reinterpret_cast<const unsigned char*>(data.data()),
+                       static_cast<uint32_t>(data.size()));
   uint32_t words = indexer::AddAttributes(attributes, agent_type_, &doc_index);
   if (bytes > 0) words += doc_index.AddWords(text.data(), bytes);
   AddWords(words);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "common/ACDR.h"
 #include "common/CAgent.h"
 #include "common/TIVLog.h"
+#include "common/doc_record.h"
 #include "index/idx_api.h"
 #include "indexer/CIndex.h"
 #include "indexer/brindo_strings.h"
@@ -422,21 +424,15 @@ CPassiveIndex::PurgeStats CPassiveIndex::PurgeIndex(const CString& folder_name, 
 
       bool drop = true;  // no usable data record: the crawl adds it again
       if (data_length > 0 && handle_ok) {
-        unsigned short version = 0;
-        uint32_t type = 0;
-        bool read = true;
-        try {
-          ACDR rec(data.data(), data_length);
-          rec >> version;
-          rec.readULong(type);
-        } catch (const ACDR& e) {
+        DocRecord record;
+        if (!DecodeDocRecord(
+                std::string_view(reinterpret_cast<const char*>(data.data()), data_length),
+                DocRecordPart::kAgent, &record)) {
           TIVLog(0, __FILE__, __LINE__, "Failed extracting agent id from opaque data: 0x%x",
-                 e.flags());
-          read = false;
-        }
-        if (read) {
+                 static_cast<unsigned>(ACDR::kReadFailed));
+        } else {
           uint32_t a = 0;
-          if (agents->FindEnabled(type, &a) && a < keep.size()) {
+          if (agents->FindEnabled(record.agent_type, &a) && a < keep.size()) {
             CAgentRecord& agent = agents->Record(a);
             if (keep[a] != 2 && keep[a] != 3 && agent.vectors != nullptr &&
                 agent.vectors->keepObject != nullptr) {

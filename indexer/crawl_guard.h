@@ -49,6 +49,8 @@
 #include <string>
 #include <vector>
 
+#include "applib/data_files.h"
+
 struct CAgentRecord;
 class CFile;
 
@@ -60,8 +62,8 @@ inline constexpr uint32_t kCrashedWord = 0x44414544;    // "DEAD"
 inline constexpr uint32_t kMaxPassOver = 64;
 inline constexpr uint32_t kMaxRootBytes = 4096;
 inline constexpr uint32_t kMaxGuardHandleBytes = 65516;
-inline constexpr char kInHandFile[] = "CrawlInHand";
-inline constexpr char kPassOverFile[] = "CrawlPassOver";
+inline constexpr const char* kInHandFile = data_files::kCrawlInHand;
+inline constexpr const char* kPassOverFile = data_files::kCrawlPassOver;
 
 struct GuardEntry {
   enum What : uint32_t { kObject = 1, kFinding = 2, kReading = 3 };

@@ -76,35 +76,24 @@ bool IsNamedField(const std::string& name) {
   return name == kAttrTitle || name == kAttrLocation || name == kAttrAuthor || name == kAttrSubject;
 }
 
-void WriteString(ACDR& rec, const std::string& text) {
-  // Strings are written up to their first NUL, as the reader takes them.
-  rec << text.c_str();
-}
-
 }  // namespace
 
-void BuildDocData(ACDR& rec, uint32_t agent_type, uint32_t flags, const std::string& summary,
-                  const std::vector<Attribute>& attributes, const std::string& blank) {
-  rec.toHead();
-  rec << kDocDataVersion;
-  rec.writeULong(agent_type);
-  rec.writeULong(flags);
-  WriteString(rec, summary);
-  WriteString(rec, AttributeValue(attributes, kAttrTitle, blank));
-  WriteString(rec, AttributeValue(attributes, kAttrLocation, blank));
-  WriteString(rec, AttributeValue(attributes, kAttrAuthor, blank));
-  WriteString(rec, AttributeValue(attributes, kAttrSubject, blank));
-  std::vector<const Attribute*> pairs;
+std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string& summary,
+                         const std::vector<Attribute>& attributes, const std::string& blank) {
+  DocRecord record;
+  record.agent_type = agent_type;
+  record.flags = flags;
+  record.summary = summary;
+  record.title = AttributeValue(attributes, kAttrTitle, blank);
+  record.location = AttributeValue(attributes, kAttrLocation, blank);
+  record.author = AttributeValue(attributes, kAttrAuthor, blank);
+  record.subject = AttributeValue(attributes, kAttrSubject, blank);
   for (const Attribute& a : attributes) {
     if (!IsNamedField(a.name) && (a.type == kAttrStoredOnly || a.type == kAttrStoredAndIndexed)) {
-      pairs.push_back(&a);
+      record.pairs.emplace_back(a.name, a.value);
     }
   }
-  rec.writeULong(static_cast<uint32_t>(pairs.size()));
-  for (const Attribute* a : pairs) {
-    WriteString(rec, a->name);
-    WriteString(rec, a->value);
-  }
+  return EncodeDocRecord(record);
 }
 
 uint32_t AddAttributes(const std::vector<Attribute>& attributes, uint32_t agent_type,

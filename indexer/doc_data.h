@@ -1,20 +1,10 @@
-// The document data record that the indexer stores with every document, and
-// the attribute record it is built from.
-//
-// The attribute record it is built from is common/agent_attributes.h's.
-//
-// Document data record, an ACDR record (scalars aligned to their size from
-// the record's start, strings as a u32 length counting the NUL, the bytes and
-// the NUL):
-//   u16    version, always 48
-//   u32    agent type (after 2 pad bytes)
-//   u32    flags, always 0
-//   string summary: up to 200 kept characters of the first text block
-//   string title, location, author, subject (the blank when missing)
-//   u32    n, then n x (string name, string value): every other attribute
-//          of type 0 or 2, in record order
-// Readers (result texts, purge) rely on this layout; it is stored in the
-// index and should not be changed.
+// The document data record that the indexer stores with every document
+// (its codec and grammar: common/doc_record.h), built from the attribute
+// record of common/agent_attributes.h:
+//   summary  up to 200 kept characters of the first text block
+//   title, location, author, subject  the named attributes (the blank when
+//            missing)
+//   pairs    every other attribute of type 0 or 2, in record order
 #pragma once
 
 #include <cstdint>
@@ -23,11 +13,11 @@
 
 #include "common/ACDR.h"
 #include "common/agent_attributes.h"
+#include "common/doc_record.h"
 #include "common/word_enum.h"
 
 namespace indexer {
 
-inline constexpr uint16_t kDocDataVersion = 48;
 inline constexpr uint32_t kSummaryMax = 200;
 
 inline constexpr char kAttrTitle[] = "title";
@@ -62,10 +52,11 @@ std::string DocSummary(const char* text, uint32_t length, const WORDENUM_VECTORS
 // "xx" and the agent type in lower-case hexadecimal.
 std::string AgentIdText(uint32_t agent_type);
 
-// Writes the data record into `rec` from its start. Named fields compare
-// names exactly; the last of several wins. `blank` stands for a missing one.
-void BuildDocData(ACDR& rec, uint32_t agent_type, uint32_t flags, const std::string& summary,
-                  const std::vector<Attribute>& attributes, const std::string& blank = kBlank);
+// The data record's bytes. Named fields compare names exactly; the last of
+// several wins. `blank` stands for a missing one.
+std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string& summary,
+                         const std::vector<Attribute>& attributes,
+                         const std::string& blank = kBlank);
 
 // The index as the attribute step uses it.
 class AttributeSink {

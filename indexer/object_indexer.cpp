@@ -40,11 +40,11 @@ void AddFirstBlock(const ObjectJob& job, const std::vector<Attribute>& attribute
   }
   if (job.log) TIVLog(0, __FILE__, __LINE__, "Brindo indexing %s\n", location.c_str());
 
-  ACDR data;
-  BuildDocData(data, job.agent_type, 0,
-               DocSummary(text.data(), static_cast<uint32_t>(text.size()), job.words), attributes,
-               job.blank);
-  index->SetDocData(static_cast<const unsigned char*>(data), data.getUsed());
+  const std::string data = BuildDocData(
+      job.agent_type, 0, DocSummary(text.data(), static_cast<uint32_t>(text.size()), job.words),
+      attributes, job.blank);
+  index->SetDocData(reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<uint32_t>(data.size()));
   uint32_t words = AddAttributes(attributes, job.agent_type, index);
   if (add_text && !text.empty()) {
     words += index->AddWords(text.data(), static_cast<uint32_t>(text.size()));

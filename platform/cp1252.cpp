@@ -1,9 +1,34 @@
-// Windows-1252 from and to Unicode.
+// Windows-1252 from and to Unicode and the OEM code page.
 #include "platform/cp1252.h"
+
+#include <iconv.h>
 
 namespace lumora {
 
 namespace {
+
+// A byte table from one code page to another, by the system's converter; bytes that the target
+// cannot hold become a blank, and the ASCII half maps to itself.
+struct CodePageTable {
+  unsigned char map[256];
+  CodePageTable(const char* to, const char* from) {
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (int i = 128; i < 256; ++i) {
+      char in = static_cast<char>(i), out[8];
+      char* pin = &in;
+      char* pout = out;
+      size_t in_left = 1, out_left = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      size_t r = iconv(cd, &pin, &in_left, &pout, &out_left);
+      map[i] = (r == static_cast<size_t>(-1) || pout - out != 1)
+                   ? ' '
+                   : static_cast<unsigned char>(out[0]);
+    }
+    iconv_close(cd);
+  }
+};
 
 // Windows-1252 bytes 0x80-0x9F and the characters they hold (0: none).
 constexpr uint16_t kHigh[32] = {
@@ -134,6 +159,16 @@ bool LooksLikeUtf8(std::string_view bytes) {
     i += len;
   }
   return multi;
+}
+
+const unsigned char* Cp1252ToOem() {
+  static const CodePageTable table("CP437", "CP1252");
+  return table.map;
+}
+
+const unsigned char* OemToCp1252() {
+  static const CodePageTable table("CP1252", "CP437");
+  return table.map;
 }
 
 }  // namespace lumora

@@ -34,6 +34,12 @@ PLATFORM_EXPORT std::string Utf8ToCp1252(std::string_view utf8);
 // a blank.
 PLATFORM_EXPORT std::string Utf16ToCp1252(std::string_view utf16, bool big_endian);
 
+// Byte maps of 256 entries between Windows-1252 and the OEM code page (437):
+// the ASCII half maps to itself, and a byte the target cannot hold becomes
+// a blank.
+PLATFORM_EXPORT const unsigned char* Cp1252ToOem();
+PLATFORM_EXPORT const unsigned char* OemToCp1252();
+
 // True when `bytes` is well-formed UTF-8 and holds at least one multi-byte
 // sequence (pure ASCII reads the same in either code page).
 PLATFORM_EXPORT bool LooksLikeUtf8(std::string_view bytes);

@@ -1,8 +1,6 @@
 // The File Types dialog and the new-type dialog (see COptionsDlg.h).
 #include "agents/file/COptionsDlg.h"
 
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -13,6 +11,7 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/message_box.h"
 #include "platform/settings/registry.h"
+#include "platform/shell/system_image_list.h"
 #include "platform/text_case.h"
 
 namespace file_agent {
@@ -42,16 +41,7 @@ bool IsDefault(const std::string& extension) {
 
 std::string FileTypeName(const std::string& extension) {
   if (extension == kNoExtension) return kNoExtension;
-  const std::string name = "file." + lumora::AsciiLower(extension);
-  gboolean uncertain = FALSE;
-  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
-  std::string description;
-  if (type != nullptr && !g_content_type_is_unknown(type)) {
-    gchar* text = g_content_type_get_description(type);
-    if (text != nullptr) description = text;
-    g_free(text);
-  }
-  g_free(type);
+  std::string description = lumora::FileTypeDescription("file." + lumora::AsciiLower(extension));
   if (description.empty()) description = Upper(extension) + " File";
   return description;
 }

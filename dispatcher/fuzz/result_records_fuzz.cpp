@@ -30,16 +30,16 @@ class FuzzSearcher : public LocalSearcher {
   DWORD StartSearch(const char*, const char*, const uint32_t*, char* buffer, uint32_t size,
                     uint32_t* needed, void** search) override {
     if (!Put(pieces.empty() ? std::string() : pieces[0], buffer, size, needed))
-      return kKemBufferTooSmall;
+      return IDX_E_BUFFER_TOO_SMALL;
     *search = this;
     return 0;
   }
   DWORD GetSearchResult(void*, uint32_t first, char* buffer, uint32_t size,
                         uint32_t* needed) override {
-    if (first < start) return kKemNoMoreResults;
+    if (first < start) return IDX_E_NO_MORE_RESULTS;
     const size_t piece = 1 + (first - start) / 10;
-    if (piece >= pieces.size()) return kKemNoMoreResults;
-    return Put(pieces[piece], buffer, size, needed) ? 0 : kKemBufferTooSmall;
+    if (piece >= pieces.size()) return IDX_E_NO_MORE_RESULTS;
+    return Put(pieces[piece], buffer, size, needed) ? 0 : IDX_E_BUFFER_TOO_SMALL;
   }
   DWORD EndSearch(void*) override { return 0; }
 

@@ -179,8 +179,8 @@ TEST_F(ALocalSearchTest, ErrorsBecomeMessages) {
   const Case cases[] = {
       {"req=s&pg=aq&q=%2bapple&r=pie&d0=no+date&svc=" + std::to_string(tree_.local), 0,
        "The start date entered is invalid."},
-      {Local("&q=apple"), kKemNothingIndexed, "no documents have been indexed."},
-      {Local("&q=apple"), kKemStillIndexing, "No documents matched your query."},
+      {Local("&q=apple"), IDX_E_NO_DATASET, "no documents have been indexed."},
+      {Local("&q=apple"), IDX_E_INDEX_BUSY, "No documents matched your query."},
       {Local("&q=apple"), 0xE0040299, "An unknown error has occurred."},
       {"req=s&pg=q&q=x&svc=999", 0, "A request was made for a search on an invalid search space."},
       {"req=s&pg=zz&q=x&svc=" + std::to_string(tree_.local), 0,

@@ -142,7 +142,7 @@ class FakeSearcher : public LocalSearcher {
     std::string header = "M=" + std::to_string(matches) +
                          "\nC=2\nK=apple\nc=3\nu=y\nK=the\nc=9\nu=n\n" + header_padding + "\n";
     *needed = static_cast<uint32_t>(header.size() + 1);
-    if (*needed > size) return kKemBufferTooSmall;
+    if (*needed > size) return IDX_E_BUFFER_TOO_SMALL;
     std::copy(header.begin(), header.end(), buffer);
     buffer[header.size()] = '\0';
     *search = this;
@@ -152,11 +152,11 @@ class FakeSearcher : public LocalSearcher {
   DWORD GetSearchResult(void* search, uint32_t first, char* buffer, uint32_t size,
                         uint32_t* needed) override {
     firsts.push_back(first);
-    if (first >= matches) return kKemNoMoreResults;
+    if (first >= matches) return IDX_E_NO_MORE_RESULTS;
     std::string records;
     for (uint32_t i = first; i < matches && i < first + 10; ++i) records += Record(i);
     *needed = static_cast<uint32_t>(records.size() + 1);
-    if (*needed > size) return kKemBufferTooSmall;
+    if (*needed > size) return IDX_E_BUFFER_TOO_SMALL;
     std::copy(records.begin(), records.end(), buffer);
     buffer[records.size()] = '\0';
     return 0;

@@ -34,7 +34,6 @@
 #include "dispatcher/page_io.h"
 #include "dispatcher/search_links.h"
 #include "dispatcher/strings.h"
-#include "dispatcher/temp_copies.h"
 #include "dispatcher/tests/dispatcher_fixture.h"
 #include "dispatcher/tests/index_fixture.h"
 #include "dispatcher/tests/launch_recorder.h"
@@ -230,6 +229,23 @@ TEST_F(ResultDisplayTest, QuickViewOfAnAccentedNameKeepsItsRealName) {
   EXPECT_EQ(Calls(OpenerLog())[1], std::vector<std::string>{accented});
 }
 
+// The copy is named by the path the file was opened by, not by the name
+// the kernel holds for it: that of the file a link leads to, or a name
+// ending in " (deleted)" for a file replaced since.
+TEST_F(ResultDisplayTest, QuickViewNamesTheCopyByThePathItOpened) {
+  const std::string target = docs_ + "/store/blob.bin";
+  WriteFile(target, "%PDF-1.4 reached through a link");
+  const std::string link = docs_ + "/report.pdf";
+  fs::create_symlink(target, link);
+  Start({FileDoc(link)});
+  EXPECT_EQ(Get("req=r&svc=1&launch=quick&oid=" + FileOid(link)), CConnection::kNoContentReply);
+  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
+  ASSERT_EQ(Calls(OpenerLog())[0].size(), 1u);
+  const fs::path copy = Calls(OpenerLog())[0][0];
+  EXPECT_EQ(copy.filename(), "report.pdf");
+  EXPECT_EQ(ReadFile(copy.string()), ReadFile(target));
+}
+
 // While a thread swaps the indexed file for a link to a file outside the
 // roots and back, no quick view's copy ever holds the outside file: each
 // view either copies the file it opened inside the roots or is refused.
@@ -325,7 +341,7 @@ TEST_F(ResultDisplayTest, ObjectsNotInTheIndexMalformedOrCrossSiteStartNothing) 
   ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
   EXPECT_EQ(Calls(OpenerLog())[0], std::vector<std::string>{path_});
   EXPECT_FALSE(fs::exists(LauncherLog()));
-  EXPECT_TRUE(lumora::ListFolder(TempCopiesFolder()).empty());
+  EXPECT_TRUE(lumora::ListFolder(lumora::ShowingsFolder()).empty());
 }
 
 int Status(const std::string& reply) {
@@ -450,22 +466,32 @@ TEST_F(ResultDisplayTest, OtherAgentsResultInApplicationStartsTheLauncher) {
   EXPECT_TRUE(NoChildNamed("TIV_RUN"));
 }
 
-TEST_F(ResultDisplayTest, QuickViewCopyKeepsBytesThatComeWithTheEndUntilTheServerStops) {
+// Another agent's object is copied, with the bytes that come with the end,
+// into a showing folder of its own, and pruned as every copy made for
+// showing: views past the age bound go when the next is made.
+TEST_F(ResultDisplayTest, QuickViewCopiesOfOtherAgentsArePrunedAsEveryShowing) {
   Start({AgentDoc("tail")});
-  EXPECT_EQ(Get("req=r&launch=quick&oid=" + ObjectString(kResultAgentType, "tail")),
-            CConnection::kNoContentReply);
-  ASSERT_TRUE(lumora::testing::Eventually([] { return Calls(OpenerLog()).size() == 1; }));
-  ASSERT_EQ(Calls(OpenerLog())[0].size(), 1u);
-  const std::string copy = Calls(OpenerLog())[0][0];
-  EXPECT_EQ(fs::path(copy).parent_path().string() + "/", TempCopiesFolder());
-  const std::string name = fs::path(copy).filename().string();
-  EXPECT_EQ(name.substr(0, 3), "TIV");
-  EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
-  EXPECT_EQ(ReadFile(copy), TailObjectText());
-  EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-  DispatcherApp().StopServer();
-  EXPECT_FALSE(fs::exists(copy));
+  std::vector<std::string> copies;
+  for (size_t view = 1; view <= 3; ++view) {
+    SCOPED_TRACE(view);
+    EXPECT_EQ(Get("req=r&launch=quick&oid=" + ObjectString(kResultAgentType, "tail")),
+              CConnection::kNoContentReply);
+    ASSERT_TRUE(lumora::testing::Eventually([&] { return Calls(OpenerLog()).size() == view; }));
+    ASSERT_EQ(Calls(OpenerLog())[view - 1].size(), 1u);
+    const fs::path copy = Calls(OpenerLog())[view - 1][0];
+    EXPECT_EQ(copy.parent_path().parent_path(), fs::path(lumora::ShowingsFolder()));
+    EXPECT_EQ(ReadFile(copy.string()), TailObjectText());
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    copies.push_back(copy.string());
+    const auto old =
+        fs::file_time_type::clock::now() - lumora::kShowMaxAge - std::chrono::minutes(1);
+    fs::last_write_time(copy, old);
+    fs::last_write_time(copy.parent_path(), old);
+  }
+  EXPECT_FALSE(fs::exists(copies[0]));
+  EXPECT_FALSE(fs::exists(copies[1]));
+  EXPECT_TRUE(fs::exists(copies[2]));
 }
 
 // The MAPI agent over a Maildir of one message per attachment kind, as a

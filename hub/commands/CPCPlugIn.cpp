@@ -1,8 +1,6 @@
 // The base of the bar's command objects; see CPCPlugIn.h.
 #include "hub/commands/CPCPlugIn.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -21,6 +19,7 @@
 #include "hub/hooks/HookBar.h"
 #include "platform/files/dir_walk.h"
 #include "platform/shell/shell_open.h"
+#include "platform/text_case.h"
 #include "platform/windows/window.h"
 #include "toolbar/settings/AZBConfigInfoData.h"
 
@@ -40,7 +39,8 @@ bool HasPrefixNoCase(const CString& text, const char* prefix) {
 
 bool EndsWithNoCase(const std::string& text, const char* suffix) {
   const size_t n = strlen(suffix);
-  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+  return text.size() >= n &&
+         lumora::AsciiEqualNoCase(std::string_view(text).substr(text.size() - n), suffix);
 }
 
 // Only web pages and plain existing files are handed to a browser or the

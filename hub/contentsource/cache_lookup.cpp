@@ -1,11 +1,10 @@
 // Lookups of a page in the browser's URL cache; see cache_lookup.h.
 #include "hub/contentsource/cache_lookup.h"
 
-#include <strings.h>
-
 #include "hub/contentsource/mime_types.h"
 #include "hub/contentsource/url_rules.h"
 #include "platform/com/url_cache.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ LONG ContentKindFromHeaders(std::string_view text) {
     if (i >= n) return 0;
     if (text[i] != 'C' && text[i] != 'c') continue;
     if (n - i < kFieldLength + 1) return 0;
-    if (strncasecmp(text.data() + i, kField, kFieldLength) != 0) continue;
+    if (!lumora::AsciiEqualNoCase(text.substr(i, kFieldLength), kField)) continue;
     i += kFieldLength;
     while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
     if (i >= n) return 0;

@@ -1,10 +1,10 @@
 // The MIME-type table by content kind; see mime_types.h.
 #include "hub/contentsource/mime_types.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string_view>
+
+#include "platform/text_case.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ LONG ContentKindOfMimeType(const char* mime) {
   while (!type.empty() && blank(type.back())) type.remove_suffix(1);
   for (LONG kind = 0; kind < kContentKinds; ++kind) {
     const char* row = kMimeTypes[kind];
-    if (strlen(row) == type.size() && strncasecmp(row, type.data(), type.size()) == 0) return kind;
+    if (lumora::AsciiEqualNoCase(row, type)) return kind;
   }
   return 0;
 }

@@ -1,7 +1,6 @@
 // The URL and file-name rules of the pages and commands; see url_rules.h.
 #include "hub/contentsource/url_rules.h"
 
-#include <strings.h>
 #include <cctype>
 
 #include <cstring>
@@ -59,7 +58,8 @@ bool IsLocalServerURL(const char* url) {
   if (!AfxParseURL(url, type, server, object, port) || type != AFX_INET_SERVICE_HTTP) return false;
   const char* text = url;
   while (*text == ' ' || *text == '\t') ++text;
-  if (strncasecmp(text, "http:", 5) != 0) return false;  // https shares the service type
+  if (!lumora::AsciiEqualNoCase(std::string_view(text).substr(0, 5), "http:"))
+    return false;  // https shares the service type
   if (server.CompareNoCase("127.0.0.1") != 0 && server.CompareNoCase("localhost") != 0) {
     return false;
   }

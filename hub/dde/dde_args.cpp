@@ -1,11 +1,11 @@
 // The text codec of the browsers' remote-control verbs; see dde_args.h.
 #include "hub/dde/dde_args.h"
 
-#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/coding.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ std::string DdeArgCS(std::string_view text, int n) { return DdeRawArg(text, n).v
 
 bool DdeArgBL(std::string_view text, int n) {
   const auto raw = DdeRawArg(text, n);
-  return raw && strcasecmp(raw->c_str(), "TRUE") == 0;
+  return raw && lumora::AsciiEqualNoCase(*raw, "TRUE");
 }
 
 std::optional<std::string> MakeDdeReplyData(std::string_view format,

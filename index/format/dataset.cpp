@@ -1,7 +1,5 @@
 #include "index/format/dataset.h"
 
-#include <fcntl.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +28,7 @@ int EnvCount(const char* name, int fallback) {
 }
 
 bool ReadWhole(const std::string& path, std::string* out) {
-  UniqueFd fd = OpenFd(path, O_RDONLY);
+  UniqueFd fd = OpenReadOnly(path);
   if (!fd) return false;
   out->clear();
   char buf[8192];

@@ -1,11 +1,10 @@
 // Time and date words, day numbers, and the plain default character table.
 #include "index/format/doc_words.h"
 
-#include <time.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace lumora::idx {
 

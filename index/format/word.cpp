@@ -1,21 +1,18 @@
 #include "index/format/word.h"
 
-#include <atomic>
 #include <cstring>
 #include <vector>
+
+#include "platform/cp1252.h"
 
 namespace lumora::idx {
 
 namespace {
 
-bool DefaultLetter(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-  if (c >= 0xC0) return c != 0xD7 && c != 0xF7;
-  return c == 0x83 || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E ||
-         c == 0x9F || c == 0xAA || c == 0xB5 || c == 0xBA;
+// A letter of the limited wildcard: the word tables' letters of Windows-1252.
+bool IsLetter(unsigned char c) {
+  return (cp1252::ClassOf(c) & (cp1252::kLower | cp1252::kUpper)) != 0;
 }
-
-std::atomic<LetterTest> g_letter{&DefaultLetter};
 
 // Backtracking keeps at most this many open choices; beyond it the match
 // fails.
@@ -64,9 +61,8 @@ bool Match(std::string_view w, size_t wi, std::string_view p, size_t pi, int any
     if (lone_limited) {
       // A lone limited wildcard: a run of at most 5 letters.
       max_take = 0;
-      LetterTest letter = g_letter.load();
       while (max_take < 5 && wi + max_take < w.size() &&
-             letter(static_cast<unsigned char>(w[wi + max_take])))
+             IsLetter(static_cast<unsigned char>(w[wi + max_take])))
         ++max_take;
     } else {
       max_take = w.size() - wi;
@@ -110,8 +106,6 @@ int word_match(std::string_view word, std::string_view pattern, int any, int one
   std::vector<char> failed((word.size() + 1) * (pattern.size() + 1), 0);
   return Match(word, 0, pattern, 0, any, one, limited, 0, &failed) ? 1 : 0;
 }
-
-void qe4_set_letter_test(LetterTest test) { g_letter = test ? test : &DefaultLetter; }
 
 uint32_t log_code(uint32_t v) {
   if (v == 0) return 0;

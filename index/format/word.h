@@ -27,15 +27,11 @@ int word_is_prefix(std::string_view word, std::string_view prefix);
 // 32-bit arithmetic).
 uint32_t word_hash5(std::string_view word);
 
-// Wildcard characters are ints so that 256 can name "none".
+// Wildcard characters are ints so that 256 can name "none". A lone limited
+// wildcard takes a run of at most 5 letters: the bytes the word tables class
+// as lower- or upper-case letters (platform/cp1252.h).
 constexpr int kNoWildcard = 256;
 int word_match(std::string_view word, std::string_view pattern, int any, int one, int limited);
-
-// The letter test of word_match (the character table's class bits 1 or 2).
-// Defaults to the Windows-1252 letters; the library interface may install
-// the application library's table.
-using LetterTest = bool (*)(unsigned char c);
-void qe4_set_letter_test(LetterTest test);
 
 // Fixed-point logarithm: 16 * (highest set bit) + the 4 bits below it.
 uint32_t log_code(uint32_t v);

@@ -9,9 +9,9 @@
 // Texts from documents (and term texts) have CR and LF replaced by blanks,
 // so that no value can end its line early and forge another key.
 //
-// A result's fields come from its document data record (ACDR): u16
-// version, u32 agent id, u32 flags, then the strings summary, title and
-// location; the rest is not read.
+// A result's fields come from its document data record
+// (common/doc_record.h): its agent type, summary, title and location; the
+// rest is not read.
 #include "index/idx_api.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@
 #include <string>
 
 #include "applib/AAgentDocHandle.h"
-#include "common/ACDR.h"
+#include "common/doc_record.h"
 #include "index/file/cleanup.h"
 #include "index/interface/idx_shared.h"
 #include "platform/coding.h"
@@ -74,44 +74,23 @@ std::string Header(const LmsSearch* s) {
   return out;
 }
 
-struct DocFields {
-  uint32_t agent = 0;
-  CString summary, title, location;
-};
-
-// False when the data record does not hold the leading fields.
-bool DecodeData(std::string_view data, DocFields* f) {
-  std::string copy(data);
-  ACDR record(reinterpret_cast<unsigned char*>(copy.data()), static_cast<uint32_t>(copy.size()));
-  try {
-    unsigned short version = 0;
-    uint32_t flags = 0;
-    record >> version;
-    record.readULong(f->agent).readULong(flags);
-    record >> f->summary >> f->title >> f->location;
-  } catch (const ACDR&) {
-    return false;
-  }
-  return record.flags() == ACDR::kOk;
-}
-
 // Appends the record of the loaded result.
 IDXSTATUS AppendResult(const LmsSearch* s, std::string* out) {
-  DocFields f;
-  if (!DecodeData(s->record.data, &f)) return IDX_E_FAILED;
+  DocRecord f;
+  if (!DecodeDocRecord(s->record.data, DocRecordPart::kShown, &f)) return IDX_E_FAILED;
   AAgentDocHandle handle;
   // The indexer names a document by its agent's whole handle, size word
   // first: the object string is then the agent id and that handle as is.
   const std::string_view name = s->record.name;
   // Any other name is the handle's data.
   if (name.size() >= 4 && lumora::DecodeFixed32(name.data()) == name.size() - 4)
-    handle.SetDocHandle(f.agent, name.data() + 4, static_cast<uint32_t>(name.size() - 4));
+    handle.SetDocHandle(f.agent_type, name.data() + 4, static_cast<uint32_t>(name.size() - 4));
   else
-    handle.SetDocHandle(f.agent, name.data(), static_cast<uint32_t>(name.size()));
-  AppendLine(out, "T=", f.title.str());
-  AppendLine(out, "u=", f.location.str());
+    handle.SetDocHandle(f.agent_type, name.data(), static_cast<uint32_t>(name.size()));
+  AppendLine(out, "T=", f.title);
+  AppendLine(out, "u=", f.location);
   AppendLine(out, "i=", static_cast<const CString&>(handle).str());
-  AppendLine(out, "a=", f.summary.str());
+  AppendLine(out, "a=", f.summary);
   AppendNumber(out, "r=", std::clamp(static_cast<int32_t>(s->score * 1000.0f), 0, 1000));
   AppendNumber(out, "d=", s->record.time);
   out->push_back('\n');

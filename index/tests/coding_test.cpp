@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "applib/char_tables.h"
 #include "index/AIdxException.h"
 #include "index/core/batch.h"
 #include "index/file/xstdio.h"
@@ -751,6 +752,18 @@ TEST(Word, MatchTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.word) + " ~ " + c.pattern);
     EXPECT_EQ(word_match(c.word, c.pattern, kNoWildcard, c.one, '*'), c.expect);
+  }
+}
+
+// The limited wildcard's letters are the word tables' letters, so "x*"
+// matches a query word's letter the way the words were cut.
+TEST(Word, LimitedWildcardTakesTheWordTablesLetters) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    std::string word = "x";
+    word += static_cast<char>(b);
+    bool letter = (__ctype8(b) & (kCtypeLower | kCtypeUpper)) != 0;
+    EXPECT_EQ(word_match(word, "x*", kNoWildcard, '?', '*'), letter ? 1 : 0);
   }
 }
 

@@ -29,9 +29,8 @@ class CountingSink : public indexer::AttributeSink {
 };
 
 // Reads the data record back the way its readers walk it.
-void CheckDataRecord(const ACDR& built, size_t attributes) {
-  std::vector<unsigned char> bytes(static_cast<const unsigned char*>(built),
-                                   static_cast<const unsigned char*>(built) + built.getUsed());
+void CheckDataRecord(const std::string& built, size_t attributes) {
+  std::vector<unsigned char> bytes(built.begin(), built.end());
   ACDR rec(bytes.data(), static_cast<uint32_t>(bytes.size()));
   unsigned short version = 0;
   uint32_t agent = 0, flags = 0, pairs = 0;
@@ -40,7 +39,7 @@ void CheckDataRecord(const ACDR& built, size_t attributes) {
   rec.readULong(agent).readULong(flags);
   for (int i = 0; i < 5; ++i) rec >> text;
   rec.readULong(pairs);
-  if (version != indexer::kDocDataVersion || pairs > attributes) std::abort();
+  if (version != kDocRecordVersion || pairs > attributes) std::abort();
   for (uint32_t i = 0; i < pairs; ++i) rec >> text >> text;
   if (rec.bytes_remaining() != 0) std::abort();
 }
@@ -67,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const WORDENUM_VECTORS words = EnglishWordProcs();
   const std::string summary =
       indexer::DocSummary(record.data(), static_cast<uint32_t>(record.size()), words);
-  ACDR built;
-  indexer::BuildDocData(built, 0x1f, 0, summary, attributes);
+  const std::string built = indexer::BuildDocData(0x1f, 0, summary, attributes);
   CheckDataRecord(built, attributes.size());
 
   CountingSink sink;

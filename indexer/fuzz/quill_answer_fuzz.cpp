@@ -47,10 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<indexer::Attribute> attributes;
   if (!have_attributes || !indexer::ReadAttributesChecked(record, count, &attributes)) return 0;
   static const WORDENUM_VECTORS words = EnglishWordProcs();
-  ACDR built;
-  indexer::BuildDocData(built, 3, 0,
-                        indexer::DocSummary(text.data(), static_cast<uint32_t>(text.size()), words),
-                        attributes);
-  if (built.getUsed() < 4 + 4 + 4 + 5 * 5 + 4) std::abort();
+  const std::string built = indexer::BuildDocData(
+      3, 0, indexer::DocSummary(text.data(), static_cast<uint32_t>(text.size()), words),
+      attributes);
+  if (built.size() < 4 + 4 + 4 + 5 * 5 + 4) std::abort();
   return 0;
 }

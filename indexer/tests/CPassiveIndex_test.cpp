@@ -55,10 +55,9 @@ void MakeIndex(const std::vector<StoredDoc>& docs) {
     if (d.type == 1) {
       ASSERT_EQ(IdxSetDocData(h, "\x30\0\0", 3), 0u);
     } else if (d.type != 0) {
-      ACDR rec;
-      BuildDocData(rec, d.type, 0, "", {});
-      ASSERT_EQ(IdxSetDocData(h, static_cast<const unsigned char*>(rec),
-                              static_cast<uint16_t>(rec.getUsed())),
+      const std::string rec = BuildDocData(d.type, 0, "", {});
+      ASSERT_EQ(IdxSetDocData(h, reinterpret_cast<const unsigned char*>(rec.data()),
+                              static_cast<uint16_t>(rec.size())),
                 0u);
     }
     uint32_t n = 0;

@@ -25,8 +25,7 @@ std::string AttributeRecord(const std::vector<Attribute>& attrs) {
 }
 
 TEST(DocData, WorkedRecordBytes) {
-  ACDR rec;
-  BuildDocData(rec, 1, 0, "Hello world", {{"title", "T", 0}});
+  const std::string bytes = BuildDocData(1, 0, "Hello world", {{"title", "T", 0}});
   static const unsigned char kExpected[] = {
       48,  0,   0,   0,                                  // u16 version, 2 pad bytes
       1,   0,   0,   0,                                  // agent type
@@ -39,12 +38,7 @@ TEST(DocData, WorkedRecordBytes) {
       2,   0,   0,   0,   ' ', 0,   0,   0,              // subject
       0,   0,   0,   0,                                  // no pairs
   };
-  ASSERT_EQ(rec.getUsed(), 64u);
-  EXPECT_EQ(Bytes(rec), std::string(reinterpret_cast<const char*>(kExpected), sizeof kExpected));
-
-  // Built again into the same record, it starts from the head.
-  BuildDocData(rec, 1, 0, "Hello world", {{"title", "T", 0}});
-  EXPECT_EQ(rec.getUsed(), 64u);
+  EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(kExpected), sizeof kExpected));
 }
 
 TEST(DocData, AttributesSortIntoFieldsPairsAndIndexWords) {
@@ -58,10 +52,9 @@ TEST(DocData, AttributesSortIntoFieldsPairsAndIndexWords) {
   ASSERT_TRUE(ReadAttributesChecked(record, 9, &read));
   ASSERT_EQ(read.size(), 9u);
 
-  ACDR rec;
-  BuildDocData(rec, 0x1f, 0, "sum", read);
-  std::vector<unsigned char> bytes(static_cast<const unsigned char*>(rec),
-                                   static_cast<const unsigned char*>(rec) + rec.getUsed());
+  const std::string built = BuildDocData(0x1f, 0, "sum", read);
+  // Read back through the record encoder, as the layout it shares.
+  std::vector<unsigned char> bytes(built.begin(), built.end());
   ACDR back(bytes.data(), static_cast<uint32_t>(bytes.size()));
   unsigned short version = 0;
   uint32_t type = 0, flags = 0, pairs = 0;

@@ -35,10 +35,13 @@ HWND WindowOfProcess(const char* title, DWORD pid) {
 }
 
 // The folders the product made that are left after its clean-up (they
-// hold the person's files), each without those inside another, in order.
-std::vector<std::string> KeptFolders() {
+// hold the person's files): those noted as made and its data folder
+// `base`, each without those inside another, in order.
+std::vector<std::string> KeptFolders(const std::string& base) {
   std::vector<std::string> kept;
-  for (const std::string& folder : lumora::MadeFolders()) {
+  std::vector<std::string> made = lumora::MadeFolders();
+  if (!base.empty()) made.push_back(base);
+  for (const std::string& folder : made) {
     if (lumora::StatPath(folder) == lumora::PathKind::kDirectory) kept.push_back(folder);
   }
   std::sort(kept.begin(), kept.end());
@@ -118,9 +121,12 @@ void CUinstallApp::ShowAndRemove() {
                MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  // Read before the clean-up takes the settings and the manual removal the
+  // record of made folders.
+  std::string base;
+  if (!ReadMachineString(kProductRootKey, "BasePath", kInstallPathMax, &base)) base.clear();
   CallUnsetlib();
-  // Read before the manual removal takes the record of made folders.
-  const std::vector<std::string> kept = KeptFolders();
+  const std::vector<std::string> kept = KeptFolders(base);
   const bool by_setup = StartSetup();
   if (!by_setup) RemoveProductManually();
   report_ = RemovalReport(by_setup, kept);

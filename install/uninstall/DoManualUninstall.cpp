@@ -2,7 +2,7 @@
 //
 // Data files: in the folders "logs", "other", "cd" and "sys" of BasePath
 // (not below them), writable regular files matching the product's
-// patterns; then the hook library in "lmbin". The index: a folder inside
+// patterns (applib/data_files.h); then the hook library in "lmbin". The index: a folder inside
 // the product root goes whole; elsewhere only the files that its dataset
 // names (RemoveIndexFiles of libTIV_IDX.so), then the folder when empty.
 // The folders this system writes besides: the update kit ("cd", the whole
@@ -17,8 +17,11 @@
 #include "install/uninstall/unsetlib.h"
 
 #include <exception>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "applib/data_files.h"
 #include "install/uninstall/uninstall_places.h"
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
@@ -63,8 +66,10 @@ void RemoveShortcuts(const std::string& app) {
 
 void RemoveDataFiles(const std::string& base) {
   if (base.empty()) return;
+  const std::vector<std::string> patterns(std::begin(data_files::kDataFilePatterns),
+                                          std::end(data_files::kDataFilePatterns));
   for (const char* folder : {"logs", "other", "cd", "sys"}) {
-    lumora::RemoveMatchingFiles(base + "/" + folder, {"*.log", "*.htm", "*.gif", "*.so", "*.txt"});
+    lumora::RemoveMatchingFiles(base + "/" + folder, patterns);
   }
   lumora::RemoveListedFiles(base + "/lmbin", {"libTivHook.so"});
   lumora::RemoveMatchingFiles(base + "/lmbin/Custom", {"*.so"});

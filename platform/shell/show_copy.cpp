@@ -147,6 +147,20 @@ std::optional<TempFile> NewFileIn(const std::string& folder, const std::string& 
   return temp;
 }
 
+std::string SafeAttachmentName(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  std::string base(slash == std::string::npos ? name : name.substr(slash + 1));
+  if (base.empty() || base == "." || base == "..") return "attachment";
+  // A control character in a file name can end a line of the opener's
+  // output or its log, or pass as a separator to a program that reads the
+  // name; it is shown as '_', so the rest of the name stays recognisable.
+  for (char& c : base) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '_';
+  }
+  return base;
+}
+
 bool ShowCopy(std::string_view bytes, const std::string& name) {
   const std::string folder = NewShowFolder();
   std::optional<TempFile> file;

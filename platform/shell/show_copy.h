@@ -48,6 +48,11 @@ PLATFORM_EXPORT void PruneShowFolders();
 PLATFORM_EXPORT std::optional<TempFile> NewFileIn(const std::string& folder,
                                                   const std::string& name);
 
+// An attachment's file name as it is written in a showing folder and handed
+// to the opener: its base name with each control character (0x00-0x1F,
+// 0x7F) as '_'; "attachment" when the base name is empty, "." or "..".
+PLATFORM_EXPORT std::string SafeAttachmentName(std::string_view name);
+
 // `bytes` written as `name` in a new showing folder and opened
 // (ShellOpen). True once the opener started.
 PLATFORM_EXPORT bool ShowCopy(std::string_view bytes, const std::string& name);

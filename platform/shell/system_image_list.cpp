@@ -115,4 +115,17 @@ namespace lumora {
 
 std::string SystemImageType(INT index) { return Images().TypeOf(index); }
 
+std::string FileTypeDescription(const std::string& name) {
+  gboolean uncertain = FALSE;
+  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
+  std::string description;
+  if (type != nullptr && !g_content_type_is_unknown(type)) {
+    gchar* text = g_content_type_get_description(type);
+    if (text != nullptr) description = text;
+    g_free(text);
+  }
+  g_free(type);
+  return description;
+}
+
 }  // namespace lumora

@@ -53,4 +53,8 @@ namespace lumora {
 // The content type that has image `index`; "" when it has none.
 PLATFORM_EXPORT std::string SystemImageType(INT index);
 
+// The description the database gives the type of a file called `name`
+// (by its globs alone); "" for a type it does not know.
+PLATFORM_EXPORT std::string FileTypeDescription(const std::string& name);
+
 }  // namespace lumora

@@ -1,14 +1,13 @@
 // Registration of the request-file type; see request_file_type.h.
 #include "startup/startup/request_file_type.h"
 
-#include <strings.h>
-
 #include <charconv>
 #include <climits>
 #include <cstring>
 
 #include "platform/settings/registry.h"
 #include "platform/shell/desktop_entries.h"
+#include "platform/text_case.h"
 
 namespace {
 
@@ -29,9 +28,8 @@ void SetText(HKEY root, const std::string& path, const char* name, const std::st
 }
 
 bool StartsWith(const std::string& text, const char* prefix, bool fold_case) {
-  const size_t n = strlen(prefix);
-  return text.size() >= n &&
-         (fold_case ? strncasecmp(text.c_str(), prefix, n) : strncmp(text.c_str(), prefix, n)) == 0;
+  const std::string_view head = std::string_view(text).substr(0, strlen(prefix));
+  return fold_case ? lumora::AsciiEqualNoCase(head, prefix) : head == prefix;
 }
 
 // Adds "TYPE<n>" = the request type to the viewers unless one holds it.

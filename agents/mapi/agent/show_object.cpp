@@ -294,20 +294,6 @@ void Cdlfile::Advance(uint32_t bytes) {
   SetRange(kProgress, range);
 }
 
-std::string SafeAttachmentName(const std::string& name) {
-  const size_t slash = name.find_last_of("/\\");
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base.empty() || base == "." || base == "..") return "attachment";
-  // A control character in a file name can end a line of the opener's
-  // output or its log, or pass as a separator to a program that reads the
-  // name; it is shown as '_', so the rest of the name stays recognisable.
-  for (char& c : base) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '_';
-  }
-  return base;
-}
-
 int32_t ShowIdentity(CFindObjectHandle* worker, const ObjectIdentity& identity) {
   MapiRef<IMAPISession> session;
   HRESULT hr = worker->GetSession(identity.name, session.put());

@@ -45,10 +45,10 @@ class Cdlfile final : public lumora::DialogModel {
 // The folder under which showings are written (mail_program.h).
 using mapi::MailViewFolder;
 
-// An attachment's file name as it is written and handed to the opener: its
-// base name with each control character (0x00-0x1F, 0x7F) as '_';
-// "attachment" when the base name is empty, "." or "..".
-std::string SafeAttachmentName(const std::string& name);
+// An attachment's file name as it is written and handed to the opener
+// (platform/shell/show_copy.h): the local server's quick viewer names its
+// copies the same way.
+using lumora::SafeAttachmentName;
 
 // True for a file that must not be opened (platform/shell/show_copy.h):
 // the quick viewer of the local server refuses the same files.

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "applib/data_files.h"
 #include "install/uninstall/uninstall_places.h"
 #include "install/uninstall/uninstall_texts.h"
 #include "platform/controls/message_box.h"
@@ -362,6 +363,8 @@ TEST_F(UninstallTest, NothingOfTheProductIsLeftUnderItsRoot) {
   WriteBytes(base_ + "/cd/Images/a.gif", "gif");
   WriteBytes(base_ + "/lmbin/Custom/TIV_PDF.so", "plug-in", 0600);
   WriteBytes(base_ + "/other/viewer/TIV1234.tmp", "copy");
+  WriteBytes(base_ + "/sys/" + data_files::kCrawlInHand, "LLCH");
+  WriteBytes(base_ + "/sys/" + data_files::kCrawlPassOver, "LLCP");
   WriteBytes(index_ + "/dataset", "dat_A:data::0:-1:\n");
   // The runtime folder is made private by its owner, as the programs make it.
   const std::string run = lumora::RuntimeDir();
@@ -397,6 +400,27 @@ TEST_F(UninstallTest, NothingOfTheProductIsLeftUnderItsRoot) {
     it = (it->second == "d" && it->first != "notes") || endpoint ? found.erase(it) : std::next(it);
   }
   EXPECT_EQ(found, left);
+  EXPECT_FALSE(fs::exists(base_));
+}
+
+// A file of the person's in the data folder keeps it, and the one line of
+// the removal names it.
+TEST_F(UninstallTest, AKeptDataFolderIsNamedInTheReport) {
+  WriteKit(app_, "2.1.0", {{"TIV_BRINDO", "indexer", 0755}});
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app_);
+  SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base_);
+  WriteBytes(base_ + "/sys/" + data_files::kCrawlInHand, "LLCH");
+  WriteBytes(base_ + "/sys/mine.md", "the person's own");
+  CUinstallApp app({"remove"});
+  app.unsetlib_path = lumora::testing::BinDir() + "/libUnsetlib.so";
+  lumora::SetMessageBoxAnswerer([](const lumora::MessageBoxRecord&) { return IDYES; });
+  app.InitInstance();
+  EXPECT_EQ(Snapshot(base_), (std::map<std::string, std::string>{
+                                 {"sys", "d"}, {"sys/mine.md", "f 644 the person's own"}}));
+  EXPECT_EQ(app.report(),
+            "Lumora Trovix removed its programs, settings, index and data files; kept what holds "
+            "your files: " +
+                base_ + ".");
 }
 
 // Outside the root too nothing of the product stays: its log-on entry and
