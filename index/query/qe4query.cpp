@@ -132,6 +132,7 @@ class Driver {
     else
       Rank();
     CopyTerms();
+    out_->words_listed = listings_.Listed();
     return 0;
   }
 
@@ -332,7 +333,7 @@ class Driver {
   void BooleanOnly() {
     Isr* r = e_reader_;
     for (; r->current != kNoLocation && out_->results.size() < static_cast<size_t>(limit_);
-         r->Advance())
+         r->Advance(), ++out_->reader_moves)
       out_->results.emplace_back(0, r->current);
     int64_t count = static_cast<int64_t>(out_->results.size());
     if (r->current == kNoLocation) {
@@ -349,6 +350,11 @@ class Driver {
   }
 
   void Rank();
+  // Seeks a term or expression reader, counting the move.
+  void Move(Isr* r, uint32_t target) {
+    r->Seek(target, kNoLocation);
+    ++out_->reader_moves;
+  }
 
   // The words of an expression that is a word or an OR of words; false
   // for any other expression.
@@ -498,7 +504,7 @@ void Driver::Rank() {
     uint32_t cand;
     DocRange d;
     if (e_reader_ != nullptr) {
-      if (e_reader_->current < lowest) e_reader_->Seek(lowest, kNoLocation);
+      if (e_reader_->current < lowest) Move(e_reader_, lowest);
       cand = e_reader_->current;
       if (cand == kNoLocation) break;
       // The expression reader has just looked its document up.
@@ -532,24 +538,25 @@ void Driver::Rank() {
         w *= 4;
       } else {
         t->reader->Advance();
+        ++out_->reader_moves;
         if (t->reader->current <= end) w += w / 2;
       }
       score += w;
       ++t->met;
-      if (t->reader->current <= end) t->reader->Seek(end + 1, kNoLocation);
+      if (t->reader->current <= end) Move(t->reader, end + 1);
     };
     // Pruned terms count only in documents that an active term brought;
     // all are scored together in location order.
     found.clear();
     for (size_t k = first_active; k < n; ++k) {
       Isr* r = ranked[k]->reader;
-      if (r->current < start) r->Seek(start, kNoLocation);
+      if (r->current < start) Move(r, start);
       if (r->current <= end && ranked[k]->weight > 0) found.emplace_back(r->current, ranked[k]);
     }
     if (!found.empty()) {
       for (size_t k = 0; k < first_active; ++k) {
         Isr* r = ranked[k]->reader;
-        if (r->current < start) r->Seek(start, kNoLocation);
+        if (r->current < start) Move(r, start);
         if (r->current <= end) found.emplace_back(r->current, ranked[k]);
       }
     }
@@ -566,7 +573,7 @@ void Driver::Rank() {
     for (auto& f : found) score_term(f.second, f.first);
     for (size_t k = first_active; k < n; ++k) {
       Isr* r = ranked[k]->reader;
-      if (r->current <= end) r->Seek(end + 1, kNoLocation);
+      if (r->current <= end) Move(r, end + 1);
     }
     if (score == 0) continue;
     if (e_reader_ == nullptr) {

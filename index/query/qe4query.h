@@ -66,6 +66,12 @@ struct Qe4Result {
   std::vector<Qe4DocPlace> places;
   int32_t limit = 0;
   std::vector<Qe4ResultTerm> term_list;
+  // The search's work in steps, which grow with the index's text and not
+  // with the machine: the words listed under the expression's wildcard
+  // prefixes, and the moves (seeks and advances) of the term and expression
+  // readers while documents were found and ranked.
+  uint64_t words_listed = 0;
+  uint64_t reader_moves = 0;
 };
 
 struct Qe4Error {

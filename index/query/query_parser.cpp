@@ -462,6 +462,12 @@ const PrefixListings::List* PrefixListings::Find(const std::string& prefix) cons
   return at == lists_.end() ? nullptr : &at->second;
 }
 
+size_t PrefixListings::Listed() const {
+  size_t n = 0;
+  for (const auto& [prefix, list] : lists_) n += list.size();
+  return n;
+}
+
 bool ExpandWildcard(Qe4Instance* inst, const std::string& word, std::unique_ptr<QNode>* out,
                     std::string* error, PrefixListings* listings) {
   if (word.find_first_not_of('*') == std::string::npos) {

@@ -47,6 +47,8 @@ class PrefixListings {
   const List& Get(Qe4Instance* inst, const std::string& prefix);
   // The listing when it has been read, else null.
   const List* Find(const std::string& prefix) const;
+  // The words of all listings read so far.
+  size_t Listed() const;
 
  private:
   std::unordered_map<std::string, List> lists_;

@@ -490,6 +490,58 @@ TEST_F(Qe4Query, RandomQueriesEndCleanly) {
 namespace lumora::idx {
 namespace {
 
+// A wildcard's work in steps on the same text held once and four times:
+// the listing does not grow with the text, and the readers' moves grow
+// with it and no faster.
+TEST(Qe4QueryWork, AWildcardsStepsGrowWithTheTextAndNoFaster) {
+  // More words under the prefix than a wildcard keeps, at offsets that
+  // reach every scoring band.
+  std::vector<std::vector<std::string>> bodies;
+  std::set<std::string> under;
+  for (int d = 0; d < 30; ++d) {
+    auto b = Filler(5 + d, 'q');
+    for (int k = 0; k < 1 + d % 3; ++k) {
+      const int w = 3 * d + k;
+      b.push_back(std::string("iter") + static_cast<char>('a' + w % 26) +
+                  static_cast<char>('a' + w / 26));
+      under.insert(b.back());
+    }
+    bodies.push_back(b);
+  }
+  ASSERT_GT(under.size(), kMaxWildcardWords);
+  struct Work {
+    int32_t matches;
+    uint64_t listed, moves;
+  };
+  auto run = [&](int copies) {
+    Corpus corpus(testing::NewDir("idx"));
+    std::vector<DocSpec> specs;
+    for (int c = 0; c < copies; ++c)
+      for (const auto& b : bodies) {
+        DocSpec s;
+        s.name = "d" + std::to_string(specs.size());
+        s.time = 883656000;
+        s.body = b;
+        specs.push_back(s);
+      }
+    corpus.Add(specs);
+    Qe4Instance* inst = qe4_read_lock(corpus.ctx()->engine);
+    Qe4Result result;
+    Qe4Error error;
+    const int rc = qe4query("iter**", "iter**", 1000, 0, inst, 0, &result, &error);
+    qe4_read_unlock(inst);
+    EXPECT_EQ(rc, 0);
+    return Work{result.matches, result.words_listed, result.reader_moves};
+  };
+  const Work once = run(1), four = run(4);
+  ASSERT_GT(once.matches, 0);
+  ASSERT_EQ(four.matches, 4 * once.matches);
+  EXPECT_EQ(once.listed, under.size());
+  EXPECT_EQ(four.listed, once.listed);
+  EXPECT_GE(once.moves, static_cast<uint64_t>(once.matches));
+  EXPECT_LE(four.moves, 4 * once.moves);
+}
+
 TEST(Qe4QueryEstimate, SparseReadersAreCountedExactlyAndDenseOnesEstimated) {
   std::string dir = testing::NewDir("est");
   uint32_t version = 0;
