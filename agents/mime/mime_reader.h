@@ -58,7 +58,7 @@ constexpr size_t kMaxHeaderBytes = 64 * 1024;
 // name a charset of its own, and a charset converter costs milliseconds to
 // set up, so a header of many thousands would hold a crawl for minutes.
 // Mail programs write a handful.
-constexpr size_t kMaxHeaderWords = 100;
+constexpr size_t kMaxHeaderWords = 50;
 
 struct MimeLeaf {
   std::string media_type;  // "application/pdf", lower case
