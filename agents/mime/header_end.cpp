@@ -1,4 +1,5 @@
-// The end of a message's header; the rules are atop the header.
+// The end of a message's header and the cut of its long fields; the rules
+// are atop the header.
 #include "agents/mime/header_end.h"
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 // blank). Such a line is the first line of the text: the sender left out
 // the empty line. Lines before the first field (what is left of a
 // mailbox's envelope line) are no text. Lines end at LF, CR LF or a lone
-// CR.
+// CR. Also where its header fields are cut to the reader's bounds, before
+// anything decodes them.
 #pragma once
 
 #include <cstddef>
