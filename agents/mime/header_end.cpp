@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "agents/mime/mime_reader.h"
+#include "platform/text_case.h"
 
 namespace mime {
 
@@ -72,9 +73,33 @@ size_t EncodedWordsEnd(std::string_view value, size_t words) {
   }
 }
 
+namespace {
+
+// Where the field's encoded words pass their bounds: kMaxHeaderWords in the
+// field, or a change of charset past kMaxCharsetChanges in the message
+// (*changes and *charset carry the count and the last charset from field to
+// field); npos when they do not.
+size_t EncodedWordsCut(std::string_view field, size_t* changes, std::string* charset) {
+  size_t at = 0;
+  for (size_t seen = 0;; ++seen, at += 2) {
+    at = field.find("=?", at);
+    if (at == std::string_view::npos || seen == kMaxHeaderWords) return at;
+    const size_t name = at + 2;
+    const size_t end = std::min(field.find('?', name), field.size());
+    std::string word_charset = lumora::AsciiLower(field.substr(name, end - name));
+    if (word_charset == *charset) continue;
+    if (++*changes > kMaxCharsetChanges) return at;
+    *charset = std::move(word_charset);
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> CutLongHeaderFields(std::string_view message) {
   std::optional<std::string> out;
   size_t copied = 0;  // message[0, copied) is in *out, once it exists
+  size_t changes = 0;
+  std::string charset;
   // Where lines are read as a header block: the message's own header, then
   // runs of field lines after an empty or boundary line.
   enum class Block { kTop, kInner, kNone } block = Block::kTop;
@@ -102,7 +127,7 @@ std::optional<std::string> CutLongHeaderFields(std::string_view message) {
       end = LineEnd(message, next);
     }
     const std::string_view field = message.substr(at, end - at);
-    size_t cut = EncodedWordsEnd(field, kMaxHeaderWords);
+    size_t cut = EncodedWordsCut(field, &changes, &charset);
     if (block == Block::kTop && field.size() > kMaxHeaderBytes) {
       cut = std::min(cut, kMaxHeaderBytes);
     }

@@ -32,8 +32,9 @@ size_t EncodedWordsEnd(std::string_view value, size_t words);
 // its header to kMaxHeaderBytes and kMaxHeaderWords encoded words, those of
 // a header block inside it (field lines opening a run of lines after an
 // empty line or a boundary line "--": a part's, a forwarded message's) to
-// kMaxHeaderWords encoded words (mime_reader.h). A cut field keeps its line
-// end. nullopt when no field is past its bounds.
+// kMaxHeaderWords encoded words (mime_reader.h); and every field from the
+// encoded word that passes kMaxCharsetChanges in the message on. A cut
+// field keeps its line end. nullopt when no field is past its bounds.
 std::optional<std::string> CutLongHeaderFields(std::string_view message);
 
 }  // namespace mime

@@ -60,6 +60,12 @@ constexpr size_t kMaxHeaderBytes = 64 * 1024;
 // Mail programs write a handful.
 constexpr size_t kMaxHeaderWords = 50;
 
+// Of a message's header fields (its own and its parts'), encoded words are
+// decoded up to the one past this many changes of charset: words in one
+// charset convert cheaply, but a charset converter is set up again on each
+// change, so a message of thousands of fields would hold a crawl as long.
+constexpr size_t kMaxCharsetChanges = 100;
+
 struct MimeLeaf {
   std::string media_type;  // "application/pdf", lower case
   std::string name;        // Windows-1252, RFC 2047 and 2231 decoded
