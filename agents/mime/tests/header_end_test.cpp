@@ -39,14 +39,30 @@ TEST(HeaderEnd, ALineOfTextAfterAFieldStartsTheText) {
 }
 
 // Each field is cut before anything decodes it: the header's to its bytes
-// and encoded words, a part's or a forwarded message's to its encoded words;
-// text is never cut.
+// and encoded words, a part's or a forwarded message's to its encoded words,
+// all of them to the message's changes of charset; text is never cut.
 TEST(HeaderEnd, LongHeaderFieldsAreCutToTheirBounds) {
   std::string words;  // kMaxHeaderWords encoded words
   for (size_t i = 0; i < mime::kMaxHeaderWords; ++i) words += "=?utf-8?q?a?=";
   const std::string past = words + "=?utf-8?q?b?=";
   const std::string wide(mime::kMaxHeaderBytes + 10, 'w');
   const std::string part = "--b\nContent-Type: text/plain; name=\"" + past + "\"\n";
+  // Words in changing charsets, over fields and parts: each change counts.
+  std::string changing;  // kMaxCharsetChanges changes, each field 10 words
+  std::string changing_cut;
+  for (size_t i = 0; i < mime::kMaxCharsetChanges / 10 + 1; ++i) {
+    std::string field = "To: ";
+    for (size_t w = 0; w < 10; ++w) field += "=?cs" + std::to_string(w % 2) + "?q?a?= ";
+    const bool last = i == mime::kMaxCharsetChanges / 10;
+    changing += (last ? "--b\n" : "") + field + "\n";
+    changing_cut += (last ? "--b\nTo:" : field) + "\n";
+  }
+  std::string same;  // twice as many words in one charset: one change
+  for (size_t i = 0; i < mime::kMaxCharsetChanges / 10 + 1; ++i) {
+    same += "To:";
+    for (size_t w = 0; w < 10; ++w) same += " =?CS?q?a?= =?cs?q?a?=";
+    same += "\n";
+  }
   static const std::string kNoCut = "<no cut>";
   const struct {
     const char* name;
@@ -64,36 +80,9 @@ TEST(HeaderEnd, LongHeaderFieldsAreCutToTheirBounds) {
        "A: 1\n\n--b\nContent-Type: text/plain; name=\"" + words + "\n\nx\n"},
       {"a wide field inside is no cost", "A: 1\n\nSubject: " + wide + "\n", kNoCut},
       {"text is not a field", "A: 1\n\nwords " + past + "\nB: " + past + "\n", kNoCut},
-  };
-  // Words in changing charsets, over fields and parts: each change counts.
-  std::string changing;  // kMaxCharsetChanges changes, each field 10 words
-  std::string changing_cut;
-  for (size_t i = 0; i < mime::kMaxCharsetChanges / 10 + 1; ++i) {
-    std::string field = "To: ";
-    for (size_t w = 0; w < 10; ++w) field += "=?cs" + std::to_string(w % 2) + "?q?a?= ";
-    const bool last = i == mime::kMaxCharsetChanges / 10;
-    changing += (last ? "--b\n" : "") + field + "\n";
-    changing_cut += (last ? "--b\nTo:" : field) + "\n";
-  }
-  std::string same;  // twice as many words in one charset: one change
-  for (size_t i = 0; i < mime::kMaxCharsetChanges / 10 + 1; ++i) {
-    same += "To:";
-    for (size_t w = 0; w < 10; ++w) same += " =?CS?q?a?= =?cs?q?a?=";
-    same += "\n";
-  }
-  const struct {
-    const char* name;
-    std::string message;
-    std::string cut;
-  } kBudgets[] = {
       {"charset changes past the message's bound", changing, changing_cut},
       {"one charset", same, kNoCut},
   };
-  for (const auto& c : kBudgets) {
-    SCOPED_TRACE(c.name);
-    const std::optional<std::string> cut = mime::CutLongHeaderFields(c.message);
-    EXPECT_TRUE(cut.value_or(kNoCut) == c.cut) << cut.value_or(kNoCut).substr(0, 80);
-  }
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::optional<std::string> cut = mime::CutLongHeaderFields(c.message);
