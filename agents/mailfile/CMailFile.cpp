@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agents/mailfile/mail_log.h"
+#include "agents/mime/mime_reader.h"
 #include "platform/kernel/reading_guard.h"
 
 namespace mailfile {
@@ -24,12 +25,12 @@ int CMailFile::open(const std::string& path) {
   skipped_ = 0;
   if (path.empty()) return 0;
   std::string error;
-  auto file = lumora::MappedFile::Open(path, &error);
+  auto file = lumora::FileReader::Open(path, &error);
   if (!file) {
     MF_LOG("Failed opening %s: %s\n", path.c_str(), error.c_str());
     return -1;
   }
-  const uint64_t size = file->mapped_size();
+  const uint64_t size = file->Size().value_or(0);
   if (size == 0) {
     MF_LOG("Failed creating file mapping for file %s.  Error: %d", path.c_str(), 0);
     return -1;
@@ -50,7 +51,7 @@ uint8_t CMailFile::byteAt(uint64_t p) {
     const uint64_t n = std::min<uint64_t>(kWindowBytes, file_size_ - p);
     window_.resize(n);
     window_start_ = p;
-    if (!file_->Read(p, n, window_.data())) {
+    if (!readFully(p, n, window_.data())) {
       window_.clear();
       throw ReadFailure();
     }
@@ -92,11 +93,20 @@ int CMailFile::nextMessage() {
   return scanDelimited(start);
 }
 
+bool CMailFile::readFully(uint64_t offset, size_t n, char* dst) const {
+  return file_->Read(offset, n, dst) == static_cast<ssize_t>(n);
+}
+
 std::unique_ptr<CMailMsg> CMailFile::readMessage() {
-  std::string bytes(message_length_, '\0');
-  if (!file_->Read(message_offset_, message_length_, bytes.data())) {
-    MF_LOG("Mailbox %s cannot be read at %u (%u bytes); it changed under us", name_.c_str(),
-           message_offset_, message_length_);
+  const size_t kept = std::min<size_t>(message_length_, mime::MessageByteBound());
+  if (kept < message_length_) {
+    MF_LOG("A message of %s at %u is %u bytes long; only its first %zu are read", name_.c_str(),
+           message_offset_, message_length_, kept);
+  }
+  std::string bytes(kept, '\0');
+  if (!readFully(message_offset_, kept, bytes.data())) {
+    MF_LOG("Mailbox %s cannot be read at %u (%zu bytes); it changed under us", name_.c_str(),
+           message_offset_, kept);
     failed_ = true;
     return nullptr;
   }

@@ -1,11 +1,16 @@
 // CMailFile: one open mailbox file, cut into messages at its mail program's
 // delimiter.
 //
-// The file is read through a mapping that survives the file shrinking
-// (platform/files/mapped_file.h), and only up to the size it had when it was
+// The file is read with positioned reads (platform/files/mapped_file.h),
+// never mapped: a scan over a mailbox of a gigabyte keeps no more of it in
+// memory than its window. It is read only up to the size it had when it was
 // opened: bytes the mail program appends later wait for the next opening.
 // Reads past the file's end as it is now (another process truncated it)
 // fail the message being read; the scan stops there.
+//
+// Of a message, its first mime::MessageByteBound() bytes are read and parsed
+// (agents/mime/mime_reader.h); the rest is passed over unread, and the cut
+// logged. Its checksum is that of the bytes read.
 //
 // Offsets and lengths are 32-bit, as object handles store them; a file of
 // 4 GiB or more is not opened.
@@ -87,8 +92,11 @@ class CMailFile {
 
  private:
   std::unique_ptr<CMailMsg> readMessage();
+  // Exactly [offset, offset + n) into dst; false when any of it is past the
+  // file's end now, or on a read failure.
+  bool readFully(uint64_t offset, size_t n, char* dst) const;
 
-  std::optional<lumora::MappedFile> file_;
+  std::optional<lumora::FileReader> file_;
   std::string name_;
   std::string delimiter_;
   std::optional<HeaderKeys> keys_;

@@ -145,7 +145,7 @@ int CMailMsg::parse(std::string_view data, const std::string& location, const He
       }
       if (mime_text->cut) {
         MF_LOG("A message of %s is longer than %zu bytes; what follows them is not read",
-               location.c_str(), mime::kMaxMessageBytes);
+               location.c_str(), mime::MessageByteBound());
       }
       body_ = std::move(mime_text->text);
       // Forwarded messages read on after the shown text, a line apart.
@@ -154,7 +154,13 @@ int CMailMsg::parse(std::string_view data, const std::string& location, const He
         body_.append(mime_text->forwarded);
       }
     } else {
-      body_.assign(data.substr(header_end));
+      // The stored body, to the message bound as the MIME reader reads it.
+      const size_t kept = std::min(data.size(), mime::MessageByteBound());
+      if (kept < data.size()) {
+        MF_LOG("A message of %s is longer than %zu bytes; what follows them is not read",
+               location.c_str(), kept);
+      }
+      body_.assign(data.substr(0, kept).substr(std::min(header_end, kept)));
     }
     location_ = location;
     parsed_ = true;

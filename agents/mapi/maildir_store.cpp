@@ -9,6 +9,7 @@
 
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/rfc822_message.h"
+#include "agents/mime/mime_reader.h"
 #include "platform/cp1252.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/fs.h"
@@ -284,7 +285,7 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& 
     }
     std::optional<lumora::MappedFile> mapped = lumora::MappedFile::Open(file);
     if (!mapped) continue;
-    const uint64_t size = std::min(mapped->mapped_size(), kMaxMessageBytes);
+    const uint64_t size = std::min<uint64_t>(mapped->mapped_size(), mime::MessageByteBound());
     std::string bytes(size, '\0');
     if (size > 0 && !mapped->Read(0, size, bytes.data())) continue;
     std::shared_ptr<const MessageData> data = ParseRfc822Message(bytes, status->mtime);

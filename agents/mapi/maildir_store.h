@@ -22,6 +22,9 @@
 // Nothing outside the Maildir opens: a directory or file whose real path
 // leaves it is no folder or message.
 //
+// Of a message file, its first mime::MessageByteBound() bytes are read
+// (agents/mime/mime_reader.h).
+//
 // The message read last is kept, parsed, while its file keeps its name, size
 // and time: a crawl opens a message again for each of its attachments, and
 // a message must be parsed once, not once per part.
@@ -37,9 +40,6 @@
 #include "agents/mapi/store_backend.h"
 
 namespace mapi {
-
-// Of a message file, at most this much is read.
-constexpr uint64_t kMaxMessageBytes = 64u << 20;
 
 // A folder name in IMAP's modified UTF-7, in Windows-1252. A name that is
 // not valid modified UTF-7 is taken as it stands.

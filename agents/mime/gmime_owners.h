@@ -35,7 +35,7 @@ using ParserOptions = std::unique_ptr<GMimeParserOptions, OptionsFree>;
 // first, then as Windows-1252.
 ParserOptions NewOptions();
 
-// The message in `bytes` (copied; its first kMaxMessageBytes of
+// The message in `bytes` (copied; its first MessageByteBound() of
 // mime_reader.h), parsed under NewOptions(); null when nothing parses. A
 // line of text inside its header starts its text (header_end.h). A part
 // declared "text" with no subtype comes out as text/plain with its charset

@@ -5,6 +5,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <memory>
 
@@ -22,6 +23,8 @@ namespace {
 // Of a parameter kept on a mended type, at most this many bytes: a file
 // name in UTF-8, four bytes a character at most, fits.
 constexpr size_t kMaxParameterBytes = 1024;
+
+std::atomic<size_t> g_message_bound{kMaxMessageBytes};
 
 // Keeps Windows-1252 bytes as they are, but for NUL: C-string readers
 // downstream would stop at it.
@@ -229,6 +232,12 @@ void MendBareText(GMimeObject* object, GMimeParserOptions* options, int depth) {
 
 }  // namespace
 
+size_t MessageByteBound() { return g_message_bound.load(std::memory_order_relaxed); }
+
+void SetMessageByteBoundForTest(size_t bound) {
+  g_message_bound.store(bound == 0 ? kMaxMessageBytes : bound, std::memory_order_relaxed);
+}
+
 std::string CharsetToCp1252(std::string_view bytes, std::string_view charset) {
   const std::string name = lumora::AsciiLower(charset);
   if (name.empty()) return Utf8OrRaw(bytes);
@@ -251,6 +260,7 @@ std::string CharsetToCp1252(std::string_view bytes, std::string_view charset) {
 
 std::string DecodeHeaderText(std::string_view raw) {
   raw = CutUtf8(raw, kMaxHeaderBytes);
+  raw = raw.substr(0, EncodedWordsEnd(raw, kMaxHeaderWords));
   if (raw.find("=?") == std::string_view::npos) return Utf8OrRaw(raw);
   UseGMime();
   auto options = NewOptions();
@@ -270,7 +280,10 @@ ParserOptions NewOptions() {
 
 GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes) {
   UseGMime();
-  bytes = bytes.substr(0, kMaxMessageBytes);
+  bytes = bytes.substr(0, MessageByteBound());
+  // GMime decodes header fields whole as it parses them.
+  std::optional<std::string> cut = CutLongHeaderFields(bytes);
+  if (cut) bytes = *cut;
   // GMime drops a line of text inside the header; given the empty line the
   // sender left out before it, it reads it as the first line of the text.
   std::string mended;
@@ -315,7 +328,7 @@ std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
   GObjectPtr<GMimeMessage> parsed = ParseMessage(message);
   if (!parsed) return std::nullopt;
   MimeMessage out;
-  out.cut = message.size() > kMaxMessageBytes;
+  out.cut = message.size() > MessageByteBound();
   size_t leaves = 0;
   Walker(&out, &leaves, true).Walk(g_mime_message_get_mime_part(parsed.get()), 0);
   return out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "agents/mailfile/mail_programs.h"
+#include "agents/mime/tests/message_bound.h"
 #include "platform/kernel/reading_guard.h"
 #include "platform/testing/test_root.h"
 
@@ -242,6 +243,38 @@ TEST(CMailFile, AnUnreadableOrPassedOverMessageIsSkippedAndTheNextOnesRead) {
     EXPECT_EQ(guard.places[0], "at offset 32 (20 bytes) of " + path);
     EXPECT_EQ(guard.ended, 4);
   }
+}
+
+// A message past the bound is read to it and the rest passed over: the
+// messages around it are read whole, and reading it by its place gives the
+// same bytes and checksum.
+TEST(CMailFile, AMessagePastTheBoundIsReadToIt) {
+  const mime_test::ScopedMessageBound bound(4096);
+  const std::string big = "Subject: big\n\nbigword " + std::string(100000, 'b') + " lateword\n";
+  const std::string bytes =
+      kSep + "Subject: one\n\nfirstword\n" + kSep + big + kSep + "Subject: three\n\nthirdword\n";
+  auto file = NewMailFile(MailProgram::kNetscape);
+  ASSERT_EQ(file->openMailbox(WriteFile("box", bytes)), 0);
+  std::vector<std::string> subjects;
+  uint32_t offset = 0, length = 0, big_offset = 0, big_length = 0, big_sum = 0;
+  while (auto m = file->getNextMessage(&offset, &length)) {
+    subjects.push_back(m->subject());
+    if (m->subject() != "big") {
+      EXPECT_LT(m->bodyLength(), 20u);
+      continue;
+    }
+    big_offset = offset;
+    big_length = length;
+    big_sum = m->checksum();
+    EXPECT_TRUE(m->bodyText() == big.substr(14, 4096 - 14)) << m->bodyLength();
+    EXPECT_EQ(big_sum, CMailMsg::Checksum(big.substr(0, 4096)));
+  }
+  EXPECT_EQ(subjects, (std::vector<std::string>{"one", "big", "three"}));
+  EXPECT_EQ(big_length, big.size());
+  auto again = file->getMessageAt(big_offset, big_length);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->verifyChecksum(big_sum), 1);
+  EXPECT_EQ(again->bodyLength(), 4096u - 14);
 }
 
 }  // namespace

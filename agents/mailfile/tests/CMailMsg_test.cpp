@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agents/mime/tests/fuzz_finds.h"
+#include "agents/mime/tests/message_bound.h"
 #include "common/ACDR.h"
 
 namespace mailfile {
@@ -102,6 +103,18 @@ TEST(CMailMsg, FuzzFindsAreRead) {
     SCOPED_TRACE(find.name);
     CMailMsg m;
     EXPECT_EQ(m.parse(find.bytes, "/m"), 0);
+  }
+}
+
+// A stored body is kept to the message bound, a MIME one read to it.
+TEST(CMailMsg, TextIsKeptToTheMessageBound) {
+  const mime_test::ScopedMessageBound bound(1000);
+  const std::string header = "Subject: s\n\n";
+  for (const std::string& start : {header, "MIME-Version: 1.0\n" + header}) {
+    SCOPED_TRACE(start);
+    CMailMsg m;
+    ASSERT_EQ(m.parse(start + std::string(5000, 'x'), "/m"), 0);
+    EXPECT_EQ(m.bodyText(), std::string(1000 - start.size(), 'x'));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "agents/mapi/props.h"
+#include "agents/mime/tests/message_bound.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi {
@@ -48,6 +49,20 @@ TEST(MaildirStore, AMessageIsParsedOnceWhileItsFileStaysTheSame) {
   std::ofstream(root + "/cur/m2:2,") << "Subject: other\n\nbody\n";
   store.Messages("");
   EXPECT_EQ(Subject(store.LoadMessage("", "m2")), "other");
+}
+
+// Of a message file, the first bytes to the message bound are read.
+TEST(MaildirStore, AMessageFileIsReadToTheMessageBound) {
+  const mime_test::ScopedMessageBound bound(4096);
+  const std::string root = lumora::testing::TestRoot() + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + "/" + sub);
+  std::ofstream(root + "/new/big") << "Subject: big\n\n" << std::string(100000, 'b') << "\n";
+  MaildirStore store(root);
+  ASSERT_EQ(store.Messages(""), std::vector<std::string>{"big"});
+  const auto data = store.LoadMessage("", "big");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(Subject(data), "big");
+  EXPECT_EQ(data->rfc822.size(), 4096u);
 }
 
 }  // namespace

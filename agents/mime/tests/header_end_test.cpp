@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "agents/mime/mime_reader.h"
+
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
@@ -30,6 +35,58 @@ TEST(HeaderEnd, ALineOfTextAfterAFieldStartsTheText) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(mime::TextLineInHeader(c.message), c.text);
+  }
+}
+
+// Each field is cut before anything decodes it: the header's to its bytes
+// and encoded words, a part's or a forwarded message's to its encoded words,
+// all of them to the message's changes of charset; text is never cut.
+TEST(HeaderEnd, LongHeaderFieldsAreCutToTheirBounds) {
+  std::string words;  // kMaxHeaderWords encoded words
+  for (size_t i = 0; i < mime::kMaxHeaderWords; ++i) words += "=?utf-8?q?a?=";
+  const std::string past = words + "=?utf-8?q?b?=";
+  const std::string wide(mime::kMaxHeaderBytes + 10, 'w');
+  const std::string part = "--b\nContent-Type: text/plain; name=\"" + past + "\"\n";
+  // Words in changing charsets, over fields and parts: each change counts.
+  std::string changing;  // kMaxCharsetChanges changes, each field 10 words
+  std::string changing_cut;
+  for (size_t i = 0; i < mime::kMaxCharsetChanges / 10 + 1; ++i) {
+    std::string field = "To: ";
+    for (size_t w = 0; w < 10; ++w) field += "=?cs" + std::to_string(w % 2) + "?q?a?= ";
+    const bool last = i == mime::kMaxCharsetChanges / 10;
+    changing += (last ? "--b\n" : "") + field + "\n";
+    changing_cut += (last ? "--b\nTo:" : field) + "\n";
+  }
+  std::string same;  // twice as many words in one charset: one change
+  for (size_t i = 0; i < mime::kMaxCharsetChanges / 10 + 1; ++i) {
+    same += "To:";
+    for (size_t w = 0; w < 10; ++w) same += " =?CS?q?a?= =?cs?q?a?=";
+    same += "\n";
+  }
+  static const std::string kNoCut = "<no cut>";
+  const struct {
+    const char* name;
+    std::string message;
+    std::string cut;
+  } kCases[] = {
+      {"words to the bound", "Subject: " + words + "\n\nbody\n", kNoCut},
+      {"a word past it", "Subject: " + past + " tail\nTo: t\n\nbody\n",
+       "Subject: " + words + "\nTo: t\n\nbody\n"},
+      {"folded: no empty line is made", "Subject: " + words + "\r\n =?x?q?b?=\r\nTo: t\r\n\r\n",
+       "Subject: " + words + "\r\nTo: t\r\n\r\n"},
+      {"bytes", "Subject: " + wide + "\nTo: t\n\n",
+       "Subject: " + wide.substr(0, mime::kMaxHeaderBytes - 9) + "\nTo: t\n\n"},
+      {"a part's field", "A: 1\n\n" + part + "\nx\n",
+       "A: 1\n\n--b\nContent-Type: text/plain; name=\"" + words + "\n\nx\n"},
+      {"a wide field inside is no cost", "A: 1\n\nSubject: " + wide + "\n", kNoCut},
+      {"text is not a field", "A: 1\n\nwords " + past + "\nB: " + past + "\n", kNoCut},
+      {"charset changes past the message's bound", changing, changing_cut},
+      {"one charset", same, kNoCut},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> cut = mime::CutLongHeaderFields(c.message);
+    EXPECT_TRUE(cut.value_or(kNoCut) == c.cut) << cut.value_or(kNoCut).substr(0, 80);
   }
 }
 

@@ -2,6 +2,7 @@
 // other leaves, forwarded messages, and header words.
 #include "agents/mime/mime_reader.h"
 
+#include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -264,6 +265,30 @@ TEST(MimeReader, HeaderWordsAreDecoded) {
   // Of a long value, the first kMaxHeaderBytes.
   EXPECT_EQ(mime::DecodeHeaderText(std::string(mime::kMaxHeaderBytes + 9, 'w') + "=?utf-8?q?a?="),
             std::string(mime::kMaxHeaderBytes, 'w'));
+}
+
+// A header of tens of thousands of encoded words (each may name a charset
+// whose converter costs milliseconds to set up) is decoded to its first
+// kMaxHeaderWords, wherever it stands: a value, the message's own Subject,
+// a forwarded message's.
+TEST(MimeReader, AHeaderOfManyEncodedWordsIsDecodedToItsBound) {
+  std::string subject;
+  for (int i = 0; i < 90000; ++i) subject += "=?utf-8?q?a?=";
+  const std::string bounded(mime::kMaxHeaderWords, 'a');
+  EXPECT_EQ(mime::DecodeHeaderText(subject), bounded);
+
+  const std::string message = "Subject: " + subject +
+                              "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                              "--b\nContent-Type: text/plain\n\nshown\n"
+                              "--b\nContent-Type: message/rfc822\n\nSubject: " +
+                              subject + "\n\ninner\n--b--\n";
+  auto parsed = mime::ParseMessage(message);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(g_mime_message_get_subject(parsed.get()), bounded);
+  const auto read = ReadMimeMessage(message);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->text, "shown");
+  EXPECT_EQ(read->forwarded, "Subject: " + bounded + "\n\ninner\n");
 }
 
 }  // namespace
