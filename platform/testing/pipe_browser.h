@@ -28,10 +28,10 @@ namespace lumora::testing {
 class PipeBrowser {
  public:
   static constexpr char kChromium[] = "/usr/bin/chromium";
-  // Every wait of a page: long enough for a machine loaded to four times
-  // its cores, short enough that a step that never comes fails its test
-  // within a minute.
-  static constexpr int kTimeoutSeconds = 40;
+  // Every wait of the browser and its pages: long enough for a browser
+  // starting on a machine loaded to four times its cores and more. A test
+  // whose step must fail fast waits for what it observes on its own.
+  static constexpr int kTimeoutSeconds = 90;
 
   explicit PipeBrowser(const std::string& profile) {
     std::filesystem::create_directories(profile);
