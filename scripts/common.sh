@@ -10,6 +10,19 @@ LUMORA_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev zlib1g-dev
 # The sanitizer and fuzz build uses clang and its runtimes.
 LUMORA_TEST_PACKAGES=(python3.11-doc clang libclang-rt-14-dev chromium)
 
+# The tests that drive headless Chromium, by suite (a ctest -R filter).
+LUMORA_BROWSER_TESTS='^(BarViewTest|BrindoViewTest|BrowserPages|BrowserResults|CMailDialogTest|CPropPageTest|MailFormViewTest|ViewBrowserTest|ZentaHubRunTest)\.'
+
+# lumora_sanitizer_env <build-dir>: the environment its tests run in, as
+# NAME=VALUE words for env(1): the sanitizers' options for a sanitizer
+# build, none for another.
+lumora_sanitizer_env() {
+  grep -q '^LUMORA_SANITIZE:BOOL=ON$' "$1/CMakeCache.txt" 2>/dev/null || return 0
+  printf '%s\n' ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$LUMORA_SRC/scripts/lsan.supp"
+}
+
 # Installs, quietly, those of the given Debian packages that are absent.
 lumora_install_packages() {
   local missing=() p

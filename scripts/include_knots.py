@@ -24,16 +24,27 @@ declared = {}  # room -> rooms named below it, in the order given
 for arg in sys.argv[4:] if by_room else []:
     room, _, below = arg.partition('=')
     declared[room] = [b for b in below.split(',') if b]
-inc = re.compile(r'#\s*include\s+"([^"]+)"')
+inc = re.compile(r'#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 aside = {'tests', 'testing', 'fuzz'}
 d = os.path.join(root, folder)
 top = '.'
 
 
 def includes(path):
+    """The headers `path` includes, each as its path from the root however
+    it is spelled: "x.h" or "../room/x.h" from the including file's folder
+    where such a file is, else (and <x/y.h>) from the root."""
+    here = os.path.dirname(os.path.abspath(path))
+    base = os.path.abspath(root)
     for line in open(path, encoding='latin-1'):
         m = inc.match(line.strip())
-        if m: yield m.group(1)
+        if not m: continue
+        p = m.group(1) or m.group(2)
+        beside = os.path.normpath(os.path.join(here, p))
+        if m.group(1) and os.path.isfile(beside) and beside.startswith(base + os.sep):
+            yield os.path.relpath(beside, base).replace(os.sep, '/')
+        else:
+            yield os.path.normpath(p).replace(os.sep, '/')
 
 
 units, edges, where = set(), {}, {}

@@ -5,23 +5,37 @@
 # or servers is done. Exits non-zero when any run failed, naming the tests
 # that failed and keeping their output.
 #
-#   scripts/load_check.sh [-b BUILD_DIR] [RUNS] [FILTER]
-#     BUILD_DIR  the built tree (default build/)
+#   scripts/load_check.sh [-b BUILD_DIR]... [--browser] [RUNS] [FILTER]
+#     BUILD_DIR  a built tree (default build/); given more than once, each
+#                run runs the suite of each tree in turn. A sanitizer
+#                build's tests run with the options test.sh gives them.
+#     --browser  FILTER defaults to the tests that drive headless Chromium
 #     RUNS       how many times the suite runs (default 1)
 #     FILTER     run only the tests whose names match it (ctest -R); else
 #                $LUMORA_TEST_FILTER, else every test
+#
+# e.g. scripts/load_check.sh -b build -b build-asan --browser 3
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-build=$LUMORA_SRC/build
-if [ "${1:-}" = -b ]; then
-  build=$(cd "${2:?-b needs a folder}" && pwd)
-  shift 2
-fi
+usage() { echo "usage: $0 [-b BUILD_DIR]... [--browser] [RUNS] [FILTER]" >&2 && exit 64; }
+builds=()
+default_filter=${LUMORA_TEST_FILTER:-}
+while [ $# -gt 0 ]; do
+  case $1 in
+    -b) builds+=("$(cd "${2:?-b needs a folder}" && pwd)") && shift 2 ;;
+    --browser) default_filter=$LUMORA_BROWSER_TESTS && shift ;;
+    -*) usage ;;
+    *) break ;;
+  esac
+done
+[ ${#builds[@]} -gt 0 ] || builds=("$LUMORA_SRC/build")
 runs=${1:-1}
-filter=${2:-${LUMORA_TEST_FILTER:-}}
-case $runs in '' | *[!0-9]*) echo "usage: $0 [-b BUILD_DIR] [RUNS] [FILTER]" >&2 && exit 64 ;; esac
-[ -f "$build/CTestTestfile.cmake" ] || { echo "$build holds no built suite" >&2 && exit 1; }
+filter=${2:-$default_filter}
+case $runs in '' | *[!0-9]*) usage ;; esac
+for build in "${builds[@]}"; do
+  [ -f "$build/CTestTestfile.cmake" ] || { echo "$build holds no built suite" >&2 && exit 1; }
+done
 
 cores=$(nproc)
 filter_args=()
@@ -45,28 +59,36 @@ done
 
 declare -A failures=()
 for run in $(seq "$runs"); do
-  log=$logs/run$run.log
-  if (cd "$build" && ctest -j "$((2 * cores))" --timeout 600 --output-on-failure --no-tests=error \
-    "${filter_args[@]}") >"$log" 2>&1; then
-    echo "run $run of $runs passed: $(grep -m 1 'tests passed' "$log" || true)"
-    rm -f "$log"
-    continue
-  fi
-  failed_runs=$((failed_runs + 1))
-  # ctest ends with "The following tests FAILED:" and one line a test:
-  # "<tab>12 - Suite.Test (Failed)"; a parameterised name may hold blanks.
-  names=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$log")
-  echo "run $run of $runs FAILED: ${names:-(see $log)}"
-  while IFS= read -r name; do
-    [ -n "$name" ] && failures[$name]=$((${failures[$name]:-0} + 1))
-  done <<<"$names"
+  for build in "${builds[@]}"; do
+    name=$run
+    [ ${#builds[@]} -eq 1 ] || name="$run ($(basename "$build"))"
+    log=$logs/run$run-$(basename "$build").log
+    mapfile -t sanitizer_env < <(lumora_sanitizer_env "$build")
+    timeout=600
+    [ ${#sanitizer_env[@]} -eq 0 ] || timeout=900
+    if (cd "$build" && env "${sanitizer_env[@]}" ctest -j "$((2 * cores))" --timeout "$timeout" \
+      --output-on-failure --no-tests=error "${filter_args[@]}") >"$log" 2>&1; then
+      echo "run $name of $runs passed: $(grep -m 1 'tests passed' "$log" || true)"
+      rm -f "$log"
+      continue
+    fi
+    failed_runs=$((failed_runs + 1))
+    # ctest ends with "The following tests FAILED:" and one line a test:
+    # "<tab>12 - Suite.Test (Failed)"; a parameterised name may hold blanks.
+    names=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' "$log")
+    echo "run $name of $runs FAILED: ${names:-(see $log)}"
+    while IFS= read -r test; do
+      [ -n "$test" ] && failures[$test]=$((${failures[$test]:-0} + 1))
+    done <<<"$names"
+  done
 done
 end_loops
 
+passes=$((runs * ${#builds[@]}))
 if [ "$failed_runs" -eq 0 ]; then
-  echo "load check: $runs of $runs runs passed beside $cores busy loops"
+  echo "load check: $passes of $passes runs passed beside $cores busy loops"
   exit 0
 fi
-echo "load check: $failed_runs of $runs runs failed beside $cores busy loops; output in $logs"
+echo "load check: $failed_runs of $passes runs failed beside $cores busy loops; output in $logs"
 for name in "${!failures[@]}"; do echo "  $name failed ${failures[$name]} time(s)"; done
 exit 1

@@ -57,10 +57,9 @@ if [ "${LUMORA_QUICK:-0}" != 1 ]; then
     -DLUMORA_WERROR=ON
 
   stage "sanitizer tests"
+  mapfile -t sanitizer_env < <(lumora_sanitizer_env "$LUMORA_SRC/build-asan")
   (cd "$LUMORA_SRC/build-asan" &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      LSAN_OPTIONS=suppressions="$LUMORA_SRC/scripts/lsan.supp" \
-      ctest -j "$(nproc)" --output-on-failure --timeout 900 "${filter[@]}")
+    env "${sanitizer_env[@]}" ctest -j "$(nproc)" --output-on-failure --timeout 900 "${filter[@]}")
 
   # The index engine and its search server under ThreadSanitizer: only the
   # folders they need, and only their tests that run threads on one index.

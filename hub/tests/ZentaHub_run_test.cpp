@@ -258,11 +258,12 @@ void OpenTheBar(PipeBrowser& browser, const std::string& view, const std::string
       "[].slice.call(document.querySelectorAll('li.window.remote a')).find(function(a){"
       "return a.textContent==='Lumora Trovix'})";
   // A bar that opens while the desktop page is shown comes forward by
-  // itself; one open already is followed from its line there.
-  ASSERT_TRUE(browser.WaitFor(bar_link + "||" + kBarPage))
+  // itself; one open already is followed from its line there, once on
+  // each desktop page loaded (the desktop may be drawn again meanwhile).
+  ASSERT_TRUE(browser.WaitFor(std::string(kBarPage) + "||(function(){var a=" + bar_link +
+                              ";if(a&&!window.followed){window.followed=true;"
+                              "location.href=a.href}return false})()"))
       << browser.Eval("document.body.innerHTML");
-  browser.Eval("if(!(" + std::string(kBarPage) + "))location.href=" + bar_link + ".href");
-  ASSERT_TRUE(browser.WaitFor(kBarPage));
   *bar_address = browser.Eval("location.href");
 
   // The chooser's face opens its tree of search spaces; the space is

@@ -297,8 +297,7 @@ TEST_F(BrindoViewTest, OptionsSheetInTheBrowserChangesScheduleAndExcludesAFolder
     const std::string daily_time = "div.control[data-id=\"1082\"] input[name^=v]";
     ASSERT_TRUE(browser.WaitFor(OnSheetPage("Schedule") + " && document.querySelector(" +
                                 PipeBrowser::Quote(daily_time) + ")"));
-    ASSERT_TRUE(browser.FocusField(daily_time));
-    browser.Type("07:30");
+    ASSERT_TRUE(browser.TypeInto(daily_time, "07:30"));
     Screenshots(browser, "view-options-schedule");
     ASSERT_TRUE(browser.MouseClick("section.dialog > div.control[data-id=\"1\"] button", false));
     // The sheet has closed: the browser is back where the person was.
@@ -391,11 +390,7 @@ TEST_F(BrindoViewTest, AfterTheOptionsSheetsOkSearchesFindDocumentsAndThePluginP
   const std::string weekly_time = "document.querySelector('div.control[data-id=\"1092\"]')";
   ASSERT_TRUE(browser.WaitFor(weekly_time + ".dataset.visible==='1'"))
       << browser.Eval("document.body.innerHTML");
-  ASSERT_EQ(browser.Act("(function(){var i=" + weekly_time +
-                        ".querySelector('input[name^=v]');i.focus();i.select();"
-                        "return document.activeElement===i?'yes':''})()"),
-            "yes");
-  browser.Type("21:15");
+  ASSERT_TRUE(browser.TypeInto("div.control[data-id=\"1092\"] input[name^=v]", "21:15"));
   Screenshots(browser, "view-options-weekly");
   browser.Press("Enter");
   ASSERT_TRUE(browser.WaitFor(kOnDesktop)) << server.Output();

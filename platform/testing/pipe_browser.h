@@ -28,6 +28,9 @@ namespace lumora::testing {
 class PipeBrowser {
  public:
   static constexpr char kChromium[] = "/usr/bin/chromium";
+  // Every wait of the browser and its pages: long enough for a browser
+  // starting on a machine loaded to four times its cores and more. A test
+  // whose step must fail fast waits for what it observes on its own.
   static constexpr int kTimeoutSeconds = 90;
 
   explicit PipeBrowser(const std::string& profile) {
@@ -110,16 +113,18 @@ class PipeBrowser {
                ");if(!i)return '';i.focus();i.select();"
                "return document.activeElement===i?'yes':''})()") == "yes";
   }
-  // Runs an action script in a loaded page; its result. A page that the
-  // view's refresh reloads meanwhile runs no script and answers nothing:
-  // the script is run again then, never after it has answered.
+  // Runs an action script in a loaded page; its result. An action script
+  // answers "no" when the control it acts on is not there (or not enabled)
+  // and acts on nothing then; a page that the view's refresh reloads
+  // meanwhile runs no script and answers nothing. Either way the script is
+  // run again until the wait ends, never after it has acted.
   std::string Act(const std::string& script) {
     std::string result;
     Eventually(
         [&] {
           if (Eval("document.readyState") != "complete") return false;
           result = Eval(script);
-          return !result.empty();
+          return !result.empty() && result != "no";
         },
         std::chrono::seconds(kTimeoutSeconds));
     return result;
@@ -136,6 +141,21 @@ class PipeBrowser {
   // Types `text` into the focused field, as the keyboard would.
   void Type(const std::string& text) {
     Call("Input.insertText", "{\"text\":" + Quote(text) + "}", true);
+  }
+  // Types `text` into the field `selector` names in place of its text, as
+  // the keyboard would; typing that a page drawn again meanwhile lost is
+  // typed again. Whether the field, focused, holds the text. A field with
+  // unsent typing keeps its page (the view reloads none under it).
+  bool TypeInto(const std::string& selector, const std::string& text) {
+    return Eventually(
+        [&] {
+          if (!FocusField(selector)) return false;
+          Type(text);
+          return Eval("(function(){var i=document.querySelector(" + Quote(selector) +
+                      ");return i&&document.activeElement===i&&i.value===" + Quote(text) +
+                      "?'yes':'no'})()") == "yes";
+        },
+        std::chrono::seconds(kTimeoutSeconds));
   }
   // Waits until the page at an address holding `part` has loaded.
   bool WaitForPage(const std::string& part) {
@@ -191,12 +211,13 @@ class PipeBrowser {
   }
   // Clicks the middle of the first element `selector` finds with the mouse,
   // Ctrl held when `ctrl`, as a person's hand would, the button held down
-  // `hold_ms`; false when the page has no such element.
+  // `hold_ms`, once a loaded page shows it; false when none did within the
+  // wait.
   bool MouseClick(const std::string& selector, bool ctrl, int hold_ms = 0) {
-    const std::string at = Eval("(function(){var e=document.querySelector(" + Quote(selector) +
-                                ");if(!e)return '';e.scrollIntoView({block:'center'});"
-                                "var r=e.getBoundingClientRect();return Math.round(r.left+"
-                                "r.width/2)+','+Math.round(r.top+r.height/2)})()");
+    const std::string at = Act("(function(){var e=document.querySelector(" + Quote(selector) +
+                               ");if(!e)return 'no';e.scrollIntoView({block:'center'});"
+                               "var r=e.getBoundingClientRect();return Math.round(r.left+"
+                               "r.width/2)+','+Math.round(r.top+r.height/2)})()");
     const size_t comma = at.find(',');
     if (comma == std::string::npos) return false;
     const std::string where =

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -715,10 +717,20 @@ TEST_F(MailViewTest, AMessageOpenedAfterTheLastPageClosedReachesTheMailProgram) 
     SCOPED_TRACE(seconds);
     view.Expect();  // the settings page's last poll, as it closes
     clock.Advance(seconds * 1000);
-    EXPECT_EQ(v_->RunObject(AsHandle(found_[0].handle)), 0);
+    // A "View Email" left open would hold the call for ever: once the
+    // wait is over, the test closes it as a person would, and fails.
+    std::future<int32_t> run =
+        std::async(std::launch::async, [&] { return v_->RunObject(AsHandle(found_[0].handle)); });
+    const bool returned = run.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!returned)
+      PostMessage(FindWindow(nullptr, "View Email"), WM_COMMAND, CMailDialog::kDone, 0);
+    const int32_t result = run.get();
+    ASSERT_TRUE(returned) << "\"View Email\" stayed open with no page to take it up";
+    EXPECT_EQ(result, 0);
     ++opened;
     std::vector<std::string> paths;
-    EXPECT_TRUE(lumora::testing::Eventually([&] { return (paths = Opened()).size() == opened; }));
+    lumora::testing::Eventually([&] { return (paths = Opened()).size() == opened; },
+                                std::chrono::seconds(20));
     ASSERT_EQ(paths.size(), opened);
     EXPECT_EQ(lumora::testing::ReadWholeFile(paths.back()), message_);
     EXPECT_EQ(FindWindow(nullptr, "View Email"), 0u);

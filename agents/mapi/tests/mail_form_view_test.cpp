@@ -269,8 +269,7 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
     ASSERT_TRUE(browser_->WaitFor(OnWindow(kForwardSubject)))
         << browser_->Eval("document.body.innerHTML");
     const std::string to = Control(kTo, "[name^=v]");
-    ASSERT_TRUE(browser_->FocusField(to));
-    browser_->Type(f.to);
+    ASSERT_TRUE(browser_->TypeInto(to, f.to));
     ASSERT_TRUE(browser_->MouseClick(Control(kSend, "button"), false, f.hold_ms));
     ASSERT_TRUE(Eventually([&] { return MessagesIn(maildir_, "/.Sent").size() == sent + 1; }))
         << browser_->Eval("document.body.innerHTML");

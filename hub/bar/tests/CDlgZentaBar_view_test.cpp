@@ -307,8 +307,7 @@ TEST_F(BarViewTest, TheWordTypedIsSearchedWhateverThePaceOfTheSearch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     const int searches = search_.searches.load();
-    ASSERT_TRUE(browser.FocusField(query));
-    browser.Type(c.word);
+    ASSERT_TRUE(browser.TypeInto(query, c.word));
     if (c.hold_ms < 0) {
       browser.Press("Enter");
     } else {

@@ -193,16 +193,20 @@ class Finder : public DialogModel {
     OnCommandId(12, [this] { Log("go " + GetDlgItemText(11)); });
     OnCommandId(IDOK, [this] { Log("ok " + GetDlgItemText(11)); });
   }
-  // Waits for the log's next line.
+  // Waits for the log's next line: long enough for a busy machine, short
+  // enough that a press that never comes fails the test within a minute;
+  // "" when none came.
   std::string Next() {
     std::string line;
-    Eventually([&] {
-      std::lock_guard<std::mutex> l(mu_);
-      if (log_.empty()) return false;
-      line = log_.front();
-      log_.erase(log_.begin());
-      return true;
-    });
+    Eventually(
+        [&] {
+          std::lock_guard<std::mutex> l(mu_);
+          if (log_.empty()) return false;
+          line = log_.front();
+          log_.erase(log_.begin());
+          return true;
+        },
+        std::chrono::seconds(20));
     return line;
   }
 
@@ -215,6 +219,25 @@ class Finder : public DialogModel {
   std::vector<std::string> log_;  // guarded by mu_
 };
 
+// Closes `dialog`, which `result` runs modal, unless it has ended, so that
+// a test that stops at a failed step ends there instead of waiting for it.
+class CloseOnExit {
+ public:
+  CloseOnExit(DialogModel& dialog, std::future<INT>& result) : dialog_(dialog), result_(result) {}
+  ~CloseOnExit() {
+    if (result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+        dialog_.hwnd() != 0) {
+      PostMessage(dialog_.hwnd(), WM_COMMAND, IDCANCEL, 0);
+    }
+  }
+  CloseOnExit(const CloseOnExit&) = delete;
+  CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+ private:
+  DialogModel& dialog_;
+  std::future<INT>& result_;
+};
+
 // A person types into a field and presses a button straight away, or at a
 // person's pace, or presses Enter: the press finds the text typed, every
 // time, with the page's script and without it.
@@ -222,6 +245,7 @@ TEST_F(ViewBrowserTest, APressAfterTypingFindsTheTypedTextAtAnySpeed) {
   PipeBrowser& browser = *browser_;
   Finder finder;
   std::future<INT> result = std::async(std::launch::async, [&] { return finder.DoModal(); });
+  const CloseOnExit close(finder, result);
   ASSERT_TRUE(browser.WaitFor("document.title==='Finder - Lumora windows'"));
   const std::string page = browser.Eval("location.href");
   const std::string field = "div.control[data-id=\"11\"] input[name^=v]";
@@ -254,10 +278,10 @@ TEST_F(ViewBrowserTest, APressAfterTypingFindsTheTypedTextAtAnySpeed) {
     } else {
       ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"12\"] button", false, c.hold_ms));
     }
-    EXPECT_EQ(finder.Next(), std::string(c.hold_ms < 0 ? "ok " : "go ") + c.word);
+    ASSERT_EQ(finder.Next(), std::string(c.hold_ms < 0 ? "ok " : "go ") + c.word);
     // The page comes back showing the text; without script, at the address
     // the press was answered with, which the script would tidy.
-    EXPECT_TRUE(browser.WaitFor("document.querySelector(" + PipeBrowser::Quote(field) +
+    ASSERT_TRUE(browser.WaitFor("document.querySelector(" + PipeBrowser::Quote(field) +
                                 ").value===" + PipeBrowser::Quote(c.word)));
     EXPECT_EQ(browser.Eval("String(location.search!=='')"), c.scripts ? "false" : "true");
   }

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -221,12 +222,16 @@ struct EditsDialog {
     std::lock_guard<std::mutex> l(mu);
     log.push_back(line);
   }
-  // The log's lines since the last call, once `count` have come.
+  // The log's lines since the last call, once `count` have come or the
+  // wait ended: long enough for a busy machine, short enough that a press
+  // that never comes fails its test well within a minute.
   std::vector<std::string> Take(size_t count) {
-    Eventually([&] {
-      std::lock_guard<std::mutex> l(mu);
-      return log.size() >= count;
-    });
+    Eventually(
+        [&] {
+          std::lock_guard<std::mutex> l(mu);
+          return log.size() >= count;
+        },
+        std::chrono::seconds(20));
     std::lock_guard<std::mutex> l(mu);
     std::vector<std::string> out;
     out.swap(log);
@@ -316,8 +321,8 @@ TEST_F(ViewServerTest, APressTypesWhatThePageCarriesFirstThenPresses) {
                                       "\r\nSec-Fetch-Site: same-origin\r\nContent-Type: " + c.type +
                                       "\r\nContent-Length: " + std::to_string(body.size()) +
                                       "\r\n\r\n" + body);
-    EXPECT_EQ(Status(reply), 303) << reply;
-    EXPECT_EQ(edits.Take(c.log.size()), c.log);
+    ASSERT_EQ(Status(reply), 303) << reply;
+    ASSERT_EQ(edits.Take(c.log.size()), c.log);
   }
 
   // A field of another window travels with no press of this one.
