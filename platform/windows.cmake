@@ -10,6 +10,7 @@ list(APPEND PLATFORM_SOURCES
   windows/context_help.cpp
   windows/cursor.cpp
   windows/dde.cpp
+  windows/def_window_proc.cpp
   windows/desktop.cpp
   windows/desktop_state.cpp
   windows/gdi.cpp

@@ -22,6 +22,7 @@
 #include "platform/win_geometry.h"
 #include "platform/win_types.h"
 #include "platform/windows/window.h"
+#include "platform/windows/window_pos.h"
 
 // Messages of positioning and activation.
 constexpr UINT WM_WINDOWPOSCHANGING =
@@ -58,32 +59,11 @@ constexpr LRESULT HTBOTTOM = 15;
 constexpr LRESULT HTBOTTOMLEFT = 16;
 constexpr LRESULT HTBOTTOMRIGHT = 17;
 
-struct WINDOWPOS {
-  HWND hwnd;
-  HWND hwndInsertAfter;
-  INT x;
-  INT y;
-  INT cx;
-  INT cy;
-  UINT flags;
-};
-
 // Insert-after values of SetWindowPos.
 constexpr HWND HWND_TOP = 0;
 constexpr HWND HWND_BOTTOM = 1;
 constexpr HWND HWND_TOPMOST = 0xFFFFFFFFu;
 constexpr HWND HWND_NOTOPMOST = 0xFFFFFFFEu;
-
-constexpr UINT SWP_NOSIZE = 0x0001;
-constexpr UINT SWP_NOMOVE = 0x0002;
-constexpr UINT SWP_NOZORDER = 0x0004;
-constexpr UINT SWP_NOREDRAW = 0x0008;
-constexpr UINT SWP_NOACTIVATE = 0x0010;
-constexpr UINT SWP_FRAMECHANGED = 0x0020;
-constexpr UINT SWP_SHOWWINDOW = 0x0040;
-constexpr UINT SWP_HIDEWINDOW = 0x0080;
-constexpr UINT SWP_NOOWNERZORDER = 0x0200;
-constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
 
 constexpr UINT GW_HWNDFIRST = 0;
 constexpr UINT GW_HWNDLAST = 1;

@@ -9,11 +9,7 @@
 #include <cstring>
 
 #include "platform/kernel/clock.h"
-#include "platform/windows/context_help.h"
-#include "platform/windows/message_param.h"
-#include "platform/windows/paint.h"
 #include "platform/windows/window_internal.h"
-#include "platform/windows/window_look.h"
 
 namespace lumora::internal {
 
@@ -93,14 +89,14 @@ bool Matches(const MSG& m, HWND filter, UINT min, UINT max) {
   }
   if (filter == 0) return true;
   if (filter == kThreadMessagesOnly) return m.hwnd == 0;
-  return m.hwnd == filter || IsChild(filter, m.hwnd);
+  return m.hwnd == filter || IsDescendant(filter, m.hwnd);
 }
 
 DWORD MessageTime() { return static_cast<DWORD>(GetClock()->NowMs()); }
 
 void RunSent(const std::shared_ptr<ThreadQueue>& me, const std::shared_ptr<SentMessage>& sm) {
   me->in_send.push_back(sm);
-  LRESULT r = CallWindowHandler(sm->hwnd, sm->message, sm->wparam, sm->lparam);
+  LRESULT r = RunWindowHandler(sm->hwnd, sm->message, sm->wparam, sm->lparam);
   me->in_send.pop_back();
   Complete(sm, r);
 }
@@ -256,7 +252,7 @@ bool SendLocal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t d
   if (!rec) return false;
   auto me = CurrentQueue();
   if (rec->queue == me) {
-    *result = CallWindowHandler(hwnd, message, wparam, lparam);
+    *result = RunWindowHandler(hwnd, message, wparam, lparam);
     return true;
   }
   auto sm = std::make_shared<SentMessage>();
@@ -362,14 +358,14 @@ LRESULT DispatchMessage(const MSG* msg) {
     }
   }
   if (msg->hwnd == 0) return 0;
-  return lumora::CallWindowHandler(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return RunWindowHandler(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   MSG m{hwnd, message, wparam, lparam, MessageTime(), {0, 0}};
   if (hwnd == 0) return PostToQueue(CurrentQueue(), m) ? TRUE : FALSE;
   if (hwnd == HWND_BROADCAST) {
-    for (HWND h : lumora::ListWindows(0)) PostMessage(h, message, wparam, lparam);
+    for (HWND h : ChildWindows(0)) PostMessage(h, message, wparam, lparam);
     for (const RemoteWindow& w : ListRemoteWindows()) RemotePost(w.hwnd, message, wparam, lparam);
     return TRUE;
   }
@@ -402,7 +398,7 @@ bool SendAny(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t tim
   const uint64_t deadline_ms = lumora::DeadlineAfter(timeout_ms);
   if (hwnd == HWND_BROADCAST) {
     const uint32_t bound = std::min(timeout_ms, CrossProcessTimeoutMs());
-    for (HWND h : lumora::ListWindows(0)) {
+    for (HWND h : ChildWindows(0)) {
       LRESULT ignored;
       SendLocal(h, message, wparam, lparam, lumora::DeadlineAfter(bound), &ignored);
     }
@@ -440,7 +436,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return RemotePost(hwnd, message, wparam, lparam) ? TRUE : FALSE;
   }
   if (rec->queue == CurrentQueue()) {
-    lumora::CallWindowHandler(hwnd, message, wparam, lparam);
+    RunWindowHandler(hwnd, message, wparam, lparam);
     return TRUE;
   }
   auto sm = std::make_shared<SentMessage>();
@@ -467,88 +463,6 @@ BOOL ReplyMessage(LRESULT result) {
 BOOL InSendMessage() {
   auto q = CurrentQueue();
   return q->in_send.empty() ? FALSE : TRUE;
-}
-
-namespace {
-
-// The values DefWindowProc keeps for a window: its icons, font, button
-// image and drop-down width. A set returns the previous value (the width
-// set, for the drop-down). REQUIRES: g_windows_mu held.
-LRESULT KeptValue(WindowRecord* rec, UINT message, WPARAM wparam, LPARAM lparam) {
-  const size_t which = wparam == 0 ? 0 : 1;
-  const auto swap = [&](uint32_t* slot) {
-    const uint32_t old = *slot;
-    *slot = static_cast<uint32_t>(lparam);
-    return static_cast<LRESULT>(old);
-  };
-  switch (message) {
-    case WM_SETICON:
-      return swap(&rec->icons[which]);
-    case WM_GETICON:
-      return static_cast<LRESULT>(rec->icons[which]);
-    case WM_SETFONT:
-      rec->font = static_cast<uint32_t>(wparam);
-      return 0;
-    case WM_GETFONT:
-      return static_cast<LRESULT>(rec->font);
-    case BM_SETIMAGE:
-      return swap(&rec->images[which]);
-    case BM_GETIMAGE:
-      return static_cast<LRESULT>(rec->images[which]);
-    case CB_SETDROPPEDWIDTH:
-      rec->dropped_width = std::max<LONG>(0, static_cast<LONG>(wparam));
-      return rec->dropped_width;
-    case CB_GETDROPPEDWIDTH:
-      return rec->dropped_width != 0 ? rec->dropped_width : rec->rect.right - rec->rect.left;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_SETTEXT: {
-      auto rec = FindRecord(hwnd);
-      if (!rec) return FALSE;
-      const char* text = static_cast<const char*>(lumora::ParamToPointer(lparam));
-      std::lock_guard<std::mutex> l(g_windows_mu);
-      rec->text = text != nullptr ? text : "";
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      char* buffer = static_cast<char*>(lumora::ParamToPointer(lparam));
-      if (buffer == nullptr || wparam == 0) return 0;
-      return GetWindowText(hwnd, buffer, static_cast<INT>(wparam));
-    }
-    case WM_GETTEXTLENGTH:
-      return GetWindowTextLength(hwnd);
-    case WM_SETICON:
-    case WM_GETICON:
-    case WM_SETFONT:
-    case WM_GETFONT:
-    case BM_SETIMAGE:
-    case BM_GETIMAGE:
-    case CB_SETDROPPEDWIDTH:
-    case CB_GETDROPPEDWIDTH: {
-      auto rec = FindRecord(hwnd);
-      if (!rec) return 0;
-      std::lock_guard<std::mutex> l(g_windows_mu);
-      return KeptValue(rec.get(), message, wparam, lparam);
-    }
-    case WM_PAINT:
-      lumora::ValidateWindow(hwnd);
-      return 0;
-    case WM_SYSCOMMAND:
-      if (wparam == SC_CONTEXTHELP) lumora::EnterContextHelp(hwnd);
-      return 0;
-    default:
-      return 0;
-  }
 }
 
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse_ms, TIMERPROC proc) {

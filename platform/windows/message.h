@@ -25,8 +25,7 @@
 #include "platform/export.h"
 #include "platform/win_types.h"
 #include "platform/windows/window_messages.h"
-
-using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
+#include "platform/windows/window_types.h"
 
 // Returns 0 after taking WM_QUIT, else non-zero. `hwnd` filters by window
 // (and its children); 0 takes every message, kThreadMessagesOnly only

@@ -16,10 +16,10 @@
 #include "platform/files/fd.h"
 #include "platform/files/paths.h"
 #include "platform/text_case.h"
-#include "platform/windows/desktop.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
 #include "platform/windows/window_internal.h"
+#include "platform/windows/window_pos.h"
 
 using namespace lumora::internal;
 
@@ -136,6 +136,35 @@ bool HandleClaimedHere(HWND hwnd) {
   auto it = g_claimed->upper_bound(hwnd);
   return it != g_claimed->begin() && hwnd - *std::prev(it) < kHandleBlock;
 }
+
+bool IsDescendant(HWND parent, HWND hwnd) {
+  if (parent == 0) return false;
+  std::lock_guard<std::mutex> l(g_windows_mu);
+  for (int depth = 0; depth < 64; ++depth) {
+    auto it = g_windows->find(hwnd);
+    if (it == g_windows->end() || it->second->parent == 0) return false;
+    if (it->second->parent == parent) return true;
+    hwnd = it->second->parent;
+  }
+  return false;
+}
+
+LRESULT RunWindowHandler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  CheckHooks();
+  WindowHandler handler;
+  {
+    std::lock_guard<std::mutex> l(g_windows_mu);
+    auto it = g_windows->find(hwnd);
+    if (it == g_windows->end()) return 0;
+    handler = it->second->handler;
+  }
+  const LRESULT result = handler ? handler(hwnd, message, wparam, lparam)
+                                 : DefWindowProc(hwnd, message, wparam, lparam);
+  RunCallWndProcRetHooks(hwnd, message, wparam, lparam, result);
+  return result;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) { return Windows(parent, false); }
 
 }  // namespace lumora::internal
 
@@ -277,17 +306,7 @@ HWND GetParent(HWND hwnd) {
   return 0;
 }
 
-BOOL IsChild(HWND parent, HWND hwnd) {
-  if (parent == 0) return FALSE;
-  std::lock_guard<std::mutex> l(g_windows_mu);
-  for (int depth = 0; depth < 64; ++depth) {
-    auto it = g_windows->find(hwnd);
-    if (it == g_windows->end() || it->second->parent == 0) return FALSE;
-    if (it->second->parent == parent) return TRUE;
-    hwnd = it->second->parent;
-  }
-  return FALSE;
-}
+BOOL IsChild(HWND parent, HWND hwnd) { return IsDescendant(parent, hwnd) ? TRUE : FALSE; }
 
 HWND GetDlgItem(HWND dialog, INT id) {
   if (dialog != 0 && !FindRecord(dialog)) return RemoteChild(dialog, id);
@@ -610,18 +629,7 @@ WindowHandler SetWindowHandler(HWND hwnd, WindowHandler handler) {
 }
 
 LRESULT CallWindowHandler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  CheckHooks();
-  WindowHandler handler;
-  {
-    std::lock_guard<std::mutex> l(g_windows_mu);
-    auto it = g_windows->find(hwnd);
-    if (it == g_windows->end()) return 0;
-    handler = it->second->handler;
-  }
-  const LRESULT result = handler ? handler(hwnd, message, wparam, lparam)
-                                 : DefWindowProc(hwnd, message, wparam, lparam);
-  RunCallWndProcRetHooks(hwnd, message, wparam, lparam, result);
-  return result;
+  return RunWindowHandler(hwnd, message, wparam, lparam);
 }
 
 INT GetCheck(HWND hwnd) {
@@ -754,6 +762,6 @@ std::optional<WindowInfo> DescribeWindow(HWND hwnd) {
   return info;
 }
 
-std::vector<HWND> ListWindows(HWND parent) { return Windows(parent, false); }
+std::vector<HWND> ListWindows(HWND parent) { return ChildWindows(parent); }
 
 }  // namespace lumora

@@ -28,6 +28,7 @@
 #include "platform/export.h"
 #include "platform/win_types.h"
 #include "platform/windows/window_messages.h"
+#include "platform/windows/window_types.h"
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -98,8 +99,7 @@ PLATFORM_EXPORT BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, 
 // focus away. GetFocus gives 0 once the window is gone.
 PLATFORM_EXPORT HWND SetFocus(HWND hwnd);
 PLATFORM_EXPORT HWND GetFocus();
-// A window's menu, a non-zero number the caller chooses; 0: none.
-using HMENU = uint32_t;
+// A window's menu (HMENU), a non-zero number the caller chooses; 0: none.
 PLATFORM_EXPORT BOOL SetMenu(HWND hwnd, HMENU menu);
 PLATFORM_EXPORT HMENU GetMenu(HWND hwnd);
 PLATFORM_EXPORT LONG GetWindowLong(HWND hwnd, INT index);
@@ -108,8 +108,6 @@ PLATFORM_EXPORT LONG SetWindowLong(HWND hwnd, INT index, LONG value);
 PLATFORM_EXPORT DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
 
 namespace lumora {
-
-using WindowHandler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 
 // Makes a window whose procedure is `handler`.
 PLATFORM_EXPORT HWND CreateWindowWithHandler(const char* class_name, const char* window_name,
@@ -132,18 +130,8 @@ PLATFORM_EXPORT INT GetListSelection(HWND hwnd);  // -1: none
 // An index outside the list clears the selection and returns false.
 PLATFORM_EXPORT bool SetListSelection(HWND hwnd, INT index);
 
-// Spin (up-down) and slider (trackbar) controls: a range, a position kept
-// inside it, a spin's number base and a slider's tick, page and line steps.
-struct RangeState {
-  INT min = 0;
-  INT max = 100;
-  INT pos = 0;
-  INT base = 10;
-  INT tick = 0;
-  INT page = 0;
-  INT line = 1;
-};
-// A default state for a window that is none.
+// A spin's or slider's range and position (RangeState, window_types.h); a
+// default state for a window that is none.
 PLATFORM_EXPORT RangeState GetRangeState(HWND hwnd);
 // Clamps the position into the range (min <= max).
 PLATFORM_EXPORT void SetRangeState(HWND hwnd, const RangeState& state);

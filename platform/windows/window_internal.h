@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/message.h"
-#include "platform/windows/window.h"
+#include "platform/win_types.h"
+#include "platform/windows/window_messages.h"
+#include "platform/windows/window_types.h"
 
 namespace lumora {
 class DeviceContext;
@@ -106,8 +107,8 @@ struct WindowRecord {
   std::shared_ptr<DeviceContext> paint_dc;  // the latest BeginPaint's
   HWND last_popup = 0;                      // the owned pop-up activated last (desktop.cpp)
   // Made by the first GetSystemMenu; the window's own thread changes it.
-  std::shared_ptr<Menu> system_menu;        // guarded by g_windows_mu (the pointer)
-  uint64_t order = 0;                       // creation order
+  std::shared_ptr<Menu> system_menu;  // guarded by g_windows_mu (the pointer)
+  uint64_t order = 0;                 // creation order
   WindowHandler handler;
   std::shared_ptr<ThreadQueue> queue;  // the owning thread's
 };
@@ -133,6 +134,12 @@ bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& msg,
 // handler did not run before the deadline (UINT64_MAX: no bound).
 bool SendLocal(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t deadline_ms,
                LRESULT* result);
+
+// What IsChild, CallWindowHandler and ListWindows answer (window.cpp), for
+// the message layer beneath window.h.
+bool IsDescendant(HWND parent, HWND hwnd);
+LRESULT RunWindowHandler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+std::vector<HWND> ChildWindows(HWND parent);
 
 // Runs one message sent to the calling thread, if one waits; true when it
 // ran one. For waits that must keep the thread answering sends.
