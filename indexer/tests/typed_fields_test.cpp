@@ -1,6 +1,7 @@
 // Type, then OK at once, over every text field the settings windows show:
-// the options sheet with the shipped plug-ins' pages, page by page, and the
-// indexer's own settings dialogs. The fields are found by walking each
+// the options sheet with the shipped plug-ins' pages and the product's
+// agents' pages on its documents page, and the indexer's own settings
+// dialogs. The fields are found by walking each
 // window's page as the view renders it, so a field added later is covered
 // without a line here. Each field in turn gets a value of its kind through
 // the view's press (what a browser posts: the typed field, then the OK
@@ -55,14 +56,16 @@ class Host : public OptionsHost {
   ScheduleRecord CurrentSchedule() const override { return ScheduleRecord::Default(); }
   Notification CurrentNotification() const override { return {}; }
   bool RunsExist() const override { return false; }
-  CAgent* AgentTable() override { return nullptr; }
-  BrindoIFVectors* AgentCallbacks() override { return nullptr; }
+  CAgent* AgentTable() override { return &agents; }
+  BrindoIFVectors* AgentCallbacks() override { return &callbacks; }
   void ApplySchedule(const ScheduleRecord&) override {}
   void ApplyNotification(const Notification&) override {}
   void ApplyIndexFolder(const std::string&) override {}
   void UpdateLoadedAgents() override {}
 
   std::string folder;
+  CAgent agents;
+  BrindoIFVectors callbacks{[](uint32_t, OBJECT_HANDLE*) { return 0u; }};
 };
 
 // The whole reply to `request`; "" when the view closed without one.
@@ -153,7 +156,7 @@ struct Window {
 // person cannot type in it ("" when they can).
 struct Field {
   HWND hwnd;
-  int id;
+  std::string id;
   std::string unusable;
 };
 
@@ -165,6 +168,21 @@ class TypedFieldsTest : public ::testing::Test {
     SetRegValue(kProductRoot, "BasePath", CString(lumora::testing::TestRoot() + "/data"));
     host_.folder = lumora::testing::TestRoot() + "/index";
     ASSERT_TRUE(brindo::RegisterPropertyPagePlugins());
+    // The product's agents, whose pages show on the documents page.
+    const struct {
+      const char* name;
+      const char* library;
+      uint32_t type;
+    } kAgents[] = {
+        {"File", "TIV_FILE.so", 1}, {"MAPI", "TIV_MAPI.so", 2}, {"MHEudora", "TIV_MHMAIL.so", 3}};
+    for (const auto& agent : kAgents) {
+      const std::string key = std::string(kAgentsKey) + "\\" + agent.name;
+      SetRegValue(key.c_str(), "DLL", CString(agent.library));
+      SetRegValue(key.c_str(), "Type", agent.type);
+      SetRegValue(key.c_str(), "Enable", 1u);
+      SetRegValue((key + "\\Roots\\0").c_str(), "Path", CString(lumora::testing::TestRoot()));
+    }
+    host_.agents.Load(&host_.callbacks, TIVClientIndexer);
     // The dispatcher's pages come from the process that serves searches.
     ASSERT_TRUE(DispatcherApp().TakeRunMutex());
     APropSheet::LastActivePage() = 0;
@@ -218,22 +236,33 @@ class TypedFieldsTest : public ::testing::Test {
                              : tag.find(" disabled") != std::string::npos ? "disabled"
                              : tag.find(" readonly") != std::string::npos ? "read-only"
                                                                           : "";
-      fields->push_back({hwnd, GetDlgCtrlID(hwnd), unusable});
+      // A field of a page inside the page (an agent's) is named by both.
+      const HWND parent = GetParent(hwnd);
+      std::string in;
+      if (parent != within) {
+        const std::vector<HWND> children = lumora::ListWindows(within);
+        in =
+            "child " +
+            std::to_string(std::find(children.begin(), children.end(), parent) - children.begin()) +
+            "/";
+      }
+      fields->push_back({hwnd, in + std::to_string(GetDlgCtrlID(hwnd)), unusable});
     }
     std::smatch m;
     return std::regex_search(page, m, std::regex("name=\"t\" value=\"([0-9a-f]+)\"")) ? m[1].str()
                                                                                       : "";
   }
 
-  // A click on `button` carrying `typed` in `field` (none when 0), as the
+  // The page's `action` carrying `typed` in `field` (none when 0), as the
   // page's form posts it.
-  int Press(const std::string& token, HWND button, HWND field = 0, const std::string& typed = {}) {
+  int Press(const std::string& token, const std::string& action, HWND field = 0,
+            const std::string& typed = {}) {
     const std::string f = std::to_string(field);
     const std::string body = "t=" + token +
                              (field == 0 ? ""
                                          : "&v" + f + "=" + UrlEncode(typed) + "&o" + f + "=" +
                                                UrlEncode(TextOf(field))) +
-                             "&do=" + UrlEncode("a=click&w=" + std::to_string(button));
+                             "&do=" + UrlEncode(action);
     const std::string reply =
         Exchange(server_->port(), "POST /act HTTP/1.1\r\n" + host_header_ +
                                       "Sec-Fetch-Site: same-origin\r\n"
@@ -248,9 +277,11 @@ class TypedFieldsTest : public ::testing::Test {
   std::string host_header_;
 };
 
-// The radio buttons a person can choose on `page`, in the order made.
-std::vector<HWND> Radios(HWND page) {
-  std::vector<HWND> all, radios;
+// What a person can choose on `page` that shows or enables fields: each
+// radio button, and each tab of a tab control, as the press's action.
+std::vector<std::string> Choices(HWND page) {
+  std::vector<HWND> all;
+  std::vector<std::string> choices;
   Descendants(page, &all);
   for (HWND hwnd : all) {
     const auto info = lumora::DescribeWindow(hwnd);
@@ -258,10 +289,15 @@ std::vector<HWND> Radios(HWND page) {
     if (info && info->class_name == "Button" &&
         (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) && info->enabled &&
         IsWindowVisible(hwnd)) {
-      radios.push_back(hwnd);
+      choices.push_back("a=click&w=" + std::to_string(hwnd));
+    }
+    if (info && info->class_name == "SysTabControl32" && info->enabled && IsWindowVisible(hwnd)) {
+      for (size_t i = 0; i < info->items.size(); ++i) {
+        choices.push_back("a=tab&w=" + std::to_string(hwnd) + "&i=" + std::to_string(i));
+      }
     }
   }
-  return radios;
+  return choices;
 }
 
 // A value of the field's kind that differs from what it holds: a number
@@ -298,8 +334,8 @@ TEST_F(TypedFieldsTest, EveryTextFieldHoldsWhatWasTypedWhenOkIsPressedAtOnce) {
        [](lumora::DialogModel& d) { return dynamic_cast<brindo::CDebugDlg*>(&d) != nullptr; }},
   };
   // Each page is walked as it opens and after each choice of its radio
-  // buttons, which show and enable fields; a field is typed in under the
-  // first choice that offers it.
+  // buttons and tabs, which show and enable fields; a field is typed in
+  // under the first choice that offers it.
   int covered = 0;
   std::set<std::string> tried;
   std::map<std::string, std::string> left_out;  // field -> why
@@ -309,12 +345,12 @@ TEST_F(TypedFieldsTest, EveryTextFieldHoldsWhatWasTypedWhenOkIsPressedAtOnce) {
         // Opens the window at the page, chooses, and gives the page's
         // token and fields.
         auto open_at = [&](const std::shared_ptr<Shown>& shown, std::vector<Field>* fields) {
-          const std::vector<HWND> radios = Radios(shown->page_window);
+          const std::vector<std::string> offered = Choices(shown->page_window);
           if (choice < 0) {
-            choices = int(radios.size());
-          } else if (size_t(choice) < radios.size()) {
+            choices = int(offered.size());
+          } else if (size_t(choice) < offered.size()) {
             std::vector<Field> ignored;
-            EXPECT_EQ(Press(PageOf(shown->window, shown->page_window, &ignored), radios[choice]),
+            EXPECT_EQ(Press(PageOf(shown->window, shown->page_window, &ignored), offered[choice]),
                       303);
           }
           return PageOf(shown->window, shown->page_window, fields);
@@ -325,8 +361,8 @@ TEST_F(TypedFieldsTest, EveryTextFieldHoldsWhatWasTypedWhenOkIsPressedAtOnce) {
           open_at(shown, &fields);
         });
         for (const Field& f : fields) {
-          const std::string name = std::string(window.name) + ", page " + std::to_string(page) +
-                                   ", control " + std::to_string(f.id);
+          const std::string name =
+              std::string(window.name) + ", page " + std::to_string(page) + ", control " + f.id;
           if (tried.count(name) != 0) continue;
           if (!f.unusable.empty()) {
             left_out.emplace(name, f.unusable);
@@ -344,7 +380,9 @@ TEST_F(TypedFieldsTest, EveryTextFieldHoldsWhatWasTypedWhenOkIsPressedAtOnce) {
             const HWND field = it->hwnd;
             const std::string typed = ValueFor(field, covered);
             ASSERT_NE(typed, TextOf(field));
-            EXPECT_EQ(Press(token, GetDlgItem(shown->window, IDOK), field, typed), 303);
+            EXPECT_EQ(Press(token, "a=click&w=" + std::to_string(GetDlgItem(shown->window, IDOK)),
+                            field, typed),
+                      303);
             ASSERT_TRUE(Eventually([&] { return shown->ok_heard.load(); }));
             std::lock_guard<std::mutex> lock(shown->mu);
             EXPECT_EQ(shown->at_ok[field], typed);
