@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "agents/file/COptionsDlg.h"
+#include "agents/file/CPropPage.h"
+#include "common/CAgent.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "indexer/APropSheet.h"
@@ -145,11 +148,13 @@ void Watch(lumora::DialogModel& d, int page, const std::shared_ptr<Shown>& shown
 }
 
 // A settings window: how the program opens it (modal, on the calling
-// thread), and which of the dialogs that opens is it.
+// thread), which of the dialogs that opens is it, and what a person does
+// in a dialog on the way there (none: answers it).
 struct Window {
   const char* name;
   std::function<void()> open;
   std::function<bool(lumora::DialogModel&)> is_it;
+  std::function<bool(lumora::DialogModel&)> on_the_way = nullptr;
 };
 
 // A text field on a window's page: its handle, its control id and why a
@@ -211,7 +216,7 @@ class TypedFieldsTest : public ::testing::Test {
     lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
       if (window.is_it(d)) {
         Watch(d, page, shown);
-      } else {
+      } else if (!window.on_the_way || !window.on_the_way(d)) {
         d.EndDialog(IDOK);
       }
     });
@@ -321,6 +326,21 @@ TEST_F(TypedFieldsTest, EveryTextFieldHoldsWhatWasTypedWhenOkIsPressedAtOnce) {
   // The proxy's fields are offered only with a manual proxy.
   SetRegValue(kDispatcherKey, "ManualProxy", 1u);
   SetRegValue(kDispatcherKey, "ManualUseProxy", 1u);
+  // File Types, as the file agent's page opens it.
+  const auto open_file_types = [this] {
+    lumora::DialogModel frame(0, "frame");
+    if (!frame.Create()) return;
+    for (uint32_t i = 0; i < host_.agents.GetCountTotal(); ++i) {
+      const CAgentRecord& record = host_.agents[i];
+      if (record.type != 1 || record.vectors == nullptr) continue;
+      HWND page = 0;
+      record.vectors->propPageInit(frame.hwnd(), record.rootKey, &page);
+      SendMessage(page, WM_COMMAND, MAKEWPARAM(file_agent::CPropPage::kFileTypes, BN_CLICKED),
+                  static_cast<LPARAM>(
+                      GetDlgItem(page, static_cast<INT>(file_agent::CPropPage::kFileTypes))));
+      record.vectors->propPageDestroy();
+    }
+  };
   const Window kWindows[] = {
       {"options sheet",
        [this] {
@@ -328,6 +348,16 @@ TEST_F(TypedFieldsTest, EveryTextFieldHoldsWhatWasTypedWhenOkIsPressedAtOnce) {
          APropSheet(host_).DoModal();
        },
        [](lumora::DialogModel& d) { return dynamic_cast<APropSheet*>(&d) != nullptr; }},
+      {"File Types", open_file_types,
+       [](lumora::DialogModel& d) { return d.template_id() == file_agent::COptionsDlg::kDialog; }},
+      {"New Type", open_file_types,
+       [](lumora::DialogModel& d) { return d.template_id() == file_agent::CNewExt::kDialog; },
+       [](lumora::DialogModel& d) {
+         if (d.template_id() != file_agent::COptionsDlg::kDialog) return false;
+         d.Click(file_agent::COptionsDlg::kNewType);
+         d.EndDialog(IDCANCEL);
+         return true;
+       }},
       {"index time", [] { brindo::AIndexTimeDlg().DoModal(); },
        [](lumora::DialogModel& d) { return dynamic_cast<brindo::AIndexTimeDlg*>(&d) != nullptr; }},
       {"debug", [] { brindo::CDebugDlg(nullptr).DoModal(); },
