@@ -80,6 +80,7 @@ if(LUMORA_TESTS)
 endif()
 lumora_test(options_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/options_sheet_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/typed_fields_test.cpp
   LINKS brindo_obj ${BRINDO_LINKS})
 if(TARGET options_tests)
   add_dependencies(options_tests options_plugin0 options_plugin2 options_agentA options_agentB
