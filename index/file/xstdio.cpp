@@ -173,6 +173,25 @@ XFile* XFile::Dup() const {
   return f;
 }
 
+XFile* XFile::DupHere() const {
+  const int64_t at = Tell();
+  if (at < 0) return nullptr;
+  XFile* f = Dup();
+  if (!ready_ || desc_->whole || rp_ == ep_) {
+    f->Seek(at, 0);
+    return f;
+  }
+  const size_t n = avail();
+  f->private_.reset(new char[kPrivateBuffer]);
+  std::memcpy(f->private_.get(), rp_, n);
+  f->ready_ = true;
+  f->base_ = f->rp_ = f->private_.get();
+  f->ep_ = f->base_ + n;
+  f->buf_offset_ = static_cast<uint64_t>(at);
+  f->end_pos_ = f->buf_offset_ + n;
+  return f;
+}
+
 XFile::~XFile() = default;
 
 int XFile::Close() {
