@@ -110,4 +110,8 @@ void qe4_set_mapping(bool on);
 // Number of descriptors open in this process (tests).
 size_t qe4_xopen_count();
 
+// Number of reads of streamed files into stream buffers by this process
+// (tests).
+uint64_t qe4_xread_count();
+
 }  // namespace lumora::idx
