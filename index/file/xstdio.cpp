@@ -74,6 +74,7 @@ std::mutex g_table_mu;
 std::map<FileKey, std::weak_ptr<XDesc>> g_by_id;
 std::map<std::string, int> g_open_paths;
 std::atomic<bool> g_mapping{true};
+std::atomic<uint64_t> g_reads{0};  // streamed buffer refills
 
 // Reads up to n bytes at offset into dst: false on a read failure, else
 // true with *got below n only at the end of the file.
@@ -106,6 +107,8 @@ size_t qe4_xopen_count() {
     if (!w.expired()) ++n;
   return n;
 }
+
+uint64_t qe4_xread_count() { return g_reads.load(std::memory_order_relaxed); }
 
 int qe4_xnotopen(const std::string& path) {
   std::lock_guard<std::mutex> l(g_table_mu);
@@ -173,6 +176,25 @@ XFile* XFile::Dup() const {
   return f;
 }
 
+XFile* XFile::DupHere() const {
+  const int64_t at = Tell();
+  if (at < 0) return nullptr;
+  XFile* f = Dup();
+  if (!ready_ || desc_->whole || rp_ == ep_) {
+    f->Seek(at, 0);
+    return f;
+  }
+  const size_t n = avail();
+  f->private_.reset(new char[kPrivateBuffer]);
+  std::memcpy(f->private_.get(), rp_, n);
+  f->ready_ = true;
+  f->base_ = f->rp_ = f->private_.get();
+  f->ep_ = f->base_ + n;
+  f->buf_offset_ = static_cast<uint64_t>(at);
+  f->end_pos_ = f->buf_offset_ + n;
+  return f;
+}
+
 XFile::~XFile() = default;
 
 int XFile::Close() {
@@ -236,6 +258,7 @@ int XFile::Fill() {
     return -1;
   }
   size_t got = 0;
+  g_reads.fetch_add(1, std::memory_order_relaxed);
   if (!PreadAll(desc_->fd.get(), private_.get(), kPrivateBuffer, end_pos_, &got)) {
     error_ = true;
     return -1;

@@ -29,6 +29,11 @@ class XFile {
 
   // A new stream on the same descriptor, at the start (qe4_xdup).
   XFile* Dup() const;
+  // A new stream on the same descriptor at this stream's position; null
+  // when this stream has failed. A streamed file's new stream starts with
+  // its own copy of the bytes this one holds unread, so the readers that a
+  // walk through the file leaves behind do not read those bytes again.
+  XFile* DupHere() const;
 
   // Copies n bytes at `offset` without touching this stream's position,
   // buffer or flags; false when they are not all there or cannot be read.
@@ -104,5 +109,9 @@ void qe4_set_mapping(bool on);
 
 // Number of descriptors open in this process (tests).
 size_t qe4_xopen_count();
+
+// Number of reads of streamed files into stream buffers by this process
+// (tests).
+uint64_t qe4_xread_count();
 
 }  // namespace lumora::idx

@@ -234,11 +234,8 @@ class FileReader : public Isr {
   // A second reader of the current word from where this one stands: the
   // stream and the sub-index are duplicated, the map shared.
   FileReader* Fork() const {
-    XFile* f = f_->Dup();
-    if (f->Seek(f_->Tell(), 0) != 0) {
-      f->Close();
-      QE4_ABORT(kFaultSeek, f_->path().c_str());
-    }
+    XFile* f = f_->DupHere();
+    if (f == nullptr) QE4_ABORT(kFaultSeek, f_->path().c_str());
     SubReader* sub = nullptr;
     try {
       if (sub_ != nullptr) sub = sub_->Fork();

@@ -890,6 +890,47 @@ TEST(XStdio, PathStaysOpenUntilTheLastDuplicateCloses) {
   EXPECT_EQ(qe4_xopen_count(), before);
 }
 
+TEST(XStdio, AStreamDuplicatedWhereItStandsReadsOnWithoutReadingItsSourcesBytesAgain) {
+  std::string dir = NewDir("x");
+  const size_t size = XFile::kWholeFileLimit + 20000;
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 11 + 3);
+  WriteBytes(dir + "/f", bytes);
+  WriteBytes(dir + "/w", bytes.substr(0, XFile::kWholeFileLimit));
+  auto expect_reads = [&](XFile* f, uint64_t at, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_EQ(f->getc(), static_cast<uint8_t>(bytes[at + i])) << "at " << at + i;
+  };
+  // Where the source stands: read into its buffer, or only placed by Seek.
+  for (const char* name : {"f", "w"}) {
+    for (bool read : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << name << (read ? " read" : " placed"));
+      const bool streamed = name[0] == 'f';
+      XFile* a = XFile::Open(dir + "/" + name);
+      ASSERT_NE(a, nullptr);
+      ASSERT_EQ(a->Seek(5000, 0), 0);
+      if (read) expect_reads(a, 5000, 100);
+      const uint64_t at = read ? 5100 : 5000;
+      const uint64_t reads = qe4_xread_count();
+      XFile* b = a->DupHere();
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->Tell(), static_cast<int64_t>(at));
+      // What the source held unread comes from its copy.
+      const size_t held = read && streamed ? 5000 + XFile::kPrivateBuffer - at : 0;
+      expect_reads(b, at, held);
+      EXPECT_EQ(qe4_xread_count(), reads);
+      expect_reads(b, at + held, 10);
+      EXPECT_EQ(qe4_xread_count(), reads + (streamed ? 1 : 0));
+      // The two streams go on apart.
+      ASSERT_EQ(b->Seek(static_cast<int64_t>(at) + 1, 0), 0);
+      expect_reads(b, at + 1, 3);
+      expect_reads(a, at, 3);
+      EXPECT_EQ(b->Close(), 0);
+      EXPECT_EQ(a->Close(), 0);
+    }
+  }
+}
+
 TEST(XStdio, Get64KeepsTheLowHalf) {
   std::string dir = NewDir("x");
   WriteBytes(dir + "/f", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9));

@@ -339,6 +339,42 @@ TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
   }
 }
 
+// Words opened together from a file too large to be held whole read the
+// bytes their walk already read from its buffer, not from the file again,
+// and read as each alone.
+TEST_F(IndexCore, WordsOpenedTogetherInAStreamedFileReadTheWalksBytesOnce) {
+  // One bucket (the words share their first five letters): fifty short
+  // lists side by side, then one long list that takes the file past the
+  // whole-file limit.
+  std::map<std::string, std::vector<uint32_t>> words;
+  std::vector<std::string> near;
+  uint32_t loc = 1;
+  for (int i = 0; i < 50; ++i) near.push_back("sharea" + std::to_string(100 + i));
+  for (int k = 0; k < 20; ++k)
+    for (const auto& w : near) words[w].push_back(loc++);
+  for (int k = 0; k < 300000; ++k, loc += 200) words["sharez"].push_back(loc);
+  words[kEndDoc].push_back(loc++);
+  qe4_add_batch(h_, MakeBatch(words, loc));
+  Commit();
+  ReadSnapshot snapshot(h_);
+  Qe4Instance* inst = snapshot.get();
+  const uint64_t before = qe4_xread_count();
+  std::vector<Isr*> together = qe4_lookup_words(inst, near);
+  std::vector<std::vector<uint32_t>> read;
+  for (Isr* r : together) read.push_back(Drain(r));
+  // A read per buffer the walk fills, not one per word.
+  EXPECT_LE(qe4_xread_count() - before, 3u);
+  EXPECT_GT(qe4_xread_count(), before);  // the file is streamed
+  for (size_t i = 0; i < near.size(); ++i) {
+    SCOPED_TRACE(near[i]);
+    EXPECT_EQ(read[i], words[near[i]]);
+    Isr* alone = qe4_lookup(inst, near[i]);
+    EXPECT_EQ(Drain(alone), read[i]);
+    EXPECT_EQ(IsrClose(alone), 0);
+    EXPECT_EQ(IsrClose(together[i]), 0);
+  }
+}
+
 // The two readers one look-up gives a word, moved in turns by seeks, steps
 // and runs as a ranking term and an expression's keyword move them, each
 // read exactly as a reader of its own would (each may jump to where the
