@@ -74,7 +74,8 @@ constexpr char kSecurityHeaders[] =
 // Ctrl held says so ("k") and is sent from
 // this page, where the browser would take Ctrl for another tab. The arrow
 // keys, Home and End move along a tab strip. Once a press is on its way,
-// the poll stops, so that no reload cancels it.
+// the poll stops, so that no reload cancels it; nor does one come while a
+// button or key is held down, which would drop the press it is making.
 constexpr char kScript[] = R"js((function(){
 var b=document.body,p=b.dataset.page,d=b.dataset.digest,k=b.dataset.known||'',
 S=window.sessionStorage,B='lumora.back',F='lumora.focus',form=document.getElementById('act');
@@ -131,13 +132,16 @@ if(t.getAttribute('role')==='tab'&&/^(ArrowLeft|ArrowRight|Home|End)$/.test(e.ke
 var l=[].slice.call(t.closest('[role=tablist]').querySelectorAll('[role=tab]')),
 i=l.indexOf(t),n=l.length;i=e.key==='Home'?0:e.key==='End'?n-1:
 (i+(e.key==='ArrowRight'?1:n-1))%n;e.preventDefault();l[i].focus();l[i].click()}});
+var held=false;function hold(e){held=e.type==='pointerdown'||e.type==='keydown'}
+['pointerdown','pointerup','pointercancel','keydown','keyup'].forEach(function(n){
+document.addEventListener(n,hold,true)});window.addEventListener('blur',function(){held=false});
 function typing(){var a=document.activeElement;return!!a&&(a.tagName==='TEXTAREA'||
 a.tagName==='INPUT'&&/^(text|number)$/.test(a.type))&&a.value!==a.defaultValue}
 function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d+'&k='+encodeURIComponent(k),
 {cache:'no-store'}).then(function(r){return r.text()}).then(function(t){if(sending)return;
 if(t.indexOf('go ')===0&&ours(t.slice(3))){push(p);location.assign(t.slice(3));return}
 if(t==='closed'){back();return}
-if(t==='reload'&&!typing()&&!pending.length){keep();location.replace(p);return}
+if(t==='reload'&&!held&&!typing()&&!pending.length){keep();location.replace(p);return}
 setTimeout(poll,400)},function(){setTimeout(poll,2000)})}setTimeout(poll,400)})();
 )js";
 

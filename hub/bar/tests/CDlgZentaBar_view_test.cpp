@@ -296,14 +296,15 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
 }
 
 // A word typed into the query, then Search clicked at once, or pressed at
-// a person's pace, or Enter: each searches the word typed.
+// a person's pace, or held down across the page's reloading once the word
+// has arrived, or Enter: each searches the word typed.
 TEST_F(BarViewTest, TheWordTypedIsSearchedWhateverThePaceOfTheSearch) {
   PipeBrowser& browser = *browser_;
   const std::string query = ControlSel(CDlgZentaBar::kQueryCombo, "input[name^=v]");
   const struct {
     const char* word;
     int hold_ms;  // -1: Enter
-  } cases[] = {{"heron", 0}, {"egret", 120}, {"bittern", -1}};
+  } cases[] = {{"heron", 0}, {"egret", 120}, {"stork", 1500}, {"bittern", -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     const int searches = search_.searches.load();
