@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "common/CAgent.h"
 #include "common/TIVLog.h"
@@ -161,13 +162,7 @@ std::string HandleNameForLog(const std::string& handle) {
   }
   if (text && !name.empty()) return name;
   // A handle of binary fields: its first bytes in hexadecimal.
-  static const char kHex[] = "0123456789abcdef";
-  name = "handle ";
-  for (size_t i = 0; i < handle.size() && i < kMaxHexShown; ++i) {
-    const auto c = static_cast<unsigned char>(handle[i]);
-    name += kHex[c >> 4];
-    name += kHex[c & 0xF];
-  }
+  name = "handle " + lumora::HexLower(std::string_view(handle).substr(0, kMaxHexShown));
   if (handle.size() > kMaxHexShown) name += "...";
   return name;
 }

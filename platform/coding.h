@@ -60,6 +60,18 @@ PLATFORM_EXPORT int VarintLength(uint64_t v);
 PLATFORM_EXPORT const char* GetVarint32Ptr(const char* p, const char* limit, uint32_t* v);
 PLATFORM_EXPORT const char* GetVarint64Ptr(const char* p, const char* limit, uint64_t* v);
 
+// Bytes as lower-case hexadecimal digits, two a byte, high digit first.
+inline std::string HexLower(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * bytes.size());
+  for (const unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
 // A cursor over [p, limit). Each Get consumes its value and returns true, or
 // returns false, consumes nothing and leaves the output unchanged.
 class PLATFORM_EXPORT Decoder {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/coding.h"
+
 namespace lumora {
 
 void RandomBytes(void* out, size_t n) {
@@ -20,16 +22,9 @@ void RandomBytes(void* out, size_t n) {
 }
 
 std::string RandomHex(size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string raw(n, '\0');
   RandomBytes(raw.data(), n);
-  std::string hex;
-  hex.reserve(2 * n);
-  for (const unsigned char c : raw) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
+  return HexLower(raw);
 }
 
 }  // namespace lumora

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "platform/coding.h"
 #include "platform/kernel/random_bytes.h"
 
 namespace lumora {
@@ -23,14 +24,7 @@ std::string SigningKey::Sign(std::string_view text) const {
       length * 2 != kSignatureLength) {
     throw std::runtime_error("HMAC-SHA256 failed");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[mac[i] >> 4];
-    hex += kHex[mac[i] & 15];
-  }
-  return hex;
+  return HexLower(std::string_view(reinterpret_cast<const char*>(mac), length));
 }
 
 bool SigningKey::Verifies(std::string_view text, std::string_view signature) const {

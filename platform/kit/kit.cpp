@@ -10,6 +10,7 @@
 #include <charconv>
 #include <set>
 
+#include "platform/coding.h"
 #include "platform/files/fd.h"
 #include "platform/files/fs.h"
 
@@ -151,13 +152,7 @@ std::string Sha256Hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+  return HexLower(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 bool VerifyKitFile(const std::string& folder, const KitFile& file) {

@@ -96,5 +96,10 @@ TEST(CodingTest, LengthPrefixedHonoursCap) {
   EXPECT_EQ("abcdef", v);
 }
 
+TEST(CodingTest, HexLowerWritesEachByteHighDigitFirst) {
+  EXPECT_EQ(HexLower(std::string_view("\x00\x0f\xa5\xff\x10", 5)), "000fa5ff10");
+  EXPECT_EQ(HexLower(""), "");
+}
+
 }  // namespace
 }  // namespace lumora
