@@ -1,7 +1,7 @@
 // Test support: headless Chromium driven over its debugging pipe (fd 3 in,
 // fd 4 out; messages are JSON texts each ended by a zero byte), one page
-// at a time: opened, read and clicked with script run in it, and captured
-// as a PNG. Pages opened before stay open and may be driven again. Header-only; the browser is
+// at a time: opened, read and clicked with script run in it, its requests
+// held on their way and let go, and captured as a PNG. Pages opened before stay open and may be driven again. Header-only; the browser is
 // /usr/bin/chromium.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -236,6 +237,32 @@ class PipeBrowser {
                  std::string("{\"value\":") + (run ? "false" : "true") + "}", true)
                 .empty();
   }
+  // Holds each request of the page driven now whose address matches one
+  // of `patterns` ('*' any run of characters, '?' one) before it is sent,
+  // so that the page shown stays until the request is released; no
+  // patterns hold none from now on. While a page's navigation is on its
+  // way, the browser runs no script sent from here in it until the next
+  // page is shown, so what must happen on the page shown is done by the
+  // page's own script, which can make a request of its own to say so.
+  bool HoldRequests(const std::vector<std::string>& patterns) {
+    if (patterns.empty()) return !Call("Fetch.disable", "{}", true).empty();
+    std::string list;
+    for (const std::string& p : patterns) {
+      list += (list.empty() ? "" : ",") + std::string("{\"urlPattern\":") + Quote(p) + "}";
+    }
+    return !Call("Fetch.enable", "{\"patterns\":[" + list + "]}", true).empty();
+  }
+  // The id of the next request held, and its address in `url`; "" when
+  // none was within the wait.
+  std::string NextHeld(std::string* url) {
+    const std::string event = NextEvent("Fetch.requestPaused");
+    *url = Field(event, "url");
+    return Field(event, "requestId");
+  }
+  // Sends the held request `id` on.
+  bool Release(const std::string& id) {
+    return !Call("Fetch.continueRequest", "{\"requestId\":" + Quote(id) + "}", true).empty();
+  }
   // The loaded page's accessibility tree, as the browser's JSON reply.
   std::string AccessibilityTree() { return Call("Accessibility.getFullAXTree", "{}", true); }
 
@@ -317,7 +344,25 @@ class PipeBrowser {
         write(out_, message.data(), message.size()) != static_cast<ssize_t>(message.size())) {
       return "";
     }
-    const std::string mark = "{\"id\":" + std::to_string(id) + ",";
+    return Next("{\"id\":" + std::to_string(id) + ",");
+  }
+  // The next event `method` names, kept or yet to come ("" when none came
+  // in time).
+  std::string NextEvent(const std::string& method) {
+    const std::string mark = "{\"method\":\"" + method + "\"";
+    for (auto it = events_.begin(); it != events_.end(); ++it) {
+      if (it->compare(0, mark.size(), mark) == 0) {
+        std::string one = std::move(*it);
+        events_.erase(it);
+        return one;
+      }
+    }
+    return Next(mark);
+  }
+  // The next message from the browser that starts with `mark` ("" when
+  // none came in time). Events read on the way are kept, the latest 256;
+  // other replies, to calls that gave up waiting, are dropped.
+  std::string Next(const std::string& mark) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
     for (;;) {
       size_t end;
@@ -325,6 +370,10 @@ class PipeBrowser {
         std::string one = buffer_.substr(0, end);
         buffer_.erase(0, end + 1);
         if (one.compare(0, mark.size(), mark) == 0) return one;
+        if (one.compare(0, 10, "{\"method\":") == 0) {
+          events_.push_back(std::move(one));
+          if (events_.size() > 256) events_.pop_front();
+        }
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -344,6 +393,7 @@ class PipeBrowser {
   int last_id_ = 0;
   std::string session_;
   std::string buffer_;
+  std::deque<std::string> events_;
 };
 
 }  // namespace lumora::testing

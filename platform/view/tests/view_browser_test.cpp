@@ -9,9 +9,9 @@
 // pace or with Enter reaches the press, with script and without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -83,6 +83,25 @@ class ViewBrowserTest : public ::testing::Test {
   std::unique_ptr<PipeBrowser> browser_;
 };
 
+// Closes `dialog`, which `result` runs modal, unless it has ended, so that
+// a test that stops at a failed step ends there instead of waiting for it.
+class CloseOnExit {
+ public:
+  CloseOnExit(DialogModel& dialog, std::future<INT>& result) : dialog_(dialog), result_(result) {}
+  ~CloseOnExit() {
+    if (result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+        dialog_.hwnd() != 0) {
+      PostMessage(dialog_.hwnd(), WM_COMMAND, IDCANCEL, 0);
+    }
+  }
+  CloseOnExit(const CloseOnExit&) = delete;
+  CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+ private:
+  DialogModel& dialog_;
+  std::future<INT>& result_;
+};
+
 class Schedule : public DialogModel {
  public:
   Schedule() : DialogModel(0, "Schedule") {
@@ -123,6 +142,7 @@ TEST_F(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) 
   // A dialog opens: the page goes to it.
   Schedule dialog;
   std::future<INT> result = std::async(std::launch::async, [&] { return dialog.DoModal(); });
+  const CloseOnExit close(dialog, result);
   ASSERT_TRUE(browser.WaitFor("document.title==='Schedule - Lumora windows'"))
       << browser.Eval("location.href");
   // The static before the edit names it, as the browser announces it.
@@ -219,25 +239,6 @@ class Finder : public DialogModel {
   std::vector<std::string> log_;  // guarded by mu_
 };
 
-// Closes `dialog`, which `result` runs modal, unless it has ended, so that
-// a test that stops at a failed step ends there instead of waiting for it.
-class CloseOnExit {
- public:
-  CloseOnExit(DialogModel& dialog, std::future<INT>& result) : dialog_(dialog), result_(result) {}
-  ~CloseOnExit() {
-    if (result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
-        dialog_.hwnd() != 0) {
-      PostMessage(dialog_.hwnd(), WM_COMMAND, IDCANCEL, 0);
-    }
-  }
-  CloseOnExit(const CloseOnExit&) = delete;
-  CloseOnExit& operator=(const CloseOnExit&) = delete;
-
- private:
-  DialogModel& dialog_;
-  std::future<INT>& result_;
-};
-
 // A person types into a field and presses a button straight away, or at a
 // person's pace, or presses Enter: the press finds the text typed, every
 // time, with the page's script and without it.
@@ -293,44 +294,39 @@ TEST_F(ViewBrowserTest, APressAfterTypingFindsTheTypedTextAtAnySpeed) {
 
 // A person ticks a box and types into a field while the page is still
 // being replaced by the tick's answer: the typing comes back in the field
-// of the next page, and the press after it finds it.
+// of the next page, and the press after it finds it. The tick's request is
+// held on its way until the page's own script has typed and said so, so
+// the typing reaches the page still shown however busy the machine.
 TEST_F(ViewBrowserTest, TypingWhileAPressIsAnsweredIsKeptOnTheNextPage) {
   PipeBrowser& browser = *browser_;
   Finder finder;
-  std::mutex mu;
-  std::condition_variable cv;
-  bool typed = false;  // guarded by mu
   finder.AddControl(13, "Button", "&Exact", BS_AUTOCHECKBOX);
-  // The tick's handler answers once the person has typed.
-  finder.OnCommandId(13, [&] {
-    std::unique_lock<std::mutex> l(mu);
-    cv.wait_for(l, std::chrono::seconds(10), [&] { return typed; });
-    typed = false;
-  });
   std::future<INT> result = std::async(std::launch::async, [&] { return finder.DoModal(); });
+  const CloseOnExit close(finder, result);
   ASSERT_TRUE(browser.WaitFor("document.title==='Finder - Lumora windows'"));
   const std::string field = "div.control[data-id=\"11\"] input[name^=v]";
   const std::string box = "div.control[data-id=\"13\"] input[type=checkbox]";
-  // The typing must reach the page still shown; on a busy machine the
-  // tick's answer may come first, and the person tries again.
-  bool on_old_page = false;
-  for (int attempt = 0; attempt < 3 && !on_old_page; ++attempt) {
-    ASSERT_EQ(browser.Act("(function(){document.body.dataset.old='1';document.querySelector(" +
-                          PipeBrowser::Quote(box) + ").click();return 'yes'})()"),
-              "yes");
-    on_old_page =
-        browser.Eval("(function(){var i=document.querySelector(" + PipeBrowser::Quote(field) +
-                     ");i.focus();return String(!!document.body.dataset.old&&"
-                     "document.activeElement===i)})()") == "true";
-    if (on_old_page) browser.Type("plover");
-    {
-      std::lock_guard<std::mutex> l(mu);
-      typed = true;
-    }
-    cv.notify_all();
-    ASSERT_TRUE(browser.WaitFor("!document.body.dataset.old"));
+  ASSERT_TRUE(browser.HoldRequests({"*/act", "*/typed"}));
+  ASSERT_EQ(browser.Act("(function(){document.body.dataset.old='1';document.querySelector(" +
+                        PipeBrowser::Quote(box) +
+                        ").click();setTimeout(function(){var i=document.querySelector(" +
+                        PipeBrowser::Quote(field) +
+                        ");i.focus();i.value='plover';fetch('/typed')},0);return 'yes'})()"),
+            "yes");
+  std::vector<std::string> held_urls;
+  for (int i = 0; i < 2; ++i) {
+    std::string url;
+    const std::string id = browser.NextHeld(&url);
+    ASSERT_NE(id, "");
+    held_urls.push_back(url.substr(url.rfind('/')));
+    ASSERT_TRUE(browser.Release(id));
   }
-  ASSERT_TRUE(on_old_page);
+  std::sort(held_urls.begin(), held_urls.end());
+  EXPECT_EQ(held_urls, (std::vector<std::string>{"/act", "/typed"}));
+  ASSERT_TRUE(browser.HoldRequests({}));
+  ASSERT_TRUE(browser.WaitFor("!document.body.dataset.old"));
+  EXPECT_EQ(browser.Eval("String(document.querySelector(" + PipeBrowser::Quote(box) + ").checked)"),
+            "true");
   EXPECT_EQ(browser.Eval("document.querySelector(" + PipeBrowser::Quote(field) + ").value"),
             "plover");
   ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"12\"] button", false));
@@ -376,6 +372,7 @@ TEST_F(ViewBrowserTest, CtrlClickOpensADialogWhoseTickRegistersAndWhichGivesTheP
 
   Owner owner;
   std::future<INT> result = std::async(std::launch::async, [&] { return owner.DoModal(); });
+  const CloseOnExit close(owner, result);
   ASSERT_TRUE(browser.WaitFor("document.title==='Owner - Lumora windows'"));
   ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"20\"] button", true));
   ASSERT_TRUE(browser.WaitFor("document.title==='Switches - Lumora windows'"))
