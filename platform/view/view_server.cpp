@@ -728,9 +728,13 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
       known += (known.empty() ? "" : ".") + key;
     }
   }
+  // The page shown is rendered again with its token; a window that closed
+  // in between is shown closed.
+  std::optional<std::string> shown = plain ? Render(path, token) : std::nullopt;
+  if (!shown) plain.reset();
   std::string main;
-  if (plain) {
-    main = *Render(path, token);
+  if (shown) {
+    main = std::move(*shown);
   } else {
     reply.status = 404;
     main = "<h1>Closed</h1><p>This window is not open.</p>";

@@ -616,6 +616,41 @@ TEST_F(ViewServerTest, ARefusedClientsAnswerEndsAndItsFurtherBytesAreLetGo) {
   EXPECT_EQ(error, 0) << strerror(error);
 }
 
+// A window that closes while its page is being made is shown closed: a
+// window made and destroyed again and again while its page is loaded
+// gives each load its page or "Closed", and the server keeps serving.
+TEST_F(ViewServerTest, AWindowClosingWhileItsPageIsMadeShowsClosed) {
+  std::atomic<HWND> latest{0};
+  std::atomic<bool> stop{false};
+  std::thread ui([&] {
+    while (!stop) {
+      const HWND h = CreateWindowWithHandler("Blinker", "Blinker", WS_VISIBLE, 0, 0, nullptr);
+      latest = h;
+      std::this_thread::sleep_for(std::chrono::microseconds(h % 200));
+      DestroyWindow(h);
+    }
+  });
+  int shown = 0, closed = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    const std::string reply = Page(latest);
+    const int status = Status(reply);
+    ASSERT_TRUE(status == 200 || status == 404) << reply;
+    if (reply.find("<h1>Blinker</h1>") != std::string::npos) {
+      ++shown;
+    } else if (reply.find("<h1>Closed</h1>") != std::string::npos ||
+               reply.find("No such page") != std::string::npos) {
+      ++closed;
+    } else {
+      ADD_FAILURE() << reply;
+    }
+  }
+  stop = true;
+  ui.join();
+  EXPECT_GT(shown + closed, 0);
+  EXPECT_EQ(Status(Get("/")), 200);
+}
+
 // A page loaded by another site's navigation or into a frame shows, but
 // holds no form token and marks no person as watching: any number of them
 // leave the person's own page acting.
