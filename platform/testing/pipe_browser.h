@@ -1,7 +1,8 @@
 // Test support: headless Chromium driven over its debugging pipe (fd 3 in,
 // fd 4 out; messages are JSON texts each ended by a zero byte), one page
 // at a time: opened, read and clicked with script run in it, its requests
-// held on their way and let go, and captured as a PNG. Pages opened before stay open and may be driven again. Header-only; the browser is
+// held on their way and let go, and captured as a PNG. Pages opened before
+// stay open and may be driven again. Header-only; the browser is
 // /usr/bin/chromium.
 #pragma once
 
