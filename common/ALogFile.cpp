@@ -57,7 +57,19 @@ ALogFile::ALogFile(const std::string& path, int keep)
   if (!folder_ready_) return;
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(path_, ec);
-  if (!ec && (keep == 0 || size > kMaxKeptSize)) std::filesystem::remove(path_, ec);
+  // Renamed, not copied: a process writing meanwhile appends either to the
+  // kept log or to the fresh one, and loses no entry.
+  if (!ec && (keep == 0 || size > kMaxKeptSize)) {
+    std::filesystem::rename(path_, PreviousPath(path_), ec);
+  }
+}
+
+std::string ALogFile::PreviousPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= name) return path + ".OLD";
+  return path.substr(0, dot) + ".OLD" + path.substr(dot);
 }
 
 ALogFile::~ALogFile() {

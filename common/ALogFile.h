@@ -24,14 +24,16 @@ namespace tiv_cmn {
 
 class ALogFile {
  public:
-  // A log that reaches this size is deleted when a process opens it.
+  // A log past this size is started afresh when a process opens it.
   static constexpr uintmax_t kMaxKeptSize = 307200;
   // The longest entry text; longer texts are cut.
   static constexpr size_t kMaxText = 1023;
 
-  // Makes the log folder (and its parents). keep 0 deletes an existing log,
-  // keep 1 deletes it only when larger than kMaxKeptSize. A folder that
-  // cannot be made disables the log for the object's life.
+  // Makes the log folder (and its parents). keep 0 starts an existing log
+  // afresh, keep 1 only when larger than kMaxKeptSize. A log started afresh
+  // is kept as PreviousPath(path), in place of the one kept before: a
+  // process started again after a crash keeps what the crashed one wrote.
+  // A folder that cannot be made disables the log for the object's life.
   ALogFile(const std::string& path, int keep);
   // Writes the footer (and the header first when nothing was written).
   ~ALogFile();
@@ -42,6 +44,10 @@ class ALogFile {
   void Log(int level, const char* source_file, int line, const char* text);
 
   const std::string& path() const { return path_; }
+
+  // Where the log before `path` is kept: ".OLD" put before the file name's
+  // extension ("TIV_BRINDO.OLD.LOG"), or after a name without one.
+  static std::string PreviousPath(const std::string& path);
 
  private:
   // Writes header (once) and `text` as one locked append.

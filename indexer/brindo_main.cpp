@@ -36,6 +36,8 @@
 #include "indexer/disk_full.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
+#include "platform/mfc/CException.h"
+#include "platform/shell/show_copy.h"
 
 namespace {
 
@@ -44,6 +46,17 @@ int Usage() {
                "usage: TIV_BRINDO [-setup|-safull|-sainc] | --serve | --crawl | --setup "
                "[--mail=FOLDER|--no-mail] [FOLDER...]\n");
   return 64;
+}
+
+// The copies of mail and attachments handed to other programs go once
+// they are five minutes old; the indexer prunes them as it starts and as
+// it ends, so that none outlives a stop and a start. Without a runtime
+// folder there are no copies to prune.
+void PruneShowings() {
+  try {
+    lumora::PruneShowFolders();
+  } catch (const CFileException&) {
+  }
 }
 
 std::string ProgramFolder() {
@@ -146,9 +159,11 @@ int main(int argc, char** argv) {
 
   brindo::InstallQuitSignals();
   options.on_window = [](HWND window) { brindo::SetQuitTarget(window); };
+  PruneShowings();
   brindo::CBrindoApp app;
   const int code = app.Run(std::move(options));
   brindo::RemoveQuitSignals();
+  PruneShowings();
   if (code == brindo::kExitOtherInstance) {
     std::fprintf(stderr, "TIV_BRINDO: the indexer is already running\n");
   }

@@ -2,6 +2,30 @@
 # Sourced, not run.
 
 LUMORA_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# lumora_root: the product's root, $LUMORA_ROOT (else ~/.local/share/lumora)
+# as an absolute path. A relative one would name another folder in each
+# program that starts in another working folder.
+lumora_root() {
+  local root=${LUMORA_ROOT:-$HOME/.local/share/lumora}
+  case $root in
+    /*) ;;
+    *) root=$PWD/$root ;;
+  esac
+  printf '%s\n' "$root"
+}
+
+# lumora_made_parents <folder>: those of the folders above <folder> that do
+# not exist yet, the outermost first, one a line.
+lumora_made_parents() {
+  local dir=${1%/} missing=()
+  dir=${dir%/*}
+  while [ -n "$dir" ] && [ ! -e "$dir" ]; do
+    missing=("$dir" ${missing[@]+"${missing[@]}"})
+    dir=${dir%/*}
+  done
+  [ ${#missing[@]} -eq 0 ] || printf '%s\n' "${missing[@]}"
+}
 LUMORA_PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev zlib1g-dev
                  libcurl4-openssl-dev libgsf-1-dev libxml2-dev libpoppler-cpp-dev libgmime-3.0-dev
                  libssl-dev
@@ -147,6 +171,43 @@ lumora_search_address() {
   return 1
 }
 
+# lumora_crawl <program> <log>: the first indexing, `<program> --crawl` at
+# full speed, and what it ended with said. A crawl that crashed (ended by a
+# signal) kept only what it had committed before; the next one passes over
+# the document it crashed on, so it is run again, five runs at most.
+# Status 0 when the search is to be served over what was indexed, 130 when
+# the person stopped it (nothing is to be served, the partial index is kept
+# for the next run), 1 when it could not start.
+lumora_crawl() {
+  local program=$1 log=$2 attempt status
+  for attempt in 1 2 3 4 5; do
+    status=0
+    "$program" --crawl || status=$?
+    # 130 and 143: ended by Ctrl-C or SIGTERM before it could stop itself.
+    [ "$status" -ge 128 ] && [ "$status" -ne 130 ] && [ "$status" -ne 143 ] &&
+      [ "$attempt" -lt 5 ] || break
+    echo "Indexing stopped on a document (TIV_BRINDO exit $status); indexing again, passing over it (see $log)." >&2
+  done
+  case $status in
+    0) ;;
+    # Stopped by the person (6: the indexer's own Ctrl-C).
+    6 | 130 | 143)
+      echo "Indexing was stopped: the index is partial. Run scripts/run.sh again to go on from where it stopped." >&2
+      return 130 ;;
+    # Some documents could not be read; the rest are indexed and searchable.
+    5) echo "Some documents could not be indexed (see $log); searching the rest." >&2 ;;
+    # Another indexer runs, or this one cannot start: it could not serve either.
+    1 | 2)
+      echo "Indexing could not start (TIV_BRINDO exit $status); nothing was changed." >&2
+      return 1 ;;
+    # A full disk, a fault, or crashes on documents: what was indexed is
+    # kept and searched, and the next indexing passes over the document it
+    # crashed on.
+    *) echo "Indexing stopped before its end (TIV_BRINDO exit $status); searching what was indexed (see $log)." >&2 ;;
+  esac
+  return 0
+}
+
 # lumora_serve <program> <log>: runs the resident indexer `<program> --serve`
 # and starts it again when it dies of a fault: its crawls run in it, and a
 # crawl that crashes takes its servers along; the next crawl passes over
@@ -162,12 +223,12 @@ lumora_serve() {
   while :; do
     "$program" --serve &
     child=$!
-    # A trapped signal ends the wait early: wait again until the child ends.
-    while :; do
-      status=0
-      wait "$child" || status=$?
-      kill -0 "$child" 2>/dev/null || break
-    done
+    # A trapped signal ends a wait early (with 128 + its number): wait
+    # again while the child runs, then take the child's own status, which
+    # bash keeps for a later wait once it has ended.
+    while kill -0 "$child" 2>/dev/null; do wait "$child" || :; done
+    status=0
+    wait "$child" || status=$?
     [ "$stopping" -eq 0 ] && [ "$status" -gt 128 ] && [ "$status" -ne 130 ] &&
       [ "$status" -ne 143 ] || break
     now=$SECONDS
@@ -177,7 +238,10 @@ lumora_serve() {
     done
     restarts=(${recent[@]+"${recent[@]}"} "$now")
     if [ ${#restarts[@]} -gt 3 ]; then
-      echo "The indexer ended on a fault (exit $status) again; not started again (see $log)." >&2
+      echo "The indexer ended on a fault (exit $status) for the fourth time within a minute," \
+        "so it is not started again: it would most likely fail the same way. $log tells" \
+        "what it was doing. To start it again, run scripts/run.sh again: its indexing" \
+        "passes over the documents it crashed on." >&2
       break
     fi
     echo "The indexer ended on a fault (exit $status); starting it again (see $log)." >&2

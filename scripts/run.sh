@@ -23,7 +23,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-root=${LUMORA_ROOT:-$HOME/.local/share/lumora}
+root=$(lumora_root)
 export LUMORA_ROOT=$root
 folders=()
 mail=()
@@ -60,8 +60,11 @@ done
 
 lumora_install_packages "${LUMORA_PACKAGES[@]}"
 lumora_build "$LUMORA_SRC/build-release" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF -DLUMORA_DIRS=
+# The folders above the root that this makes go again with it at uninstall.
+made=$(lumora_made_parents "$root")
 mkdir -p "$root/app"
 chmod 700 "$root"
+[ -z "$made" ] || printf '%s\n' "$made" >>"$root/made-parents.txt"
 app=$root/app
 kit=$root/data/cd
 lumora_make_kit "$LUMORA_SRC/build-release" "$kit"
@@ -93,33 +96,9 @@ done
 
 echo "Indexing ${folders[*]} ..."
 log=$root/data/logs/TIV_BRINDO.LOG
-# A crawl that crashed (ended by a signal) kept only what it had committed
-# before; the next one passes over the document it crashed on, so it is
-# run again, a few times at most.
-for attempt in 1 2 3 4 5; do
-  status=0
-  "$app/TIV_BRINDO" --crawl || status=$?
-  # 130 and 143: ended by Ctrl-C or SIGTERM before it could stop itself.
-  [ "$status" -ge 128 ] && [ "$status" -ne 130 ] && [ "$status" -ne 143 ] &&
-    [ "$attempt" -lt 5 ] || break
-  echo "Indexing stopped on a document (TIV_BRINDO exit $status); indexing again, passing over it (see $log)." >&2
-done
-case $status in
-  0) ;;
-  # Stopped by the person: nothing is served, nothing is lost.
-  6 | 130 | 143)
-    echo "Indexing was stopped: the index is partial. Run scripts/run.sh again to go on from where it stopped." >&2
-    exit 130 ;;
-  # Some documents could not be read; the rest are indexed and searchable.
-  5) echo "Some documents could not be indexed (see $log); searching the rest." >&2 ;;
-  # Another indexer runs, or this one cannot start: it could not serve either.
-  1 | 2) echo "Indexing could not start (TIV_BRINDO exit $status); nothing was changed." >&2
-     exit 1 ;;
-  # A full disk, a fault, or crashes on documents: what was indexed is kept
-  # and searched, and the next indexing passes over the document it
-  # crashed on.
-  *) echo "Indexing stopped before its end (TIV_BRINDO exit $status); searching what was indexed (see $log)." >&2 ;;
-esac
+status=0
+lumora_crawl "$app/TIV_BRINDO" "$log" || status=$?
+[ "$status" -eq 0 ] || exit "$status"
 
 # The resident indexer: serves searches and keeps the index up to date; it
 # starts the bar and ends it when it quits.

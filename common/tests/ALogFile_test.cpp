@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <regex>
@@ -50,7 +50,8 @@ const std::string kFooter = "\r\nLogfile completed on <H>.\r\n" + std::string(69
 TEST(ALogFile, BuildDateIsTheBuildsOwn) {
   const std::string date = BuildDate();
   ASSERT_TRUE(std::regex_match(
-      date, std::regex(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 123]\d \d\d:\d\d:\d\d \d{4})")))
+      date,
+      std::regex(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 123]\d \d\d:\d\d:\d\d \d{4})")))
       << date;
   std::tm parts{};
   std::istringstream in(date.substr(4));
@@ -87,7 +88,10 @@ TEST(ALogFile, SilentProcessStillWritesHeaderAndFooter) {
   EXPECT_EQ(MaskTimes(ReadAll(path)), kHeader + kFooter);
 }
 
-TEST(ALogFile, OldLogDeletedAtStartOnlyAboveLimit) {
+// A log is started afresh past its limit (or always with keep 0), and the
+// one before it is kept beside it, in place of the one kept before: a
+// process started again after a crash keeps what the crashed one wrote.
+TEST(ALogFile, OldLogStartedAfreshOnlyAboveLimitAndKeptBeside) {
   struct Case {
     const char* name;
     uintmax_t size;
@@ -98,21 +102,40 @@ TEST(ALogFile, OldLogDeletedAtStartOnlyAboveLimit) {
       {"one byte over", 307201, 1, false},
       {"exactly the limit", 307200, 1, true},
       {"small", 100, 1, true},
-      {"keep 0 deletes any", 100, 0, false},
+      {"keep 0 starts any afresh", 100, 0, false},
   };
+  const std::string previous = LogPath("SIZE.OLD.LOG");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = LogPath("SIZE.LOG");
     std::filesystem::create_directories(LogPath(""));
     { std::ofstream(path, std::ios::binary) << std::string(c.size, 'x'); }
+    { std::ofstream(previous, std::ios::binary) << "the one kept before"; }
     { ALogFile log(path, c.keep); }
     const std::string text = ReadAll(path);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text[0], c.kept ? 'x' : '*');
     if (c.kept) {
       EXPECT_EQ(text.compare(c.size, 69, std::string(69, '*')), 0);  // appended after
+      EXPECT_EQ(ReadAll(previous), "the one kept before");
+    } else {
+      EXPECT_EQ(MaskTimes(text), kHeader + kFooter);
+      EXPECT_EQ(ReadAll(previous), std::string(c.size, 'x'));
     }
     std::filesystem::remove(path);
+    std::filesystem::remove(previous);
+  }
+}
+
+TEST(ALogFile, PreviousPathKeepsTheExtension) {
+  static const std::pair<const char*, const char*> kCases[] = {
+      {"/r/data/logs/TIV_BRINDO.LOG", "/r/data/logs/TIV_BRINDO.OLD.LOG"},
+      {"/r/data/logs/Dispatcher.log", "/r/data/logs/Dispatcher.OLD.log"},
+      {"/r/a.b/LOG", "/r/a.b/LOG.OLD"},
+      {"NAME", "NAME.OLD"},
+  };
+  for (const auto& [path, previous] : kCases) {
+    EXPECT_EQ(ALogFile::PreviousPath(path), previous) << path;
   }
 }
 
@@ -180,10 +203,9 @@ TEST(ALogFile, FailedWriteShowsAMessageBoxAndTheNextWriteTriesAgain) {
   lumora::SetMessageBoxSink(nullptr);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Lumora Trovix Indexer");
-  EXPECT_EQ(boxes[0].text.rfind("Some data was lost writing logging information to " + path +
-                                    ".\n\n",
-                                0),
-            0u)
+  EXPECT_EQ(
+      boxes[0].text.rfind("Some data was lost writing logging information to " + path + ".\n\n", 0),
+      0u)
       << boxes[0].text;
   const std::string written = ReadAll(path);
   EXPECT_EQ(written.find("lost"), std::string::npos);

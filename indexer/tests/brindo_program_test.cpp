@@ -54,6 +54,7 @@
 #include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
 #include "platform/net/tcp.h"
+#include "platform/shell/show_copy.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/view_server.h"
@@ -357,6 +358,28 @@ TEST_F(BrindoProgramTest, OfficeDocumentsAreFoundByTheirWords) {
     ASSERT_NE(page.find("200 OK"), std::string::npos) << page;
     EXPECT_EQ(Listed(page, files), search.files) << page;
   }
+}
+
+// Copies handed to other programs (a message to the mail program) go once
+// five minutes old when the indexer starts or ends, so that none outlives
+// a stop and a start; a newer one stays for its viewer.
+TEST_F(BrindoProgramTest, ShowingsPastTheirAgeGoWhenTheIndexerRuns) {
+  SetUpProgram();
+  const std::string base = lumora::ShowingsFolder();
+  const auto made = [&](const std::string& name, std::chrono::minutes age) {
+    const std::string folder = base + "/" + name;
+    EXPECT_TRUE(lumora::MakeDirs(folder));
+    WriteFile(folder + "/message.eml", "Subject: shown\n");
+    const auto then = fs::file_time_type::clock::now() - age;
+    fs::last_write_time(folder + "/message.eml", then);
+    fs::last_write_time(folder, then);
+    return folder;
+  };
+  const std::string old_one = made("show-old", std::chrono::minutes(6));
+  const std::string new_one = made("show-new", std::chrono::minutes(2));
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
+  EXPECT_FALSE(fs::exists(old_one));
+  EXPECT_TRUE(fs::exists(new_one + "/message.eml"));
 }
 
 TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {

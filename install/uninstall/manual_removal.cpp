@@ -1,6 +1,8 @@
 // The uninstaller's own removal; see manual_removal.h.
 #include "install/uninstall/manual_removal.h"
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@ constexpr char kRequestType[] = "application/x-trovix";
 constexpr char kTrustedKey[] =
     "Software\\Netscape\\Netscape Navigator\\User Trusted External Applications";
 constexpr char kViewersKey[] = "Software\\Netscape\\Netscape Navigator\\Viewers";
+// The longest note of the folders made above the root that is read.
+constexpr size_t kNoteMax = 64 * 1024;
 
 void RemoveProgramFiles(const std::string& app) {
   if (app.empty()) return;
@@ -128,12 +132,38 @@ bool RemoveEmptySettingsStore() {
   return lumora::StatPath(store) == lumora::PathKind::kMissing;
 }
 
+// The folders above `root` that were made with it, the deepest first: only
+// those the root lies inside, whatever the note says.
+std::vector<std::string> MadeParents(const std::string& root) {
+  std::vector<std::string> parents;
+  const auto text = lumora::ReadRegularFile(root + "/" + lumora::kMadeParentsFile, kNoteMax);
+  if (!text) return parents;
+  std::stringstream lines(*text);
+  for (std::string line; std::getline(lines, line);) {
+    if (PathInside(root, line)) parents.push_back(line);
+  }
+  std::sort(parents.begin(), parents.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  return parents;
+}
+
 // With the store gone nothing of the product is left to serve: the runtime
-// folder it kept inside the root goes, and then the root when empty.
+// folder goes (one outside the root, which every root of this user's
+// shares, only while no program of another root runs in it), then the
+// root when empty and the folders above it that were made with it, each
+// when empty.
 void RemoveRootLeftovers() {
   const std::string root = lumora::RootDir();
+  const std::vector<std::string> parents = MadeParents(root);
+  const std::string runtime = lumora::RuntimeDir();
+  if (runtime != root + "/run" && !lumora::RuntimeDirServesOthers(runtime)) {
+    lumora::RemoveTree(runtime);
+  }
   lumora::RemoveTree(root + "/run");
+  lumora::RemoveListedFiles(root, {lumora::kMadeParentsFile});
   lumora::RemoveFolderIfEmpty(root);
+  if (lumora::StatPath(root) != lumora::PathKind::kMissing) return;
+  for (const std::string& folder : parents) lumora::RemoveFolderIfEmpty(folder);
 }
 
 }  // namespace

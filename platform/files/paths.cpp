@@ -10,6 +10,7 @@
 // made.
 #include "platform/files/paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -20,10 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <vector>
 
 #include "platform/files/fd.h"
+#include "platform/files/locked_append.h"
 #include "platform/mfc/CException.h"
 
 namespace lumora {
@@ -132,9 +137,27 @@ bool MakeDirs(const std::string& path) {
 }
 
 std::string RootDir() {
-  const char* root = getenv("LUMORA_ROOT");
-  if (root != nullptr && root[0] != '\0') return Ensure(root);
-  return Ensure(DefaultRootDir());
+  const char* env = getenv("LUMORA_ROOT");
+  const std::string root = env != nullptr && env[0] != '\0' ? env : DefaultRootDir();
+  struct stat st;
+  if (stat(root.c_str(), &st) == 0) return Ensure(root);
+  // The folders above the root that making it makes are noted in it, so
+  // that removing the product removes them again.
+  std::vector<std::string> made;
+  for (size_t slash = root.find('/', 1); slash != std::string::npos;
+       slash = root.find('/', slash + 1)) {
+    const std::string above = root.substr(0, slash);
+    if (stat(above.c_str(), &st) != 0) made.push_back(above);
+  }
+  Ensure(root);
+  if (!made.empty()) {
+    std::string lines;
+    for (const std::string& folder : made) lines += folder + "\n";
+    // Unwritten, the note costs only those empty folders at removal.
+    std::string error;
+    AppendLocked(root + "/" + kMadeParentsFile, lines, &error);
+  }
+  return root;
 }
 
 std::string DefaultRootDir() { return HomeDir() + "/.local/share/lumora"; }
@@ -149,7 +172,26 @@ std::string CanonicalRoot(const std::string& env_value) {
 
 std::string AdoptInstallRoot(char** argv) {
   const char* set = getenv("LUMORA_ROOT");
-  if (set != nullptr && set[0] != '\0') return set;
+  if (set != nullptr && set[0] == '/') return set;
+  if (set != nullptr && set[0] != '\0') {
+    // A relative root names another folder in each process that works in
+    // another folder (the bar runs in the program folder): it is made
+    // absolute here, against the folder this program was started in.
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) {
+      fprintf(stderr,
+              "LUMORA_ROOT \"%s\" is a relative path and the working folder cannot be "
+              "read; give the root as an absolute path.\n",
+              set);
+      exit(2);
+    }
+    std::string root = std::string(cwd) + "/" + set;
+    free(cwd);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    setenv("LUMORA_ROOT", root.c_str(), 1);
+    if (argv != nullptr && argv[0] != nullptr) execv("/proc/self/exe", argv);
+    return root;
+  }
   char* program = realpath("/proc/self/exe", nullptr);
   if (program == nullptr) return std::string();
   std::string folder = program;
@@ -193,6 +235,35 @@ std::string RuntimeDir() {
     throw CFileException(CFileException::accessDenied, -1, path);
   }
   return path;
+}
+
+bool RuntimeDirServesOthers(const std::string& dir) {
+  // Sockets are named by inode in /proc/net/unix ("Num RefCount Protocol
+  // Flags Type St Inode Path") and in a process's descriptors
+  // ("socket:[Inode]"); this process's own are passed over.
+  std::set<std::string> own;
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(fds)) {
+      char target[64];
+      const std::string fd = std::string("/proc/self/fd/") + entry->d_name;
+      const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      if (strncmp(target, "socket:[", 8) == 0) own.insert(std::string(target + 8, n - 9));
+    }
+    closedir(fds);
+  }
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the heading
+  const std::string inside = dir + "/";
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string num, refs, protocol, flags, type, state, inode, path;
+    if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+    if (path.compare(0, inside.size(), inside) == 0 && own.count(inode) == 0) return true;
+  }
+  return false;
 }
 
 std::string InstallationRuntimePath(const std::string& stem) {

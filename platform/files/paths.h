@@ -22,6 +22,11 @@
 namespace lumora {
 
 PLATFORM_EXPORT std::string RootDir();
+// The file in the root that lists the folders above it that were made with
+// it (absolute paths, one a line, the outermost first), so that removing
+// the product removes them again when empty. Written by RootDir and by the
+// run script, whichever makes the root.
+inline constexpr char kMadeParentsFile[] = "made-parents.txt";
 // The root that an unset $LUMORA_ROOT means; not made.
 PLATFORM_EXPORT std::string DefaultRootDir();
 // One spelling for the root that a $LUMORA_ROOT value names ("" the
@@ -33,10 +38,17 @@ PLATFORM_EXPORT std::string CanonicalRoot(const std::string& env_value);
 // a folder that holds this user's settings store, sets $LUMORA_ROOT to that
 // folder and runs the program again from its start with `argv` (main's),
 // so that the process's environment names its root from the beginning.
-// Returns the root in force ("" when unset).
+// A relative $LUMORA_ROOT is made absolute (against the working folder)
+// the same way; when the working folder cannot be read the program ends
+// with status 2 and a line on stderr. Returns the root in force ("" when
+// unset).
 // REQUIRES: called first thing in main, before any thread starts.
 PLATFORM_EXPORT std::string AdoptInstallRoot(char** argv);
 PLATFORM_EXPORT std::string RuntimeDir();
+// True when a process other than this one listens on a socket inside the
+// runtime folder `dir`: a program of this user's still runs there (of
+// another installation, when roots share the folder).
+PLATFORM_EXPORT bool RuntimeDirServesOthers(const std::string& dir);
 PLATFORM_EXPORT std::string SettingsPath();     // <root>/settings.db
 PLATFORM_EXPORT std::string DefaultDataDir();   // <root>/data (the BasePath default)
 PLATFORM_EXPORT std::string DefaultAppDir();    // <root>/app (the AppPath default)

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
+#include "platform/kernel/process.h"
 #include "platform/mfc/CException.h"
 #include "platform/testing/test_root.h"
 
@@ -25,6 +28,13 @@ class ScopedXdg {
   explicit ScopedXdg(const std::string& dir) { setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); }
   ~ScopedXdg() { unsetenv("XDG_RUNTIME_DIR"); }
 };
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 unsigned Mode(const std::string& path) {
   struct stat st;
@@ -118,6 +128,48 @@ TEST(PathsTest, RelativeXdgRuntimeDirIsIgnored) {
   }
   EXPECT_EQ(0, chdir(cwd));
   free(cwd);
+}
+
+// A relative root is made absolute once, against the folder the program
+// started in, and the program runs again with it, so that it and every
+// program it starts (whatever their working folders) serve one root.
+TEST(PathsTest, ARelativeRootIsMadeAbsoluteBeforeTheProgramRuns) {
+  const std::string out = testing::TestRoot() + "/root.txt";
+  const std::string own = getenv("LUMORA_ROOT");
+  static const std::pair<const char*, const char*> kCases[] = {
+      {"lumora-root", "/lumora-root"},
+      {"a/../b/root/", "/a/../b/root"},
+      {"./r", "/./r"},
+  };
+  for (const auto& [value, absolute] : kCases) {
+    SCOPED_TRACE(value);
+    unlink(out.c_str());
+    setenv("LUMORA_ROOT", value, 1);
+    auto child =
+        Process::Start({testing::BinDir() + "/lumora_helper", "root", out}, testing::TestRoot());
+    setenv("LUMORA_ROOT", own.c_str(), 1);
+    ASSERT_TRUE(child.has_value());
+    ASSERT_EQ(child->Wait(60000), WAIT_OBJECT_0);
+    EXPECT_EQ(child->ExitCode(), 0);
+    EXPECT_EQ(ReadAll(out), testing::TestRoot() + absolute);
+  }
+}
+
+// The folders above a root that making it made are noted in it, outermost
+// first; a root whose folders stood is noted nothing.
+TEST(PathsTest, FoldersMadeAboveTheRootAreNotedInIt) {
+  const std::string own = getenv("LUMORA_ROOT");
+  const std::string top = testing::TestRoot() + "/home";
+  setenv("LUMORA_ROOT", (top + "/.local/share/lumora").c_str(), 1);
+  mkdir(top.c_str(), 0700);
+  const std::string root = RootDir();
+  setenv("LUMORA_ROOT", own.c_str(), 1);
+  EXPECT_EQ(ReadAll(root + "/" + kMadeParentsFile), top + "/.local\n" + top + "/.local/share\n");
+  setenv("LUMORA_ROOT", (top + "/.local/share/other").c_str(), 1);
+  const std::string other = RootDir();
+  setenv("LUMORA_ROOT", own.c_str(), 1);
+  struct stat st;
+  EXPECT_NE(0, stat((other + "/" + kMadeParentsFile).c_str(), &st));
 }
 
 // Made with an umask that would leave it unusable, the folder still gets

@@ -8,6 +8,9 @@
 //   lumora_helper starter FILE MS    writes "gone" to FILE and exits 0 once
 //                                    its starter has ended; exits 5 when MS
 //                                    pass first
+//   lumora_helper root FILE          takes its root (AdoptInstallRoot) and
+//                                    writes LUMORA_ROOT as its environment
+//                                    began with it to FILE
 //   lumora_helper showings FILE      makes two showing folders with a file
 //                                    each, the first one aged past the
 //                                    just-handed bound, writes their paths
@@ -16,11 +19,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/shell/show_copy.h"
 
@@ -43,6 +48,11 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "root") == 0) {
+    lumora::AdoptInstallRoot(argv);
+    const std::optional<std::string> root = lumora::ProcessTable().ProductRootOf(getpid());
+    return root && WriteWhole(argv[2], *root) ? 0 : 1;
+  }
   if (argc >= 3 && strcmp(argv[1], "args") == 0) {
     FILE* f = fopen(argv[2], "wb");
     if (f == nullptr) return 2;

@@ -451,6 +451,55 @@ TEST_F(UninstallTest, NothingTheProductMadeIsLeftInTheHomeOrTheStore) {
   EXPECT_FALSE(fs::exists(app_));
 }
 
+// On a desktop login ($XDG_RUNTIME_DIR set) the runtime folder there goes
+// too, and so do the folders above the root that were made with it (the
+// empty ~/.local/share of a home that had none); one that stood before
+// stays.
+TEST_F(UninstallTest, OnADesktopLoginNothingOfTheProductIsLeftAnywhere) {
+  const std::string own_root = getenv("LUMORA_ROOT");
+  const std::string xdg = root_ + "/xdg";
+  static const struct {
+    const char* what;
+    std::vector<std::string> stood;  // in the home, before setup
+    std::map<std::string, std::string> left;
+  } kCases[] = {
+      {"nothing stood above the root", {}, {}},
+      {"~/.local/share stood", {".local/share"}, {{".local", "d"}, {".local/share", "d"}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home_);
+    fs::remove_all(xdg);
+    fs::create_directories(home_);
+    for (const std::string& folder : c.stood) fs::create_directories(home_ + "/" + folder);
+    fs::create_directory(xdg);
+    fs::permissions(xdg, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
+    const std::string root = home_ + "/.local/share/lumora";
+    setenv("LUMORA_ROOT", root.c_str(), 1);
+    ASSERT_EQ(lumora::RootDir(), root);
+    const std::string app = root + "/app", base = root + "/data";
+    WriteKit(app, "2.1.0", {{"TIV_BRINDO", "indexer", 0755}});
+    WriteBytes(base + "/logs/TIV_BRINDO.LOG", "log");
+    WriteBytes(base + "/logs/TIV_BRINDO.OLD.LOG", "the log before");
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app);
+    SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", base);
+    ASSERT_TRUE(lumora::WriteProductDesktopEntries(app));
+    const std::string run = lumora::RuntimeDir();
+    ASSERT_EQ(run, xdg + "/lumora");
+    WriteBytes(run + "/mail-view/show-1/message.eml", "Subject: private\n");
+    WriteBytes(run + "/dispatcher.port", "8080");
+    WriteBytes(run + "/window-ids", "ids");
+    WriteBytes(lumora::InstallationRuntimePath("view-port"), "7655");
+    Run({"remove"});
+    EXPECT_EQ(Snapshot(home_), c.left);
+    EXPECT_TRUE(fs::exists(xdg));
+    EXPECT_EQ(Snapshot(xdg), (std::map<std::string, std::string>{}));
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("LUMORA_ROOT", own_root.c_str(), 1);
+  }
+}
+
 // The product's Sent folder holding the person's sent reply stays a whole
 // mail folder, and the one line of the removal says so; its Outbox, empty,
 // goes.
