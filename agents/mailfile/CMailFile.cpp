@@ -111,7 +111,10 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage() {
     return nullptr;
   }
   auto message = newMessage();
-  const int parsed = message->parse(bytes, name_, keys_ ? *keys_ : CurrentHeaderKeys(), read_text_);
+  const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
+  const int parsed = read_text_ && text_later_
+                         ? message->parseTextLater(std::move(bytes), name_, keys)
+                         : message->parse(bytes, name_, keys, read_text_);
   if (parsed != 0) return nullptr;
   return message;
 }

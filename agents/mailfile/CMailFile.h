@@ -66,6 +66,9 @@ class CMailFile {
   // Whether its messages are read with their text (the default) or only
   // with their header fields and checksum.
   void setTextRead(bool read) { read_text_ = read; }
+  // Whether a text that is read is made at once (the default) or at the
+  // message's first read (CMailMsg::parseTextLater).
+  void setTextLater(bool later) { text_later_ = later; }
 
   const std::string& name() const { return name_; }
   uint32_t fileSize() const { return file_size_; }
@@ -101,6 +104,7 @@ class CMailFile {
   std::string delimiter_;
   std::optional<HeaderKeys> keys_;
   bool read_text_ = true;
+  bool text_later_ = false;
   bool failed_ = false;  // a read failed: the scan is over
   uint32_t skipped_ = 0;
   // A window of the file that the scans read from.

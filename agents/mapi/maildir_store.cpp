@@ -257,6 +257,21 @@ std::vector<std::string> MaildirStore::Messages(const std::string& dir) {
 
 std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& dir,
                                                              const std::string& unique) {
+  // One object is loaded several times in a row (its row, its opening, its
+  // date): while its file keeps its size and time, the message parsed last
+  // is given again without looking at the folders, which costs a stat.
+  // Nothing is opened for it, so nothing outside the Maildir can be.
+  {
+    Parsed last;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (last_.data && last_.dir == dir && last_.unique == unique) last = last_;
+    }
+    if (last.data) {
+      std::optional<lumora::FileStatus> status = lumora::StatFile(last.file);
+      if (status && status->size == last.size && status->mtime == last.mtime) return last.data;
+    }
+  }
   std::optional<std::string> folder = FolderPath(dir);
   if (!folder || !IsPlainName(unique)) return nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -283,14 +298,18 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& 
         return last_.data;
       }
     }
-    std::optional<lumora::MappedFile> mapped = lumora::MappedFile::Open(file);
-    if (!mapped) continue;
-    const uint64_t size = std::min<uint64_t>(mapped->mapped_size(), mime::MessageByteBound());
+    // Read, not mapped: the bytes are copied once either way, and a
+    // mapping made and unmade per message costs the crawl more than a read.
+    std::optional<lumora::FileReader> reader = lumora::FileReader::Open(file);
+    if (!reader) continue;
+    const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
     std::string bytes(size, '\0');
-    if (size > 0 && !mapped->Read(0, size, bytes.data())) continue;
+    const ssize_t got = size > 0 ? reader->Read(0, size, bytes.data()) : 0;
+    if (got < 0) continue;
+    bytes.resize(static_cast<size_t>(got));
     std::shared_ptr<const MessageData> data = ParseRfc822Message(bytes, status->mtime);
     std::lock_guard<std::mutex> lock(mu_);
-    last_ = Parsed{file, status->size, status->mtime, data};
+    last_ = Parsed{dir, unique, file, status->size, status->mtime, data};
     return data;
   }
   return nullptr;

@@ -26,8 +26,9 @@
 // (agents/mime/mime_reader.h).
 //
 // The message read last is kept, parsed, while its file keeps its name, size
-// and time: a crawl opens a message again for each of its attachments, and
-// a message must be parsed once, not once per part.
+// and time: a crawl loads a message for its row, its opening and its date,
+// and again for each of its attachments, and a message must be parsed once,
+// not once per load.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +80,8 @@ class MaildirStore final : public StoreBackend {
   std::mutex mu_;
   std::map<std::string, std::map<std::string, std::string>> listings_;  // guarded by mu_
   struct Parsed {
+    std::string dir;
+    std::string unique;
     std::string file;
     uint64_t size = 0;
     int64_t mtime = 0;
