@@ -147,12 +147,30 @@ int CMailMsg::parseTextLater(std::string data, const std::string& location,
   }
 }
 
+int CMailMsg::parseHead(std::string_view head, uint32_t checksum, const std::string& location,
+                        const HeaderKeys& keys, Reread reread) {
+  try {
+    parseHeader(head, location, keys);
+    checksum_ = checksum;
+    body_.clear();
+    if (reread) {
+      reread_ = std::move(reread);
+      text_later_ = true;
+    }
+    parsed_ = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
 void CMailMsg::parseHeader(std::string_view data, const std::string& location,
                            const HeaderKeys& keys) {
   checksum_ = Checksum(data);
   read_position_ = 0;
   text_later_ = false;
   std::string().swap(unmade_);
+  reread_ = nullptr;
   header_end_ = findHeaderEnd(data);
   date_ = HeaderValue(data, header_end_, keys.date, false);
   to_ = HeaderValue(data, header_end_, keys.to, true);
@@ -165,12 +183,19 @@ void CMailMsg::parseHeader(std::string_view data, const std::string& location,
 int CMailMsg::textReady() {
   if (!text_later_) return 0;
   try {
-    makeText(unmade_);
+    if (reread_) {
+      std::optional<std::string> bytes = reread_();
+      if (!bytes) return -1;
+      makeText(*bytes);
+    } else {
+      makeText(unmade_);
+    }
   } catch (const std::bad_alloc&) {
     return -1;
   }
   text_later_ = false;
   std::string().swap(unmade_);
+  reread_ = nullptr;
   return 0;
 }
 

@@ -20,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,14 @@ class CMailMsg {
   // then, at the first read or seek: a message opened and closed unread
   // costs its header and checksum only.
   int parseTextLater(std::string data, const std::string& location, const HeaderKeys& keys);
+  // From a long message's first bytes `head`, in which its header ends, and
+  // the whole message's checksum: its header fields and checksum, nothing
+  // of it held. With `reread`, its text is made at the first read or seek
+  // from the bytes reread gives (none: that read fails); without, it has
+  // none, as parse without text.
+  using Reread = std::function<std::optional<std::string>()>;
+  int parseHead(std::string_view head, uint32_t checksum, const std::string& location,
+                const HeaderKeys& keys, Reread reread = nullptr);
 
   // 1 when value is this message's checksum; else logs both and 0.
   int verifyChecksum(uint32_t value) const;
@@ -108,7 +118,8 @@ class CMailMsg {
   std::string body_;
   size_t header_end_ = 0;
   bool text_later_ = false;
-  std::string unmade_;  // the message while text_later_
+  std::string unmade_;  // the message while text_later_, unless reread_ gives it
+  Reread reread_;
 };
 
 }  // namespace mailfile
