@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
-# Crawl benchmark (not a test): the text and HTML files of the python3.11-doc
-# tree indexed end to end, at full speed, by our indexer (TIV_BRINDO
-# --crawl, with its converter) and by recollindex, one after the other in
-# the same run, each from an empty index in a private root or configuration
-# folder. Both sides index the same listed files: those files alone are
-# copied into a folder of their own, which each side indexes whole. Document
-# counts are exact (ours from the crawl, Recoll's by listing its index).
-# Peak memory is the largest sum of resident sizes over the indexer and its
-# child processes; CPU seconds are user and system time of the indexer and
-# every child it waited for.
-# Ends with:
-#   documents ours=N recoll=N
-#   seconds ours=X recoll=Y
-#   cpu_seconds ours=X recoll=Y
-#   crawl_docs_per_s ours=X recoll=Y
-#   crawl_peak_rss_mb ours=X recoll=Y
+# Crawl benchmark (not a test): what a person meets when the indexer crawls
+# a home, ours (TIV_BRINDO --crawl, with its converter) beside recollindex,
+# one after the other in the same run, over three corpora:
+#   files    the text and HTML files of the python3.11-doc tree, copied into
+#            a folder of their own;
+#   mbox     a mailbox folder whose Inbox holds BENCH_MESSAGES generated
+#            messages (20,000), each after a "From - " line;
+#   maildir  the same messages, one file each, in a Maildir's cur.
+# Each side crawls each corpus first from an empty index in a private root
+# or configuration folder, then again with nothing changed. Both sides run
+# at the same priority: ours converts at nice 10 (the background priority
+# of platform/kernel/process.h) in the best-effort I/O class; Recoll is
+# given the same nice value and I/O class in its configuration, instead of
+# its default nice 19 and idle I/O, which would flatter us on the clock.
+# CPU seconds are user and system time of the indexer and every child it
+# ran; peak memory is the largest sum of resident sizes over the indexer
+# and its children. Each crawl runs BENCH_ROUNDS times (1), interleaved,
+# each time from an empty index; the least CPU counts.
+#
+# Prints per corpus
+#   documents_<corpus> ours=N recoll=N
+#   first_cpu_s_<corpus> ours=X recoll=Y
+#   first_wall_s_<corpus> ours=X recoll=Y
+#   first_peak_rss_mb_<corpus> ours=X recoll=Y
+#   unchanged_cpu_s_<corpus> ours=X recoll=Y
+#   unchanged_wall_s_<corpus> ours=X recoll=Y
+# and ends with a table of the CPU figures and the ratios that matter (our
+# unchanged crawl over our first, ours over Recoll's).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 tree=/usr/share/doc/python3.11/html
+messages=${BENCH_MESSAGES:-20000}
+rounds=${BENCH_ROUNDS:-1}
 lumora_install_packages "${LUMORA_PACKAGES[@]}" python3.11-doc recoll
 # LUMORA_BENCH_BUILD names an existing optimised build folder to take the
 # programs from; otherwise the release build of run.sh is made.
@@ -33,16 +47,45 @@ trap 'rm -rf "$work"' EXIT
 app=$work/app
 mkdir -p "$app"
 cmake --install "$build" --prefix "$app" >/dev/null
+unset XDG_RUNTIME_DIR MAILDIR
 
-# The files both sides index.
-docs=$work/docs
-mkdir -p "$docs"
+# The corpora, each in a folder of its own.
+corpus=$work/corpus
+mkdir -p "$corpus/files" "$corpus/mbox" "$corpus/maildir/cur" "$corpus/maildir/new" \
+  "$corpus/maildir/tmp"
 (cd "$tree" && find . -type f \( -name '*.html' -o -name '*.txt' \) ! -path '*/.*' -print0 |
-  xargs -0 cp --parents -p -t "$docs")
-listed=$(find "$docs" -type f | wc -l)
+  xargs -0 cp --parents -p -t "$corpus/files")
+python3 - "$messages" "$corpus/mbox/Inbox" "$corpus/maildir/cur" <<'EOF'
+import os, random, sys
+n, mbox, cur = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+rng = random.Random(95)
+words = ["alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india",
+         "juliet", "kilo", "lima", "mike", "november", "oscar", "papa", "quebec", "romeo",
+         "sierra", "tango", "uniform", "victor", "whiskey", "xray", "yankee", "zulu"]
+months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+with open(mbox, "w") as box:
+    for i in range(n):
+        lines = []
+        for _ in range(rng.randint(5, 40)):
+            lines.append(" ".join(rng.choice(words) for _ in range(rng.randint(4, 14))))
+        lines.append("msgword%d" % i)
+        day, month, year = rng.randint(1, 28), rng.choice(months), rng.randint(2001, 2024)
+        body = "\n".join(lines)
+        message = ("From: Sender %d <sender%d@example.org>\n" % (i % 97, i % 97) +
+                   "To: reader@example.org\n" +
+                   "Subject: Message %d about %s\n" % (i, rng.choice(words)) +
+                   "Date: %02d %s %d 10:%02d:%02d +0000\n" % (day, month, year, i % 60, i % 59) +
+                   "Message-ID: <%d@bench.example.org>\n" % i +
+                   "MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n\n" +
+                   body + "\n")
+        box.write("From - Mon Jan  1 00:00:00 2001\n" + message + "\n")
+        with open(os.path.join(cur, "%d.M%dP1.bench:2,S" % (1000000000 + i, i)), "w") as f:
+            f.write(message)
+EOF
+listed_files=$(find "$corpus/files" -type f | wc -l)
 
-# measure OUT CMD...: runs CMD with its output in OUT.log, samples the
-# resident size of its process tree every 50 ms, and writes
+# measure OUT CMD...: runs CMD with its output appended to OUT.log, samples
+# the resident size of its process tree every 50 ms, and writes
 # "seconds peak_mb cpu_seconds" to OUT.
 measure() {
   local out=$1
@@ -88,7 +131,7 @@ def cpu_s():
     return r.ru_utime + r.ru_stime
 
 start, cpu_start = time.monotonic(), cpu_s()
-with open(out + '.log', 'w') as log:
+with open(out + '.log', 'a') as log:
     p = subprocess.Popen(cmd, stdout=log, stderr=subprocess.STDOUT)
     peak = 0
     while p.poll() is None:
@@ -104,40 +147,109 @@ sys.exit(p.returncode)
 EOF
 }
 
-# Ours: a private per-user root; settings through the indexer itself.
-export LUMORA_ROOT=$work/lumora
-unset XDG_RUNTIME_DIR
-# Setup's log-on entry and file type stay inside the run too.
-export XDG_CONFIG_HOME=$work/xdg-config XDG_DATA_HOME=$work/xdg-data
-mkdir -p "$LUMORA_ROOT"
-chmod 700 "$LUMORA_ROOT"
-"$app/TIV_BRINDO" --setup --no-mail "$docs" >/dev/null
-measure "$work/m_ours" "$app/TIV_BRINDO" --crawl
-ours_docs=$(tr '\r' '\n' <"$work/m_ours.log" | sed -n 's/^Crawl complete: \([0-9]*\) documents.*/\1/p')
-read -r ours_s ours_mb ours_cpu <"$work/m_ours"
+# ours CORPUS ROUND: our first and unchanged crawls of the corpus from an
+# empty root; writes m_ours_<corpus>_{first,unchanged}_<round> and the
+# documents of the first crawl to docs_ours_<corpus>.
+ours() {
+  local c=$1 round=$2 home=$work/ours_$1
+  rm -rf "$home"
+  mkdir -p "$home/docs"
+  export LUMORA_ROOT=$home/lumora HOME=$home
+  # Setup's log-on entry and file type stay inside the run too.
+  export XDG_CONFIG_HOME=$home/xdg-config XDG_DATA_HOME=$home/xdg-data
+  mkdir -p "$LUMORA_ROOT"
+  chmod 700 "$LUMORA_ROOT"
+  if [ "$c" = files ]; then
+    "$app/TIV_BRINDO" --setup --no-mail "$corpus/files" >/dev/null
+  else
+    "$app/TIV_BRINDO" --setup "--mail=$corpus/$c" "$home/docs" >/dev/null
+  fi
+  local pass
+  for pass in first unchanged; do
+    local m=$work/m_ours_${c}_${pass}_$round
+    : >"$m.log"
+    if ! measure "$m" "$app/TIV_BRINDO" --crawl; then
+      echo "our $pass crawl of $c failed:" >&2
+      tail -n 20 "$m.log" >&2
+      exit 1
+    fi
+  done
+  tr '\r' '\n' <"$work/m_ours_${c}_first_$round.log" |
+    sed -n 's/^Crawl complete: \([0-9]*\) documents.*/\1/p' | tail -n 1 >"$work/docs_ours_$c"
+}
 
-# Recoll: a private configuration folder over the same files.
-conf=$work/recoll
-mkdir -p "$conf"
-cat >"$conf/recoll.conf" <<EOF
-topdirs = $docs
-indexedmimetypes = text/html text/plain
-idxflushmb = 50
-EOF
-measure "$work/m_recoll" recollindex -c "$conf" -z
-# Every file in its index, one address a line (its folders are documents
-# of their own, left out here; OR binds before the implied AND).
-recoll_docs=$(recollq -c "$conf" -b -n 1000000 "dir:$docs mime:text/html OR mime:text/plain" \
-  2>/dev/null | grep '^file://' | sort -u | wc -l)
-read -r recoll_s recoll_mb recoll_cpu <"$work/m_recoll"
+# recoll CORPUS ROUND: the same for recollindex.
+recoll() {
+  local c=$1 round=$2 conf=$work/recoll_$1
+  rm -rf "$conf"
+  mkdir -p "$conf"
+  {
+    echo "topdirs = $corpus/$c"
+    echo "idxflushmb = 50"
+    echo "idxniceprio = 10"
+    echo "monioniceclass = 2"
+    echo "monioniceclassdata = 6"
+    [ "$c" = files ] && echo "indexedmimetypes = text/html text/plain"
+  } >"$conf/recoll.conf"
+  local pass
+  for pass in first unchanged; do
+    local m=$work/m_recoll_${c}_${pass}_$round
+    : >"$m.log"
+    # -z only for the first: the second finds the index as the first left it.
+    local zero=()
+    [ "$pass" = first ] && zero=(-z)
+    if ! measure "$m" recollindex -c "$conf" "${zero[@]}"; then
+      echo "recollindex's $pass crawl of $c failed:" >&2
+      tail -n 20 "$m.log" >&2
+      exit 1
+    fi
+  done
+  # Its documents, one a line after the query's two lines: the listed
+  # files (its folders are documents of their own, left out; OR binds
+  # before the implied AND), or the messages, those of a mailbox being
+  # documents inside one file.
+  local query="dir:$corpus/$c mime:text/html OR mime:text/plain"
+  [ "$c" = files ] || query="dir:$corpus/$c mime:message/rfc822"
+  recollq -c "$conf" -n 1000000 -F url "$query" 2>/dev/null | tail -n +3 | wc -l \
+    >"$work/docs_recoll_$c"
+}
 
-echo "files listed: $listed"
-echo "documents ours=$ours_docs recoll=$recoll_docs"
-if [ "$ours_docs" != "$listed" ] || [ "$recoll_docs" != "$listed" ]; then
-  echo "WARNING: a side did not index every listed file" >&2
-fi
-echo "seconds ours=$ours_s recoll=$recoll_s"
-echo "cpu_seconds ours=$ours_cpu recoll=$recoll_cpu"
-awk -v od="$ours_docs" -v os="$ours_s" -v rd="$recoll_docs" -v rs="$recoll_s" \
-  'BEGIN { printf "crawl_docs_per_s ours=%.1f recoll=%.1f\n", od / os, rd / rs }'
-echo "crawl_peak_rss_mb ours=$ours_mb recoll=$recoll_mb"
+# best SIDE CORPUS PASS: "seconds peak_mb cpu" of the round with least CPU.
+best() {
+  local f
+  for f in "$work"/m_$1_$2_$3_*; do
+    case $f in *.log) continue ;; esac
+    cat "$f"
+  done | sort -k3,3g | head -n 1
+}
+
+for ((round = 0; round < rounds; ++round)); do
+  for c in files mbox maildir; do
+    ours "$c" "$round"
+    recoll "$c" "$round"
+  done
+done
+
+echo "files listed: $listed_files; messages: $messages"
+table=()
+for c in files mbox maildir; do
+  read -r of_s of_mb of_cpu <<<"$(best ours "$c" first)"
+  read -r ou_s ou_mb ou_cpu <<<"$(best ours "$c" unchanged)"
+  read -r rf_s rf_mb rf_cpu <<<"$(best recoll "$c" first)"
+  read -r ru_s ru_mb ru_cpu <<<"$(best recoll "$c" unchanged)"
+  echo "documents_$c ours=$(cat "$work/docs_ours_$c") recoll=$(cat "$work/docs_recoll_$c")"
+  echo "first_cpu_s_$c ours=$of_cpu recoll=$rf_cpu"
+  echo "first_wall_s_$c ours=$of_s recoll=$rf_s"
+  echo "first_peak_rss_mb_$c ours=$of_mb recoll=$rf_mb"
+  echo "unchanged_cpu_s_$c ours=$ou_cpu recoll=$ru_cpu"
+  echo "unchanged_wall_s_$c ours=$ou_s recoll=$ru_s"
+  table+=("$(awk -v c="$c" -v of="$of_cpu" -v ou="$ou_cpu" -v rf="$rf_cpu" -v ru="$ru_cpu" \
+    'function r(a, b) { return b > 0 ? a / b : 0 }
+     BEGIN { printf "| %s | %.2f | %.2f | %.2f | %.2f | %.3f | %.2f | %.2f |", c, of, rf, ou, ru,
+             r(ou, of), r(ou, ru), r(of, rf) }')")
+done
+echo
+echo "| corpus | first CPU s ours | first Recoll | unchanged CPU s ours | unchanged Recoll |" \
+  "ours unchanged/first | unchanged ours/Recoll | first ours/Recoll |"
+echo "|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${table[@]}"

@@ -250,6 +250,9 @@ int32_t CMHAgent::openObject(void** object, const OBJECT_HANDLE* handle, uint32_
     }
     std::unique_ptr<CMailFile> file = openHandleMailbox(h);
     if (!file) return kRioFailed;
+    // The document time needs the header only: a message the indexer finds
+    // unchanged is closed unread, its text never made.
+    file->setTextLater(true);
     std::unique_ptr<CMailMsg> message = file->getMessageAt(h.offset, h.length);
     if (!message) {
       MF_LOG("Couldn't get message from mailFile.                    Offset: %d, Size: %d\n",

@@ -2,6 +2,7 @@
 #include "agents/mailfile/CMailFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -14,6 +15,9 @@ namespace mailfile {
 namespace {
 constexpr uint64_t kWindowBytes = 64 * 1024;
 constexpr uint64_t kMaxFileSize = UINT32_MAX;
+// A message longer than this read for its header alone is read in pieces
+// of this size, the first of which must hold its header.
+constexpr size_t kHeadBytes = 1 << 20;
 }  // namespace
 
 CMailFile::~CMailFile() = default;
@@ -59,24 +63,41 @@ uint8_t CMailFile::byteAt(uint64_t p) {
   return static_cast<uint8_t>(window_[p - window_start_]);
 }
 
+uint64_t CMailFile::findByte(uint64_t from, uint8_t c) {
+  for (uint64_t p = from; p < file_size_;) {
+    byteAt(p);  // the window holding p
+    const uint64_t end = window_start_ + window_.size();
+    const char* at = window_.data() + (p - window_start_);
+    const void* hit = std::memchr(at, c, end - p);
+    if (hit != nullptr) return p + (static_cast<const char*>(hit) - at);
+    p = end;
+  }
+  return file_size_;
+}
+
 int CMailFile::scanDelimited(uint64_t start) {
   uint64_t offset = start;
   const uint64_t size = file_size_;
   const uint64_t dl = delimiter_.size();
   uint64_t p = offset;
-  for (; p < size; ++p) {
-    if (dl == 0 || p + dl >= size) continue;
-    if (byteAt(p) != static_cast<uint8_t>(delimiter_[0])) continue;
+  // Only where the delimiter's first byte stands can it start; and none
+  // starts so near the end that it would reach it.
+  while (p < size) {
+    if (dl != 0) p = findByte(p, static_cast<uint8_t>(delimiter_[0]));
+    if (dl == 0 || p >= size || p + dl >= size) {
+      p = size;
+      break;
+    }
     bool match = true;
     for (uint64_t k = 1; k < dl && match; ++k) {
       match = byteAt(p + k) == static_cast<uint8_t>(delimiter_[k]);
     }
-    if (!match) continue;
-    if (p == offset) {
+    if (match && p == offset) {
       offset = p + dl;
-    } else if (p > offset) {
+    } else if (match && p > offset) {
       break;
     }
+    ++p;
   }
   message_offset_ = static_cast<uint32_t>(offset);
   message_length_ = static_cast<uint32_t>(p - offset);
@@ -97,11 +118,55 @@ bool CMailFile::readFully(uint64_t offset, size_t n, char* dst) const {
   return file_->Read(offset, n, dst) == static_cast<ssize_t>(n);
 }
 
+std::unique_ptr<CMailMsg> CMailFile::readHead(size_t kept) {
+  // Pieces of a multiple of four bytes: the checksum of the whole is the
+  // exclusive-or of theirs.
+  static_assert(kHeadBytes % 4 == 0);
+  std::string head, piece;
+  uint32_t sum = 0;
+  for (size_t at = 0; at < kept;) {
+    const size_t n = std::min<size_t>(kHeadBytes, kept - at);
+    std::string& into = at == 0 ? head : piece;
+    into.resize(n);
+    if (!readFully(message_offset_ + at, n, into.data())) {
+      MF_LOG("Mailbox %s cannot be read at %u (%zu bytes); it changed under us", name_.c_str(),
+             message_offset_, kept);
+      failed_ = true;
+      return nullptr;
+    }
+    sum ^= CMailMsg::Checksum(into);
+    at += n;
+  }
+  auto message = newMessage();
+  // The header must end inside the first piece, or the whole is parsed.
+  if (message->findHeaderEnd(head) >= head.size()) return nullptr;
+  const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
+  CMailMsg::Reread reread;
+  if (read_text_) {
+    reread = [path = name_, offset = uint64_t{message_offset_}, kept]() {
+      std::optional<std::string> bytes(std::in_place, kept, '\0');
+      auto file = lumora::FileReader::Open(path);
+      if (!file || file->Read(offset, kept, bytes->data()) != static_cast<ssize_t>(kept)) {
+        return std::optional<std::string>();
+      }
+      return bytes;
+    };
+  }
+  if (message->parseHead(head, sum, name_, keys, std::move(reread)) != 0) return nullptr;
+  return message;
+}
+
 std::unique_ptr<CMailMsg> CMailFile::readMessage() {
   const size_t kept = std::min<size_t>(message_length_, mime::MessageByteBound());
   if (kept < message_length_) {
     MF_LOG("A message of %s at %u is %u bytes long; only its first %zu are read", name_.c_str(),
            message_offset_, message_length_, kept);
+  }
+  // A long message read for its header and checksum, or for a text made
+  // later, is read piece by piece and not held.
+  if (kept > kHeadBytes && (!read_text_ || text_later_)) {
+    std::unique_ptr<CMailMsg> message = readHead(kept);
+    if (message || failed_) return message;
   }
   std::string bytes(kept, '\0');
   if (!readFully(message_offset_, kept, bytes.data())) {
@@ -111,7 +176,10 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage() {
     return nullptr;
   }
   auto message = newMessage();
-  const int parsed = message->parse(bytes, name_, keys_ ? *keys_ : CurrentHeaderKeys(), read_text_);
+  const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
+  const int parsed = read_text_ && text_later_
+                         ? message->parseTextLater(std::move(bytes), name_, keys)
+                         : message->parse(bytes, name_, keys, read_text_);
   if (parsed != 0) return nullptr;
   return message;
 }

@@ -66,6 +66,9 @@ class CMailFile {
   // Whether its messages are read with their text (the default) or only
   // with their header fields and checksum.
   void setTextRead(bool read) { read_text_ = read; }
+  // Whether a text that is read is made at once (the default) or at the
+  // message's first read (CMailMsg::parseTextLater).
+  void setTextLater(bool later) { text_later_ = later; }
 
   const std::string& name() const { return name_; }
   uint32_t fileSize() const { return file_size_; }
@@ -84,6 +87,9 @@ class CMailFile {
 
   // The byte at p < fileSize(); throws ReadFailure when it cannot be read.
   uint8_t byteAt(uint64_t p);
+  // The first position from `from` on that holds c, or fileSize(); throws
+  // ReadFailure as byteAt does.
+  uint64_t findByte(uint64_t from, uint8_t c);
   struct ReadFailure {};
 
   uint32_t file_size_ = 0;
@@ -92,6 +98,10 @@ class CMailFile {
 
  private:
   std::unique_ptr<CMailMsg> readMessage();
+  // The current message, `kept` bytes long, read in pieces for its header
+  // and checksum; null when its header does not end in the first piece
+  // (or on a read failure, failed_ then set).
+  std::unique_ptr<CMailMsg> readHead(size_t kept);
   // Exactly [offset, offset + n) into dst; false when any of it is past the
   // file's end now, or on a read failure.
   bool readFully(uint64_t offset, size_t n, char* dst) const;
@@ -101,6 +111,7 @@ class CMailFile {
   std::string delimiter_;
   std::optional<HeaderKeys> keys_;
   bool read_text_ = true;
+  bool text_later_ = false;
   bool failed_ = false;  // a read failed: the scan is over
   uint32_t skipped_ = 0;
   // A window of the file that the scans read from.

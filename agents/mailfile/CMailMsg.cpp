@@ -123,22 +123,92 @@ int CMailMsg::parse(std::string_view data, const std::string& location) {
 int CMailMsg::parse(std::string_view data, const std::string& location, const HeaderKeys& keys,
                     bool with_text) {
   try {
-    checksum_ = Checksum(data);
-    read_position_ = 0;
-    const size_t header_end = findHeaderEnd(data);
-    date_ = HeaderValue(data, header_end, keys.date, false);
-    to_ = HeaderValue(data, header_end, keys.to, true);
-    from_ = HeaderValue(data, header_end, keys.from, true);
-    subject_ = HeaderValue(data, header_end, keys.subject, true);
-    cc_ = HeaderValue(data, header_end, keys.cc, true);
+    parseHeader(data, location, keys);
+    body_.clear();
+    if (with_text) makeText(data);
+    parsed_ = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int CMailMsg::parseTextLater(std::string data, const std::string& location,
+                             const HeaderKeys& keys) {
+  try {
+    parseHeader(data, location, keys);
+    body_.clear();
+    unmade_ = std::move(data);
+    text_later_ = true;
+    parsed_ = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int CMailMsg::parseHead(std::string_view head, uint32_t checksum, const std::string& location,
+                        const HeaderKeys& keys, Reread reread) {
+  try {
+    parseHeader(head, location, keys);
+    checksum_ = checksum;
+    body_.clear();
+    if (reread) {
+      reread_ = std::move(reread);
+      text_later_ = true;
+    }
+    parsed_ = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+void CMailMsg::parseHeader(std::string_view data, const std::string& location,
+                           const HeaderKeys& keys) {
+  checksum_ = Checksum(data);
+  read_position_ = 0;
+  text_later_ = false;
+  std::string().swap(unmade_);
+  reread_ = nullptr;
+  header_end_ = findHeaderEnd(data);
+  date_ = HeaderValue(data, header_end_, keys.date, false);
+  to_ = HeaderValue(data, header_end_, keys.to, true);
+  from_ = HeaderValue(data, header_end_, keys.from, true);
+  subject_ = HeaderValue(data, header_end_, keys.subject, true);
+  cc_ = HeaderValue(data, header_end_, keys.cc, true);
+  location_ = location;
+}
+
+int CMailMsg::textReady() {
+  if (!text_later_) return 0;
+  try {
+    if (reread_) {
+      std::optional<std::string> bytes = reread_();
+      if (!bytes) return -1;
+      makeText(*bytes);
+    } else {
+      makeText(unmade_);
+    }
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  text_later_ = false;
+  std::string().swap(unmade_);
+  reread_ = nullptr;
+  return 0;
+}
+
+void CMailMsg::makeText(std::string_view data) {
+  const size_t header_end = header_end_;
+  const std::string& location = location_;
+  {
     const std::string_view header = data.substr(0, header_end);
     std::optional<mime::MimeMessage> mime_text;
-    if (with_text && (HasField(header, "mime-version") || HasField(header, "content-type"))) {
+    if (HasField(header, "mime-version") || HasField(header, "content-type")) {
       mime_text = mime::ReadMimeMessage(data);
     }
-    if (!with_text) {
-      body_.clear();
-    } else if (mime_text) {
+    if (mime_text) {
       if (mime_text->unread_parts > 0) {
         MF_LOG("A message of %s holds %zu parts past the first %zu; they are not read",
                location.c_str(), mime_text->unread_parts, mime::kMaxParts);
@@ -162,11 +232,6 @@ int CMailMsg::parse(std::string_view data, const std::string& location, const He
       }
       body_.assign(data.substr(0, kept).substr(std::min(header_end, kept)));
     }
-    location_ = location;
-    parsed_ = true;
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return -1;
   }
 }
 
@@ -177,6 +242,8 @@ int CMailMsg::verifyChecksum(uint32_t value) const {
 }
 
 int CMailMsg::read(void* buffer, uint32_t length, uint32_t* read) {
+  *read = 0;
+  if (textReady() != 0) return kRioFailed;
   const uint32_t n = std::min(length, bodyLength() - read_position_);
   *read = n;
   if (n == 0) return kRioEndOfData;
@@ -186,6 +253,7 @@ int CMailMsg::read(void* buffer, uint32_t length, uint32_t* read) {
 }
 
 int CMailMsg::seek(int origin, int32_t offset) {
+  if (textReady() != 0) return kRioFailed;
   int64_t position;
   switch (origin) {
     case 0:

@@ -20,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,19 @@ class CMailMsg {
   int parse(std::string_view data, const std::string& location, const HeaderKeys& keys,
             bool with_text = true);
 
+  // As parse with its text, but the text is made from `data`, kept until
+  // then, at the first read or seek: a message opened and closed unread
+  // costs its header and checksum only.
+  int parseTextLater(std::string data, const std::string& location, const HeaderKeys& keys);
+  // From a long message's first bytes `head`, in which its header ends, and
+  // the whole message's checksum: its header fields and checksum, nothing
+  // of it held. With `reread`, its text is made at the first read or seek
+  // from the bytes reread gives (none: that read fails); without, it has
+  // none, as parse without text.
+  using Reread = std::function<std::optional<std::string>()>;
+  int parseHead(std::string_view head, uint32_t checksum, const std::string& location,
+                const HeaderKeys& keys, Reread reread = nullptr);
+
   // 1 when value is this message's checksum; else logs both and 0.
   int verifyChecksum(uint32_t value) const;
   uint32_t checksum() const { return checksum_; }
@@ -59,6 +74,7 @@ class CMailMsg {
   int seek(int origin, int32_t offset);
   int tell(uint32_t* position) const;
 
+  // The text; after parseTextLater, empty until a read or seek made it.
   const std::string& bodyText() const { return body_; }
   uint32_t bodyLength() const { return static_cast<uint32_t>(body_.size()); }
   const std::string& to() const { return to_; }
@@ -86,6 +102,13 @@ class CMailMsg {
   static uint32_t Checksum(std::string_view data);
 
  private:
+  // The checksum, the header fields and the location.
+  void parseHeader(std::string_view data, const std::string& location, const HeaderKeys& keys);
+  // body_ from the whole message; throws std::bad_alloc.
+  void makeText(std::string_view data);
+  // Makes a deferred text: 0, or -1 when memory ran out.
+  int textReady();
+
   uint32_t signature_ = kSignature;
   uint32_t checksum_ = 0;
   uint32_t read_position_ = 0;
@@ -93,6 +116,10 @@ class CMailMsg {
   std::string to_, from_, cc_, date_, subject_;
   std::string location_;
   std::string body_;
+  size_t header_end_ = 0;
+  bool text_later_ = false;
+  std::string unmade_;  // the message while text_later_, unless reread_ gives it
+  Reread reread_;
 };
 
 }  // namespace mailfile

@@ -119,15 +119,20 @@ int CNetscapeMailFile::nextMessage() {
     message_length_ = 0;
     return -1;
   }
+  // A separator starts a line: only the first position and those after a
+  // line feed are looked at.
   uint64_t p = offset;
-  for (; p < file_size_; ++p) {
+  while (p < file_size_) {
     uint64_t line_end = 0;
-    if (!separatorAt(p, &line_end)) continue;
-    if (p == offset) {
-      offset = line_end;
-    } else if (p > offset) {
-      break;
+    if (separatorAt(p, &line_end)) {
+      if (p == offset) {
+        offset = line_end;
+      } else if (p > offset) {
+        break;
+      }
     }
+    const uint64_t lf = findByte(p, '\n');
+    p = lf < file_size_ ? lf + 1 : file_size_;
   }
   message_offset_ = static_cast<uint32_t>(offset);
   message_length_ = static_cast<uint32_t>(p - offset);

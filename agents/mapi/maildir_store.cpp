@@ -56,6 +56,29 @@ std::vector<std::string> DotComponents(std::string_view dir) {
   }
 }
 
+// Of a message read for its header alone, this many bytes at most.
+constexpr uint64_t kHeaderReadBytes = 256 * 1024;
+
+// The first kHeaderReadBytes of a file of `size` bytes; nullopt when they
+// cannot be read.
+std::optional<std::string> ReadHeader(const lumora::FileReader& reader, uint64_t size) {
+  std::string bytes(std::min(size, kHeaderReadBytes), '\0');
+  const ssize_t got = bytes.empty() ? 0 : reader.Read(0, bytes.size(), bytes.data());
+  if (got < 0) return std::nullopt;
+  bytes.resize(static_cast<size_t>(got));
+  return bytes;
+}
+
+// The end of the first empty line (LF LF, or CR LF CR LF), where the
+// header ends at the latest; npos when the bytes hold none.
+size_t HeaderEnd(std::string_view bytes) {
+  const size_t lf = bytes.find("\n\n");
+  const size_t crlf = bytes.find("\r\n\r\n");
+  if (lf == std::string_view::npos && crlf == std::string_view::npos) return std::string::npos;
+  if (crlf == std::string_view::npos || (lf != std::string_view::npos && lf < crlf)) return lf + 2;
+  return crlf + 4;
+}
+
 void SortByName(std::vector<FolderRef>* folders) {
   std::sort(folders->begin(), folders->end(), [](const FolderRef& a, const FolderRef& b) {
     return a.name != b.name ? a.name < b.name : a.dir < b.dir;
@@ -257,6 +280,31 @@ std::vector<std::string> MaildirStore::Messages(const std::string& dir) {
 
 std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& dir,
                                                              const std::string& unique) {
+  return Load(dir, unique, false);
+}
+
+std::shared_ptr<const MessageData> MaildirStore::LoadMessageHeader(const std::string& dir,
+                                                                   const std::string& unique) {
+  return Load(dir, unique, true);
+}
+
+std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
+                                                      const std::string& unique, bool header_only) {
+  // One object is loaded several times in a row (its row, its opening, its
+  // date): while its file keeps its size and time, the message parsed last
+  // is given again without looking at the folders, which costs a stat.
+  // Nothing is opened for it, so nothing outside the Maildir can be.
+  {
+    Parsed last;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (last_.data && last_.dir == dir && last_.unique == unique) last = last_;
+    }
+    if (last.data) {
+      std::optional<lumora::FileStatus> status = lumora::StatFile(last.file);
+      if (status && status->size == last.size && status->mtime == last.mtime) return last.data;
+    }
+  }
   std::optional<std::string> folder = FolderPath(dir);
   if (!folder || !IsPlainName(unique)) return nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -283,14 +331,26 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& 
         return last_.data;
       }
     }
-    std::optional<lumora::MappedFile> mapped = lumora::MappedFile::Open(file);
-    if (!mapped) continue;
-    const uint64_t size = std::min<uint64_t>(mapped->mapped_size(), mime::MessageByteBound());
+    // Read, not mapped: the bytes are copied once either way, and a
+    // mapping made and unmade per message costs the crawl more than a read.
+    std::optional<lumora::FileReader> reader = lumora::FileReader::Open(file);
+    if (!reader) continue;
+    if (header_only) {
+      std::optional<std::string> header = ReadHeader(*reader, status->size);
+      if (!header) continue;
+      if (size_t end = HeaderEnd(*header); end != std::string::npos) {
+        // Not kept as the message parsed last: it lacks the rest.
+        return ParseRfc822Message(std::string_view(*header).substr(0, end), status->mtime);
+      }
+    }
+    const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
     std::string bytes(size, '\0');
-    if (size > 0 && !mapped->Read(0, size, bytes.data())) continue;
+    const ssize_t got = size > 0 ? reader->Read(0, size, bytes.data()) : 0;
+    if (got < 0) continue;
+    bytes.resize(static_cast<size_t>(got));
     std::shared_ptr<const MessageData> data = ParseRfc822Message(bytes, status->mtime);
     std::lock_guard<std::mutex> lock(mu_);
-    last_ = Parsed{file, status->size, status->mtime, data};
+    last_ = Parsed{dir, unique, file, status->size, status->mtime, data};
     return data;
   }
   return nullptr;

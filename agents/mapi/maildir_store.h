@@ -23,11 +23,13 @@
 // leaves it is no folder or message.
 //
 // Of a message file, its first mime::MessageByteBound() bytes are read
-// (agents/mime/mime_reader.h).
+// (agents/mime/mime_reader.h); for its header alone, the bytes up to its
+// first empty line, when that lies in its first kHeaderReadBytes.
 //
 // The message read last is kept, parsed, while its file keeps its name, size
-// and time: a crawl opens a message again for each of its attachments, and
-// a message must be parsed once, not once per part.
+// and time: a crawl loads a message for its row, its opening and its date,
+// and again for each of its attachments, and a message must be parsed once,
+// not once per load.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,8 @@ class MaildirStore final : public StoreBackend {
   std::vector<std::string> Messages(const std::string& dir) override;
   std::shared_ptr<const MessageData> LoadMessage(const std::string& dir,
                                                  const std::string& unique) override;
+  std::shared_ptr<const MessageData> LoadMessageHeader(const std::string& dir,
+                                                       const std::string& unique) override;
   std::optional<std::string> SpecialFolder(const std::string& name) override;
   std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
                                           const std::string& rfc822) override;
@@ -71,6 +75,9 @@ class MaildirStore final : public StoreBackend {
   bool IsFolderDir(const std::string& path, int depth) const;
   std::vector<FolderRef> PlainFolders(const std::string& dir);
   std::vector<FolderRef> DotFolders(const std::string& prefix);
+  // LoadMessage, or with header_only its header's part alone.
+  std::shared_ptr<const MessageData> Load(const std::string& dir, const std::string& unique,
+                                          bool header_only);
   // unique name -> file path below the folder, listed now.
   std::map<std::string, std::string> List(const std::string& folder_path);
 
@@ -79,6 +86,8 @@ class MaildirStore final : public StoreBackend {
   std::mutex mu_;
   std::map<std::string, std::map<std::string, std::string>> listings_;  // guarded by mu_
   struct Parsed {
+    std::string dir;
+    std::string unique;
     std::string file;
     uint64_t size = 0;
     int64_t mtime = 0;

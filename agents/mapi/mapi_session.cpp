@@ -55,7 +55,8 @@ PropList MessageIdentity(const Store& store, const std::string& dir, const std::
           TextProp(PR_STORE_ENTRYID, IdOf(store, kEntryStore))};
 }
 
-HRESULT OpenInStore(const Store& store, const EntryId& id, ULONG* obj_type, IUnknown** out);
+HRESULT OpenInStore(const Store& store, const EntryId& id, ULONG flags, ULONG* obj_type,
+                    IUnknown** out);
 
 class FolderObject final : public PropObject<IMAPIFolder> {
  public:
@@ -141,13 +142,15 @@ class StoreObject final : public PropObject<IMsgStore> {
     if (out == nullptr) return MAPI_E_INVALID_PARAMETER;
     *out = nullptr;
     // No id: the store's root folder.
-    if (cb == 0) return OpenInStore(store_, {store_->uid, kEntryRoot, "", ""}, obj_type, out);
+    if (cb == 0) {
+      return OpenInStore(store_, {store_->uid, kEntryRoot, "", ""}, flags, obj_type, out);
+    }
     if (entry_id == nullptr) return MAPI_E_INVALID_PARAMETER;
     std::optional<EntryId> id =
         DecodeEntryId(std::string_view(reinterpret_cast<const char*>(entry_id), cb));
     if (!id) return MAPI_E_INVALID_ENTRYID;
     if (id->uid != store_->uid) return MAPI_E_UNKNOWN_ENTRYID;
-    return OpenInStore(store_, *id, obj_type, out);
+    return OpenInStore(store_, *id, flags, obj_type, out);
   }
 
   HRESULT AbortSubmit(ULONG cb, const BYTE* entry_id, ULONG flags) override {
@@ -177,7 +180,8 @@ HRESULT FolderObject::OpenEntry(ULONG cb, const BYTE* entry_id, const IID* iid, 
   return hr;
 }
 
-HRESULT OpenInStore(const Store& store, const EntryId& id, ULONG* obj_type, IUnknown** out) {
+HRESULT OpenInStore(const Store& store, const EntryId& id, ULONG flags, ULONG* obj_type,
+                    IUnknown** out) {
   ULONG type = 0;
   switch (id.kind) {
     case kEntryStore:
@@ -200,7 +204,9 @@ HRESULT OpenInStore(const Store& store, const EntryId& id, ULONG* obj_type, IUnk
       break;
     }
     case kEntryMessage: {
-      auto data = store->backend->LoadMessage(id.folder, id.message);
+      auto data = (flags & kMapiHeaderOnly) != 0
+                      ? store->backend->LoadMessageHeader(id.folder, id.message)
+                      : store->backend->LoadMessage(id.folder, id.message);
       if (!data) return MAPI_E_NOT_FOUND;
       *out = static_cast<IMessage*>(
           new MessageObject(std::move(data), MessageIdentity(store, id.folder, id.message)));
@@ -266,7 +272,7 @@ class SessionObject final : public RefCounted<IMAPISession> {
     std::optional<EntryId> id = DecodeEntryId(bytes);
     if (!id) return MAPI_E_INVALID_ENTRYID;
     for (const Store& store : profile_.stores) {
-      if (store->uid == id->uid) return OpenInStore(store, *id, obj_type, out);
+      if (store->uid == id->uid) return OpenInStore(store, *id, flags, obj_type, out);
     }
     return MAPI_E_UNKNOWN_ENTRYID;
   }

@@ -37,6 +37,14 @@ class StoreBackend {
   // Null when the message is not there (any more).
   virtual std::shared_ptr<const MessageData> LoadMessage(const std::string& dir,
                                                          const std::string& unique) = 0;
+  // The message's properties that its header and file give (its times
+  // among them), without its text, attachments or recipients: what an
+  // object's opening needs for its document time. The default loads it
+  // whole.
+  virtual std::shared_ptr<const MessageData> LoadMessageHeader(const std::string& dir,
+                                                               const std::string& unique) {
+    return LoadMessage(dir, unique);
+  }
 
   // Writing, for stores that compose and send mail; the others keep these
   // defaults, which refuse.

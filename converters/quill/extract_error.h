@@ -2,8 +2,8 @@
 // for a reason other than memory or its own corruption (a library it reads
 // through cannot start), carrying that library's code. Running out of
 // memory stays std::bad_alloc; a corrupt document is no failure, only a
-// document without text. TAOpenText answers it as kDaErrExtract, so the
-// document is skipped as an unreadable one is.
+// document without text. The read that makes the text answers it as
+// kDaErrExtract, so the document is skipped as an unreadable one is.
 #pragma once
 
 #include <stdexcept>

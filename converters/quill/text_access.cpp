@@ -22,13 +22,16 @@ constexpr uint32_t kReadChunk = 64 * 1024;
 
 struct Document {
   void* reading = nullptr;  // owned: closed through its close procedure
-  std::string bytes;
   uint16_t fallback = 0;
-  bool text_open = false;
 };
 
+// A text is made from its document at its first read: a document that is
+// opened and closed unread (the indexer finds it stored with the same time)
+// costs neither its reading nor its extraction.
 struct Text {
   DAHDOC document = 0;
+  bool made = false;
+  int32_t failure = 0;  // once set, every read answers it
   std::string text;
   size_t pos = 0;
 };
@@ -39,6 +42,7 @@ struct Layer {
   uint32_t next_handle = 1;
   std::map<DAHDOC, Document> documents;
   std::map<TAHTEXT, Text> texts;
+  LayerCounts counts;
 
   uint32_t NewHandle() {
     uint32_t h = next_handle++;
@@ -63,7 +67,7 @@ Text* FindText(TAHTEXT h) {
 }
 
 // Reads the whole input through the handle's read procedure.
-int32_t ReadAll(void* reading, std::string* bytes) {
+int32_t ReadAll(void* reading, std::string* bytes, uint64_t* counted) {
   auto* rio = static_cast<RIO_HANDLE*>(reading);
   std::string chunk(kReadChunk, '\0');
   while (bytes->size() < kMaxDocumentBytes) {
@@ -74,14 +78,41 @@ int32_t ReadAll(void* reading, std::string* bytes) {
     if (rc == kRioEndOfData) break;
     if (rc != 0 || got > want) return kDaErrRead;
     if (got == 0) break;
+    *counted += got;
     bytes->append(chunk.data(), got);
   }
   return 0;
 }
 
+// Reads the document whole and extracts its text; 0 or the failure that
+// every read of the text answers from now on.
+int32_t MakeText(Text* t) {
+  t->made = true;
+  Document* doc = FindDocument(t->document);
+  if (doc == nullptr) return t->failure = kDaErrBadHandle;
+  try {
+    std::string bytes;
+    const int32_t rc = ReadAll(doc->reading, &bytes, &State().counts.bytes_read);
+    if (rc != 0) return t->failure = rc;
+    ++State().counts.documents_converted;
+    Extraction x = ExtractText(bytes);
+    if (x.format == DocumentFormat::kUnknown && doc->fallback != kFallbackNoText)
+      return t->failure = kDaErrUnknownFormat;
+    t->text = std::move(x.text);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return t->failure = kDaErrMemory;
+  } catch (const ExtractError&) {
+    return t->failure = kDaErrExtract;
+  }
+}
+
 int32_t ReadBlock(TAHTEXT h, bool first, uint8_t* buffer, uint32_t size, uint32_t* count) {
   Text* t = FindText(h);
   if (t == nullptr) return kDaErrBadHandle;
+  *count = 0;
+  if (!t->made) MakeText(t);
+  if (t->failure != 0) return t->failure;
   if (first) t->pos = 0;
   const size_t left = t->text.size() - t->pos;
   size_t n = std::min<size_t>(left, size);
@@ -117,13 +148,10 @@ int32_t DAOpenDocument(DAHDOC* document, int32_t spec_kind, void* spec, uint32_t
   if (!State().initialised) return kDaErrNotInit;
   if (spec_kind != kDaSpecRedirected || spec == nullptr || spec == RIO_CONNECT_FAILED)
     return kDaErrBadSpec;
+  // Nothing is read here: the text is made at its first read.
   try {
-    Document doc;
-    doc.reading = spec;
-    const int32_t rc = ReadAll(spec, &doc.bytes);
-    if (rc != 0) return rc;
     const DAHDOC h = State().NewHandle();
-    State().documents.emplace(h, std::move(doc));
+    State().documents.emplace(h, Document{spec, 0});
     *document = h;
     return 0;
   } catch (const std::bad_alloc&) {
@@ -160,19 +188,20 @@ int32_t TAOpenText(DAHDOC document, TAHTEXT* text) {
   Document* doc = FindDocument(document);
   if (doc == nullptr) return kDaErrBadHandle;
   try {
-    Extraction x = ExtractText(doc->bytes);
-    if (x.format == DocumentFormat::kUnknown && doc->fallback != kFallbackNoText)
-      return kDaErrUnknownFormat;
-    // The input is no longer needed once its text is made.
-    std::string().swap(doc->bytes);
+    Text t;
+    t.document = document;
+    // Without the fallback an unknown document fails here, which only its
+    // content can tell: its text is made at once.
+    if (doc->fallback != kFallbackNoText) {
+      const int32_t rc = MakeText(&t);
+      if (rc != 0) return rc;
+    }
     const TAHTEXT h = State().NewHandle();
-    State().texts.emplace(h, Text{document, std::move(x.text), 0});
+    State().texts.emplace(h, std::move(t));
     *text = h;
     return 0;
   } catch (const std::bad_alloc&) {
     return kDaErrMemory;
-  } catch (const ExtractError&) {
-    return kDaErrExtract;
   }
 }
 
@@ -183,6 +212,8 @@ int32_t TAReadFirst(TAHTEXT text, uint8_t* buffer, uint32_t size, uint32_t* coun
 int32_t TAReadNext(TAHTEXT text, uint8_t* buffer, uint32_t size, uint32_t* count) {
   return ReadBlock(text, false, buffer, size, count);
 }
+
+LayerCounts Counts() { return State().counts; }
 
 int32_t TACloseText(TAHTEXT text) { return State().texts.erase(text) == 1 ? 0 : kDaErrBadHandle; }
 

@@ -6,24 +6,31 @@
 // Calls and contracts:
 //   DAInit / DADeInit        once per process, around every other call;
 //                            DADeInit forgets open documents unclosed
-//   DAOpenDocument           kind kDaSpecRedirected only; reads the whole
-//                            document (up to kMaxDocumentBytes) through the
-//                            handle's read procedure. Once it has succeeded
-//                            the document owns the reading handle and closes
-//                            it through its close procedure in
-//                            DACloseDocument; on failure the caller keeps it.
+//   DAOpenDocument           kind kDaSpecRedirected only; reads nothing.
+//                            Once it has succeeded the document owns the
+//                            reading handle and closes it through its close
+//                            procedure in DACloseDocument; on failure the
+//                            caller keeps it.
 //   DASetOption              kDaOptFallbackFormat with a 2-byte value:
 //                            kFallbackNoText makes a document that is not
 //                            recognised give an empty text; without it such
 //                            a document fails in TAOpenText
-//   TAOpenText               extracts the text; kDaErrMemory when memory
-//                            runs out, kDaErrExtract when a library the
-//                            reading needs fails (ExtractError)
-//   TAReadFirst/TAReadNext   copy the next block; 0 more follows,
-//                            kTaLastBlock the block ends the text (it may
-//                            be empty), anything else a failure
+//   TAOpenText               with the fallback set, reads nothing; without
+//                            it, makes the text at once (below), since only
+//                            the content tells an unknown document
+//   TAReadFirst/TAReadNext   the first read of a text makes it: reads the
+//                            whole document (up to kMaxDocumentBytes)
+//                            through the handle's read procedure and
+//                            extracts its text. Then copy the next block;
+//                            0 more follows, kTaLastBlock the block ends
+//                            the text (it may be empty), anything else a
+//                            failure, which every later read repeats:
+//                            kDaErrRead when the reading fails, kDaErrMemory
+//                            when memory runs out, kDaErrExtract when a
+//                            library the reading needs fails (ExtractError)
 //   TACloseText, DACloseDocument
-// Results are 0 or one of the kDaErr codes. Handles are small numbers,
+// So a document opened and closed unread costs neither its reading nor its
+// extraction. Results are 0 or one of the kDaErr codes. Handles are small numbers,
 // never 0; a handle that is not open is refused with kDaErrBadHandle.
 // Calls come from one thread (the converter has one).
 #pragma once
@@ -62,5 +69,13 @@ int32_t TAOpenText(DAHDOC document, TAHTEXT* text);
 int32_t TAReadFirst(TAHTEXT text, uint8_t* buffer, uint32_t size, uint32_t* count);
 int32_t TAReadNext(TAHTEXT text, uint8_t* buffer, uint32_t size, uint32_t* count);
 int32_t TACloseText(TAHTEXT text);
+
+// What the layer has done in this process, for tests of what a document
+// opened and closed unread costs.
+struct LayerCounts {
+  uint64_t documents_converted = 0;  // texts made from a whole reading
+  uint64_t bytes_read = 0;           // through reading handles
+};
+LayerCounts Counts();
 
 }  // namespace quill

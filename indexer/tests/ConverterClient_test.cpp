@@ -64,8 +64,8 @@ class ConverterClientTest : public QuillFixture {
     return client->Close();
   }
 
-  // OPEN of a document that hangs the converter (it prepares the text on
-  // OPEN, where "hang*" hangs); false once the client gives up on it.
+  // OPEN of a document that hangs the converter (the test agent hangs in
+  // opening "hang*"); false once the client gives up on it.
   bool OpenHanging(ConverterClient* client) {
     Write("hang.txt", "never read");
     client->EnsureRunning();
@@ -156,7 +156,7 @@ TEST_F(ConverterClientTest, KilledConverterFailsTheDocumentAtOnceAndIsReplaced) 
   client.EnsureRunning();
   const pid_t pid = *client.pid();
   std::thread killer([pid] {
-    // The converter hangs in reading the document while the client waits.
+    // The converter hangs in opening the document while the client waits.
     EXPECT_TRUE(lumora::testing::Eventually([] { return SentOpenOrRead("hang.txt"); }));
     lumora::EndProcess(pid);
   });

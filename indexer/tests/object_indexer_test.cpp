@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,7 +93,8 @@ TEST_F(ObjectIndexerTest, OutcomesOfOneObject) {
       {"absent.txt", 0, false, kReportFailed, {}},
       // No text: added without data record and words.
       {"image.bin", 0, false, kReportFailed, {"AddDoc image.bin", "AddDocEnd"}},
-      {"crash.txt", 0, false, kReportFailed, {}},
+      // The converter reads a document at its first READ, after AddDoc.
+      {"crash.txt", 0, false, kReportFailed, {"AddDoc crash.txt", "AddDocEnd"}},
       // The converter is started again for the next object.
       {"small.txt",
        0,
@@ -241,6 +246,48 @@ TEST_F(HeldEndTest, ConverterLostMidDocumentDropsItAndTheNextObjectGetsANewOne) 
   EXPECT_EQ(client_->start_count(), 2u);
   // The dropped document is not among those counted.
   EXPECT_EQ(progress_.documents, 2u);
+}
+
+// Remembers what it stored, with its time, as the real index does.
+class StoringIndex : public TextIndex {
+ public:
+  uint32_t AddDoc(const uint8_t* name, uint32_t length, uint32_t doc_time) override {
+    stored[std::string(reinterpret_cast<const char*>(name), length)] = doc_time;
+    return TextIndex::AddDoc(name, length, doc_time);
+  }
+  bool StoredWithTime(const uint8_t* name, uint32_t length, uint32_t doc_time) override {
+    auto it = stored.find(std::string(reinterpret_cast<const char*>(name), length));
+    return it != stored.end() && it->second == doc_time;
+  }
+
+  std::map<std::string, uint32_t> stored;
+};
+
+// A crawl in which nothing changed opens and closes each object: its agent
+// gives the converter no byte and the converter converts nothing.
+TEST_F(HeldEndTest, AnUnchangedObjectIsNeitherReadNorConverted) {
+  const std::string read_log = lumora::testing::TestRoot() + "/reads.log";
+  SetRegValue(CString(kAgentsKey) + "\\Folder", "ReadLog", CString(read_log.c_str()));
+  Write("a.txt", "alpha bravo");
+  Write("big.txt", Lines(3 * 65520));
+  StoringIndex index;
+  for (const char* file : {"a.txt", "big.txt"}) {
+    ASSERT_EQ(Crawl(file, &index).report, kReportIndexed) << file;
+  }
+  EndHeldDocument(&index, &progress_, &held_);
+  ASSERT_TRUE(std::filesystem::exists(read_log));
+  std::filesystem::remove(read_log);
+
+  for (const char* file : {"a.txt", "big.txt"}) {
+    const ObjectResult r = Crawl(file, &index);
+    EXPECT_EQ(r.report, kReportAlreadyIndexed) << file;
+    EXPECT_EQ(r.reads, 0u) << file;
+  }
+  std::ifstream log(read_log);
+  const std::string read((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(read, "");
+  EXPECT_EQ(index.texts.size(), 2u);
+  EXPECT_EQ(client_->start_count(), 1u);
 }
 
 }  // namespace

@@ -277,5 +277,54 @@ TEST(CMailFile, AMessagePastTheBoundIsReadToIt) {
   EXPECT_EQ(again->bodyLength(), 4096u - 14);
 }
 
+// A long message read for its header and checksum, or opened with its text
+// made later, is read in pieces and not held; its checksum, header and text
+// are those of the message read whole.
+TEST(CMailFile, ALongMessageReadInPiecesIsTheMessageReadWhole) {
+  static const struct {
+    const char* name;
+    std::string message;
+  } kCases[] = {
+      {"odd length", "Subject: long\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n\nfirstword " +
+                         std::string(3 * (1 << 20) + 3, 'x') + " lastword\n"},
+      {"header past the first piece", "Subject: wide\nX-Long: " + std::string(1 << 20, 'h') +
+                                          "\n\nbody " + std::string(1 << 20, 'y') + "\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = kSep + "Subject: one\n\nfirstword\n" + kSep + c.message;
+    const std::string path = WriteFile("box", bytes);
+    uint32_t offset = 0, length = 0;
+    auto whole = NewMailFile(MailProgram::kNetscape);
+    ASSERT_EQ(whole->openMailbox(path), 0);
+    ASSERT_NE(whole->getNextMessage(&offset, &length), nullptr);
+    auto expected = whole->getNextMessage(&offset, &length);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(expected->checksum(), CMailMsg::Checksum(c.message));
+
+    auto headers = NewMailFile(MailProgram::kNetscape);
+    headers->setTextRead(false);
+    ASSERT_EQ(headers->openMailbox(path), 0);
+    auto header = headers->getMessageAt(offset, length);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->checksum(), expected->checksum());
+    EXPECT_EQ(header->subject(), expected->subject());
+    EXPECT_EQ(header->date(), expected->date());
+    EXPECT_EQ(header->bodyLength(), 0u);
+
+    auto later = NewMailFile(MailProgram::kNetscape);
+    later->setTextLater(true);
+    ASSERT_EQ(later->openMailbox(path), 0);
+    auto opened = later->getMessageAt(offset, length);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->verifyChecksum(expected->checksum()), 1);
+    std::string text(expected->bodyLength() + 10, '\0');
+    uint32_t got = 0;
+    ASSERT_EQ(opened->read(text.data(), static_cast<uint32_t>(text.size()), &got), 0);
+    text.resize(got);
+    EXPECT_TRUE(text == expected->bodyText()) << got;
+  }
+}
+
 }  // namespace
 }  // namespace mailfile

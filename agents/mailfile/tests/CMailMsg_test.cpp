@@ -157,6 +157,33 @@ TEST(CMailMsg, SeekTellAndReadOverTheText) {
   }
 }
 
+// A message opened for its date and closed unread never makes its text; when
+// read, the text is what parse makes at once.
+TEST(CMailMsg, TextMadeAtTheFirstReadIsTheTextParseMakes) {
+  static const char* const kMessages[] = {
+      "X: 1\nMIME-Version: 1.0\nContent-Type: text/plain\n"
+      "Content-Transfer-Encoding: base64\n\naGFyYm91cg==\n",
+      "Subject: plain\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n\nstored body\n",
+      "X: 1\nSubject: s\n",
+  };
+  const HeaderKeys keys = CurrentHeaderKeys();
+  for (const char* text : kMessages) {
+    SCOPED_TRACE(text);
+    CMailMsg now, later;
+    ASSERT_EQ(now.parse(text, "/m"), 0);
+    ASSERT_EQ(later.parseTextLater(text, "/m", keys), 0);
+    EXPECT_EQ(later.bodyText(), "");
+    EXPECT_EQ(later.checksum(), now.checksum());
+    EXPECT_EQ(later.date(), now.date());
+    EXPECT_EQ(later.subject(), now.subject());
+    std::string read;
+    char buffer[4];
+    uint32_t got = 0;
+    while (later.read(buffer, sizeof buffer, &got) == 0) read.append(buffer, got);
+    EXPECT_EQ(read, now.bodyText());
+  }
+}
+
 TEST(CMailMsg, ChecksumIsTheXorOfLittleEndianWords) {
   EXPECT_EQ(CMailMsg::Checksum(std::string_view("\x01\x02\x03\x04\x05", 5)), 0x04030204u);
   EXPECT_EQ(CMailMsg::Checksum(""), 0u);

@@ -182,7 +182,7 @@ std::string MessageStamp(IMessage* message) {
 }  // namespace
 
 HRESULT CFindObjectHandle::GetMessageInterface(IMAPISession* session, const std::string& entry_id,
-                                               IMessage** message) {
+                                               IMessage** message, ULONG flags) {
   HRESULT hr = E_FAIL;
   for (int round = 0; round < 2; ++round) {
     if (round == 1) {
@@ -191,10 +191,12 @@ HRESULT CFindObjectHandle::GetMessageInterface(IMAPISession* session, const std:
     }
     ULONG type = 0;
     IUnknown* object = nullptr;
-    hr = session->OpenEntry(Size(entry_id), Bytes(entry_id), nullptr, kOpenModify, &type, &object);
+    hr = session->OpenEntry(Size(entry_id), Bytes(entry_id), nullptr, kOpenModify | flags, &type,
+                            &object);
     if (hr == E_ACCESSDENIED) {
       MA_LOG("Access denied, calling OpenEntry without requesting modify permissions");
-      hr = session->OpenEntry(Size(entry_id), Bytes(entry_id), nullptr, kOpenRead, &type, &object);
+      hr = session->OpenEntry(Size(entry_id), Bytes(entry_id), nullptr, kOpenRead | flags, &type,
+                              &object);
     }
     if (SUCCEEDED(hr)) {
       if (type == MAPI_MESSAGE) {
@@ -423,7 +425,8 @@ HRESULT CFindObjectHandle::GetMessageDate(const ObjectIdentity& identity, uint32
   HRESULT hr = GetSession(identity.name, session.put());
   if (FAILED(hr)) return hr;
   MapiRef<IMessage> message;
-  hr = GetMessageInterface(session.get(), identity.entryId, message.put());
+  // Its times are in its header: the message is not read.
+  hr = GetMessageInterface(session.get(), identity.entryId, message.put(), kMapiHeaderOnly);
   if (hr != S_OK) return hr;
   for (ULONG tag : {PR_MESSAGE_DELIVERY_TIME, PR_LAST_MODIFICATION_TIME, PR_CREATION_TIME,
                     PR_ORIGINAL_DELIVERY_TIME}) {

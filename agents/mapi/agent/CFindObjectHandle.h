@@ -38,8 +38,9 @@ class CFindObjectHandle {
   // Seconds since 1970 (UTC), clamped to 32 bits; MAPI_E_NOT_FOUND with 0
   // when the message has no time.
   HRESULT GetMessageDate(const ObjectIdentity& identity, uint32_t* time);
+  // `flags` are added to OpenEntry's (kMapiHeaderOnly).
   HRESULT GetMessageInterface(IMAPISession* session, const std::string& entry_id,
-                              IMessage** message);
+                              IMessage** message, ULONG flags = 0);
   HRESULT GetAttachmentInterface(IMAPISession* session, const std::string& entry_id,
                                  const std::string& record_key, IAttach** attach);
   HRESULT OpenAllMessageStores(IMAPISession* session);

@@ -57,7 +57,11 @@ constexpr const char* kAttributeNames[] = {"title",    "to",           "from",  
 constexpr uint32_t kAttributeNameCount = 11;
 
 struct OpenedObject {
+  // The text, made at the first read, seek or tell: an object opened for
+  // its date and closed unread (the indexer finds it unchanged) costs no
+  // body copy and no attachment's decoding or conversion.
   MapiRef<IStream> stream;
+  bool stream_made = false;
   uint32_t tag = kTag;
   ObjectIdentity identity;
   std::shared_ptr<CFindObjectHandle> worker;
@@ -216,10 +220,41 @@ FindContext* LookupFind(HANDLE find) {
   return it == M().finds.end() ? nullptr : it->second.get();
 }
 
+// The opened object's text stream, made at its first use: the message's or
+// attachment's text, an empty stream when it has none.
+// Throws std::bad_alloc and MapiError as the worker does.
+IStream* TextStream(OpenedObject& opened) {
+  if (!opened.stream_made) {
+    IStream* text = nullptr;
+    opened.worker->GetMessageStream(opened.identity, &text);
+    opened.stream = MapiRef<IStream>(text);
+    STATSTG stat{};
+    if (!opened.stream || FAILED(opened.stream->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize == 0) {
+      opened.stream = MapiRef<IStream>(CMyStream::Create(""));
+    }
+    opened.stream_made = true;
+  }
+  return opened.stream.get();
+}
+
+// Runs `use` on the text stream; a stream that cannot be made fails the
+// call as an unreadable object's would.
+template <class F>
+int32_t WithText(OpenedObject& opened, F use) {
+  try {
+    return use(TextStream(opened));
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  } catch (const MapiError& e) {
+    MA_LOG("reading an object: %s: 0x%x", e.what(), static_cast<unsigned>(e.hr()));
+    return kRioFailed;
+  }
+}
+
 // Slots 5-8 on an opened object: its text stream and its attributes.
-int32_t ReadText(OpenedObject& opened, uint8_t* buffer, uint32_t length, uint32_t* read) {
+int32_t ReadFromText(IStream* stream, uint8_t* buffer, uint32_t length, uint32_t* read) {
   ULONG n = 0;
-  const HRESULT hr = length == 0 ? S_OK : opened.stream->Read(buffer, length, &n);
+  const HRESULT hr = length == 0 ? S_OK : stream->Read(buffer, length, &n);
   if (hr == E_OUTOFMEMORY) return ERROR_NOT_ENOUGH_MEMORY;
   if (hr != S_OK) {
     if (read != nullptr) *read = 0;
@@ -227,6 +262,13 @@ int32_t ReadText(OpenedObject& opened, uint8_t* buffer, uint32_t length, uint32_
   }
   if (read != nullptr) *read = n;
   return length > 0 && n == 0 ? kRioEndOfData : 0;
+}
+
+int32_t ReadText(OpenedObject& opened, uint8_t* buffer, uint32_t length, uint32_t* read) {
+  if (read != nullptr) *read = 0;
+  return WithText(opened, [&](IStream* stream) -> int32_t {
+    return ReadFromText(stream, buffer, length, read);
+  });
 }
 
 int32_t WriteAttributes(OpenedObject& opened, uint8_t* buffer, uint32_t length, uint32_t* used,
@@ -250,17 +292,22 @@ int32_t WriteAttributes(OpenedObject& opened, uint8_t* buffer, uint32_t length, 
 // A seek the stream refuses is reported, not taken as done.
 int32_t SeekText(OpenedObject& opened, uint16_t origin, int32_t offset) {
   if (origin > STREAM_SEEK_END) return kRioBadObject;
-  return FAILED(opened.stream->Seek(offset, origin, nullptr)) ? kRioBadSeek : 0;
+  return WithText(opened, [&](IStream* stream) -> int32_t {
+    return FAILED(stream->Seek(offset, origin, nullptr)) ? kRioBadSeek : 0;
+  });
 }
 
 int32_t TellText(OpenedObject& opened, uint32_t* position) {
-  STATSTG stat{};
-  uint64_t at = 0;
-  if (SUCCEEDED(opened.stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize != 0) {
-    opened.stream->Seek(0, STREAM_SEEK_CUR, &at);
-  }
-  *position = static_cast<uint32_t>(at);
-  return 0;
+  *position = 0;
+  return WithText(opened, [&](IStream* stream) -> int32_t {
+    STATSTG stat{};
+    uint64_t at = 0;
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize != 0) {
+      stream->Seek(0, STREAM_SEEK_CUR, &at);
+    }
+    *position = static_cast<uint32_t>(at);
+    return 0;
+  });
 }
 
 // The slots that find and read objects, with the helpers that only they
@@ -384,18 +431,10 @@ struct MapiObjectSlots
       auto opened = std::make_shared<OpenedObject>();
       opened->identity = std::move(*identity);
       opened->worker = worker;
-      IStream* text = nullptr;
-      worker->GetMessageStream(opened->identity, &text);
-      opened->stream = MapiRef<IStream>(text);
       uint32_t time = 0;
       if (worker->GetMessageDate(opened->identity, &time) != S_OK) {
         StateRelease(*state);
         return ERROR_FILE_NOT_FOUND;
-      }
-      STATSTG stat{};
-      if (!opened->stream || FAILED(opened->stream->Stat(&stat, STATFLAG_NONAME)) ||
-          stat.cbSize == 0) {
-        opened->stream = MapiRef<IStream>(CMyStream::Create(""));
       }
       {
         std::lock_guard<std::mutex> lock(M().mu);

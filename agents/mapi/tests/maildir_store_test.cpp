@@ -65,5 +65,46 @@ TEST(MaildirStore, AMessageFileIsReadToTheMessageBound) {
   EXPECT_EQ(data->rfc822.size(), 4096u);
 }
 
+// A message opened for its date reads its header alone; its times are
+// those of the whole message's.
+TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
+  static const struct {
+    const char* name;
+    std::string bytes;
+  } kCases[] = {
+      {"dated", "Subject: a\nDate: Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n\nmore\n"},
+      {"crlf", "Subject: b\r\nDate: Wed, 15 Jul 1998 01:02:03 -0500\r\n\r\nbody\r\n"},
+      {"undated", "Subject: c\n\nDate: Thu, 16 Jul 1998 10:20:30 +0000\n"},
+      {"no empty line", "Subject: d\nDate: Fri, 17 Jul 1998 10:20:30 +0000\n"},
+      {"long body",
+       "Subject: e\nDate: Sat, 18 Jul 1998 10:20:30 +0000\n\n" + std::string(300000, 'x')},
+  };
+  const std::string root = lumora::testing::TestRoot() + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + "/" + sub);
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    std::ofstream(root + "/cur/m" + std::to_string(i) + ":2,S") << kCases[i].bytes;
+  }
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].name);
+    const std::string unique = "m" + std::to_string(i);
+    MaildirStore store(root);
+    store.Messages("");
+    const auto header = store.LoadMessageHeader("", unique);
+    MaildirStore other(root);
+    other.Messages("");
+    const auto whole = other.LoadMessage("", unique);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(whole, nullptr);
+    for (ULONG tag : {PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME, PR_LAST_MODIFICATION_TIME}) {
+      const Prop* a = FindProp(header->props, tag);
+      const Prop* b = FindProp(whole->props, tag);
+      ASSERT_NE(a, nullptr) << tag;
+      ASSERT_NE(b, nullptr) << tag;
+      EXPECT_EQ(a->num, b->num) << tag;
+    }
+    EXPECT_EQ(Subject(header), Subject(whole));
+  }
+}
+
 }  // namespace
 }  // namespace mapi

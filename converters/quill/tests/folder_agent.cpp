@@ -1,21 +1,23 @@
 // An agent plug-in for the converter's tests: it serves the files of the
 // folder named by the "Folder" value of its registry key. A handle is the
 // file's name with its NUL; names with a path separator, "." and ".." are
-// refused. A file named "hang*" hangs on reading, one named "crash*"
-// ends the process and one named "throw*" throws, so that tests see the
-// converter die or go silent. A
+// refused. A file named "hang*" hangs on opening, one named "crash*"
+// ends the process on reading and one named "throw*" throws there, so that
+// tests see the converter die or go silent. A
 // converter about to hang first leaves its process id in "<name>.hung"
 // beside the file (tests/hung_converter.h), so that tests act on the hang
 // itself rather than on a time.
 // Attributes: "title" (the name) and "location" (the path), both kind 2.
+// With a "ReadLog" value naming a file, every read that gives bytes adds a
+// line "<name> <count>" to it, so that tests see what the converter read.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -33,6 +35,7 @@ struct Object {
 
 std::mutex g_mu;
 std::string g_folder;         // guarded by g_mu
+std::string g_read_log;       // guarded by g_mu
 std::set<Object*> g_objects;  // guarded by g_mu
 int32_t g_debug = 0;
 
@@ -46,6 +49,20 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+void Hang(const std::string& name) {
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    folder = g_folder;
+  }
+  const std::string marker = folder + "/" + name + quill::kHungSuffix;
+  // Whole or not at all: written aside, then moved into place.
+  std::error_code error;
+  std::ofstream(marker + ".tmp") << std::filesystem::read_symlink("/proc/self", error).string();
+  std::filesystem::rename(marker + ".tmp", marker, error);
+  std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 int32_t FindFirst(const char*, HANDLE*, OBJECT_HANDLE*, uint32_t*) { return ERROR_NO_MORE_FILES; }
 int32_t FindNext(HANDLE, OBJECT_HANDLE*, uint32_t*) { return ERROR_NO_MORE_FILES; }
 int32_t CloseFind(HANDLE) { return 0; }
@@ -57,6 +74,7 @@ int32_t Open(void** object, OBJECT_HANDLE* h, uint32_t* docTime) {
   const std::string name(reinterpret_cast<const char*>(h->data));
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     return ERROR_INVALID_HANDLE;
+  if (StartsWith(name, "hang")) Hang(name);
   auto* o = new Object{name, {}};
   {
     std::lock_guard<std::mutex> lock(g_mu);
@@ -78,23 +96,16 @@ int32_t Open(void** object, OBJECT_HANDLE* h, uint32_t* docTime) {
 int32_t Read(void* object, uint8_t* buffer, uint32_t length, uint32_t* read) {
   Object* o = Opened(object);
   if (o == nullptr) return kRioBadObject;
-  if (StartsWith(o->name, "hang")) {
-    std::string folder;
-    {
-      std::lock_guard<std::mutex> lock(g_mu);
-      folder = g_folder;
-    }
-    const std::string marker = folder + "/" + o->name + quill::kHungSuffix;
-    // Whole or not at all: written aside, then moved into place.
-    std::error_code error;
-    std::ofstream(marker + ".tmp") << std::filesystem::read_symlink("/proc/self", error).string();
-    std::filesystem::rename(marker + ".tmp", marker, error);
-    std::this_thread::sleep_for(std::chrono::hours(1));
-  }
   if (StartsWith(o->name, "crash")) std::abort();
   if (StartsWith(o->name, "throw")) throw std::runtime_error("the agent failed");
   o->file.read(reinterpret_cast<char*>(buffer), length);
   *read = static_cast<uint32_t>(o->file.gcount());
+  if (*read != 0) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (!g_read_log.empty()) {
+      std::ofstream(g_read_log, std::ios::app) << o->name << ' ' << *read << '\n';
+    }
+  }
   return *read == 0 ? kRioEndOfData : 0;
 }
 
@@ -167,9 +178,12 @@ extern "C" __attribute__((visibility("default"))) int32_t initAgent(AGENT_INIT_I
   if (in->interfaceVersion != kAgentInterfaceVersion) return 1;
   CString folder;
   if (!GetRegValue(in->agentKey, "Folder", folder)) return 1;
+  CString read_log;
+  if (!GetRegValue(in->agentKey, "ReadLog", read_log)) read_log = "";
   {
     std::lock_guard<std::mutex> lock(g_mu);
     g_folder = folder.str();
+    g_read_log = read_log.str();
   }
   out->vectors = &g_vectors;
   out->displayName = "Folder Test Agent";

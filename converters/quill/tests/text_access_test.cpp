@@ -79,11 +79,9 @@ TEST_F(TextAccessTest, FallbackDecidesWhetherUnknownInputFails) {
 
 TEST_F(TextAccessTest, RefusesWhatItCannotUse) {
   FakeReading failing("abcdefgh");
-  failing.fail_with = -7;
   DAHDOC doc = 0;
-  EXPECT_EQ(DAOpenDocument(&doc, kDaSpecRedirected, &failing, 0), kDaErrRead);
-  EXPECT_EQ(failing.closes, 0);  // a failed open leaves the handle to the caller
   EXPECT_EQ(DAOpenDocument(&doc, 3, &failing, 0), kDaErrBadSpec);
+  EXPECT_EQ(failing.closes, 0);  // a failed open leaves the handle to the caller
   EXPECT_EQ(DAOpenDocument(&doc, kDaSpecRedirected, RIO_CONNECT_FAILED, 0), kDaErrBadSpec);
 
   FakeReading reading("text");
@@ -97,6 +95,50 @@ TEST_F(TextAccessTest, RefusesWhatItCannotUse) {
   EXPECT_EQ(DACloseDocument(doc), 0);
   EXPECT_EQ(DACloseDocument(doc), kDaErrBadHandle);
   EXPECT_EQ(reading.closes, 1);
+}
+
+// A document opened and closed unread (the indexer finds it stored with the
+// same time) costs no reading and no conversion; a reading that fails is
+// answered by the read that needed it, and by every read after it.
+TEST_F(TextAccessTest, NothingIsReadBeforeTheFirstRead) {
+  static const struct {
+    const char* name;
+    int32_t fail_with;
+    bool read;
+    int32_t first, next;
+    uint64_t converted, bytes;
+  } kCases[] = {
+      {"closed unread", 0, false, 0, 0, 0, 0},
+      {"read", 0, true, 0, kTaLastBlock, 1, 10},
+      {"failing reading", -7, true, kDaErrRead, kDaErrRead, 0, 4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeReading reading("alpha beta");
+    reading.fail_with = c.fail_with;
+    const LayerCounts before = Counts();
+    DAHDOC doc = 0;
+    ASSERT_EQ(DAOpenDocument(&doc, kDaSpecRedirected, &reading, 0), 0);
+    const uint16_t v = kFallbackNoText;
+    ASSERT_EQ(DASetOption(doc, kDaOptFallbackFormat, &v, 2), 0);
+    TAHTEXT text = 0;
+    ASSERT_EQ(TAOpenText(doc, &text), 0);
+    EXPECT_EQ(reading.pos, 0u);
+    if (c.read) {
+      uint8_t buffer[6];
+      uint32_t count = 99;
+      EXPECT_EQ(TAReadFirst(text, buffer, sizeof buffer, &count), c.first);
+      if (c.first != 0) {
+        EXPECT_EQ(count, 0u);
+      }
+      EXPECT_EQ(TAReadNext(text, buffer, sizeof buffer, &count), c.next);
+    }
+    EXPECT_EQ(TACloseText(text), 0);
+    EXPECT_EQ(DACloseDocument(doc), 0);
+    EXPECT_EQ(reading.closes, 1);
+    EXPECT_EQ(Counts().documents_converted - before.documents_converted, c.converted);
+    EXPECT_EQ(Counts().bytes_read - before.bytes_read, c.bytes);
+  }
 }
 
 TEST_F(TextAccessTest, BlocksEndAtABlankAndRereadFromTheStart) {
