@@ -126,11 +126,13 @@ int CMailMsg::parse(std::string_view data, const std::string& location, const He
     checksum_ = Checksum(data);
     read_position_ = 0;
     const size_t header_end = findHeaderEnd(data);
-    date_ = HeaderValue(data, header_end, keys.date, false);
-    to_ = HeaderValue(data, header_end, keys.to, true);
-    from_ = HeaderValue(data, header_end, keys.from, true);
-    subject_ = HeaderValue(data, header_end, keys.subject, true);
-    cc_ = HeaderValue(data, header_end, keys.cc, true);
+    // Fields past the header's bound are no header (mime/mail_bounds.h).
+    const size_t fields_end = std::min(header_end, mime::kMaxHeaderBlockBytes);
+    date_ = HeaderValue(data, fields_end, keys.date, false);
+    to_ = HeaderValue(data, fields_end, keys.to, true);
+    from_ = HeaderValue(data, fields_end, keys.from, true);
+    subject_ = HeaderValue(data, fields_end, keys.subject, true);
+    cc_ = HeaderValue(data, fields_end, keys.cc, true);
     const std::string_view header = data.substr(0, header_end);
     std::optional<mime::MimeMessage> mime_text;
     if (with_text && (HasField(header, "mime-version") || HasField(header, "content-type"))) {
