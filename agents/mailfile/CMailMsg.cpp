@@ -172,11 +172,13 @@ void CMailMsg::parseHeader(std::string_view data, const std::string& location,
   std::string().swap(unmade_);
   reread_ = nullptr;
   header_end_ = findHeaderEnd(data);
-  date_ = HeaderValue(data, header_end_, keys.date, false);
-  to_ = HeaderValue(data, header_end_, keys.to, true);
-  from_ = HeaderValue(data, header_end_, keys.from, true);
-  subject_ = HeaderValue(data, header_end_, keys.subject, true);
-  cc_ = HeaderValue(data, header_end_, keys.cc, true);
+  // Fields past the header's bound are no header (mime/mail_bounds.h).
+  const size_t fields_end = std::min(header_end_, mime::kMaxHeaderBlockBytes);
+  date_ = HeaderValue(data, fields_end, keys.date, false);
+  to_ = HeaderValue(data, fields_end, keys.to, true);
+  from_ = HeaderValue(data, fields_end, keys.from, true);
+  subject_ = HeaderValue(data, fields_end, keys.subject, true);
+  cc_ = HeaderValue(data, fields_end, keys.cc, true);
   location_ = location;
 }
 

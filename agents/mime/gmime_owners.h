@@ -7,11 +7,9 @@
 #include <memory>
 #include <string_view>
 
-namespace mime {
+#include "agents/mime/mail_bounds.h"
 
-// Nesting beyond this is not walked: no mail program nests that deep, and
-// the walk must not run out of stack on a hostile message.
-constexpr int kMaxDepth = 32;
+namespace mime {
 
 struct GObjectUnref {
   void operator()(gpointer p) const {
@@ -39,7 +37,9 @@ ParserOptions NewOptions();
 // mime_reader.h), parsed under NewOptions(); null when nothing parses. A
 // line of text inside its header starts its text (header_end.h). A part
 // declared "text" with no subtype comes out as text/plain with its charset
-// and name. Readies GMime first.
-GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes);
+// and name. Its header blocks are cut to their bounds first (header_end.h;
+// *parts_past, when given, counts the parts dropped past the last block).
+// Readies GMime first.
+GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past = nullptr);
 
 }  // namespace mime

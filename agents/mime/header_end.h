@@ -4,8 +4,8 @@
 // blank). Such a line is the first line of the text: the sender left out
 // the empty line. Lines before the first field (what is left of a
 // mailbox's envelope line) are no text. Lines end at LF, CR LF or a lone
-// CR. Also where its header fields are cut to the reader's bounds, before
-// anything decodes them.
+// CR. Also where its header blocks are cut to the reader's bounds, before
+// anything parses them.
 #pragma once
 
 #include <cstddef>
@@ -27,14 +27,19 @@ size_t TextLineInHeader(std::string_view message);
 // "=?"): the offset of the first one past them; else npos.
 size_t EncodedWordsEnd(std::string_view value, size_t words);
 
-// The message with each header field (a field line and the lines that
-// continue it) cut to its bounds before anything decodes it: the fields of
-// its header to kMaxHeaderBytes and kMaxHeaderWords encoded words, those of
-// a header block inside it (field lines opening a run of lines after an
-// empty line or a boundary line "--": a part's, a forwarded message's) to
-// kMaxHeaderWords encoded words (mime_reader.h); and every field from the
-// encoded word that passes kMaxCharsetChanges in the message on. A cut
-// field keeps its line end. nullopt when no field is past its bounds.
-std::optional<std::string> CutLongHeaderFields(std::string_view message);
+// The message with its header blocks cut to their bounds (mail_bounds.h)
+// before anything parses them. Header blocks are the message's own header,
+// a part's (after a delimiter line of a boundary the message declared, or
+// any line starting "--"), and a forwarded message's (after the empty line
+// ending a block of type message/rfc822, message/global or message/news);
+// each ends at an empty line or a line of text. Of each block, the fields
+// past kMaxHeaderFields, or after fields kept of kMaxHeaderBlockBytes, are
+// dropped; each field kept is cut to kMaxHeaderWords encoded words, a
+// field of the message's own header also to kMaxHeaderBytes, and every
+// field from the encoded word that passes kMaxCharsetChanges in the message
+// on (a cut field keeps its line end). The message ends before its header
+// block past kMaxHeaderBlocks; *parts_past (when given) counts the part
+// delimiters dropped with it. nullopt when nothing is past its bounds.
+std::optional<std::string> CutHeaders(std::string_view message, size_t* parts_past = nullptr);
 
 }  // namespace mime

@@ -278,11 +278,12 @@ ParserOptions NewOptions() {
   return options;
 }
 
-GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes) {
+GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past) {
   UseGMime();
   bytes = bytes.substr(0, MessageByteBound());
-  // GMime decodes header fields whole as it parses them.
-  std::optional<std::string> cut = CutLongHeaderFields(bytes);
+  // GMime decodes header fields whole as it parses them, and parses every
+  // part before anything walks them.
+  std::optional<std::string> cut = CutHeaders(bytes, parts_past);
   if (cut) bytes = *cut;
   // GMime drops a line of text inside the header; given the empty line the
   // sender left out before it, it reads it as the first line of the text.
@@ -325,10 +326,12 @@ std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
   if (start >= message.size()) return std::nullopt;
   message.remove_prefix(start);
 
-  GObjectPtr<GMimeMessage> parsed = ParseMessage(message);
+  size_t parts_past = 0;
+  GObjectPtr<GMimeMessage> parsed = ParseMessage(message, &parts_past);
   if (!parsed) return std::nullopt;
   MimeMessage out;
   out.cut = message.size() > MessageByteBound();
+  out.unread_parts = parts_past;
   size_t leaves = 0;
   Walker(&out, &leaves, true).Walk(g_mime_message_get_mime_part(parsed.get()), 0);
   return out;

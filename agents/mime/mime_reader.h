@@ -15,9 +15,10 @@
 //     the message as one text; a reader that opens them as parts of their
 //     own passes it over.
 // A part declared "text" with no subtype reads as text/plain.
-// What one message may cost is bounded: its first kMaxMessageBytes are
-// read (the parts past them are not seen, and `cut` says so), its leaves
-// to kMaxParts, its nesting to kMaxDepth (gmime_owners.h), a header value
+// What one message may cost is bounded (mail_bounds.h): its first
+// kMaxMessageBytes are read (the parts past them are not seen, and `cut`
+// says so), its header blocks to kMaxHeaderBlocks, each to its fields and
+// bytes, its leaves to kMaxParts, its nesting to kMaxDepth, a header value
 // to kMaxHeaderBytes and kMaxHeaderWords encoded words (cut before they are
 // decoded); a message past a bound gives what was read before it.
 // Leading lines that are not header fields (a mailbox's own envelope line)
@@ -31,40 +32,15 @@
 #include <string_view>
 #include <vector>
 
+#include "agents/mime/mail_bounds.h"
+
 namespace mime {
-
-// Leaves of one message beyond this many are not read: a message of tens of
-// thousands of tiny parts would hold a crawl for as long as millions of
-// pages, and no mail program writes one.
-constexpr size_t kMaxParts = 5000;
-
-// Of a message, at most this many bytes are read, on every path that reads
-// stored mail (a mailbox's messages, a Maildir's files, this reader): a
-// mailbox message may be as large as its file, and GMime holds a message
-// whole in memory, several times over while it reads it. The rest is passed
-// over unread and the cut is logged.
-constexpr size_t kMaxMessageBytes = size_t{64} << 20;
 
 // The message bound in force: kMaxMessageBytes, unless a test made it
 // smaller to show a cut without writing 64 MiB.
 size_t MessageByteBound();
 // Tests only; 0 restores kMaxMessageBytes.
 void SetMessageByteBoundForTest(size_t bound);
-
-// Of a header value, at most this many bytes are decoded.
-constexpr size_t kMaxHeaderBytes = 64 * 1024;
-
-// Of a header value, at most this many encoded words are decoded: each may
-// name a charset of its own, and a charset converter costs milliseconds to
-// set up, so a header of many thousands would hold a crawl for minutes.
-// Mail programs write a handful.
-constexpr size_t kMaxHeaderWords = 50;
-
-// Of a message's header fields (its own and its parts'), encoded words are
-// decoded up to the one past this many changes of charset: words in one
-// charset convert cheaply, but a charset converter is set up again on each
-// change, so a message of thousands of fields would hold a crawl as long.
-constexpr size_t kMaxCharsetChanges = 100;
 
 struct MimeLeaf {
   std::string media_type;  // "application/pdf", lower case

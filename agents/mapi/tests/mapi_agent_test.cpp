@@ -721,5 +721,36 @@ TEST_F(MapiAgentTest, AMessageTheReaderOnceBrokeOnLeavesTheOthersRead) {
   agents.Unload();
 }
 
+// A delivery report is listed as its message alone, titled by its subject
+// and found by its text: its status and returned-header parts carry no
+// file name an indexed type would give, and their field-shaped lines are
+// text, not the header of a message inside it.
+TEST_F(MapiAgentTest, ADeliveryReportIsListedAsItsMessage) {
+  AddMaildir(std::vector<std::string>{
+      "From: Mail Delivery System <MAILER-DAEMON@example.org>\nTo: ann@example.org\n"
+      "Subject: BANNED contents from you\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n"
+      "MIME-Version: 1.0\n"
+      "Content-Type: multipart/report; report-type=delivery-status; boundary=\"r\"\n\n"
+      "--r\nContent-Type: text/plain; charset=us-ascii\n\n"
+      "Your message to Bob Quillfeather was stopped by the Firewall.\n\n"
+      "--r\nContent-Type: message/delivery-status\n\n"
+      "Reporting-MTA: dns; mx.example.org\n\n"
+      "Final-Recipient: rfc822; bob@example.org\nAction: failed\nStatus: 5.7.0\n\n"
+      "--r\nContent-Type: text/rfc822-headers\n\n"
+      "From: Ann <ann@example.org>\nTo: Bob Quillfeather <bob@example.org>\n"
+      "Subject: Quarterly figures\n\n"
+      "--r--\n"});
+  CAgent agents;
+  const AGENT_VECTORS* v = Load(agents);
+  ASSERT_NE(v, nullptr);
+  std::map<std::string, std::vector<Read>> objects = Crawl(v);
+  ASSERT_EQ(objects.size(), 1u);
+  const std::vector<Read>& listed = objects.begin()->second;
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(Attr(listed[0], "title"), "BANNED contents from you");
+  EXPECT_EQ(listed[0].text, "Your message to Bob Quillfeather was stopped by the Firewall.\n");
+  agents.Unload();
+}
+
 }  // namespace
 }  // namespace mapi_agent

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "agents/mime/mime_reader.h"
+#include "agents/mime/mail_bounds.h"
 
 namespace {
 
@@ -80,13 +80,91 @@ TEST(HeaderEnd, LongHeaderFieldsAreCutToTheirBounds) {
        "A: 1\n\n--b\nContent-Type: text/plain; name=\"" + words + "\n\nx\n"},
       {"a wide field inside is no cost", "A: 1\n\nSubject: " + wide + "\n", kNoCut},
       {"text is not a field", "A: 1\n\nwords " + past + "\nB: " + past + "\n", kNoCut},
+      // A delivery report's status fields, or a text of header lines,
+      // follow an empty line as text: only a forwarded message's header
+      // does.
+      {"field-shaped text", "A: 1\n\nFinal-Recipient: " + past + "\n", kNoCut},
+      {"a forwarded message's field",
+       "Content-Type: message/rfc822\n\nSubject: " + past + "\n\nx\n",
+       "Content-Type: message/rfc822\n\nSubject: " + words + "\n\nx\n"},
       {"charset changes past the message's bound", changing, changing_cut},
       {"one charset", same, kNoCut},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::optional<std::string> cut = mime::CutLongHeaderFields(c.message);
+    const std::optional<std::string> cut = mime::CutHeaders(c.message);
     EXPECT_TRUE(cut.value_or(kNoCut) == c.cut) << cut.value_or(kNoCut).substr(0, 80);
+  }
+}
+
+// Of each header block, the fields past its bounds are dropped before
+// anything parses them: neither header nor text. What follows the block
+// stays.
+TEST(HeaderEnd, HeaderBlocksAreCutToTheirFieldsAndBytes) {
+  std::string many;  // kMaxHeaderFields fields
+  for (size_t i = 0; i < mime::kMaxHeaderFields; ++i)
+    many += "X-Filler: " + std::to_string(i) + "\n";
+  std::string wide;  // fields of kMaxHeaderBlockBytes, each within kMaxHeaderBytes
+  while (wide.size() < mime::kMaxHeaderBlockBytes) {
+    wide += "X-Wide: " + std::string(mime::kMaxHeaderBytes / 2, 'w') + "\n";
+  }
+  const std::string fields_cut = "Subject: s\n" + many.substr(0, many.rfind("X-Filler"));
+  const struct {
+    const char* name;
+    std::string message;
+    std::string cut;
+  } kCases[] = {
+      {"fields, then the text", "Subject: s\n" + many + "X-Past: p\n\ntext\n",
+       fields_cut + "\ntext\n"},
+      {"fields, never ending", "Subject: s\n" + many + "X-Past: p\n", fields_cut},
+      {"folded fields go whole", "Subject: s\n" + many + "X-Past: p\n folded\n\ntext\n",
+       fields_cut + "\ntext\n"},
+      {"bytes", "Subject: s\n" + wide + "X-Past: p\nX-Past: q\n\ntext\n",
+       "Subject: s\n" + wide + "\ntext\n"},
+      {"a part's header",
+       "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nSubject: s\n" + many +
+           "X-Past: p\n\ntext\n--b--\n",
+       "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n" + fields_cut + "\ntext\n--b--\n"},
+      {"a forwarded message's header",
+       "Content-Type: message/rfc822\n\nSubject: s\n" + many + "X-Past: p\n\ntext\n",
+       "Content-Type: message/rfc822\n\n" + fields_cut + "\ntext\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> cut = mime::CutHeaders(c.message);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(*cut == c.cut) << cut->substr(cut->size() - std::min<size_t>(cut->size(), 80));
+  }
+  // A real header, and a text of header lines, stay whole.
+  EXPECT_FALSE(mime::CutHeaders(fields_cut + "\n" + many + many).has_value());
+}
+
+// The message is read to its header block past kMaxHeaderBlocks: parts,
+// and messages forwarded inside one another, are parsed to the bound; the
+// parts dropped are counted.
+TEST(HeaderEnd, AMessageIsReadToItsHeaderBlockBound) {
+  std::string parts = "Content-Type: multipart/mixed; boundary=b\n\n";
+  for (size_t i = 1; i < mime::kMaxHeaderBlocks; ++i) parts += "--b\n\np\n";
+  std::string nested;
+  for (size_t i = 1; i < mime::kMaxHeaderBlocks; ++i) nested += "Content-Type: message/rfc822\n\n";
+  const struct {
+    const char* name;
+    std::string message;
+    std::string cut;
+    size_t parts_past;
+  } kCases[] = {
+      {"parts to the bound", parts + "--b--\n", "<no cut>", 0},
+      {"parts past it", parts + "--b\n\np\n--b\n\n--b \n\n--b--\n--c\n", parts, 3},
+      {"forwarded to the bound", nested + "S: s\n\nt\n", "<no cut>", 0},
+      {"forwarded past it", nested + "Content-Type: message/rfc822\n\nS: s\n\nt\n",
+       nested + "Content-Type: message/rfc822\n\n", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    size_t parts_past = 99;
+    const std::optional<std::string> cut = mime::CutHeaders(c.message, &parts_past);
+    EXPECT_TRUE(cut.value_or("<no cut>") == c.cut);
+    EXPECT_EQ(parts_past, c.parts_past);
   }
 }
 
