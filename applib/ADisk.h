@@ -19,8 +19,6 @@ class TIVLIB_EXPORT ADisk {
   // `threshold` bytes.
   bool IsFreeSpaceBelowThresh(uint32_t threshold) const;
 
-  const CString& RootPath() const { return root_path_; }
-
  protected:
   // The free-space query; false on failure.
   virtual bool QueryFreeBytes(uint64_t* bytes) const;

@@ -258,11 +258,6 @@ void AExpandQuery::AddTermToExpression(std::string_view term, std::string& expre
   expression += term;
 }
 
-void AExpandQuery::AddTermsToExpression(std::string_view terms, std::string& expression,
-                                        std::string_view joiner) {
-  for (const std::string& item : SplitItems(terms)) AddTermToExpression(item, expression, joiner);
-}
-
 void AExpandQuery::InsertTermInBooleanExpression(std::string_view term,
                                                  std::string_view alternative,
                                                  std::string& expression) {

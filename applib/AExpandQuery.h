@@ -65,8 +65,6 @@ class TIVLIB_EXPORT AExpandQuery : public AParseQuery {
   // Term and expression helpers over the result texts.
   static void AddTermToExpression(std::string_view term, std::string& expression,
                                   std::string_view joiner);
-  static void AddTermsToExpression(std::string_view terms, std::string& expression,
-                                   std::string_view joiner);
   static void InsertTermInBooleanExpression(std::string_view term, std::string_view alternative,
                                             std::string& expression);
   // Where `term` first stands as a whole item of `expression`, -1 if nowhere.

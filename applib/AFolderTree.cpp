@@ -1,11 +1,26 @@
 #include "applib/AFolderTree.h"
 
+#include <vector>
+
+#include "applib/ASearchService.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CMemFile.h"
 
 namespace {
 
 CObject* CreateTree() { return new AFolderTree(); }
+
+// Every node class, for archives that load a tree.
+std::vector<const CRuntimeClass*> TreeClasses() {
+  return {&ALink::classALink,
+          &ALinkSelect::classALinkSelect,
+          &ALinkDocument::classALinkDocument,
+          &ALinkInternal::classALinkInternal,
+          &ALinkExternal::classALinkExternal,
+          &AFolder::classAFolder,
+          &AFolderTree::classAFolderTree,
+          &ASearchService::classASearchService};
+}
 
 }  // namespace
 

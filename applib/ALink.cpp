@@ -1,11 +1,5 @@
 #include "applib/ALink.h"
 
-#include <vector>
-
-#include "applib/AFolder.h"
-#include "applib/AFolderTree.h"
-#include "applib/ASearchService.h"
-
 namespace {
 
 template <typename T>
@@ -24,17 +18,6 @@ const CRuntimeClass ALinkInternal::classALinkInternal = {
     "ALinkInternal", kLinkSchema, &Create<ALinkInternal>, &ALinkDocument::classALinkDocument};
 const CRuntimeClass ALinkExternal::classALinkExternal = {
     "ALinkExternal", kLinkSchema, &Create<ALinkExternal>, &ALinkDocument::classALinkDocument};
-
-std::vector<const CRuntimeClass*> TreeClasses() {
-  return {&ALink::classALink,
-          &ALinkSelect::classALinkSelect,
-          &ALinkDocument::classALinkDocument,
-          &ALinkInternal::classALinkInternal,
-          &ALinkExternal::classALinkExternal,
-          &AFolder::classAFolder,
-          &AFolderTree::classAFolderTree,
-          &ASearchService::classASearchService};
-}
 
 ALink::ALink() = default;
 

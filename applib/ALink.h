@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "applib/export.h"
 #include "platform/mfc/CArchive.h"
@@ -133,6 +132,3 @@ class TIVLIB_EXPORT AXLink {
   // context: a uint32_t counter; the link's index becomes its next value.
   static int SetIndex(ALink* link, void* context);
 };
-
-// Every node class, for archives that load a tree.
-TIVLIB_EXPORT std::vector<const CRuntimeClass*> TreeClasses();

@@ -43,10 +43,6 @@ DWORD AParseQuery::ParseComplex(const CString& expression_text, const CString& r
   return kQueryOk;
 }
 
-int32_t AParseQuery::FindField(const char* name, size_t length, const AFieldLookup& fields) const {
-  return fields.FieldCode(std::string_view(name, length));
-}
-
 DWORD AParseQuery::CheckDate(std::string& date) const { return Core().CheckDate(date); }
 
 void AParseQuery::AddDateToQuery(std::string& expression, const std::string& start_date,

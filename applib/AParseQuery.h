@@ -79,8 +79,6 @@ class TIVLIB_EXPORT AParseQuery {
   // end, white space, an operator or a quote is recorded.
   DWORD ParseExpression(std::string_view text, std::string& expression, const AFieldLookup& fields,
                         std::vector<StemSpan>* stems = nullptr) const;
-  // The field code of `name`, 0 when it is no field.
-  int32_t FindField(const char* name, size_t length, const AFieldLookup& fields) const;
   // An empty date is accepted as it is; otherwise the text is read as a date
   // with an optional time in the user's locale and replaced by "%d/%m/%Y".
   // Text that cannot be read, or a date that 32-bit time cannot hold, gives

@@ -16,9 +16,6 @@ class TIVLIB_EXPORT AThreadWaiter {
   AThreadWaiter(HANDLE thread, DWORD timeout_ms, DWORD wake_mask);
 
   WAIT_ENDER WaitEnder() const;
-  // The last wait's result: WAIT_OBJECT_0 (ended), WAIT_OBJECT_0 + 1
-  // (queue input), WAIT_TIMEOUT or WAIT_FAILED.
-  DWORD LastWait() const { return last_wait_; }
 
  private:
   DWORD WaitOnce(HANDLE thread, DWORD timeout_ms, DWORD wake_mask);

@@ -226,11 +226,9 @@ CString ADisplayUrlResult::RewriteInPageAnchors(ServerContext& server, const CSt
     if (v >= gt || in[v] != '#') continue;
     out.append(in, copied, v - copied);
     out += AHtml::ServerUrl(server).str();
-    // Escaped for the attribute; the browser reads back the same link.
-    // The value may be in single quotes: they are escaped as well.
-    CString escaped = AHtml::HtmlEscape(query);
-    escaped.Replace("'", "&#39;");
-    out += escaped.str();
+    // Escaped for the attribute, in double or single quotes; the browser
+    // reads back the same link.
+    out += AHtml::HtmlEscape(query).str();
     out.append(in, v, gt - v);
     copied = gt;
     pos = gt;

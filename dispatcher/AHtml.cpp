@@ -14,6 +14,7 @@
 #include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "platform/cp1252.h"
+#include "platform/net/html_escape.h"
 #include "platform/view/view_server.h"
 
 namespace {
@@ -236,28 +237,13 @@ CString AHtml::ProtectHigh(const CString& text) {
 
 CString AHtml::HtmlEscape(const CString& text) {
   std::string out;
-  for (char c : text.str()) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        if (High(c))
-          AppendReference(out, static_cast<unsigned char>(c));
-        else if (IsControl(c))
-          out += kReplacementReference;
-        else
-          out += c;
-    }
+  for (char c : lumora::HtmlEscape(text.str())) {
+    if (High(c))
+      AppendReference(out, static_cast<unsigned char>(c));
+    else if (IsControl(c))
+      out += kReplacementReference;
+    else
+      out += c;
   }
   return CString(std::move(out));
 }

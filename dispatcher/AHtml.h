@@ -75,8 +75,9 @@ class DISPATCHER_EXPORT AHtml {
 
   // "http://127.0.0.1:<port>/?" with the port of `server`'s settings.
   static CString ServerUrl(ServerContext& server);
-  // "<", ">", "&", '"' as entities; bytes from 0x80 as character references;
-  // control bytes other than tab, CR and LF as U+FFFD.
+  // The markup characters as lumora::HtmlEscape writes them; bytes from 0x80
+  // as character references; control bytes other than tab, CR and LF as
+  // U+FFFD.
   static CString HtmlEscape(const CString& text);
   // Bytes from 0x80 as character references, all else unchanged.
   static CString ProtectHigh(const CString& text);

@@ -213,10 +213,6 @@ bool CConfigInfo::ExpandQueries() const {
   std::lock_guard<std::mutex> lock(mu_);
   return expand_queries_;
 }
-uint32_t CConfigInfo::LogSetting() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return log_;
-}
 uint32_t CConfigInfo::RequestHeadTimeout() const {
   std::lock_guard<std::mutex> lock(mu_);
   return head_timeout_ms_;
@@ -341,12 +337,6 @@ CString CConfigInfo::ProxyURLFor(int kind) {
   std::lock_guard<std::mutex> lock(mu_);
   if (manual_proxy_) return manual_use_proxy_ ? manual_proxy_url_ : CString();
   return use_proxy_ ? proxy_url_ : CString();
-}
-
-CString CConfigInfo::NoProxyListFor(int kind) {
-  if (kind != CurrentBrowser()) SetCurrentBrowser(kind, CString());
-  std::lock_guard<std::mutex> lock(mu_);
-  return manual_proxy_ ? manual_no_proxy_ : no_proxy_;
 }
 
 int CConfigInfo::UpdateProxySettings(bool manual, bool use, const CString& address,

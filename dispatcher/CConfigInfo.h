@@ -48,7 +48,6 @@ class DISPATCHER_EXPORT CConfigInfo {
   int SavePort();
   // The install folder, ending with "/".
   std::string AppPath() const;
-  std::string ImagesPath() const { return AppPath() + "Images/"; }
   // "d" or "c" for kind 0 local, 1 web, 2 news.
   CString ResultFormat(int kind) const;
   void SetResultFormat(int kind, char letter);
@@ -60,7 +59,6 @@ class DISPATCHER_EXPORT CConfigInfo {
   uint32_t NumResults() const;
   uint32_t MaxResults() const;
   bool ExpandQueries() const;
-  uint32_t LogSetting() const;
   // Milliseconds in which a request head must arrive whole.
   uint32_t RequestHeadTimeout() const;
   int CurrentBrowser() const;
@@ -83,7 +81,6 @@ class DISPATCHER_EXPORT CConfigInfo {
   // address is empty when no proxy is used.
   int UseProxyFor(int kind);
   CString ProxyURLFor(int kind);
-  CString NoProxyListFor(int kind);
   // The proxy page's OK: manual replaces the manual record (address and
   // list emptied when `use` is 0) and hands it to the web session; not
   // manual returns to the browser's proxy. Saves everything. The result is

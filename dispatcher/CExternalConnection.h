@@ -67,7 +67,6 @@ class DISPATCHER_EXPORT CExternalConnection {
   // A comment and a base tag for `url` (backslashes as "/"), escaped for
   // its attribute.
   static CString MakeBaseTag(const CString& url);
-  const CString& GetErrorText() const { return errorText_; }
 
  protected:
   // The worker's stream, which Cancel closes. A stream set after a cancel

@@ -28,7 +28,6 @@ class DISPATCHER_EXPORT CResult {
   enum Kind { kLocal = 1, kWeb = 2, kNews = 3 };
   explicit CResult(Kind kind, int number) : kind(kind), number(number) {}
   virtual ~CResult() = default;
-  const CString& GetURL() const { return location; }
 
   Kind kind;
   int score = 0;

@@ -54,7 +54,6 @@ class DISPATCHER_EXPORT CRequestParser {
   const CString& PassThrough() const { return pass_through_; }
   const CString& RefineKeys() const { return refine_keys_; }
   bool StqGiven() const { return stq_given_; }
-  bool Navigated() const { return navigated_; }
 
   // The index of the first result to show (`stq`), 0 when absent.
   int Start() const;

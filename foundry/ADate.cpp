@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string>
 
-#include "foundry/ATime.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -120,10 +119,6 @@ ADate::ADate(unsigned day, const char* month_name, unsigned year)
 ADate::ADate(unsigned day, unsigned month, unsigned year) : julian_(Jday(month, day, year)) {}
 
 ADate::ADate(const CTime& t) { *this = LocalDate(static_cast<time_t>(t.GetTime())); }
-
-ADate::ADate(const ATime& t) {
-  if (t.IsValid()) *this = LocalDate(static_cast<time_t>(t.UnixTime()));
-}
 
 ADate ADate::FromJulian(uint32_t julian) {
   ADate d(0u, 0u);

@@ -89,6 +89,11 @@ ATime ATime::FromUnix(int64_t t) {
   return ATime(static_cast<uint32_t>(s));
 }
 
+// ATime stands on ADate, so the date of a time is made on this side.
+ADate::ADate(const ATime& t) {
+  if (t.IsValid()) *this = ADate(CTime(t.UnixTime()));
+}
+
 ATime::ATime() { *this = FromUnix(static_cast<int64_t>(time(nullptr))); }
 
 ATime::ATime(unsigned hour, unsigned minute, unsigned second)

@@ -31,7 +31,8 @@ const std::vector<UINT>& ControlsOf(int kind) {
       {1073, kIdcStartMinutes, kIdcStartSpin, 1076},
       {1077, kIdcEveryHours, kIdcEveryHoursSpin, 1114, kIdcEveryMinutes, kIdcEveryMinutesSpin,
        1080},
-      {1081, kIdcDailyTime, 1083, 1084, 1085, 1086, 1087, 1088, 1089, 1090},
+      {1081, kIdcDailyTime, 1083, kIdcFirstDay, kIdcFirstDay + 1, kIdcFirstDay + 2,
+       kIdcFirstDay + 3, kIdcFirstDay + 4, kIdcFirstDay + 5, kIdcLastDay},
       {1091, kIdcWeeklyTime, 1093, kIdcWeekday},
       {1095, kIdcMonthlyTime, 1097, kIdcMonthDay, kIdcMonthDaySpin, 1100},
   };
@@ -64,18 +65,26 @@ const char* LabelOf(UINT id) {
       return IndexerString(kStrScheduleLabels + 8);
     case 1100:
       return IndexerString(kStrScheduleLabels + 9);
-    case 1101:
+    case kIdcWhenGroup:
       return IndexerString(kStrScheduleLabels + 10);
-    case 1102:
+    case kIdcNotifyGroup:
       return IndexerString(kStrScheduleLabels + 11);
-    case 1105:
+    case kIdcFolderGroup:
       return IndexerString(kStrScheduleLabels + 12);
-    case 1121:
+    case kIdcSpeedGroup:
       return IndexerString(kStrScheduleLabels + 13);
     default:
       return "";
   }
 }
+
+// Help topics of the page's controls.
+constexpr DWORD kHelpWhen = 2001, kHelpNever = 2002, kHelpAtStart = 2003, kHelpStartMinutes = 2004,
+                kHelpInterval = 2005, kHelpEvery = 2006, kHelpDaily = 2007, kHelpDailyTime = 2008,
+                kHelpDays = 2009, kHelpWeekly = 2010, kHelpWeeklyDay = 2011, kHelpMonthly = 2012,
+                kHelpMonthlyDay = 2013, kHelpNotify = 2014, kHelpNotifyShow = 2015,
+                kHelpNotifySound = 2016, kHelpFolder = 2017, kHelpIndexFolder = 2018,
+                kHelpBrowse = 2019, kHelpSpeedGroup = 2020, kHelpSpeed = 2021;
 
 // Sunday to Saturday.
 constexpr unsigned kWeekdays[] = {125, 126, 127, 128, 129, 131, 132};
@@ -113,7 +122,7 @@ APropIdx1::APropIdx1(OptionsHost& host)
 
   // In the page's order: each group box holds the controls after it, up
   // to the next one.
-  AddControl(1101, "Button", LabelOf(1101), BS_GROUPBOX);
+  AddControl(kIdcWhenGroup, "Button", LabelOf(kIdcWhenGroup), BS_GROUPBOX);
   for (UINT id = kIdcKindNever; id <= kIdcKindMonthly; ++id) {
     AddControl(id, "Button", IndexerString(kStrKinds + (id - kIdcKindNever)), BS_RADIOBUTTON);
   }
@@ -137,23 +146,52 @@ APropIdx1::APropIdx1(OptionsHost& host)
                  LabelOf(id));
     }
   }
-  AddControl(1102, "Button", LabelOf(1102), BS_GROUPBOX);
+  AddControl(kIdcNotifyGroup, "Button", LabelOf(kIdcNotifyGroup), BS_GROUPBOX);
   AddControl(kIdcNotifyShow, "Button", IndexerString(kStrNotifyShow), BS_AUTOCHECKBOX);
   AddControl(kIdcNotifySound, "Button", IndexerString(kStrNotifyShow + 1), BS_AUTOCHECKBOX);
-  AddControl(1105, "Button", LabelOf(1105), BS_GROUPBOX);
+  AddControl(kIdcFolderGroup, "Button", LabelOf(kIdcFolderGroup), BS_GROUPBOX);
   AddControl(kIdcIndexFolder, "Edit");
   AddControl(kIdcBrowse, "Button", IndexerString(kStrBrowse));
-  AddControl(1121, "Button", LabelOf(1121), BS_GROUPBOX);
+  AddControl(kIdcSpeedGroup, "Button", LabelOf(kIdcSpeedGroup), BS_GROUPBOX);
   AddControl(kIdcSpeed, "msctls_trackbar32");
 }
 
 const DWORD* APropIdx1::GetHelpIDs() {
-  static const DWORD kIds[] = {1101, 2001, 1067, 2002, 1068, 2003, 1074, 2004, 1069, 2005, 1078,
-                               2006, 1113, 2006, 1070, 2007, 1082, 2008, 1084, 2009, 1085, 2009,
-                               1086, 2009, 1087, 2009, 1088, 2009, 1089, 2009, 1090, 2009, 1071,
-                               2010, 1092, 2011, 1094, 2011, 1072, 2012, 1096, 2013, 1098, 2013,
-                               1102, 2014, 1103, 2015, 1104, 2016, 1105, 2017, 1106, 2018, 1053,
-                               2019, 1121, 2020, 1122, 2021, 0,    0};
+  // Control, then its help topic; the days share one topic.
+  // clang-format off
+  static const DWORD kIds[] = {
+      kIdcWhenGroup,    kHelpWhen,
+      kIdcKindNever,    kHelpNever,
+      kIdcKindAtStart,  kHelpAtStart,
+      kIdcStartMinutes, kHelpStartMinutes,
+      kIdcKindInterval, kHelpInterval,
+      kIdcEveryHours,   kHelpEvery,
+      kIdcEveryMinutes, kHelpEvery,
+      kIdcKindDaily,    kHelpDaily,
+      kIdcDailyTime,    kHelpDailyTime,
+      kIdcFirstDay,     kHelpDays,
+      kIdcFirstDay + 1, kHelpDays,
+      kIdcFirstDay + 2, kHelpDays,
+      kIdcFirstDay + 3, kHelpDays,
+      kIdcFirstDay + 4, kHelpDays,
+      kIdcFirstDay + 5, kHelpDays,
+      kIdcLastDay,      kHelpDays,
+      kIdcKindWeekly,   kHelpWeekly,
+      kIdcWeeklyTime,   kHelpWeeklyDay,
+      kIdcWeekday,      kHelpWeeklyDay,
+      kIdcKindMonthly,  kHelpMonthly,
+      kIdcMonthlyTime,  kHelpMonthlyDay,
+      kIdcMonthDay,     kHelpMonthlyDay,
+      kIdcNotifyGroup,  kHelpNotify,
+      kIdcNotifyShow,   kHelpNotifyShow,
+      kIdcNotifySound,  kHelpNotifySound,
+      kIdcFolderGroup,  kHelpFolder,
+      kIdcIndexFolder,  kHelpIndexFolder,
+      kIdcBrowse,       kHelpBrowse,
+      kIdcSpeedGroup,   kHelpSpeedGroup,
+      kIdcSpeed,        kHelpSpeed,
+      0,                0};
+  // clang-format on
   return kIds;
 }
 

@@ -14,7 +14,12 @@
 namespace indexer {
 
 // Controls of dialog 168.
+inline constexpr UINT kIdcWhenGroup = 1101;
 inline constexpr UINT kIdcKindNever = 1067;  // radios 1067..1072 are kinds 0..5
+inline constexpr UINT kIdcKindAtStart = 1068;
+inline constexpr UINT kIdcKindInterval = 1069;
+inline constexpr UINT kIdcKindDaily = 1070;
+inline constexpr UINT kIdcKindWeekly = 1071;
 inline constexpr UINT kIdcKindMonthly = 1072;
 inline constexpr UINT kIdcStartMinutes = 1074;
 inline constexpr UINT kIdcStartSpin = 1075;
@@ -23,16 +28,20 @@ inline constexpr UINT kIdcEveryHoursSpin = 1079;
 inline constexpr UINT kIdcEveryMinutes = 1113;
 inline constexpr UINT kIdcEveryMinutesSpin = 1115;
 inline constexpr UINT kIdcDailyTime = 1082;
-inline constexpr UINT kIdcFirstDay = 1084;  // Sunday; 1090 Saturday
+inline constexpr UINT kIdcFirstDay = 1084;  // Sunday
+inline constexpr UINT kIdcLastDay = 1090;   // Saturday
 inline constexpr UINT kIdcWeeklyTime = 1092;
 inline constexpr UINT kIdcWeekday = 1094;
 inline constexpr UINT kIdcMonthlyTime = 1096;
 inline constexpr UINT kIdcMonthDay = 1098;
 inline constexpr UINT kIdcMonthDaySpin = 1099;
+inline constexpr UINT kIdcNotifyGroup = 1102;
 inline constexpr UINT kIdcNotifyShow = 1103;
 inline constexpr UINT kIdcNotifySound = 1104;
+inline constexpr UINT kIdcFolderGroup = 1105;
 inline constexpr UINT kIdcIndexFolder = 1106;
 inline constexpr UINT kIdcBrowse = 1053;
+inline constexpr UINT kIdcSpeedGroup = 1121;
 inline constexpr UINT kIdcSpeed = 1122;
 
 // String table entries of the page.

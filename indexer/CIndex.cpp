@@ -322,7 +322,6 @@ std::unique_lock<std::mutex> CIndex::TakeConverterLock() {
 }
 
 bool CIndex::ConverterWanted() { return State().converter_waiting.load() != 0; }
-std::mutex& CIndex::RunLock() { return State().run_mu; }
 std::mutex& CIndex::AgentsLock() { return State().agents_mu; }
 
 IdxIndex* CIndex::SharedIndex() {

@@ -192,7 +192,6 @@ class CIndex {
   // so that a crawl holding the lock lets go of it (ConverterWanted).
   static std::unique_lock<std::mutex> TakeConverterLock();
   static bool ConverterWanted();
-  static std::mutex& RunLock();
   // The shared index handle (an IdxHandle). REQUIRES: converter lock held.
   static IdxIndex* SharedIndex();
   // The converter path for the object in the handle buffer, through the

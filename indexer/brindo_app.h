@@ -38,7 +38,6 @@ class CBrindoApp {
   // Runs the program; returns its exit code.
   int Run(BrindoOptions options);
 
-  bool second_instance() const { return second_instance_; }
   // How the program's crawl ended (crawl_only), once Run has returned.
   const CrawlEnd& crawl_end() const { return crawl_end_; }
   // The exit code of a crawl_only program whose crawl ended so.

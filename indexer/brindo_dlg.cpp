@@ -157,11 +157,6 @@ void DialogLog(const char* text) {
   if (Logs().dialog) TIVLog(0, __FILE__, __LINE__, "%s", text);
 }
 
-// The push engine is outside the system and left out: command 1 answers 0,
-// and command 3 (update) fetches nothing; the update offer then shows what
-// waits in the kit folder.
-int pushBrindoCmd(int /*command*/) { return 0; }
-
 uint32_t Clamp32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
 
 bool IsSilentSwitch(const std::string& cmd) { return cmd == "-safull" || cmd == "-sainc"; }
@@ -428,7 +423,8 @@ BOOL CBrindoDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
       ShowOptions();
       return TRUE;
     case kCmdUpdate:
-      pushBrindoCmd(3);
+      // No push engine fetches updates: the offer shows what waits in the
+      // kit folder.
       OfferUpdate(hwnd());
       return TRUE;
     case kCmdHelp:
@@ -509,7 +505,6 @@ void CBrindoDlg::OnTimer(UINT id) {
       RecomputeSchedule();
     }
   }
-  if (pushBrindoCmd(1) != 0) pushBrindoCmd(2);
   SetTimer(hwnd(), kScheduleTimer, kScheduleMs, nullptr);
 }
 
@@ -955,7 +950,6 @@ void CBrindoDlg::OnExit() {
   }
   exit_allowed_ = true;
   StopRunsAndCommit();
-  pushBrindoCmd(4);
   end_other_programs_ = true;
   supervisor_.Stop(*this);
   quit_done_ = true;
@@ -968,8 +962,6 @@ void CBrindoDlg::OnEndSession() {
   StopRunsAndCommit();
   // The session's end ends the other programs itself.
   supervisor_.Stop(*this);
-  DialogLog("Shutting down push.");
-  pushBrindoCmd(4);
 }
 
 // --- Options sheet ------------------------------------------------------------

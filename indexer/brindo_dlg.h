@@ -165,9 +165,6 @@ class CBrindoDlg : public CContextHelpDialog,
   explicit CBrindoDlg(BrindoOptions options);
   ~CBrindoDlg() override;
 
-  // The window that the runs and indexObject post to (never published).
-  HWND run_window() const { return run_window_; }
-
   // State, for the program and tests.
   bool running() const { return running_; }
   bool stopping() const { return stopping_; }

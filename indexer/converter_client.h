@@ -57,7 +57,6 @@ class ConverterClient {
   // Creates the two events and the block by name; false when any fails.
   bool SetUp();
   void TearDown();
-  bool channel_ready() const { return block_ != nullptr; }
 
   // Starts the converter; on failure no child is kept and the started
   // flag stays clear.

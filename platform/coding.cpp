@@ -30,8 +30,6 @@ char* EncodeVarint64(char* dst, uint64_t v) {
   return reinterpret_cast<char*>(p);
 }
 
-char* EncodeVarint32(char* dst, uint32_t v) { return EncodeVarint64(dst, v); }
-
 int VarintLength(uint64_t v) {
   int len = 1;
   while (v >= 0x80) {
@@ -111,13 +109,6 @@ bool Decoder::GetFixed64(uint64_t* v) {
 
 bool Decoder::GetVarint32(uint32_t* v) {
   const char* next = GetVarint32Ptr(p_, limit_, v);
-  if (next == nullptr) return false;
-  p_ = next;
-  return true;
-}
-
-bool Decoder::GetVarint64(uint64_t* v) {
-  const char* next = GetVarint64Ptr(p_, limit_, v);
   if (next == nullptr) return false;
   p_ = next;
   return true;

@@ -50,8 +50,6 @@ PLATFORM_EXPORT void PutVarint32(std::string* dst, uint32_t v);
 PLATFORM_EXPORT void PutVarint64(std::string* dst, uint64_t v);
 PLATFORM_EXPORT void PutLengthPrefixed(std::string* dst, std::string_view value);
 
-// Writes v at dst, returns the byte after it. REQUIRES: 5 (10) bytes room.
-PLATFORM_EXPORT char* EncodeVarint32(char* dst, uint32_t v);
 PLATFORM_EXPORT char* EncodeVarint64(char* dst, uint64_t v);
 PLATFORM_EXPORT int VarintLength(uint64_t v);
 
@@ -88,7 +86,6 @@ class PLATFORM_EXPORT Decoder {
   bool GetFixed32(uint32_t* v);
   bool GetFixed64(uint64_t* v);
   bool GetVarint32(uint32_t* v);
-  bool GetVarint64(uint64_t* v);
   // n bytes as a view into the buffer.
   bool GetBytes(size_t n, std::string_view* v);
   // A length-prefixed value whose length is at most `cap`.

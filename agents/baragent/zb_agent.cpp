@@ -21,6 +21,13 @@
 #include "platform/coding.h"
 
 namespace zba {
+
+// Plain statics: the library may be unloaded, and its state goes with it.
+Module& M() {
+  static Module m;
+  return m;
+}
+
 namespace {
 
 // The attribute names of every page, in this order.

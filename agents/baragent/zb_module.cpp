@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "agents/baragent/AZBConfig.h"
-#include "agents/baragent/AZBIf.h"
 #include "platform/controls/string_ids.h"
 
 namespace zba {
@@ -24,12 +22,6 @@ constexpr lumora::StringResource kStrings[] = {
 static_assert(lumora::RepeatedId(kStrings) == lumora::kNoRepeatedId, "two texts share an id");
 
 }  // namespace
-
-// Plain statics: the library may be unloaded, and its state goes with it.
-Module& M() {
-  static Module m;
-  return m;
-}
 
 lumora::StringTable& Strings() {
   static lumora::StringTable table(kStrings);

@@ -39,6 +39,8 @@ struct Module {
   std::unique_ptr<AZBConfig> config;  // set and reset under mu
 };
 
+// Made with the entry points that fill it (zb_agent.cpp), which stand on
+// the link and the settings it owns.
 Module& M();
 
 // The string table; initAgent attaches the language library

@@ -28,14 +28,11 @@ bool QuietError(int error) { return error == ENOENT || error == ENOTDIR || error
 constexpr const char* kInstallFiles[] = {"Copyright.html", "initPage.html", "LocalHelp.html",
                                          "tips.html", "Custom"};
 
-// Hidden folders go with hidden files: their names start with a dot.
-bool HiddenName(const std::string& name) { return !name.empty() && name[0] == '.'; }
-
 }  // namespace
 
 CFileList::CFileList() {
   index_all_ = ReadDword(kFileAgentKey, "IndexAll", 0);
-  show_hidden_ = ReadDword(kFileAgentKey, "ShowHiddenFiles", 0);
+  show_hidden_ = ShowHiddenFiles();
   CString index_dir;
   if (GetRegValue(kBrindoKey.c_str(), "IndexDirectory", index_dir)) {
     const std::string real = lumora::RealPath(index_dir.str());
@@ -144,7 +141,7 @@ int CFileList::AddRoot(const std::string& path) {
     if (IsExcluded(dir)) break;
     if (!Skipped(dir)) pending_.push_back(dir);
     if (entries.empty() || entries.front().kind != lumora::EntryKind::kDirectory) break;
-    if (show_hidden_ == 0 && HiddenName(entries.front().name)) break;
+    if (!show_hidden_ && IsHiddenName(entries.front().name)) break;
     const std::string next = lumora::RealPath(Join(dir, entries.front().name));
     // The chain ends at a link out; its folder is then listed as usual,
     // where the same link is met again and left.
@@ -185,7 +182,7 @@ int CFileList::BuildFileList(const std::string& dir) {
         files_.push_back(path);
       }
     } else if (entry.kind == lumora::EntryKind::kDirectory) {
-      if (show_hidden_ == 0 && HiddenName(entry.name)) continue;
+      if (!show_hidden_ && IsHiddenName(entry.name)) continue;
       const std::string real = lumora::RealPath(path);
       if (!real.empty() && !Skipped(real) && (!entry.link || InsideRoots(real))) {
         pending_.push_back(real);
@@ -239,7 +236,7 @@ int CFileList::NextFile(OBJECT_HANDLE* buffer) {
 int CFileList::IsIndexable(const std::string& path) const {
   const size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (show_hidden_ == 0 && (name.empty() || name[0] == '.' || !lumora::StatFile(path))) return 0;
+  if (!show_hidden_ && (name.empty() || IsHiddenName(name) || !lumora::StatFile(path))) return 0;
   if (index_all_ == 1) return 1;
   const size_t dot = name.rfind('.');
   const std::string extension =

@@ -96,7 +96,7 @@ class CFileList {
   std::vector<std::string> root_folders_;       // canonical; what links may lead into
   std::string index_directory_;
   uint32_t attachments_ = 0;
-  uint32_t show_hidden_ = 0;
+  bool show_hidden_ = false;
   uint32_t index_all_ = 0;
   std::string attachment_path_;
   bool prepared_ = false;

@@ -17,6 +17,11 @@
 namespace file_agent {
 namespace {
 
+// Help topics of the dialog's controls.
+constexpr DWORD kHelpNewType = 1508, kHelpRemove = 1509, kHelpSelectAll = 1510,
+                kHelpClearAll = 1511, kHelpDefault = 1531, kHelpList = 1512, kHelpListLabel = 1532,
+                kHelpShowHidden = 1533;
+
 // The types checked by "&Default".
 constexpr const char* kDefaultTypes[] = {"C",   "CPP", "H",   "MAK", "HTM", "HTML", "TXT", "WRI",
                                          "ODB", "DOC", "PPT", "CMD", "INI", "BAT",  "LWP", "RTF",
@@ -105,8 +110,19 @@ COptionsDlg::COptionsDlg() : CContextHelpDialog(kDialog, 0, FileString(kStrFileT
 }
 
 const DWORD* COptionsDlg::GetHelpIDs() {
-  static const DWORD kIds[] = {3032, 1508, 3033, 1509, 3037, 1510, 3038, 1511, 3039,
-                               1531, 3019, 1512, 3048, 1532, 1000, 1533, 0,    0};
+  // Control, then its help topic.
+  // clang-format off
+  static const DWORD kIds[] = {
+      kNewType,    kHelpNewType,
+      kRemove,     kHelpRemove,
+      kSelectAll,  kHelpSelectAll,
+      kClearAll,   kHelpClearAll,
+      kDefault,    kHelpDefault,
+      kList,       kHelpList,
+      kListLabel,  kHelpListLabel,
+      kShowHidden, kHelpShowHidden,
+      0,           0};
+  // clang-format on
   return kIds;
 }
 
@@ -152,7 +168,7 @@ BOOL COptionsDlg::OnInitDialog() {
                MB_OK | MB_ICONEXCLAMATION);
   }
   ext_to_remove_.clear();
-  CheckDlgButton(kShowHidden, ReadDword(kFileAgentKey, "ShowHiddenFiles", 0) == 1 ? 1 : 0);
+  CheckDlgButton(kShowHidden, ShowHiddenFiles() ? 1 : 0);
   if (!box_.rows().empty()) SetSelection(kList, 0);
   OnSelchangeExtensionList();
   return TRUE;
@@ -252,7 +268,7 @@ void COptionsDlg::OnOK() {
   if (SetRegValue(kFileAgentKey.c_str(), "IndexAll", 0u) != 1) {
     FA_LOG("File agent - Setting IndexAll failed.");
   }
-  SetRegValue(kFileAgentKey.c_str(), "ShowHiddenFiles",
+  SetRegValue(kFileAgentKey.c_str(), kShowHiddenFilesValue,
               IsDlgButtonChecked(kShowHidden) == 1 ? 1u : 0u);
   HKEY key;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kIndexedExtensionsKey.c_str(), 0, 0x2001F, &key) ==

@@ -60,7 +60,6 @@ class COptionsDlg : public CContextHelpDialog {
   COptionsDlg();
 
   const CCheckExtBox& box() const { return box_; }
-  const std::vector<std::string>& to_remove() const { return ext_to_remove_; }
 
  protected:
   BOOL OnInitDialog() override;

@@ -114,7 +114,7 @@ const DWORD* CPropPage::GetHelpIDs() {
 
 void CPropPage::ReadSettings() {
   index_all_ = ReadDword(kFileAgentKey, "IndexAll", 0);
-  show_hidden_ = ReadDword(kFileAgentKey, "ShowHiddenFiles", 0);
+  show_hidden_ = ShowHiddenFiles();
   extensions_.clear();
   for (const NamedValue& value : ListValues(kIndexedExtensionsKey)) {
     if (value.Dword() == 1) extensions_.insert(Upper(value.name));
@@ -204,7 +204,7 @@ void CPropPage::ReadFolder(CTreeInfo* folder) {
     std::vector<lumora::DirEntry> entries;
     if (lumora::ListDirectory(folder->parse_name, &entries) != 0) return;
     for (const lumora::DirEntry& e : entries) {
-      if (show_hidden_ != 1 && !e.name.empty() && e.name[0] == '.') continue;
+      if (!show_hidden_ && IsHiddenName(e.name)) continue;
       const std::string path = Join(folder->parse_name, e.name);
       if (never_shown_.Contains(path)) continue;
       if (e.kind == lumora::EntryKind::kDirectory) {
@@ -517,7 +517,7 @@ void CPropPage::RereadFiles(CTreeInfo* folder) {
   std::vector<CFileInfo> files;
   for (const lumora::DirEntry& e : entries) {
     if (e.kind != lumora::EntryKind::kFile || !IndexableFile(e.name)) continue;
-    if (show_hidden_ != 1 && !e.name.empty() && e.name[0] == '.') continue;
+    if (!show_hidden_ && IsHiddenName(e.name)) continue;
     CFileInfo entry;
     entry.parse_name = Join(folder->parse_name, e.name);
     entry.display_name = Shown(e.name);

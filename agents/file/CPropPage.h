@@ -167,7 +167,7 @@ class CPropPage : public CContextHelpDialog {
   uint32_t attachments_ = 0;
   std::string attachment_path_;
   uint32_t index_all_ = 0;
-  uint32_t show_hidden_ = 0;
+  bool show_hidden_ = false;
   std::set<std::string> extensions_;  // enabled, upper case
   std::string computer_;
   AExcludeList never_shown_;

@@ -22,6 +22,8 @@ uint32_t ReadDword(const std::string& key, const char* value, uint32_t missing) 
   return GetRegValue(key.c_str(), value, &number) ? number : missing;
 }
 
+bool ShowHiddenFiles() { return ReadDword(kFileAgentKey, kShowHiddenFilesValue, 0) == 1; }
+
 std::string ProductRootFolder() {
   try {
     const std::string root = lumora::RootDir();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,14 @@ std::string ReadString(const std::string& key, const char* value);
 uint32_t ReadDword(const std::string& key, const char* value, uint32_t missing);
 
 using ::Upper;
+
+// The value that, when 1, lets the walk enter hidden folders and index
+// hidden files, and the folder pages show them.
+inline constexpr char kShowHiddenFilesValue[] = "ShowHiddenFiles";
+// Whether kShowHiddenFilesValue is 1.
+bool ShowHiddenFiles();
+// A hidden file or folder: its name starts with a dot.
+inline bool IsHiddenName(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
 // The product's own root folder (LUMORA_ROOT), which holds the settings
 // store; "" when it cannot be made.

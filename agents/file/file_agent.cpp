@@ -128,10 +128,10 @@ struct RootRule {
 };
 
 // True when `path`, below `folder`, passes through a hidden folder or is a
-// hidden file: a name after `folder` that starts with a dot.
+// hidden file: a hidden name after `folder`.
 bool HiddenBelow(const std::string& path, const std::string& folder) {
   for (size_t at = folder == "/" ? 0 : folder.size(); at < path.size(); ++at) {
-    if (path[at] == '/' && at + 1 < path.size() && path[at + 1] == '.') return true;
+    if (path[at] == '/' && IsHiddenName(std::string_view(path).substr(at + 1))) return true;
   }
   return false;
 }
@@ -160,7 +160,7 @@ RootRule RuleOf(const std::string& root_key) {
       rule.excluded.push_back(Upper(product));
     }
   }
-  rule.show_hidden = ReadDword(kFileAgentKey, "ShowHiddenFiles", 0) == 1;
+  rule.show_hidden = ShowHiddenFiles();
   return rule;
 }
 

@@ -131,7 +131,8 @@ TEST(AHtml, InsertedTextsKeepTheirHighBytes) {
   InstallSettings(MakeTemplate({{15, "[\x94]"}}));
   AHtml page(Server(), CString("F\xE1ilte \x80 <BR>"), false);
   EXPECT_STREQ(page.TakeText(), "[F&#225;ilte &#8364; <BR>]");
-  EXPECT_STREQ(AHtml::HtmlEscape("<b>\"x\"&amp;\xE9"), "&lt;b&gt;&quot;x&quot;&amp;amp;&#233;");
+  EXPECT_STREQ(AHtml::HtmlEscape("<b>\"x\"'&amp;\xE9\x07"),
+               "&lt;b&gt;&quot;x&quot;&#39;&amp;amp;&#233;&#65533;");
 }
 
 TEST(AHtml, NavigationLinksPages) {

@@ -14,11 +14,12 @@
 #include <functional>
 
 #include "applib/AFolderTree.h"
+#include "hub/bar/scope_popup_owner.h"
 #include "hub/controls/CSubclassWnd.h"
 
 class AZBScopeTreeDlg;
 
-class AZBScopeTreeCB : public CSubclassWnd {
+class AZBScopeTreeCB : public CSubclassWnd, public ScopePopupOwner {
  public:
   static constexpr UINT kControlId = 1048;
 
@@ -39,7 +40,10 @@ class AZBScopeTreeCB : public CSubclassWnd {
   void Start();
   // Shows the selected entry's name as the combo's only item when the tree
   // holds that index, then runs the select handler in every case.
-  void ShowSelected();
+  void ShowSelected() override;
+  void PopupGone(const AZBScopeTreeDlg* popup) override {
+    if (m_pDlg == popup) m_pDlg = nullptr;
+  }
 
   // Opens the pop-up below the combo box, or above it when it would reach
   // the bottom of the work area. FALSE when it could not be made.
@@ -53,8 +57,6 @@ class AZBScopeTreeCB : public CSubclassWnd {
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
-  friend class AZBScopeTreeDlg;
-
   TreeSource source_;
   SelectHandler on_select_;
   AZBScopeTreeDlg* m_pDlg = nullptr;

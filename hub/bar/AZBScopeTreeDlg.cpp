@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "applib/AFolder.h"
-#include "hub/bar/AZBScopeTreeCB.h"
 #include "hub/bar/CPCWndZentaBar.h"
 #include "platform/windows/message.h"
 #include "platform/windows/message_param.h"
@@ -24,7 +23,7 @@ void Collect(HWND tree, HTREEITEM first, std::vector<HTREEITEM>* out) {
 
 }  // namespace
 
-AZBScopeTreeDlg::AZBScopeTreeDlg(const AFolderTree* tree, AZBScopeTreeCB* chooser)
+AZBScopeTreeDlg::AZBScopeTreeDlg(const AFolderTree* tree, ScopePopupOwner* chooser)
     : DialogModel(IDD), tree_(const_cast<AFolderTree*>(tree)), chooser_(chooser) {
   AddControl(kTreeId, "SysTreeView32");
   if (tree_ == nullptr) return;
@@ -40,7 +39,7 @@ AZBScopeTreeDlg::~AZBScopeTreeDlg() {
   // Deleted while its window still exists (not through its own end).
   if (hwnd() != 0) {
     g_bScopeTreeOpen = false;
-    if (chooser_ != nullptr && chooser_->m_pDlg == this) chooser_->m_pDlg = nullptr;
+    if (chooser_ != nullptr) chooser_->PopupGone(this);
   }
 }
 
@@ -162,7 +161,7 @@ void AZBScopeTreeDlg::OnClick() {
   if (!IsFolderItem(item)) {
     // The bar may take the focus while it applies the choice, which ends
     // this pop-up: nothing of it is used after ShowSelected.
-    AZBScopeTreeCB* chooser = chooser_;
+    ScopePopupOwner* chooser = chooser_;
     const HWND self = hwnd();
     g_lSelectedScopeId = static_cast<long>(lumora::TreeGetItemData(t, item));
     if (chooser != nullptr) chooser->ShowSelected();
@@ -214,7 +213,7 @@ LRESULT AZBScopeTreeDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) 
   if (message != WM_NCDESTROY) return DialogModel::WindowProc(message, wparam, lparam);
   DialogModel::WindowProc(message, wparam, lparam);
   g_bScopeTreeOpen = false;
-  if (chooser_ != nullptr && chooser_->m_pDlg == this) chooser_->m_pDlg = nullptr;
+  if (chooser_ != nullptr) chooser_->PopupGone(this);
   delete this;
   return 0;
 }

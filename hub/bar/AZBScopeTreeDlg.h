@@ -14,11 +14,10 @@
 #pragma once
 
 #include "applib/AFolderTree.h"
+#include "hub/bar/scope_popup_owner.h"
 #include "platform/controls/dialog.h"
 #include "platform/controls/tree_control.h"
 #include "platform/windows/gdi.h"
-
-class AZBScopeTreeCB;
 
 class AZBScopeTreeDlg : public lumora::DialogModel {
  public:
@@ -33,7 +32,7 @@ class AZBScopeTreeDlg : public lumora::DialogModel {
   // Made over `tree` (may be null: an empty pop-up). Replaces a selected id
   // that names no selectable entry by the index of the tree's selected
   // entry (0 when it has none).
-  AZBScopeTreeDlg(const AFolderTree* tree, AZBScopeTreeCB* chooser);
+  AZBScopeTreeDlg(const AFolderTree* tree, ScopePopupOwner* chooser);
   ~AZBScopeTreeDlg() override;
 
   // An active entry of identifier class 1 or 2.
@@ -57,7 +56,7 @@ class AZBScopeTreeDlg : public lumora::DialogModel {
   bool IsFolderItem(HTREEITEM item) const;
 
   AFolderTree* tree_;  // read only; the folder walks are not const
-  AZBScopeTreeCB* chooser_;
+  ScopePopupOwner* chooser_;
   lumora::ImageList images_;
   HTREEITEM selected_ = 0;  // the item of the selected id
   // Set while a click re-selects the item selected before it: the tree

@@ -179,7 +179,6 @@ class CDlgZentaBar : public CPCWndZentaBar, public CommandBar {
   const std::vector<CLangInfo>& languages() const { return languages_; }
   const CString& language_code() const { return language_code_; }
   const CString& language_display() const { return language_display_; }
-  int language_index() const { return language_index_; }
   // Not 0 while a selection search waits for the browser's copy.
   UINT clipboard_interval() const { return clipboard_interval_; }
   // The home button's tooltip text; empty before the tooltip exists.

@@ -162,15 +162,6 @@ bool CPCPlugIn::GetPageKind(LONG* kind) {
   return ok;
 }
 
-bool CPCPlugIn::GetPageMimeType(CString& name) {
-  name.Empty();
-  LONG kind = 0;
-  if (!GetPageKind(&kind)) return false;
-  const char* mime = MimeTypeOfKind(kind);
-  name = mime != nullptr ? mime : "";
-  return true;
-}
-
 bool CPCPlugIn::GetPageURL(CString& url) {
   url.Empty();
   IContent* content = GetCurrentContent();

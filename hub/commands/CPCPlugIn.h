@@ -48,8 +48,6 @@ class CPCPlugIn : public ContentSubscriber {
   bool GetPageFile(CString& path);
   // The current page's content kind; false without a page or a kind.
   bool GetPageKind(LONG* kind);
-  // The MIME type name of the current page's kind; false without a page.
-  bool GetPageMimeType(CString& name);
   // The current page's URL; a result link of the local server gives the
   // document URL it carries. False without a page.
   bool GetPageURL(CString& url);

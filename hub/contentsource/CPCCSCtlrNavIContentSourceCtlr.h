@@ -24,7 +24,6 @@ class CPCCSCtlrNavIContentSourceCtlr : public CPCCSCtlrIContentSourceCtlr {
 
   // S_OK with the id kept once found; may throw CPCException.
   HRESULT FindBrowserWindowId();
-  std::optional<uint32_t> browser_window_id() const { return browser_window_id_; }
 
  private:
   CPCSpyglassDriver driver_;

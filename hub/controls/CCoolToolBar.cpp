@@ -97,13 +97,6 @@ bool CCoolToolBar::IsButtonHidden(UINT command) const {
   return b != nullptr && b->hidden;
 }
 
-BOOL CCoolToolBar::EnableButton(UINT command, BOOL enable) {
-  const Button* b = Find(command);
-  if (b == nullptr || b->window == 0) return FALSE;
-  EnableWindow(b->window, enable);
-  return TRUE;
-}
-
 bool CCoolToolBar::IsButtonEnabled(UINT command) const {
   const Button* b = Find(command);
   return b != nullptr && b->window != 0 && IsWindowEnabled(b->window);

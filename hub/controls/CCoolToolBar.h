@@ -41,8 +41,6 @@ class CCoolToolBar {
   // Hides or shows the button of `command`; false when there is none.
   BOOL HideButton(UINT command, BOOL hide);
   bool IsButtonHidden(UINT command) const;
-  // False when there is no button of `command`.
-  BOOL EnableButton(UINT command, BOOL enable);
   bool IsButtonEnabled(UINT command) const;
   // The name a person reads on the button (its tip, for an image button).
   BOOL SetButtonText(UINT command, const std::string& text);

@@ -74,7 +74,6 @@ class CDib : public CObject {
   SIZE GetDimensions() const;
   int GetBitCount() const { return IsEmpty() ? 0 : layout_.header.biBitCount; }
   DWORD GetCompression() const { return IsEmpty() ? 0 : layout_.header.biCompression; }
-  int GetSizeImage() const { return static_cast<int>(layout_.bits_size); }
   int GetSizeHeader() const { return static_cast<int>(layout_.table_offset + layout_.table_size); }
   int GetColorTableEntries() const { return static_cast<int>(layout_.color_entries); }
   RGBQUAD GetColor(int index) const;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "applib/ATempFileNamer.h"
-#include "hub/dde/CDDEObject.h"
-#include "hub/dde/CDDEService.h"
+#include "hub/dde/dde_instance.h"
+#include "hub/dde/dde_topics.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr DWORD kTransactionTimeoutMs = 5000;
 std::vector<CDDEConversation*> g_conversations;
 
 std::string ItemText(HSZ item) {
-  const DWORD inst = CDDEService::Instance();
+  const DWORD inst = g_dde_instance;
   const DWORD n = DdeQueryString(inst, item, nullptr, 0, CP_WINANSI);
   std::string text(n, '\0');
   DdeQueryString(inst, item, text.data(), n + 1, CP_WINANSI);
@@ -33,7 +33,7 @@ HDDEDATA Ack() { return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(DDE_FA
 
 }  // namespace
 
-CDDEConversation::CDDEConversation(CDDEObject* owner, HCONV conv)
+CDDEConversation::CDDEConversation(ConversationOwner* owner, HCONV conv)
     : disconnected_(conv == nullptr ? 1 : 0), conv_(conv), owner_(owner) {
   g_conversations.push_back(this);
   owner_->AddConversation(this);
@@ -67,8 +67,8 @@ void CDDEConversation::Disconnect(BOOL release) {
 }
 
 HDDEDATA CDDEConversation::Transact(HSZ item, UINT type) {
-  CDDEObject* owner = owner_;
-  const DWORD inst = CDDEService::Instance();
+  ConversationOwner* owner = owner_;
+  const DWORD inst = g_dde_instance;
   AddRef();
   HDDEDATA data =
       DdeClientTransaction(nullptr, 0, conv_, item, CF_TEXT, type, kTransactionTimeoutMs, nullptr);
@@ -86,12 +86,12 @@ HDDEDATA CDDEConversation::ClientPoke(HSZ item) { return Transact(item, XTYP_POK
 HDDEDATA CDDEConversation::MakeReply(const char* format, const std::vector<DdeArg>& values) {
   const auto data = MakeDdeReplyData(format, values, owner_->HexItems());
   if (!data) return nullptr;
-  return DdeCreateDataHandle(CDDEService::Instance(), data->data(),
-                             static_cast<DWORD>(data->size()), 0, nullptr, CF_TEXT, 0);
+  return DdeCreateDataHandle(g_dde_instance, data->data(), static_cast<DWORD>(data->size()), 0,
+                             nullptr, CF_TEXT, 0);
 }
 
 HDDEDATA CDDEConversation::Poke(HSZ topic, HSZ item, HDDEDATA /*data*/) {
-  switch (CDDEObject::TopicIndex(topic)) {
+  switch (DdeTopicIndex(topic)) {
     case kTopicURLEcho:
       return OnURLEcho(item);
     case kTopicViewDocFile:
@@ -108,7 +108,7 @@ HDDEDATA CDDEConversation::Poke(HSZ topic, HSZ item, HDDEDATA /*data*/) {
 }
 
 HDDEDATA CDDEConversation::Request(HSZ topic, HSZ item) {
-  switch (CDDEObject::TopicIndex(topic)) {
+  switch (DdeTopicIndex(topic)) {
     case kTopicAlert:
       return OnAlert(item);
     case kTopicBeginProgress:

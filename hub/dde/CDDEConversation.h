@@ -7,15 +7,14 @@
 #include <atomic>
 #include <vector>
 
+#include "hub/dde/conversation_owner.h"
 #include "hub/dde/dde_args.h"
 #include "platform/windows/dde.h"
-
-class CDDEObject;
 
 class CDDEConversation {
  public:
   // A null handle makes a conversation that is already disconnected.
-  CDDEConversation(CDDEObject* owner, HCONV conv);
+  CDDEConversation(ConversationOwner* owner, HCONV conv);
   CDDEConversation(const CDDEConversation&) = delete;
   CDDEConversation& operator=(const CDDEConversation&) = delete;
   virtual ~CDDEConversation();
@@ -46,7 +45,7 @@ class CDDEConversation {
   void Disconnect(BOOL release);
 
   HCONV handle() const { return conv_; }
-  CDDEObject* owner() const { return owner_; }
+  ConversationOwner* owner() const { return owner_; }
   static CDDEConversation* Find(HCONV conv);
 
  private:
@@ -54,6 +53,6 @@ class CDDEConversation {
 
   BYTE disconnected_;
   HCONV conv_;
-  CDDEObject* owner_;
+  ConversationOwner* owner_;
   std::atomic<LONG> refs_{1};
 };

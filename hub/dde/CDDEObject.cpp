@@ -4,43 +4,13 @@
 #include <algorithm>
 
 #include "hub/dde/CDDEConversation.h"
-#include "hub/dde/CDDEService.h"
+#include "hub/dde/dde_instance.h"
+#include "hub/dde/dde_topics.h"
 
 namespace {
 
-constexpr const char* kTopicNames[kTopicCount] = {"WWW_Activate",
-                                                  "WWW_Alert",
-                                                  "WWW_BeginProgress",
-                                                  "WWW_CancelProgress",
-                                                  "WWW_EndProgress",
-                                                  "WWW_Exit",
-                                                  "WWW_GetFrameParent",
-                                                  "WWW_GetWindowInfo",
-                                                  "WWW_ListFrameChildren",
-                                                  "WWW_ListWindows",
-                                                  "WWW_MakingProgress",
-                                                  "WWW_OpenURL",
-                                                  "WWW_ParseAnchor",
-                                                  "WWW_QueryURLFile",
-                                                  "WWW_QueryViewer",
-                                                  "WWW_RegisterProtocol",
-                                                  "WWW_RegisterURLEcho",
-                                                  "WWW_RegisterViewer",
-                                                  "WWW_RegisterWindowChange",
-                                                  "WWW_SetProgressRange",
-                                                  "WWW_ShowFile",
-                                                  "WWW_UnRegisterProtocol",
-                                                  "WWW_UnRegisterURLEcho",
-                                                  "WWW_UnRegisterViewer",
-                                                  "WWW_UnRegisterWindowChange",
-                                                  "WWW_URLEcho",
-                                                  "WWW_Version",
-                                                  "WWW_ViewDocFile",
-                                                  "WWW_WindowChange"};
-
 // Process-wide, on the DDE thread only.
 std::vector<CDDEObject*> g_objects;
-HSZ g_topics[kTopicCount] = {};
 uint32_t g_name_counter = 0;
 
 bool IsExplorer(LONG kind) { return kind == 4 || kind == 5; }
@@ -52,11 +22,9 @@ CDDEObject::CDDEObject(DdeHost* host, LONG browser_kind) : host_(host), kind_(br
   const char* browser = navigator ? "NETSCAPE" : (IsExplorer(kind_) ? "iexplore" : "");
   service_name_ = "NSTEST" + std::to_string(++g_name_counter);
   g_objects.push_back(this);
-  const DWORD inst = CDDEService::Instance();
+  const DWORD inst = g_dde_instance;
   if (g_objects.size() == 1) {
-    for (int i = 0; i < kTopicCount; ++i) {
-      g_topics[i] = DdeCreateStringHandle(inst, kTopicNames[i], CP_WINANSI);
-    }
+    MakeDdeTopics(inst);
   }
   browser_hsz_ = DdeCreateStringHandle(inst, browser, CP_WINANSI);
   service_hsz_ = DdeCreateStringHandle(inst, service_name_.c_str(), CP_WINANSI);
@@ -66,37 +34,22 @@ CDDEObject::CDDEObject(DdeHost* host, LONG browser_kind) : host_(host), kind_(br
 CDDEObject::~CDDEObject() {
   DisconnectAll(TRUE);
   g_objects.erase(std::remove(g_objects.begin(), g_objects.end(), this), g_objects.end());
-  const DWORD inst = CDDEService::Instance();
+  const DWORD inst = g_dde_instance;
   DdeNameService(inst, service_hsz_, nullptr, DNS_UNREGISTER);
   DdeFreeStringHandle(inst, service_hsz_);
   DdeFreeStringHandle(inst, browser_hsz_);
   if (g_objects.empty()) {
-    for (HSZ& topic : g_topics) {
-      DdeFreeStringHandle(inst, topic);
-      topic = nullptr;
-    }
+    FreeDdeTopics(inst);
   }
 }
 
 CDDEObject* CDDEObject::FindByServiceName(HSZ name) {
   char text[256];
-  DdeQueryString(CDDEService::Instance(), name, text, sizeof(text), CP_WINANSI);
+  DdeQueryString(g_dde_instance, name, text, sizeof(text), CP_WINANSI);
   for (CDDEObject* o : g_objects) {
     if (o->service_name_ == text) return o;
   }
   return nullptr;
-}
-
-HSZ CDDEObject::Topic(int index) {
-  return index >= 0 && index < kTopicCount ? g_topics[index] : nullptr;
-}
-
-int CDDEObject::TopicIndex(HSZ topic) {
-  if (topic == nullptr) return -1;
-  for (int i = 0; i < kTopicCount; ++i) {
-    if (g_topics[i] == topic) return i;
-  }
-  return -1;
 }
 
 void CDDEObject::RemoveConversation(CDDEConversation* c) {
@@ -111,8 +64,8 @@ void CDDEObject::DisconnectAll(BOOL release) {
 }
 
 CDDEConversation* CDDEObject::Connect(int topic) {
-  const DWORD inst = CDDEService::Instance();
-  HCONV conv = DdeConnect(inst, browser_hsz_, Topic(topic), nullptr);
+  const DWORD inst = g_dde_instance;
+  HCONV conv = DdeConnect(inst, browser_hsz_, DdeTopicHandle(topic), nullptr);
   last_error_ = DdeGetLastError(inst);
   if (conv == nullptr) {
     if (last_error_ == 0) last_error_ = DMLERR_NO_CONV_ESTABLISHED;
@@ -124,7 +77,7 @@ CDDEConversation* CDDEObject::Connect(int topic) {
 HSZ CDDEObject::MakeItem(const char* format, const std::vector<DdeArg>& values) {
   const std::string text = EncodeDdeArgs(format, values, HexItems());
   last_error_ = 0;
-  return DdeCreateStringHandle(CDDEService::Instance(), text.c_str(), CP_WINANSI);
+  return DdeCreateStringHandle(g_dde_instance, text.c_str(), CP_WINANSI);
 }
 
 std::vector<uint32_t> CDDEObject::ListWindows() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hub/dde/DdeHost.h"
+#include "hub/dde/conversation_owner.h"
 #include "hub/dde/dde_args.h"
 #include "platform/mfc/CString.h"
 #include "platform/windows/dde.h"
@@ -24,33 +25,13 @@ class CDDEConversation;
 // the receiver.
 constexpr UINT WM_DDE_URL_ECHO = 0x0400 + 17490;
 
-// The topics, by index in the process's topic table.
-enum DdeTopic : int {
-  kTopicActivate = 0,
-  kTopicAlert = 1,
-  kTopicBeginProgress = 2,
-  kTopicEndProgress = 4,
-  kTopicGetWindowInfo = 7,
-  kTopicListWindows = 9,
-  kTopicMakingProgress = 10,
-  kTopicOpenURL = 11,
-  kTopicQueryViewer = 14,
-  kTopicRegisterURLEcho = 16,
-  kTopicSetProgressRange = 19,
-  kTopicUnRegisterURLEcho = 22,
-  kTopicURLEcho = 25,
-  kTopicViewDocFile = 27,
-  kTopicWindowChange = 28,
-  kTopicCount = 29,
-};
-
 struct DdeWindowInfo {
   CString url;
   CString title;
   CString extra;
 };
 
-class CDDEObject {
+class CDDEObject : public ConversationOwner {
  public:
   // `host` may be null: items in decimal, echoes dropped.
   CDDEObject(DdeHost* host, LONG browser_kind);
@@ -61,9 +42,9 @@ class CDDEObject {
 
   CString GetServiceName() const { return CString(service_name_.c_str()); }
   UINT last_error() const { return last_error_; }
-  void set_last_error(UINT e) { last_error_ = e; }
+  void set_last_error(UINT e) override { last_error_ = e; }
   // Whether item arguments are written in hex.
-  bool HexItems() const { return host_ != nullptr && host_->HexItems(); }
+  bool HexItems() const override { return host_ != nullptr && host_->HexItems(); }
   LONG browser_kind() const { return kind_; }
 
   // Client verbs.
@@ -78,17 +59,14 @@ class CDDEObject {
   void DisconnectAll(BOOL release);
 
   // Hands an echoed URL to the host.
-  void DeliverURLEcho(const std::string& url, const std::string& mime_type);
+  void DeliverURLEcho(const std::string& url, const std::string& mime_type) override;
 
-  void AddConversation(CDDEConversation* c) { conversations_.push_back(c); }
-  void RemoveConversation(CDDEConversation* c);
+  void AddConversation(CDDEConversation* c) override { conversations_.push_back(c); }
+  void RemoveConversation(CDDEConversation* c) override;
 
   // The object whose own service name equals (case included) the text of
   // `name`; null when none.
   static CDDEObject* FindByServiceName(HSZ name);
-  static HSZ Topic(int index);
-  // The index of the topic handle; -1 when it is none.
-  static int TopicIndex(HSZ topic);
 
  private:
   CDDEConversation* Connect(int topic);

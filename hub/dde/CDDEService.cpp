@@ -3,24 +3,25 @@
 
 #include "hub/dde/CDDEConversation.h"
 #include "hub/dde/CDDEObject.h"
+#include "hub/dde/dde_instance.h"
 
-DWORD CDDEService::instance_ = 0;
+DWORD CDDEService::Instance() { return g_dde_instance; }
 
 CDDEService::~CDDEService() {
-  if (instance_ == 0) return;
-  DdeNameService(instance_, nullptr, nullptr, DNS_UNREGISTER);
-  DdeUninitialize(instance_);
-  instance_ = 0;
+  if (g_dde_instance == 0) return;
+  DdeNameService(g_dde_instance, nullptr, nullptr, DNS_UNREGISTER);
+  DdeUninitialize(g_dde_instance);
+  g_dde_instance = 0;
 }
 
 BOOL CDDEService::Initialize() {
-  if (instance_ == 0) {
+  if (g_dde_instance == 0) {
     DWORD id = 0;
     if (DdeInitialize(&id, &CDDEService::Callback, APPCLASS_STANDARD, 0) == DMLERR_NO_ERROR) {
-      instance_ = id;
+      g_dde_instance = id;
     }
   }
-  return instance_ != 0 ? TRUE : FALSE;
+  return g_dde_instance != 0 ? TRUE : FALSE;
 }
 
 HDDEDATA CDDEService::Callback(UINT type, UINT /*format*/, HCONV conv, HSZ hsz1, HSZ hsz2,

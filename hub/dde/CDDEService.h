@@ -17,11 +17,9 @@ class CDDEService {
   // Starts the instance when there is none; true when one exists afterwards.
   static BOOL Initialize();
   // 0 when there is none.
-  static DWORD Instance() { return instance_; }
+  static DWORD Instance();
 
  private:
   static HDDEDATA Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
                            uintptr_t data1, uintptr_t data2);
-
-  static DWORD instance_;
 };

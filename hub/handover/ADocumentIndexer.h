@@ -18,13 +18,14 @@
 
 #include "common/agent_contract.h"
 #include "hub/handover/ADocument.h"
+#include "hub/handover/handed_pages.h"
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/CString.h"
 #include "platform/rpc/rpc_runtime.h"
 
 class AZBAgentIf;
 
-class ADocumentIndexer : public CObject {
+class ADocumentIndexer : public CObject, public HandedPages {
  public:
   static constexpr uint64_t kIdleLimitMs = 10 * 60 * 1000;
 
@@ -39,13 +40,9 @@ class ADocumentIndexer : public CObject {
   // bytes in, its plain text's length out.
   int IndexThis(const CString& url, const unsigned char* page, uint32_t* size, uint32_t time);
 
-  // Removes and deletes the page with an equal key; false when none.
-  bool RemoveDocFromList(const OBJECT_HANDLE* key);
-
-  // The next block of the page with an equal key: kDocMoreText or
-  // kDocTextEnded; an unlisted key reads as an ended page (0 bytes).
+  bool RemoveDocFromList(const OBJECT_HANDLE* key) override;
   int ReadDocumentBlock(const OBJECT_HANDLE* key, unsigned char* block, uint32_t block_size,
-                        uint32_t* bytes_read);
+                        uint32_t* bytes_read) override;
 
   AZBAgentIf* AgentIf() const { return agent_if_.get(); }
   // Whether a page with this URL's key is listed.

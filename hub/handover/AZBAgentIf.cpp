@@ -7,7 +7,7 @@
 #include "common/TIVLog.h"
 #include "common/zb_stubs.h"
 #include "common/zb_wire.h"
-#include "hub/handover/ADocumentIndexer.h"
+#include "hub/handover/ADocument.h"
 #include "hub/handover/hub_log.h"
 #include "platform/controls/message_box.h"
 
@@ -64,7 +64,7 @@ const char* HandoverString(int id) {
 
 void AZBAgentIf::SetServerWait(unsigned ms) { g_server_wait_ms = ms; }
 
-AZBAgentIf::AZBAgentIf(ADocumentIndexer* owner, lumora::RpcRuntime* runtime)
+AZBAgentIf::AZBAgentIf(HandedPages* owner, lumora::RpcRuntime* runtime)
     : owner_(owner),
       own_runtime_(runtime == nullptr ? std::make_unique<lumora::LocalRpcRuntime>() : nullptr),
       runtime_(runtime != nullptr ? runtime : own_runtime_.get()),

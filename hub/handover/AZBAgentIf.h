@@ -22,11 +22,10 @@
 #include "common/agent_contract.h"
 #include "foundry/ARpcServer.h"
 #include "foundry/RpcClientLink.h"
+#include "hub/handover/handed_pages.h"
 #include "platform/mfc/CObject.h"
 #include "platform/rpc/rpc.h"
 #include "platform/rpc/rpc_runtime.h"
-
-class ADocumentIndexer;
 
 // Message texts of the link (string table ids).
 constexpr int kStrWebDocNotIndexed = 61446;
@@ -37,7 +36,7 @@ class AZBAgentIf : public CObject {
  public:
   // Starts the server on `runtime` (a runtime of the link's own when null);
   // a failure is logged and shown, and the program goes on without it.
-  explicit AZBAgentIf(ADocumentIndexer* owner, lumora::RpcRuntime* runtime = nullptr);
+  explicit AZBAgentIf(HandedPages* owner, lumora::RpcRuntime* runtime = nullptr);
   // Ends the server, waiting for the calls in progress when the runtime is
   // the link's own, then the client.
   ~AZBAgentIf() override;
@@ -51,14 +50,14 @@ class AZBAgentIf : public CObject {
   int IndexDocument(const OBJECT_HANDLE* key, const unsigned char* record, uint32_t record_length,
                     uint32_t time, uint32_t text_length);
 
-  ADocumentIndexer* Owner() const { return owner_; }
+  HandedPages* Owner() const { return owner_; }
   bool ServerStarted() const { return server_->isStarted() != 0; }
 
   // The wait for the server before a client starts (10,000 ms).
   static void SetServerWait(unsigned ms);
 
  private:
-  ADocumentIndexer* owner_;
+  HandedPages* owner_;
   std::unique_ptr<lumora::LocalRpcRuntime> own_runtime_;  // outlives link_ and server_
   lumora::RpcRuntime* runtime_;
   RpcInterface iface_;

@@ -21,16 +21,6 @@ void ASummaryOptions::SetDirectory(const char* path) {
   DeriveDictionaryName();
 }
 
-void ASummaryOptions::SetDictionaryBase(const char* name) {
-  dictionary_base_ = name != nullptr ? name : "";
-  DeriveDictionaryName();
-}
-
-void ASummaryOptions::SetLanguage(const char* name) {
-  language_ = name != nullptr ? name : "";
-  DeriveLanguageNames();
-}
-
 void ASummaryOptions::DeriveLanguageNames() {
   const CString base = directory_ + language_;
   phrase_file_ = AppendSuffix(base, ".drp");

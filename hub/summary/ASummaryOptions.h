@@ -19,10 +19,7 @@ class ASummaryOptions {
 
   bool IsReady() const { return ready_; }
   void SetDirectory(const char* path);
-  void SetDictionaryBase(const char* name);
-  void SetLanguage(const char* name);
 
-  const CString& ProgramName() const { return program_name_; }
   const CString& Language() const { return language_; }
   const CString& Directory() const { return directory_; }
   uint32_t Flags() const { return flags_; }
@@ -38,7 +35,6 @@ class ASummaryOptions {
   void DeriveDictionaryName();
 
   bool ready_ = false;
-  CString program_name_ = "summzer";
   CString language_ = "english";
   CString directory_ = "./";
   CString dictionary_base_ = "summary";

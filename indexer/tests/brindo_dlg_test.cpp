@@ -19,6 +19,7 @@
 #include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "index/idx_api.h"
+#include "index/server/idx_search_wire.h"
 #include "indexer/APropIdx1.h"
 #include "indexer/APropSheet.h"
 #include "indexer/CIndex.h"
@@ -31,6 +32,8 @@
 #include "platform/controls/menu.h"
 #include "platform/controls/message_box.h"
 #include "platform/files/diskspace.h"
+#include "platform/net/tcp.h"
+#include "platform/rpc/rpc.h"
 #include "platform/testing/kit_fixture.h"
 #include "platform/testing/registry_values.h"
 #include "platform/testing/test_root.h"
@@ -291,10 +294,34 @@ TEST_F(BrindoDlgTest, ExitAsksFirst) {
   }
 }
 
+// Whether the search server itself answers: the end of a search it never
+// started gets a status back, and a server that no longer listens fails
+// the call at once.
+bool SearchServerAnswers() {
+  namespace is = lumora::idxsearch;
+  static const RpcInterface kIdxSearch = {is::kUuid, is::kMajor,      is::kMinor, nullptr,
+                                          0,         is::kMaxMessage, nullptr};
+  RPC_BINDING_HANDLE binding = nullptr;
+  if (RpcBindingFromStringBinding("ncalrpc:", &binding) != RPC_S_OK) return false;
+  RpcBindingSetCallTimeout(binding, 10000);
+  lumora::RpcWriter args;
+  args.PutUInt32(0);
+  std::string reply;
+  const bool answered = RpcCall(binding, &kIdxSearch, is::kEndSearch, args, &reply) == RPC_S_OK;
+  RpcBindingFree(&binding);
+  return answered;
+}
+
+bool Listens(uint16_t port) {
+  return port != 0 && lumora::TcpConnection::Connect("127.0.0.1", port, 1000).has_value();
+}
+
 // Every way out stops the servers and the dialog's parts in the one order
 // of the supervisor, each step once: a quit, a signal (Ctrl-C or SIGTERM
 // become the quit), Exit answered Yes, and the session's end (the dialog
-// then lives on until its quit).
+// then lives on until its quit). At each step the servers themselves are
+// asked whether they still serve (v: the window view, s: the search
+// server), so that a server stopped beside the supervisor's order shows.
 TEST_F(BrindoDlgTest, EveryWayOutStopsInTheSupervisorsOneOrder) {
   struct Way {
     const char* name;
@@ -315,24 +342,39 @@ TEST_F(BrindoDlgTest, EveryWayOutStopsInTheSupervisorsOneOrder) {
          PostMessage(w, kBrindoQuit, kQuitCheck, kQuitCheck);
        }},
   };
-  const std::vector<std::string> kOrder = {"view",     "runs",           "search server",
-                                           "schedule", "other programs", "dispatcher"};
+  const std::vector<std::string> kOrder = {"view:vs",   "runs:s",          "search server:s",
+                                           "schedule:", "other programs:", "dispatcher:"};
   lumora::SetMessageBoxAnswerer(
       [](const lumora::MessageBoxRecord&) -> std::optional<INT> { return IDYES; });
   for (const Way& way : kWays) {
     SCOPED_TRACE(way.name);
     std::vector<std::string> steps;
+    uint16_t view_port = 0;
     BrindoOptions options = QuietOptions();
     options.start_search_server = true;
-    options.on_stop_step = [&steps](const char* step) { steps.push_back(step); };
+    options.start_view = true;
+    options.on_view = [&view_port](uint16_t port) { view_port = port; };
+    options.on_stop_step = [&](const char* step) {
+      std::string running;
+      if (Listens(view_port)) running += 'v';
+      if (SearchServerAnswers()) running += 's';
+      steps.push_back(std::string(step) + ":" + running);
+    };
     CBrindoDlg dlg(std::move(options));
+    bool serving = false;
     lumora::ScopedModalDriver driver([&](lumora::DialogModel& d) {
-      if (&d == &dlg) way.out(d.hwnd());
+      if (&d != &dlg) return;
+      // The search server starts on a thread of its own: the way out waits
+      // until it serves.
+      serving = lumora::testing::Eventually(SearchServerAnswers);
+      way.out(d.hwnd());
     });
     dlg.DoModal();
     RemoveQuitSignals();
+    ASSERT_TRUE(serving);
     EXPECT_TRUE(dlg.quit_done());
     EXPECT_EQ(steps, kOrder);
+    EXPECT_FALSE(SearchServerAnswers());
   }
   lumora::SetMessageBoxAnswerer(nullptr);
   std::signal(SIGTERM, SIG_DFL);

@@ -39,7 +39,6 @@ class AStaticInstallDlg : public lumora::DialogModel {
   // Opens a file in its application; false when that cannot start.
   std::function<bool(const std::string& path)> open_file;
 
-  const std::string& installed_version() const { return installed_; }
   const std::string& kit_version() const { return kit_; }
   lumora::Menu& system_menu() { return system_menu_; }
 

@@ -79,10 +79,6 @@ void SetHelpRecorder(HelpRecorder recorder) {
   *g_recorder = std::move(recorder);
 }
 
-std::string HelpPageText(const HelpRequest& request) {
-  return "Help file: " + request.file + "\n" + TopicText(request);
-}
-
 HWND ThreadHelpWindow() {
   return t_help_window != 0 && IsWindow(t_help_window) ? t_help_window : 0;
 }

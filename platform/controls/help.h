@@ -46,9 +46,6 @@ struct HelpRequest {
 using HelpRecorder = std::function<void(const HelpRequest&)>;
 PLATFORM_EXPORT void SetHelpRecorder(HelpRecorder recorder);
 
-// What the help window shows for `request`: the file, then the topic.
-PLATFORM_EXPORT std::string HelpPageText(const HelpRequest& request);
-
 // The calling thread's help window, or 0.
 PLATFORM_EXPORT HWND ThreadHelpWindow();
 

@@ -86,7 +86,6 @@ class PLATFORM_EXPORT PropertySheetModel : public DialogModel {
 
   // The sheet shows no Apply button; called before DoModal.
   void RemoveApplyButton() { apply_button_ = false; }
-  bool has_apply_button() const { return apply_button_; }
 
  protected:
   BOOL OnInitDialog() override;

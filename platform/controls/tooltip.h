@@ -49,8 +49,6 @@ class PLATFORM_EXPORT ToolTip {
   bool AddToolId(UINT id, const char* text);
   // A new text for a tool by window; false when there is no such tool.
   bool UpdateTipText(HWND tool, const char* text);
-  bool HasTool(HWND tool) const { return windows_.count(tool) != 0; }
-  size_t tool_count() const { return windows_.size() + ids_.size(); }
 
   // The text shown for a tool; empty when it is no tool or has no text.
   std::string GetText(HWND tool) const;

@@ -135,12 +135,6 @@ void TreeDeleteAllItems(HWND tree) {
   t->selection = 0;
 }
 
-size_t TreeItemCount(HWND tree) {
-  std::lock_guard<std::mutex> lock(g_trees_mu);
-  Tree* t = Find(tree, false);
-  return t == nullptr ? 0 : t->nodes.size();
-}
-
 HTREEITEM TreeGetRoot(HWND tree) {
   std::lock_guard<std::mutex> lock(g_trees_mu);
   Tree* t = Find(tree, false);

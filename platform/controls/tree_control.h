@@ -93,7 +93,6 @@ PLATFORM_EXPORT HTREEITEM TreeInsertItem(HWND tree, const TVINSERTSTRUCT& insert
 // Deletes the item and everything below it.
 PLATFORM_EXPORT bool TreeDeleteItem(HWND tree, HTREEITEM item);
 PLATFORM_EXPORT void TreeDeleteAllItems(HWND tree);
-PLATFORM_EXPORT size_t TreeItemCount(HWND tree);
 
 PLATFORM_EXPORT HTREEITEM TreeGetRoot(HWND tree);
 PLATFORM_EXPORT HTREEITEM TreeGetChild(HWND tree, HTREEITEM item);

@@ -41,20 +41,6 @@ std::vector<std::string> ListFolder(const std::string& path) {
   return names;
 }
 
-UniqueFd CreateUniqueFile(const std::string& folder, const std::string& prefix,
-                          const std::string& suffix, std::string* path) {
-  std::string name = folder;
-  if (!name.empty() && name.back() != '/') name += '/';
-  name += prefix + "XXXXXX" + suffix;
-  int fd;
-  do {
-    fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return UniqueFd();
-  *path = name;
-  return UniqueFd(fd);
-}
-
 bool RemoveOwnFile(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;

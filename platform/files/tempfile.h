@@ -27,12 +27,6 @@ PLATFORM_EXPORT CreateResult CreateNewFile(const std::string& path);
 // exists or it cannot be made.
 PLATFORM_EXPORT UniqueFd OpenNewFile(const std::string& path);
 
-// A new file of mode 0600 in `folder` named `prefix`, six random
-// characters and `suffix` (mkstemps), open for writing; *path gets its path.
-// Invalid (errno kept) when none can be made.
-PLATFORM_EXPORT UniqueFd CreateUniqueFile(const std::string& folder, const std::string& prefix,
-                                          const std::string& suffix, std::string* path);
-
 // The names (not paths) of the entries of a folder; empty when unreadable.
 PLATFORM_EXPORT std::vector<std::string> ListFolder(const std::string& path);
 

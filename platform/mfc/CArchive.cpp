@@ -247,10 +247,6 @@ DWORD CArchive::ReadCount() {
   return n;
 }
 
-void CArchive::WriteString(const char* text) {
-  if (text) Write(text, static_cast<UINT>(strlen(text)));
-}
-
 BOOL CArchive::ReadString(CString& line, size_t max_line) {
   CheckLoading();
   std::string text;

@@ -80,7 +80,6 @@ class PLATFORM_EXPORT CArchive {
 
   BOOL IsLoading() const { return loading_; }
   BOOL IsStoring() const { return !loading_; }
-  CFile* GetFile() const { return file_; }
 
   // Up to count bytes; fewer only at the end of the stream.
   UINT Read(void* buffer, UINT count);
@@ -117,12 +116,10 @@ class PLATFORM_EXPORT CArchive {
   void WriteCount(DWORD count);
   DWORD ReadCount();
 
-  // Text lines: WriteString writes the text as it is; ReadString reads up to
-  // a line feed, drops it and a carriage return before it, and returns FALSE
-  // at the end of the stream when nothing was read. Lines longer than
-  // max_line bytes are an error (badIndex) so a peer cannot grow one without
-  // bound.
-  void WriteString(const char* text);
+  // A text line: reads up to a line feed, drops it and a carriage return
+  // before it, and returns FALSE at the end of the stream when nothing was
+  // read. Lines longer than max_line bytes are an error (badIndex) so a peer
+  // cannot grow one without bound.
   BOOL ReadString(CString& line, size_t max_line = 1 << 20);
 
   // The classes that a load may name.

@@ -55,9 +55,7 @@ class PLATFORM_EXPORT CFile : public CObject {
   virtual uint64_t GetLength() const;
   virtual uint64_t GetPosition() const;
   void SeekToBegin() { Seek(0, begin); }
-  uint64_t SeekToEnd() { return Seek(0, end); }
 
-  const CString& GetFilePath() const { return path_; }
   bool IsOpen() const { return fd_ >= 0; }
 
  protected:

@@ -43,11 +43,6 @@ int CString::Compare(const char* s) const { return strcmp(s_.c_str(), s ? s : ""
 
 int CString::CompareNoCase(const char* s) const { return strcasecmp(s_.c_str(), s ? s : ""); }
 
-void CString::MakeUpper() {
-  for (char& c : s_)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
 void CString::MakeLower() { s_ = lumora::AsciiLower(s_); }
 
 void CString::TrimLeft() {
@@ -91,14 +86,4 @@ void CString::FormatV(const char* fmt, va_list args) {
   vsnprintf(out.data(), out.size(), fmt, args);
   out.resize(n);
   s_ = std::move(out);
-}
-
-char* CString::GetBuffer(int min_length) {
-  if (min_length > GetLength()) s_.resize(min_length);
-  return s_.data();
-}
-
-void CString::ReleaseBuffer(int new_length) {
-  if (new_length < 0) new_length = static_cast<int>(strnlen(s_.data(), s_.size()));
-  s_.resize(std::min<size_t>(new_length, s_.size()));
 }

@@ -65,18 +65,12 @@ class PLATFORM_EXPORT CString {
   int ReverseFind(char c) const;
   int Compare(const char* s) const;        // strcmp
   int CompareNoCase(const char* s) const;  // ASCII case only
-  void MakeUpper();                        // ASCII case only
   void MakeLower();
   void TrimLeft();
   void TrimRight();
   int Replace(const char* old_text, const char* new_text);
   void Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void FormatV(const char* fmt, va_list args);
-
-  // A writable buffer of at least min_length chars; ReleaseBuffer(-1) takes
-  // the length up to the first NUL.
-  char* GetBuffer(int min_length);
-  void ReleaseBuffer(int new_length = -1);
 
  private:
   std::string s_;

@@ -14,26 +14,9 @@ CString& CStringArray::ElementAt(int i) {
   return items_[i];
 }
 
-void CStringArray::SetAtGrow(int i, const CString& s) {
-  assert(i >= 0);
-  if (i >= GetSize()) items_.resize(i + 1);
-  items_[i] = s;
-}
-
 int CStringArray::Add(const CString& s) {
   items_.push_back(s);
   return GetUpperBound();
-}
-
-void CStringArray::InsertAt(int i, const CString& s, int count) {
-  assert(i >= 0 && count >= 0);
-  if (i > GetSize()) items_.resize(i);
-  items_.insert(items_.begin() + i, count, s);
-}
-
-void CStringArray::RemoveAt(int i, int count) {
-  assert(i >= 0 && count >= 0 && i + count <= GetSize());
-  items_.erase(items_.begin() + i, items_.begin() + i + count);
 }
 
 void CStringArray::Serialize(CArchive& ar) {

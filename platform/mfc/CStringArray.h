@@ -1,6 +1,6 @@
 // CStringArray: the class library's growable array of CString, indexed by
-// int. Out-of-range reads are a programming error (asserted); SetAtGrow
-// and InsertAt grow the array.
+// int. Out-of-range reads are a programming error (asserted); Add grows
+// the array.
 #pragma once
 
 #include <vector>
@@ -25,14 +25,11 @@ class PLATFORM_EXPORT CStringArray : public CObject {
   const CString& GetAt(int i) const;
   CString& ElementAt(int i);
   void SetAt(int i, const CString& s) { ElementAt(i) = s; }
-  void SetAtGrow(int i, const CString& s);
   const CString& operator[](int i) const { return GetAt(i); }
   CString& operator[](int i) { return ElementAt(i); }
 
   // Returns the new element's index.
   int Add(const CString& s);
-  void InsertAt(int i, const CString& s, int count = 1);
-  void RemoveAt(int i, int count = 1);
 
   // A count (CArchive::WriteCount), then each string.
   void Serialize(CArchive& ar) override;

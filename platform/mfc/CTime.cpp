@@ -15,8 +15,6 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
   t_ = t == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(t);
 }
 
-CTime CTime::GetCurrentTime() { return CTime(static_cast<int64_t>(time(nullptr))); }
-
 CTime::Fields CTime::Local() const {
   time_t t = static_cast<time_t>(t_);
   struct tm tm = {};
@@ -29,8 +27,6 @@ int CTime::GetYear() const { return Local().year; }
 int CTime::GetMonth() const { return Local().month; }
 int CTime::GetDay() const { return Local().day; }
 int CTime::GetHour() const { return Local().hour; }
-int CTime::GetMinute() const { return Local().minute; }
-int CTime::GetSecond() const { return Local().second; }
 int CTime::GetDayOfWeek() const { return Local().weekday; }
 
 CString CTime::Format(const char* format) const {

@@ -15,7 +15,6 @@ class PLATFORM_EXPORT CTime {
   // A local calendar time; dst -1 lets the system decide.
   CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
 
-  static CTime GetCurrentTime();
   int64_t GetTime() const { return t_; }
 
   // Local calendar fields: month 1..12, day 1..31, day of week 1 = Sunday.
@@ -23,8 +22,6 @@ class PLATFORM_EXPORT CTime {
   int GetMonth() const;
   int GetDay() const;
   int GetHour() const;
-  int GetMinute() const;
-  int GetSecond() const;
   int GetDayOfWeek() const;
   // strftime of the local time.
   CString Format(const char* format) const;

@@ -75,28 +75,6 @@ bool ValidName(std::string_view name) {
 
 }  // namespace
 
-const char* SocketStatusText(SocketStatus s) {
-  switch (s) {
-    case SocketStatus::kOk:
-      return "ok";
-    case SocketStatus::kTimedOut:
-      return "timed out";
-    case SocketStatus::kClosed:
-      return "connection closed";
-    case SocketStatus::kTooLarge:
-      return "message too large";
-    case SocketStatus::kRefused:
-      return "connection refused";
-    case SocketStatus::kInUse:
-      return "endpoint in use";
-    case SocketStatus::kBadName:
-      return "bad endpoint name";
-    case SocketStatus::kError:
-      return "system error";
-  }
-  return "unknown";
-}
-
 bool KernelPeerCredentials(int fd, PeerCredentials* out) {
   struct ucred cred;
   socklen_t len = sizeof(cred);

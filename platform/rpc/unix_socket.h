@@ -38,8 +38,6 @@ enum class SocketStatus {
   kError,     // any other system error; errno tells more
 };
 
-PLATFORM_EXPORT const char* SocketStatusText(SocketStatus s);
-
 struct PeerCredentials {
   int32_t pid = 0;
   uint32_t uid = 0;

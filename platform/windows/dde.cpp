@@ -487,11 +487,6 @@ DWORD DdeQueryString(DWORD /*inst*/, HSZ hsz, char* buffer, DWORD max, int /*cod
   return static_cast<DWORD>(text.size());
 }
 
-int DdeCmpStringHandles(HSZ a, HSZ b) {
-  const int c = strcasecmp(TextOf(a).c_str(), TextOf(b).c_str());
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 HDDEDATA DdeCreateDataHandle(DWORD /*inst*/, const void* data, DWORD size, DWORD offset,
                              HSZ /*item*/, UINT /*format*/, UINT /*flags*/) {
   if (size > lumora::kDdeMaxBytes) return nullptr;

@@ -96,7 +96,6 @@ PLATFORM_EXPORT BOOL DdeKeepStringHandle(DWORD inst, HSZ hsz);
 // Copies at most max - 1 bytes and a NUL (buffer may be null to ask the
 // length); returns the text's length.
 PLATFORM_EXPORT DWORD DdeQueryString(DWORD inst, HSZ hsz, char* buffer, DWORD max, int code_page);
-PLATFORM_EXPORT int DdeCmpStringHandles(HSZ a, HSZ b);
 
 // Data handles.
 PLATFORM_EXPORT HDDEDATA DdeCreateDataHandle(DWORD inst, const void* data, DWORD size, DWORD offset,

@@ -50,12 +50,6 @@ COLORREF DeviceContext::SetBkColor(COLORREF color) {
   return old;
 }
 
-COLORREF DeviceContext::SetTextColor(COLORREF color) {
-  const COLORREF old = text_color_;
-  text_color_ = color;
-  return old;
-}
-
 COLORREF DeviceContext::SelectBrush(COLORREF color) {
   const COLORREF old = brush_;
   brush_ = color;

@@ -111,12 +111,9 @@ class PLATFORM_EXPORT DeviceContext {
   // Return the previous value.
   COLORREF SetBkColor(COLORREF color);
   COLORREF GetBkColor() const { return bk_color_; }
-  COLORREF SetTextColor(COLORREF color);
-  COLORREF GetTextColor() const { return text_color_; }
   COLORREF SelectBrush(COLORREF color);  // a solid brush of this colour
   COLORREF GetBrush() const { return brush_; }
   BitmapInfo SelectBitmap(const BitmapInfo& bitmap);
-  const BitmapInfo& GetBitmap() const { return bitmap_; }
   INT SetStretchBltMode(INT mode);
   INT GetStretchBltMode() const { return stretch_mode_; }
   // Returns the previous palette (empty for none).
@@ -133,12 +130,10 @@ class PLATFORM_EXPORT DeviceContext {
   void Record(DrawRecord record);
 
   const std::vector<DrawRecord>& records() const { return records_; }
-  void ClearRecords() { records_.clear(); }
 
  private:
   std::vector<DrawRecord> records_;
   COLORREF bk_color_ = 0xFFFFFF;
-  COLORREF text_color_ = 0;
   COLORREF brush_ = 0xFFFFFF;
   BitmapInfo bitmap_;
   Palette palette_;

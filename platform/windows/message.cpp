@@ -77,9 +77,7 @@ thread_local QueueHolder t_holder;
 
 void Wake(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
   q.cv.notify_all();
-  std::function<void()> waker = q.waker;
   lock.unlock();
-  if (waker) waker();
 }
 
 bool Matches(const MSG& m, HWND filter, UINT min, UINT max) {
@@ -511,12 +509,6 @@ void RunSentMessages(DWORD timeout_ms) {
     if (GetClock()->NowMs() >= deadline) return;
     GetClock()->WaitUntil(lk, q->cv, deadline);
   }
-}
-
-void SetQueueWaker(std::function<void()> waker) {
-  auto q = CurrentQueue();
-  std::lock_guard<std::mutex> l(q->mu);
-  q->waker = std::move(waker);
 }
 
 UINT SetTimerCallback(HWND hwnd, UINT id, UINT elapse_ms,

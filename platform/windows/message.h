@@ -94,10 +94,6 @@ PLATFORM_EXPORT DWORD WaitForQueueInput(DWORD timeout_ms);
 // timers stay in the queue for the thread's loop.
 PLATFORM_EXPORT void RunSentMessages(DWORD timeout_ms);
 
-// Called (from any thread, no lock held) whenever input arrives for the
-// calling thread's queue; lets a wait on other objects wake for messages.
-PLATFORM_EXPORT void SetQueueWaker(std::function<void()> waker);
-
 // A timer with a callable in place of a TIMERPROC.
 PLATFORM_EXPORT UINT SetTimerCallback(HWND hwnd, UINT id, UINT elapse_ms,
                                       std::function<void(HWND, UINT id)> callback);

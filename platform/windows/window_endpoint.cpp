@@ -162,8 +162,7 @@ void ServeState(HWND target, UnixSocket& sock) {
   r.state.pos = range.pos;
   if (info->class_name == "SysTreeView32") {
     if (g_controls.tree_items != nullptr) {
-      g_controls.tree_items(target, internal::kMaxWireItems, &r.state.items,
-                            &r.state.item_checks);
+      g_controls.tree_items(target, internal::kMaxWireItems, &r.state.items, &r.state.item_checks);
     }
   } else {
     const size_t n = std::min<size_t>(info->items.size(), internal::kMaxWireItems);
@@ -570,8 +569,6 @@ bool PublishWindow(HWND hwnd) {
   if (!rec || GetParent(hwnd) != 0) return false;
   return Publish(WindowEndpointName(hwnd), hwnd, 0);
 }
-
-void UnpublishWindow(HWND hwnd) { Unpublish(WindowEndpointName(hwnd)); }
 
 bool PublishThread() {
   const DWORD tid = CurrentThreadId();

@@ -29,7 +29,6 @@ constexpr uint32_t kMaxCopyData = 1u << 20;  // = kMaxWireCopyData
 // Publishes a top-level window of this process. False when it is none or
 // the endpoint cannot be made. DestroyWindow unpublishes it.
 PLATFORM_EXPORT bool PublishWindow(HWND hwnd);
-PLATFORM_EXPORT void UnpublishWindow(HWND hwnd);
 
 // Publishes the calling thread for PostThreadMessage from other processes,
 // until the thread ends or UnpublishThread.

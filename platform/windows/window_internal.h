@@ -69,7 +69,6 @@ struct ThreadQueue {
   uint64_t timer_seq = 0;                             // guarded by mu
   UINT next_thread_timer_id = 0;                      // guarded by mu
   bool alive = true;                                  // guarded by mu
-  std::function<void()> waker;                        // guarded by mu
   // Set by WakeMessageWait, taken by the thread's WaitRunningMessages.
   bool wait_woken = false;  // guarded by mu
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "startup/shellext/CShellExtension.h"
-#include "startup/shellext/Shellmate.h"
+#include "startup/shellext/live_objects.h"
 
 CClassFactory::CClassFactory() { ++g_live_factories; }
 CClassFactory::~CClassFactory() { --g_live_factories; }

@@ -8,7 +8,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/kernel/shared_library.h"
 #include "platform/settings/registry.h"
-#include "startup/shellext/Shellmate.h"
+#include "startup/shellext/live_objects.h"
 
 namespace {
 

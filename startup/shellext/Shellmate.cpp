@@ -4,9 +4,7 @@
 #include <new>
 
 #include "startup/shellext/CClassFactory.h"
-
-std::atomic<long> g_live_factories{0};
-std::atomic<long> g_live_extensions{0};
+#include "startup/shellext/live_objects.h"
 
 HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;

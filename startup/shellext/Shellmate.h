@@ -8,16 +8,10 @@
 // from several threads.
 #pragma once
 
-#include <atomic>
-
 #include "platform/com/com.h"
 #include "platform/shell/shell_ext.h"
 
 constexpr CLSID kShellmateClsid = GuidFromText("07830D31-A95E-11cf-A12A-AA000400F8ED");
-
-// Live factories and extension objects of the process.
-extern std::atomic<long> g_live_factories;
-extern std::atomic<long> g_live_extensions;
 
 extern "C" {
 __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -298,12 +298,14 @@ TEST(FileAgent, ProductRootAndHiddenFoldersFollowTheWalkInCrawlAndPurge) {
     const char* path;
     bool hidden;   // walked only with hidden files shown
     bool product;  // never walked
-  } kFiles[] = {{"/a.txt", false, false},         {"/.hid/h.txt", true, false},
-                {"/.hidden.txt", true, false},    {"/sub/.deep/d.txt", true, false},
+  } kFiles[] = {{"/a.txt", false, false},           {"/.hid/h.txt", true, false},
+                {"/.hidden.txt", true, false},      {"/sub/.deep/d.txt", true, false},
                 {"/.hid/plain/p.txt", true, false}, {"/product/p.txt", false, true},
                 {"/product/run/q.txt", false, true}};
   for (const auto& f : kFiles) WriteFile(base + f.path, "x");
-  for (const uint32_t show_hidden : {0u, 1u}) {
+  // Only 1 shows hidden files; the walk and the purge read any other value
+  // alike.
+  for (const uint32_t show_hidden : {0u, 1u, 2u}) {
     SCOPED_TRACE(show_hidden);
     SetRegValue(kFileAgentKey.c_str(), "ShowHiddenFiles", show_hidden);
     CAgent agents;
