@@ -37,6 +37,7 @@
 #include "agents/file/agent_registry.h"
 #include "agents/mime/tests/whole_mail.h"
 #include "applib/AFolderTree.h"
+#include "applib/AProcessControl.h"
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
 #include "dispatcher/settings_key.h"
@@ -54,11 +55,13 @@
 #include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
 #include "platform/net/tcp.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/view_server.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 extern char** environ;
 
@@ -372,6 +375,42 @@ TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
   EXPECT_EQ(first.Wait(60000), 0) << first.Output();
 }
 
+// Ctrl-C to the indexer ends the bar, as quitting does: a stand-in window
+// of the bar's title in this process is sent the bar's quit, at which it
+// goes, and the indexer then ends cleanly. An indexer that forgets the bar
+// ends without it, which fails here at once.
+TEST_F(BrindoProgramTest, CtrlCSendsTheBarItsQuit) {
+  SetUpProgram();
+  // This root's other programs alone are ended; no bar of the build starts.
+  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 1u);
+  SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Zentabar",
+              "cStartZentaBar", 0u);
+  int bar_quits = 0;
+  const HWND bar = lumora::CreateWindowWithHandler(
+      "#32770", AProcessControl::kHubTitle, 0, 0, 0,
+      [&bar_quits](HWND window, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != AProcessControl::kZentaHubQuit) return 0;
+        ++bar_quits;
+        DestroyWindow(window);
+        return 0;
+      });
+  ASSERT_TRUE(lumora::PublishWindow(bar));
+  Program indexer({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/indexer.txt");
+  ASSERT_TRUE(indexer.started());
+  ASSERT_TRUE(
+      Eventually([&] { return FindWindow(nullptr, kAppName) != 0 || indexer.Wait(0) >= 0; }));
+  ASSERT_LT(indexer.Wait(0), 0) << indexer.Output();
+  indexer.Signal(SIGINT);
+  // The indexer's sends to the bar's window are answered while it ends.
+  EXPECT_TRUE(Eventually([&] {
+    lumora::RunSentMessages(10);
+    return indexer.Wait(0) >= 0;
+  })) << indexer.Output();
+  EXPECT_EQ(indexer.Wait(0), 0) << indexer.Output();
+  EXPECT_EQ(bar_quits, 1);
+  if (IsWindow(bar)) DestroyWindow(bar);
+}
+
 // The start-up program hands on its own command line: switches the indexer
 // does not know still start the resident indexer.
 // What a function of the scripts' shared file prints, with its status.
@@ -437,6 +476,8 @@ TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServe
       {"/bin/bash", "-c", "source \"$0\" >/dev/null && lumora_serve \"$1\" log >\"$2\" 2>&1",
        SCRIPTS_COMMON, lumora::testing::BinDir() + "/TIV_BRINDO", out});
   ASSERT_TRUE(keeper.has_value());
+  // A step that fails leaves neither the keeper nor an indexer running.
+  lumora::testing::ProcessGuard leftovers(*keeper, {"TIV_BRINDO"});
   // The ports of the n-th start of the indexer, once it serves.
   const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
   auto served = [&](size_t n) {
@@ -455,16 +496,25 @@ TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServe
       return window != 0 && PostMessage(window, kBrindoPassiveIndex, 0, 0);
     });
   };
-  ASSERT_TRUE(Eventually([&] { return served(1) != 0; })) << lumora::testing::ReadWholeFile(out);
+  // Each wait also ends at what shows that its step failed: the keeper
+  // ended, or the crawl done without its crash.
+  auto keeper_ended = [&] { return !keeper->Running(); };
+  ASSERT_TRUE(Eventually([&] { return served(1) != 0 || keeper_ended(); }));
+  ASSERT_NE(served(1), 0) << lumora::testing::ReadWholeFile(out);
   const std::vector<pid_t> first = lumora::FindProcessesByName("TIV_BRINDO");
   ASSERT_EQ(first.size(), 1u);
   ASSERT_TRUE(update());
-  ASSERT_TRUE(Eventually([&] {
+  auto first_gone = [&] {
     const std::vector<pid_t> now = lumora::FindProcessesByName("TIV_BRINDO");
     return std::find(now.begin(), now.end(), first[0]) == now.end();
-  }));
+  };
+  ASSERT_TRUE(Eventually(
+      [&] { return first_gone() || keeper_ended() || Matches(IndexDir(), "poisonword") != 0; }));
+  ASSERT_TRUE(first_gone()) << "the crawl did not crash the indexer\n"
+                            << lumora::testing::ReadWholeFile(out);
   const auto crashed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Eventually([&] { return served(2) != 0; })) << lumora::testing::ReadWholeFile(out);
+  ASSERT_TRUE(Eventually([&] { return served(2) != 0 || keeper_ended(); }));
+  ASSERT_NE(served(2), 0) << lumora::testing::ReadWholeFile(out);
   // A figure for the record; a loaded machine decides it, so it is no check.
   std::printf("Searches answered again %lld ms after the crash\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -480,8 +530,11 @@ TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServe
   EXPECT_NE(lumora::testing::HttpGet(served(2), "/?req=d").find("name=\"svc\""), std::string::npos);
 
   ASSERT_TRUE(update());
-  EXPECT_TRUE(Eventually([&] { return Matches(IndexDir(), "betaword") == 1; }))
-      << lumora::testing::ReadWholeFile(out);
+  EXPECT_TRUE(Eventually([&] {
+    return Matches(IndexDir(), "betaword") == 1 ||
+           lumora::FindProcessesByName("TIV_BRINDO") != second;
+  }));
+  EXPECT_EQ(Matches(IndexDir(), "betaword"), 1) << lumora::testing::ReadWholeFile(out);
   EXPECT_EQ(Matches(IndexDir(), "poisonword"), 0);
   EXPECT_EQ(Matches(IndexDir(), "alphaword"), 1);
   EXPECT_EQ(lumora::FindProcessesByName("TIV_BRINDO"), second);
