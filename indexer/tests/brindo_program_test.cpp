@@ -767,6 +767,23 @@ int DocumentOpenInConverter(pid_t indexer, const std::string& set_b) {
   return -1;
 }
 
+// The processor time `pid` has had, in clock ticks (utime and stime, the
+// 14th and 15th fields of /proc/<pid>/stat); -1 once it has ended.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field, state;
+  long user = 0, system = 0;
+  rest >> state;  // field 3
+  for (int n = 4; n <= 13; ++n) rest >> field;
+  if (!(rest >> user >> system) || state == "Z" || state == "X") return -1;
+  return user + system;
+}
+
 // Crawls killed at seeded points of their progress. The committed set A
 // survives every kill (searchable, checker passes); the next crawl
 // completes set B.
@@ -834,10 +851,13 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
       ASSERT_TRUE(crawl.started());
       ConverterBlockView view;
       bool ended = false;
-      // Looks follow each other closely: the indexer runs only between
-      // them, so a look comes while most of set B is still ahead.
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-      while (std::chrono::steady_clock::now() < give_up) {
+      // Looks follow each other closely: between two, the indexer runs
+      // until it has had the processor for a tick, however busy the
+      // machine, so a look comes while most of set B is still ahead. A
+      // crawl let go that has not had the processor within the wait is
+      // stuck.
+      bool stuck = false;
+      while (!stuck) {
         view.Open();
         if (!crawl.Stop()) {
           ended = true;
@@ -849,8 +869,12 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
           killed_on = on;
           break;
         }
+        const long ran = CpuTicks(crawl.pid());
         crawl.Continue();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stuck = !Eventually([&] {
+          const long now = CpuTicks(crawl.pid());
+          return now < 0 || now > ran;
+        });
       }
       ASSERT_TRUE(ended || killed_on >= 0) << crawl.Output();
       crawl.Signal(SIGKILL);
@@ -876,8 +900,11 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KilledCrawlsTest,
-                         ::testing::Values(std::vector<unsigned>{11, 23, 37, 41, 59},
-                                           std::vector<unsigned>{67, 71, 83, 97, 101}));
+                         ::testing::Values(std::vector<unsigned>{11, 23},
+                                           std::vector<unsigned>{37, 41},
+                                           std::vector<unsigned>{59, 67},
+                                           std::vector<unsigned>{71, 83},
+                                           std::vector<unsigned>{97, 101}));
 
 // The settings the options sheet could change, as one text.
 std::string OptionsSettings() {
