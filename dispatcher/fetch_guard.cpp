@@ -63,7 +63,16 @@ bool HostAndPort(const std::string& url, unsigned flags, unsigned long default_p
 }
 
 bool HostIsThisMachine(const std::string& host) {
-  return IsLocalName(host) || lumora::IsThisMachine(host);
+  if (IsLocalName(host) || lumora::IsThisMachine(host)) return true;
+  // A host ending in the root's dot ("127.0.0.1.", "0x7f.1.") is the same
+  // host to a resolver or a proxy: it is read again without the dots, as
+  // libcurl reads a host, so that a numeric form is still seen.
+  const size_t end = host.find_last_not_of('.');
+  if (host.empty() || host.back() != '.' || end == std::string::npos) return false;
+  std::string bare;
+  unsigned long port = 0;
+  if (!HostAndPort("http://" + host.substr(0, end + 1) + "/", 0, 0, &bare, &port)) return true;
+  return IsLocalName(bare) || lumora::IsThisMachine(bare);
 }
 
 }  // namespace

@@ -1,30 +1,34 @@
 #!/usr/bin/env bash
 # Runs the built suite on a busy machine: ctest at twice the cores while as
-# many busy loops as there are cores run beside it, a given number of times.
+# many busy loops as there are cores run beside it (with --heavy, four times
+# as many, as a shared CI machine can be busy), a given number of times.
 # Not part of CI (it is slow); run it before a change to processes, windows
 # or servers is done. Exits non-zero when any run failed, naming the tests
 # that failed and keeping their output.
 #
-#   scripts/load_check.sh [-b BUILD_DIR]... [--browser] [RUNS] [FILTER]
+#   scripts/load_check.sh [-b BUILD_DIR]... [--browser] [--heavy] [RUNS] [FILTER]
 #     BUILD_DIR  a built tree (default build/); given more than once, each
 #                run runs the suite of each tree in turn. A sanitizer
 #                build's tests run with the options test.sh gives them.
 #     --browser  FILTER defaults to the tests that drive headless Chromium
+#     --heavy    four busy loops a core instead of one
 #     RUNS       how many times the suite runs (default 1)
 #     FILTER     run only the tests whose names match it (ctest -R); else
 #                $LUMORA_TEST_FILTER, else every test
 #
-# e.g. scripts/load_check.sh -b build -b build-asan --browser 3
+# e.g. scripts/load_check.sh -b build -b build-asan --browser --heavy 3
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-usage() { echo "usage: $0 [-b BUILD_DIR]... [--browser] [RUNS] [FILTER]" >&2 && exit 64; }
+usage() { echo "usage: $0 [-b BUILD_DIR]... [--browser] [--heavy] [RUNS] [FILTER]" >&2 && exit 64; }
 builds=()
+loops_a_core=1
 default_filter=${LUMORA_TEST_FILTER:-}
 while [ $# -gt 0 ]; do
   case $1 in
     -b) builds+=("$(cd "${2:?-b needs a folder}" && pwd)") && shift 2 ;;
     --browser) default_filter=$LUMORA_BROWSER_TESTS && shift ;;
+    --heavy) loops_a_core=4 && shift ;;
     -*) usage ;;
     *) break ;;
   esac
@@ -38,6 +42,7 @@ for build in "${builds[@]}"; do
 done
 
 cores=$(nproc)
+busy=$((loops_a_core * cores))
 filter_args=()
 [ -n "$filter" ] && filter_args=(-R "$filter")
 logs=$(mktemp -d)
@@ -52,7 +57,7 @@ trap 'end_loops; [ "$failed_runs" -ne 0 ] || rm -rf "$logs"' EXIT
 trap 'exit 130' INT TERM
 
 # Each loop also ends by itself once this script is gone, however it ends.
-for _ in $(seq "$cores"); do
+for _ in $(seq "$busy"); do
   (while kill -0 $$ 2>/dev/null; do :; done) &
   loops+=($!)
 done
@@ -86,9 +91,9 @@ end_loops
 
 passes=$((runs * ${#builds[@]}))
 if [ "$failed_runs" -eq 0 ]; then
-  echo "load check: $passes of $passes runs passed beside $cores busy loops"
+  echo "load check: $passes of $passes runs passed beside $busy busy loops"
   exit 0
 fi
-echo "load check: $failed_runs of $passes runs failed beside $cores busy loops; output in $logs"
+echo "load check: $failed_runs of $passes runs failed beside $busy busy loops; output in $logs"
 for name in "${!failures[@]}"; do echo "  $name failed ${failures[$name]} time(s)"; done
 exit 1

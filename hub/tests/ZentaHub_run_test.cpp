@@ -31,6 +31,7 @@
 #include "dispatcher/CConfigInfo.h"
 #include "dispatcher/CDispatcherApp.h"
 #include "hub/bar/CLangInfo.h"
+#include "hub/tests/page_steps.h"
 #include "indexer/tests/indexer_on_root.h"
 #include "platform/kernel/process.h"
 #include "platform/testing/pipe_browser.h"
@@ -46,6 +47,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using hub::testing::Observed;
+using hub::testing::Shows;
 using lumora::testing::Eventually;
 using lumora::testing::PipeBrowser;
 using lumora::testing::Program;
@@ -69,6 +72,14 @@ bool SetUpProduct() {
   }
   SetRegValue(kIndexerKey, "EndOtherPrograms", 1u);
   return true;
+}
+
+// Whether the bar's window shows; false as soon as no bar is running.
+bool BarWindowShown() {
+  Eventually([] {
+    return FindWindow("#32770", kTitle) != 0 || lumora::FindProcessesByName("ZentaHub").empty();
+  });
+  return FindWindow("#32770", kTitle) != 0;
 }
 
 TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
@@ -96,9 +107,9 @@ TEST(ZentaHubRunTest, TheServingIndexerStartsOneBarUnlessTheSettingSaysNo) {
     std::optional<Program> indexer;
     ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
     // The bar starts before the search address is told.
-    EXPECT_EQ(lumora::FindProcessesByName("ZentaHub").size(), c.bars);
+    ASSERT_EQ(lumora::FindProcessesByName("ZentaHub").size(), c.bars);
     if (c.bars != 0) {
-      ASSERT_TRUE(Eventually([] { return FindWindow("#32770", kTitle) != 0; }));
+      ASSERT_TRUE(BarWindowShown());
       const pid_t bar = lumora::FindProcessesByName("ZentaHub").front();
 
       // A second run finds the indexer running: it ends, and the bar
@@ -187,13 +198,15 @@ TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored)
   ASSERT_TRUE(SetUpProduct());
   std::optional<Program> indexer;
   ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
+  ASSERT_EQ(lumora::FindProcessesByName("ZentaHub").size(), 1u);
   HWND bar = 0;
   ASSERT_TRUE(Eventually([&] {
     uint32_t thread_id = 0;
     GetRegValue(kZentabarKey, kZBThreadIDValue, &thread_id);
     bar = FindWindow("#32770", kTitle);
-    return bar != 0 && thread_id != 0;
+    return (bar != 0 && thread_id != 0) || lumora::FindProcessesByName("ZentaHub").empty();
   }));
+  ASSERT_NE(bar, 0u) << "the bar ended before it showed its window";
   const HWND indexer_window = FindWindow(nullptr, "Lumora Trovix Indexer");
   ASSERT_NE(indexer_window, 0u);
   const LanguageMenu menu = DispatcherApp().Server().Config().WithTree([](AFolderTree& tree) {
@@ -212,14 +225,14 @@ TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored)
   Observer observer(indexer_window);
   ASSERT_TRUE(observer.Publish());
   indexer->Signal(SIGINT);
-  EXPECT_TRUE(Eventually([&] {
+  ASSERT_TRUE(Eventually([&] {
     lumora::RunSentMessages(10);
     return indexer->Wait(0) >= 0;
   })) << indexer->Output();
   EXPECT_EQ(indexer->Wait(0), 0) << indexer->Output();
-  EXPECT_TRUE(Eventually([] {
-    return lumora::FindProcessesByName("ZentaHub").empty() && FindWindow("#32770", kTitle) == 0;
-  }));
+  // The indexer waits for the bar's end before its own.
+  EXPECT_TRUE(lumora::FindProcessesByName("ZentaHub").empty());
+  EXPECT_EQ(FindWindow("#32770", kTitle), 0u);
   ASSERT_FALSE(observer.notes().empty());
   EXPECT_EQ(observer.notes(), std::vector<bool>(observer.notes().size(), true));
   EXPECT_EQ(StoredWebLanguage(), L::French);
@@ -260,10 +273,9 @@ void OpenTheBar(PipeBrowser& browser, const std::string& view, const std::string
   // A bar that opens while the desktop page is shown comes forward by
   // itself; one open already is followed from its line there, once on
   // each desktop page loaded (the desktop may be drawn again meanwhile).
-  ASSERT_TRUE(browser.WaitFor(std::string(kBarPage) + "||(function(){var a=" + bar_link +
-                              ";if(a&&!window.followed){window.followed=true;"
-                              "location.href=a.href}return false})()"))
-      << browser.Eval("document.body.innerHTML");
+  ASSERT_TRUE(Shows(browser, std::string(kBarPage) + "||(function(){var a=" + bar_link +
+                                 ";if(a&&!window.followed){window.followed=true;"
+                                 "location.href=a.href}return false})()"));
   *bar_address = browser.Eval("location.href");
 
   // The chooser's face opens its tree of search spaces; the space is
@@ -272,12 +284,12 @@ void OpenTheBar(PipeBrowser& browser, const std::string& view, const std::string
   const std::string item =
       "[].slice.call(document.querySelectorAll('" + ControlSel(1042, "button.item") +
       "')).find(function(b){return b.textContent===" + PipeBrowser::Quote(space) + "})";
-  ASSERT_TRUE(browser.WaitFor(item)) << browser.Eval("document.body.innerHTML");
+  ASSERT_TRUE(Shows(browser, item));
   ASSERT_EQ(browser.Act("(function(){var b=" + item + ";b.click();return 'yes'})()"), "yes");
-  ASSERT_TRUE(browser.WaitFor("document.querySelector('" + ControlSel(1048, "select") +
-                              "').selectedOptions[0].textContent===" + PipeBrowser::Quote(space) +
-                              " && !document.querySelector('" + ControlSel(1042, "") + "')"))
-      << browser.Eval("document.body.innerHTML");
+  ASSERT_TRUE(
+      Shows(browser, "document.querySelector('" + ControlSel(1048, "select") +
+                         "').selectedOptions[0].textContent===" + PipeBrowser::Quote(space) +
+                         " && !document.querySelector('" + ControlSel(1042, "") + "')"));
 }
 
 // Types `text` into the bar's text field `id`.
@@ -287,7 +299,7 @@ void TypeInto(PipeBrowser& browser, unsigned id, const std::string& text) {
                         ";if(!f)return 'no';f.value=" + PipeBrowser::Quote(text) +
                         ";f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
             "yes");
-  ASSERT_TRUE(browser.WaitFor(field + ".value===" + PipeBrowser::Quote(text)));
+  ASSERT_TRUE(Shows(browser, field + ".value===" + PipeBrowser::Quote(text)));
 }
 
 // The LM Menu, shown as a window of its own, and its item `name`; then
@@ -299,7 +311,7 @@ void ChooseFromTheMenu(PipeBrowser& browser, const std::string& bar_address,
       "[].slice.call(document.querySelectorAll('section.dialog.remote button'))"
       ".find(function(b){return b.textContent===" +
       PipeBrowser::Quote(name) + "})";
-  ASSERT_TRUE(browser.WaitFor(item)) << browser.Eval("document.body.innerHTML");
+  ASSERT_TRUE(Shows(browser, item));
   if (!artifact.empty()) {
     EXPECT_TRUE(browser.Screenshot(Artifact(artifact)));
   }
@@ -318,7 +330,7 @@ int OpenResults(PipeBrowser& browser, const RecordingPrograms& programs, uint16_
   const std::string local =
       online ? "http://127.0.0.1:" + std::to_string(search_port) + "/" : "file://";
   std::vector<std::string> opened;
-  const bool handed = Eventually([&] {
+  const bool handed = Observed(browser, [&] {
     opened.clear();
     std::istringstream lines(programs.Arguments("xdg-open"));
     for (std::string line; std::getline(lines, line);) opened.push_back(line);
@@ -368,6 +380,8 @@ void ServeProduct(const std::vector<std::pair<std::string, std::string>>& files,
   p->programs.Add("xdg-open");
   p->search_port = lumora::testing::ServeIndexer(p->indexer);
   ASSERT_NE(p->search_port, 0) << p->indexer->Output();
+  // The bar starts before the search address is told.
+  ASSERT_EQ(lumora::FindProcessesByName("ZentaHub").size(), 1u) << p->indexer->Output();
   std::smatch m;
   const std::string out = p->indexer->Output();
   ASSERT_TRUE(std::regex_search(out, m, std::regex("Settings at (http://127\\.0\\.0\\.1:[0-9]+)/")))
@@ -411,7 +425,7 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
     // them. The LM Menu opens the bar menu, as a window of its own in this
     // view; its New Search empties the query.
     ASSERT_TRUE(browser.Open(bar_address));
-    ASSERT_TRUE(browser.WaitFor(kBarPage));
+    ASSERT_TRUE(Shows(browser, kBarPage));
     EXPECT_EQ(browser.Eval("String([].slice.call(document.querySelectorAll('button'))"
                            ".filter(function(b){return b.textContent.trim()==='_'}).length)"),
               "0");
@@ -433,9 +447,8 @@ TEST(ZentaHubRunTest, ASearchTypedInTheBarOnTheSettingsPagesOpensTheResultsOfThe
     const std::string query = ControlSel(1013, "input[name^=v]");
     TypeInto(browser, 1013, "heron");
     ChooseFromTheMenu(browser, bar_address, "New Search", "view-search-bar-menu.png");
-    EXPECT_TRUE(browser.WaitFor(std::string(kBarPage) + "&&document.querySelector('" + query +
-                                "').value===''"))
-        << browser.Eval("document.body.innerHTML");
+    EXPECT_TRUE(Shows(
+        browser, std::string(kBarPage) + "&&document.querySelector('" + query + "').value===''"));
   }
 
   EndProduct(product);
@@ -458,9 +471,8 @@ TEST(ZentaHubRunTest, TheBarsAdvancedSearchListsWhatItsBooleanFieldSelects) {
     if (::testing::Test::HasFatalFailure()) return EndProduct(product);
     ChooseFromTheMenu(browser, bar_address, "Advanced Search");
     if (::testing::Test::HasFatalFailure()) return EndProduct(product);
-    ASSERT_TRUE(browser.WaitFor(kBarPage + std::string("&&document.querySelector('") +
-                                ControlSel(1032, "") + "').dataset.visible==='1'"))
-        << browser.Eval("document.body.innerHTML");
+    ASSERT_TRUE(Shows(browser, kBarPage + std::string("&&document.querySelector('") +
+                                   ControlSel(1032, "") + "').dataset.visible==='1'"));
 
     const struct {
       const char* boolean;
@@ -474,7 +486,7 @@ TEST(ZentaHubRunTest, TheBarsAdvancedSearchListsWhatItsBooleanFieldSelects) {
     for (const auto& search : kSearches) {
       SCOPED_TRACE(search.boolean);
       ASSERT_TRUE(browser.Open(bar_address));
-      ASSERT_TRUE(browser.WaitFor(kBarPage));
+      ASSERT_TRUE(Shows(browser, kBarPage));
       TypeInto(browser, 1032, search.boolean);
       TypeInto(browser, 1019, search.words);
       ASSERT_EQ(browser.Act(Click(ControlSel(1012, "button"))), "yes");

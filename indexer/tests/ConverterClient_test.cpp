@@ -254,7 +254,7 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
   constexpr int kDocs = 20;
   for (int i = 0; i < kDocs; ++i)
     Write("d" + std::to_string(i) + ".txt", "text " + std::to_string(i));
-  ConverterClient client(Options(5000));
+  ConverterClient client(Options(ConverterClient::kDefaultWaitMs));
   ASSERT_TRUE(client.SetUp());
   const std::string pid_file = lumora::testing::TestRoot() + "/orphan.pid";
   auto indexer = lumora::Process::Start({lumora::testing::BinDir() + "/lumora_helper", "spawn",

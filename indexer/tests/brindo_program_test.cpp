@@ -37,6 +37,7 @@
 #include "agents/file/agent_registry.h"
 #include "agents/mime/tests/whole_mail.h"
 #include "applib/AFolderTree.h"
+#include "applib/AProcessControl.h"
 #include "common/reg_helpers.h"
 #include "converters/quill/QuillBlock.h"
 #include "dispatcher/settings_key.h"
@@ -55,11 +56,13 @@
 #include "platform/kernel/sync.h"
 #include "platform/net/tcp.h"
 #include "platform/shell/show_copy.h"
+#include "platform/testing/process_guard.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/view_server.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
+#include "platform/windows/window_endpoint.h"
 
 extern char** environ;
 
@@ -395,6 +398,42 @@ TEST_F(BrindoProgramTest, SecondInstanceEndsAtOnce) {
   EXPECT_EQ(first.Wait(60000), 0) << first.Output();
 }
 
+// Ctrl-C to the indexer ends the bar, as quitting does: a stand-in window
+// of the bar's title in this process is sent the bar's quit, at which it
+// goes, and the indexer then ends cleanly. An indexer that forgets the bar
+// ends without it, which fails here at once.
+TEST_F(BrindoProgramTest, CtrlCSendsTheBarItsQuit) {
+  SetUpProgram();
+  // This root's other programs alone are ended; no bar of the build starts.
+  SetRegValue(indexer::IndexerKey().c_str(), "EndOtherPrograms", 1u);
+  SetRegValue("SOFTWARE\\KorvaneSystems\\Lumora Search\\Local Desk\\CurrentVersion\\Zentabar",
+              "cStartZentaBar", 0u);
+  int bar_quits = 0;
+  const HWND bar = lumora::CreateWindowWithHandler(
+      "#32770", AProcessControl::kHubTitle, 0, 0, 0,
+      [&bar_quits](HWND window, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != AProcessControl::kZentaHubQuit) return 0;
+        ++bar_quits;
+        DestroyWindow(window);
+        return 0;
+      });
+  ASSERT_TRUE(lumora::PublishWindow(bar));
+  Program indexer({"TIV_BRINDO"}, lumora::testing::TestRoot() + "/indexer.txt");
+  ASSERT_TRUE(indexer.started());
+  ASSERT_TRUE(
+      Eventually([&] { return FindWindow(nullptr, kAppName) != 0 || indexer.Wait(0) >= 0; }));
+  ASSERT_LT(indexer.Wait(0), 0) << indexer.Output();
+  indexer.Signal(SIGINT);
+  // The indexer's sends to the bar's window are answered while it ends.
+  EXPECT_TRUE(Eventually([&] {
+    lumora::RunSentMessages(10);
+    return indexer.Wait(0) >= 0;
+  })) << indexer.Output();
+  EXPECT_EQ(indexer.Wait(0), 0) << indexer.Output();
+  EXPECT_EQ(bar_quits, 1);
+  if (IsWindow(bar)) DestroyWindow(bar);
+}
+
 // The start-up program hands on its own command line: switches the indexer
 // does not know still start the resident indexer.
 // What a function of the scripts' shared file prints, with its status.
@@ -460,6 +499,8 @@ TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServe
       {"/bin/bash", "-c", "source \"$0\" >/dev/null && lumora_serve \"$1\" log >\"$2\" 2>&1",
        SCRIPTS_COMMON, lumora::testing::BinDir() + "/TIV_BRINDO", out});
   ASSERT_TRUE(keeper.has_value());
+  // A step that fails leaves neither the keeper nor an indexer running.
+  lumora::testing::ProcessGuard leftovers(*keeper, {"TIV_BRINDO"});
   // The ports of the n-th start of the indexer, once it serves.
   const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
   auto served = [&](size_t n) {
@@ -478,16 +519,25 @@ TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServe
       return window != 0 && PostMessage(window, kBrindoPassiveIndex, 0, 0);
     });
   };
-  ASSERT_TRUE(Eventually([&] { return served(1) != 0; })) << lumora::testing::ReadWholeFile(out);
+  // Each wait also ends at what shows that its step failed: the keeper
+  // ended, or the crawl done without its crash.
+  auto keeper_ended = [&] { return !keeper->Running(); };
+  ASSERT_TRUE(Eventually([&] { return served(1) != 0 || keeper_ended(); }));
+  ASSERT_NE(served(1), 0) << lumora::testing::ReadWholeFile(out);
   const std::vector<pid_t> first = lumora::FindProcessesByName("TIV_BRINDO");
   ASSERT_EQ(first.size(), 1u);
   ASSERT_TRUE(update());
-  ASSERT_TRUE(Eventually([&] {
+  auto first_gone = [&] {
     const std::vector<pid_t> now = lumora::FindProcessesByName("TIV_BRINDO");
     return std::find(now.begin(), now.end(), first[0]) == now.end();
-  }));
+  };
+  ASSERT_TRUE(Eventually(
+      [&] { return first_gone() || keeper_ended() || Matches(IndexDir(), "poisonword") != 0; }));
+  ASSERT_TRUE(first_gone()) << "the crawl did not crash the indexer\n"
+                            << lumora::testing::ReadWholeFile(out);
   const auto crashed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Eventually([&] { return served(2) != 0; })) << lumora::testing::ReadWholeFile(out);
+  ASSERT_TRUE(Eventually([&] { return served(2) != 0 || keeper_ended(); }));
+  ASSERT_NE(served(2), 0) << lumora::testing::ReadWholeFile(out);
   // A figure for the record; a loaded machine decides it, so it is no check.
   std::printf("Searches answered again %lld ms after the crash\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -503,8 +553,11 @@ TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServe
   EXPECT_NE(lumora::testing::HttpGet(served(2), "/?req=d").find("name=\"svc\""), std::string::npos);
 
   ASSERT_TRUE(update());
-  EXPECT_TRUE(Eventually([&] { return Matches(IndexDir(), "betaword") == 1; }))
-      << lumora::testing::ReadWholeFile(out);
+  EXPECT_TRUE(Eventually([&] {
+    return Matches(IndexDir(), "betaword") == 1 ||
+           lumora::FindProcessesByName("TIV_BRINDO") != second;
+  }));
+  EXPECT_EQ(Matches(IndexDir(), "betaword"), 1) << lumora::testing::ReadWholeFile(out);
   EXPECT_EQ(Matches(IndexDir(), "poisonword"), 0);
   EXPECT_EQ(Matches(IndexDir(), "alphaword"), 1);
   EXPECT_EQ(lumora::FindProcessesByName("TIV_BRINDO"), second);
@@ -737,6 +790,23 @@ int DocumentOpenInConverter(pid_t indexer, const std::string& set_b) {
   return -1;
 }
 
+// The processor time `pid` has had, in clock ticks (utime and stime, the
+// 14th and 15th fields of /proc/<pid>/stat); -1 once it has ended.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field, state;
+  long user = 0, system = 0;
+  rest >> state;  // field 3
+  for (int n = 4; n <= 13; ++n) rest >> field;
+  if (!(rest >> user >> system) || state == "Z" || state == "X") return -1;
+  return user + system;
+}
+
 // Crawls killed at seeded points of their progress. The committed set A
 // survives every kill (searchable, checker passes); the next crawl
 // completes set B.
@@ -804,10 +874,13 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
       ASSERT_TRUE(crawl.started());
       ConverterBlockView view;
       bool ended = false;
-      // Looks follow each other closely: the indexer runs only between
-      // them, so a look comes while most of set B is still ahead.
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-      while (std::chrono::steady_clock::now() < give_up) {
+      // Looks follow each other closely: between two, the indexer runs
+      // until it has had the processor for a tick, however busy the
+      // machine, so a look comes while most of set B is still ahead. A
+      // crawl let go that has not had the processor within the wait is
+      // stuck.
+      bool stuck = false;
+      while (!stuck) {
         view.Open();
         if (!crawl.Stop()) {
           ended = true;
@@ -819,8 +892,12 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
           killed_on = on;
           break;
         }
+        const long ran = CpuTicks(crawl.pid());
         crawl.Continue();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stuck = !Eventually([&] {
+          const long now = CpuTicks(crawl.pid());
+          return now < 0 || now > ran;
+        });
       }
       ASSERT_TRUE(ended || killed_on >= 0) << crawl.Output();
       crawl.Signal(SIGKILL);
@@ -846,8 +923,11 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KilledCrawlsTest,
-                         ::testing::Values(std::vector<unsigned>{11, 23, 37, 41, 59},
-                                           std::vector<unsigned>{67, 71, 83, 97, 101}));
+                         ::testing::Values(std::vector<unsigned>{11, 23},
+                                           std::vector<unsigned>{37, 41},
+                                           std::vector<unsigned>{59, 67},
+                                           std::vector<unsigned>{71, 83},
+                                           std::vector<unsigned>{97, 101}));
 
 // The settings the options sheet could change, as one text.
 std::string OptionsSettings() {

@@ -84,16 +84,19 @@ inline bool SetUpIndexerRoot(const IndexerRoot& root) {
 }
 
 // Starts the resident indexer into `indexer`; its HTTP port once it
-// serves, 0 when it does not in time.
+// serves, 0 when it ends first or does not serve in time.
 inline uint16_t ServeIndexer(std::optional<Program>& indexer) {
   indexer.emplace(std::vector<std::string>{"TIV_BRINDO", "--serve"}, TestRoot() + "/serve.txt");
   uint16_t port = 0;
   const std::regex line("Search at http://127\\.0\\.0\\.1:([0-9]+)/\\?req=d\n");
   Eventually([&] {
+    // Whether it has ended is asked before its output is read, so that what
+    // it said before it ended is read.
+    const bool ended = indexer->Wait(0) >= 0;
     std::smatch m;
     const std::string out = indexer->Output();
     if (std::regex_search(out, m, line)) port = static_cast<uint16_t>(std::stoi(m[1]));
-    return port != 0;
+    return port != 0 || ended;
   });
   return port;
 }

@@ -217,8 +217,8 @@ TEST_F(QuillProgramTest, RefusesOffsetsAndSizesOutsideTheBlock) {
 
   const std::vector<uint32_t> h = Handle("small.txt");
   uint32_t status = 1, doc_time = 0;
-  ASSERT_TRUE(
-      client.Open(kFolderAgent, reinterpret_cast<const OBJECT_HANDLE*>(h.data()), &status, &doc_time));
+  ASSERT_TRUE(client.Open(kFolderAgent, reinterpret_cast<const OBJECT_HANDLE*>(h.data()), &status,
+                          &doc_time));
   ASSERT_EQ(status, 0u);
 
   static const struct {
@@ -278,13 +278,16 @@ TEST_F(QuillProgramTest, AFailingAgentEndsTheConverterAndTheNextObjectGetsANewOn
 
 TEST_F(QuillProgramTest, UnknownCommandStopsServingWithoutEnding) {
   // The client's wait is real time here: the converter, idle, answers
-  // nothing however long it runs.
+  // nothing however long it runs. Its first answer, from a converter that
+  // may be slow to start on a busy machine, is waited for on the raw
+  // channel's long wait instead.
   ConverterClient client(Options(1000));
   ASSERT_TRUE(client.SetUp());
   client.EnsureRunning();
-  ASSERT_TRUE(client.Close());  // up and serving
   RawChannel raw;
   ASSERT_TRUE(raw.ok());
+  // Up and serving.
+  ASSERT_TRUE(raw.Exchange(quill::kQuillClose));
   raw.Send(1);  // there is no command 1
   ASSERT_TRUE(lumora::testing::Eventually([&] { return raw.Taken(); }));
   EXPECT_FALSE(client.Close());
@@ -304,9 +307,8 @@ TEST_F(QuillProgramTest, WmQuitEndsTheConverterWhileItWaits) {
   ASSERT_TRUE(lumora::testing::Eventually(
       [&] { return PostThreadMessage(tid, WM_QUIT, 0, 0) != FALSE; }, std::chrono::seconds(5)));
   // Commands are answered until the quit is taken, then the end is seen.
-  ASSERT_TRUE(lumora::testing::Eventually(
-[&] { return !client.Close(); },
-                                          std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      lumora::testing::Eventually([&] { return !client.Close(); }, std::chrono::seconds(5)));
   EXPECT_EQ(client.last_wait(), ConverterClient::Wait::kEnded);
   client.StopQuill();
   EXPECT_EQ(client.last_exit_code(), std::optional<int>(0));

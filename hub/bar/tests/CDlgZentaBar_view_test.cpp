@@ -21,6 +21,7 @@
 #include "hub/bar/CDlgZentaBar.h"
 #include "hub/commands/CPISearch.h"
 #include "hub/commands/testing/test_command_host.h"
+#include "hub/tests/page_steps.h"
 #include "platform/controls/help.h"
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/test_root.h"
@@ -33,7 +34,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using lumora::testing::Eventually;
+using hub::testing::Observed;
+using hub::testing::Shows;
 using lumora::testing::PipeBrowser;
 
 // A command object that counts its runs, from the bar's thread.
@@ -154,7 +156,7 @@ class BarViewTest : public ::testing::Test {
     ASSERT_TRUE(server_->Start(&error)) << error;
     browser_ = std::make_unique<PipeBrowser>(lumora::testing::TestRoot() + "/chromium");
     ASSERT_TRUE(browser_->Open(BarPage()));
-    ASSERT_TRUE(browser_->WaitFor(kOnBar)) << browser_->Eval("document.body.innerHTML");
+    ASSERT_TRUE(Shows(*browser_, kOnBar));
   }
 
   void TearDown() override {
@@ -221,8 +223,9 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
 
   // A click on Find Similar runs it once.
   ASSERT_EQ(browser.Act(Click(ControlSel(CDlgZentaBar::kCmdFindSimilar, "button"))), "yes");
-  EXPECT_TRUE(Eventually([&] { return plug_ins_[6].runs.load() == 1; }));
-  ASSERT_TRUE(browser.WaitFor(kOnBar));
+  ASSERT_TRUE(Observed(browser, [&] { return plug_ins_[6].runs.load() == 1; }))
+      << browser.Eval("document.body.innerHTML");
+  ASSERT_TRUE(Shows(browser, kOnBar));
   EXPECT_EQ(plug_ins_[6].runs.load(), 1);
 
   // Context help, then a tool bar button: its topic, shown to the person;
@@ -232,16 +235,16 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
     const size_t before = Topics().size();
     const int runs = plug_ins_[b.slot].runs.load();
     ASSERT_EQ(browser.Act(Click(ControlSel(CDlgZentaBar::kCmdContextHelp, "button"))), "yes");
-    ASSERT_TRUE(browser.WaitFor(kOnBar));
+    ASSERT_TRUE(Shows(browser, kOnBar));
     ASSERT_EQ(browser.Act(Click(ControlSel(b.command, "button"))), "yes");
-    ASSERT_TRUE(Eventually([&] { return Topics().size() == before + 1; }));
+    ASSERT_TRUE(Observed(browser, [&] { return Topics().size() == before + 1; }))
+        << browser.Eval("document.body.innerHTML");
     EXPECT_EQ(Topics().back(), b.topic);
     const std::string shown = "Topic " + std::to_string(b.topic);
     ASSERT_TRUE(
-        browser.WaitFor("document.body.textContent.includes(" + PipeBrowser::Quote(shown) + ")"))
-        << browser.Eval("document.body.innerHTML");
+        Shows(browser, "document.body.textContent.includes(" + PipeBrowser::Quote(shown) + ")"));
     ASSERT_EQ(browser.Act(Click(ControlSel(IDOK, "button"))), "yes");
-    ASSERT_TRUE(browser.WaitFor(kOnBar)) << browser.Eval("document.body.innerHTML");
+    ASSERT_TRUE(Shows(browser, kOnBar));
     EXPECT_EQ(plug_ins_[b.slot].runs.load(), runs);
   }
 
@@ -253,12 +256,12 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
                         "f.dispatchEvent(new Event('change',{bubbles:true}));return 'yes'})()"),
             "yes");
   ASSERT_TRUE(
-      browser.WaitFor("document.querySelector(" + PipeBrowser::Quote(query) + ").value==='heron'"));
+      Shows(browser, "document.querySelector(" + PipeBrowser::Quote(query) + ").value==='heron'"));
   ASSERT_EQ(browser.Act(Click(ControlSel(CDlgZentaBar::kMenuButton, "button"))), "yes");
   const std::string new_search =
       "[].slice.call(document.querySelectorAll('section.menu li.item button'))"
       ".find(function(b){return b.textContent==='New Search'})";
-  ASSERT_TRUE(browser.WaitFor(new_search)) << browser.Eval("document.body.innerHTML");
+  ASSERT_TRUE(Shows(browser, new_search));
   for (const char* item : {"Advanced Search", "Options..."}) {
     EXPECT_EQ(browser.Eval("String(!![].slice.call(document.querySelectorAll("
                            "'section.menu li.item button')).find(function(b){return "
@@ -270,9 +273,10 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
   EXPECT_TRUE(browser.Screenshot(Artifact("view-bar-menu.png")));
   const int searches = search_.searches.load();
   ASSERT_EQ(browser.Act("(function(){var b=" + new_search + ";b.click();return 'yes'})()"), "yes");
-  EXPECT_TRUE(Eventually([&] { return search_.searches.load() == searches + 1; }));
+  ASSERT_TRUE(Observed(browser, [&] { return search_.searches.load() == searches + 1; }))
+      << browser.Eval("document.body.innerHTML");
   ASSERT_TRUE(browser.Open(BarPage()));
-  ASSERT_TRUE(browser.WaitFor(kOnBar));
+  ASSERT_TRUE(Shows(browser, kOnBar));
   EXPECT_EQ(browser.Eval("document.querySelector(" + PipeBrowser::Quote(query) + ").value"), "");
 
   // Advanced Search shows the date fields; Refine searches as a refinement.
@@ -282,17 +286,18 @@ TEST_F(BarViewTest, ToolBarMenuAndSearchesWorkAsAPersonUsesThem) {
   const std::string advanced =
       "[].slice.call(document.querySelectorAll('section.menu li.item button'))"
       ".find(function(b){return b.textContent==='Advanced Search'})";
-  ASSERT_TRUE(browser.WaitFor(advanced));
+  ASSERT_TRUE(Shows(browser, advanced));
   ASSERT_EQ(browser.Act("(function(){var b=" + advanced + ";b.click();return 'yes'})()"), "yes");
   ASSERT_TRUE(browser.Open(BarPage()));
-  ASSERT_TRUE(browser.WaitFor(kOnBar));
-  EXPECT_TRUE(browser.WaitFor(dates + "==='1'")) << browser.Eval("document.body.innerHTML");
+  ASSERT_TRUE(Shows(browser, kOnBar));
+  EXPECT_TRUE(Shows(browser, dates + "==='1'"));
   for (UINT id : {CDlgZentaBar::kDateList, CDlgZentaBar::kEndDate, CDlgZentaBar::kAdvancedQuery}) {
     EXPECT_EQ(browser.Eval(Shown(id)), "1") << id;
   }
   EXPECT_TRUE(browser.Screenshot(Artifact("view-bar-advanced.png")));
   ASSERT_EQ(browser.Act(Click(ControlSel(CDlgZentaBar::kRefineButton, "button"))), "yes");
-  EXPECT_TRUE(Eventually([&] { return search_.refines.load() == 1; }));
+  EXPECT_TRUE(Observed(browser, [&] { return search_.refines.load() == 1; }))
+      << browser.Eval("document.body.innerHTML");
 }
 
 // A word typed into the query, then Search clicked at once, or pressed at
@@ -315,11 +320,12 @@ TEST_F(BarViewTest, TheWordTypedIsSearchedWhateverThePaceOfTheSearch) {
       ASSERT_TRUE(
           browser.MouseClick(ControlSel(CDlgZentaBar::kSearchButton, "button"), false, c.hold_ms));
     }
-    ASSERT_TRUE(Eventually([&] { return search_.searches.load() == searches + 1; }));
+    ASSERT_TRUE(Observed(browser, [&] { return search_.searches.load() == searches + 1; }))
+        << browser.Eval("document.body.innerHTML");
     EXPECT_EQ(search_.Query(), c.word);
-    EXPECT_TRUE(browser.WaitFor(std::string(kOnBar) + " && document.querySelector(" +
-                                PipeBrowser::Quote(query) +
-                                ").value===" + PipeBrowser::Quote(c.word)));
+    EXPECT_TRUE(Shows(browser, std::string(kOnBar) + " && document.querySelector(" +
+                                   PipeBrowser::Quote(query) +
+                                   ").value===" + PipeBrowser::Quote(c.word)));
   }
 }
 
