@@ -6,6 +6,7 @@
 #include <random>
 
 #include "index/core/index_core.h"
+#include "index/format/doc_words.h"
 #include "index/format/word.h"
 #include "index/query/query_parser.h"
 #include "index/readers/readers.h"
@@ -281,9 +282,10 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
 }
 
 // The reader family's conjunction and complement as the reference for the
-// query path: a tree of words under AND, OR, NOT, PHRASE, NEAR and BEFORE
-// becomes one conjunction per container, driven by the document ends and
-// tying each word to its document with the big-document markers beside it.
+// query path: a tree of words, dates and "*" under AND, OR, NOT, PHRASE,
+// NEAR and BEFORE becomes one conjunction per container, driven by the
+// document ends and tying each word to its document with the big-document
+// markers beside it.
 class ConjunctionReference {
  public:
   explicit ConjunctionReference(Qe4Instance* inst) : inst_(inst) {}
@@ -325,11 +327,23 @@ class ConjunctionReference {
     cs_.push_back({kEnd, t, false, false, 0, true, 0});
   }
   int Word(const QNode* n) {
-    if (n->kind == kQKeyword) return Tie(qe4_lookup(inst_, n->text));
-    EXPECT_EQ(n->kind, kQOr) << n->Description();
     std::vector<Isr*> words;
-    for (const auto& c : n->children) words.push_back(qe4_lookup(inst_, c->text));
-    return Tie(MakeUnion("or", std::move(words)));
+    switch (n->kind) {
+      case kQKeyword:
+        return Tie(qe4_lookup(inst_, n->text));
+      case kQAny:
+        return Tie(MakeAllLocations("*"));
+      case kQDate:
+        return Tie(qe4_lookup(inst_, DateWord(static_cast<uint32_t>(DayOfTime(n->date)), 0)));
+      case kQDateRange:
+        for (const auto& w : lms_DateCover(n->children[0]->date, n->children[1]->date))
+          words.push_back(qe4_lookup(inst_, w));
+        return Tie(MakeUnion("range", std::move(words)));
+      default:
+        EXPECT_EQ(n->kind, kQOr) << n->Description();
+        for (const auto& c : n->children) words.push_back(qe4_lookup(inst_, c->text));
+        return Tie(MakeUnion("or", std::move(words)));
+    }
   }
   void Compile(const QNode* n) {
     switch (n->kind) {
@@ -337,6 +351,9 @@ class ConjunctionReference {
         Compile(n->children[0].get());
         return;
       case kQKeyword:
+      case kQAny:
+      case kQDate:
+      case kQDateRange:
       case kQOr:
         Word(n);
         return;
@@ -422,6 +439,10 @@ TEST(QueryExecBesideConjunction, EveryQueryClassGivesTheConjunctionsDocuments) {
       "cat < fish",
       "dog < cat",
       "cat >~ fish",
+      "*",
+      "[5/1/98]",
+      "cat AND [1/1/98-10/1/98]",
+      "fish AND NOT [3/jan/98-18/1/98]",
   };
   Qe4Instance* inst = qe4_read_lock(corpus.ctx()->engine);
   for (const char* query : queries) {
