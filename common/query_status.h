@@ -1,14 +1,16 @@
-// Status codes of the query functions, in the index engine's range
-// 0xE0040200 + n. The dispatcher turns them into messages.
+// The query parsers' names for their statuses, each bound to its number in
+// the index engine's table (common/idx_status.h). The dispatcher turns
+// them into messages.
 #pragma once
 
+#include "common/idx_status.h"
 #include "platform/win_types.h"
 
-constexpr DWORD kQueryOk = 0;
-constexpr DWORD kQueryFailed = 0xE0040200;  // enhancer not loaded
-constexpr DWORD kQuerySyntax = 0xE0040201;  // also a date that cannot be read
-constexpr DWORD kQueryTooManyTerms = 0xE0040202;
-constexpr DWORD kQueryFieldSeparator = 0xE0040207;   // field name without its ":"
-constexpr DWORD kQueryPhraseNotClosed = 0xE0040208;  // misplaced phrase after a field
-constexpr DWORD kQueryBadStartDate = 0xE0040214;
-constexpr DWORD kQueryBadEndDate = 0xE0040215;
+constexpr DWORD kQueryOk = IDX_OK;
+constexpr DWORD kQueryFailed = IDX_E_FAILED;
+constexpr DWORD kQuerySyntax = IDX_E_SYNTAX;
+constexpr DWORD kQueryTooManyTerms = IDX_E_TOO_LONG;
+constexpr DWORD kQueryFieldSeparator = IDX_E_NAME_TOO_LONG;
+constexpr DWORD kQueryPhraseNotClosed = IDX_E_BAD_EXPRESSION;
+constexpr DWORD kQueryBadStartDate = IDX_E_BAD_DATE;
+constexpr DWORD kQueryBadEndDate = IDX_E_BAD_END_DATE;

@@ -257,27 +257,29 @@ int ReportQueryError(AHtml& page, DWORD status, bool local) {
         break;
     }
   }
+  // The query parsers' statuses, which an engine search may give too: one
+  // message for each number, whichever of them gave it.
   if (!id) {
     switch (status) {
-      case kQueryFailed:
+      case IDX_E_FAILED:
         id = 303;
         break;
-      case kQuerySyntax:
+      case IDX_E_SYNTAX:
         id = 309;
         break;
-      case kQueryTooManyTerms:
+      case IDX_E_TOO_LONG:
         id = 304;
         break;
-      case kQueryFieldSeparator:
+      case IDX_E_NAME_TOO_LONG:
         id = 305;
         break;
-      case kQueryPhraseNotClosed:
+      case IDX_E_BAD_EXPRESSION:
         id = 306;
         break;
-      case kQueryBadStartDate:
+      case IDX_E_BAD_DATE:
         id = 307;
         break;
-      case kQueryBadEndDate:
+      case IDX_E_BAD_END_DATE:
         id = 308;
         break;
       default:

@@ -2,10 +2,12 @@
 #include "dispatcher/CRequestParser.h"
 
 #include <climits>
+#include <cstring>
 
 #include "applib/ASearchService.h"
 #include "applib/CCgiText.h"
 #include "dispatcher/server_context.h"
+#include "platform/cp1252.h"
 #include "platform/text_case.h"
 
 int LeadingNumber(const char* text) {
@@ -27,6 +29,20 @@ int LeadingNumber(const char* text) {
 }
 
 namespace {
+
+// The search forms' charset mark: a hidden field whose value, "é", the
+// browser sends in the charset it sends the form in (%E9 in Windows-1252,
+// %C3%A9 in UTF-8).
+constexpr char kFormCharsetKey[] = "cs";
+constexpr char kFormCharsetUtf8[] = "\xC3\xA9";
+
+// The keys that carry what a person typed: the words, the ranking words and
+// the dates of the two search forms.
+bool IsQueryText(const char* name) {
+  for (const char* key : {"q", "r", "d0", "d1"})
+    if (std::strcmp(name, key) == 0) return true;
+  return false;
+}
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -114,7 +130,16 @@ CRequestParser::CRequestParser(ServerContext& server, const CString& query)
 CString CRequestParser::GetValue(const char* name, bool decode) const {
   auto it = values_.find(name);
   if (it == values_.end()) return CString();
-  return decode ? CCgiText::GetDecodedText(it->second) : it->second;
+  if (!decode) return it->second;
+  CString text = CCgiText::GetDecodedText(it->second);
+  if (IsQueryText(name) && QueryTextIsUtf8(text)) return CString(lumora::Utf8ToCp1252(text.str()));
+  return text;
+}
+
+bool CRequestParser::QueryTextIsUtf8(const CString& text) const {
+  auto mark = values_.find(kFormCharsetKey);
+  if (mark == values_.end()) return lumora::LooksLikeUtf8(text.str());
+  return CCgiText::GetDecodedText(mark->second).str() == kFormCharsetUtf8;
 }
 
 int CRequestParser::Start() const { return LeadingNumber(GetValue("stq")); }

@@ -41,7 +41,13 @@ class DISPATCHER_EXPORT CRequestParser {
   ServerContext& Server() const { return server_; }
 
   // The value stored under `name` (lower case), CGI-decoded when `decode`;
-  // empty when absent.
+  // empty when absent. The query texts (q, r, d0, d1) come as Windows-1252
+  // from the pages' forms, which carry a charset mark (the hidden field
+  // "cs"), and from the product's links and old bookmarks; a browser's
+  // address bar or another program sends UTF-8. Decoded, such a text is read
+  // as UTF-8 when the mark says the form sent UTF-8, or, without it, when it
+  // is valid UTF-8 with a character outside ASCII (characters Windows-1252
+  // lacks become blanks).
   CString GetValue(const char* name, bool decode = false) const;
   bool HasValue(const char* name) const { return values_.count(name) != 0; }
   // Takes the key `name` (lower case) as absent from now on; `passThrough`
@@ -66,6 +72,9 @@ class DISPATCHER_EXPORT CRequestParser {
   CString EnginePagingKey(const ASearchService& service) const;
 
  private:
+  // Whether the query text `text` (decoded) is UTF-8; see GetValue.
+  bool QueryTextIsUtf8(const CString& text) const;
+
   ServerContext& server_;
   std::map<std::string, CString> values_;
   CString query_;

@@ -3,7 +3,7 @@
 // index object; searches, enumerations, look-ups and deletions take the
 // reader side of its guard, commits and compactions the writer side.
 //
-// Results are 0 or a status 0xE0040200 + n (below). The exports are C++
+// Results are 0 or a status 0xE0040200 + n (common/idx_status.h). The exports are C++
 // functions (C++ linkage) so that exceptions may cross them: engine faults
 // (a broken file, exhausted memory) are not statuses but pass out of the
 // Idx* and KEM* calls as `AIdxException*` (an instance of the throwing
@@ -17,7 +17,8 @@
 // null folder (the default one, which IdxOpen still checks) or an empty
 // search folder shares the open index. A writer (any IdxOpen) that
 // finds the index opened for reading only by searches waits until they
-// have ended; so does IdxOpen(kIdxOpenCreate) for every other user. Do not open for writing from a thread that holds a search.
+// have ended; so does IdxOpen(kIdxOpenCreate) for every other user. Do not open for writing from a
+// thread that holds a search.
 //
 // Adding a document: IdxAddDoc holds the index's add lock until
 // IdxAddDocEnd; IdxSetDocData, IdxAddWord, IdxAddAttribute and
@@ -26,9 +27,8 @@
 
 #include <cstdint>
 
+#include "common/idx_status.h"
 #include "index/export.h"
-
-using IDXSTATUS = uint32_t;
 
 // Opaque handles. A search handle crosses the search server's wire as a
 // 32-bit value that only the server can interpret.
@@ -39,36 +39,7 @@ using IdxHandle = IdxIndex*;
 using IdxSearchHandle = IdxSearch*;
 using IdxFindHandle = IdxFind*;
 
-// Statuses.
-constexpr IDXSTATUS IDX_OK = 0;
-constexpr IDXSTATUS IDX_E_FAILED = 0xE0040200;
-constexpr IDXSTATUS IDX_E_SYNTAX = 0xE0040201;
-constexpr IDXSTATUS IDX_E_TOO_LONG = 0xE0040202;
-constexpr IDXSTATUS IDX_E_NOT_WRITABLE = 0xE0040204;
-constexpr IDXSTATUS IDX_E_NO_DATASET = 0xE0040205;
-constexpr IDXSTATUS IDX_E_NAME_TOO_LONG = 0xE0040207;
-constexpr IDXSTATUS IDX_E_BAD_EXPRESSION = 0xE0040208;
-constexpr IDXSTATUS IDX_E_UNKNOWN = 0xE0040213;
-constexpr IDXSTATUS IDX_E_BAD_DATE = 0xE0040214;
-constexpr IDXSTATUS IDX_E_OUT_OF_MEMORY = 0xE0040217;
-constexpr IDXSTATUS IDX_E_BAD_FLAGS = 0xE004021B;
-constexpr IDXSTATUS IDX_E_BAD_ARGUMENT = 0xE004021C;
-constexpr IDXSTATUS IDX_E_NO_DIRECTORY = 0xE004021D;
-constexpr IDXSTATUS IDX_E_CREATE_DIRECTORY = 0xE004021E;
-constexpr IDXSTATUS IDX_E_BAD_RECORD = 0xE004021F;
-constexpr IDXSTATUS IDX_E_DOC_ABSENT = 0xE0040220;
-constexpr IDXSTATUS IDX_E_NO_BATCH = 0xE0040221;
-constexpr IDXSTATUS IDX_E_DOC_STATE = 0xE0040222;
-constexpr IDXSTATUS IDX_E_DOC_UNCHANGED = 0xE0040223;
-constexpr IDXSTATUS IDX_E_RESULT_RANGE = 0xE0040224;
-constexpr IDXSTATUS IDX_E_COMMIT = 0xE0040225;
-constexpr IDXSTATUS IDX_E_PROPAGATE = 0xE0040226;
-constexpr IDXSTATUS IDX_E_RECORD_FULL = 0xE0040227;
-constexpr IDXSTATUS IDX_E_DOC_NOT_FOUND = 0xE0040228;
-constexpr IDXSTATUS IDX_E_BUFFER_TOO_SMALL = 0xE0040229;
-constexpr IDXSTATUS IDX_E_TERM_RANGE = 0xE004022A;
-constexpr IDXSTATUS IDX_E_NO_MORE_RESULTS = 0xE004022B;
-constexpr IDXSTATUS IDX_E_INDEX_BUSY = 0xE004022C;
+// Statuses: common/idx_status.h.
 
 // IdxOpen modes (flags & 0xFF); (flags & 0xFF00) == 0x200 asks for 2 tiers.
 constexpr uint32_t kIdxOpenCreate = 1;    // a new, empty index

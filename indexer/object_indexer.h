@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/agent_contract.h"
+#include "common/idx_status.h"
 #include "common/word_enum.h"
 #include "indexer/converter_client.h"
 #include "indexer/doc_data.h"
@@ -26,7 +27,7 @@
 namespace indexer {
 
 // Status of the index library for a document stored with the same time.
-inline constexpr uint32_t kIdxDocUnchanged = 0xE0040223;
+inline constexpr uint32_t kIdxDocUnchanged = IDX_E_DOC_UNCHANGED;
 inline constexpr uint32_t kMaxReads = 10000;
 
 class DocumentIndex : public AttributeSink {

@@ -151,11 +151,13 @@ TEST_F(BrowserPages, FormSearchGivesTheResultPage) {
   ASSERT_TRUE(std::regex_search(form, action, std::regex("<form[^>]* action=\"([^\"?]*)"))) << form;
   std::string url = action[1].str() + "?";
   std::regex hidden("<input type=\"hidden\" name=\"(\\w+)\" value=\"([^\"]*)\">");
+  // The charset mark's "é" goes as the page's Windows-1252 sends it.
   for (std::sregex_iterator it(form.begin(), form.end(), hidden), end; it != end; ++it)
-    url += (*it)[1].str() + "=" + (*it)[2].str() + "&";
+    url += (*it)[1].str() + "=" + ((*it)[2] == "\xC3\xA9" ? "%E9" : (*it)[2].str()) + "&";
   ASSERT_NE(form.find("name=\"q\""), std::string::npos);
   url += "q=apple+%3Cpie%3E";
-  ASSERT_EQ(url, base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=apple+%3Cpie%3E");
+  ASSERT_EQ(url,
+            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&cs=%E9&q=apple+%3Cpie%3E");
 
   std::string dom = DumpDom(url);
   EXPECT_NE(dom.find("3 matching documents"), std::string::npos) << dom;
@@ -197,7 +199,7 @@ TEST_F(BrowserPages, SecondSearchFromTheResultsPage) {
   EXPECT_NE(second.find(">Doc 1</a>"), std::string::npos);
   EXPECT_EQ(second.find(">Doc 0</a>"), std::string::npos);
   EXPECT_EQ(browser.Eval("location.href"),
-            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=number1");
+            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&cs=%E9&q=number1");
 }
 
 // The box of a Boolean query's results page searches as Boolean.
@@ -215,7 +217,8 @@ TEST_F(BrowserPages, BooleanResultsPageSearchesAsBoolean) {
   browser.Type("number1");
   browser.Eval("document.querySelector('form input[name=q]').form.requestSubmit(); 'sent'");
   ASSERT_TRUE(browser.WaitForPage("q=number1"));
-  EXPECT_EQ(browser.Eval("location.href"), base_ + "?req=s&pg=aq&svc=" + local + "&q=number1");
+  EXPECT_EQ(browser.Eval("location.href"),
+            base_ + "?req=s&pg=aq&svc=" + local + "&cs=%E9&q=number1");
   const std::string page = browser.Eval("document.documentElement.outerHTML");
   EXPECT_NE(page.find("1 matching documents"), std::string::npos) << page;
 }
@@ -310,7 +313,7 @@ TEST_F(BrowserPages, WithoutAHostTheFormSearchesLocalDocuments) {
   std::string page = browser.Eval("document.documentElement.outerHTML");
   EXPECT_NE(page.find("2 matching documents"), std::string::npos) << page;
   EXPECT_EQ(browser.Eval("location.href"),
-            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&q=pear");
+            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.local) + "&cs=%E9&q=pear");
 }
 
 // A web space with no engine to ask (a fresh bar's first search, or its
@@ -363,7 +366,7 @@ TEST_F(BrowserPages, WithoutAnEngineTheAnswerIsASearchPageThatSearchesThisComput
   browser.Eval(box + ".value='apple'; " + box + ".form.requestSubmit(); 'sent'");
   ASSERT_TRUE(browser.WaitForPage("q=apple"));
   EXPECT_EQ(browser.Eval("location.href"),
-            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.all) + "&q=apple");
+            base_ + "?req=s&pg=q&svc=" + std::to_string(tree_.all) + "&cs=%E9&q=apple");
   EXPECT_NE(browser.Eval("document.body.textContent").find("matching documents"), std::string::npos)
       << browser.Eval("document.documentElement.outerHTML");
 }

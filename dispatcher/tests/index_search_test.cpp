@@ -112,6 +112,44 @@ TEST_F(IndexSearch, QueryErrorsAreMessagePages) {
 // 31 December 2026, searched through the advanced form's date fields in
 // time zones on both sides of UTC (set before the server starts and put
 // back after it stops).
+// Accented words as the pages' forms send them (Windows-1252, marked) and as
+// an address bar or another program does (UTF-8, unmarked).
+class AccentedSearch : public IndexSearch {
+ protected:
+  std::vector<IndexedDoc> Docs() const override {
+    std::vector<IndexedDoc> docs = FruitDocs(3);
+    docs[1].text += " Fl\xFCmmelsand";
+    // Windows-1252 text that happens to read as UTF-8 (é).
+    docs[2].text += " Kr\xC3\xA9ger";
+    return docs;
+  }
+};
+
+TEST_F(AccentedSearch, QueryTextIsReadInTheCharsetItWasSentIn) {
+  const struct {
+    const char* keys;
+    const char* title;  // the one document found, or "" for none
+    const char* count;  // the count line's word as the page writes it
+  } cases[] = {
+      {"&q=Fl%FCmmelsand&cs=%E9", "Doc 1", "Fl&#252;mmelsand: 1"},
+      {"&q=Fl%FCmmelsand", "Doc 1", "Fl&#252;mmelsand: 1"},  // a bookmark from before the mark
+      {"&q=Fl%C3%BCmmelsand", "Doc 1", "Fl&#252;mmelsand: 1"},
+      {"&q=Fl%C3%BCmmelsand&cs=%C3%A9", "Doc 1", "Fl&#252;mmelsand: 1"},
+      // A character Windows-1252 lacks is a blank, as the unknown ones are.
+      {"&q=Fl%C3%BCmmelsand+%E4%B8%AD", "Doc 1", "Fl&#252;mmelsand: 1"},
+      {"&q=Kr%C3%A9ger&cs=%E9", "Doc 2", "Kr&#195; ger: 1"},
+      {"&q=Kr%C3%A9ger", "", "Kr&#233;ger: 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string page = Local(c.keys);
+    std::vector<std::string> expected;
+    if (*c.title != 0) expected.push_back(c.title);
+    EXPECT_EQ(Titles(page), expected) << page;
+    EXPECT_NE(page.find(c.count), std::string::npos) << page;
+  }
+}
+
 class DatedSearch : public IndexSearch, public ::testing::WithParamInterface<const char*> {
  protected:
   std::vector<IndexedDoc> Docs() const override {

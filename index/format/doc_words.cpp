@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+
+#include "platform/cp1252.h"
 
 namespace lumora::idx {
 
@@ -12,72 +15,26 @@ namespace {
 
 // The default table is for the engine's own tests and tools, which run
 // without the application library: the library interface installs that
-// library's tables (idx_interface.cpp) before any document or query, so the
-// product never cuts or folds with this one. It is not the system's
-// Windows-1252 table (platform/cp1252.h): Ž and ž (0x8E, 0x9E) are letters
-// here.
-//
-// ASCII letters and digits; 0x8A 0x8C 0x8E 0x9F and 0xC0-0xDE (not 0xD7)
-// upper; 0x9A 0x9C 0x9E 0xDF-0xFF (not 0xF7) lower.
+// library's tables (idx_interface.cpp) before any document or query. Both
+// describe the characters as the system's Windows-1252 table does
+// (platform/cp1252.h).
 int PlainCtype(int c) {
-  c &= 0xFF;
-  if (c >= 'a' && c <= 'z') return kCharLower;
-  if (c >= 'A' && c <= 'Z') return kCharUpper;
-  if (c >= '0' && c <= '9') return kCharDigit;
-  if (c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9F) return kCharUpper;
-  if (c == 0x9A || c == 0x9C || c == 0x9E) return kCharLower;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return kCharUpper;
-  if (c >= 0xDF && c != 0xF7) return kCharLower;
-  return 0;
+  return cp1252::ClassOf(static_cast<unsigned char>(c)) &
+         (cp1252::kLower | cp1252::kUpper | cp1252::kDigit);
 }
 
-int PlainTolower(int c) {
-  c &= 0xFF;
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;
-  if (c == 0x9F) return 0xFF;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  return c;
-}
-
-// Folding of 0xC0..0xFF; "" keeps the byte.
-const char* const kFold[64] = {"A", "A", "A", "A", "A",  "A",  "AE", "C", "E", "E", "E",  "E", "I",
-                               "I", "I", "I", "D", "N",  "O",  "O",  "O", "O", "O", "",   "O", "U",
-                               "U", "U", "U", "Y", "TH", "ss", "a",  "a", "a", "a", "a",  "a", "ae",
-                               "c", "e", "e", "e", "e",  "i",  "i",  "i", "i", "d", "n",  "o", "o",
-                               "o", "o", "o", "",  "o",  "u",  "u",  "u", "u", "y", "th", "y"};
-
-const char* FoldOf(unsigned char c) {
-  switch (c) {
-    case 0x8A:
-      return "S";
-    case 0x8C:
-      return "OE";
-    case 0x8E:
-      return "Z";
-    case 0x9A:
-      return "s";
-    case 0x9C:
-      return "oe";
-    case 0x9E:
-      return "z";
-    case 0x9F:
-      return "Y";
-    default:
-      return c >= 0xC0 ? kFold[c - 0xC0] : "";
-  }
-}
+int PlainTolower(int c) { return cp1252::ToLower(static_cast<unsigned char>(c)); }
 
 int PlainToAscii(const char* source, char* target, unsigned size) {
   if (source == nullptr || target == nullptr || size == 0) return -1;
   unsigned n = 0;
   int folded = 0;
   for (const char* p = source; *p != 0; ++p) {
-    const char* f = FoldOf(static_cast<unsigned char>(*p));
-    size_t len = *f != 0 ? std::strlen(f) : 1;
+    std::string_view f = cp1252::AsciiFold(static_cast<unsigned char>(*p));
+    size_t len = f.empty() ? 1 : f.size();
     if (n + len + 1 > size) return -1;
-    if (*f != 0) {
-      std::memcpy(target + n, f, len);
+    if (!f.empty()) {
+      std::memcpy(target + n, f.data(), len);
       folded = 1;
     } else {
       target[n] = *p;

@@ -9,7 +9,8 @@
 //
 // Character classes come from the application library's tables, which the
 // engine may not link: callers install them with lms_set_char_table; the
-// default, a plain table, serves only the engine's own tests and tools.
+// default, the system's Windows-1252 table, serves the engine's own tests
+// and tools.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +18,14 @@
 #include <vector>
 
 #include "index/export.h"
+#include "platform/cp1252.h"
 
 namespace lumora::idx {
 
-// Class bits as the character tables give them.
-constexpr int kCharLower = 0x01;
-constexpr int kCharUpper = 0x02;
-constexpr int kCharDigit = 0x04;
+// Class bits as the character tables give them (platform/cp1252.h).
+constexpr int kCharLower = cp1252::kLower;
+constexpr int kCharUpper = cp1252::kUpper;
+constexpr int kCharDigit = cp1252::kDigit;
 
 struct LmsCharTable {
   int (*ctype)(int c);    // class bits of a byte

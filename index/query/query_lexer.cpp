@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "platform/cp1252.h"
 #include "platform/text_case.h"
 
 namespace lumora::idx {
@@ -42,9 +43,12 @@ bool EqualsFolded(const std::string& w, const char* keyword) {
 
 }  // namespace
 
+// The lexer's table is Latin-1's, whatever table the words were cut with:
+// the letters and digits of Windows-1252 but those at 0x80-0x9F (Š, Œ, š,
+// œ, Ÿ), where Latin-1 has controls.
 bool IsQueryWordChar(unsigned char c) {
-  return (c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A) ||
-         (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+  return (c < 0x80 || c >= 0xA0) &&
+         (cp1252::ClassOf(c) & (cp1252::kLower | cp1252::kUpper | cp1252::kDigit)) != 0;
 }
 
 void QueryLexer::ReadWord(bool star_ends) {

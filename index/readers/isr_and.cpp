@@ -1,6 +1,9 @@
-// isrand: the conjunction with distance constraints that query evaluation
-// builds for AND, NEAR, BEFORE and PHRASE. Its locations are the driver's
-// locations at which every constraint pos(a) <= pos(b) + d holds.
+// isrand: the conjunction with distance constraints, AND, NEAR, BEFORE and
+// PHRASE over readers. Its locations are the driver's locations at which
+// every constraint pos(a) <= pos(b) + d holds. Query evaluation runs its own
+// matchers (index/query/query_exec.cpp), document by document; the query
+// tests hold them to this conjunction on the same index, big and deleted
+// documents included.
 //
 // A seek moves the driver, then repairs broken constraints: a broken
 // constraint asks term b for pos(a) - d; terms wait in a work list ordered

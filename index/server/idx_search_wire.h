@@ -35,6 +35,8 @@
 
 #include <cstdint>
 
+#include "common/idx_status.h"
+
 namespace lumora::idxsearch {
 
 inline constexpr char kUuid[] = "2d722172-65ee-11d1-a6a7-0000f877dd14";
@@ -68,11 +70,10 @@ constexpr uint32_t kMaxDataSize = 4096;
 // the largest reply.
 constexpr uint32_t kMaxMessage = kMaxFolder + 2 * kMaxExpression + 1024;
 
-// Statuses the server and the client give of their own (the index
-// library's codes, index/idx_api.h).
-constexpr uint32_t kStatusFailed = 0xE0040200;
-constexpr uint32_t kStatusTooLong = 0xE0040202;
-constexpr uint32_t kStatusOutOfMemory = 0xE0040217;
-constexpr uint32_t kStatusBadArgument = 0xE004021C;
+// Statuses the server and the client give of their own.
+constexpr uint32_t kStatusFailed = IDX_E_FAILED;
+constexpr uint32_t kStatusTooLong = IDX_E_TOO_LONG;
+constexpr uint32_t kStatusOutOfMemory = IDX_E_OUT_OF_MEMORY;
+constexpr uint32_t kStatusBadArgument = IDX_E_BAD_ARGUMENT;
 
 }  // namespace lumora::idxsearch

@@ -6,7 +6,10 @@
 #include <random>
 
 #include "index/core/index_core.h"
+#include "index/format/doc_words.h"
+#include "index/format/word.h"
 #include "index/query/query_parser.h"
+#include "index/readers/readers.h"
 #include "index/tests/search_corpus.h"
 #include "index/tests/test_util.h"
 
@@ -275,6 +278,189 @@ TEST(QueryExecLong, ProximityAndSeeksMatchAScanOfTheDocuments) {
         EXPECT_EQ(IsrClose(r), 0);
       }
     }();
+  qe4_read_unlock(inst);
+}
+
+// The reader family's conjunction and complement as the reference for the
+// query path: a tree of words, dates and "*" under AND, OR, NOT, PHRASE,
+// NEAR and BEFORE becomes one conjunction per container, driven by the
+// document ends and tying each word to its document with the big-document
+// markers beside it.
+class ConjunctionReference {
+ public:
+  explicit ConjunctionReference(Qe4Instance* inst) : inst_(inst) {}
+
+  // The ends of the live documents that `node` matches.
+  Isr* DocumentEnds(const QNode* node) {
+    ConjunctionReference inner(inst_);
+    inner.Compile(node);
+    // Not deleted: the document's end is a location " - DELETED - " lacks.
+    inner.Equal(inner.Add(MakeComplement(qe4_lookup(inst_, kDeleted))));
+    const int end = static_cast<int>(inner.terms_.size());
+    for (Constraint& c : inner.cs_) {
+      if (c.a == kEnd) c.a = end;
+      if (c.b == kEnd) c.b = end;
+    }
+    return MakeConjunction(
+        end, std::move(inner.terms_),
+        {qe4_lookup(inst_, kEndDoc), qe4_lookup(inst_, kBegBig16), qe4_lookup(inst_, kBigEnd16)},
+        std::move(inner.cs_));
+  }
+
+ private:
+  static constexpr int kEnd = -1;  // the document end, numbered when the terms are known
+
+  int Add(Isr* r) {
+    terms_.push_back(r);
+    return static_cast<int>(terms_.size()) - 1;
+  }
+  // After the last document end passed, at or before the next one.
+  int Tie(Isr* r) {
+    const int t = Add(r);
+    cs_.push_back({kEnd, t, true, false, 0, true, -1});
+    cs_.push_back({t, kEnd, false, false, 1, false, 0});
+    return t;
+  }
+  // At the next document end itself.
+  void Equal(int t) {
+    cs_.push_back({t, kEnd, false, false, 1, false, 0});
+    cs_.push_back({kEnd, t, false, false, 0, true, 0});
+  }
+  int Word(const QNode* n) {
+    std::vector<Isr*> words;
+    switch (n->kind) {
+      case kQKeyword:
+        return Tie(qe4_lookup(inst_, n->text));
+      case kQAny:
+        return Tie(MakeAllLocations("*"));
+      case kQDate:
+        return Tie(qe4_lookup(inst_, DateWord(static_cast<uint32_t>(DayOfTime(n->date)), 0)));
+      case kQDateRange:
+        for (const auto& w : lms_DateCover(n->children[0]->date, n->children[1]->date))
+          words.push_back(qe4_lookup(inst_, w));
+        return Tie(MakeUnion("range", std::move(words)));
+      default:
+        EXPECT_EQ(n->kind, kQOr) << n->Description();
+        for (const auto& c : n->children) words.push_back(qe4_lookup(inst_, c->text));
+        return Tie(MakeUnion("or", std::move(words)));
+    }
+  }
+  void Compile(const QNode* n) {
+    switch (n->kind) {
+      case kQRoot:
+        Compile(n->children[0].get());
+        return;
+      case kQKeyword:
+      case kQAny:
+      case kQDate:
+      case kQDateRange:
+      case kQOr:
+        Word(n);
+        return;
+      case kQAnd:
+        for (const auto& c : n->children) Compile(c.get());
+        return;
+      case kQNot:
+        // The document is none of those the child matches.
+        Equal(Add(MakeComplement(DocumentEnds(n->children[0].get()))));
+        return;
+      case kQPhrase:
+        for (size_t i = 0, prev = 0; i < n->children.size(); ++i) {
+          int t = Word(n->children[i].get());
+          if (i > 0) {
+            cs_.push_back({t, static_cast<int>(prev), false, false, 1, false, 1});
+            cs_.push_back({static_cast<int>(prev), t, false, false, 1, false, -1});
+          }
+          prev = static_cast<size_t>(t);
+        }
+        return;
+      case kQNear:
+      case kQBefore: {
+        int a = Word(n->children[0].get()), b = Word(n->children[1].get());
+        if (n->kind == kQNear) {
+          const int32_t d = n->distance < 0 ? 10 : n->distance;
+          cs_.push_back({a, b, false, false, 1, true, d});
+          cs_.push_back({b, a, false, false, 1, true, d});
+        } else {
+          cs_.push_back({a, b, false, false, 1, true, -1});
+          if (n->distance >= 1) cs_.push_back({b, a, false, false, 1, true, n->distance});
+        }
+        return;
+      }
+    }
+    ADD_FAILURE() << "no reference for " << n->Description();
+  }
+
+  Qe4Instance* inst_;
+  std::vector<Isr*> terms_;
+  std::vector<Constraint> cs_;
+};
+
+// Documents of 200 words and past 16,384 locations (marked big), some
+// deleted: the query path and the conjunction agree on every query class.
+TEST(QueryExecBesideConjunction, EveryQueryClassGivesTheConjunctionsDocuments) {
+  Corpus corpus(testing::NewDir("idx"));
+  std::vector<DocSpec> specs = Corpus::Generate(200);
+  // Words far apart, at the ends of big documents and across their middle.
+  auto big = [](const std::string& name, size_t length,
+                std::vector<std::pair<size_t, std::string>> words) {
+    DocSpec s;
+    s.name = name;
+    s.time = 883612800;
+    s.body.assign(length, "fq");
+    for (auto& [at, w] : words) s.body[at] = w;
+    return s;
+  };
+  specs.insert(specs.begin() + 50,
+               big("big1", 17000, {{0, "cat"}, {9000, "pear"}, {9001, "apple"}, {16999, "fish"}}));
+  specs.insert(specs.begin() + 120,
+               big("big2", 20000, {{3, "dog"}, {19990, "cat"}, {19995, "fish"}}));
+  specs.push_back(big("big3", 16500, {{0, "fish"}, {16499, "dog"}}));
+  specs.push_back(big("big4", 18000, {{10, "pear"}, {17990, "fish"}}));
+  corpus.Add(specs);
+  std::vector<std::string> gone = {"big4"};
+  for (size_t i = 0; i < 200; i += 7) gone.push_back("doc" + std::to_string(i));
+  corpus.Delete(gone);
+
+  const char* const queries[] = {
+      "cat",
+      "cat OR pear OR apple",
+      "cat AND fish",
+      "pear AND fish AND dog",
+      "(cat OR pear) AND fish",
+      "fish AND NOT cat",
+      "NOT dog",
+      "dog AND NOT (cat fish)",
+      "pear apple",
+      "cat dog",
+      "fq pear apple",
+      "cat NEAR fish",
+      "cat WITHIN 2 fish",
+      "cat < fish",
+      "dog < cat",
+      "cat >~ fish",
+      "*",
+      "[5/1/98]",
+      "cat AND [1/1/98-10/1/98]",
+      "fish AND NOT [3/jan/98-18/1/98]",
+  };
+  Qe4Instance* inst = qe4_read_lock(corpus.ctx()->engine);
+  for (const char* query : queries) {
+    SCOPED_TRACE(query);
+    std::string error;
+    int32_t limit;
+    QTree t = qe4_parse(inst, query, &error, 100, &limit);
+    ASSERT_NE(t, nullptr) << error;
+    std::set<uint32_t> got, reference;
+    Isr* r = qtree_exec(inst, t.get());
+    for (; r->current != kNoLocation; r->Advance()) got.insert(r->current);
+    EXPECT_EQ(IsrClose(r), 0);
+    r = ConjunctionReference(inst).DocumentEnds(t.get());
+    for (; r->current != kNoLocation; r->Advance()) reference.insert(r->current);
+    EXPECT_EQ(IsrClose(r), 0);
+    EXPECT_GT(reference.size(), 0u);
+    EXPECT_EQ(got, reference);
+  }
   qe4_read_unlock(inst);
 }
 

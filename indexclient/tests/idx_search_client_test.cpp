@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "common/idx_status.h"
 #include "index/tests/search_walk.h"
 #include "platform/kernel/process.h"
 #include "platform/rpc/rpc.h"
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr IDXSTATUS kBadArgument = 0xE004021C;
+constexpr IDXSTATUS kBadArgument = IDX_E_BAD_ARGUMENT;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
