@@ -402,13 +402,18 @@ TEST_F(ViewBrowserTest, CtrlClickOpensADialogWhoseTickRegistersAndWhichGivesTheP
   ASSERT_EQ(
       browser.Act("(function(){var b=" + box + ";if(!b)return 'no';b.click();return 'yes'})()"),
       "yes");
-  ASSERT_TRUE(browser.WaitFor(box + " && " + box + ".checked"))
+  // The page the tick is answered with: a press made on the page before it
+  // would be dropped, as the tick is still on its way.
+  ASSERT_TRUE(browser.WaitFor(
+      "document.querySelector('div.control[data-id=\"30\"]').dataset.checked==='1' && " + box +
+      ".checked"))
       << browser.Eval("document.body.innerHTML");
   ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('div.control[data-id=\"1\"] "
                         "button');if(!b)return 'no';b.click();return 'yes'})()"),
             "yes");
-  ASSERT_TRUE(browser.WaitFor("document.title==='Owner - Lumora windows'"))
-      << browser.Eval("document.title");
+  ASSERT_TRUE(browser.WaitFor("document.title==='Owner - Lumora windows'")) << browser.Eval(
+      "location.href+' '+sessionStorage.getItem('lumora.back')+' '+"
+      "document.body.innerHTML");
   EXPECT_TRUE(owner.logged);
   ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('div.control[data-id=\"2\"] "
                         "button');if(!b)return 'no';b.click();return 'yes'})()"),
