@@ -119,13 +119,24 @@ class PipeBrowser {
   // answers "no" when the control it acts on is not there (or not enabled)
   // and acts on nothing then; a page that the view's refresh reloads
   // meanwhile runs no script and answers nothing. Either way the script is
-  // run again until the wait ends, never after it has acted.
+  // run again until the wait ends, never after it has acted: a script that
+  // acted leaves its answer in the site's session storage, so an answer
+  // lost to the page it led to still counts. REQUIRES: `script` is one
+  // expression.
   std::string Act(const std::string& script) {
+    const std::string mark = Quote("lumora.test.act." + std::to_string(++acts_));
+    const std::string marked = "(function(){var r=(" + script +
+                               ");try{if(r&&r!=='no')sessionStorage.setItem(" + mark +
+                               ",r)}catch(e){}return r})()";
     std::string result;
     Eventually(
         [&] {
           if (Eval("document.readyState") != "complete") return false;
-          result = Eval(script);
+          result = Eval(marked);
+          if (result.empty()) {
+            result = Eval("(function(){try{return sessionStorage.getItem(" + mark +
+                          ")||''}catch(e){return ''}})()");
+          }
           return !result.empty() && result != "no";
         },
         std::chrono::seconds(kTimeoutSeconds));
@@ -392,6 +403,7 @@ class PipeBrowser {
   int out_ = -1;
   int in_ = -1;
   int last_id_ = 0;
+  int acts_ = 0;  // Act calls made, naming each one's mark
   std::string session_;
   std::string buffer_;
   std::deque<std::string> events_;

@@ -694,9 +694,10 @@ std::string ViewServer::KnownNow() {
   return known;
 }
 
-std::optional<std::string> ViewServer::Render(const std::string& path, const std::string& token) {
+std::optional<std::string> ViewServer::Render(const std::string& path, const std::string& token,
+                                              std::vector<HWND>* shown) {
   if (path == "/") return RenderDesktop(token);
-  if (std::optional<HWND> h = WindowOfPage(path)) return RenderWindow(*h, token);
+  if (std::optional<HWND> h = WindowOfPage(path)) return RenderWindow(*h, token, shown);
   return std::nullopt;
 }
 
@@ -730,8 +731,10 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
   }
   // The page shown is rendered again with its token; a window that closed
   // in between is shown closed.
-  std::optional<std::string> shown = plain ? Render(path, token) : std::nullopt;
+  std::vector<HWND> drawn;
+  std::optional<std::string> shown = plain ? Render(path, token, &drawn) : std::nullopt;
   if (!shown) plain.reset();
+  if (shown && !token.empty()) NoteShown(token, std::move(drawn));
   std::string main;
   if (shown) {
     main = std::move(*shown);
@@ -755,7 +758,7 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
 std::string ViewServer::NewToken(const std::string& path, bool navigation) {
   const std::string token = RandomHex(16);
   std::lock_guard<std::mutex> l(mu_);
-  tokens_[token] = path;
+  tokens_[token].path = path;
   std::deque<std::string>& order = navigation ? navigation_tokens_ : unmarked_tokens_;
   order.push_back(token);
   while (order.size() > kMaxTokens) {
@@ -763,6 +766,30 @@ std::string ViewServer::NewToken(const std::string& path, bool navigation) {
     order.pop_front();
   }
   return token;
+}
+
+void ViewServer::NoteShown(const std::string& token, std::vector<HWND> shown) {
+  std::sort(shown.begin(), shown.end());
+  std::lock_guard<std::mutex> l(mu_);
+  auto it = tokens_.find(token);
+  if (it != tokens_.end()) it->second.shown = std::move(shown);
+}
+
+void ViewServer::KeepPressed(const std::string& token) {
+  auto pressed = std::find(pressed_tokens_.begin(), pressed_tokens_.end(), token);
+  if (pressed != pressed_tokens_.end()) {
+    pressed_tokens_.erase(pressed);
+  } else {
+    for (std::deque<std::string>* order : {&navigation_tokens_, &unmarked_tokens_}) {
+      auto it = std::find(order->begin(), order->end(), token);
+      if (it != order->end()) order->erase(it);
+    }
+  }
+  pressed_tokens_.push_back(token);
+  while (pressed_tokens_.size() > kMaxTokens) {
+    tokens_.erase(pressed_tokens_.front());
+    pressed_tokens_.pop_front();
+  }
 }
 
 ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body) {
@@ -800,7 +827,7 @@ ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body)
   }
   std::map<std::string, std::string> fields;
   for (const auto& [name, value] : in_order) fields.emplace(name, value);
-  std::string page;
+  PageMade made;
   {
     std::lock_guard<std::mutex> l(mu_);
     auto it = tokens_.find(fields["t"]);
@@ -808,8 +835,9 @@ ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body)
       refused.body = "Refused: no page of ours gave this form\n";
       return refused;
     }
-    page = it->second;
+    made = it->second;
   }
+  const std::string& page = made.path;
   // The action a button of the page names, else the form's own fields.
   std::map<std::string, std::string> action;
   if (fields.count("do") == 0) {
@@ -830,14 +858,29 @@ ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body)
   const std::optional<HWND> page_window = WindowOfPage(page);
   const std::vector<Edit> edits =
       page_window ? EditsOf(in_order, fields, kind == "text" ? target : 0) : std::vector<Edit>();
+  // Judged by what the page drew when it was made, not by the windows now:
+  // a window opened or closed since changes nothing about what the person
+  // saw and pressed.
+  auto drawn = [&](HWND h) { return std::binary_search(made.shown.begin(), made.shown.end(), h); };
   const bool allowed =
-      target != 0 &&
-      (desktop_action ? page == "/" : page_window && IsWithin(*page_window, target)) &&
-      std::all_of(edits.begin(), edits.end(),
-                  [&](const Edit& e) { return IsWithin(*page_window, e.field); });
+      target != 0 && (desktop_action ? page == "/" : page_window && drawn(target)) &&
+      std::all_of(edits.begin(), edits.end(), [&](const Edit& e) { return drawn(e.field); });
   if (!allowed) {
     refused.body = "Refused: not a window of this page\n";
     return refused;
+  }
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    if (tokens_.count(fields["t"]) != 0) KeepPressed(fields["t"]);
+  }
+  // What was pressed has gone since the page was made: its page shows the
+  // window as it is now, or closed.
+  if (!desktop_action && !IsWindow(target)) {
+    Reply gone;
+    gone.status = 303;
+    gone.type = "text/plain";
+    gone.location = page;
+    return gone;
   }
   std::set<std::string> before;
   for (const OpenThing& thing : OpenThings()) before.insert(thing.key);

@@ -9,7 +9,9 @@
 // request a page makes from another site is refused (a person's navigation to a page
 // is not); every action is a POST from our own origin (Sec-Fetch-Site
 // same-origin, or none and our Origin) carrying a token that a page of
-// ours was rendered with, and acts only on that page's windows; every page
+// ours was rendered with, and acts only on the windows that page drew (a
+// press whose window has closed since is answered with its page, which
+// says so); every page
 // forbids framing by other sites, runs only our own script and escapes
 // every text. As the search server does, one thread gathers every
 // connection's request head, and its body, within a deadline from its
@@ -47,6 +49,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/net/head_gatherer.h"
@@ -144,7 +147,9 @@ class PLATFORM_EXPORT ViewServer {
   Reply Page(const std::string& path, const std::string& query, bool own, bool navigation);
   Reply Act(const RequestHead& request, const std::string& body);
   // The page's body rendered with `token`; nullopt for no such page.
-  std::optional<std::string> Render(const std::string& path, const std::string& token);
+  // `shown` as RenderWindow's (window_pages.h).
+  std::optional<std::string> Render(const std::string& path, const std::string& token,
+                                    std::vector<HWND>* shown = nullptr);
   // The poll's answer for the page at `page`, rendered with `digest` when
   // `known` was open: "go <page>" for a window opened since, "closed" for
   // a window page whose window has gone, "reload" or "same".
@@ -155,6 +160,12 @@ class PLATFORM_EXPORT ViewServer {
   // A form token for the page at `path`, kept among those of navigations
   // or among those of unmarked loads, each the latest kMaxTokens.
   std::string NewToken(const std::string& path, bool navigation);
+  // Records what the page of `token` drew (RenderWindow's `shown`).
+  void NoteShown(const std::string& token, std::vector<HWND> shown);
+  // Moves `token`, which a press was just taken with, among the pressed
+  // ones, so that no run of loads pushes out a page a person acts on.
+  // REQUIRES: mu_ held.
+  void KeepPressed(const std::string& token);
   void Seen();
   void CheckPresence();
 
@@ -171,12 +182,20 @@ class PLATFORM_EXPORT ViewServer {
 
   std::mutex mu_;
   std::condition_variable idle_cv_;
-  int serving_ = 0;                            // guarded by mu_
-  std::deque<WaitingHead> ready_;              // whole heads waiting for a thread; guarded by mu_
-  std::map<std::string, std::string> tokens_;  // token -> page path; guarded by mu_
+  int serving_ = 0;                // guarded by mu_
+  std::deque<WaitingHead> ready_;  // whole heads waiting for a thread; guarded by mu_
+  // What a page of ours was made with: its path and, for a window's page,
+  // the windows it drew (sorted), which alone its presses may act on.
+  struct PageMade {
+    std::string path;
+    std::vector<HWND> shown;
+  };
+  std::map<std::string, PageMade> tokens_;  // guarded by mu_
   // Each token of tokens_ in one of these, oldest first; guarded by mu_.
+  // A token moves to pressed_tokens_ once a press is taken with it.
   std::deque<std::string> navigation_tokens_;
   std::deque<std::string> unmarked_tokens_;
+  std::deque<std::string> pressed_tokens_;
 };
 
 }  // namespace lumora::view

@@ -144,19 +144,26 @@ struct Siblings {
   int depth;
 };
 
+// The windows drawn by the RenderWindow call running on this thread, when
+// its caller asked for them.
+thread_local std::vector<HWND>* t_drawn = nullptr;
+
 std::vector<Shown> Children(HWND parent, bool remote) {
   std::vector<Shown> shown;
   if (!remote) {
     for (HWND child : ListWindows(parent)) {
       if (auto c = Local(child)) shown.push_back(std::move(*c));
     }
-    return shown;
+  } else {
+    HWND child = 0;
+    for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
+      child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
+      if (child == 0) break;
+      if (auto c = Remote(child)) shown.push_back(std::move(*c));
+    }
   }
-  HWND child = 0;
-  for (size_t n = 0; n < kMaxRemoteChildren; ++n) {
-    child = internal::RemoteFindChild(parent, child, nullptr, nullptr);
-    if (child == 0) break;
-    if (auto c = Remote(child)) shown.push_back(std::move(*c));
+  if (t_drawn != nullptr) {
+    for (const Shown& c : shown) t_drawn->push_back(c.hwnd);
   }
   return shown;
 }
@@ -509,7 +516,16 @@ std::string RenderDesktop(const std::string& token) {
   return PageForm(token, 0, out);
 }
 
-std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token) {
+std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token,
+                                        std::vector<HWND>* shown) {
+  struct Collect {
+    explicit Collect(std::vector<HWND>* to) {
+      t_drawn = to;
+      if (to != nullptr) to->assign(1, 0);
+    }
+    ~Collect() { t_drawn = nullptr; }
+  } const collect(shown);
+  if (shown != nullptr) shown->front() = hwnd;
   if (auto info = DescribeWindow(hwnd)) {
     if (info->parent != 0) return std::nullopt;  // pages show top-level windows
     const bool box = GetDlgItem(hwnd, kMessageBoxTextId) != 0;

@@ -21,8 +21,10 @@ namespace lumora::view {
 
 std::string RenderDesktop(const std::string& token);
 
-// nullopt when `hwnd` is no window this page can show.
-std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token);
+// nullopt when `hwnd` is no window this page can show. `shown`, when
+// given, gets the window and each window below it that the page drew.
+std::optional<std::string> RenderWindow(HWND hwnd, const std::string& token,
+                                        std::vector<HWND>* shown = nullptr);
 
 // What is open now that a page may bring forward, oldest first: each
 // shown top-level window of this installation as "w<hwnd>" with its page

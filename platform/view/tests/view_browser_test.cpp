@@ -294,43 +294,63 @@ TEST_F(ViewBrowserTest, APressAfterTypingFindsTheTypedTextAtAnySpeed) {
 
 // A person ticks a box and types into a field while the page is still
 // being replaced by the tick's answer: the typing comes back in the field
-// of the next page, and the press after it finds it. The tick's request is
-// held on its way until the page's own script has typed and said so, so
-// the typing reaches the page still shown however busy the machine.
+// of the next page, and the press after it finds it; unless the tick made
+// the program change that field, whose text the next page then shows. The
+// tick's request is held on its way until the page's own script has typed
+// and said so, so the typing reaches the page still shown however busy the
+// machine.
 TEST_F(ViewBrowserTest, TypingWhileAPressIsAnsweredIsKeptOnTheNextPage) {
   PipeBrowser& browser = *browser_;
   Finder finder;
   finder.AddControl(13, "Button", "&Exact", BS_AUTOCHECKBOX);
+  finder.AddControl(14, "Button", "&Shore birds", BS_AUTOCHECKBOX);
+  finder.OnCommandId(14, [&finder] { finder.SetDlgItemText(11, "wader"); });
   std::future<INT> result = std::async(std::launch::async, [&] { return finder.DoModal(); });
   const CloseOnExit close(finder, result);
   ASSERT_TRUE(browser.WaitFor("document.title==='Finder - Lumora windows'"));
   const std::string field = "div.control[data-id=\"11\"] input[name^=v]";
-  const std::string box = "div.control[data-id=\"13\"] input[type=checkbox]";
-  ASSERT_TRUE(browser.HoldRequests({"*/act", "*/typed"}));
-  ASSERT_EQ(browser.Act("(function(){document.body.dataset.old='1';document.querySelector(" +
-                        PipeBrowser::Quote(box) +
-                        ").click();setTimeout(function(){var i=document.querySelector(" +
-                        PipeBrowser::Quote(field) +
-                        ");i.focus();i.value='plover';fetch('/typed')},0);return 'yes'})()"),
-            "yes");
-  std::vector<std::string> held_urls;
-  for (int i = 0; i < 2; ++i) {
-    std::string url;
-    const std::string id = browser.NextHeld(&url);
-    ASSERT_NE(id, "");
-    held_urls.push_back(url.substr(url.rfind('/')));
-    ASSERT_TRUE(browser.Release(id));
+  const struct {
+    const char* what;
+    int box;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"the field left alone", 13, "plover", "plover"},
+      {"the field changed by the program", 14, "snipe", "wader"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string box =
+        "div.control[data-id=\"" + std::to_string(c.box) + "\"] input[type=checkbox]";
+    ASSERT_TRUE(browser.HoldRequests({"*/act", "*/typed"}));
+    ASSERT_EQ(browser.Act("(function(){document.body.dataset.old='1';document.querySelector(" +
+                          PipeBrowser::Quote(box) +
+                          ").click();setTimeout(function(){var i=document.querySelector(" +
+                          PipeBrowser::Quote(field) + ");i.focus();i.value=" +
+                          PipeBrowser::Quote(c.typed) + ";fetch('/typed')},0);return 'yes'})()"),
+              "yes");
+    std::vector<std::string> held_urls;
+    for (int i = 0; i < 2; ++i) {
+      std::string url;
+      const std::string id = browser.NextHeld(&url);
+      ASSERT_NE(id, "");
+      held_urls.push_back(url.substr(url.rfind('/')));
+      ASSERT_TRUE(browser.Release(id));
+    }
+    std::sort(held_urls.begin(), held_urls.end());
+    EXPECT_EQ(held_urls, (std::vector<std::string>{"/act", "/typed"}));
+    ASSERT_TRUE(browser.HoldRequests({}));
+    ASSERT_TRUE(browser.WaitFor("!document.body.dataset.old"));
+    EXPECT_EQ(
+        browser.Eval("String(document.querySelector(" + PipeBrowser::Quote(box) + ").checked)"),
+        "true");
+    EXPECT_EQ(browser.Eval("document.querySelector(" + PipeBrowser::Quote(field) + ").value"),
+              c.shown);
+    ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"12\"] button", false));
+    ASSERT_EQ(finder.Next(), std::string("go ") + c.shown);
+    ASSERT_TRUE(browser.WaitFor("document.querySelector(" + PipeBrowser::Quote(field) +
+                                ").value===" + PipeBrowser::Quote(c.shown)));
   }
-  std::sort(held_urls.begin(), held_urls.end());
-  EXPECT_EQ(held_urls, (std::vector<std::string>{"/act", "/typed"}));
-  ASSERT_TRUE(browser.HoldRequests({}));
-  ASSERT_TRUE(browser.WaitFor("!document.body.dataset.old"));
-  EXPECT_EQ(browser.Eval("String(document.querySelector(" + PipeBrowser::Quote(box) + ").checked)"),
-            "true");
-  EXPECT_EQ(browser.Eval("document.querySelector(" + PipeBrowser::Quote(field) + ").value"),
-            "plover");
-  ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"12\"] button", false));
-  EXPECT_EQ(finder.Next(), "go plover");
   PostMessage(finder.hwnd(), WM_COMMAND, IDCANCEL, 0);
   ASSERT_EQ(result.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
             std::future_status::ready);
@@ -382,13 +402,18 @@ TEST_F(ViewBrowserTest, CtrlClickOpensADialogWhoseTickRegistersAndWhichGivesTheP
   ASSERT_EQ(
       browser.Act("(function(){var b=" + box + ";if(!b)return 'no';b.click();return 'yes'})()"),
       "yes");
-  ASSERT_TRUE(browser.WaitFor(box + " && " + box + ".checked"))
+  // The page the tick is answered with: a press made on the page before it
+  // would be dropped, as the tick is still on its way.
+  ASSERT_TRUE(browser.WaitFor(
+      "document.querySelector('div.control[data-id=\"30\"]').dataset.checked==='1' && " + box +
+      ".checked"))
       << browser.Eval("document.body.innerHTML");
   ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('div.control[data-id=\"1\"] "
                         "button');if(!b)return 'no';b.click();return 'yes'})()"),
             "yes");
-  ASSERT_TRUE(browser.WaitFor("document.title==='Owner - Lumora windows'"))
-      << browser.Eval("document.title");
+  ASSERT_TRUE(browser.WaitFor("document.title==='Owner - Lumora windows'")) << browser.Eval(
+      "location.href+' '+sessionStorage.getItem('lumora.back')+' '+"
+      "document.body.innerHTML");
   EXPECT_TRUE(owner.logged);
   ASSERT_EQ(browser.Act("(function(){var b=document.querySelector('div.control[data-id=\"2\"] "
                         "button');if(!b)return 'no';b.click();return 'yes'})()"),

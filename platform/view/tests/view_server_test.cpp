@@ -456,7 +456,7 @@ TEST_F(ViewServerTest, NoHostileHeadActsWhateverItsLength) {
     EXPECT_EQ(presses, 0);
   }
   // A person's press on our page acts.
-  EXPECT_EQ(Post(token, button, "a=click"), 303);
+  ASSERT_EQ(Post(token, button, "a=click"), 303);
   EXPECT_TRUE(Eventually([&] { return presses == 1; }));
 }
 
@@ -651,6 +651,54 @@ TEST_F(ViewServerTest, AWindowClosingWhileItsPageIsMadeShowsClosed) {
   EXPECT_EQ(Status(Get("/")), 200);
 }
 
+// A press is judged by the windows its page drew when it was made: when
+// the window closes between the page and the press, the press is answered
+// with the page, which shows it closed, never refused; a control the page
+// did not draw stays refused however the windows change.
+TEST_F(ViewServerTest, APressOnAWindowClosedSinceItsPageWasMadeShowsItClosed) {
+  CounterDialog counter;
+  ASSERT_TRUE(counter.Shown());
+  CounterDialog other;
+  ASSERT_TRUE(other.Shown());
+  const std::string path = "/w/" + std::to_string(counter.dialog);
+  const std::string token = Token(path);
+  ASSERT_FALSE(token.empty());
+  ASSERT_EQ(Post(token, other.button, "a=click"), 403);
+
+  PostMessage(counter.dialog, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(Eventually([&] { return !IsWindow(counter.dialog); }, std::chrono::seconds(10)));
+  const std::string body = "t=" + token + "&do=a%3Dclick%26w%3D" + std::to_string(counter.button);
+  const std::string reply = Exchange(
+      server_->port(), "POST /act HTTP/1.1\r\nHost: " + host_ +
+                           "\r\nSec-Fetch-Site: same-origin\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body);
+  ASSERT_EQ(Status(reply), 303) << reply;
+  EXPECT_NE(reply.find("\r\nLocation: " + path + "\r\n"), std::string::npos) << reply;
+  const std::string page = Get(path);
+  EXPECT_EQ(Status(page), 404);
+  EXPECT_NE(page.find("<h1>Closed</h1>"), std::string::npos) << page;
+  EXPECT_EQ(counter.presses, 0);
+  EXPECT_EQ(Post(token, other.button, "a=click"), 403);
+  EXPECT_EQ(other.presses, 0);
+}
+
+// A window's page after the window closed says so, and is marked closed so
+// that its script goes back where the person was at once, not at its first
+// poll; an open window's page is not.
+TEST_F(ViewServerTest, AClosedWindowsPageIsMarkedClosed) {
+  const HWND h = CreateWindowWithHandler("Shut", "Shut", WS_VISIBLE, 0, 0, nullptr);
+  const std::regex marked("<body[^>]* data-closed[ >]");
+  const std::string open = Page(h);
+  EXPECT_EQ(Status(open), 200);
+  EXPECT_FALSE(std::regex_search(open, marked)) << open;
+  DestroyWindow(h);
+  const std::string closed = Page(h);
+  EXPECT_EQ(Status(closed), 404);
+  EXPECT_NE(closed.find("<h1>Closed</h1>"), std::string::npos) << closed;
+  EXPECT_TRUE(std::regex_search(closed, marked)) << closed;
+}
+
 // A page loaded by another site's navigation or into a frame shows, but
 // holds no form token and marks no person as watching: any number of them
 // leave the person's own page acting.
@@ -693,7 +741,7 @@ TEST_F(ViewServerTest, OtherSitesAndFramesLoadPagesWithoutTokensOrPresence) {
   EXPECT_TRUE(PersonWatching());
   // More loads than the view keeps tokens.
   for (int i = 0; i < 300; ++i) load(kLoads[i % 4].headers);
-  EXPECT_EQ(Post(token, button, "a=click"), 303);
+  ASSERT_EQ(Post(token, button, "a=click"), 303);
   EXPECT_TRUE(Eventually([&] { return presses == 1; }));
 }
 
@@ -727,8 +775,31 @@ TEST_F(ViewServerTest, OwnFetchesAreRefusedAndUnmarkedLoadsLeaveThePersonsTokenA
   std::string unmarked;
   for (int i = 0; i < 300; ++i) unmarked = token_of(load(""));
   ASSERT_FALSE(unmarked.empty());
-  EXPECT_EQ(Post(person, counter.button, "a=click"), 303);
-  EXPECT_EQ(Post(unmarked, counter.button, "a=click"), 303);
+  ASSERT_EQ(Post(person, counter.button, "a=click"), 303);
+  ASSERT_EQ(Post(unmarked, counter.button, "a=click"), 303);
+  EXPECT_TRUE(Eventually([&] { return counter.presses == 2; }));
+}
+
+// A page a person has pressed on keeps acting however many pages are
+// loaded after it, of either kind.
+TEST_F(ViewServerTest, ATokenAPersonPressedWithOutlastsAnyNumberOfLoads) {
+  CounterDialog counter;
+  ASSERT_TRUE(counter.Shown());
+  const std::string path = "/w/" + std::to_string(counter.dialog);
+  auto load = [&](const std::string& headers) {
+    return Exchange(server_->port(),
+                    "GET " + path + " HTTP/1.1\r\nHost: " + host_ + "\r\n" + headers + "\r\n");
+  };
+  const std::string navigation =
+      "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n";
+  std::smatch m;
+  const std::string page = load(navigation);
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("name=\"t\" value=\"([0-9a-f]+)\"")));
+  const std::string person = m[1].str();
+  ASSERT_EQ(Post(person, counter.button, "a=click"), 303);
+  // More loads of each kind than the view keeps tokens of that kind.
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(Status(load(i % 2 ? navigation : "")), 200);
+  ASSERT_EQ(Post(person, counter.button, "a=click"), 303);
   EXPECT_TRUE(Eventually([&] { return counter.presses == 2; }));
 }
 
@@ -923,7 +994,8 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   // The tab goes to the sheet, which shows the second page.
   EXPECT_EQ(Post(token(), GetDlgItem(sheet, kSheetTabControl), "a=tab&i=1"), 303);
   ASSERT_TRUE(Eventually([&] { return Page(sheet).find("alpha") != std::string::npos; }));
-  EXPECT_EQ(Post(token(), first.GetDlgItem(201), "a=text&v=x"), 400);  // hidden now
+  // Hidden now: a page made now does not draw it.
+  EXPECT_EQ(Post(token(), first.GetDlgItem(201), "a=text&v=x"), 403);
   EXPECT_EQ(Post(token(), second.GetDlgItem(301), "a=pick&i=1"), 303);
   ASSERT_TRUE(Eventually([&] { return second.command_count == 1; }));
   EXPECT_EQ(second.commands, (std::vector<std::pair<UINT, WORD>>{{301, LBN_SELCHANGE}}));
