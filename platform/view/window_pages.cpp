@@ -469,14 +469,6 @@ std::string PageForm(const std::string& token, HWND window, const std::string& h
 
 }  // namespace
 
-bool IsWithin(HWND page, HWND target) {
-  for (int depth = 0; target != 0 && depth <= kMaxDepth + 2; ++depth) {
-    if (target == page) return true;
-    target = GetParent(target);
-  }
-  return false;
-}
-
 bool SameInstallation(DWORD pid) {
   struct stat st;
   if (stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0 || st.st_uid != getuid()) {

@@ -35,9 +35,6 @@ struct OpenThing {
 };
 std::vector<OpenThing> OpenThings();
 
-// True when `target` is `page` or a window below it.
-bool IsWithin(HWND page, HWND target);
-
 // True when process `pid` belongs to this user and runs on this
 // installation's root.
 bool SameInstallation(DWORD pid);
