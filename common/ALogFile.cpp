@@ -1,11 +1,11 @@
 #include "common/ALogFile.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "common/build_date.h"
-#include "common/messages.h"
 #include "common/reg_helpers.h"
 #include "platform/files/fs.h"
 #include "platform/files/locked_append.h"
@@ -20,6 +20,10 @@ constexpr char kDashes[] = "----------------------------------------------------
 constexpr char kCrLf[] = "\r\n";
 constexpr char kVersion[] = "1.0";
 constexpr int kBuild = 442;
+
+// Constant-initialised, so a reporter installed by another unit's static
+// initialiser is never overwritten.
+std::atomic<ALogFile::FailureReporter> failure_reporter{nullptr};
 
 // The parent folder of `path` ("" when it has none).
 std::string Folder(const std::string& path) {
@@ -117,7 +121,10 @@ void ALogFile::Write(const std::string& text) {
   }
   // Reported outside the lock: the box may wait for a person while other
   // threads go on logging.
-  ReportLogFailure(path_, error);
+  const FailureReporter report = failure_reporter.load();
+  if (report != nullptr) report(path_, error);
 }
+
+void ALogFile::SetFailureReporter(FailureReporter reporter) { failure_reporter.store(reporter); }
 
 }  // namespace tiv_cmn

@@ -45,6 +45,13 @@ class ALogFile {
 
   const std::string& path() const { return path_; }
 
+  // Told of a write that failed: the log's path and the error's
+  // description. Called outside the log's lock, so it may wait for a person.
+  using FailureReporter = void (*)(const std::string& path, const std::string& error);
+  // The reporter of every log of the process; with none, a failed write is
+  // only lost. The library's messages install theirs when it is loaded.
+  static void SetFailureReporter(FailureReporter reporter);
+
   // Where the log before `path` is kept: ".OLD" put before the file name's
   // extension ("TIV_BRINDO.OLD.LOG"), or after a name without one.
   static std::string PreviousPath(const std::string& path);

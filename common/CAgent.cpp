@@ -4,6 +4,7 @@
 
 #include "common/TIVLog.h"
 #include "common/common_library.h"
+#include "common/install_folder.h"
 #include "common/loaded_library.h"
 #include "common/messages.h"
 #include "common/reg_helpers.h"
@@ -197,7 +198,7 @@ int CAgent::LoadAgent(uint32_t index, BrindoIFVectors* vectors, TIVClientType cl
   record.module = nullptr;
   record.vectors = nullptr;
 
-  const std::string path = tiv_cmn::CommonLibrary::InstallLibraryPath(record.dllPath.str());
+  const std::string path = tiv_cmn::InstallLibraryPath(record.dllPath.str());
   std::string error;
   std::unique_ptr<LoadedLibrary> library = LoadedLibrary::Open(path, &error);
   if (library == nullptr) {

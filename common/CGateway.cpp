@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/common_library.h"
+#include "common/install_folder.h"
 #include "common/loaded_library.h"
 #include "common/reg_helpers.h"
 
@@ -32,7 +33,7 @@ void CGateway::LoadAll(bool by_type, uint32_t type) {
     if (by_type && gateway_type != type) continue;
     std::string error;
     std::unique_ptr<LoadedLibrary> library =
-        LoadedLibrary::Open(tiv_cmn::CommonLibrary::InstallLibraryPath(dll.str()), &error);
+        LoadedLibrary::Open(tiv_cmn::InstallLibraryPath(dll.str()), &error);
     if (library == nullptr) continue;
     auto init = reinterpret_cast<InitGatewayProc>(library->Symbol("initGateway", &error));
     if (init == nullptr) continue;

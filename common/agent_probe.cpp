@@ -3,10 +3,11 @@
 #include <string>
 
 #include "common/common_library.h"
+#include "common/install_folder.h"
 #include "common/loaded_library.h"
 
 bool ProbeAgent(const CAgentRecord& record, const std::function<void(AGENT_VECTORS*)>& look) {
-  const std::string path = tiv_cmn::CommonLibrary::InstallLibraryPath(record.dllPath.str());
+  const std::string path = tiv_cmn::InstallLibraryPath(record.dllPath.str());
   if (path.empty()) return false;
   std::string error;
   std::unique_ptr<tiv_cmn::LoadedLibrary> library = tiv_cmn::LoadedLibrary::Open(path, &error);

@@ -1,6 +1,6 @@
 // A look at an agent's entry table without enabling it: its library is
 // loaded on its own, from the install folder only
-// (CommonLibrary::InstallLibraryPath), initialised for the indexer without
+// (InstallLibraryPath), initialised for the indexer without
 // the indexer's callbacks, shown to the caller, terminated and freed. The
 // settings store is not written, and a crash meanwhile leaves the agent as
 // it was.

@@ -1,5 +1,6 @@
 #include "common/common_library.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -9,7 +10,6 @@
 #include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/controls/string_ids.h"
-#include "platform/files/paths.h"
 #include "platform/win_types.h"
 
 namespace tiv_cmn {
@@ -46,19 +46,6 @@ CommonLibrary& CommonLibrary::Get() {
   return *current.library;
 }
 
-std::string CommonLibrary::AppPath() {
-  CString app;
-  if (GetRegValue(kProductRoot, "AppPath", app) && !app.IsEmpty()) return app.str();
-  return lumora::DefaultAppDir();
-}
-
-std::string CommonLibrary::InstallLibraryPath(const std::string& registered) {
-  const size_t slash = registered.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? registered : registered.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return std::string();
-  return AppPath() + "/" + name;
-}
-
 CommonLibrary::CommonLibrary() : ctype_(Cp1252Tables()), words_(EnglishWordProcs()) {
   if (!GetRegValue(kProductRoot, "Language", language_)) language_.Empty();
   log_ = std::make_unique<ALogFile>(std::string(), 1);
@@ -80,6 +67,21 @@ bool CommonLibrary::InstallLanguagePointers(GetLangPointersProc get) {
   ctype_ = given.ctype;
   words_ = given.words;
   return true;
+}
+
+void FollowLanguage(lumora::StringTable& table, const std::string& module) {
+  static std::mutex mu;  // one change of library at a time
+  // The common library's state for the process's root: a process whose root
+  // changes (a test program) takes the new root's settings and library.
+  // States are never destroyed, so an address names one root's state.
+  const CommonLibrary& common = CommonLibrary::Get();
+  const std::string language = common.language().str();
+  char state[32];
+  std::snprintf(state, sizeof state, "\n%p", static_cast<const void*>(&common));
+  const std::string chosen_for = language + state;
+  std::lock_guard<std::mutex> lock(mu);
+  if (table.chosen_for() == chosen_for) return;
+  table.Attach(LoadLanguageLibrary(module, language), chosen_for);
 }
 
 }  // namespace tiv_cmn

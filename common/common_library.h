@@ -21,6 +21,7 @@
 #include "common/ALogFile.h"
 #include "common/export.h"
 #include "common/word_enum.h"
+#include "platform/controls/string_table.h"
 #include "platform/kernel/shared_library.h"
 #include "platform/mfc/CString.h"
 
@@ -51,13 +52,6 @@ class CommonLibrary {
   const WORDENUM_VECTORS& words() const { return words_; }
   ALogFile& log() { return *log_; }
   std::atomic<int>& debug() { return debug_; }
-  // The install folder: ROOT "AppPath", else the default install folder.
-  static std::string AppPath();
-  // Where a library registered as `registered` (a bare name or a path) is
-  // loaded from: its file name in the install folder, so the settings store
-  // never chooses a library elsewhere. "" for an unusable name.
-  TIV_CMN_EXPORT static std::string InstallLibraryPath(const std::string& registered);
-
   // Installs a language library's set, as initialisation does; public for
   // tests. Returns false and changes nothing when `get` does not give one.
   bool InstallLanguagePointers(GetLangPointersProc get);
@@ -75,5 +69,10 @@ class CommonLibrary {
   std::unique_ptr<ALogFile> log_;
   std::optional<lumora::SharedLibrary> language_library_;
 };
+
+// For a module without a start of its own: attaches the library of the
+// common library's current language (GetLanguage) unless the table was
+// last attached for that language (and the same root's settings).
+TIV_CMN_EXPORT void FollowLanguage(lumora::StringTable& table, const std::string& module);
 
 }  // namespace tiv_cmn

@@ -2,11 +2,9 @@
 #include "common/language_library.h"
 
 #include <cctype>
-#include <cstdio>
 #include <exception>
-#include <mutex>
 
-#include "common/common_library.h"
+#include "common/install_folder.h"
 
 namespace tiv_cmn {
 
@@ -32,7 +30,7 @@ std::optional<lumora::SharedLibrary> LoadLanguageLibrary(const std::string& modu
                                                          const std::string& language) {
   const std::string name = LanguageLibraryName(module, language);
   if (name.empty()) return std::nullopt;
-  const std::string path = CommonLibrary::InstallLibraryPath(name);
+  const std::string path = InstallLibraryPath(name);
   if (path.empty()) return std::nullopt;
   std::string error;
   return lumora::SharedLibrary::Open(path, &error);
@@ -41,21 +39,6 @@ std::optional<lumora::SharedLibrary> LoadLanguageLibrary(const std::string& modu
 void LoadModuleLanguage(lumora::StringTable& table, const std::string& module,
                         const std::string& language) {
   table.Attach(LoadLanguageLibrary(module, language), language);
-}
-
-void FollowLanguage(lumora::StringTable& table, const std::string& module) {
-  static std::mutex mu;  // one change of library at a time
-  // The common library's state for the process's root: a process whose root
-  // changes (a test program) takes the new root's settings and library.
-  // States are never destroyed, so an address names one root's state.
-  const CommonLibrary& common = CommonLibrary::Get();
-  const std::string language = common.language().str();
-  char state[32];
-  std::snprintf(state, sizeof state, "\n%p", static_cast<const void*>(&common));
-  const std::string chosen_for = language + state;
-  std::lock_guard<std::mutex> lock(mu);
-  if (table.chosen_for() == chosen_for) return;
-  table.Attach(LoadLanguageLibrary(module, language), chosen_for);
 }
 
 }  // namespace tiv_cmn

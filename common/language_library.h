@@ -32,11 +32,6 @@ TIV_CMN_EXPORT std::optional<lumora::SharedLibrary> LoadLanguageLibrary(
 TIV_CMN_EXPORT void LoadModuleLanguage(lumora::StringTable& table, const std::string& module,
                                        const std::string& language);
 
-// For a module without a start of its own: attaches the library of the
-// common library's current language (GetLanguage) unless the table was
-// last attached for that language (and the same root's settings).
-TIV_CMN_EXPORT void FollowLanguage(lumora::StringTable& table, const std::string& module);
-
 }  // namespace tiv_cmn
 
 // LoadModuleLanguage for a program that may not link the common library and

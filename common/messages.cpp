@@ -3,8 +3,9 @@
 
 #include <cstdarg>
 
+#include "common/ALogFile.h"
 #include "common/TIVLog.h"
-#include "common/language_library.h"
+#include "common/common_library.h"
 #include "platform/controls/message_box.h"
 #include "platform/controls/string_ids.h"
 
@@ -78,5 +79,14 @@ void ReportLogFailure(const std::string& path, const std::string& error) {
   MessageBox(0, text, std::string(CommonString(kStrAppName)).c_str(), MB_OK);
   reporting = false;
 }
+
+namespace {
+
+// Every log of the process shows its failed writes in the box above, from
+// the moment the library is loaded.
+[[maybe_unused]] const bool log_failures_reported =
+    (ALogFile::SetFailureReporter(&ReportLogFailure), true);
+
+}  // namespace
 
 }  // namespace tiv_cmn

@@ -46,7 +46,8 @@ CString FormatText(unsigned id, ...);
 void ShowMessageBox(const CString& text);
 
 // String 15 for a log write that failed, in a message box that is not
-// logged (the log is what failed).
+// logged (the log is what failed). Installed as every log's failure reporter
+// (ALogFile::SetFailureReporter) when the library is loaded.
 void ReportLogFailure(const std::string& path, const std::string& error);
 
 }  // namespace tiv_cmn

@@ -1,7 +1,7 @@
 // The dispatcher's string table; see strings.h.
 #include "dispatcher/strings.h"
 
-#include "common/language_library.h"
+#include "common/common_library.h"
 #include "platform/controls/string_ids.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "indexer/APropSheet.h"
 
-#include "common/common_library.h"
+#include "common/install_folder.h"
 #include "common/messages.h"
 #include "common/reg_helpers.h"
 #include "indexer/APropIdx1.h"
@@ -81,8 +81,7 @@ void APropSheet::LoadPlugins() {
   for (const CString& value : EnumValuesOfaKey(CString(kPagesKey))) {
     const std::string registered = value.str();
     const bool bare = registered.find_first_of("/\\") == std::string::npos;
-    const std::string path =
-        bare ? tiv_cmn::CommonLibrary::InstallLibraryPath(registered) : std::string();
+    const std::string path = bare ? tiv_cmn::InstallLibraryPath(registered) : std::string();
     std::optional<lumora::SharedLibrary> library;
     if (!path.empty()) library = lumora::SharedLibrary::Open(path);
     if (!library) {

@@ -35,6 +35,7 @@
 #include "agents/mailfile/CMailIndex.h"
 #include "agents/mailfile/mail_handle.h"
 #include "agents/mailfile/mail_programs.h"
+#include "agents/mailfile/mail_settings.h"
 #include "agents/mailfile/mail_strings.h"
 #include "agents/mailfile/mail_texts.h"
 #include "common/agent_contract.h"
@@ -42,14 +43,6 @@
 namespace mailfile {
 
 class CPropPage;
-
-// What a settings page shows and a save writes.
-struct MailSettings {
-  std::string mail_path;
-  std::string exe_path;
-  int attach = 0;             // Eudora: index the attachment folder
-  std::string attach_folder;  // Eudora: that folder
-};
 
 class CMHAgent {
  public:

@@ -72,8 +72,6 @@ class CMailFile {
 
   const std::string& name() const { return name_; }
   uint32_t fileSize() const { return file_size_; }
-  uint32_t messageOffset() const { return message_offset_; }
-  uint32_t messageLength() const { return message_length_; }
 
  protected:
   // Moves the current message to the next one: 0, or -1 at the end (length

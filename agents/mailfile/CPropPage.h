@@ -10,7 +10,8 @@
 
 #include <string>
 
-#include "agents/mailfile/CMHAgent.h"
+#include "agents/mailfile/mail_program.h"
+#include "agents/mailfile/mail_settings.h"
 #include "agents/mailfile/mail_texts.h"
 #include "common/context_help.h"
 

@@ -20,10 +20,9 @@
 #include "agents/mailfile/CMailFile.h"
 #include "agents/mailfile/CMailIndex.h"
 #include "agents/mailfile/CMailMsg.h"
+#include "agents/mailfile/mail_program.h"
 
 namespace mailfile {
-
-enum class MailProgram { kEudora, kInternetMail, kNetscape, kPegasus };
 
 struct MailProgramInfo {
   const char* subkey;

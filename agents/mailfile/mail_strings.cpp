@@ -1,26 +1,16 @@
 // Header keys, month names and their overrides from the settings store.
 #include "agents/mailfile/mail_strings.h"
 
-#include <mutex>
-
 #include "agents/mailfile/mail_log.h"
 #include "agents/mailfile/mail_texts.h"
 #include "common/reg_helpers.h"
 
 namespace mailfile {
 
-namespace {
-std::mutex g_mutex;
-HeaderKeys g_keys;  // guarded by g_mutex
-}  // namespace
-
 const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-HeaderKeys CurrentHeaderKeys() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_keys;
-}
+HeaderKeys CurrentHeaderKeys() { return HeaderKeys(); }
 
 HeaderKeys ReadHeaderKeys(const std::string& agent_key, const std::string& language) {
   HeaderKeys keys;
@@ -47,12 +37,6 @@ HeaderKeys ReadHeaderKeys(const std::string& agent_key, const std::string& langu
     }
   }
   return keys;
-}
-
-void LoadHeaderKeys(const std::string& agent_key, const std::string& language) {
-  HeaderKeys keys = ReadHeaderKeys(agent_key, language);
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_keys = std::move(keys);
 }
 
 }  // namespace mailfile

@@ -5,8 +5,8 @@
 // written in English, and the attribute names are the index's field names.
 //
 // Each agent reads its own keys when it is made (ReadHeaderKeys) and hands
-// them to its mailbox files; the process-wide keys serve callers without an
-// agent.
+// them to its mailbox files; callers without an agent match the default
+// keys.
 #pragma once
 
 #include <string>
@@ -21,7 +21,7 @@ struct HeaderKeys {
   std::string cc = "\nCc:";
 };
 
-// A copy of the keys in force.
+// The default keys, for callers without an agent.
 HeaderKeys CurrentHeaderKeys();
 
 // The keys of the string table (strings 1-5, the language library's
@@ -29,8 +29,6 @@ HeaderKeys CurrentHeaderKeys();
 // ("Subject", "Date", "To", "From", "Cc") exists under agentKey\language in
 // HKEY_LOCAL_MACHINE with a line feed and that value.
 HeaderKeys ReadHeaderKeys(const std::string& agent_key, const std::string& language);
-// Makes ReadHeaderKeys(agent_key, language) the process-wide keys.
-void LoadHeaderKeys(const std::string& agent_key, const std::string& language);
 
 // "Jan" .. "Dec", in calendar order.
 extern const char* const kMonthNames[12];

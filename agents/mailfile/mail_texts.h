@@ -5,7 +5,7 @@
 // page dialog, messages and help ids.
 #pragma once
 
-#include "agents/mailfile/mail_programs.h"
+#include "agents/mailfile/mail_program.h"
 #include "platform/controls/string_table.h"
 
 namespace mailfile {

@@ -11,6 +11,7 @@
 
 #include "common/ACDR.h"
 #include "common/common_library.h"
+#include "common/install_folder.h"
 #include "common/loaded_library.h"
 #include "common/messages.h"
 #include "common/tests/language_fixture.h"
@@ -214,7 +215,7 @@ TEST(CAgent, LibrariesLoadFromTheInstallFolderOnly) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.registered);
-    EXPECT_EQ(tiv_cmn::CommonLibrary::InstallLibraryPath(c.registered), c.path);
+    EXPECT_EQ(tiv_cmn::InstallLibraryPath(c.registered), c.path);
   }
 }
 

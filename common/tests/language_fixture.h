@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/common_library.h"
+#include "common/install_folder.h"
 #include "common/language_library.h"
 #include "platform/controls/controls.h"
 #include "platform/testing/test_root.h"
@@ -26,7 +27,7 @@ inline constexpr char kMarkedLanguage[] = "MK";
 // The install folder's file of `module`'s library for `language`.
 inline std::string TestLanguagePath(const std::string& module,
                                     const std::string& language = kTestLanguage) {
-  return CommonLibrary::InstallLibraryPath(LanguageLibraryName(module, language));
+  return InstallLibraryPath(LanguageLibraryName(module, language));
 }
 
 // Copies the built library `file` in as `module`'s library for `language`,

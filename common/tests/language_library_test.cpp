@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/common_library.h"
 #include "common/reg_helpers.h"
 #include "common/tests/language_fixture.h"
 #include "foundry/AString.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "converters/quill/text_extract.h"
+#include "converters/quill/extraction.h"
 
 namespace quill {
 

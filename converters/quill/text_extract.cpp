@@ -51,38 +51,6 @@ bool LooksLikeHtml(std::string_view text) {
 
 }  // namespace
 
-const char* FormatName(DocumentFormat format) {
-  switch (format) {
-    case DocumentFormat::kPlainText:
-      return "text";
-    case DocumentFormat::kHtml:
-      return "html";
-    case DocumentFormat::kRtf:
-      return "rtf";
-    case DocumentFormat::kWord:
-      return "doc";
-    case DocumentFormat::kExcel:
-      return "xls";
-    case DocumentFormat::kPowerPoint:
-      return "ppt";
-    case DocumentFormat::kWordXml:
-      return "docx";
-    case DocumentFormat::kExcelXml:
-      return "xlsx";
-    case DocumentFormat::kPowerPointXml:
-      return "pptx";
-    case DocumentFormat::kOdfText:
-      return "odt";
-    case DocumentFormat::kOdfSpreadsheet:
-      return "ods";
-    case DocumentFormat::kOdfPresentation:
-      return "odp";
-    case DocumentFormat::kUnknown:
-      break;
-  }
-  return "unknown";
-}
-
 std::string HtmlToText(std::string_view html) { return ::HtmlToText(html); }
 
 Extraction ExtractText(std::string_view bytes) {

@@ -20,30 +20,9 @@
 #include <string>
 #include <string_view>
 
+#include "converters/quill/extraction.h"
+
 namespace quill {
-
-enum class DocumentFormat {
-  kUnknown,
-  kPlainText,
-  kHtml,
-  kRtf,
-  kWord,
-  kExcel,
-  kPowerPoint,
-  kWordXml,
-  kExcelXml,
-  kPowerPointXml,
-  kOdfText,
-  kOdfSpreadsheet,
-  kOdfPresentation,
-};
-
-const char* FormatName(DocumentFormat format);
-
-struct Extraction {
-  DocumentFormat format = DocumentFormat::kUnknown;
-  std::string text;  // Windows-1252; empty for kUnknown
-};
 
 // Throws std::bad_alloc when memory runs out and ExtractError when a
 // library the reading needs fails; a corrupt document is kUnknown.

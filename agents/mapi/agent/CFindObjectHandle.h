@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "agents/mapi/agent/CMAPIRegistry.h"
+#include "agents/mapi/agent/CSessionList.h"
 #include "agents/mapi/agent/object_identity.h"
+#include "agents/mapi/agent/store_settings.h"
 #include "agents/mapi/mapi_interfaces.h"
 
 class CCustomExtension;
@@ -54,7 +55,7 @@ class CFindObjectHandle {
   // again.
   void LogOff();
 
-  CMAPIRegistry* registry = nullptr;  // set by the registry object
+  StoreSettings* registry = nullptr;  // set by the registry object (CMAPIRegistry)
 
  private:
   struct Keyed {

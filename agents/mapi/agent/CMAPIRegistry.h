@@ -1,18 +1,17 @@
-// The logged-on profiles (CSessionList) and the agent's settings
-// (CMAPIRegistry): which profiles are indexed, "Public", "IPPS", and the
-// attachment filter borrowed from the file agent's key, which is the agent
-// key with its last four characters replaced by "File".
+// The agent's settings (CMAPIRegistry): which profiles are indexed,
+// "Public", "IPPS", and the attachment filter borrowed from the file agent's
+// key, which is the agent key with its last four characters replaced by
+// "File".
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "agents/mapi/agent/object_identity.h"
+#include "agents/mapi/agent/store_settings.h"
 #include "agents/mapi/mapi_interfaces.h"
 
 namespace mapi_agent {
@@ -20,28 +19,12 @@ namespace mapi_agent {
 class CFindObjectHandle;
 class CSessionNode;
 
-class CSessionList {
- public:
-  CSessionList() = default;
-  CSessionList(const CSessionList&) = delete;
-  CSessionList& operator=(const CSessionList&) = delete;
-  // Logs every session off.
-  ~CSessionList();
-  // A new reference to the profile's session, logging on once per profile
-  // (the lock keeps two threads from logging on twice); 0 or the error.
-  HRESULT GetSessionInterface(const std::string& profile, IMAPISession** session);
-
- private:
-  std::mutex mu_;
-  std::vector<std::pair<std::string, MapiRef<IMAPISession>>> sessions_;  // guarded by mu_
-};
-
 // The names of the profile table's rows in its order, leaving out a row
 // whose name is not 8-bit text; the error of the step that failed, or
 // E_FAIL when fewer rows come than the table counted.
 HRESULT ReadProfileNames(std::vector<std::string>* names);
 
-class CMAPIRegistry {
+class CMAPIRegistry : public StoreSettings {
  public:
   explicit CMAPIRegistry(CFindObjectHandle* worker);
   void SetKey(const std::string& key_path);
@@ -49,7 +32,7 @@ class CMAPIRegistry {
 
   uint32_t GetPublic();
   void SetPublic(uint32_t value);
-  uint32_t GetIPPS();
+  uint32_t GetIPPS() override;
   // A changed value drops the worker's opened stores.
   void SetIPPS(uint32_t value);
   // A profile's "State", 1 written when missing or of the wrong type.
