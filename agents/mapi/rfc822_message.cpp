@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "agents/mime/gmime_owners.h"
@@ -131,9 +132,10 @@ void AddText(PropList* props, ULONG tag, const std::string& value) {
 
 }  // namespace
 
-std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, int64_t file_time) {
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time) {
   auto data = std::make_shared<MessageData>();
-  data->rfc822.assign(bytes);
+  data->rfc822 = std::move(rfc822);
+  const std::string_view bytes = data->rfc822;
   data->file_time = file_time;
 
   GObjectPtr<GMimeMessage> message = mime::ParseMessage(data->rfc822);
@@ -148,7 +150,7 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
       AddText(&props, PR_SUBJECT, Cp1252(subject));
     }
     if (const char* id = g_mime_message_get_message_id(m); id != nullptr && *id != '\0') {
-      AddText(&props, PR_INTERNET_MESSAGE_ID, "<" + std::string(id) + ">");
+      AddText(&props, PR_INTERNET_MESSAGE_ID, std::string("<").append(id).append(">"));
     }
     if (const char* references = g_mime_object_get_header(GMIME_OBJECT(m), "References")) {
       // One line, its ids one blank apart, as a reply passes them on.
