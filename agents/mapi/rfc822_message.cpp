@@ -194,6 +194,8 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
     if (GDateTime* date = g_mime_message_get_date(m)) delivery = g_date_time_to_unix(date);
     WalkLeaves(g_mime_message_get_mime_part(m), "", 0, &leaves);
   }
+  // The reader below parses the bytes again: this parse is not held beside it.
+  message.reset();
   props.push_back(TimeProp(PR_MESSAGE_DELIVERY_TIME, delivery));
   props.push_back(TimeProp(PR_CREATION_TIME, file_time));
   props.push_back(TimeProp(PR_LAST_MODIFICATION_TIME, file_time));
@@ -243,7 +245,9 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
         a.props.push_back(std::move(object));
         a.embedded_rfc822 = std::move(part.bytes);
       } else {
-        a.props.push_back(TextProp(PR_ATTACH_DATA_BIN, part.bytes));
+        Prop bin = TextProp(PR_ATTACH_DATA_BIN, {});
+        bin.bytes = std::move(part.bytes);
+        a.props.push_back(std::move(bin));
       }
       data->attachments.push_back(std::move(a));
     }
@@ -253,7 +257,11 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
         PR_UNREAD_PARTS, static_cast<int32_t>(std::min<size_t>(read->unread_parts, INT32_MAX))));
   }
   props.push_back(BoolProp(PR_HASATTACH, !data->attachments.empty()));
-  if (!body.empty()) AddText(&props, PR_BODY, body);
+  if (!body.empty()) {
+    Prop text = TextProp(PR_BODY, {});
+    text.bytes = std::move(body);
+    props.push_back(std::move(text));
+  }
   return data;
 }
 
