@@ -16,7 +16,8 @@
 # CPU seconds are user and system time of the indexer and every child it
 # ran; peak memory is the largest sum of resident sizes over the indexer
 # and its children. Each crawl runs BENCH_ROUNDS times (1), interleaved,
-# each time from an empty index; the least CPU counts.
+# each time from an empty index; the least CPU counts. BENCH_CORPORA names
+# the corpora to crawl ("files mbox maildir").
 #
 # Prints per corpus
 #   documents_<corpus> ours=N recoll=N
@@ -33,6 +34,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 tree=/usr/share/doc/python3.11/html
 messages=${BENCH_MESSAGES:-20000}
 rounds=${BENCH_ROUNDS:-1}
+read -r -a corpora <<<"${BENCH_CORPORA:-files mbox maildir}"
 lumora_install_packages "${LUMORA_PACKAGES[@]}" python3.11-doc recoll
 # LUMORA_BENCH_BUILD names an existing optimised build folder to take the
 # programs from; otherwise the release build of run.sh is made.
@@ -224,7 +226,7 @@ best() {
 }
 
 for ((round = 0; round < rounds; ++round)); do
-  for c in files mbox maildir; do
+  for c in "${corpora[@]}"; do
     ours "$c" "$round"
     recoll "$c" "$round"
   done
@@ -232,7 +234,7 @@ done
 
 echo "files listed: $listed_files; messages: $messages"
 table=()
-for c in files mbox maildir; do
+for c in "${corpora[@]}"; do
   read -r of_s of_mb of_cpu <<<"$(best ours "$c" first)"
   read -r ou_s ou_mb ou_cpu <<<"$(best ours "$c" unchanged)"
   read -r rf_s rf_mb rf_cpu <<<"$(best recoll "$c" first)"

@@ -39,22 +39,36 @@ uint32_t ClampTime(int64_t seconds) {
 }
 
 int FindObjectHandle::OpenObject(const std::string& path, uint32_t* doc_time,
-                                 CCustomExtension* host) {
+                                 std::shared_ptr<CCustomExtension> host) {
   path_ = path;
   const std::string name = NameOf(path);
   const size_t dot = name.rfind('.');
-  std::string to_read = path;
-  std::optional<std::string> text_version;
   if (host != nullptr && dot != std::string::npos && host->HasConverter(name.substr(dot + 1))) {
     converted_ = 1;
-    text_version = host->CreateTextVersion(name.substr(dot + 1), path);
+    extension_ = name.substr(dot + 1);
+    host_ = std::move(host);
+  }
+  const auto status = lumora::StatFile(path_);
+  // Gone, or not a regular file: FIFOs and devices are never read.
+  if (!status || status->kind != lumora::EntryKind::kFile) return kRioObjectGone;
+  *doc_time = ClampTime(status->mtime);
+  return 0;
+}
+
+int FindObjectHandle::Load() {
+  if (loaded_) return load_result_;
+  loaded_ = true;
+  std::string to_read = path_;
+  std::optional<std::string> text_version;
+  if (host_ != nullptr) {
+    text_version = host_->CreateTextVersion(extension_, path_);
     if (text_version) to_read = *text_version;
+    host_.reset();
   }
   FA_LOG("Calling CreateFile for %s; Custom = %d", to_read.c_str(), converted_);
-  int result = 0;
   const auto status = lumora::StatFile(to_read);
   if (!status || status->kind != lumora::EntryKind::kFile) {
-    result = kRioObjectGone;  // gone, or not a regular file: FIFOs and devices are never read
+    load_result_ = kRioCannotRead;
   } else if (status->size > 0) {
     size_ = status->size;
     if (size_ <= kMapLimit) {
@@ -66,21 +80,19 @@ int FindObjectHandle::OpenObject(const std::string& path, uint32_t* doc_time,
       if (reader_) {
         descriptor_mode_ = 1;
       } else {
-        FA_LOG("OpenObject: OpenObject() failed to _open. Returning invalid handle.");
-        result = kRioCannotRead;
+        FA_LOG("Load: the file no longer opens for reading.");
+        load_result_ = kRioCannotRead;
       }
     }
-    if (result == 0 && size_ > 0) position_ = 0;
+    if (load_result_ == 0 && size_ > 0) position_ = 0;
   }
   // The text version is ours alone; the open reader keeps its bytes.
   if (text_version) lumora::RemoveOwnFile(*text_version);
-  if (result != 0) return result;
-  const auto source = lumora::StatFile(path_);
-  *doc_time = ClampTime(source ? source->mtime : status->mtime);
-  return 0;
+  return load_result_;
 }
 
 int FindObjectHandle::Read(uint8_t* buffer, uint32_t length, uint32_t* read) {
+  if (const int rc = Load(); rc != 0) return rc;
   if (position_ < 0) return kRioEndOfData;
   if (descriptor_mode_ == 1) {
     const ssize_t n = reader_->Read(static_cast<uint64_t>(position_), length, buffer);
@@ -104,6 +116,7 @@ int FindObjectHandle::Read(uint8_t* buffer, uint32_t length, uint32_t* read) {
 }
 
 int FindObjectHandle::Seek(uint16_t origin, int32_t offset) {
+  if (Load() != 0) return kRioBadObject;
   if (position_ < 0) return 0;
   uint64_t size = size_;
   if (descriptor_mode_ == 1) size = reader_->Size().value_or(size_);

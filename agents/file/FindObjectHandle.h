@@ -2,6 +2,10 @@
 // through slots 5 to 10: the file's own bytes, or the text version that a
 // converter plug-in made of it.
 //
+// The open only looks at the file (a stat): the text version is made and
+// the bytes are mapped or opened at the first Read or Seek, so an object
+// the indexer finds unchanged and closes costs no read.
+//
 // Files up to kMapLimit bytes are read through a mapping that survives the
 // file shrinking; larger files (or when mapping fails) through pread on the
 // open descriptor (descriptor mode). An empty file has position -1: nothing
@@ -10,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,12 +31,14 @@ class FindObjectHandle {
   static constexpr uint32_t kTag = 0xBADC0DE;
   static constexpr uint64_t kMapLimit = 0x200000;
 
-  // Opens `path` (or its text version when `host` converts its extension).
-  // 0 with *doc_time = the source's last-write time; kRioObjectGone when it
-  // cannot be opened, kRioCannotRead when no reading path works.
-  int OpenObject(const std::string& path, uint32_t* doc_time, CCustomExtension* host);
+  // Opens `path`, to be read as its text version when `host` converts its
+  // extension. 0 with *doc_time = the source's last-write time;
+  // kRioObjectGone when it is gone or not a regular file.
+  int OpenObject(const std::string& path, uint32_t* doc_time,
+                 std::shared_ptr<CCustomExtension> host);
   // 0 with *read bytes; kRioEndOfData at the end; kRioNoMapping when there
-  // is nothing mapped.
+  // is nothing mapped; kRioCannotRead when the file no longer opens for
+  // reading.
   int Read(uint8_t* buffer, uint32_t length, uint32_t* read);
   // origin 0 start, 1 current, 2 end; 0 or kRioBadObject.
   int Seek(uint16_t origin, int32_t offset);
@@ -44,9 +51,19 @@ class FindObjectHandle {
   void clear_tag() { tag_ = 0; }
   bool descriptor_mode() const { return descriptor_mode_ == 1; }
   bool converted() const { return converted_ == 1; }
+  // Whether the bytes were opened (or the opening failed).
+  bool loaded() const { return loaded_; }
 
  private:
+  // Makes the text version and maps or opens the bytes, once: 0 or
+  // kRioCannotRead.
+  int Load();
+
   std::string path_;  // the source file, also when a text version is read
+  std::string extension_;
+  std::shared_ptr<CCustomExtension> host_;  // null once loaded
+  bool loaded_ = false;
+  int load_result_ = 0;
   std::optional<lumora::FileReader> reader_;
   std::optional<lumora::MappedFile> mapping_;
   int64_t position_ = -1;

@@ -64,9 +64,10 @@ struct IconCache {
 
 struct Module {
   std::mutex mu;
-  int init_count = 0;                      // guarded by mu
-  uint32_t agent_type = 0;                 // guarded by mu
-  std::unique_ptr<CCustomExtension> host;  // guarded by mu; set at first init
+  int init_count = 0;       // guarded by mu
+  uint32_t agent_type = 0;  // guarded by mu
+  // Shared with opened objects, which convert at their first read.
+  std::shared_ptr<CCustomExtension> host;  // guarded by mu; set at first init
   std::unique_ptr<CFileList> walk;         // guarded by mu
   std::set<const void*> finds;             // guarded by mu
   std::set<const void*> objects;           // guarded by mu
@@ -322,10 +323,10 @@ struct FileAgent : tiv_cmn::OpenedObjectSlots<&Lookup, &FindObjectHandle::Read,
     if (!PathOf(handle, &path)) return ERROR_INVALID_HANDLE;
     try {
       auto file = std::make_unique<FindObjectHandle>();
-      CCustomExtension* host;
+      std::shared_ptr<CCustomExtension> host;
       {
         std::lock_guard<std::mutex> lock(M().mu);
-        host = M().host.get();
+        host = M().host;
       }
       if (file->OpenObject(path, docTime, host) != 0) return ERROR_INVALID_HANDLE;
       auto opened =
@@ -511,7 +512,7 @@ extern "C" TIV_FILE_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
     std::lock_guard<std::mutex> lock(m.mu);
     if (++m.init_count == 1) {
       ForgetRootRules();
-      m.host = std::make_unique<CCustomExtension>();
+      m.host = std::make_shared<CCustomExtension>();
       g_log.SetProc(in->logProc);
       m.agent_type = in->agentType;
       FA_LOG("initAgent start");

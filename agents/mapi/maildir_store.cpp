@@ -340,7 +340,7 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
       if (!header) continue;
       if (size_t end = HeaderEnd(*header); end != std::string::npos) {
         // Not kept as the message parsed last: it lacks the rest.
-        return ParseRfc822Message(std::string_view(*header).substr(0, end), status->mtime);
+        return ParseRfc822Message(header->substr(0, end), status->mtime);
       }
     }
     const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
@@ -348,7 +348,7 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     const ssize_t got = size > 0 ? reader->Read(0, size, bytes.data()) : 0;
     if (got < 0) continue;
     bytes.resize(static_cast<size_t>(got));
-    std::shared_ptr<const MessageData> data = ParseRfc822Message(bytes, status->mtime);
+    std::shared_ptr<const MessageData> data = ParseRfc822Message(std::move(bytes), status->mtime);
     std::lock_guard<std::mutex> lock(mu_);
     last_ = Parsed{dir, unique, file, status->size, status->mtime, data};
     return data;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "agents/mime/gmime_owners.h"
@@ -131,9 +132,10 @@ void AddText(PropList* props, ULONG tag, const std::string& value) {
 
 }  // namespace
 
-std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, int64_t file_time) {
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time) {
   auto data = std::make_shared<MessageData>();
-  data->rfc822.assign(bytes);
+  data->rfc822 = std::move(rfc822);
+  const std::string_view bytes = data->rfc822;
   data->file_time = file_time;
 
   GObjectPtr<GMimeMessage> message = mime::ParseMessage(data->rfc822);
@@ -148,7 +150,7 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
       AddText(&props, PR_SUBJECT, Cp1252(subject));
     }
     if (const char* id = g_mime_message_get_message_id(m); id != nullptr && *id != '\0') {
-      AddText(&props, PR_INTERNET_MESSAGE_ID, "<" + std::string(id) + ">");
+      AddText(&props, PR_INTERNET_MESSAGE_ID, std::string("<").append(id).append(">"));
     }
     if (const char* references = g_mime_object_get_header(GMIME_OBJECT(m), "References")) {
       // One line, its ids one blank apart, as a reply passes them on.
@@ -192,6 +194,8 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
     if (GDateTime* date = g_mime_message_get_date(m)) delivery = g_date_time_to_unix(date);
     WalkLeaves(g_mime_message_get_mime_part(m), "", 0, &leaves);
   }
+  // The reader below parses the bytes again: this parse is not held beside it.
+  message.reset();
   props.push_back(TimeProp(PR_MESSAGE_DELIVERY_TIME, delivery));
   props.push_back(TimeProp(PR_CREATION_TIME, file_time));
   props.push_back(TimeProp(PR_LAST_MODIFICATION_TIME, file_time));
@@ -241,7 +245,9 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
         a.props.push_back(std::move(object));
         a.embedded_rfc822 = std::move(part.bytes);
       } else {
-        a.props.push_back(TextProp(PR_ATTACH_DATA_BIN, part.bytes));
+        Prop bin = TextProp(PR_ATTACH_DATA_BIN, {});
+        bin.bytes = std::move(part.bytes);
+        a.props.push_back(std::move(bin));
       }
       data->attachments.push_back(std::move(a));
     }
@@ -251,7 +257,11 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, in
         PR_UNREAD_PARTS, static_cast<int32_t>(std::min<size_t>(read->unread_parts, INT32_MAX))));
   }
   props.push_back(BoolProp(PR_HASATTACH, !data->attachments.empty()));
-  if (!body.empty()) AddText(&props, PR_BODY, body);
+  if (!body.empty()) {
+    Prop text = TextProp(PR_BODY, {});
+    text.bytes = std::move(body);
+    props.push_back(std::move(text));
+  }
   return data;
 }
 

@@ -23,13 +23,14 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
+#include <string>
 
 #include "agents/mapi/props.h"
 
 namespace mapi {
 
 // Bytes that hold no message still give one, with the file's times only.
-std::shared_ptr<const MessageData> ParseRfc822Message(std::string_view bytes, int64_t file_time);
+// The message keeps `rfc822`: a caller done with its bytes moves them in.
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time);
 
 }  // namespace mapi

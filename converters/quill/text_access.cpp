@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "common/redirected_io.h"
 #include "converters/quill/extract_error.h"
@@ -117,8 +118,11 @@ int32_t ReadBlock(TAHTEXT h, bool first, uint8_t* buffer, uint32_t size, uint32_
   const size_t left = t->text.size() - t->pos;
   size_t n = std::min<size_t>(left, size);
   if (n < left && n > kWordBackOff) {
-    const size_t blank = t->text.find_last_of(" \t\r\n", t->pos + n - 1);
-    if (blank != std::string::npos && blank >= t->pos + n - kWordBackOff) n = blank - t->pos + 1;
+    // Only the block's last kWordBackOff bytes are searched: a text without
+    // blanks costs each block that much, not the whole text before it.
+    const std::string_view tail(t->text.data() + t->pos + n - kWordBackOff, kWordBackOff);
+    const size_t blank = tail.find_last_of(" \t\r\n");
+    if (blank != std::string_view::npos) n = n - kWordBackOff + blank + 1;
   }
   if (n > 0) std::memcpy(buffer, t->text.data() + t->pos, n);
   t->pos += n;

@@ -61,8 +61,8 @@ TEST(FindObjectHandle, MappedUpToTwoMegabytesStreamedAbove) {
     FindObjectHandle file;
     uint32_t doc_time = 0;
     ASSERT_EQ(file.OpenObject(Path("f.bin"), &doc_time, nullptr), 0);
-    EXPECT_EQ(file.descriptor_mode(), c.descriptor);
     EXPECT_EQ(ReadAll(file, 65536), bytes);  // the last block is short, then -9
+    EXPECT_EQ(file.descriptor_mode(), c.descriptor);
     EXPECT_EQ(file.Tell(), c.size);
   }
 }

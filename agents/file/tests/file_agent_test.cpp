@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "agents/file/FindObjectHandle.h"
 #include "agents/file/tests/fixture.h"
 #include "common/ACDR.h"
 #include "common/CAgent.h"
@@ -384,6 +386,63 @@ TEST(FileAgent, ConverterPluginTextIsReadThroughTheAgent) {
     ASSERT_NE(LoadAgent(second), nullptr);
   }
   EXPECT_EQ(ReadObject(v, base + "/doc.tcv"), "converted:words");
+}
+
+// Mappings and descriptors of this process on files under any of `folders`.
+size_t HeldFiles(const std::vector<std::string>& folders) {
+  std::vector<std::string> targets;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) targets.push_back(line);
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    targets.push_back(fs::read_symlink(fd.path(), error).string());
+  }
+  size_t held = 0;
+  for (const std::string& t : targets) {
+    for (const std::string& folder : folders) held += t.find(folder + "/") != std::string::npos;
+  }
+  return held;
+}
+
+// The indexer opens every object and closes those it finds unchanged: the
+// open neither maps, opens nor converts the file; the first read does.
+TEST(FileAgent, AnOpenHoldsNothingUntilTheFirstRead) {
+  const std::string base = Register(lumora::testing::TestRoot() + "/docs");
+  WriteFile(base + "/small.txt", "small text");
+  WriteFile(base + "/big.bin", std::string(FindObjectHandle::kMapLimit + 10, 'b'));
+  WriteFile(base + "/doc.tcv", "words");
+  InstallConverter();
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  const std::string other = lumora::testing::TestRoot() + "/data/other";
+  fs::create_directories(other);
+  const std::vector<std::string> folders = {base, lumora::RealPath(other)};
+  ASSERT_EQ(HeldFiles(folders), 0u);
+
+  std::vector<void*> objects;
+  std::vector<HandleBuffer> handles;
+  for (const char* name : {"small.txt", "big.bin", "doc.tcv"}) {
+    handles.push_back(HandleBuffer::For(base + "/" + name));
+    void* object = nullptr;
+    uint32_t doc_time = 0;
+    ASSERT_EQ(v->read.openObject(&object, handles.back().get(), &doc_time), 0) << name;
+    EXPECT_GT(doc_time, 0u) << name;
+    objects.push_back(object);
+  }
+  EXPECT_EQ(HeldFiles(folders), 0u);
+  EXPECT_TRUE(fs::is_empty(other));
+
+  // The first read opens what the open did not.
+  uint8_t buffer[16];
+  uint32_t n = 0;
+  ASSERT_EQ(v->read.readObject(objects[2], buffer, sizeof buffer, &n), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "converted:words");
+  ASSERT_EQ(v->read.readObject(objects[0], buffer, sizeof buffer, &n), 0);
+  ASSERT_EQ(v->read.readObject(objects[1], buffer, sizeof buffer, &n), 0);
+  EXPECT_GE(HeldFiles(folders), 3u);
+  for (void* object : objects) EXPECT_EQ(v->read.closeObject(object), 0);
+  EXPECT_EQ(HeldFiles(folders), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "agents/mapi/mapi_objects.h"
@@ -66,7 +67,7 @@ void ReadMessage(IMessage* message, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto parsed = mapi::ParseRfc822Message(bytes, 900000000);
+  auto parsed = mapi::ParseRfc822Message(std::string(bytes), 900000000);
   if (!parsed) std::abort();
   MapiRef<IMessage> message(new mapi::MessageObject(parsed, {}));
   ReadMessage(message.get(), 0);
