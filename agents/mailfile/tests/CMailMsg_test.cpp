@@ -161,8 +161,8 @@ TEST(CMailMsg, SeekTellAndReadOverTheText) {
 // read, the text is what parse makes at once.
 TEST(CMailMsg, TextMadeAtTheFirstReadIsTheTextParseMakes) {
   static const char* const kMessages[] = {
-      "X: 1\nMIME-Version: 1.0\nContent-Type: text/plain\n"
-      "Content-Transfer-Encoding: base64\n\naGFyYm91cg==\n",
+      ("X: 1\nMIME-Version: 1.0\nContent-Type: text/plain\n"
+       "Content-Transfer-Encoding: base64\n\naGFyYm91cg==\n"),
       "Subject: plain\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n\nstored body\n",
       "X: 1\nSubject: s\n",
   };
