@@ -24,7 +24,7 @@ class CSessionNode;
 // E_FAIL when fewer rows come than the table counted.
 HRESULT ReadProfileNames(std::vector<std::string>* names);
 
-class CMAPIRegistry : public StoreSettings {
+class CMAPIRegistry final : public StoreSettings {
  public:
   explicit CMAPIRegistry(CFindObjectHandle* worker);
   void SetKey(const std::string& key_path);
