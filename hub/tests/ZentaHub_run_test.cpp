@@ -146,24 +146,28 @@ int StoredWebLanguage() {
 
 // A published window of the test's own, as another program's. Each
 // message the bar's end sends to every window (WM_NULL) is run while the
-// bar waits for it: the window then asks the indexer, which is waiting for
-// the bar to end, and notes whether the indexer answered while the bar was
-// still there. An indexer that waits without answering answers only once
-// the bar has gone; that is told by the note, not by how long the stop
-// took. The test's cross-process bound is long meanwhile, so that a slow
-// answer is still an answer.
+// bar waits for it: the window holds the bar where it is (SIGSTOP), asks
+// the indexer, which is waiting for the bar to end, and notes whether the
+// indexer answered, then lets the bar go on. The bar gives each window only
+// a short while, which a busy machine can use up before an answer comes;
+// held, it is there however long the answer takes. An indexer that waits
+// without answering answers, if at all, only once its whole wait for the
+// bar has run out (20 s): the window's bound is well within that.
 class Observer {
  public:
   explicit Observer(HWND indexer) : indexer_(indexer) {
-    lumora::SetCrossProcessTimeout(kLongBoundMs);
+    lumora::SetCrossProcessTimeout(kAnswerBoundMs);
     hwnd_ = lumora::CreateWindowWithHandler(
         "Observer", "observer", 0, 0, 0, [this](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
-          // The indexer's own WM_NULL, once the bar has gone, is no note.
-          if (m != WM_NULL || BarGone()) return 0;
+          if (m != WM_NULL) return 0;
+          // The indexer's own WM_NULL, once the bar has gone, is no note;
+          // nor is a bar's that ended before it could be held.
+          const std::vector<pid_t> bars = lumora::FindProcessesByName("ZentaHub");
+          if (bars.size() != 1 || !Hold(bars.front())) return 0;
           DWORD ignored = 0;
-          const bool answered =
-              SendMessageTimeout(indexer_, WM_NULL, 0, 0, SMTO_NORMAL, kLongBoundMs, &ignored);
-          notes_.push_back(answered && !BarGone());
+          notes_.push_back(
+              SendMessageTimeout(indexer_, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &ignored));
+          kill(bars.front(), SIGCONT);
           return 0;
         });
   }
@@ -176,13 +180,29 @@ class Observer {
 
   bool Publish() { return hwnd_ != 0 && lumora::PublishWindow(hwnd_); }
   // For each WM_NULL of the bar's end: whether the indexer answered while
-  // the bar was there.
+  // the bar was held.
   const std::vector<bool>& notes() const { return notes_; }
 
  private:
-  static constexpr uint32_t kLongBoundMs = 120000;
+  static constexpr uint32_t kAnswerBoundMs = 12000;
   static constexpr uint32_t kDefaultBoundMs = 5000;
-  static bool BarGone() { return lumora::FindProcessesByName("ZentaHub").empty(); }
+  // Stops `pid` and waits until it shows as stopped; false when it had
+  // ended (or was ending) instead, after which it is let go.
+  static bool Hold(pid_t pid) {
+    if (kill(pid, SIGSTOP) != 0) return false;
+    char state = 0;
+    Eventually([&] {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t paren = line.rfind(')');
+      state = paren == std::string::npos || paren + 2 >= line.size() ? 'X' : line[paren + 2];
+      return state != 'R' && state != 'S' && state != 'D';
+    });
+    if (state == 'T') return true;
+    kill(pid, SIGCONT);
+    return false;
+  }
   HWND indexer_;
   HWND hwnd_ = 0;
   std::vector<bool> notes_;  // only the test's thread touches it

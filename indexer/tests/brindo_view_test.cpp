@@ -103,12 +103,14 @@ std::string LineMark(unsigned id, const std::string& line) {
 }
 
 // "on" or "off" as the check box of line `line` of check list `id` is
-// ticked or not, or "".
-std::string LineBox(unsigned id, const std::string& line) {
+// ticked or not, or "". `drawn`: as the server last drew it (the box's
+// attribute, which a click leaves as it was until the page is drawn again).
+std::string LineBox(unsigned id, const std::string& line, bool drawn = false) {
   return "(function(){var l=[].slice.call(document.querySelectorAll('div.control[data-id=\"" +
          std::to_string(id) + "\"] li')).find(function(li){return li.querySelector('label.item')" +
          ".textContent===" + PipeBrowser::Quote(line) +
-         "});var b=l&&l.querySelector('input.mark');return b?(b.checked?'on':'off'):''})()";
+         "});var b=l&&l.querySelector('input.mark');return b?((" +
+         (drawn ? "b.hasAttribute('checked')" : "b.checked") + ")?'on':'off'):''})()";
 }
 
 // Script that sets the field of control `id` to `value` and leaves it, as
@@ -722,13 +724,18 @@ TEST_F(BrindoViewTest, AboutAndTheLogSwitchesAreReachedFromTheTraysWindow) {
       "document.querySelector('div.control[data-id=\"1045\"] input[type=checkbox]')";
   ASSERT_TRUE(browser.WaitFor(index_box + " && !" + index_box + ".checked"));
   ASSERT_EQ(browser.Act("(function(){var i=" + index_box + ";i.click();return 'yes'})()"), "yes");
-  ASSERT_TRUE(browser.WaitFor(index_box + " && " + index_box + ".checked"))
+  // The box shows its tick at once; the window has it once the page is
+  // drawn again with the server's state.
+  ASSERT_TRUE(browser.WaitFor(
+      "document.querySelector('div.control[data-id=\"1045\"]').dataset.checked==='1' && " +
+      index_box + ".checked"))
       << browser.Eval("document.body.innerHTML");
   // The file agent's line in the agents' check list, off until ticked.
   ASSERT_TRUE(browser.WaitFor(LineBox(kIdcDebugAgents, "Documents") + "==='off'"))
       << browser.Eval("document.body.innerHTML");
   ASSERT_EQ(browser.Act(ClickLine(kIdcDebugAgents, "Documents", "input.mark")), "yes");
-  ASSERT_TRUE(browser.WaitFor(LineBox(kIdcDebugAgents, "Documents") + "==='on'"))
+  ASSERT_TRUE(browser.WaitFor(LineBox(kIdcDebugAgents, "Documents") + "==='on' && " +
+                              LineBox(kIdcDebugAgents, "Documents", true) + "==='on'"))
       << browser.Eval("document.body.innerHTML");
   ASSERT_EQ(browser.Act(Click("div.control[data-id=\"1\"] button")), "yes");
   ASSERT_TRUE(on_window("Lumora Trovix Indexer")) << browser.Eval("document.title");

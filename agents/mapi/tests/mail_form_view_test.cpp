@@ -232,7 +232,7 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
       ASSERT_TRUE(browser_->WaitFor("document.querySelector(" +
                                     PipeBrowser::Quote(Control(kStatus, ".text")) +
                                     ").textContent===" + PipeBrowser::Quote(kSendFailure)))
-          << browser_->Eval("document.body.innerHTML");
+          << browser_->Eval("document.body.innerHTML") << indexer_->Output();
       const std::vector<std::string> drafts = MessagesIn(maildir_, "/.Drafts");
       ASSERT_EQ(drafts.size(), 1u);
       EXPECT_NE(ReadWholeFile(drafts[0]).find(kReplySubject), std::string::npos);
