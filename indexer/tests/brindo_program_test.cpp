@@ -874,12 +874,17 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
       ASSERT_TRUE(crawl.started());
       ConverterBlockView view;
       bool ended = false;
-      // Looks follow each other closely: between two, the indexer runs
-      // until it has had the processor for a tick, however busy the
-      // machine, so a look comes while most of set B is still ahead. A
-      // crawl let go that has not had the processor within the wait is
-      // stuck.
+      // Looks follow each other closely: between two, the indexer runs a
+      // millisecond, and twice as long after each look that finds it where
+      // it was (on a busy machine it may not have had the processor), back
+      // to a millisecond once it moves on; so a look comes while most of
+      // set B is still ahead, on a quiet machine and a busy one alike. A
+      // crawl that has not moved on for a minute is stuck.
       bool stuck = false;
+      auto slice = std::chrono::milliseconds(1);
+      int last_on = -2;
+      long last_ran = -2;
+      auto moved = std::chrono::steady_clock::now();
       while (!stuck) {
         view.Open();
         if (!crawl.Stop()) {
@@ -893,11 +898,18 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
           break;
         }
         const long ran = CpuTicks(crawl.pid());
+        const auto now = std::chrono::steady_clock::now();
+        if (on != last_on || ran != last_ran) {
+          last_on = on;
+          last_ran = ran;
+          moved = now;
+          slice = std::chrono::milliseconds(1);
+        } else {
+          slice = std::min(slice * 2, std::chrono::milliseconds(64));
+          stuck = now - moved > std::chrono::minutes(1);
+        }
         crawl.Continue();
-        stuck = !Eventually([&] {
-          const long now = CpuTicks(crawl.pid());
-          return now < 0 || now > ran;
-        });
+        std::this_thread::sleep_for(slice);
       }
       ASSERT_TRUE(ended || killed_on >= 0) << crawl.Output();
       crawl.Signal(SIGKILL);
