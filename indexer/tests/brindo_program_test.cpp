@@ -93,6 +93,22 @@ int32_t Matches(const std::string& folder, const std::string& word) {
   return matches;
 }
 
+// The indexers of this test's root. A process an indexer is starting (its
+// converter, between spawn and exec) shows the indexer's name for a moment,
+// longer on a busy machine; it is not an indexer.
+std::vector<pid_t> Indexers() {
+  const std::vector<pid_t> named = lumora::FindProcessesByName("TIV_BRINDO");
+  const lumora::ProcessTable table;
+  std::vector<pid_t> indexers;
+  for (pid_t pid : named) {
+    const std::optional<pid_t> parent = table.ParentOf(pid);
+    if (!parent || std::find(named.begin(), named.end(), *parent) == named.end()) {
+      indexers.push_back(pid);
+    }
+  }
+  return indexers;
+}
+
 // How many of the documents numbered 0..n-1 hold `word` (each document
 // holds its number as a word): document by document, so that the answer
 // does not rest on one large match count.
@@ -524,11 +540,11 @@ TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServe
   auto keeper_ended = [&] { return !keeper->Running(); };
   ASSERT_TRUE(Eventually([&] { return served(1) != 0 || keeper_ended(); }));
   ASSERT_NE(served(1), 0) << lumora::testing::ReadWholeFile(out);
-  const std::vector<pid_t> first = lumora::FindProcessesByName("TIV_BRINDO");
+  const std::vector<pid_t> first = Indexers();
   ASSERT_EQ(first.size(), 1u);
   ASSERT_TRUE(update());
   auto first_gone = [&] {
-    const std::vector<pid_t> now = lumora::FindProcessesByName("TIV_BRINDO");
+    const std::vector<pid_t> now = Indexers();
     return std::find(now.begin(), now.end(), first[0]) == now.end();
   };
   ASSERT_TRUE(Eventually(
@@ -547,20 +563,18 @@ TEST_F(BrindoProgramTest, ACrawlCrashingInTheResidentIndexerLeavesTheSearchServe
   EXPECT_NE(text.find("The indexer ended on a fault (exit 134); starting it again"),
             std::string::npos)
       << text;
-  const std::vector<pid_t> second = lumora::FindProcessesByName("TIV_BRINDO");
+  const std::vector<pid_t> second = Indexers();
   ASSERT_EQ(second.size(), 1u);
   EXPECT_NE(second[0], first[0]);
   EXPECT_NE(lumora::testing::HttpGet(served(2), "/?req=d").find("name=\"svc\""), std::string::npos);
 
   ASSERT_TRUE(update());
-  EXPECT_TRUE(Eventually([&] {
-    return Matches(IndexDir(), "betaword") == 1 ||
-           lumora::FindProcessesByName("TIV_BRINDO") != second;
-  }));
+  EXPECT_TRUE(
+      Eventually([&] { return Matches(IndexDir(), "betaword") == 1 || Indexers() != second; }));
   EXPECT_EQ(Matches(IndexDir(), "betaword"), 1) << lumora::testing::ReadWholeFile(out);
   EXPECT_EQ(Matches(IndexDir(), "poisonword"), 0);
   EXPECT_EQ(Matches(IndexDir(), "alphaword"), 1);
-  EXPECT_EQ(lumora::FindProcessesByName("TIV_BRINDO"), second);
+  EXPECT_EQ(Indexers(), second);
   kill(keeper->pid(), SIGTERM);
   ASSERT_EQ(keeper->Wait(60000), WAIT_OBJECT_0);
   EXPECT_EQ(keeper->ExitCode(), 0) << lumora::testing::ReadWholeFile(out);
