@@ -1,6 +1,7 @@
 // Inputs the fuzz targets of the mail readers broke on, each kept as a
 // case that every reader of stored mail must read quickly, within its
-// bounds. The same bytes sit in the MIME reader's fuzz corpus. Header-only.
+// bounds. The same bytes sit in the fuzz corpus of every target that reads
+// mail (a mailbox's as a message after its envelope line). Header-only.
 #pragma once
 
 #include <string_view>

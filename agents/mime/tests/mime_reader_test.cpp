@@ -5,10 +5,15 @@
 #include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "agents/mime/gmime_owners.h"
 #include "agents/mime/tests/fuzz_finds.h"
+#include "platform/testing/memory_cap.h"
 
 namespace {
 
@@ -213,6 +218,54 @@ TEST(MimeReader, MendedTextTypeKeepsOnlyBoundedReaderParameters) {
   EXPECT_EQ(read->parts[0].media_type, "text/plain");
   EXPECT_EQ(read->parts[0].name, std::string(1024, 'n'));
   EXPECT_EQ(read->parts[0].bytes, "noted");
+}
+
+// Of its memory, a reading child may take this much more than it held when
+// it was forked: a small message needs a few MiB.
+constexpr size_t kReadingMemory = size_t{256} << 20;
+
+// Reads `message` with its memory capped, and ends the process: 0 when its
+// shown text starts with `text` and it has `parts` other leaves.
+[[noreturn]] void ReadWithMemoryCapped(std::string_view message, std::string_view text,
+                                       size_t parts) {
+  if (!lumora::testing::CapDataGrowth(kReadingMemory)) std::_Exit(2);
+  const auto read = ReadMimeMessage(message);
+  std::_Exit(read && read->text.starts_with(text) && read->parts.size() == parts ? 0 : 1);
+}
+
+// A part declared "text" is read, its type mended, whatever its parameter
+// list: GMime's encoder of a mended type never ends on a parameter whose
+// name leaves no room on a folded line for a piece of its encoded value,
+// and its memory grows until an allocation fails. Each message is read in
+// a child whose memory is capped, so that such growth fails the test at
+// once.
+TEST(MimeReader, BareTextWithAnyParameterListIsReadWithinAMemoryCap) {
+  struct Case {
+    std::string name;
+    std::string message;
+    std::string text;
+    size_t parts;
+  };
+  std::vector<Case> cases;
+  for (size_t length = 66; length <= 76; ++length) {
+    cases.push_back({"a parameter name of " + std::to_string(length) + " bytes",
+                     "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                     "--b\nContent-Type: text; " +
+                         std::string(length, 'p') +
+                         "=\"caf\xC3\xA9 au lait\"; charset=utf-8\n\n"
+                         "brackenmoth words\n--b--\n",
+                     "brackenmoth words", 0});
+  }
+  // A mangled list whose name of 8-bit bytes, decoded, is 72 bytes long:
+  // its first part reads as text, the second as a leaf of its own type.
+  cases.push_back(
+      {"a mangled list",
+       std::string(std::begin(mime_test::kParamGrowth), std::end(mime_test::kParamGrowth) - 1),
+       "--b\177|\013 \220a", 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(ReadWithMemoryCapped(c.message, c.text, c.parts), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // Of a message, the first kMaxMessageBytes are read; the parts past them
