@@ -56,18 +56,14 @@ std::vector<std::string> DotComponents(std::string_view dir) {
   }
 }
 
-// Of a message read for its header alone, this many bytes at most.
-constexpr uint64_t kHeaderReadBytes = 256 * 1024;
-
-// The first kHeaderReadBytes of a file of `size` bytes; nullopt when they
-// cannot be read.
-std::optional<std::string> ReadHeader(const lumora::FileReader& reader, uint64_t size) {
-  std::string bytes(std::min(size, kHeaderReadBytes), '\0');
-  const ssize_t got = bytes.empty() ? 0 : reader.Read(0, bytes.size(), bytes.data());
-  if (got < 0) return std::nullopt;
-  bytes.resize(static_cast<size_t>(got));
-  return bytes;
-}
+// Of a message read for its header alone, this many bytes first, which
+// hold nearly every header whole...
+constexpr uint64_t kHeaderFirstBytes = 8 * 1024;
+// ...and at most this many: a header block is parsed to the fields that
+// start in its first kMaxHeaderBlockBytes, each cut to kMaxHeaderBytes
+// (mail_bounds.h), so that what lies past these bytes is never its header.
+constexpr uint64_t kHeaderReadBytes =
+    mime::kMaxHeaderBlockBytes + mime::kMaxHeaderBytes + uint64_t{64} * 1024;
 
 // The end of the first empty line (LF LF, or CR LF CR LF), where the
 // header ends at the latest; npos when the bytes hold none.
@@ -77,6 +73,28 @@ size_t HeaderEnd(std::string_view bytes) {
   if (lf == std::string_view::npos && crlf == std::string_view::npos) return std::string::npos;
   if (crlf == std::string_view::npos || (lf != std::string_view::npos && lf < crlf)) return lf + 2;
   return crlf + 4;
+}
+
+// What the header of a file of `size` bytes gives (ParseRfc822Header),
+// read from its start to its end or to kHeaderReadBytes; null when the
+// file cannot be read.
+std::shared_ptr<const MessageData> ReadHeader(const lumora::FileReader& reader, uint64_t size,
+                                              int64_t mtime) {
+  std::string bytes;
+  for (uint64_t want : {kHeaderFirstBytes, kHeaderReadBytes}) {
+    want = std::min(size, want);
+    if (want <= bytes.size()) break;
+    const size_t had = bytes.size();
+    bytes.resize(want);
+    const ssize_t got = reader.Read(had, want - had, bytes.data() + had);
+    if (got < 0) return nullptr;
+    bytes.resize(had + static_cast<size_t>(got));
+    if (size_t end = HeaderEnd(bytes); end != std::string::npos) {
+      return ParseRfc822Header(std::string_view(bytes).substr(0, end), true, mtime);
+    }
+    if (static_cast<uint64_t>(got) < want - had) break;
+  }
+  return ParseRfc822Header(bytes, false, mtime);
 }
 
 void SortByName(std::vector<FolderRef>* folders) {
@@ -292,13 +310,19 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
                                                       const std::string& unique, bool header_only) {
   // One object is loaded several times in a row (its row, its opening, its
   // date): while its file keeps its size and time, the message parsed last
-  // is given again without looking at the folders, which costs a stat.
-  // Nothing is opened for it, so nothing outside the Maildir can be.
+  // is given again without looking at the folders, which costs a stat. A
+  // header load is also given the header read last, and the whole message
+  // parsed last holds its header too.
+  const auto same = [&](const Parsed& p) { return p.data && p.dir == dir && p.unique == unique; };
   {
     Parsed last;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (last_.data && last_.dir == dir && last_.unique == unique) last = last_;
+      if (same(last_)) {
+        last = last_;
+      } else if (header_only && same(last_header_)) {
+        last = last_header_;
+      }
     }
     if (last.data) {
       std::optional<lumora::FileStatus> status = lumora::StatFile(last.file);
@@ -325,23 +349,23 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     lumora::ReadingPlace reading(file);
     if (reading.pass_over()) return nullptr;
     {
+      const auto unchanged = [&](const Parsed& p) {
+        return p.data && p.file == file && p.size == status->size && p.mtime == status->mtime;
+      };
       std::lock_guard<std::mutex> lock(mu_);
-      if (last_.data && last_.file == file && last_.size == status->size &&
-          last_.mtime == status->mtime) {
-        return last_.data;
-      }
+      if (unchanged(last_)) return last_.data;
+      if (header_only && unchanged(last_header_)) return last_header_.data;
     }
     // Read, not mapped: the bytes are copied once either way, and a
     // mapping made and unmade per message costs the crawl more than a read.
     std::optional<lumora::FileReader> reader = lumora::FileReader::Open(file);
     if (!reader) continue;
     if (header_only) {
-      std::optional<std::string> header = ReadHeader(*reader, status->size);
-      if (!header) continue;
-      if (size_t end = HeaderEnd(*header); end != std::string::npos) {
-        // Not kept as the message parsed last: it lacks the rest.
-        return ParseRfc822Message(header->substr(0, end), status->mtime);
-      }
+      std::shared_ptr<const MessageData> data = ReadHeader(*reader, status->size, status->mtime);
+      if (!data) continue;
+      std::lock_guard<std::mutex> lock(mu_);
+      last_header_ = Parsed{dir, unique, file, status->size, status->mtime, data};
+      return data;
     }
     const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
     std::string bytes(size, '\0');
@@ -411,6 +435,7 @@ std::optional<std::string> MaildirStore::WriteMessage(const std::string& dir,
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(dir);
   last_ = Parsed{};
+  last_header_ = Parsed{};
   return name;
 }
 
@@ -429,6 +454,7 @@ bool MaildirStore::MoveMessage(const std::string& from, const std::string& uniqu
   listings_.erase(from);
   listings_.erase(to);
   last_ = Parsed{};
+  last_header_ = Parsed{};
   return true;
 }
 

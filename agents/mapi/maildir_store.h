@@ -24,12 +24,13 @@
 //
 // Of a message file, its first mime::MessageByteBound() bytes are read
 // (agents/mime/mime_reader.h); for its header alone, the bytes up to its
-// first empty line, when that lies in its first kHeaderReadBytes.
+// first empty line, or as far as its header could reach, and a header of
+// plain fields is scanned, not parsed (ParseRfc822Header).
 //
 // The message read last is kept, parsed, while its file keeps its name, size
-// and time: a crawl loads a message for its row, its opening and its date,
-// and again for each of its attachments, and a message must be parsed once,
-// not once per load.
+// and time, and so is the header read last: a crawl loads a message for its
+// row, its opening and its date, and again for each of its attachments, and
+// a message must be read once, not once per load.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +94,8 @@ class MaildirStore final : public StoreBackend {
     int64_t mtime = 0;
     std::shared_ptr<const MessageData> data;
   };
-  Parsed last_;  // guarded by mu_
+  Parsed last_;         // guarded by mu_
+  Parsed last_header_;  // guarded by mu_; a header load's
 };
 
 }  // namespace mapi

@@ -33,4 +33,14 @@ namespace mapi {
 // The message keeps `rfc822`: a caller done with its bytes moves them in.
 std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time);
 
+// What a message's header block alone gives, as ParseRfc822Message gives
+// it: PR_MESSAGE_CLASS, PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME and
+// PR_LAST_MODIFICATION_TIME; and PR_HASATTACH (false) when the header
+// shows a message of one text part, which has none. `header` is the block
+// up to its empty line, or, when `ended` is false, the message's first
+// bytes, in which the block does not end. A header of plain fields is
+// scanned, not parsed; any other is parsed for its date.
+std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bool ended,
+                                                     int64_t file_time);
+
 }  // namespace mapi

@@ -25,6 +25,7 @@ namespace {
 constexpr size_t kMaxParameterBytes = 1024;
 
 std::atomic<size_t> g_message_bound{kMaxMessageBytes};
+std::atomic<size_t> g_parses{0};
 
 // Keeps Windows-1252 bytes as they are, but for NUL: C-string readers
 // downstream would stop at it.
@@ -278,8 +279,11 @@ ParserOptions NewOptions() {
   return options;
 }
 
+size_t MessageParses() { return g_parses.load(std::memory_order_relaxed); }
+
 GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past) {
   UseGMime();
+  g_parses.fetch_add(1, std::memory_order_relaxed);
   bytes = bytes.substr(0, MessageByteBound());
   // GMime decodes header fields whole as it parses them, and parses every
   // part before anything walks them.
@@ -313,28 +317,37 @@ void UseGMime() {
   (void)ready;
 }
 
-std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
-  // Pass over lines before the first header field.
+size_t MessageStart(std::string_view message) {
   size_t start = 0;
   while (start < message.size()) {
     const size_t lf = message.find('\n', start);
     const size_t end = lf == std::string_view::npos ? message.size() : lf;
-    if (IsHeaderFieldLine(message.substr(start, end - start))) break;
-    if (lf == std::string_view::npos) return std::nullopt;
+    if (IsHeaderFieldLine(message.substr(start, end - start))) return start;
+    if (lf == std::string_view::npos) return std::string_view::npos;
     start = lf + 1;
   }
-  if (start >= message.size()) return std::nullopt;
+  return std::string_view::npos;
+}
+
+MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past) {
+  MimeMessage out;
+  out.cut = size > MessageByteBound();
+  out.unread_parts = parts_past;
+  size_t leaves = 0;
+  Walker(&out, &leaves, true).Walk(g_mime_message_get_mime_part(parsed), 0);
+  return out;
+}
+
+std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
+  // Pass over lines before the first header field.
+  const size_t start = MessageStart(message);
+  if (start == std::string_view::npos) return std::nullopt;
   message.remove_prefix(start);
 
   size_t parts_past = 0;
   GObjectPtr<GMimeMessage> parsed = ParseMessage(message, &parts_past);
   if (!parsed) return std::nullopt;
-  MimeMessage out;
-  out.cut = message.size() > MessageByteBound();
-  out.unread_parts = parts_past;
-  size_t leaves = 0;
-  Walker(&out, &leaves, true).Walk(g_mime_message_get_mime_part(parsed.get()), 0);
-  return out;
+  return ReadParsedMessage(parsed.get(), message.size(), parts_past);
 }
 
 }  // namespace mime

@@ -66,26 +66,61 @@ TEST(MaildirStore, AMessageFileIsReadToTheMessageBound) {
 }
 
 // A message opened for its date reads its header alone; its times are
-// those of the whole message's.
+// those of the whole message's, and so is its PR_HASATTACH when its header
+// tells it: headers the scan reads and headers it leaves to the parser.
 TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
-  static const struct {
-    const char* name;
-    std::string bytes;
-  } kCases[] = {
-      {"dated", "Subject: a\nDate: Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n\nmore\n"},
+  const std::string date = "Date: Tue, 14 Jul 1998 10:20:30 +0200\n";
+  // Fields past the header's bounds: many, and long.
+  std::string many_fields;
+  for (int i = 0; i < 1500; ++i) many_fields += "X-Relay-" + std::to_string(i) + ": hop\n";
+  const std::string long_field = "X-Long: " + std::string(300000, 'l') + "\n";
+  static const std::string kCases[][2] = {
+      {"dated", "Subject: a\n" + date + "\nbody\n\nmore\n"},
       {"crlf", "Subject: b\r\nDate: Wed, 15 Jul 1998 01:02:03 -0500\r\n\r\nbody\r\n"},
       {"undated", "Subject: c\n\nDate: Thu, 16 Jul 1998 10:20:30 +0000\n"},
       {"no empty line", "Subject: d\nDate: Fri, 17 Jul 1998 10:20:30 +0000\n"},
-      {"long body",
-       "Subject: e\nDate: Sat, 18 Jul 1998 10:20:30 +0000\n\n" + std::string(300000, 'x')},
+      {"long body", "Subject: e\n" + date + "\n" + std::string(300000, 'x')},
+      {"folded date", "Date: Tue, 14 Jul 1998\n 10:20:30 +0200\n\nbody\n"},
+      {"two dates", date + "Date: Sun, 1 Feb 2004 00:00:00 +0000\n\nbody\n"},
+      {"lower-case name", "date: Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n"},
+      {"blank before colon", "Subject: f\nDate : Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n"},
+      {"unreadable date", "Date: yesterday at noon\n\nbody\n"},
+      {"empty date", "Date:\n\nbody\n"},
+      {"comment and zone name", "Date: Tue, 14 Jul 1998 10:20:30 +0200 (CEST)\n\nbody\n"},
+      {"two-digit year", "Date: 14 Jul 98 10:20 EST\n\nbody\n"},
+      {"no zone", "Date: Tue, 14 Jul 1998 10:20:30\n\nbody\n"},
+      {"8-bit date", "Date: Di, 14 Jul 1998 10:20:30 +0200 \xe4\n\nbody\n"},
+      {"encoded date", "Date: =?utf-8?q?Tue=2C_14_Jul_1998_10=3A20=3A30_+0200?=\n\nbody\n"},
+      {"envelope line", "From ann@x Tue Jul 14 10:20:30 1998\n" + date + "\nbody\n"},
+      {"text inside the header", "Subject: g\nnot a field\n" + date + "\nbody\n"},
+      {"lone CR", "Subject: h\r" + date + "\nbody\n"},
+      {"NUL", std::string("Subject: i\0j\n", 14) + date + "\nbody\n"},
+      {"many fields", many_fields + date + "\nbody\n"},
+      {"date after many fields", date + many_fields + "\nbody\n"},
+      {"long field, date after", long_field + date + "\nbody\n"},
+      {"long field, date before", date + long_field + "\nbody\n"},
+      {"never ends", date + long_field + long_field},
+      {"plain text", date + "Content-Type: text/plain; charset=us-ascii\n\nbody\n"},
+      {"html", date + "Content-Type: TEXT/HTML\n\n<p>body</p>\n"},
+      {"bare text", date + "Content-Type: text\n\nbody\n"},
+      {"text attached", date + "Content-Type: text/plain\nContent-Disposition: attachment\n\nb\n"},
+      {"pdf", date + "Content-Type: application/pdf; name=a.pdf\n\n%PDF-1.4\n"},
+      {"two types", date + "Content-Type: text/plain\nContent-Type: application/pdf\n\nb\n"},
+      {"folded type", date + "Content-Type: text/plain;\n charset=us-ascii\n\nbody\n"},
+      {"broken quote", date + "Content-Type: text/plain; charset=\"utf-8\n\nbody\n"},
+      {"forwarded", date + "Content-Type: message/rfc822\n\nSubject: in\n\ninner\n"},
+      {"multipart",
+       date + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+              "t\n--b\nContent-Type: application/pdf; name=a.pdf\n\n%PDF\n--b--\n"},
   };
   const std::string root = lumora::testing::TestRoot() + "/Maildir";
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + "/" + sub);
   for (size_t i = 0; i < std::size(kCases); ++i) {
-    std::ofstream(root + "/cur/m" + std::to_string(i) + ":2,S") << kCases[i].bytes;
+    std::ofstream(root + "/cur/m" + std::to_string(i) + ":2,S", std::ios::binary) << kCases[i][1];
   }
+  int told = 0;
   for (size_t i = 0; i < std::size(kCases); ++i) {
-    SCOPED_TRACE(kCases[i].name);
+    SCOPED_TRACE(kCases[i][0]);
     const std::string unique = "m" + std::to_string(i);
     MaildirStore store(root);
     store.Messages("");
@@ -95,15 +130,22 @@ TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
     const auto whole = other.LoadMessage("", unique);
     ASSERT_NE(header, nullptr);
     ASSERT_NE(whole, nullptr);
-    for (ULONG tag : {PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME, PR_LAST_MODIFICATION_TIME}) {
+    for (ULONG tag : {PR_MESSAGE_CLASS, PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME,
+                      PR_LAST_MODIFICATION_TIME}) {
       const Prop* a = FindProp(header->props, tag);
       const Prop* b = FindProp(whole->props, tag);
       ASSERT_NE(a, nullptr) << tag;
       ASSERT_NE(b, nullptr) << tag;
       EXPECT_EQ(a->num, b->num) << tag;
+      EXPECT_EQ(a->bytes, b->bytes) << tag;
     }
-    EXPECT_EQ(Subject(header), Subject(whole));
+    if (const Prop* has = FindProp(header->props, PR_HASATTACH)) {
+      ++told;
+      EXPECT_EQ(has->num, FindProp(whole->props, PR_HASATTACH)->num);
+    }
   }
+  // The plain headers without attachments tell it.
+  EXPECT_GE(told, 10);
 }
 
 }  // namespace
