@@ -173,7 +173,7 @@ bool MaildirStore::IsFolderDir(const std::string& path, int depth) const {
 std::optional<std::string> MaildirStore::FolderPath(const std::string& dir) {
   if (!IsPlainPath(dir)) return std::nullopt;
   if (dir.empty()) {
-    return Inside(root_) ? std::optional<std::string>(root_) : std::nullopt;
+    return InsideDir(root_) ? std::optional<std::string>(root_) : std::nullopt;
   }
   if (dir[0] == '.') {
     if (dir.find('/') != std::string::npos || DotComponents(dir).empty()) return std::nullopt;
@@ -190,7 +190,7 @@ std::optional<std::string> MaildirStore::FolderPath(const std::string& dir) {
   }
   const std::string path = root_ + "/" + dir;
   // A Maildir++ parent may have no directory of its own.
-  if (lumora::StatFile(path).has_value() && !Inside(path)) return std::nullopt;
+  if (lumora::StatFile(path).has_value() && !InsideDir(path)) return std::nullopt;
   return path;
 }
 
@@ -231,7 +231,13 @@ std::vector<FolderRef> MaildirStore::PlainFolders(const std::string& dir) {
   return out;
 }
 
+void MaildirStore::ForgetRealPaths() {
+  std::lock_guard<std::mutex> lock(mu_);
+  inside_dirs_.clear();
+}
+
 std::vector<FolderRef> MaildirStore::TopFolders() {
+  ForgetRealPaths();
   std::vector<FolderRef> out = DotFolders(".");
   std::vector<FolderRef> plain = PlainFolders("");
   out.insert(out.end(), plain.begin(), plain.end());
@@ -271,24 +277,45 @@ std::optional<std::string> MaildirStore::ParentDir(const std::string& dir) {
   return dir.substr(0, at);
 }
 
-std::map<std::string, std::string> MaildirStore::List(const std::string& folder_path) {
-  std::map<std::string, std::string> out;
+std::map<std::string, MaildirStore::Listed> MaildirStore::List(const std::string& folder_path) {
+  std::map<std::string, Listed> out;
   for (const char* sub : {"cur", "new"}) {
     std::vector<lumora::DirEntry> entries;
     if (lumora::ListDirectory(folder_path + "/" + sub, &entries) != 0) continue;
     for (const auto& e : entries) {
       if (e.kind != lumora::EntryKind::kFile || e.name[0] == '.') continue;
       const std::string unique = e.name.substr(0, e.name.find(':'));
-      if (IsPlainName(unique)) out.emplace(unique, std::string(sub) + "/" + e.name);
+      if (IsPlainName(unique)) out.emplace(unique, Listed{std::string(sub) + "/" + e.name, e.link});
     }
   }
   return out;
 }
 
+bool MaildirStore::InsideDir(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto known = inside_dirs_.find(path);
+    if (known != inside_dirs_.end()) return known->second;
+  }
+  const bool inside = Inside(path);
+  std::lock_guard<std::mutex> lock(mu_);
+  inside_dirs_[path] = inside;
+  return inside;
+}
+
+bool MaildirStore::ListedInside(const std::string& folder_path, const Listed& file) {
+  if (file.link) return Inside(folder_path + "/" + file.file);
+  const std::string dir = folder_path + "/" + file.file.substr(0, file.file.find('/'));
+  auto known = inside_dirs_.find(dir);
+  if (known == inside_dirs_.end()) known = inside_dirs_.emplace(dir, Inside(dir)).first;
+  return known->second;
+}
+
 std::vector<std::string> MaildirStore::Messages(const std::string& dir) {
+  ForgetRealPaths();
   std::optional<std::string> path = FolderPath(dir);
   if (!path) return {};
-  std::map<std::string, std::string> listing = List(*path);
+  std::map<std::string, Listed> listing = List(*path);
   std::vector<std::string> out;
   for (const auto& [unique, file] : listing) out.push_back(unique);
   std::lock_guard<std::mutex> lock(mu_);
@@ -335,14 +362,19 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     std::string file;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (attempt == 1) listings_[dir] = List(*folder);
+      if (attempt == 1) {
+        listings_[dir] = List(*folder);
+        inside_dirs_.clear();
+      }
       auto listing = listings_.find(dir);
       if (listing != listings_.end()) {
         auto it = listing->second.find(unique);
-        if (it != listing->second.end()) file = *folder + "/" + it->second;
+        if (it != listing->second.end() && ListedInside(*folder, it->second)) {
+          file = *folder + "/" + it->second.file;
+        }
       }
     }
-    if (file.empty() || !Inside(file)) continue;
+    if (file.empty()) continue;
     std::optional<lumora::FileStatus> status = lumora::StatFile(file);
     if (!status) continue;
     // A crash while the message is read is pinned on its file alone.
@@ -396,9 +428,9 @@ std::optional<std::string> MaildirStore::SpecialFolder(const std::string& name) 
 }
 
 std::string MaildirStore::FileOf(const std::string& folder_path, const std::string& unique) {
-  const std::map<std::string, std::string> listing = List(folder_path);
+  const std::map<std::string, Listed> listing = List(folder_path);
   auto it = listing.find(unique);
-  return it == listing.end() ? std::string() : it->second;
+  return it == listing.end() ? std::string() : it->second.file;
 }
 
 namespace {

@@ -20,7 +20,9 @@
 // cur, never over another file.
 //
 // Nothing outside the Maildir opens: a directory or file whose real path
-// leaves it is no folder or message.
+// leaves it is no folder or message. Real paths are looked up afresh at
+// each walk of the folders and each listing of a folder's messages; a
+// message file that was no link when listed lies where its directory does.
 //
 // Of a message file, its first mime::MessageByteBound() bytes are read
 // (agents/mime/mime_reader.h); for its header alone, the bytes up to its
@@ -79,13 +81,30 @@ class MaildirStore final : public StoreBackend {
   // LoadMessage, or with header_only its header's part alone.
   std::shared_ptr<const MessageData> Load(const std::string& dir, const std::string& unique,
                                           bool header_only);
-  // unique name -> file path below the folder, listed now.
-  std::map<std::string, std::string> List(const std::string& folder_path);
+  // A listed message's file below its folder ("cur/..."), and whether it
+  // was a symbolic link when listed.
+  struct Listed {
+    std::string file;
+    bool link = false;
+  };
+  // unique name -> its file, listed now.
+  std::map<std::string, Listed> List(const std::string& folder_path);
+  // Whether the listed `file` of the folder at `folder_path` lies inside
+  // the Maildir: a file that was no link lies where its directory does,
+  // whose real path is looked up once per listing. Called with mu_ held.
+  bool ListedInside(const std::string& folder_path, const Listed& file);
+  // Inside, for a directory, looked up once per listing.
+  bool InsideDir(const std::string& path);
+  // A new walk of the folders or listing of a folder looks up real paths
+  // again.
+  void ForgetRealPaths();
 
   const std::string root_;
   const std::string real_root_;
   std::mutex mu_;
-  std::map<std::string, std::map<std::string, std::string>> listings_;  // guarded by mu_
+  std::map<std::string, std::map<std::string, Listed>> listings_;  // guarded by mu_
+  // Directory -> whether its real path is inside, as old as the listings.
+  std::map<std::string, bool> inside_dirs_;  // guarded by mu_
   struct Parsed {
     std::string dir;
     std::string unique;
