@@ -325,30 +325,34 @@ std::vector<std::string> MaildirStore::Messages(const std::string& dir) {
 
 std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& dir,
                                                              const std::string& unique) {
-  return Load(dir, unique, false);
+  return Load(dir, unique, Depth::kWhole);
 }
 
 std::shared_ptr<const MessageData> MaildirStore::LoadMessageHeader(const std::string& dir,
                                                                    const std::string& unique) {
-  return Load(dir, unique, true);
+  return Load(dir, unique, Depth::kHeader);
+}
+
+std::shared_ptr<const MessageData> MaildirStore::LoadMessageStructure(const std::string& dir,
+                                                                      const std::string& unique) {
+  return Load(dir, unique, Depth::kStructure);
 }
 
 std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
-                                                      const std::string& unique, bool header_only) {
+                                                      const std::string& unique, Depth depth) {
   // One object is loaded several times in a row (its row, its opening, its
   // date): while its file keeps its size and time, the message parsed last
   // is given again without looking at the folders, which costs a stat. A
-  // header load is also given the header read last, and the whole message
-  // parsed last holds its header too.
+  // load is also given the header or structure read last, when that is all
+  // it asks for.
   const auto same = [&](const Parsed& p) { return p.data && p.dir == dir && p.unique == unique; };
+  const size_t wanted = static_cast<size_t>(depth);
   {
     Parsed last;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (same(last_)) {
-        last = last_;
-      } else if (header_only && same(last_header_)) {
-        last = last_header_;
+      for (size_t d = std::size(last_); d-- > wanted && !last.data;) {
+        if (same(last_[d])) last = last_[d];
       }
     }
     if (last.data) {
@@ -385,18 +389,19 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
         return p.data && p.file == file && p.size == status->size && p.mtime == status->mtime;
       };
       std::lock_guard<std::mutex> lock(mu_);
-      if (unchanged(last_)) return last_.data;
-      if (header_only && unchanged(last_header_)) return last_header_.data;
+      for (size_t d = std::size(last_); d-- > wanted;) {
+        if (unchanged(last_[d])) return last_[d].data;
+      }
     }
     // Read, not mapped: the bytes are copied once either way, and a
     // mapping made and unmade per message costs the crawl more than a read.
     std::optional<lumora::FileReader> reader = lumora::FileReader::Open(file);
     if (!reader) continue;
-    if (header_only) {
+    if (depth == Depth::kHeader) {
       std::shared_ptr<const MessageData> data = ReadHeader(*reader, status->size, status->mtime);
       if (!data) continue;
       std::lock_guard<std::mutex> lock(mu_);
-      last_header_ = Parsed{dir, unique, file, status->size, status->mtime, data};
+      last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, data};
       return data;
     }
     const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
@@ -404,9 +409,10 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     const ssize_t got = size > 0 ? reader->Read(0, size, bytes.data()) : 0;
     if (got < 0) continue;
     bytes.resize(static_cast<size_t>(got));
-    std::shared_ptr<const MessageData> data = ParseRfc822Message(std::move(bytes), status->mtime);
+    std::shared_ptr<const MessageData> data =
+        ParseRfc822Message(std::move(bytes), status->mtime, depth == Depth::kWhole);
     std::lock_guard<std::mutex> lock(mu_);
-    last_ = Parsed{dir, unique, file, status->size, status->mtime, data};
+    last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, data};
     return data;
   }
   return nullptr;
@@ -466,8 +472,7 @@ std::optional<std::string> MaildirStore::WriteMessage(const std::string& dir,
   if (!old_file.empty() && old_file != file) lumora::RemoveOwnFile(*folder + "/" + old_file);
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(dir);
-  last_ = Parsed{};
-  last_header_ = Parsed{};
+  for (Parsed& last : last_) last = Parsed{};
   return name;
 }
 
@@ -485,8 +490,7 @@ bool MaildirStore::MoveMessage(const std::string& from, const std::string& uniqu
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(from);
   listings_.erase(to);
-  last_ = Parsed{};
-  last_header_ = Parsed{};
+  for (Parsed& last : last_) last = Parsed{};
   return true;
 }
 

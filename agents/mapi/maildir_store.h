@@ -30,9 +30,9 @@
 // plain fields is scanned, not parsed (ParseRfc822Header).
 //
 // The message read last is kept, parsed, while its file keeps its name, size
-// and time, and so is the header read last: a crawl loads a message for its
-// row, its opening and its date, and again for each of its attachments, and
-// a message must be read once, not once per load.
+// and time, and so are the header and the structure read last: a crawl
+// loads a message for its row, its opening and its date, and again for each
+// of its attachments, and a message must be read once, not once per load.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,8 @@ class MaildirStore final : public StoreBackend {
                                                  const std::string& unique) override;
   std::shared_ptr<const MessageData> LoadMessageHeader(const std::string& dir,
                                                        const std::string& unique) override;
+  std::shared_ptr<const MessageData> LoadMessageStructure(const std::string& dir,
+                                                          const std::string& unique) override;
   std::optional<std::string> SpecialFolder(const std::string& name) override;
   std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
                                           const std::string& rfc822) override;
@@ -78,9 +80,11 @@ class MaildirStore final : public StoreBackend {
   bool IsFolderDir(const std::string& path, int depth) const;
   std::vector<FolderRef> PlainFolders(const std::string& dir);
   std::vector<FolderRef> DotFolders(const std::string& prefix);
-  // LoadMessage, or with header_only its header's part alone.
+  // How much of a message a load gives: what its header gives, its
+  // structure, or all of it; a load of one serves those before it.
+  enum class Depth { kHeader, kStructure, kWhole };
   std::shared_ptr<const MessageData> Load(const std::string& dir, const std::string& unique,
-                                          bool header_only);
+                                          Depth depth);
   // A listed message's file below its folder ("cur/..."), and whether it
   // was a symbolic link when listed.
   struct Listed {
@@ -113,8 +117,7 @@ class MaildirStore final : public StoreBackend {
     int64_t mtime = 0;
     std::shared_ptr<const MessageData> data;
   };
-  Parsed last_;         // guarded by mu_
-  Parsed last_header_;  // guarded by mu_; a header load's
+  Parsed last_[3];  // guarded by mu_; by Depth
 };
 
 }  // namespace mapi

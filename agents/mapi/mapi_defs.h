@@ -178,6 +178,10 @@ constexpr ULONG MAPI_UNICODE = 0x80000000;
 // StoreBackend::LoadMessageHeader): no text, attachments or recipients. For
 // reading an object's date, or its identity, without reading the message.
 constexpr ULONG kMapiHeaderOnly = 0x01000000;
+// Our own OpenEntry flag: a message opened with it may lack its text and
+// its attachments' bytes (StoreBackend::LoadMessageStructure). For walking
+// its attachments without decoding them.
+constexpr ULONG kMapiStructureOnly = 0x02000000;
 constexpr ULONG MDB_NO_DIALOG = 0x00000001;
 constexpr ULONG MDB_WRITE = 0x00000004;
 constexpr ULONG TBL_BATCH = 0x00000002;

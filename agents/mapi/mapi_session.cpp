@@ -93,7 +93,7 @@ class FolderObject final : public PropObject<IMAPIFolder> {
     std::string dir = dir_;
     // Rows are read from the messages when asked for, one at a time; a
     // walk's columns (the message's class and whether it has attachments)
-    // from its header when that tells them.
+    // from its header when that tells them, else from its structure.
     *table = new RowTable(
         {PR_ENTRYID, PR_MESSAGE_CLASS, PR_HASATTACH}, names->size(),
         [store, dir, names](size_t i, const std::vector<ULONG>& columns) {
@@ -104,7 +104,9 @@ class FolderObject final : public PropObject<IMAPIFolder> {
           });
           std::shared_ptr<const MessageData> data;
           if (walk) data = store->backend->LoadMessageHeader(dir, name);
-          if (!walk || (data && FindProp(data->props, PR_HASATTACH) == nullptr)) {
+          if (walk && data && FindProp(data->props, PR_HASATTACH) == nullptr) {
+            data = store->backend->LoadMessageStructure(dir, name);
+          } else if (!walk) {
             data = store->backend->LoadMessage(dir, name);
           }
           if (data) {
@@ -218,6 +220,8 @@ HRESULT OpenInStore(const Store& store, const EntryId& id, ULONG flags, ULONG* o
     case kEntryMessage: {
       auto data = (flags & kMapiHeaderOnly) != 0
                       ? store->backend->LoadMessageHeader(id.folder, id.message)
+                  : (flags & kMapiStructureOnly) != 0
+                      ? store->backend->LoadMessageStructure(id.folder, id.message)
                       : store->backend->LoadMessage(id.folder, id.message);
       if (!data) return MAPI_E_NOT_FOUND;
       *out = static_cast<IMessage*>(

@@ -268,7 +268,8 @@ std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bo
   return data;
 }
 
-std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time) {
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time,
+                                                      bool contents) {
   auto data = std::make_shared<MessageData>();
   data->rfc822 = std::move(rfc822);
   const std::string_view bytes = data->rfc822;
@@ -337,7 +338,7 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
   }
   std::optional<mime::MimeMessage> read;
   if (start == 0 && message) {
-    read = mime::ReadParsedMessage(message.get(), bytes.size(), parts_past);
+    read = mime::ReadParsedMessage(message.get(), bytes.size(), parts_past, contents);
   }
   // The reader below may parse the bytes again: this parse is not held
   // beside it.
@@ -383,14 +384,16 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
       if (leaf != nullptr && !leaf->charset.empty()) {
         AddText(&a.props, PR_TEXT_ATTACHMENT_CHARSET, leaf->charset);
       }
-      a.props.push_back(LongProp(
-          PR_ATTACH_SIZE, static_cast<int32_t>(std::min<size_t>(part.bytes.size(), INT32_MAX))));
+      if (contents) {
+        a.props.push_back(LongProp(
+            PR_ATTACH_SIZE, static_cast<int32_t>(std::min<size_t>(part.bytes.size(), INT32_MAX))));
+      }
       if (embedded) {
         Prop object;
         object.tag = PR_ATTACH_DATA_OBJ;
         a.props.push_back(std::move(object));
         a.embedded_rfc822 = std::move(part.bytes);
-      } else {
+      } else if (contents) {
         Prop bin = TextProp(PR_ATTACH_DATA_BIN, {});
         bin.bytes = std::move(part.bytes);
         a.props.push_back(std::move(bin));

@@ -31,7 +31,11 @@ namespace mapi {
 
 // Bytes that hold no message still give one, with the file's times only.
 // The message keeps `rfc822`: a caller done with its bytes moves them in.
-std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time);
+// Without `contents`, its structure alone: no PR_BODY, and its attachments
+// without their bytes (PR_ATTACH_DATA_BIN, an embedded message's) or
+// PR_ATTACH_SIZE; nothing decoded. What a walk of its attachments reads.
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time,
+                                                      bool contents = true);
 
 // What a message's header block alone gives, as ParseRfc822Message gives
 // it: PR_MESSAGE_CLASS, PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME and

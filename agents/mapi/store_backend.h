@@ -46,6 +46,13 @@ class StoreBackend {
                                                                const std::string& unique) {
     return LoadMessage(dir, unique);
   }
+  // The message's structure: LoadMessage's properties and attachment rows
+  // without its text or its attachments' bytes and sizes (rfc822_message.h);
+  // what a walk of its attachments reads. The default loads it whole.
+  virtual std::shared_ptr<const MessageData> LoadMessageStructure(const std::string& dir,
+                                                                  const std::string& unique) {
+    return LoadMessage(dir, unique);
+  }
 
   // Writing, for stores that compose and send mail; the others keep these
   // defaults, which refuse.

@@ -49,7 +49,10 @@ size_t MessageParses();
 
 // ReadMimeMessage's result for a message that ParseMessage made of `size`
 // bytes starting at MessageStart, `parts_past` parts dropped: a caller
-// that needs the parse for its own fields parses once.
-MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past);
+// that needs the parse for its own fields parses once. Without `contents`,
+// its structure alone: the parts with their types and names but no bytes,
+// and no text or forwarded text, nothing decoded.
+MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past,
+                              bool contents = true);
 
 }  // namespace mime

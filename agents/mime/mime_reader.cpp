@@ -96,9 +96,11 @@ class Walker {
  public:
   // With keep_parts, the leaves that are not shown go to out->parts;
   // without, they are passed over unread. `leaves` counts the leaves met
-  // so far, shared with the walkers of forwarded messages.
-  Walker(MimeMessage* out, size_t* leaves, bool keep_parts)
-      : out_(out), leaves_(leaves), keep_parts_(keep_parts) {}
+  // so far, shared with the walkers of forwarded messages. Without
+  // contents, no part is decoded and no text made: the parts come with
+  // their types and names alone.
+  Walker(MimeMessage* out, size_t* leaves, bool keep_parts, bool contents)
+      : out_(out), leaves_(leaves), keep_parts_(keep_parts), contents_(contents) {}
 
   void Walk(GMimeObject* object, int depth) {
     if (object == nullptr || depth > kMaxDepth) return;
@@ -116,16 +118,17 @@ class Walker {
     } else if (GMIME_IS_MESSAGE_PART(object)) {
       GMimeMessagePart* part = GMIME_MESSAGE_PART(object);
       if (keep_parts_) {
-        out_->parts.push_back({"message/rfc822", PartName(object), SerializedMessage(part)});
+        out_->parts.push_back(
+            {"message/rfc822", PartName(object), contents_ ? SerializedMessage(part) : ""});
       }
       Forwarded(g_mime_message_part_get_message(part), depth + 1);
     } else if (GMIME_IS_PART(object)) {
       if (!shown_ && IsShowable(object)) {
         shown_ = true;
-        Show(GMIME_PART(object));
+        if (contents_) Show(GMIME_PART(object));
       } else if (keep_parts_) {
-        out_->parts.push_back(
-            {MediaType(object), PartName(object), DecodedContent(GMIME_PART(object))});
+        out_->parts.push_back({MediaType(object), PartName(object),
+                               contents_ ? DecodedContent(GMIME_PART(object)) : ""});
       }
     }
   }
@@ -157,7 +160,9 @@ class Walker {
   void Forwarded(GMimeMessage* message, int depth) {
     if (message == nullptr || depth > kMaxDepth) return;
     MimeMessage inner;
-    Walker(&inner, leaves_, false).Walk(g_mime_message_get_mime_part(message), depth);
+    Walker(&inner, leaves_, false, contents_).Walk(g_mime_message_get_mime_part(message), depth);
+    out_->unread_parts += inner.unread_parts;
+    if (!contents_) return;
     std::string& out = out_->forwarded;
     for (const char* name : {"From", "To", "Cc", "Date", "Subject"}) {
       const std::string value = HeaderText(message, name);
@@ -166,7 +171,6 @@ class Walker {
     out.append("\n").append(inner.text);
     if (!inner.text.empty() && inner.text.back() != '\n') out.push_back('\n');
     out.append(inner.forwarded);
-    out_->unread_parts += inner.unread_parts;
   }
 
   void Show(GMimePart* part) {
@@ -179,6 +183,7 @@ class Walker {
   MimeMessage* const out_;
   size_t* const leaves_;
   const bool keep_parts_;
+  const bool contents_;
   bool shown_ = false;
 };
 
@@ -329,12 +334,12 @@ size_t MessageStart(std::string_view message) {
   return std::string_view::npos;
 }
 
-MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past) {
+MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past, bool contents) {
   MimeMessage out;
   out.cut = size > MessageByteBound();
   out.unread_parts = parts_past;
   size_t leaves = 0;
-  Walker(&out, &leaves, true).Walk(g_mime_message_get_mime_part(parsed), 0);
+  Walker(&out, &leaves, true, contents).Walk(g_mime_message_get_mime_part(parsed), 0);
   return out;
 }
 

@@ -157,9 +157,9 @@ class CContentsNode final : public CEnumNode {
       if (!document && lumora::AsciiEqualNoCase(message_class, "IPM.Activity")) continue;
       const SPropValue* has_attach = Column(row, PR_HASATTACH);
       const bool attachments = has_attach != nullptr && has_attach->Value.b != 0;
-      // A message without attachments is opened for its identity alone:
-      // its header, not its text.
-      const ULONG flags = document || attachments ? 0 : kMapiHeaderOnly;
+      // A message is opened for its identity and its attachments' rows:
+      // its header, or its structure, not its text or attachments' bytes.
+      const ULONG flags = document || attachments ? kMapiStructureOnly : kMapiHeaderOnly;
       MapiRef<IMessage> message;
       ULONG type = 0;
       const HRESULT open = folder_->OpenEntry(Size(entry_id), Bytes(entry_id), nullptr, flags,

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "agents/mapi/props.h"
+#include "agents/mime/mail_bounds.h"
+#include "agents/mime/tests/fuzz_finds.h"
 #include "agents/mime/tests/message_bound.h"
+#include "agents/mime/tests/whole_mail.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi {
@@ -63,6 +68,79 @@ TEST(MaildirStore, AMessageFileIsReadToTheMessageBound) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(Subject(data), "big");
   EXPECT_EQ(data->rfc822.size(), 4096u);
+}
+
+// A message loaded for its structure has the properties and attachment
+// rows of the whole message, but for its text and its attachments' bytes
+// and sizes.
+TEST(MaildirStore, AMessageStructureIsTheWholeMessageWithoutItsContents) {
+  const std::string part =
+      "--b\nContent-Type: application/pdf; name=\"a.pdf\"\n"
+      "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n";
+  std::string many = "Subject: many\nContent-Type: multipart/mixed; boundary=b\n\n";
+  for (size_t i = 0; i < mime::kMaxParts + 3; ++i) many += part;
+  many += "--b--\n";
+  std::vector<std::string> messages = {
+      "Subject: plain\nDate: Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n",
+      "Subject: files\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+      "Content-Type: multipart/alternative; boundary=c\n\n--c\nContent-Type: text/plain\n\nt\n"
+      "--c\nContent-Type: text/html\n\n<p>t</p>\n--c--\n" +
+          part +
+          "--b\nContent-Type: text/plain; charset=iso-8859-1; name=n.txt\n"
+          "Content-Disposition: attachment\n\ntext \xe4\n"
+          "--b\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner words\n--b--\n",
+      "From nobody Tue Jul 14 10:20:30 1998\nSubject: envelope\n"
+      "Content-Type: application/pdf; name=x.pdf\n\n%PDF\n",
+      many};
+  for (const auto& m : mime_test::kWholeMail) messages.emplace_back(m.message);
+  for (const auto& find : mime_test::kFuzzFinds) messages.emplace_back(find.bytes);
+  const std::string root = lumora::testing::TestRoot() + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + "/" + sub);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    std::ofstream(root + "/cur/m" + std::to_string(i) + ":2,S", std::ios::binary) << messages[i];
+  }
+  const auto without = [](PropList props, std::initializer_list<ULONG> tags) {
+    for (ULONG tag : tags) {
+      props.erase(
+          std::remove_if(props.begin(), props.end(), [tag](const Prop& p) { return p.tag == tag; }),
+          props.end());
+    }
+    return props;
+  };
+  const auto same = [](const PropList& a, const PropList& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].tag != b[i].tag || a[i].num != b[i].num || a[i].bytes != b[i].bytes ||
+          a[i].multi != b[i].multi) {
+        return false;
+      }
+    }
+    return true;
+  };
+  size_t attachments = 0;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string unique = "m" + std::to_string(i);
+    MaildirStore store(root);
+    store.Messages("");
+    const auto structure = store.LoadMessageStructure("", unique);
+    MaildirStore other(root);
+    other.Messages("");
+    const auto whole = other.LoadMessage("", unique);
+    ASSERT_NE(structure, nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(FindProp(structure->props, PR_BODY), nullptr);
+    EXPECT_TRUE(same(structure->props, without(whole->props, {PR_BODY})));
+    ASSERT_EQ(structure->attachments.size(), whole->attachments.size());
+    for (size_t a = 0; a < whole->attachments.size(); ++a) {
+      EXPECT_TRUE(same(structure->attachments[a].props,
+                       without(whole->attachments[a].props, {PR_ATTACH_SIZE, PR_ATTACH_DATA_BIN})))
+          << a;
+      EXPECT_TRUE(structure->attachments[a].embedded_rfc822.empty());
+    }
+    attachments += whole->attachments.size();
+  }
+  EXPECT_GT(attachments, mime::kMaxParts);
 }
 
 // A message opened for its date reads its header alone; its times are
