@@ -411,6 +411,8 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
     text.bytes = std::move(body);
     props.push_back(std::move(text));
   }
+  // A structure is walked, never read or sent on: its bytes are not held.
+  if (!contents) data->rfc822 = std::string();
   return data;
 }
 

@@ -33,7 +33,8 @@ namespace mapi {
 // The message keeps `rfc822`: a caller done with its bytes moves them in.
 // Without `contents`, its structure alone: no PR_BODY, and its attachments
 // without their bytes (PR_ATTACH_DATA_BIN, an embedded message's) or
-// PR_ATTACH_SIZE; nothing decoded. What a walk of its attachments reads.
+// PR_ATTACH_SIZE, nor `rfc822`; nothing decoded. What a walk of its
+// attachments reads.
 std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time,
                                                       bool contents = true);
 

@@ -130,6 +130,7 @@ TEST(MaildirStore, AMessageStructureIsTheWholeMessageWithoutItsContents) {
     ASSERT_NE(structure, nullptr);
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(FindProp(structure->props, PR_BODY), nullptr);
+    EXPECT_TRUE(structure->rfc822.empty());
     EXPECT_TRUE(same(structure->props, without(whole->props, {PR_BODY})));
     ASSERT_EQ(structure->attachments.size(), whole->attachments.size());
     for (size_t a = 0; a < whole->attachments.size(); ++a) {
