@@ -56,18 +56,14 @@ std::vector<std::string> DotComponents(std::string_view dir) {
   }
 }
 
-// Of a message read for its header alone, this many bytes at most.
-constexpr uint64_t kHeaderReadBytes = 256 * 1024;
-
-// The first kHeaderReadBytes of a file of `size` bytes; nullopt when they
-// cannot be read.
-std::optional<std::string> ReadHeader(const lumora::FileReader& reader, uint64_t size) {
-  std::string bytes(std::min(size, kHeaderReadBytes), '\0');
-  const ssize_t got = bytes.empty() ? 0 : reader.Read(0, bytes.size(), bytes.data());
-  if (got < 0) return std::nullopt;
-  bytes.resize(static_cast<size_t>(got));
-  return bytes;
-}
+// Of a message read for its header alone, this many bytes first, which
+// hold nearly every header whole...
+constexpr uint64_t kHeaderFirstBytes = 8 * 1024;
+// ...and at most this many: a header block is parsed to the fields that
+// start in its first kMaxHeaderBlockBytes, each cut to kMaxHeaderBytes
+// (mail_bounds.h), so that what lies past these bytes is never its header.
+constexpr uint64_t kHeaderReadBytes =
+    mime::kMaxHeaderBlockBytes + mime::kMaxHeaderBytes + uint64_t{64} * 1024;
 
 // The end of the first empty line (LF LF, or CR LF CR LF), where the
 // header ends at the latest; npos when the bytes hold none.
@@ -77,6 +73,28 @@ size_t HeaderEnd(std::string_view bytes) {
   if (lf == std::string_view::npos && crlf == std::string_view::npos) return std::string::npos;
   if (crlf == std::string_view::npos || (lf != std::string_view::npos && lf < crlf)) return lf + 2;
   return crlf + 4;
+}
+
+// What the header of a file of `size` bytes gives (ParseRfc822Header),
+// read from its start to its end or to kHeaderReadBytes; null when the
+// file cannot be read.
+std::shared_ptr<const MessageData> ReadHeader(const lumora::FileReader& reader, uint64_t size,
+                                              int64_t mtime) {
+  std::string bytes;
+  for (uint64_t want : {kHeaderFirstBytes, kHeaderReadBytes}) {
+    want = std::min(size, want);
+    if (want <= bytes.size()) break;
+    const size_t had = bytes.size();
+    bytes.resize(want);
+    const ssize_t got = reader.Read(had, want - had, bytes.data() + had);
+    if (got < 0) return nullptr;
+    bytes.resize(had + static_cast<size_t>(got));
+    if (size_t end = HeaderEnd(bytes); end != std::string::npos) {
+      return ParseRfc822Header(std::string_view(bytes).substr(0, end), true, mtime);
+    }
+    if (static_cast<uint64_t>(got) < want - had) break;
+  }
+  return ParseRfc822Header(bytes, false, mtime);
 }
 
 void SortByName(std::vector<FolderRef>* folders) {
@@ -155,7 +173,7 @@ bool MaildirStore::IsFolderDir(const std::string& path, int depth) const {
 std::optional<std::string> MaildirStore::FolderPath(const std::string& dir) {
   if (!IsPlainPath(dir)) return std::nullopt;
   if (dir.empty()) {
-    return Inside(root_) ? std::optional<std::string>(root_) : std::nullopt;
+    return InsideDir(root_) ? std::optional<std::string>(root_) : std::nullopt;
   }
   if (dir[0] == '.') {
     if (dir.find('/') != std::string::npos || DotComponents(dir).empty()) return std::nullopt;
@@ -172,7 +190,7 @@ std::optional<std::string> MaildirStore::FolderPath(const std::string& dir) {
   }
   const std::string path = root_ + "/" + dir;
   // A Maildir++ parent may have no directory of its own.
-  if (lumora::StatFile(path).has_value() && !Inside(path)) return std::nullopt;
+  if (lumora::StatFile(path).has_value() && !InsideDir(path)) return std::nullopt;
   return path;
 }
 
@@ -213,7 +231,13 @@ std::vector<FolderRef> MaildirStore::PlainFolders(const std::string& dir) {
   return out;
 }
 
+void MaildirStore::ForgetRealPaths() {
+  std::lock_guard<std::mutex> lock(mu_);
+  inside_dirs_.clear();
+}
+
 std::vector<FolderRef> MaildirStore::TopFolders() {
+  ForgetRealPaths();
   std::vector<FolderRef> out = DotFolders(".");
   std::vector<FolderRef> plain = PlainFolders("");
   out.insert(out.end(), plain.begin(), plain.end());
@@ -253,24 +277,45 @@ std::optional<std::string> MaildirStore::ParentDir(const std::string& dir) {
   return dir.substr(0, at);
 }
 
-std::map<std::string, std::string> MaildirStore::List(const std::string& folder_path) {
-  std::map<std::string, std::string> out;
+std::map<std::string, MaildirStore::Listed> MaildirStore::List(const std::string& folder_path) {
+  std::map<std::string, Listed> out;
   for (const char* sub : {"cur", "new"}) {
     std::vector<lumora::DirEntry> entries;
     if (lumora::ListDirectory(folder_path + "/" + sub, &entries) != 0) continue;
     for (const auto& e : entries) {
       if (e.kind != lumora::EntryKind::kFile || e.name[0] == '.') continue;
       const std::string unique = e.name.substr(0, e.name.find(':'));
-      if (IsPlainName(unique)) out.emplace(unique, std::string(sub) + "/" + e.name);
+      if (IsPlainName(unique)) out.emplace(unique, Listed{std::string(sub) + "/" + e.name, e.link});
     }
   }
   return out;
 }
 
+bool MaildirStore::InsideDir(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto known = inside_dirs_.find(path);
+    if (known != inside_dirs_.end()) return known->second;
+  }
+  const bool inside = Inside(path);
+  std::lock_guard<std::mutex> lock(mu_);
+  inside_dirs_[path] = inside;
+  return inside;
+}
+
+bool MaildirStore::ListedInside(const std::string& folder_path, const Listed& file) {
+  if (file.link) return Inside(folder_path + "/" + file.file);
+  const std::string dir = folder_path + "/" + file.file.substr(0, file.file.find('/'));
+  auto known = inside_dirs_.find(dir);
+  if (known == inside_dirs_.end()) known = inside_dirs_.emplace(dir, Inside(dir)).first;
+  return known->second;
+}
+
 std::vector<std::string> MaildirStore::Messages(const std::string& dir) {
+  ForgetRealPaths();
   std::optional<std::string> path = FolderPath(dir);
   if (!path) return {};
-  std::map<std::string, std::string> listing = List(*path);
+  std::map<std::string, Listed> listing = List(*path);
   std::vector<std::string> out;
   for (const auto& [unique, file] : listing) out.push_back(unique);
   std::lock_guard<std::mutex> lock(mu_);
@@ -280,25 +325,35 @@ std::vector<std::string> MaildirStore::Messages(const std::string& dir) {
 
 std::shared_ptr<const MessageData> MaildirStore::LoadMessage(const std::string& dir,
                                                              const std::string& unique) {
-  return Load(dir, unique, false);
+  return Load(dir, unique, Depth::kWhole);
 }
 
 std::shared_ptr<const MessageData> MaildirStore::LoadMessageHeader(const std::string& dir,
                                                                    const std::string& unique) {
-  return Load(dir, unique, true);
+  return Load(dir, unique, Depth::kHeader);
+}
+
+std::shared_ptr<const MessageData> MaildirStore::LoadMessageStructure(const std::string& dir,
+                                                                      const std::string& unique) {
+  return Load(dir, unique, Depth::kStructure);
 }
 
 std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
-                                                      const std::string& unique, bool header_only) {
+                                                      const std::string& unique, Depth depth) {
   // One object is loaded several times in a row (its row, its opening, its
   // date): while its file keeps its size and time, the message parsed last
-  // is given again without looking at the folders, which costs a stat.
-  // Nothing is opened for it, so nothing outside the Maildir can be.
+  // is given again without looking at the folders, which costs a stat. A
+  // load is also given the header or structure read last, when that is all
+  // it asks for.
+  const auto same = [&](const Parsed& p) { return p.data && p.dir == dir && p.unique == unique; };
+  const size_t wanted = static_cast<size_t>(depth);
   {
     Parsed last;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (last_.data && last_.dir == dir && last_.unique == unique) last = last_;
+      for (size_t d = std::size(last_); d-- > wanted && !last.data;) {
+        if (same(last_[d])) last = last_[d];
+      }
     }
     if (last.data) {
       std::optional<lumora::FileStatus> status = lumora::StatFile(last.file);
@@ -311,46 +366,53 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     std::string file;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (attempt == 1) listings_[dir] = List(*folder);
+      if (attempt == 1) {
+        listings_[dir] = List(*folder);
+        inside_dirs_.clear();
+      }
       auto listing = listings_.find(dir);
       if (listing != listings_.end()) {
         auto it = listing->second.find(unique);
-        if (it != listing->second.end()) file = *folder + "/" + it->second;
+        if (it != listing->second.end() && ListedInside(*folder, it->second)) {
+          file = *folder + "/" + it->second.file;
+        }
       }
     }
-    if (file.empty() || !Inside(file)) continue;
+    if (file.empty()) continue;
     std::optional<lumora::FileStatus> status = lumora::StatFile(file);
     if (!status) continue;
     // A crash while the message is read is pinned on its file alone.
     lumora::ReadingPlace reading(file);
     if (reading.pass_over()) return nullptr;
     {
+      const auto unchanged = [&](const Parsed& p) {
+        return p.data && p.file == file && p.size == status->size && p.mtime == status->mtime;
+      };
       std::lock_guard<std::mutex> lock(mu_);
-      if (last_.data && last_.file == file && last_.size == status->size &&
-          last_.mtime == status->mtime) {
-        return last_.data;
+      for (size_t d = std::size(last_); d-- > wanted;) {
+        if (unchanged(last_[d])) return last_[d].data;
       }
     }
     // Read, not mapped: the bytes are copied once either way, and a
     // mapping made and unmade per message costs the crawl more than a read.
     std::optional<lumora::FileReader> reader = lumora::FileReader::Open(file);
     if (!reader) continue;
-    if (header_only) {
-      std::optional<std::string> header = ReadHeader(*reader, status->size);
-      if (!header) continue;
-      if (size_t end = HeaderEnd(*header); end != std::string::npos) {
-        // Not kept as the message parsed last: it lacks the rest.
-        return ParseRfc822Message(header->substr(0, end), status->mtime);
-      }
+    if (depth == Depth::kHeader) {
+      std::shared_ptr<const MessageData> data = ReadHeader(*reader, status->size, status->mtime);
+      if (!data) continue;
+      std::lock_guard<std::mutex> lock(mu_);
+      last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, data};
+      return data;
     }
     const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
     std::string bytes(size, '\0');
     const ssize_t got = size > 0 ? reader->Read(0, size, bytes.data()) : 0;
     if (got < 0) continue;
     bytes.resize(static_cast<size_t>(got));
-    std::shared_ptr<const MessageData> data = ParseRfc822Message(std::move(bytes), status->mtime);
+    std::shared_ptr<const MessageData> data =
+        ParseRfc822Message(std::move(bytes), status->mtime, depth == Depth::kWhole);
     std::lock_guard<std::mutex> lock(mu_);
-    last_ = Parsed{dir, unique, file, status->size, status->mtime, data};
+    last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, data};
     return data;
   }
   return nullptr;
@@ -372,9 +434,9 @@ std::optional<std::string> MaildirStore::SpecialFolder(const std::string& name) 
 }
 
 std::string MaildirStore::FileOf(const std::string& folder_path, const std::string& unique) {
-  const std::map<std::string, std::string> listing = List(folder_path);
+  const std::map<std::string, Listed> listing = List(folder_path);
   auto it = listing.find(unique);
-  return it == listing.end() ? std::string() : it->second;
+  return it == listing.end() ? std::string() : it->second.file;
 }
 
 namespace {
@@ -410,7 +472,7 @@ std::optional<std::string> MaildirStore::WriteMessage(const std::string& dir,
   if (!old_file.empty() && old_file != file) lumora::RemoveOwnFile(*folder + "/" + old_file);
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(dir);
-  last_ = Parsed{};
+  for (Parsed& last : last_) last = Parsed{};
   return name;
 }
 
@@ -428,7 +490,7 @@ bool MaildirStore::MoveMessage(const std::string& from, const std::string& uniqu
   std::lock_guard<std::mutex> lock(mu_);
   listings_.erase(from);
   listings_.erase(to);
-  last_ = Parsed{};
+  for (Parsed& last : last_) last = Parsed{};
   return true;
 }
 

@@ -20,16 +20,19 @@
 // cur, never over another file.
 //
 // Nothing outside the Maildir opens: a directory or file whose real path
-// leaves it is no folder or message.
+// leaves it is no folder or message. Real paths are looked up afresh at
+// each walk of the folders and each listing of a folder's messages; a
+// message file that was no link when listed lies where its directory does.
 //
 // Of a message file, its first mime::MessageByteBound() bytes are read
 // (agents/mime/mime_reader.h); for its header alone, the bytes up to its
-// first empty line, when that lies in its first kHeaderReadBytes.
+// first empty line, or as far as its header could reach, and a header of
+// plain fields is scanned, not parsed (ParseRfc822Header).
 //
 // The message read last is kept, parsed, while its file keeps its name, size
-// and time: a crawl loads a message for its row, its opening and its date,
-// and again for each of its attachments, and a message must be parsed once,
-// not once per load.
+// and time, and so are the header and the structure read last: a crawl
+// loads a message for its row, its opening and its date, and again for each
+// of its attachments, and a message must be read once, not once per load.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +62,8 @@ class MaildirStore final : public StoreBackend {
                                                  const std::string& unique) override;
   std::shared_ptr<const MessageData> LoadMessageHeader(const std::string& dir,
                                                        const std::string& unique) override;
+  std::shared_ptr<const MessageData> LoadMessageStructure(const std::string& dir,
+                                                          const std::string& unique) override;
   std::optional<std::string> SpecialFolder(const std::string& name) override;
   std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
                                           const std::string& rfc822) override;
@@ -75,16 +80,35 @@ class MaildirStore final : public StoreBackend {
   bool IsFolderDir(const std::string& path, int depth) const;
   std::vector<FolderRef> PlainFolders(const std::string& dir);
   std::vector<FolderRef> DotFolders(const std::string& prefix);
-  // LoadMessage, or with header_only its header's part alone.
+  // How much of a message a load gives: what its header gives, its
+  // structure, or all of it; a load of one serves those before it.
+  enum class Depth { kHeader, kStructure, kWhole };
   std::shared_ptr<const MessageData> Load(const std::string& dir, const std::string& unique,
-                                          bool header_only);
-  // unique name -> file path below the folder, listed now.
-  std::map<std::string, std::string> List(const std::string& folder_path);
+                                          Depth depth);
+  // A listed message's file below its folder ("cur/..."), and whether it
+  // was a symbolic link when listed.
+  struct Listed {
+    std::string file;
+    bool link = false;
+  };
+  // unique name -> its file, listed now.
+  std::map<std::string, Listed> List(const std::string& folder_path);
+  // Whether the listed `file` of the folder at `folder_path` lies inside
+  // the Maildir: a file that was no link lies where its directory does,
+  // whose real path is looked up once per listing. Called with mu_ held.
+  bool ListedInside(const std::string& folder_path, const Listed& file);
+  // Inside, for a directory, looked up once per listing.
+  bool InsideDir(const std::string& path);
+  // A new walk of the folders or listing of a folder looks up real paths
+  // again.
+  void ForgetRealPaths();
 
   const std::string root_;
   const std::string real_root_;
   std::mutex mu_;
-  std::map<std::string, std::map<std::string, std::string>> listings_;  // guarded by mu_
+  std::map<std::string, std::map<std::string, Listed>> listings_;  // guarded by mu_
+  // Directory -> whether its real path is inside, as old as the listings.
+  std::map<std::string, bool> inside_dirs_;  // guarded by mu_
   struct Parsed {
     std::string dir;
     std::string unique;
@@ -93,7 +117,7 @@ class MaildirStore final : public StoreBackend {
     int64_t mtime = 0;
     std::shared_ptr<const MessageData> data;
   };
-  Parsed last_;  // guarded by mu_
+  Parsed last_[3];  // guarded by mu_; by Depth
 };
 
 }  // namespace mapi

@@ -173,10 +173,15 @@ constexpr ULONG MAPI_EXTENDED = 0x00000020;
 constexpr ULONG MAPI_USE_DEFAULT = 0x00000040;
 constexpr ULONG MAPI_NO_MAIL = 0x00008000;
 constexpr ULONG MAPI_UNICODE = 0x80000000;
-// Our own OpenEntry flag: a message opened with it has only the properties
-// its header and file give (its times among them): no text, attachments or
-// recipients. For reading an object's date without reading the message.
+// Our own OpenEntry flag: a message opened with it may have only the
+// properties its header and file give (its class and times among them; see
+// StoreBackend::LoadMessageHeader): no text, attachments or recipients. For
+// reading an object's date, or its identity, without reading the message.
 constexpr ULONG kMapiHeaderOnly = 0x01000000;
+// Our own OpenEntry flag: a message opened with it may lack its text and
+// its attachments' bytes (StoreBackend::LoadMessageStructure). For walking
+// its attachments without decoding them.
+constexpr ULONG kMapiStructureOnly = 0x02000000;
 constexpr ULONG MDB_NO_DIALOG = 0x00000001;
 constexpr ULONG MDB_WRITE = 0x00000004;
 constexpr ULONG TBL_BATCH = 0x00000002;

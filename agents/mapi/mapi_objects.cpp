@@ -186,7 +186,7 @@ HRESULT RowTable::QueryRows(LONG count, ULONG flags, SRowSet** rows) {
   for (size_t i = 0; i < n; ++i) {
     ULONG values = 0;
     SPropValue* props = nullptr;
-    hr = CopyProps(row_(cursor_ + i), columns, &values, &props);
+    hr = CopyProps(row_(cursor_ + i, columns_), columns, &values, &props);
     if (FAILED(hr)) {
       FreeProws(set);
       return hr;

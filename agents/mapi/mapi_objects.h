@@ -51,11 +51,18 @@ class MemoryStream final : public RefCounted<IStream> {
   uint64_t position_ = 0;  // guarded by mu_
 };
 
-// A table of `count` rows; row i is made by `row(i)` when it is read.
+// A table of `count` rows; row i is made by `row(i)` when it is read, or
+// by `row(i, columns)`, given the columns set, which the row needs to hold
+// of all it could.
 class RowTable final : public RefCounted<IMAPITable> {
  public:
   using RowSource = std::function<PropList(size_t)>;
+  using ColumnRowSource = std::function<PropList(size_t, const std::vector<ULONG>&)>;
   RowTable(std::vector<ULONG> columns, size_t count, RowSource row)
+      : count_(count),
+        row_([row = std::move(row)](size_t i, const std::vector<ULONG>&) { return row(i); }),
+        columns_(std::move(columns)) {}
+  RowTable(std::vector<ULONG> columns, size_t count, ColumnRowSource row)
       : count_(count), row_(std::move(row)), columns_(std::move(columns)) {}
   HRESULT SetColumns(const SPropTagArray* columns, ULONG flags) override;
   HRESULT GetRowCount(ULONG flags, ULONG* count) override;
@@ -63,7 +70,7 @@ class RowTable final : public RefCounted<IMAPITable> {
 
  private:
   const size_t count_;
-  const RowSource row_;
+  const ColumnRowSource row_;
   std::mutex mu_;
   std::vector<ULONG> columns_;  // guarded by mu_
   size_t cursor_ = 0;           // guarded by mu_

@@ -1,5 +1,6 @@
 // Sessions, stores and folders over the profiles' providers, and the
 // layer's process-wide calls.
+#include <algorithm>
 #include <atomic>
 
 #include "agents/mapi/draft_message.h"
@@ -90,18 +91,31 @@ class FolderObject final : public PropObject<IMAPIFolder> {
     if (kind_ == kEntryFolder) *names = store_->backend->Messages(dir_);
     Store store = store_;
     std::string dir = dir_;
-    // Rows are read from the messages when asked for, one at a time.
-    *table = new RowTable({PR_ENTRYID, PR_MESSAGE_CLASS, PR_HASATTACH}, names->size(),
-                          [store, dir, names](size_t i) {
-                            PropList row = MessageIdentity(store, dir, (*names)[i]);
-                            auto data = store->backend->LoadMessage(dir, (*names)[i]);
-                            if (data) {
-                              for (const Prop& p : data->props) {
-                                if (p.tag != PR_BODY) row.push_back(p);
-                              }
-                            }
-                            return row;
-                          });
+    // Rows are read from the messages when asked for, one at a time; a
+    // walk's columns (the message's class and whether it has attachments)
+    // from its header when that tells them, else from its structure.
+    *table = new RowTable(
+        {PR_ENTRYID, PR_MESSAGE_CLASS, PR_HASATTACH}, names->size(),
+        [store, dir, names](size_t i, const std::vector<ULONG>& columns) {
+          const std::string& name = (*names)[i];
+          PropList row = MessageIdentity(store, dir, name);
+          const bool walk = std::all_of(columns.begin(), columns.end(), [&row](ULONG tag) {
+            return tag == PR_MESSAGE_CLASS || tag == PR_HASATTACH || FindProp(row, tag) != nullptr;
+          });
+          std::shared_ptr<const MessageData> data;
+          if (walk) data = store->backend->LoadMessageHeader(dir, name);
+          if (walk && data && FindProp(data->props, PR_HASATTACH) == nullptr) {
+            data = store->backend->LoadMessageStructure(dir, name);
+          } else if (!walk) {
+            data = store->backend->LoadMessage(dir, name);
+          }
+          if (data) {
+            for (const Prop& p : data->props) {
+              if (p.tag != PR_BODY) row.push_back(p);
+            }
+          }
+          return row;
+        });
     return S_OK;
   }
 
@@ -206,6 +220,8 @@ HRESULT OpenInStore(const Store& store, const EntryId& id, ULONG flags, ULONG* o
     case kEntryMessage: {
       auto data = (flags & kMapiHeaderOnly) != 0
                       ? store->backend->LoadMessageHeader(id.folder, id.message)
+                  : (flags & kMapiStructureOnly) != 0
+                      ? store->backend->LoadMessageStructure(id.folder, id.message)
                       : store->backend->LoadMessage(id.folder, id.message);
       if (!data) return MAPI_E_NOT_FOUND;
       *out = static_cast<IMessage*>(

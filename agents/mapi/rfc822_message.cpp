@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,15 +131,156 @@ void AddText(PropList* props, ULONG tag, const std::string& value) {
   props->push_back(TextProp(tag, value));
 }
 
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Of a Date value longer than this, or of a header with more encoded
+// words, the parser is asked: the header bounds (mail_bounds.h) might cut
+// them.
+constexpr size_t kPlainDateBytes = 1000;
+constexpr size_t kPlainEncodedWords = 50;
+
+// A header block whose every line is a field ("Name: value", the name of
+// printable ASCII, no blank before the colon) or the continuation of one,
+// ending LF or CR LF, within the header bounds: where the parser would see
+// the same fields, so that its Date and Content-Type can be read here.
+struct HeaderScan {
+  bool plain = false;
+  int dates = 0;
+  bool date_plain = true;  // one line of ASCII without encoded words
+  std::string_view date;
+  int types = 0;
+  bool type_folded = false;
+  std::string_view type;
+  bool disposition = false;
+};
+
+HeaderScan ScanHeader(std::string_view header) {
+  HeaderScan scan;
+  if (header.size() > mime::kMaxHeaderBlockBytes) return scan;
+  if (header.find('\0') != std::string_view::npos) return scan;
+  enum { kOther, kDate, kType } last = kOther;
+  size_t fields = 0;
+  size_t encoded = 0;
+  size_t pos = 0;
+  while (pos < header.size()) {
+    const size_t lf = header.find('\n', pos);
+    if (lf == std::string_view::npos) return scan;
+    std::string_view line = header.substr(pos, lf - pos);
+    pos = lf + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find('\r') != std::string_view::npos) return scan;
+    if (line.empty()) {
+      scan.plain = pos == header.size() && fields > 0;
+      return scan;
+    }
+    for (size_t at = line.find("=?"); at != std::string_view::npos; at = line.find("=?", at + 2)) {
+      if (++encoded > kPlainEncodedWords) return scan;
+    }
+    if (line[0] == ' ' || line[0] == '\t') {
+      if (fields == 0) return scan;
+      if (last == kDate) scan.date_plain = false;
+      if (last == kType) scan.type_folded = true;
+      continue;
+    }
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return scan;
+    for (size_t i = 0; i < colon; ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if (c < 33 || c > 126) return scan;
+    }
+    if (++fields > mime::kMaxHeaderFields) return scan;
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = TrimBlanks(line.substr(colon + 1));
+    last = kOther;
+    if (lumora::AsciiEqualNoCase(name, "Date")) {
+      last = kDate;
+      ++scan.dates;
+      scan.date = value;
+      if (value.size() > kPlainDateBytes || value.find("=?") != std::string_view::npos) {
+        scan.date_plain = false;
+      }
+      for (char c : value) {
+        if (static_cast<unsigned char>(c) >= 0x80) scan.date_plain = false;
+      }
+    } else if (lumora::AsciiEqualNoCase(name, "Content-Type")) {
+      last = kType;
+      ++scan.types;
+      scan.type = value;
+    } else if (lumora::AsciiEqualNoCase(name, "Content-Disposition")) {
+      scan.disposition = true;
+    }
+  }
+  return scan;
+}
+
+// A message whose header declares one shown text part (or no type, which
+// is text/plain) and no disposition: the reader shows that part and finds
+// no attachment.
+bool OneTextPart(const HeaderScan& scan) {
+  if (!scan.plain || scan.disposition || scan.types > 1 || scan.type_folded) return false;
+  if (scan.types == 0) return true;
+  const std::string type = lumora::AsciiLower(TrimBlanks(scan.type.substr(0, scan.type.find(';'))));
+  return type == "text/plain" || type == "text/html";
+}
+
+// The message's Date as seconds since 1970, as the parser reads it;
+// nullopt when it has none it can read.
+std::optional<int64_t> DecodeDate(std::string_view value) {
+  mime::UseGMime();
+  const std::string text(value);
+  GDateTime* date = g_mime_utils_header_decode_date(text.c_str());
+  if (date == nullptr) return std::nullopt;
+  const int64_t seconds = g_date_time_to_unix(date);
+  g_date_time_unref(date);
+  return seconds;
+}
+
 }  // namespace
 
-std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time) {
+std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bool ended,
+                                                     int64_t file_time) {
+  auto data = std::make_shared<MessageData>();
+  data->file_time = file_time;
+  PropList& props = data->props;
+  AddText(&props, PR_MESSAGE_CLASS, "IPM.Note");
+  int64_t delivery = file_time;
+  const HeaderScan scan = ended ? ScanHeader(header) : HeaderScan{};
+  if (scan.plain && scan.dates == 0) {
+    // No Date: the file's time.
+  } else if (scan.plain && scan.dates == 1 && scan.date_plain) {
+    if (std::optional<int64_t> date = DecodeDate(scan.date)) delivery = *date;
+  } else {
+    GObjectPtr<GMimeMessage> message = mime::ParseMessage(header);
+    if (message) {
+      if (GDateTime* date = g_mime_message_get_date(message.get())) {
+        delivery = g_date_time_to_unix(date);
+      }
+    }
+  }
+  props.push_back(TimeProp(PR_MESSAGE_DELIVERY_TIME, delivery));
+  props.push_back(TimeProp(PR_CREATION_TIME, file_time));
+  props.push_back(TimeProp(PR_LAST_MODIFICATION_TIME, file_time));
+  if (OneTextPart(scan)) props.push_back(BoolProp(PR_HASATTACH, false));
+  return data;
+}
+
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time,
+                                                      bool contents) {
   auto data = std::make_shared<MessageData>();
   data->rfc822 = std::move(rfc822);
   const std::string_view bytes = data->rfc822;
   data->file_time = file_time;
 
-  GObjectPtr<GMimeMessage> message = mime::ParseMessage(data->rfc822);
+  // A message that starts with its header is parsed once, for its fields
+  // and for the reader alike; one after other lines is read from its first
+  // field on, as the reader reads it.
+  const size_t start = mime::MessageStart(bytes);
+  size_t parts_past = 0;
+  GObjectPtr<GMimeMessage> message = mime::ParseMessage(data->rfc822, &parts_past);
 
   PropList& props = data->props;
   AddText(&props, PR_MESSAGE_CLASS, "IPM.Note");
@@ -194,7 +336,12 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
     if (GDateTime* date = g_mime_message_get_date(m)) delivery = g_date_time_to_unix(date);
     WalkLeaves(g_mime_message_get_mime_part(m), "", 0, &leaves);
   }
-  // The reader below parses the bytes again: this parse is not held beside it.
+  std::optional<mime::MimeMessage> read;
+  if (start == 0 && message) {
+    read = mime::ReadParsedMessage(message.get(), bytes.size(), parts_past, contents);
+  }
+  // The reader below may parse the bytes again: this parse is not held
+  // beside it.
   message.reset();
   props.push_back(TimeProp(PR_MESSAGE_DELIVERY_TIME, delivery));
   props.push_back(TimeProp(PR_CREATION_TIME, file_time));
@@ -202,7 +349,7 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
   props.push_back(
       LongProp(PR_MESSAGE_SIZE, static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX))));
 
-  std::optional<mime::MimeMessage> read = mime::ReadMimeMessage(bytes);
+  if (start != 0 && start != std::string_view::npos) read = mime::ReadMimeMessage(bytes);
   std::string body;
   if (read) {
     body = std::move(read->text);
@@ -237,14 +384,16 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
       if (leaf != nullptr && !leaf->charset.empty()) {
         AddText(&a.props, PR_TEXT_ATTACHMENT_CHARSET, leaf->charset);
       }
-      a.props.push_back(LongProp(
-          PR_ATTACH_SIZE, static_cast<int32_t>(std::min<size_t>(part.bytes.size(), INT32_MAX))));
+      if (contents) {
+        a.props.push_back(LongProp(
+            PR_ATTACH_SIZE, static_cast<int32_t>(std::min<size_t>(part.bytes.size(), INT32_MAX))));
+      }
       if (embedded) {
         Prop object;
         object.tag = PR_ATTACH_DATA_OBJ;
         a.props.push_back(std::move(object));
         a.embedded_rfc822 = std::move(part.bytes);
-      } else {
+      } else if (contents) {
         Prop bin = TextProp(PR_ATTACH_DATA_BIN, {});
         bin.bytes = std::move(part.bytes);
         a.props.push_back(std::move(bin));
@@ -262,6 +411,8 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
     text.bytes = std::move(body);
     props.push_back(std::move(text));
   }
+  // A structure is walked, never read or sent on: its bytes are not held.
+  if (!contents) data->rfc822 = std::string();
   return data;
 }
 

@@ -31,6 +31,21 @@ namespace mapi {
 
 // Bytes that hold no message still give one, with the file's times only.
 // The message keeps `rfc822`: a caller done with its bytes moves them in.
-std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time);
+// Without `contents`, its structure alone: no PR_BODY, and its attachments
+// without their bytes (PR_ATTACH_DATA_BIN, an embedded message's) or
+// PR_ATTACH_SIZE, nor `rfc822`; nothing decoded. What a walk of its
+// attachments reads.
+std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time,
+                                                      bool contents = true);
+
+// What a message's header block alone gives, as ParseRfc822Message gives
+// it: PR_MESSAGE_CLASS, PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME and
+// PR_LAST_MODIFICATION_TIME; and PR_HASATTACH (false) when the header
+// shows a message of one text part, which has none. `header` is the block
+// up to its empty line, or, when `ended` is false, the message's first
+// bytes, in which the block does not end. A header of plain fields is
+// scanned, not parsed; any other is parsed for its date.
+std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bool ended,
+                                                     int64_t file_time);
 
 }  // namespace mapi

@@ -37,12 +37,20 @@ class StoreBackend {
   // Null when the message is not there (any more).
   virtual std::shared_ptr<const MessageData> LoadMessage(const std::string& dir,
                                                          const std::string& unique) = 0;
-  // The message's properties that its header and file give (its times
-  // among them), without its text, attachments or recipients: what an
-  // object's opening needs for its document time. The default loads it
-  // whole.
+  // Of the message, what its header and file give at least: its class and
+  // times, and PR_HASATTACH when the header alone tells it; what an
+  // object's opening needs for its document time, and a walk of a folder's
+  // contents for its rows. Its text, attachments, recipients and other
+  // properties may be missing. The default loads it whole.
   virtual std::shared_ptr<const MessageData> LoadMessageHeader(const std::string& dir,
                                                                const std::string& unique) {
+    return LoadMessage(dir, unique);
+  }
+  // The message's structure: LoadMessage's properties and attachment rows
+  // without its text or its attachments' bytes and sizes (rfc822_message.h);
+  // what a walk of its attachments reads. The default loads it whole.
+  virtual std::shared_ptr<const MessageData> LoadMessageStructure(const std::string& dir,
+                                                                  const std::string& unique) {
     return LoadMessage(dir, unique);
   }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "agents/mime/mail_bounds.h"
+#include "agents/mime/mime_reader.h"
 
 namespace mime {
 
@@ -41,5 +42,17 @@ ParserOptions NewOptions();
 // *parts_past, when given, counts the parts dropped past the last block).
 // Readies GMime first.
 GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past = nullptr);
+
+// How many messages ParseMessage has parsed in this process: what tests
+// count to show that a path parses nothing.
+size_t MessageParses();
+
+// ReadMimeMessage's result for a message that ParseMessage made of `size`
+// bytes starting at MessageStart, `parts_past` parts dropped: a caller
+// that needs the parse for its own fields parses once. Without `contents`,
+// its structure alone: the parts with their types and names but no bytes,
+// and no text or forwarded text, nothing decoded.
+MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past,
+                              bool contents = true);
 
 }  // namespace mime

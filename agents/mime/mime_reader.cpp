@@ -25,6 +25,7 @@ namespace {
 constexpr size_t kMaxParameterBytes = 1024;
 
 std::atomic<size_t> g_message_bound{kMaxMessageBytes};
+std::atomic<size_t> g_parses{0};
 
 // Keeps Windows-1252 bytes as they are, but for NUL: C-string readers
 // downstream would stop at it.
@@ -95,9 +96,11 @@ class Walker {
  public:
   // With keep_parts, the leaves that are not shown go to out->parts;
   // without, they are passed over unread. `leaves` counts the leaves met
-  // so far, shared with the walkers of forwarded messages.
-  Walker(MimeMessage* out, size_t* leaves, bool keep_parts)
-      : out_(out), leaves_(leaves), keep_parts_(keep_parts) {}
+  // so far, shared with the walkers of forwarded messages. Without
+  // contents, no part is decoded and no text made: the parts come with
+  // their types and names alone.
+  Walker(MimeMessage* out, size_t* leaves, bool keep_parts, bool contents)
+      : out_(out), leaves_(leaves), keep_parts_(keep_parts), contents_(contents) {}
 
   void Walk(GMimeObject* object, int depth) {
     if (object == nullptr || depth > kMaxDepth) return;
@@ -115,16 +118,17 @@ class Walker {
     } else if (GMIME_IS_MESSAGE_PART(object)) {
       GMimeMessagePart* part = GMIME_MESSAGE_PART(object);
       if (keep_parts_) {
-        out_->parts.push_back({"message/rfc822", PartName(object), SerializedMessage(part)});
+        out_->parts.push_back(
+            {"message/rfc822", PartName(object), contents_ ? SerializedMessage(part) : ""});
       }
       Forwarded(g_mime_message_part_get_message(part), depth + 1);
     } else if (GMIME_IS_PART(object)) {
       if (!shown_ && IsShowable(object)) {
         shown_ = true;
-        Show(GMIME_PART(object));
+        if (contents_) Show(GMIME_PART(object));
       } else if (keep_parts_) {
-        out_->parts.push_back(
-            {MediaType(object), PartName(object), DecodedContent(GMIME_PART(object))});
+        out_->parts.push_back({MediaType(object), PartName(object),
+                               contents_ ? DecodedContent(GMIME_PART(object)) : ""});
       }
     }
   }
@@ -156,7 +160,9 @@ class Walker {
   void Forwarded(GMimeMessage* message, int depth) {
     if (message == nullptr || depth > kMaxDepth) return;
     MimeMessage inner;
-    Walker(&inner, leaves_, false).Walk(g_mime_message_get_mime_part(message), depth);
+    Walker(&inner, leaves_, false, contents_).Walk(g_mime_message_get_mime_part(message), depth);
+    out_->unread_parts += inner.unread_parts;
+    if (!contents_) return;
     std::string& out = out_->forwarded;
     for (const char* name : {"From", "To", "Cc", "Date", "Subject"}) {
       const std::string value = HeaderText(message, name);
@@ -165,7 +171,6 @@ class Walker {
     out.append("\n").append(inner.text);
     if (!inner.text.empty() && inner.text.back() != '\n') out.push_back('\n');
     out.append(inner.forwarded);
-    out_->unread_parts += inner.unread_parts;
   }
 
   void Show(GMimePart* part) {
@@ -178,6 +183,7 @@ class Walker {
   MimeMessage* const out_;
   size_t* const leaves_;
   const bool keep_parts_;
+  const bool contents_;
   bool shown_ = false;
 };
 
@@ -278,8 +284,11 @@ ParserOptions NewOptions() {
   return options;
 }
 
+size_t MessageParses() { return g_parses.load(std::memory_order_relaxed); }
+
 GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past) {
   UseGMime();
+  g_parses.fetch_add(1, std::memory_order_relaxed);
   bytes = bytes.substr(0, MessageByteBound());
   // GMime decodes header fields whole as it parses them, and parses every
   // part before anything walks them.
@@ -313,28 +322,37 @@ void UseGMime() {
   (void)ready;
 }
 
-std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
-  // Pass over lines before the first header field.
+size_t MessageStart(std::string_view message) {
   size_t start = 0;
   while (start < message.size()) {
     const size_t lf = message.find('\n', start);
     const size_t end = lf == std::string_view::npos ? message.size() : lf;
-    if (IsHeaderFieldLine(message.substr(start, end - start))) break;
-    if (lf == std::string_view::npos) return std::nullopt;
+    if (IsHeaderFieldLine(message.substr(start, end - start))) return start;
+    if (lf == std::string_view::npos) return std::string_view::npos;
     start = lf + 1;
   }
-  if (start >= message.size()) return std::nullopt;
+  return std::string_view::npos;
+}
+
+MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past, bool contents) {
+  MimeMessage out;
+  out.cut = size > MessageByteBound();
+  out.unread_parts = parts_past;
+  size_t leaves = 0;
+  Walker(&out, &leaves, true, contents).Walk(g_mime_message_get_mime_part(parsed), 0);
+  return out;
+}
+
+std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
+  // Pass over lines before the first header field.
+  const size_t start = MessageStart(message);
+  if (start == std::string_view::npos) return std::nullopt;
   message.remove_prefix(start);
 
   size_t parts_past = 0;
   GObjectPtr<GMimeMessage> parsed = ParseMessage(message, &parts_past);
   if (!parsed) return std::nullopt;
-  MimeMessage out;
-  out.cut = message.size() > MessageByteBound();
-  out.unread_parts = parts_past;
-  size_t leaves = 0;
-  Walker(&out, &leaves, true).Walk(g_mime_message_get_mime_part(parsed.get()), 0);
-  return out;
+  return ReadParsedMessage(parsed.get(), message.size(), parts_past);
 }
 
 }  // namespace mime

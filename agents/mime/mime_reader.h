@@ -67,6 +67,10 @@ void UseGMime();
 // nullopt when the bytes hold no header field to start a message from.
 std::optional<MimeMessage> ReadMimeMessage(std::string_view message);
 
+// Where ReadMimeMessage starts reading the message: the offset of its first
+// header field line; npos when there is none.
+size_t MessageStart(std::string_view message);
+
 // A header value with its RFC 2047 encoded words decoded, in Windows-1252;
 // its first kMaxHeaderBytes, to before its encoded word past kMaxHeaderWords.
 // Raw 8-bit text is taken as UTF-8 when it is well-formed UTF-8, else as

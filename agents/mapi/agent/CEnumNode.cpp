@@ -155,10 +155,15 @@ class CContentsNode final : public CEnumNode {
       Binary(row, PR_ENTRYID, &entry_id);
       const bool document = message_class.compare(0, 12, "IPM.Document") == 0;
       if (!document && lumora::AsciiEqualNoCase(message_class, "IPM.Activity")) continue;
+      const SPropValue* has_attach = Column(row, PR_HASATTACH);
+      const bool attachments = has_attach != nullptr && has_attach->Value.b != 0;
+      // A message is opened for its identity and its attachments' rows:
+      // its header, or its structure, not its text or attachments' bytes.
+      const ULONG flags = document || attachments ? kMapiStructureOnly : kMapiHeaderOnly;
       MapiRef<IMessage> message;
       ULONG type = 0;
-      const HRESULT open = folder_->OpenEntry(Size(entry_id), Bytes(entry_id), nullptr, 0, &type,
-                                              message.put_unknown());
+      const HRESULT open = folder_->OpenEntry(Size(entry_id), Bytes(entry_id), nullptr, flags,
+                                              &type, message.put_unknown());
       if (FAILED(open) || type != MAPI_MESSAGE) {
         if (open == MAPI_E_DISK_ERROR) {
           MA_LOG("IMAPIFolder::OpenEntry returned MAPI_E_DISK_ERROR");
@@ -187,8 +192,7 @@ class CContentsNode final : public CEnumNode {
       identity->kind = kKindMessage;
       identity->entryId.assign(reinterpret_cast<const char*>(id->Value.bin.lpb), id->Value.bin.cb);
       MAPIFreeBuffer(id);
-      const SPropValue* has_attach = Column(row, PR_HASATTACH);
-      if (has_attach != nullptr && has_attach->Value.b != 0) {
+      if (attachments) {
         attachments_ = std::make_unique<CMessageNode>(std::move(message), profile_);
       }
       *item = std::move(identity);

@@ -1,5 +1,7 @@
 // Fuzz target of the Maildir message reading: any bytes as a message file,
 // with every property, table row and stream read, embedded messages too.
+// What its header alone gives (its date, whether it has attachments) and
+// its structure must agree with the whole message and with the parser.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "agents/mapi/mapi_objects.h"
 #include "agents/mapi/rfc822_message.h"
+#include "agents/mime/gmime_owners.h"
 
 namespace {
 
@@ -63,12 +66,66 @@ void ReadMessage(IMessage* message, int depth) {
   }
 }
 
+const mapi::Prop* Find(const mapi::PropList& props, ULONG tag) {
+  return mapi::FindProp(props, tag);
+}
+
+bool Same(const mapi::Prop* a, const mapi::Prop* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->tag == b->tag && a->num == b->num && a->bytes == b->bytes && a->multi == b->multi;
+}
+
+// The header block as a Maildir reads it for a header load: to the end of
+// its first empty line.
+std::string_view HeaderBlock(std::string_view bytes, bool* ended) {
+  const size_t lf = bytes.find("\n\n");
+  const size_t crlf = bytes.find("\r\n\r\n");
+  *ended = lf != std::string_view::npos || crlf != std::string_view::npos;
+  if (!*ended) return bytes;
+  if (crlf == std::string_view::npos || (lf != std::string_view::npos && lf < crlf)) {
+    return bytes.substr(0, lf + 2);
+  }
+  return bytes.substr(0, crlf + 4);
+}
+
+void CheckHeaderAndStructure(std::string_view bytes, const mapi::MessageData& whole) {
+  constexpr int64_t kFileTime = 900000000;
+  bool ended = false;
+  const std::string_view block = HeaderBlock(bytes, &ended);
+  const auto header = mapi::ParseRfc822Header(block, ended, kFileTime);
+  // The date the parser reads in the same bytes.
+  int64_t parsed = kFileTime;
+  mime::GObjectPtr<GMimeMessage> message = mime::ParseMessage(block);
+  if (message) {
+    if (GDateTime* date = g_mime_message_get_date(message.get())) {
+      parsed = g_date_time_to_unix(date);
+    }
+  }
+  const mapi::Prop expected = mapi::TimeProp(PR_MESSAGE_DELIVERY_TIME, parsed);
+  if (!Same(Find(header->props, PR_MESSAGE_DELIVERY_TIME), &expected)) std::abort();
+  if (const mapi::Prop* has = Find(header->props, PR_HASATTACH)) {
+    if (!Same(has, Find(whole.props, PR_HASATTACH))) std::abort();
+  }
+  const auto structure = mapi::ParseRfc822Message(std::string(bytes), kFileTime, false);
+  for (const mapi::Prop& p : whole.props) {
+    if (p.tag != PR_BODY && !Same(&p, Find(structure->props, p.tag))) std::abort();
+  }
+  if (structure->attachments.size() != whole.attachments.size()) std::abort();
+  for (size_t i = 0; i < whole.attachments.size(); ++i) {
+    for (const mapi::Prop& p : whole.attachments[i].props) {
+      if (p.tag == PR_ATTACH_SIZE || p.tag == PR_ATTACH_DATA_BIN) continue;
+      if (!Same(&p, Find(structure->attachments[i].props, p.tag))) std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto parsed = mapi::ParseRfc822Message(std::string(bytes), 900000000);
   if (!parsed) std::abort();
+  CheckHeaderAndStructure(bytes, *parsed);
   MapiRef<IMessage> message(new mapi::MessageObject(parsed, {}));
   ReadMessage(message.get(), 0);
   return 0;

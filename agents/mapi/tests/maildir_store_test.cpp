@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "agents/mapi/props.h"
+#include "agents/mime/mail_bounds.h"
+#include "agents/mime/tests/fuzz_finds.h"
 #include "agents/mime/tests/message_bound.h"
+#include "agents/mime/tests/whole_mail.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi {
@@ -65,27 +70,136 @@ TEST(MaildirStore, AMessageFileIsReadToTheMessageBound) {
   EXPECT_EQ(data->rfc822.size(), 4096u);
 }
 
+// A message loaded for its structure has the properties and attachment
+// rows of the whole message, but for its text and its attachments' bytes
+// and sizes.
+TEST(MaildirStore, AMessageStructureIsTheWholeMessageWithoutItsContents) {
+  const std::string part =
+      "--b\nContent-Type: application/pdf; name=\"a.pdf\"\n"
+      "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n";
+  std::string many = "Subject: many\nContent-Type: multipart/mixed; boundary=b\n\n";
+  for (size_t i = 0; i < mime::kMaxParts + 3; ++i) many += part;
+  many += "--b--\n";
+  std::vector<std::string> messages = {
+      "Subject: plain\nDate: Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n",
+      "Subject: files\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+      "Content-Type: multipart/alternative; boundary=c\n\n--c\nContent-Type: text/plain\n\nt\n"
+      "--c\nContent-Type: text/html\n\n<p>t</p>\n--c--\n" +
+          part +
+          "--b\nContent-Type: text/plain; charset=iso-8859-1; name=n.txt\n"
+          "Content-Disposition: attachment\n\ntext \xe4\n"
+          "--b\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner words\n--b--\n",
+      "From nobody Tue Jul 14 10:20:30 1998\nSubject: envelope\n"
+      "Content-Type: application/pdf; name=x.pdf\n\n%PDF\n",
+      many};
+  for (const auto& m : mime_test::kWholeMail) messages.emplace_back(m.message);
+  for (const auto& find : mime_test::kFuzzFinds) messages.emplace_back(find.bytes);
+  const std::string root = lumora::testing::TestRoot() + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + "/" + sub);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    std::ofstream(root + "/cur/m" + std::to_string(i) + ":2,S", std::ios::binary) << messages[i];
+  }
+  const auto without = [](PropList props, std::initializer_list<ULONG> tags) {
+    for (ULONG tag : tags) {
+      props.erase(
+          std::remove_if(props.begin(), props.end(), [tag](const Prop& p) { return p.tag == tag; }),
+          props.end());
+    }
+    return props;
+  };
+  const auto same = [](const PropList& a, const PropList& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].tag != b[i].tag || a[i].num != b[i].num || a[i].bytes != b[i].bytes ||
+          a[i].multi != b[i].multi) {
+        return false;
+      }
+    }
+    return true;
+  };
+  size_t attachments = 0;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string unique = "m" + std::to_string(i);
+    MaildirStore store(root);
+    store.Messages("");
+    const auto structure = store.LoadMessageStructure("", unique);
+    MaildirStore other(root);
+    other.Messages("");
+    const auto whole = other.LoadMessage("", unique);
+    ASSERT_NE(structure, nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(FindProp(structure->props, PR_BODY), nullptr);
+    EXPECT_TRUE(structure->rfc822.empty());
+    EXPECT_TRUE(same(structure->props, without(whole->props, {PR_BODY})));
+    ASSERT_EQ(structure->attachments.size(), whole->attachments.size());
+    for (size_t a = 0; a < whole->attachments.size(); ++a) {
+      EXPECT_TRUE(same(structure->attachments[a].props,
+                       without(whole->attachments[a].props, {PR_ATTACH_SIZE, PR_ATTACH_DATA_BIN})))
+          << a;
+      EXPECT_TRUE(structure->attachments[a].embedded_rfc822.empty());
+    }
+    attachments += whole->attachments.size();
+  }
+  EXPECT_GT(attachments, mime::kMaxParts);
+}
+
 // A message opened for its date reads its header alone; its times are
-// those of the whole message's.
+// those of the whole message's, and so is its PR_HASATTACH when its header
+// tells it: headers the scan reads and headers it leaves to the parser.
 TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
-  static const struct {
-    const char* name;
-    std::string bytes;
-  } kCases[] = {
-      {"dated", "Subject: a\nDate: Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n\nmore\n"},
+  const std::string date = "Date: Tue, 14 Jul 1998 10:20:30 +0200\n";
+  // Fields past the header's bounds: many, and long.
+  std::string many_fields;
+  for (int i = 0; i < 1500; ++i) many_fields += "X-Relay-" + std::to_string(i) + ": hop\n";
+  const std::string long_field = "X-Long: " + std::string(300000, 'l') + "\n";
+  static const std::string kCases[][2] = {
+      {"dated", "Subject: a\n" + date + "\nbody\n\nmore\n"},
       {"crlf", "Subject: b\r\nDate: Wed, 15 Jul 1998 01:02:03 -0500\r\n\r\nbody\r\n"},
       {"undated", "Subject: c\n\nDate: Thu, 16 Jul 1998 10:20:30 +0000\n"},
       {"no empty line", "Subject: d\nDate: Fri, 17 Jul 1998 10:20:30 +0000\n"},
-      {"long body",
-       "Subject: e\nDate: Sat, 18 Jul 1998 10:20:30 +0000\n\n" + std::string(300000, 'x')},
+      {"long body", "Subject: e\n" + date + "\n" + std::string(300000, 'x')},
+      {"folded date", "Date: Tue, 14 Jul 1998\n 10:20:30 +0200\n\nbody\n"},
+      {"two dates", date + "Date: Sun, 1 Feb 2004 00:00:00 +0000\n\nbody\n"},
+      {"lower-case name", "date: Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n"},
+      {"blank before colon", "Subject: f\nDate : Tue, 14 Jul 1998 10:20:30 +0200\n\nbody\n"},
+      {"unreadable date", "Date: yesterday at noon\n\nbody\n"},
+      {"empty date", "Date:\n\nbody\n"},
+      {"comment and zone name", "Date: Tue, 14 Jul 1998 10:20:30 +0200 (CEST)\n\nbody\n"},
+      {"two-digit year", "Date: 14 Jul 98 10:20 EST\n\nbody\n"},
+      {"no zone", "Date: Tue, 14 Jul 1998 10:20:30\n\nbody\n"},
+      {"8-bit date", "Date: Di, 14 Jul 1998 10:20:30 +0200 \xe4\n\nbody\n"},
+      {"encoded date", "Date: =?utf-8?q?Tue=2C_14_Jul_1998_10=3A20=3A30_+0200?=\n\nbody\n"},
+      {"envelope line", "From ann@x Tue Jul 14 10:20:30 1998\n" + date + "\nbody\n"},
+      {"text inside the header", "Subject: g\nnot a field\n" + date + "\nbody\n"},
+      {"lone CR", "Subject: h\r" + date + "\nbody\n"},
+      {"NUL", std::string("Subject: i\0j\n", 14) + date + "\nbody\n"},
+      {"many fields", many_fields + date + "\nbody\n"},
+      {"date after many fields", date + many_fields + "\nbody\n"},
+      {"long field, date after", long_field + date + "\nbody\n"},
+      {"long field, date before", date + long_field + "\nbody\n"},
+      {"never ends", date + long_field + long_field},
+      {"plain text", date + "Content-Type: text/plain; charset=us-ascii\n\nbody\n"},
+      {"html", date + "Content-Type: TEXT/HTML\n\n<p>body</p>\n"},
+      {"bare text", date + "Content-Type: text\n\nbody\n"},
+      {"text attached", date + "Content-Type: text/plain\nContent-Disposition: attachment\n\nb\n"},
+      {"pdf", date + "Content-Type: application/pdf; name=a.pdf\n\n%PDF-1.4\n"},
+      {"two types", date + "Content-Type: text/plain\nContent-Type: application/pdf\n\nb\n"},
+      {"folded type", date + "Content-Type: text/plain;\n charset=us-ascii\n\nbody\n"},
+      {"broken quote", date + "Content-Type: text/plain; charset=\"utf-8\n\nbody\n"},
+      {"forwarded", date + "Content-Type: message/rfc822\n\nSubject: in\n\ninner\n"},
+      {"multipart",
+       date + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+              "t\n--b\nContent-Type: application/pdf; name=a.pdf\n\n%PDF\n--b--\n"},
   };
   const std::string root = lumora::testing::TestRoot() + "/Maildir";
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + "/" + sub);
   for (size_t i = 0; i < std::size(kCases); ++i) {
-    std::ofstream(root + "/cur/m" + std::to_string(i) + ":2,S") << kCases[i].bytes;
+    std::ofstream(root + "/cur/m" + std::to_string(i) + ":2,S", std::ios::binary) << kCases[i][1];
   }
+  int told = 0;
   for (size_t i = 0; i < std::size(kCases); ++i) {
-    SCOPED_TRACE(kCases[i].name);
+    SCOPED_TRACE(kCases[i][0]);
     const std::string unique = "m" + std::to_string(i);
     MaildirStore store(root);
     store.Messages("");
@@ -95,15 +209,22 @@ TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
     const auto whole = other.LoadMessage("", unique);
     ASSERT_NE(header, nullptr);
     ASSERT_NE(whole, nullptr);
-    for (ULONG tag : {PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME, PR_LAST_MODIFICATION_TIME}) {
+    for (ULONG tag : {PR_MESSAGE_CLASS, PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME,
+                      PR_LAST_MODIFICATION_TIME}) {
       const Prop* a = FindProp(header->props, tag);
       const Prop* b = FindProp(whole->props, tag);
       ASSERT_NE(a, nullptr) << tag;
       ASSERT_NE(b, nullptr) << tag;
       EXPECT_EQ(a->num, b->num) << tag;
+      EXPECT_EQ(a->bytes, b->bytes) << tag;
     }
-    EXPECT_EQ(Subject(header), Subject(whole));
+    if (const Prop* has = FindProp(header->props, PR_HASATTACH)) {
+      ++told;
+      EXPECT_EQ(has->num, FindProp(whole->props, PR_HASATTACH)->num);
+    }
   }
+  // The plain headers without attachments tell it.
+  EXPECT_GE(told, 10);
 }
 
 }  // namespace

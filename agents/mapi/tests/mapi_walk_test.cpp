@@ -22,6 +22,7 @@
 #include "agents/mapi/message_form_dialog.h"
 #include "agents/mapi/profiles.h"
 #include "agents/mapi/tests/memory_messages.h"
+#include "agents/mime/gmime_owners.h"
 #include "common/reg_helpers.h"
 #include "platform/controls/help.h"
 #include "platform/controls/message_box.h"
@@ -371,6 +372,48 @@ std::string Mime(const std::string& subject, const std::string& parts) {
 std::string Part(const std::string& name, const std::string& type, const std::string& body) {
   return "--B\nContent-Type: " + type + "\nContent-Disposition: attachment; filename=\"" + name +
          "\"\n\n" + body + "\n";
+}
+
+// A crawl in which nothing changed lists every object, asks whether each
+// is kept and opens it without reading it: of a Maildir of plain messages
+// and one with an attachment, only that one is parsed, once, for its
+// attachments; the others are read to the end of their headers.
+TEST_F(MapiWalkTest, AnUnchangedCrawlParsesOnlyAMessageWithAttachmentsOnce) {
+  for (const char* p : {"Alpha", "Beta", "Off"}) mapi::RemoveMemoryProfile(p);
+  const std::string maildir = lumora::testing::TestRoot() + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  for (int i = 1; i <= 3; ++i) {
+    std::ofstream(maildir + "/cur/" + std::to_string(i) + ".m:2,S", std::ios::binary)
+        << "From: Ann <a@x>\nSubject: plain " << i
+        << "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n"
+           "Content-Type: text/plain; charset=us-ascii\n\nplain words\n";
+  }
+  std::ofstream(maildir + "/cur/4.m:2,S", std::ios::binary)
+      << Mime("Files", Part("a.pdf", "application/pdf", "%PDF-1.4 fake"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Mail\\Stores\\Main", 0,
+                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(maildir.c_str()),
+                static_cast<DWORD>(maildir.size() + 1));
+  RegCloseKey(key);
+  SetRegValue(kFileKey.c_str(), "IndexAll", 1u);
+  Load();
+
+  const size_t before = mime::MessageParses();
+  const std::vector<std::string> handles = WalkHandles(v, 4096);
+  ASSERT_EQ(handles.size(), 5u);  // four messages and the attachment
+  for (const std::string& data : handles) {
+    Buffer b(static_cast<uint32_t>(data.size()));
+    std::copy(data.begin(), data.end(), b.bytes.begin() + 4);
+    EXPECT_EQ(v->keepObject(b.get(), 0), 1);
+    void* object = nullptr;
+    uint32_t time = 0;
+    ASSERT_EQ(v->read.openObject(&object, b.get(), &time), 0);
+    EXPECT_NE(time, 0u);
+    EXPECT_EQ(v->read.closeObject(object), 0);
+  }
+  EXPECT_EQ(mime::MessageParses() - before, 1u);
 }
 
 // A Maildir profile "Mail"; `xdg-open` on PATH records what it is asked
