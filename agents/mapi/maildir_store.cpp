@@ -364,6 +364,7 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
   if (!folder || !IsPlainName(unique)) return nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string file;
+    bool listed_link = false;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (attempt == 1) {
@@ -375,6 +376,7 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
         auto it = listing->second.find(unique);
         if (it != listing->second.end() && ListedInside(*folder, it->second)) {
           file = *folder + "/" + it->second.file;
+          listed_link = it->second.link;
         }
       }
     }
@@ -395,7 +397,10 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     }
     // Read, not mapped: the bytes are copied once either way, and a
     // mapping made and unmade per message costs the crawl more than a read.
-    std::optional<lumora::FileReader> reader = lumora::FileReader::Open(file);
+    // A file listed as no link is known inside by its folder alone; one
+    // made a link since is not followed, and the next attempt lists it anew.
+    std::optional<lumora::FileReader> reader =
+        lumora::FileReader::Open(file, nullptr, listed_link ? 0 : lumora::kOpenNoFollow);
     if (!reader) continue;
     if (depth == Depth::kHeader) {
       std::shared_ptr<const MessageData> data = ReadHeader(*reader, status->size, status->mtime);

@@ -51,8 +51,9 @@ void InstallSigbusHandler() {
   });
 }
 
-UniqueFd OpenForReading(const std::string& path, std::string* error) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+UniqueFd OpenForReading(const std::string& path, std::string* error, int options = 0) {
+  UniqueFd fd(
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | ((options & kOpenNoFollow) ? O_NOFOLLOW : 0)));
   if (!fd && error != nullptr) *error = path + ": " + std::strerror(errno);
   return fd;
 }
@@ -74,8 +75,9 @@ bool GuardedCopy(void* dst, const char* src, size_t n) {
   return true;
 }
 
-std::optional<FileReader> FileReader::Open(const std::string& path, std::string* error) {
-  UniqueFd fd = OpenForReading(path, error);
+std::optional<FileReader> FileReader::Open(const std::string& path, std::string* error,
+                                           int options) {
+  UniqueFd fd = OpenForReading(path, error, options);
   if (!fd) return std::nullopt;
   return FileReader(std::move(fd));
 }

@@ -27,7 +27,9 @@ namespace lumora {
 
 class PLATFORM_EXPORT FileReader {
  public:
-  static std::optional<FileReader> Open(const std::string& path, std::string* error = nullptr);
+  // `options` as OpenReadOnly's: kOpenNoFollow refuses a final link.
+  static std::optional<FileReader> Open(const std::string& path, std::string* error = nullptr,
+                                        int options = 0);
 
   // Up to n bytes at offset: the count (short only at the end of the file)
   // or -1 on failure.

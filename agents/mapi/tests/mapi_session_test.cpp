@@ -144,6 +144,12 @@ TEST_F(MapiSessionTest, NothingOutsideTheMaildirOpensThroughLinks) {
   EXPECT_EQ(hr, MAPI_E_NOT_FOUND);
   OpenAs<IUnknown>(session.get(), MessageId(uid, "", "linked"), &hr);
   EXPECT_EQ(hr, MAPI_E_NOT_FOUND);
+  // A message listed as a file and made a link since is not followed.
+  ASSERT_TRUE(OpenAs<IMessage>(session.get(), MessageId(uid, "", "note02")));
+  fs::remove(a + "/cur/note02:2,S");
+  fs::create_symlink(outside + "/cur/alternative:2,S", a + "/cur/note02:2,S");
+  OpenAs<IUnknown>(session.get(), MessageId(uid, "", "note02"), &hr);
+  EXPECT_EQ(hr, MAPI_E_NOT_FOUND);
   auto top = OpenAs<IMAPIFolder>(session.get(), EncodeEntryId({uid, kEntryTop, "", ""}));
   ASSERT_TRUE(top);
   EXPECT_EQ(Column(Hierarchy(top.get()).get(), PR_DISPLAY_NAME),
