@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "agents/mime/mail_bounds.h"
-#include "agents/mime/mime_reader.h"
 
 namespace mime {
 
@@ -46,6 +45,8 @@ GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past
 // How many messages ParseMessage has parsed in this process: what tests
 // count to show that a path parses nothing.
 size_t MessageParses();
+
+struct MimeMessage;  // mime_reader.h
 
 // ReadMimeMessage's result for a message that ParseMessage made of `size`
 // bytes starting at MessageStart, `parts_past` parts dropped: a caller
