@@ -178,6 +178,12 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
   }
   if (child == nullptr || rsp_ == nullptr) return Wait::kFailed;
   if (quill::SpinForEvent(rsp_, quill::kSpinUs)) return Wait::kAnswered;
+  // Most answers come within a slice: only one that does not costs a look
+  // at the child and the message queue, which a slice's sleep on the
+  // answer would make as late anyway.
+  const DWORD slice = std::min<DWORD>(timeout_ms, lumora::kObjectSliceMs);
+  if (WaitForSingleObject(rsp_, slice) == WAIT_OBJECT_0) return Wait::kAnswered;
+  if (timeout_ms != INFINITE) timeout_ms -= slice;
   // Every message that wakes the wait is served and the wait begins anew.
   lumora::MessageWait wait;
   wait.object = rsp_;
