@@ -84,6 +84,12 @@ with open(mbox, "w") as box:
         with open(os.path.join(cur, "%d.M%dP1.bench:2,S" % (1000000000 + i, i)), "w") as f:
             f.write(message)
 EOF
+# The messages were written a moment ago, and a mail agent cannot tell a
+# mailbox changed within the second of its crawl from one changed after
+# it: such a store is read again by the next crawl. The stores are dated
+# an hour back, as a person's are, so that the second crawl is one in
+# which nothing changed.
+find "$corpus/mbox" "$corpus/maildir" -exec touch -d '1 hour ago' {} +
 listed_files=$(find "$corpus/files" -type f | wc -l)
 
 # measure OUT CMD...: runs CMD with its output appended to OUT.log, samples

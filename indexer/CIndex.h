@@ -61,6 +61,8 @@ inline constexpr WPARAM kLowDiskSpaceParam = 32787;
 
 // The index drive's floor: below it the crawl stops adding documents.
 inline constexpr uint32_t kDiskFloorBytes = 0x380000;
+// How long a crawl that adds nothing trusts its last look at the drive.
+inline constexpr uint64_t kDiskLookMs = 1000;
 inline constexpr uint32_t kTimesliceBase = 1100;
 
 // What the runs use of the agent table. The program's table is a CAgent
@@ -300,8 +302,12 @@ class CPassiveIndex : public CIndex {
   void CrawlAgent(CAgentRecord& agent);
   void CrawlRoot(CAgentRecord& agent, const CString& root);
   void Compact();
-  // True when the index drive is below the floor (a check is due).
-  bool DiskCritical();
+  // True when the index drive is below the floor (a check is due). Before
+  // an object, while no document was begun since the last such look found
+  // the drive above the floor, the look is made again only once
+  // kDiskLookMs have passed: nothing of this crawl has filled the drive
+  // since.
+  bool DiskCritical(bool before_object);
   // True when the crawl passes over `place` (counted as failed); else
   // records it as in hand.
   bool Guarded(const indexer::GuardEntry& place);
@@ -315,6 +321,10 @@ class CPassiveIndex : public CIndex {
   bool new_index_ = false;
   bool complete_ = false;
   bool floor_met_ = false;
+  // The last look at the disk that found it above the floor: the document
+  // count then and the time (platform clock).
+  std::optional<uint32_t> disk_ok_documents_;
+  uint64_t disk_ok_ms_ = 0;
   uint64_t bytes_received_ = 0;
   uint32_t timeslice_ = 0;
   uint32_t items_ = 0;

@@ -31,6 +31,7 @@
 #include "indexer/crawl_guard.h"
 #include "indexer/indexer_settings.h"
 #include "platform/files/paths.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/reading_guard.h"
 #include "platform/windows/message.h"
 
@@ -161,8 +162,13 @@ void CPassiveIndex::Run() {
   LeaveRun();
 }
 
-bool CPassiveIndex::DiskCritical() {
-  if (!DiskCheckDue(DocumentsBegun())) return false;
+bool CPassiveIndex::DiskCritical(bool before_object) {
+  const uint32_t documents = DocumentsBegun();
+  if (!DiskCheckDue(documents)) return false;
+  const uint64_t now = lumora::GetClock()->NowMs();
+  if (before_object && disk_ok_documents_ == documents && now - disk_ok_ms_ < kDiskLookMs) {
+    return false;
+  }
   std::function<bool(uint64_t*)> probe;
   {
     std::lock_guard<std::mutex> lock(g_seam_mu);
@@ -181,11 +187,17 @@ bool CPassiveIndex::DiskCritical() {
   if (critical && IndexLog())
     TIVLog(0, __FILE__, __LINE__, "Free disk space for index is critical");
   floor_met_ |= critical;
+  if (critical || !before_object) {
+    disk_ok_documents_.reset();
+  } else {
+    disk_ok_documents_ = documents;
+    disk_ok_ms_ = now;
+  }
   return critical;
 }
 
 void CPassiveIndex::Crawl() {
-  if (DiskCritical()) {
+  if (DiskCritical(/*before_object=*/false)) {
     SendNotifyMessage(owner_, kBrindoLowDiskSpace, kLowDiskSpaceParam, 0);
     return;
   }
@@ -320,7 +332,7 @@ std::string CPassiveIndex::HandleBytes() {
 }
 
 void CPassiveIndex::IndexObject() {
-  if (DiskCritical()) {
+  if (DiskCritical(/*before_object=*/true)) {
     EndHeldDocument();
     SendNotifyMessage(owner_, kBrindoLowDiskSpace, kLowDiskSpaceParam, 0);
     return;

@@ -95,6 +95,8 @@ void ConverterClient::RecordPid(pid_t pid) {
 }
 
 void ConverterClient::StopQuill() {
+  // The answer is taken before QUIT goes into the block.
+  SettleClose();
   // The wait for the child's end is made under state_mu_ on purpose: no
   // other thread may start or use a converter until this one is gone.
   std::lock_guard<std::mutex> lock(state_mu_);
@@ -138,6 +140,7 @@ void ConverterClient::ResetEvents() {
 }
 
 void ConverterClient::EnsureRunning() {
+  SettleClose();
   if (started()) return;
   StopQuill();
   ResetEvents();
@@ -178,6 +181,12 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
   }
   if (child == nullptr || rsp_ == nullptr) return Wait::kFailed;
   if (quill::SpinForEvent(rsp_, quill::kSpinUs)) return Wait::kAnswered;
+  // Most answers come within a slice: only one that does not costs a look
+  // at the child and the message queue, which a slice's sleep on the
+  // answer would make as late anyway.
+  const DWORD slice = std::min<DWORD>(timeout_ms, lumora::kObjectSliceMs);
+  if (WaitForSingleObject(rsp_, slice) == WAIT_OBJECT_0) return Wait::kAnswered;
+  if (timeout_ms != INFINITE) timeout_ms -= slice;
   // Every message that wakes the wait is served and the wait begins anew.
   lumora::MessageWait wait;
   wait.object = rsp_;
@@ -199,6 +208,7 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
 }
 
 void ConverterClient::Send(uint32_t command) {
+  SettleClose();
   if (block_ == nullptr) return;
   quill::PutWord(block_, quill::kCommandOffset, command);
   SetEvent(cmd_);
@@ -300,6 +310,19 @@ void ConverterClient::SendClose() {
 }
 
 bool ConverterClient::AwaitClose() { return Await(); }
+
+void ConverterClient::CloseLater() {
+  SendClose();
+  close_pending_ = true;
+}
+
+bool ConverterClient::SettleClose() {
+  if (!close_pending_) return true;
+  close_pending_ = false;
+  if (Await()) return true;
+  TIVLog(0, __FILE__, __LINE__, "The converter did not answer a CLOSE; it is marked dead");
+  return false;
+}
 
 void DecodeOpenAnswer(const uint8_t* block, uint32_t* status, uint32_t* doc_time) {
   *status = quill::GetWord(block, quill::kWord2Offset);

@@ -109,6 +109,11 @@ class ConverterClient {
   bool AwaitRead(uint32_t* status, std::string* text);
   void SendClose();
   bool AwaitClose();
+  // CLOSE whose answer is awaited by the next use of the channel (a
+  // command, EnsureRunning or StopQuill), so that the caller goes on at
+  // once. An answer that does not come marks the converter dead then, and
+  // EnsureRunning starts another.
+  void CloseLater();
 
   // Forgets the child without stopping it, as a crash of this process
   // would. Test support.
@@ -118,6 +123,8 @@ class ConverterClient {
   bool Exchange(uint32_t command);
   void Send(uint32_t command);
   bool Await();
+  // Awaits the answer CloseLater left, if any; false when it did not come.
+  bool SettleClose();
   Wait WaitPumping(DWORD timeout_ms);
   void RecordPid(pid_t pid);
   void EndLeftovers();
@@ -136,7 +143,8 @@ class ConverterClient {
   uint32_t start_count_ = 0;                // guarded by state_mu_
   std::optional<int> last_exit_code_;       // guarded by state_mu_
   Wait last_wait_ = Wait::kAnswered;
-  bool open_refused_ = false;  // the last SendOpen sent nothing
+  bool open_refused_ = false;   // the last SendOpen sent nothing
+  bool close_pending_ = false;  // CloseLater's answer not yet awaited
 };
 
 // Decoders of the converter's answers as they stand in the block

@@ -2,7 +2,11 @@
 #include "indexer/crawl_guard.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -16,8 +20,6 @@
 #include "platform/files/paths.h"
 #include "platform/kernel/crash_mark.h"
 #include "platform/kit/kit.h"
-#include "platform/mfc/CException.h"
-#include "platform/mfc/CFile.h"
 
 namespace indexer {
 
@@ -28,6 +30,9 @@ constexpr size_t kEntryFixedBytes = 6 * kWordBytes;  // five words and the root'
 constexpr size_t kMaxEntryBytes =
     kEntryFixedBytes + kMaxRootBytes + kWordBytes + kMaxGuardHandleBytes;
 constexpr size_t kMaxInHandBytes = 2 * kWordBytes + kMaxEntryBytes;
+// The in-hand file's first bytes, mapped: a record that fits, as a mail
+// or file handle does, is stored without a system call.
+constexpr size_t kInHandViewBytes = 4096;
 constexpr size_t kMaxPassOverBytes = 2 * kWordBytes + kMaxPassOver * kMaxEntryBytes;
 constexpr size_t kMaxNameShown = 300;
 constexpr size_t kMaxHexShown = 32;
@@ -217,11 +222,10 @@ CrawlGuard::CrawlGuard(std::string folder) : folder_(std::move(folder)) {
     TIVLog(0, __FILE__, __LINE__, "Cannot make %s: the crawl is not guarded", folder_.c_str());
     return;
   }
-  in_hand_ = std::make_unique<CFile>();
-  if (!in_hand_->Open(in_hand_path.c_str(),
-                      CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite)) {
-    TIVLog(0, __FILE__, __LINE__, "Cannot open %s: the crawl is not guarded", in_hand_path.c_str());
-    in_hand_.reset();
+  std::string error;
+  in_hand_ = lumora::SharedFileView::Open(in_hand_path, kInHandViewBytes, &error);
+  if (!in_hand_) {
+    TIVLog(0, __FILE__, __LINE__, "Cannot open %s: the crawl is not guarded", error.c_str());
     return;
   }
   Clear();
@@ -285,12 +289,20 @@ void CrawlGuard::EndReading() { WriteInHand(EncodeInHand(held_ ? &*held_ : nullp
 
 void CrawlGuard::WriteInHand(const std::string& bytes) {
   if (!in_hand_) return;
-  try {
-    in_hand_->SeekToBegin();
-    in_hand_->Write(bytes.data(), static_cast<UINT>(bytes.size()));
-  } catch (const CFileException& e) {
+  assert(bytes.size() >= kWordBytes);
+  // The magic goes last: a record cut short by the process's end (another
+  // thread's crash mid-store) reads as nothing in hand, never as a wrong
+  // place.
+  static const char kNoMagic[kWordBytes] = {};
+  bool stored = in_hand_->Store(0, kNoMagic, kWordBytes);
+  std::atomic_thread_fence(std::memory_order_release);
+  stored =
+      stored && in_hand_->Store(kWordBytes, bytes.data() + kWordBytes, bytes.size() - kWordBytes);
+  std::atomic_thread_fence(std::memory_order_release);
+  stored = stored && in_hand_->Store(0, bytes.data(), kWordBytes);
+  if (!stored) {
     TIVLog(0, __FILE__, __LINE__, "Cannot write the object in hand: %s; the crawl is not guarded",
-           e.what());
+           std::strerror(errno));
     in_hand_.reset();
   }
 }

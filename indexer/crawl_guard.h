@@ -27,8 +27,11 @@
 //   CrawlInHand    magic kInHandMagic, crashed (0, or kCrashedWord once
 //                  the process crashed), entry; or magic 0 when nothing is
 //                  in hand. Rewritten in place before each object and each
-//                  find-next, without a sync: it has to outlive the
-//                  process, not the machine.
+//                  find-next, without a sync, through a shared mapping of
+//                  the file's first page (no system call for a record that
+//                  fits): it has to outlive the process, not the machine.
+//                  The file is at least a page long; what follows the
+//                  record is not read.
 //   CrawlPassOver  magic kPassOverMagic, count (<= kMaxPassOver), count
 //                  entries. Replaced durably when it changes.
 //
@@ -44,15 +47,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "applib/data_files.h"
+#include "platform/files/shared_file_view.h"
 
 struct CAgentRecord;
-class CFile;
 
 namespace indexer {
 
@@ -130,9 +132,9 @@ class CrawlGuard {
 
   std::string folder_;
   std::vector<GuardEntry> list_;
-  std::optional<GuardEntry> held_;            // what Hold recorded last
-  std::optional<GuardEntry> passed_reading_;  // the piece passed over last
-  std::unique_ptr<CFile> in_hand_;            // null once writing failed
+  std::optional<GuardEntry> held_;                 // what Hold recorded last
+  std::optional<GuardEntry> passed_reading_;       // the piece passed over last
+  std::optional<lumora::SharedFileView> in_hand_;  // none: the crawl is not guarded
   uint32_t passed_over_ = 0;
 };
 

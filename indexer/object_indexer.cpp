@@ -97,6 +97,14 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
   const uint32_t name_length = static_cast<uint32_t>(name.size());
   auto unchanged = [&]() {
     if (job.log) TIVLog(0, __FILE__, __LINE__, "Issuing close command - document exists in index.");
+    if (job.hold != nullptr) {
+      // The crawl finds its next object while the converter closes this
+      // one; the answer is awaited before the next command.
+      client->CloseLater();
+      ShowSearching(job, progress);
+      result.report = kReportAlreadyIndexed;
+      return result;
+    }
     const bool closed = client->Close();
     result.converter_died = !closed;
     ShowSearching(job, progress);

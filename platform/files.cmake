@@ -8,6 +8,7 @@ list(APPEND PLATFORM_SOURCES
   files/fs.cpp
   files/locked_append.cpp
   files/mapped_file.cpp
+  files/shared_file_view.cpp
   files/paths.cpp
   files/stdio_file.cpp
   files/tempfile.cpp)

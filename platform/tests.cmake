@@ -28,6 +28,7 @@ list(APPEND PLATFORM_TESTS
   tests/kit_test.cpp
   tests/made_folders_test.cpp
   tests/mapped_file_test.cpp
+  tests/shared_file_view_test.cpp
   tests/menu_test.cpp
   tests/message_box_test.cpp
   tests/message_test.cpp

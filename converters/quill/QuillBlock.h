@@ -75,9 +75,11 @@ inline void PutWord(uint8_t* block, uint32_t offset, uint32_t value) {
 }
 
 // How long each side looks at the other's event on the CPU before it sleeps
-// on it. Most answers and next commands follow within microseconds, far
-// sooner than a sleeping process is woken.
-inline constexpr uint32_t kSpinUs = 100;
+// on it: about what a sleep and a wake cost, so that an answer that comes
+// within microseconds is caught awake, and a longer wait (an agent opening
+// a message, the indexer finding its next object) costs a sleep instead of
+// the processor for all of it.
+inline constexpr uint32_t kSpinUs = 10;
 
 // Takes the event when it is set within `spin_us`; false (and the event
 // untouched) otherwise, and the caller then waits for it as before.

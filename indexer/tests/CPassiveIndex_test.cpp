@@ -376,6 +376,28 @@ TEST_F(CPassiveIndexQuillTest, DiskIsCheckedOnEvenDocumentCounts) {
   EXPECT_EQ(probes, 3);
 }
 
+// A crawl that begins no document writes nothing to the index: the disk
+// is looked at again only when its last look is a second old (the test's
+// clock stands still).
+TEST_F(CPassiveIndexQuillTest, AnUnchangedCrawlLooksAtTheDiskOnlyOnceASecond) {
+  g_names.clear();
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+    Write(name, name);
+    g_names.push_back(name);
+  }
+  int probes = 0;
+  CPassiveIndex::SetFreeSpaceProbeForTest([&probes](uint64_t* free_bytes) {
+    ++probes;
+    *free_bytes = 1ull << 32;
+    return true;
+  });
+  EXPECT_EQ(Crawl(/*rebuild=*/true)->Items(), 5u);
+  probes = 0;
+  EXPECT_EQ(Crawl(/*rebuild=*/false)->Items(), 0u);
+  // At the walk's start and before a; not before b to e.
+  EXPECT_EQ(probes, 2);
+}
+
 TEST_F(CPassiveIndexQuillTest, ConverterDeathMidCrawlLosesNothingCommitted) {
   CPassiveIndex::SetFreeSpaceProbeForTest([](uint64_t* free_bytes) {
     *free_bytes = 1ull << 32;

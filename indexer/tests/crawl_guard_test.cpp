@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +207,45 @@ TEST(CrawlGuardTest, APieceReadWhenACrawlDiedIsPassedOverAloneUntilItsAgentChang
   CrawlGuard guard(folder);
   guard.Hold(mended);
   EXPECT_FALSE(guard.BeginReading("m2"));
+}
+
+// The write calls this process has made so far (the kernel's count), or
+// nullopt where it is not kept.
+std::optional<uint64_t> WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return std::nullopt;
+}
+
+// The record is rewritten before every object and find-next, and around
+// each piece an agent reads: in a crawl in which nothing changed that is
+// most of what the crawl does, so it costs no system call.
+TEST(CrawlGuardTest, RecordingWhatIsInHandMakesNoWriteCall) {
+  const std::string folder = lumora::testing::TestRoot() + "/guard";
+  if (!WriteCalls()) GTEST_SKIP() << "no count of write calls here";
+  CrawlGuard guard(folder);
+  const GuardEntry object = Entry(GuardEntry::kObject, "/d/a");
+  const GuardEntry finding = Entry(GuardEntry::kFinding, "/d/a");
+  const std::optional<uint64_t> before = WriteCalls();
+  for (int i = 0; i < 50; ++i) {
+    guard.Hold(object);
+    guard.Hold(finding);
+    ASSERT_FALSE(guard.BeginReading("m" + std::to_string(i)));
+    guard.EndReading();
+  }
+  EXPECT_EQ(WriteCalls(), before);
+  // The file still says what is in hand, for the next crawl to read.
+  GuardEntry now;
+  bool held = false;
+  ReadInHand(folder, &now, &held);
+  EXPECT_TRUE(held && now.SamePlace(finding));
+  guard.Clear();
+  ReadInHand(folder, &now, &held);
+  EXPECT_FALSE(held);
 }
 
 }  // namespace

@@ -256,11 +256,13 @@ class StoringIndex : public TextIndex {
     return TextIndex::AddDoc(name, length, doc_time);
   }
   bool StoredWithTime(const uint8_t* name, uint32_t length, uint32_t doc_time) override {
+    if (on_lookup) on_lookup();
     auto it = stored.find(std::string(reinterpret_cast<const char*>(name), length));
     return it != stored.end() && it->second == doc_time;
   }
 
   std::map<std::string, uint32_t> stored;
+  std::function<void()> on_lookup;
 };
 
 // A crawl in which nothing changed opens and closes each object: its agent
@@ -288,6 +290,33 @@ TEST_F(HeldEndTest, AnUnchangedObjectIsNeitherReadNorConverted) {
   EXPECT_EQ(read, "");
   EXPECT_EQ(index.texts.size(), 2u);
   EXPECT_EQ(client_->start_count(), 1u);
+}
+
+// The crawl does not wait for an unchanged object's CLOSE: it goes on to
+// the next object, whose use of the channel takes the answer first. A
+// converter that never answers it is replaced before that object.
+TEST_F(HeldEndTest, AnUnchangedObjectsCloseIsAnsweredWhileTheCrawlGoesOn) {
+  Write("a.txt", "alpha");
+  Write("b.txt", "bravo");
+  StoringIndex index;
+  ASSERT_EQ(Crawl("a.txt", &index).report, kReportIndexed);
+  EndHeldDocument(&index, &progress_, &held_);
+  const ObjectResult again = Crawl("a.txt", &index);
+  EXPECT_EQ(again.report, kReportAlreadyIndexed);
+  EXPECT_EQ(client_->start_count(), 1u);
+
+  // The converter ends before it sees the CLOSE.
+  index.on_lookup = [&] {
+    index.on_lookup = nullptr;
+    lumora::EndProcess(*client_->pid());
+  };
+  const ObjectResult unanswered = Crawl("a.txt", &index);
+  EXPECT_EQ(unanswered.report, kReportAlreadyIndexed);
+  EXPECT_FALSE(unanswered.converter_died);
+  ASSERT_EQ(Crawl("b.txt", &index).report, kReportIndexed);
+  EndHeldDocument(&index, &progress_, &held_);
+  EXPECT_EQ(client_->start_count(), 2u);
+  EXPECT_EQ(index.texts, (std::vector<std::string>{"alpha", "bravo"}));
 }
 
 }  // namespace

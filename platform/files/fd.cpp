@@ -115,6 +115,13 @@ ssize_t WriteFull(int fd, const void* buf, size_t n) {
   return Transfer(n, [&](size_t done) { return ::write(fd, p + done, n - done); });
 }
 
+ssize_t PwriteFull(int fd, const void* buf, size_t n, off_t offset) {
+  const auto* p = static_cast<const char*>(buf);
+  return Transfer(n, [&](size_t done) {
+    return ::pwrite(fd, p + done, n - done, offset + static_cast<off_t>(done));
+  });
+}
+
 ssize_t SendFull(int fd, const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
   return Transfer(n, [&](size_t done) { return ::send(fd, p + done, n - done, MSG_NOSIGNAL); });

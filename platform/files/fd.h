@@ -88,6 +88,8 @@ PLATFORM_EXPORT ssize_t PreadFull(int fd, void* buf, size_t n, off_t offset);
 // Write all n bytes unless a failure stops it. Sockets are written with
 // MSG_NOSIGNAL so that a closed peer is an EPIPE failure, not a signal.
 PLATFORM_EXPORT ssize_t WriteFull(int fd, const void* buf, size_t n);
+// Positioned write of all n bytes unless a failure stops it.
+PLATFORM_EXPORT ssize_t PwriteFull(int fd, const void* buf, size_t n, off_t offset);
 PLATFORM_EXPORT ssize_t SendFull(int fd, const void* buf, size_t n);
 // Copies n bytes from the current offset of `in` to that of `out` (in the
 // kernel where the file systems allow, else through a buffer): the count,

@@ -46,7 +46,8 @@ class PLATFORM_EXPORT Process {
   // WAIT_OBJECT_0 once the child has ended, WAIT_TIMEOUT, or WAIT_FAILED.
   // `timeout_ms` may be INFINITE.
   DWORD Wait(DWORD timeout_ms);
-  bool Running() { return Wait(0) == WAIT_TIMEOUT; }
+  // One look at the child, without waiting.
+  bool Running() { return pid_ > 0 && !Reap(false); }
   // The exit status once ended; 128 + the signal number for a child that a
   // signal ended.
   std::optional<int> ExitCode() const { return exit_code_; }
