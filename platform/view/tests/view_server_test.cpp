@@ -1023,7 +1023,7 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   // A read-only text of lines is shown whole and cannot be changed.
   EXPECT_TRUE(std::regex_search(
       page, std::regex("<textarea name=\"v[0-9]+\" id=\"c[0-9]+\" rows=\"[0-9]+\"[^>]* readonly>"
-                       "one\n&lt;two&gt;</textarea>")))
+                       "\none\n&lt;two&gt;</textarea>")))
       << page;
   EXPECT_EQ(Post(token(), first.GetDlgItem(205), "a=text&v=x"), 400);
   // An edit's limit: the browser is told, and a longer text is cut to it.
