@@ -610,6 +610,12 @@ TEST_F(BrindoViewTest, IndexManagementNamesItsValuesAndAnUpdateShowsItsCountWhil
   SetRegValue((root_key + "\\Exclude").c_str(), "0", CString(docs_ + "/skip"));
   // The default speed: a pause after every document, long enough to watch.
   ASSERT_EQ(indexer::GetUpdateSpeed(), 33u);
+  // The indexer stays idle until Update, whatever the hour the test runs at:
+  // the daily index (by default at noon) is half a day away.
+  const indexer::OleDate now = indexer::OleDate::Now();
+  indexer::ScheduleRecord schedule = indexer::ScheduleRecord::Default();
+  schedule.words[8] = static_cast<uint32_t>((now.ToCivil().hour + 12) % 24);
+  indexer::SaveSchedule(schedule, indexer::ComputeNextIndex(schedule, now, {}, {}));
   ServedView view;
   ASSERT_TRUE(view.Open());
   PipeBrowser& browser = view.browser();

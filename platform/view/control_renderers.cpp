@@ -250,8 +250,10 @@ std::string EditField(const RenderContext& ctx) {
   }
   const int lines =
       c.height > 0 ? std::clamp(c.height / kLinePixels, 2, kMaxTextLines) : kTextLines;
+  // The parser drops a line break right after the start tag: one is given
+  // for it to drop, so that a text starting with a blank line keeps it.
   return "<textarea" + name + " id=\"" + ctx.id + "\" rows=\"" + std::to_string(lines) + "\"" +
-         limit + state + ">" + HtmlEscape(c.text) + "</textarea>";
+         limit + state + ">\n" + HtmlEscape(c.text) + "</textarea>";
 }
 
 void RenderEdit(const RenderContext& ctx, std::string* out) {

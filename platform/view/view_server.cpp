@@ -1,12 +1,14 @@
 // The window view's listener, its checks and its routes (see view_server.h).
 #include "platform/view/view_server.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -356,6 +358,57 @@ bool TakenUp(HWND window) {
   return std::find(taken.begin(), taken.end(), window) != taken.end();
 }
 
+// With LUMORA_VIEW_LOG naming a file, each request, its answer and each
+// change of the person's presence are added to it, a line each: what a
+// browser and the view said to each other, for finding why a page did what
+// it did on a busy machine. Form tokens appear cut to their first digits.
+void LogLine(const std::string& line) {
+  static const char* const path = getenv("LUMORA_VIEW_LOG");
+  if (path == nullptr || *path == '\0') return;
+  static std::mutex mu;
+  static UniqueFd fd;
+  std::lock_guard<std::mutex> l(mu);
+  if (!fd) fd = OpenFd(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  if (!fd) return;
+  const std::string text = std::to_string(GetClock()->NowMs()) + " " + line + "\n";
+  WriteFull(fd.get(), text.data(), text.size());
+}
+
+bool Logging() {
+  static const bool on = getenv("LUMORA_VIEW_LOG") != nullptr;
+  return on;
+}
+
+// A request and its answer as LogLine writes them.
+std::string Exchanged(const RequestHead& r, const std::string& body, int status,
+                      const std::string& location, const std::string& type,
+                      const std::string& answer) {
+  std::string line = r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query);
+  std::map<std::string, std::string> form;
+  if (r.method == "POST" && ParseForm(body, &form)) {
+    line += " t=" + form["t"].substr(0, 6) + " do=" + form["do"];
+    for (const auto& [name, value] : form) {
+      if (name.size() > 1 && name[0] == 'v') {
+        const auto shown = form.find("o" + name.substr(1));
+        if (shown != form.end() && shown->second != value) {
+          line += " " + name + "=" + value.substr(0, 24);
+        }
+      }
+    }
+  }
+  // One line, whatever a field held.
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  line += " -> " + std::to_string(status);
+  if (!location.empty()) line += " " + location;
+  if (type == "text/plain") {
+    line += " " + answer.substr(0, std::min<size_t>(answer.find('\n'), 80));
+  } else if (const size_t t = answer.find("name=\"t\" value=\""); t != std::string::npos) {
+    line += " token " + answer.substr(t + 16, 6);
+  }
+  return line;
+}
+
 // This process's serving view, for ExpectPerson.
 std::mutex g_running_mu;
 ViewServer* g_running = nullptr;  // guarded by g_running_mu
@@ -478,15 +531,29 @@ void ViewServer::Stop() {
 
 void ViewServer::Seen() {
   last_seen_ms_ = GetClock()->NowMs();
-  if (!seen_.exchange(true)) SetPersonWatching(true);
+  if (!seen_.exchange(true)) {
+    SetPersonWatching(true);
+    LogLine("person watching");
+  }
 }
 
 void ViewServer::Expect() { Seen(); }
 
+ViewServer::PersonAsking::PersonAsking(ViewServer* server) : server_(server) {
+  server_->Seen();
+  ++server_->asking_;
+}
+
+ViewServer::PersonAsking::~PersonAsking() {
+  server_->Seen();
+  --server_->asking_;
+}
+
 void ViewServer::CheckPresence() {
-  if (!seen_) return;
+  if (!seen_ || asking_ > 0) return;
   if (GetClock()->NowMs() - last_seen_ms_ > options_.presence_ms && seen_.exchange(false)) {
     SetPersonWatching(false);
+    LogLine("person gone");
   }
 }
 
@@ -592,7 +659,13 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
     // stopped sending.
     if (bytes.size() - head_length < request.content_length) return;
     request.path = std::move(path);
-    reply = Route(request, bytes.substr(head_length, request.content_length));
+    const std::string body = bytes.substr(head_length, request.content_length);
+    const uint64_t start_ms = GetClock()->NowMs();
+    reply = Route(request, body);
+    if (Logging()) {
+      LogLine(Exchanged(request, body, reply.status, reply.location, reply.type, reply.body) +
+              " (" + std::to_string(GetClock()->NowMs() - start_ms) + " ms)");
+    }
   }
   std::string head = "HTTP/1.1 " + StatusText(reply.status) + "\r\n";
   head += kSecurityHeaders;
@@ -660,7 +733,7 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
       refused.body = "Refused\n";
       return refused;
     }
-    Seen();
+    const PersonAsking asking(this);
     poll.body = PollAnswer(q["p"], q["d"], q["k"]);
     return poll;
   }
@@ -704,18 +777,20 @@ std::optional<std::string> ViewServer::Render(const std::string& path, const std
 ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& query, bool own,
                                    bool navigation) {
   Reply reply;
-  std::optional<std::string> plain = Render(path, "");
-  if (!plain && path != "/" && !WindowOfPage(path)) {
+  if (path != "/" && !WindowOfPage(path)) {
     reply.status = 404;
     reply.type = "text/plain";
     reply.body = "No such page\n";
     return reply;
   }
-  // Only a person's own load mints a form token and marks the person as
-  // there. The tokens of loads the browser marks as navigations and of
-  // unmarked loads (a program's, an old browser's) are bounded apart, so
-  // that no run of unmarked loads pushes out the person's.
-  if (own) Seen();
+  // Only a person's own load of a page marks the person as there.
+  std::optional<PersonAsking> asking;
+  if (own) asking.emplace(this);
+  std::optional<std::string> plain = Render(path, "");
+  // Only a person's own load mints a form token. The tokens of loads the
+  // browser marks as navigations and of unmarked loads (a program's, an old
+  // browser's) are bounded apart, so that no run of unmarked loads pushes
+  // out the person's.
   if (own && plain) {
     if (std::optional<HWND> h = WindowOfPage(path)) NoteTakenUp(*h);
   }
@@ -837,6 +912,8 @@ ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body)
     }
     made = it->second;
   }
+  // The person who pressed waits for the answer.
+  const PersonAsking asking(this);
   const std::string& page = made.path;
   // The action a button of the page names, else the form's own fields.
   std::map<std::string, std::string> action;
@@ -898,7 +975,6 @@ ViewServer::Reply ViewServer::Act(const RequestHead& r, const std::string& body)
     refused.body = error + "\n";
     return refused;
   }
-  Seen();
   Reply done;
   done.status = 303;
   done.type = "text/plain";

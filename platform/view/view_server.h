@@ -21,9 +21,10 @@
 // a request the view refuses is let go by that thread too, after the
 // answer, not by a serving thread.
 //
-// While a page is open (fetched, or polled by its script, within the last
-// presence_ms) a person watches (platform/windows/person.h): modal windows of this
-// installation's processes wait.
+// While a page is open (fetched, polled by its script or pressed on within
+// the last presence_ms, or a request of it still being answered) a person
+// watches (platform/windows/person.h): modal windows of this installation's
+// processes wait.
 //
 // While a page is open, a window that opens comes forward: an action that
 // opens one is answered with that window's page, and a page's poll sends
@@ -167,7 +168,22 @@ class PLATFORM_EXPORT ViewServer {
   // REQUIRES: mu_ held.
   void KeepPressed(const std::string& token);
   void Seen();
+  // Lapses the person's presence once nothing of theirs came for
+  // presence_ms, unless a request of theirs is being answered.
   void CheckPresence();
+  // A request of the person's, from its arrival until it is answered: the
+  // person is there meanwhile, however long the answer takes (a page of a
+  // busy program's window, a press its program takes time over).
+  class PersonAsking {
+   public:
+    explicit PersonAsking(ViewServer* server);
+    ~PersonAsking();
+    PersonAsking(const PersonAsking&) = delete;
+    PersonAsking& operator=(const PersonAsking&) = delete;
+
+   private:
+    ViewServer* const server_;
+  };
 
   const ViewOptions options_;
   std::optional<TcpListener> listener_;
@@ -179,6 +195,7 @@ class PLATFORM_EXPORT ViewServer {
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> last_seen_ms_{0};
   std::atomic<bool> seen_{false};
+  std::atomic<int> asking_{0};  // the person's requests being answered
 
   std::mutex mu_;
   std::condition_variable idle_cv_;

@@ -130,7 +130,11 @@ class MailFormViewTest : public ::testing::Test {
                 20000 + static_cast<uint32_t>((getpid() + 11) % 20000));
     ASSERT_EQ(lumora::testing::RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
 
+    // The view's requests and answers, for a failure to show.
+    view_log_ = TestRoot() + "/view.log";
+    setenv("LUMORA_VIEW_LOG", view_log_.c_str(), 1);
     const uint16_t search_port = lumora::testing::ServeIndexer(indexer_);
+    unsetenv("LUMORA_VIEW_LOG");
     ASSERT_NE(search_port, 0) << indexer_->Output();
     std::smatch m;
     const std::string out = indexer_->Output();
@@ -166,10 +170,17 @@ class MailFormViewTest : public ::testing::Test {
     browser_->Drive(driven);
   }
 
+  // What the browser showed and what the view was asked and answered.
+  std::string Shown() {
+    return "\npage:\n" + browser_->Eval("document.body.innerHTML") + "\nview:\n" +
+           ReadWholeFile(view_log_);
+  }
+
   std::optional<RecordingPrograms> programs_;
   std::optional<Program> indexer_;
   std::optional<PipeBrowser> browser_;
   std::string maildir_;
+  std::string view_log_;
   std::string view_;
   std::string results_page_;
 };
@@ -194,7 +205,7 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
   OpenResult();
 
   // The form comes forward on the open page.
-  ASSERT_TRUE(browser_->WaitFor(OnWindow(kSubject))) << browser_->Eval("document.body.innerHTML");
+  ASSERT_TRUE(browser_->WaitFor(OnWindow(kSubject))) << Shown();
   EXPECT_EQ(browser_->Eval(Field(kFrom)), "Ann Lark <ann@example.org>");
   EXPECT_EQ(browser_->Eval(Field(kTo)), "Bob Reed <bob@example.org>");
   EXPECT_EQ(browser_->Eval(Field(kSubjectField)), kSubject);
@@ -208,17 +219,16 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.transport) programs_->Remove("sendmail");
-    ASSERT_EQ(browser_->Act(Click(kReply)), "yes");
-    ASSERT_TRUE(browser_->WaitFor(OnWindow(kReplySubject)))
-        << browser_->Eval("document.body.innerHTML");
+    ASSERT_EQ(browser_->Act(Click(kReply)), "yes") << Shown();
+    ASSERT_TRUE(browser_->WaitFor(OnWindow(kReplySubject))) << Shown();
     EXPECT_EQ(browser_->Eval(Field(kSubjectField)), kReplySubject);
     EXPECT_EQ(browser_->Eval(Field(kTo)), "ann@example.org");
-    ASSERT_EQ(browser_->Act(Click(kSend)), "yes");
+    ASSERT_EQ(browser_->Act(Click(kSend)), "yes") << Shown();
     if (c.transport) {
-      ASSERT_TRUE(Eventually([&] { return MessagesIn(maildir_, "/.Sent").size() == 1; }));
+      ASSERT_TRUE(Eventually([&] { return MessagesIn(maildir_, "/.Sent").size() == 1; }))
+          << Shown();
       // The reply's form has closed: the page is back on the message.
-      EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject)))
-          << browser_->Eval("document.body.innerHTML");
+      EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject))) << Shown();
       EXPECT_EQ(programs_->Arguments("sendmail"), "-t\n-oi\n");
       const std::string input = "\n" + programs_->Input("sendmail");
       // The reply goes to the sender alone; the headers decide it.
@@ -232,17 +242,17 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
       ASSERT_TRUE(browser_->WaitFor("document.querySelector(" +
                                     PipeBrowser::Quote(Control(kStatus, ".text")) +
                                     ").textContent===" + PipeBrowser::Quote(kSendFailure)))
-          << browser_->Eval("document.body.innerHTML") << indexer_->Output();
+          << Shown() << indexer_->Output();
       const std::vector<std::string> drafts = MessagesIn(maildir_, "/.Drafts");
       ASSERT_EQ(drafts.size(), 1u);
       EXPECT_NE(ReadWholeFile(drafts[0]).find(kReplySubject), std::string::npos);
       EXPECT_EQ(MessagesIn(maildir_, "/.Sent").size(), 1u);
       // The same form sends it once there is a transport again.
       programs_->Add("sendmail", true);
-      ASSERT_EQ(browser_->Act(Click(kSend)), "yes");
-      ASSERT_TRUE(Eventually([&] { return MessagesIn(maildir_, "/.Sent").size() == 2; }));
-      EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject)))
-          << browser_->Eval("document.body.innerHTML");
+      ASSERT_EQ(browser_->Act(Click(kSend)), "yes") << Shown();
+      ASSERT_TRUE(Eventually([&] { return MessagesIn(maildir_, "/.Sent").size() == 2; }))
+          << Shown();
+      EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject))) << Shown();
       EXPECT_TRUE(MessagesIn(maildir_, "/.Drafts").empty());
       const std::string input = "\n" + programs_->Input("sendmail");
       const std::string subject = std::string("\nSubject: ") + kReplySubject + "\n";
@@ -265,28 +275,27 @@ TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepl
   size_t sent = MessagesIn(maildir_, "/.Sent").size();
   for (const auto& f : forwards) {
     SCOPED_TRACE(f.to);
-    ASSERT_EQ(browser_->Act(Click(kForward)), "yes");
-    ASSERT_TRUE(browser_->WaitFor(OnWindow(kForwardSubject)))
-        << browser_->Eval("document.body.innerHTML");
+    ASSERT_EQ(browser_->Act(Click(kForward)), "yes") << Shown();
+    ASSERT_TRUE(browser_->WaitFor(OnWindow(kForwardSubject))) << Shown();
     const std::string to = Control(kTo, "[name^=v]");
     ASSERT_TRUE(browser_->TypeInto(to, f.to));
     ASSERT_TRUE(browser_->MouseClick(Control(kSend, "button"), false, f.hold_ms));
     ASSERT_TRUE(Eventually([&] { return MessagesIn(maildir_, "/.Sent").size() == sent + 1; }))
-        << browser_->Eval("document.body.innerHTML");
+        << Shown();
     ++sent;
     // The address typed is in no other message.
     const std::string input = "\n" + programs_->Input("sendmail");
     EXPECT_NE(input.find(std::string("\nTo: ") + f.to + "\n"), std::string::npos) << input;
-    EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject)));
+    EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject))) << Shown();
   }
 
   // Closing the message's form ends the launcher's showing: the page goes
   // back to the desktop, which no longer lists the form.
-  ASSERT_EQ(browser_->Act(Click(kClose)), "yes");
+  ASSERT_EQ(browser_->Act(Click(kClose)), "yes") << Shown();
   EXPECT_TRUE(browser_->WaitFor(std::string(kOnDesktop) +
                                 " && ![].some.call(document.querySelectorAll('li.window.remote'),"
                                 "function(w){return w.textContent.indexOf('Lunch')>=0})"))
-      << browser_->Eval("document.body.innerHTML");
+      << Shown();
   EXPECT_EQ(MessagesIn(maildir_, "").size(), 1u);
   EXPECT_EQ(programs_->Arguments("xdg-open"), "");
 }

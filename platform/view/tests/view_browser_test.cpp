@@ -292,6 +292,31 @@ TEST_F(ViewBrowserTest, APressAfterTypingFindsTheTypedTextAtAnySpeed) {
             std::future_status::ready);
 }
 
+// A text of lines that starts with a blank line, as a reply's quoted
+// message does, shows whole in its field, and a press on the page leaves it
+// as the program set it.
+TEST_F(ViewBrowserTest, ATextOfLinesStartingWithABlankLineIsShownAndKeptWhole) {
+  PipeBrowser& browser = *browser_;
+  constexpr char kText[] = "\n\n> quoted\n> lines";
+  std::promise<std::string> found;
+  DialogModel letter(0, "Letter");
+  letter.AddControl(11, "Edit", kText, ES_MULTILINE);
+  letter.AddControl(12, "Button", "&Go");
+  letter.AddControl(IDCANCEL, "Button", "Close");
+  letter.SetDefaultAnswer(std::nullopt);
+  letter.OnCommandId(12, [&] { found.set_value(letter.GetDlgItemText(11)); });
+  std::future<INT> result = std::async(std::launch::async, [&] { return letter.DoModal(); });
+  const CloseOnExit close(letter, result);
+  ASSERT_TRUE(browser.WaitFor("document.title==='Letter - Lumora windows'"));
+  EXPECT_EQ(browser.Eval("document.querySelector('div.control[data-id=\"11\"] textarea').value"),
+            kText);
+  ASSERT_TRUE(browser.MouseClick("div.control[data-id=\"12\"] button", false));
+  std::future<std::string> text = found.get_future();
+  ASSERT_EQ(text.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
+  EXPECT_EQ(text.get(), kText);
+}
+
 // A person ticks a box and types into a field while the page is still
 // being replaced by the tick's answer: the typing comes back in the field
 // of the next page, and the press after it finds it; unless the tick made

@@ -71,10 +71,11 @@ class ViewServerTest : public ::testing::Test {
  protected:
   void SetUp() override { StartServer({}); }
 
-  void StartServer(TcpTableSource table) {
+  // By default a page stays open for the whole test.
+  void StartServer(TcpTableSource table, uint32_t presence_ms = 600000) {
     ViewOptions options;
     options.first_port = 0;
-    options.presence_ms = 600000;  // a page stays open for the whole test
+    options.presence_ms = presence_ms;
     if (table) options.tcp_table = std::move(table);
     server_ = std::make_unique<ViewServer>(options);
     std::string error;
@@ -683,6 +684,46 @@ TEST_F(ViewServerTest, APressOnAWindowClosedSinceItsPageWasMadeShowsItClosed) {
   EXPECT_EQ(other.presses, 0);
 }
 
+// The person whose press is being answered is there however long its
+// program takes over it, past the presence time: a program that saw the
+// person gone meanwhile would close the windows they are looking at. Once
+// nothing of theirs comes, the person goes.
+TEST_F(ViewServerTest, APersonWaitingForAPressesAnswerStaysWatching) {
+  server_.reset();
+  StartServer({}, 200);
+  std::atomic<HWND> dialog{0}, button{0};
+  std::atomic<int> looks{0}, gone{0};
+  DialogThread ui([&] {
+    DialogModel d(5, "Slow");
+    d.AddControl(100, "Button", "&Work");
+    // Works longer than the presence time, within the press's settling
+    // wait, looking meanwhile whether the person is there.
+    d.OnCommandId(100, [&] {
+      for (int i = 0; i < 70; ++i) {
+        ++looks;
+        if (!PersonWatching()) ++gone;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    d.SetDefaultAnswer(std::nullopt);
+    d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+      dialog = d.hwnd();
+      button = d.GetDlgItem(100);
+      return TRUE;
+    });
+    return d.DoModal();
+  });
+  ASSERT_TRUE(Eventually([&] { return button != 0; }));
+  const std::string token = Token("/w/" + std::to_string(dialog));
+  ASSERT_FALSE(token.empty());
+  ASSERT_TRUE(PersonWatching());
+  ASSERT_EQ(Post(token, button, "a=click"), 303);
+  EXPECT_EQ(looks, 70);
+  EXPECT_EQ(gone, 0);
+  EXPECT_TRUE(Eventually([] { return !PersonWatching(); }, std::chrono::seconds(10)));
+  PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
 // A window's page after the window closed says so, and is marked closed so
 // that its script goes back where the person was at once, not at its first
 // poll; an open window's page is not.
@@ -982,7 +1023,7 @@ TEST_F(ViewServerTest, SheetPagesRenderAndActionsReachThePagesAsTheirControlsMes
   // A read-only text of lines is shown whole and cannot be changed.
   EXPECT_TRUE(std::regex_search(
       page, std::regex("<textarea name=\"v[0-9]+\" id=\"c[0-9]+\" rows=\"[0-9]+\"[^>]* readonly>"
-                       "one\n&lt;two&gt;</textarea>")))
+                       "\none\n&lt;two&gt;</textarea>")))
       << page;
   EXPECT_EQ(Post(token(), first.GetDlgItem(205), "a=text&v=x"), 400);
   // An edit's limit: the browser is told, and a longer text is cut to it.
