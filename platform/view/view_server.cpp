@@ -361,7 +361,9 @@ bool TakenUp(HWND window) {
 // With LUMORA_VIEW_LOG naming a file, each request, its answer and each
 // change of the person's presence are added to it, a line each: what a
 // browser and the view said to each other, for finding why a page did what
-// it did on a busy machine. Form tokens appear cut to their first digits.
+// it did on a busy machine. Form tokens appear cut to their first digits;
+// of a field the person edited only its name appears, never what they typed
+// (a password among it).
 void LogLine(const std::string& line) {
   static const char* const path = getenv("LUMORA_VIEW_LOG");
   if (path == nullptr || *path == '\0') return;
@@ -391,7 +393,7 @@ std::string Exchanged(const RequestHead& r, const std::string& body, int status,
       if (name.size() > 1 && name[0] == 'v') {
         const auto shown = form.find("o" + name.substr(1));
         if (shown != form.end() && shown->second != value) {
-          line += " " + name + "=" + value.substr(0, 24);
+          line += " " + name + " edited";
         }
       }
     }
