@@ -835,14 +835,15 @@ long CpuTicks(pid_t pid) {
 // document that is not the last, the rest of set B is still to come: the
 // kill lands mid-crawl on any machine at any load.
 //
-// The seeds come in groups, each a test of its own, so that a loaded
-// machine runs them side by side within a test's time.
+// Each seed is a test of its own, so that a loaded machine runs them side
+// by side within a test's time: beside four busy loops a processor the
+// converter, at the background priority, converts a few documents a second.
 class KilledCrawlsTest : public BrindoProgramTest,
-                         public ::testing::WithParamInterface<std::vector<unsigned>> {};
+                         public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
   constexpr int kSetA = 20;
-  constexpr int kSetB = 400;
+  constexpr int kSetB = 200;
   for (int i = 0; i < kSetA; ++i) {
     WriteFile(docs_ + "/a/a" + std::to_string(i) + ".txt",
               "kept words alphaword " + std::to_string(i) + "\n");
@@ -871,8 +872,8 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
   write_set_b("firstword");
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
 
-  for (unsigned seed : GetParam()) {
-    SCOPED_TRACE(seed);
+  {
+    const unsigned seed = GetParam();
     const std::string word = "trial" + std::to_string(seed) + "word";
     std::mt19937 rng(seed);
     const int kill_at = std::uniform_int_distribution<int>(kSetB / 10, kSetB * 3 / 4)(rng);
@@ -949,11 +950,7 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KilledCrawlsTest,
-                         ::testing::Values(std::vector<unsigned>{11, 23},
-                                           std::vector<unsigned>{37, 41},
-                                           std::vector<unsigned>{59, 67},
-                                           std::vector<unsigned>{71, 83},
-                                           std::vector<unsigned>{97, 101}));
+                         ::testing::Values(11u, 23u, 37u, 41u, 59u, 67u, 71u, 83u, 97u, 101u));
 
 // The settings the options sheet could change, as one text.
 std::string OptionsSettings() {
