@@ -10,7 +10,9 @@
 //                 u8 k (k < document count: that document's name and NUL;
 //                       else u16 n and min(n, 65,516) bytes, the size word
 //                       being their count, or with k & 0x40 a u32 that
-//                       follows them)
+//                       follows them; a name the test agent fails on
+//                       purpose, "hang*", "crash*" or "throw*", is changed
+//                       in its first byte)
 //                 u32 doc time in
 //     1 GET_ATTR
 //     2 READ      u8 m (0: offset 0; else a u32 offset follows)
@@ -109,7 +111,13 @@ void Open(Input* in) {
     std::memcpy(b + kDataOffset + 4, kDocuments[k], n);
   } else {
     const uint32_t n = std::min<uint32_t>(in->U16(), kMaxHandleData);
-    const size_t got = in->Take(b + kDataOffset + 4, n);
+    uint8_t* name = b + kDataOffset + 4;
+    const size_t got = in->Take(name, n);
+    // The test agent hangs, ends or throws on these names on purpose.
+    for (const char* fault : {"hang", "crash", "throw"}) {
+      const size_t length = std::strlen(fault);
+      if (got >= length && std::memcmp(name, fault, length) == 0) name[0] = '_';
+    }
     PutWord(b, kDataOffset, (k & 0x40) != 0 ? in->U32() : static_cast<uint32_t>(got));
   }
   PutWord(b, kWord3Offset, in->U32());
