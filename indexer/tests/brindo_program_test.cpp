@@ -872,81 +872,78 @@ TEST_P(KilledCrawlsTest, LoseNothingCommitted) {
   write_set_b("firstword");
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
 
-  {
-    const unsigned seed = GetParam();
-    const std::string word = "trial" + std::to_string(seed) + "word";
-    std::mt19937 rng(seed);
-    const int kill_at = std::uniform_int_distribution<int>(kSetB / 10, kSetB * 3 / 4)(rng);
-    // The document the indexer stood still on when it was killed; a look
-    // can come too late only when the test was held off the processor for
-    // the rest of a crawl, and the trial is then made again.
-    int killed_on = -1;
-    std::string killed_output;
-    for (int attempt = 0; killed_on < 0; ++attempt) {
-      ASSERT_LT(attempt, 3) << "no look at the converter's block fell inside a crawl";
-      write_set_b(word);
-      Program crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
-      ASSERT_TRUE(crawl.started());
-      ConverterBlockView view;
-      bool ended = false;
-      // Looks follow each other closely: between two, the indexer runs a
-      // millisecond, and twice as long after each look that finds it where
-      // it was (on a busy machine it may not have had the processor), back
-      // to a millisecond once it moves on; so a look comes while most of
-      // set B is still ahead, on a quiet machine and a busy one alike. A
-      // crawl that has not moved on for a minute is stuck.
-      bool stuck = false;
-      auto slice = std::chrono::milliseconds(1);
-      int last_on = -2;
-      long last_ran = -2;
-      auto moved = std::chrono::steady_clock::now();
-      while (!stuck) {
-        view.Open();
-        if (!crawl.Stop()) {
-          ended = true;
-          break;
-        }
-        int on = view.DocumentRead(word);
-        if (on < 0) on = DocumentOpenInConverter(crawl.pid(), docs_ + "/b");
-        if (on >= kill_at && on < kSetB - 1) {
-          killed_on = on;
-          break;
-        }
-        const long ran = CpuTicks(crawl.pid());
-        const auto now = std::chrono::steady_clock::now();
-        if (on != last_on || ran != last_ran) {
-          last_on = on;
-          last_ran = ran;
-          moved = now;
-          slice = std::chrono::milliseconds(1);
-        } else {
-          slice = std::min(slice * 2, std::chrono::milliseconds(64));
-          stuck = now - moved > std::chrono::minutes(1);
-        }
-        crawl.Continue();
-        std::this_thread::sleep_for(slice);
+  const unsigned seed = GetParam();
+  const std::string word = "trial" + std::to_string(seed) + "word";
+  std::mt19937 rng(seed);
+  const int kill_at = std::uniform_int_distribution<int>(kSetB / 10, kSetB * 3 / 4)(rng);
+  // The document the indexer stood still on when it was killed; a look
+  // can come too late only when the test was held off the processor for
+  // the rest of a crawl, and the trial is then made again.
+  int killed_on = -1;
+  std::string killed_output;
+  for (int attempt = 0; killed_on < 0; ++attempt) {
+    ASSERT_LT(attempt, 3) << "no look at the converter's block fell inside a crawl";
+    write_set_b(word);
+    Program crawl({"TIV_BRINDO", "--crawl"}, lumora::testing::TestRoot() + "/kill.txt");
+    ASSERT_TRUE(crawl.started());
+    ConverterBlockView view;
+    bool ended = false;
+    // Looks follow each other closely: between two, the indexer runs a
+    // millisecond, and twice as long after each look that finds it where
+    // it was (on a busy machine it may not have had the processor), back
+    // to a millisecond once it moves on; so a look comes while most of
+    // set B is still ahead, on a quiet machine and a busy one alike. A
+    // crawl that has not moved on for a minute is stuck.
+    bool stuck = false;
+    auto slice = std::chrono::milliseconds(1);
+    int last_on = -2;
+    long last_ran = -2;
+    auto moved = std::chrono::steady_clock::now();
+    while (!stuck) {
+      view.Open();
+      if (!crawl.Stop()) {
+        ended = true;
+        break;
       }
-      ASSERT_TRUE(ended || killed_on >= 0) << crawl.Output();
-      crawl.Signal(SIGKILL);
-      // Killed while it stood still, or ended by itself after a look too
-      // late (the kill then finds nothing and the crawl is complete).
-      EXPECT_GE(crawl.Wait(60000), 0);
-      killed_output = crawl.Output();
-      if (ended) killed_on = -1;
+      int on = view.DocumentRead(word);
+      if (on < 0) on = DocumentOpenInConverter(crawl.pid(), docs_ + "/b");
+      if (on >= kill_at && on < kSetB - 1) {
+        killed_on = on;
+        break;
+      }
+      const long ran = CpuTicks(crawl.pid());
+      const auto now = std::chrono::steady_clock::now();
+      if (on != last_on || ran != last_ran) {
+        last_on = on;
+        last_ran = ran;
+        moved = now;
+        slice = std::chrono::milliseconds(1);
+      } else {
+        slice = std::min(slice * 2, std::chrono::milliseconds(64));
+        stuck = now - moved > std::chrono::minutes(1);
+      }
+      crawl.Continue();
+      std::this_thread::sleep_for(slice);
     }
-    EXPECT_EQ(killed_output.find("Crawl complete"), std::string::npos) << killed_output;
-
-    std::string report;
-    EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
-    EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
-    std::string crawl_output;
-    ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
-    EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
-    EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
-    EXPECT_EQ(Present(IndexDir(), word, kSetB), kSetB)
-        << "killed on document " << killed_on << ": " << killed_output
-        << "\nthen: " << crawl_output;
+    ASSERT_TRUE(ended || killed_on >= 0) << crawl.Output();
+    crawl.Signal(SIGKILL);
+    // Killed while it stood still, or ended by itself after a look too
+    // late (the kill then finds nothing and the crawl is complete).
+    EXPECT_GE(crawl.Wait(60000), 0);
+    killed_output = crawl.Output();
+    if (ended) killed_on = -1;
   }
+  EXPECT_EQ(killed_output.find("Crawl complete"), std::string::npos) << killed_output;
+
+  std::string report;
+  EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
+  EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
+  std::string crawl_output;
+  ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}, &crawl_output), 0);
+  EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
+  EXPECT_EQ(Matches(IndexDir(), "alphaword"), kSetA);
+  EXPECT_EQ(Present(IndexDir(), word, kSetB), kSetB)
+      << "killed on document " << killed_on << ": " << killed_output << "\nthen: " << crawl_output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KilledCrawlsTest,
