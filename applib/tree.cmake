@@ -51,7 +51,7 @@ if(LUMORA_TESTS)
     cmake_language(DEFER CALL add_dependencies tivlib_tests tiv_testagent)
   endif()
   gtest_discover_tests(tivlib_proc_tests DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 RUN_SERIAL TRUE)
+                       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT ${LUMORA_TEST_TIMEOUT} RUN_SERIAL TRUE)
 endif()
 
 # libFuzzer target over the tree archive reader; needs clang (LUMORA_FUZZ).

@@ -74,7 +74,7 @@ function(lumora_test target)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT ${LUMORA_TEST_TIMEOUT})
 endfunction()
 
 function(lumora_room room)

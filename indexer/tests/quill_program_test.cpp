@@ -24,6 +24,7 @@
 #include "converters/quill/QuillBlock.h"
 #include "indexer/converter_client.h"
 #include "indexer/tests/quill_fixture.h"
+#include "indexer/tests/scoped_env.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
@@ -331,27 +332,36 @@ std::optional<int> NiceOf(pid_t tid) {
 
 // The converter is started from a thread at a nice value below the
 // background work's, which it inherits: only its own lowering brings it
-// there.
+// there. The test programs' stand-in value (0) leaves it where it started.
 TEST_F(QuillProgramTest, ConverterRunsAtTheLowestPriority) {
   const auto own = NiceOf(static_cast<pid_t>(syscall(SYS_gettid)));
   ASSERT_TRUE(own.has_value());
   if (*own >= lumora::kBackgroundNice - 1)
     GTEST_SKIP() << "this runner is already at nice " << *own << "; no lower start to raise";
   const int start_nice = std::max(*own, lumora::kBackgroundNice / 2);
-  std::optional<int> parent, child;
-  std::thread starter([&] {
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    ASSERT_EQ(setpriority(PRIO_PROCESS, tid, start_nice), 0);
-    parent = NiceOf(static_cast<pid_t>(tid));
-    ConverterClient client(Options(ConverterClient::kDefaultWaitMs));
-    ASSERT_TRUE(client.SetUp());
-    client.EnsureRunning();
-    ASSERT_TRUE(client.Close());  // up and serving
-    child = NiceOf(*client.pid());
-  });
-  starter.join();
-  EXPECT_EQ(parent, std::optional<int>(start_nice));
-  EXPECT_EQ(child, std::optional<int>(lumora::kBackgroundNice));
+  struct Case {
+    const char* named;  // the environment's stand-in for the background value
+    int expected;
+  };
+  const Case cases[] = {{"", lumora::kBackgroundNice}, {"0", start_nice}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("named \"") + c.named + "\"");
+    brindo::testing::ScopedEnv named(lumora::kBackgroundNiceVariable, c.named);
+    std::optional<int> parent, child;
+    std::thread starter([&] {
+      const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+      ASSERT_EQ(setpriority(PRIO_PROCESS, tid, start_nice), 0);
+      parent = NiceOf(static_cast<pid_t>(tid));
+      ConverterClient client(Options(ConverterClient::kDefaultWaitMs));
+      ASSERT_TRUE(client.SetUp());
+      client.EnsureRunning();
+      ASSERT_TRUE(client.Close());  // up and serving
+      child = NiceOf(*client.pid());
+    });
+    starter.join();
+    EXPECT_EQ(parent, std::optional<int>(start_nice));
+    EXPECT_EQ(child, std::optional<int>(c.expected));
+  }
 }
 
 }  // namespace

@@ -302,10 +302,27 @@ LONG EndProcess(pid_t pid, int signal, const ProcessTable& table) {
   return errno == ESRCH ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED;
 }
 
+namespace {
+
+int BackgroundNice() {
+  const char* named = std::getenv(kBackgroundNiceVariable);
+  if (named == nullptr || *named == '\0') return kBackgroundNice;
+  char* end = nullptr;
+  const long value = std::strtol(named, &end, 10);
+  if (*end != '\0' || value < 0 || value > 19) return kBackgroundNice;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
 bool LowerOwnPriority() {
   // PRIO_PROCESS with the thread id names this one thread.
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-  return setpriority(PRIO_PROCESS, tid, kBackgroundNice) == 0;
+  const int target = BackgroundNice();
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, tid);
+  if (errno == 0 && now >= target) return true;
+  return setpriority(PRIO_PROCESS, tid, target) == 0;
 }
 
 std::optional<int> RunWithInput(const std::vector<std::string>& argv, const std::string& input,

@@ -87,7 +87,15 @@ PLATFORM_EXPORT bool StarterGone();
 // to one thread, so threads started earlier keep theirs and threads started
 // later inherit this one. False when the kernel refuses; the thread then
 // runs on at its old priority.
+//
+// The environment variable kBackgroundNiceVariable, when it holds a nice
+// value (0 to 19), stands in for kBackgroundNice. The test programs name 0:
+// beside four busy loops a processor, as on a shared build machine, a
+// converter at nice 10 gets a fortieth of a processor and the crawls under
+// test wait on it for minutes; what they test does not hang on the
+// priority. A thread already at or past the value is left where it is.
 inline constexpr int kBackgroundNice = 10;
+inline constexpr char kBackgroundNiceVariable[] = "LUMORA_BACKGROUND_NICE";
 PLATFORM_EXPORT bool LowerOwnPriority();
 
 class PLATFORM_EXPORT ProcessTable {

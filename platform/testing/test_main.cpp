@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/kernel/process.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora::testing {
@@ -64,6 +65,9 @@ std::string BinDir() { return LUMORA_BIN_DIR; }
 }  // namespace lumora::testing
 
 int main(int argc, char** argv) {
+  // The background converter of the programs under test runs at the
+  // tests' own priority (process.h says why), unless the runner named one.
+  setenv(lumora::kBackgroundNiceVariable, "0", 0);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new lumora::testing::RootListener);
   return RUN_ALL_TESTS();
