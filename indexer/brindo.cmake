@@ -22,36 +22,51 @@ lumora_program(TIV_BRINDO
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/brindo_main.cpp
   LINKS brindo_obj ${BRINDO_LINKS})
 
+# The program's tests, in three programs of about the same length so that
+# each runs whole in a third of the time: the runs of the real programs
+# and the browser-driven settings pages apart.
 lumora_test(brindo_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_crawl_faults_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dialogs_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dlg_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_dlg_runs_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_program_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_setup_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_supervisor_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_view_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/languages_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/texts_test.cpp
   LINKS brindo_obj ${BRINDO_LINKS})
-if(TARGET brindo_tests)
-  target_compile_definitions(brindo_tests PRIVATE
+lumora_test(brindo_program_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_program_test.cpp
+  LINKS brindo_obj ${BRINDO_LINKS})
+lumora_test(brindo_view_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/brindo_view_test.cpp
+  LINKS brindo_obj ${BRINDO_LINKS})
+set(BRINDO_TEST_PROGRAMS brindo_tests brindo_program_tests brindo_view_tests)
+foreach(tests ${BRINDO_TEST_PROGRAMS})
+  if(NOT TARGET ${tests})
+    continue()
+  endif()
+  target_compile_definitions(${tests} PRIVATE
     BRINDO_TEMPLATE="${CMAKE_SOURCE_DIR}/dispatcher/Template.htm"
     PDF_FIXTURE="${CMAKE_SOURCE_DIR}/converters/pdf/tests/data/report.pdf"
     MAILDIR_FIXTURE="${CMAKE_SOURCE_DIR}/agents/mapi/tests/fixtures/maildir"
     SCRIPTS_COMMON="${CMAKE_SOURCE_DIR}/scripts/common.sh")
   # The program test drives the file agent's settings page and File Types
   # dialog before a crawl.
-  target_link_libraries(brindo_tests PRIVATE tiv_file_obj)
-  # The program test runs the real programs on a folder. Some of them
+  target_link_libraries(${tests} PRIVATE tiv_file_obj)
+endforeach()
+if(TARGET brindo_tests)
+  # The program tests run the real programs on a folder. Some of them
   # (ScopeTree) come from folders added after this one, so the dependencies
   # are added once every folder has been read.
   function(brindo_tests_programs)
     foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_zba tiv_pdf tiv_zb ScopeTree idxcheck
                 tiv_testlang_de tiv_testlang_marked)
       if(TARGET ${dep})
-        add_dependencies(brindo_tests ${dep})
+        foreach(tests brindo_tests brindo_program_tests brindo_view_tests)
+          add_dependencies(${tests} ${dep})
+        endforeach()
       endif()
     endforeach()
   endfunction()

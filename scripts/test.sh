@@ -26,8 +26,9 @@ stage "tests"
 # shuffled order: its tests must not lean on a process of their own, on an
 # order, or on what an earlier test left. The programs run side by side;
 # each one's output is shown only when it fails, or when it has not ended
-# within 25 minutes (the longest takes about 10), so that a test that
-# hangs fails the run with its seed instead of holding it.
+# within 40 minutes, so that a test that hangs fails the run with its seed
+# instead of holding it. The longest takes about 5 minutes on a quiet
+# machine and four to five times that beside four busy loops a processor.
 if [ -z "${LUMORA_TEST_FILTER:-}" ]; then
   stage "test programs run whole, repeated and shuffled"
   LUMORA_WHOLE_BINARIES=("$LUMORA_SRC"/build/bin/*_tests)
@@ -38,11 +39,11 @@ if [ -z "${LUMORA_TEST_FILTER:-}" ]; then
   if ! printf '%s\0' "${LUMORA_WHOLE_BINARIES[@]}" |
     xargs -0 -P "$(nproc)" -I{} sh -c \
       'log="$1/$(basename "$3").log"
-       timeout -k 10 1500 "$3" --gtest_repeat=2 --gtest_shuffle --gtest_random_seed="$2" \
+       timeout -k 10 2400 "$3" --gtest_repeat=2 --gtest_shuffle --gtest_random_seed="$2" \
          --gtest_brief=1 >"$log" 2>&1 && exit 0
        status=$?
        cat "$log"
-       [ "$status" -eq 124 ] && echo "$(basename "$3") did not end within 1500 s"
+       [ "$status" -eq 124 ] && echo "$(basename "$3") did not end within 2400 s"
        echo "$(basename "$3") fails when run whole, repeated and shuffled (seed $2)"
        exit 1' \
       sh "$whole_logs" "$seed" {}; then
