@@ -33,6 +33,8 @@
 // and time, and so are the header and the structure read last: a crawl
 // loads a message for its row, its opening and its date, and again for each
 // of its attachments, and a message must be read once, not once per load.
+// Within one step of a walk (load_step.h) what was loaded is given again
+// without a look at its file; in another step, after a stat.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,10 @@ namespace mapi {
 // A folder name in IMAP's modified UTF-7, in Windows-1252. A name that is
 // not valid modified UTF-7 is taken as it stands.
 std::string DecodeModifiedUtf7(std::string_view name);
+
+// The times this process looked a message file up by its name (a stat or
+// an open), in every store: what a crawl pays per message.
+size_t MessageFileLooks();
 
 class MaildirStore final : public StoreBackend {
  public:
@@ -115,6 +121,7 @@ class MaildirStore final : public StoreBackend {
     std::string file;
     uint64_t size = 0;
     int64_t mtime = 0;
+    uint64_t step = 0;  // the walk's step it was loaded or looked at in
     std::shared_ptr<const MessageData> data;
   };
   Parsed last_[3];  // guarded by mu_; by Depth
