@@ -350,6 +350,11 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessageStructure(const std:
   return Load(dir, unique, Depth::kStructure);
 }
 
+std::shared_ptr<const MessageData> MaildirStore::LoadMessageTimes(const std::string& dir,
+                                                                  const std::string& unique) {
+  return Load(dir, unique, Depth::kTimes);
+}
+
 std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
                                                       const std::string& unique, Depth depth) {
   // One object is loaded several times in a row (its row, its opening, its
@@ -425,6 +430,12 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
       for (size_t d = std::size(last_); d-- > wanted;) {
         if (unchanged(last_[d])) return last_[d].data;
       }
+    }
+    if (depth == Depth::kTimes) {
+      std::shared_ptr<const MessageData> data = MessageFileTimes(status->mtime);
+      std::lock_guard<std::mutex> lock(mu_);
+      last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, step, data};
+      return data;
     }
     if (depth == Depth::kHeader) {
       std::shared_ptr<const MessageData> data = ReadHeader(*reader, status->size, status->mtime);

@@ -27,7 +27,8 @@
 // Of a message file, its first mime::MessageByteBound() bytes are read
 // (agents/mime/mime_reader.h); for its header alone, the bytes up to its
 // first empty line, or as far as its header could reach, and a header of
-// plain fields is scanned, not parsed (ParseRfc822Header).
+// plain fields is scanned, not parsed (ParseRfc822Header); for its times
+// alone, nothing: it is opened.
 //
 // The message read last is kept, parsed, while its file keeps its name, size
 // and time, and so are the header and the structure read last: a crawl
@@ -70,6 +71,8 @@ class MaildirStore final : public StoreBackend {
                                                        const std::string& unique) override;
   std::shared_ptr<const MessageData> LoadMessageStructure(const std::string& dir,
                                                           const std::string& unique) override;
+  std::shared_ptr<const MessageData> LoadMessageTimes(const std::string& dir,
+                                                      const std::string& unique) override;
   std::optional<std::string> SpecialFolder(const std::string& name) override;
   std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
                                           const std::string& rfc822) override;
@@ -86,9 +89,10 @@ class MaildirStore final : public StoreBackend {
   bool IsFolderDir(const std::string& path, int depth) const;
   std::vector<FolderRef> PlainFolders(const std::string& dir);
   std::vector<FolderRef> DotFolders(const std::string& prefix);
-  // How much of a message a load gives: what its header gives, its
-  // structure, or all of it; a load of one serves those before it.
-  enum class Depth { kHeader, kStructure, kWhole };
+  // How much of a message a load gives: its file's times, what its header
+  // gives, its structure, or all of it; a load of one serves those before
+  // it.
+  enum class Depth { kTimes, kHeader, kStructure, kWhole };
   std::shared_ptr<const MessageData> Load(const std::string& dir, const std::string& unique,
                                           Depth depth);
   // A listed message's file below its folder ("cur/..."), and whether it
@@ -124,7 +128,7 @@ class MaildirStore final : public StoreBackend {
     uint64_t step = 0;  // the walk's step it was loaded or looked at in
     std::shared_ptr<const MessageData> data;
   };
-  Parsed last_[3];  // guarded by mu_; by Depth
+  Parsed last_[4];  // guarded by mu_; by Depth
 };
 
 }  // namespace mapi

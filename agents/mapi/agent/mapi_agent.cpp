@@ -416,7 +416,8 @@ struct MapiObjectSlots
     if (!identity || !worker) return 0;
     uint32_t time = 0;
     try {
-      return worker->GetMessageDate(*identity, &time) == S_OK ? 1 : 0;
+      // Kept while a time can be read: the message opens. It is not read.
+      return worker->GetMessageDate(*identity, &time, kMapiTimesOnly) == S_OK ? 1 : 0;
     } catch (const std::bad_alloc&) {
       return 0;
     }
