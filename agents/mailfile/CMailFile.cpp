@@ -156,7 +156,7 @@ std::unique_ptr<CMailMsg> CMailFile::readHead(size_t kept) {
   return message;
 }
 
-std::unique_ptr<CMailMsg> CMailFile::readMessage() {
+std::unique_ptr<CMailMsg> CMailFile::readMessage(bool scanned) {
   const size_t kept = std::min<size_t>(message_length_, mime::MessageByteBound());
   if (kept < message_length_) {
     MF_LOG("A message of %s at %u is %u bytes long; only its first %zu are read", name_.c_str(),
@@ -167,6 +167,16 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage() {
   if (kept > kHeadBytes && (!read_text_ || text_later_)) {
     std::unique_ptr<CMailMsg> message = readHead(kept);
     if (message || failed_) return message;
+  }
+  // A message the scan just found, read for its header and checksum alone,
+  // is parsed where the scan's window holds it whole, not read again.
+  if (scanned && !read_text_ && message_offset_ >= window_start_ &&
+      message_offset_ + uint64_t{kept} <= window_start_ + window_.size()) {
+    auto message = newMessage();
+    const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
+    const std::string_view bytes(window_.data() + (message_offset_ - window_start_), kept);
+    if (message->parse(bytes, name_, keys, false) != 0) return nullptr;
+    return message;
   }
   std::string bytes(kept, '\0');
   if (!readFully(message_offset_, kept, bytes.data())) {
@@ -200,7 +210,7 @@ std::unique_ptr<CMailMsg> CMailFile::getNextMessage(uint32_t* offset, uint32_t* 
                                    std::to_string(message_length_) + " bytes) of " + name_);
       if (!reading.pass_over()) {
         try {
-          message = readMessage();
+          message = readMessage(true);
         } catch (const std::bad_alloc&) {
           // Unreadable as a message that fails to parse is.
         }
@@ -228,7 +238,7 @@ std::unique_ptr<CMailMsg> CMailFile::getMessageAt(uint32_t offset, uint32_t leng
   message_offset_ = offset;
   message_length_ = length;
   failed_ = false;
-  return readMessage();
+  return readMessage(false);
 }
 
 }  // namespace mailfile

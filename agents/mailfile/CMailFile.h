@@ -95,7 +95,8 @@ class CMailFile {
   uint32_t message_length_ = 0;
 
  private:
-  std::unique_ptr<CMailMsg> readMessage();
+  // The current message; `scanned` when the scan has just found it.
+  std::unique_ptr<CMailMsg> readMessage(bool scanned);
   // The current message, `kept` bytes long, read in pieces for its header
   // and checksum; null when its header does not end in the first piece
   // (or on a read failure, failed_ then set).

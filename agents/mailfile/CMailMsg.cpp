@@ -43,7 +43,17 @@ std::string HeaderValue(std::string_view data, size_t header_end, std::string_vi
       EqualNoCaseAt(data, 0, key.substr(1))) {
     start = key.size();
   }
-  for (size_t at = 0; !start && at < header_end && at + key.size() <= data.size(); ++at) {
+  // A key whose first character has no case (the line feed every key
+  // begins with) can only match where memchr finds that character.
+  const char first = key[0];
+  const bool caseless_first = !((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'));
+  const size_t last = std::min(header_end, data.size() - key.size() + 1);
+  for (size_t at = 0; !start && at < last; ++at) {
+    if (caseless_first) {
+      const void* hit = std::memchr(data.data() + at, first, last - at);
+      if (hit == nullptr) break;
+      at = static_cast<size_t>(static_cast<const char*>(hit) - data.data());
+    }
     if (EqualNoCaseAt(data, at, key)) start = at + key.size() + 1;
   }
   if (!start || *start >= header_end) return std::string();

@@ -2,12 +2,14 @@
 #include "agents/mapi/maildir_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <random>
 #include <set>
 
 #include "agents/mapi/entry_id.h"
+#include "agents/mapi/load_step.h"
 #include "agents/mapi/rfc822_message.h"
 #include "agents/mime/mime_reader.h"
 #include "platform/cp1252.h"
@@ -21,6 +23,8 @@
 namespace mapi {
 
 namespace {
+
+std::atomic<size_t> g_file_looks{0};
 
 // Nested folder directories deeper than this are not looked into.
 constexpr int kMaxNesting = 16;
@@ -104,6 +108,8 @@ void SortByName(std::vector<FolderRef>* folders) {
 }
 
 }  // namespace
+
+size_t MessageFileLooks() { return g_file_looks.load(std::memory_order_relaxed); }
 
 std::string DecodeModifiedUtf7(std::string_view name) {
   std::string out;
@@ -189,7 +195,13 @@ std::optional<std::string> MaildirStore::FolderPath(const std::string& dir) {
     }
   }
   const std::string path = root_ + "/" + dir;
-  // A Maildir++ parent may have no directory of its own.
+  // A Maildir++ parent may have no directory of its own. A directory known
+  // inside since the last listing needs no second look.
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto known = inside_dirs_.find(path);
+    if (known != inside_dirs_.end() && known->second) return path;
+  }
   if (lumora::StatFile(path).has_value() && !InsideDir(path)) return std::nullopt;
   return path;
 }
@@ -338,15 +350,22 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessageStructure(const std:
   return Load(dir, unique, Depth::kStructure);
 }
 
+std::shared_ptr<const MessageData> MaildirStore::LoadMessageTimes(const std::string& dir,
+                                                                  const std::string& unique) {
+  return Load(dir, unique, Depth::kTimes);
+}
+
 std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
                                                       const std::string& unique, Depth depth) {
   // One object is loaded several times in a row (its row, its opening, its
-  // date): while its file keeps its size and time, the message parsed last
-  // is given again without looking at the folders, which costs a stat. A
-  // load is also given the header or structure read last, when that is all
-  // it asks for.
+  // date): the message parsed last is given again without looking at the
+  // folders, in the same step of a walk as it is (load_step.h), in another
+  // while its file keeps its size and time, which costs a stat. A load is
+  // also given the header or structure read last, when that is all it asks
+  // for.
   const auto same = [&](const Parsed& p) { return p.data && p.dir == dir && p.unique == unique; };
   const size_t wanted = static_cast<size_t>(depth);
+  const uint64_t step = LoadStep::Current();
   {
     Parsed last;
     {
@@ -355,9 +374,17 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
         if (same(last_[d])) last = last_[d];
       }
     }
+    if (last.data && step != 0 && last.step == step) return last.data;
     if (last.data) {
+      g_file_looks.fetch_add(1, std::memory_order_relaxed);
       std::optional<lumora::FileStatus> status = lumora::StatFile(last.file);
-      if (status && status->size == last.size && status->mtime == last.mtime) return last.data;
+      if (status && status->size == last.size && status->mtime == last.mtime) {
+        std::lock_guard<std::mutex> lock(mu_);
+        for (Parsed& p : last_) {
+          if (p.data == last.data) p.step = step;
+        }
+        return last.data;
+      }
     }
   }
   std::optional<std::string> folder = FolderPath(dir);
@@ -381,7 +408,16 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
       }
     }
     if (file.empty()) continue;
-    std::optional<lumora::FileStatus> status = lumora::StatFile(file);
+    // Read, not mapped: the bytes are copied once either way, and a
+    // mapping made and unmade per message costs the crawl more than a read.
+    // A file listed as no link is known inside by its folder alone; one
+    // made a link since is not followed, and the next attempt lists it anew.
+    // Its size and time are those of what was opened.
+    g_file_looks.fetch_add(1, std::memory_order_relaxed);
+    std::optional<lumora::FileReader> reader =
+        lumora::FileReader::Open(file, nullptr, listed_link ? 0 : lumora::kOpenNoFollow);
+    if (!reader) continue;
+    std::optional<lumora::FileStatus> status = lumora::StatOpenFile(reader->fd());
     if (!status) continue;
     // A crash while the message is read is pinned on its file alone.
     lumora::ReadingPlace reading(file);
@@ -395,18 +431,17 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
         if (unchanged(last_[d])) return last_[d].data;
       }
     }
-    // Read, not mapped: the bytes are copied once either way, and a
-    // mapping made and unmade per message costs the crawl more than a read.
-    // A file listed as no link is known inside by its folder alone; one
-    // made a link since is not followed, and the next attempt lists it anew.
-    std::optional<lumora::FileReader> reader =
-        lumora::FileReader::Open(file, nullptr, listed_link ? 0 : lumora::kOpenNoFollow);
-    if (!reader) continue;
+    if (depth == Depth::kTimes) {
+      std::shared_ptr<const MessageData> data = MessageFileTimes(status->mtime);
+      std::lock_guard<std::mutex> lock(mu_);
+      last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, step, data};
+      return data;
+    }
     if (depth == Depth::kHeader) {
       std::shared_ptr<const MessageData> data = ReadHeader(*reader, status->size, status->mtime);
       if (!data) continue;
       std::lock_guard<std::mutex> lock(mu_);
-      last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, data};
+      last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, step, data};
       return data;
     }
     const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
@@ -417,7 +452,7 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     std::shared_ptr<const MessageData> data =
         ParseRfc822Message(std::move(bytes), status->mtime, depth == Depth::kWhole);
     std::lock_guard<std::mutex> lock(mu_);
-    last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, data};
+    last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, step, data};
     return data;
   }
   return nullptr;

@@ -27,12 +27,15 @@
 // Of a message file, its first mime::MessageByteBound() bytes are read
 // (agents/mime/mime_reader.h); for its header alone, the bytes up to its
 // first empty line, or as far as its header could reach, and a header of
-// plain fields is scanned, not parsed (ParseRfc822Header).
+// plain fields is scanned, not parsed (ParseRfc822Header); for its times
+// alone, nothing: it is opened.
 //
 // The message read last is kept, parsed, while its file keeps its name, size
 // and time, and so are the header and the structure read last: a crawl
 // loads a message for its row, its opening and its date, and again for each
 // of its attachments, and a message must be read once, not once per load.
+// Within one step of a walk (load_step.h) what was loaded is given again
+// without a look at its file; in another step, after a stat.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,10 @@ namespace mapi {
 // not valid modified UTF-7 is taken as it stands.
 std::string DecodeModifiedUtf7(std::string_view name);
 
+// The times this process looked a message file up by its name (a stat or
+// an open), in every store: what a crawl pays per message.
+size_t MessageFileLooks();
+
 class MaildirStore final : public StoreBackend {
  public:
   explicit MaildirStore(std::string root);
@@ -64,6 +71,8 @@ class MaildirStore final : public StoreBackend {
                                                        const std::string& unique) override;
   std::shared_ptr<const MessageData> LoadMessageStructure(const std::string& dir,
                                                           const std::string& unique) override;
+  std::shared_ptr<const MessageData> LoadMessageTimes(const std::string& dir,
+                                                      const std::string& unique) override;
   std::optional<std::string> SpecialFolder(const std::string& name) override;
   std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
                                           const std::string& rfc822) override;
@@ -80,9 +89,10 @@ class MaildirStore final : public StoreBackend {
   bool IsFolderDir(const std::string& path, int depth) const;
   std::vector<FolderRef> PlainFolders(const std::string& dir);
   std::vector<FolderRef> DotFolders(const std::string& prefix);
-  // How much of a message a load gives: what its header gives, its
-  // structure, or all of it; a load of one serves those before it.
-  enum class Depth { kHeader, kStructure, kWhole };
+  // How much of a message a load gives: its file's times, what its header
+  // gives, its structure, or all of it; a load of one serves those before
+  // it.
+  enum class Depth { kTimes, kHeader, kStructure, kWhole };
   std::shared_ptr<const MessageData> Load(const std::string& dir, const std::string& unique,
                                           Depth depth);
   // A listed message's file below its folder ("cur/..."), and whether it
@@ -115,9 +125,10 @@ class MaildirStore final : public StoreBackend {
     std::string file;
     uint64_t size = 0;
     int64_t mtime = 0;
+    uint64_t step = 0;  // the walk's step it was loaded or looked at in
     std::shared_ptr<const MessageData> data;
   };
-  Parsed last_[3];  // guarded by mu_; by Depth
+  Parsed last_[4];  // guarded by mu_; by Depth
 };
 
 }  // namespace mapi

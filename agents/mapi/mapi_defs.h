@@ -182,6 +182,10 @@ constexpr ULONG kMapiHeaderOnly = 0x01000000;
 // its attachments' bytes (StoreBackend::LoadMessageStructure). For walking
 // its attachments without decoding them.
 constexpr ULONG kMapiStructureOnly = 0x02000000;
+// Our own OpenEntry flag: a message opened with it may have only its file's
+// times (StoreBackend::LoadMessageTimes): that it opens, not what it holds.
+// For learning that an object's time can be read without reading it.
+constexpr ULONG kMapiTimesOnly = 0x04000000;
 constexpr ULONG MDB_NO_DIALOG = 0x00000001;
 constexpr ULONG MDB_WRITE = 0x00000004;
 constexpr ULONG TBL_BATCH = 0x00000002;

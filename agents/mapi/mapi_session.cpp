@@ -218,7 +218,9 @@ HRESULT OpenInStore(const Store& store, const EntryId& id, ULONG flags, ULONG* o
       break;
     }
     case kEntryMessage: {
-      auto data = (flags & kMapiHeaderOnly) != 0
+      auto data = (flags & kMapiTimesOnly) != 0
+                      ? store->backend->LoadMessageTimes(id.folder, id.message)
+                  : (flags & kMapiHeaderOnly) != 0
                       ? store->backend->LoadMessageHeader(id.folder, id.message)
                   : (flags & kMapiStructureOnly) != 0
                       ? store->backend->LoadMessageStructure(id.folder, id.message)

@@ -268,6 +268,14 @@ std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bo
   return data;
 }
 
+std::shared_ptr<const MessageData> MessageFileTimes(int64_t file_time) {
+  auto data = std::make_shared<MessageData>();
+  data->file_time = file_time;
+  data->props.push_back(TimeProp(PR_CREATION_TIME, file_time));
+  data->props.push_back(TimeProp(PR_LAST_MODIFICATION_TIME, file_time));
+  return data;
+}
+
 std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time,
                                                       bool contents) {
   auto data = std::make_shared<MessageData>();

@@ -48,4 +48,8 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
 std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bool ended,
                                                      int64_t file_time);
 
+// What a message's file alone gives: PR_CREATION_TIME and
+// PR_LAST_MODIFICATION_TIME, as ParseRfc822Header gives them.
+std::shared_ptr<const MessageData> MessageFileTimes(int64_t file_time);
+
 }  // namespace mapi

@@ -46,6 +46,12 @@ class StoreBackend {
                                                                const std::string& unique) {
     return LoadMessage(dir, unique);
   }
+  // Whether the message opens, and its file's times (PR_CREATION_TIME,
+  // PR_LAST_MODIFICATION_TIME), or more. The default loads its header.
+  virtual std::shared_ptr<const MessageData> LoadMessageTimes(const std::string& dir,
+                                                              const std::string& unique) {
+    return LoadMessageHeader(dir, unique);
+  }
   // The message's structure: LoadMessage's properties and attachment rows
   // without its text or its attachments' bytes and sizes (rfc822_message.h);
   // what a walk of its attachments reads. The default loads it whole.

@@ -26,6 +26,12 @@ EntryKind KindOf(mode_t mode) {
   return EntryKind::kOther;
 }
 
+FileStatus StatusOf(const struct stat& st) {
+  return FileStatus{KindOf(st.st_mode), static_cast<uint64_t>(st.st_size),
+                    static_cast<int64_t>(st.st_mtime), static_cast<uint32_t>(st.st_uid),
+                    static_cast<uint32_t>(st.st_mode & 07777)};
+}
+
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
@@ -128,9 +134,13 @@ UniqueFd OpenFileWithin(const std::string& path, const std::vector<std::string>&
 std::optional<FileStatus> StatFile(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileStatus{KindOf(st.st_mode), static_cast<uint64_t>(st.st_size),
-                    static_cast<int64_t>(st.st_mtime), static_cast<uint32_t>(st.st_uid),
-                    static_cast<uint32_t>(st.st_mode & 07777)};
+  return StatusOf(st);
+}
+
+std::optional<FileStatus> StatOpenFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return std::nullopt;
+  return StatusOf(st);
 }
 
 std::optional<FileId> GetFileId(const std::string& path) {

@@ -70,6 +70,9 @@ struct FileStatus {
 
 // The status of `path` with links followed; nullopt when it cannot be read.
 PLATFORM_EXPORT std::optional<FileStatus> StatFile(const std::string& path);
+// The status of the open file `fd`: what was opened, with no second look
+// up of its name.
+PLATFORM_EXPORT std::optional<FileStatus> StatOpenFile(int fd);
 
 // 0 when `path` is a regular file that this process can open for reading
 // (opened without blocking, closed at once); else the errno of the open,

@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        mailfile::MailProgram::kNetscape, mailfile::MailProgram::kPegasus}) {
     auto file = mailfile::NewMailFile(program);
     if (file->openMailbox(g_path) != 0) continue;
+    // A scan for headers alone, beside it, finds the same messages with the
+    // same checksums and fields.
+    auto headers = mailfile::NewMailFile(program);
+    headers->setTextRead(false);
+    if (headers->openMailbox(g_path) != 0) __builtin_trap();
     uint32_t offset = 0, length = 0;
     uint64_t covered = 0;
     while (auto message = file->getNextMessage(&offset, &length)) {
@@ -34,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       covered = uint64_t{offset} + length;
       auto again = file->getMessageAt(offset, length);
       if (!again || again->checksum() != message->checksum()) __builtin_trap();
+      uint32_t head_offset = 0, head_length = 0;
+      auto head = headers->getNextMessage(&head_offset, &head_length);
+      if (!head || head_offset != offset || head_length != length ||
+          head->checksum() != message->checksum() || head->date() != message->date() ||
+          head->subject() != message->subject()) {
+        __builtin_trap();
+      }
     }
   }
   return 0;

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -324,6 +326,45 @@ TEST(CMailFile, ALongMessageReadInPiecesIsTheMessageReadWhole) {
     text.resize(got);
     EXPECT_TRUE(text == expected->bodyText()) << got;
   }
+}
+
+// The bytes this process has read through system calls so far (the
+// kernel's count), or nullopt where it is not kept.
+std::optional<uint64_t> BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// A scan for the messages' headers and checksums (what a crawl's listing
+// asks for) reads the mailbox once: a message is parsed where the scan
+// found it, not read a second time. Only a message across the edge of the
+// scan's window is read again.
+TEST(CMailFile, AScanForHeadersReadsTheMailboxOnce) {
+  if (!BytesRead()) GTEST_SKIP() << "no count of bytes read here";
+  std::string bytes;
+  for (int i = 0; i < 400; ++i) {
+    bytes += kSep + "Subject: message " + std::to_string(i) +
+             "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n\n" + std::string(1000 + i, 'w') + "\n";
+  }
+  const std::string path = WriteFile("box", bytes);
+  auto file = NewMailFile(MailProgram::kNetscape);
+  file->setTextRead(false);
+  ASSERT_EQ(file->openMailbox(path), 0);
+  const std::optional<uint64_t> before = BytesRead();
+  uint32_t offset = 0, length = 0;
+  size_t messages = 0;
+  while (auto m = file->getNextMessage(&offset, &length)) {
+    EXPECT_EQ(m->checksum(), CMailMsg::Checksum(std::string_view(bytes).substr(offset, length)));
+    EXPECT_EQ(m->subject(), "message " + std::to_string(messages));
+    ++messages;
+  }
+  EXPECT_EQ(messages, 400u);
+  EXPECT_LT(*BytesRead() - *before, bytes.size() * 11 / 10);
 }
 
 }  // namespace

@@ -419,14 +419,15 @@ HRESULT CFindObjectHandle::GetMessageStream(const ObjectIdentity& identity, IStr
   return CMyStream::Create(std::move(bytes), text);
 }
 
-HRESULT CFindObjectHandle::GetMessageDate(const ObjectIdentity& identity, uint32_t* time) {
+HRESULT CFindObjectHandle::GetMessageDate(const ObjectIdentity& identity, uint32_t* time,
+                                          ULONG flags) {
   *time = 0;
   MapiRef<IMAPISession> session;
   HRESULT hr = GetSession(identity.name, session.put());
   if (FAILED(hr)) return hr;
   MapiRef<IMessage> message;
   // Its times are in its header: the message is not read.
-  hr = GetMessageInterface(session.get(), identity.entryId, message.put(), kMapiHeaderOnly);
+  hr = GetMessageInterface(session.get(), identity.entryId, message.put(), flags);
   if (hr != S_OK) return hr;
   for (ULONG tag : {PR_MESSAGE_DELIVERY_TIME, PR_LAST_MODIFICATION_TIME, PR_CREATION_TIME,
                     PR_ORIGINAL_DELIVERY_TIME}) {

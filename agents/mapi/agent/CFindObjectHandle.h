@@ -37,8 +37,11 @@ class CFindObjectHandle {
   HRESULT GetMessageStream(const ObjectIdentity& identity, IStream** text);
   HRESULT GetObjectAttributes(const ObjectIdentity& identity, AttributeList* set);
   // Seconds since 1970 (UTC), clamped to 32 bits; MAPI_E_NOT_FOUND with 0
-  // when the message has no time.
-  HRESULT GetMessageDate(const ObjectIdentity& identity, uint32_t* time);
+  // when the message has no time. The message is opened with `flags` added
+  // (kMapiHeaderOnly; kMapiTimesOnly where only whether a time can be read
+  // matters, which may give its file's time for its delivery time).
+  HRESULT GetMessageDate(const ObjectIdentity& identity, uint32_t* time,
+                         ULONG flags = kMapiHeaderOnly);
   // `flags` are added to OpenEntry's (kMapiHeaderOnly).
   HRESULT GetMessageInterface(IMAPISession* session, const std::string& entry_id,
                               IMessage** message, ULONG flags = 0);

@@ -31,6 +31,7 @@
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/agent/show_object.h"
 #include "agents/mapi/agent/streams.h"
+#include "agents/mapi/load_step.h"
 #include "agents/mapi/mapi_strings.h"
 #include "agents/mapi/message_form.h"
 #include "common/ACDR.h"
@@ -332,6 +333,9 @@ struct MapiObjectSlots
       return kNoMore;
     }
     try {
+      // A message is loaded for its row, its identity and its date: one
+      // look at its file.
+      mapi::LoadStep step;
       context->root = root != nullptr ? root : "";
       MA_LOG("Retrieving the first MAPI object");
       HRESULT hr = context->registry->FirstRoot(&context->node);
@@ -377,6 +381,8 @@ struct MapiObjectSlots
       return kNoMore;
     }
     try {
+      // One look at each message file, as in the first find.
+      mapi::LoadStep step;
       Item item;
       HRESULT hr = NextObject(*context, &item);
       if (hr == S_OK) hr = HandOut(*context, std::move(item), buffer, doc_time);
@@ -410,7 +416,8 @@ struct MapiObjectSlots
     if (!identity || !worker) return 0;
     uint32_t time = 0;
     try {
-      return worker->GetMessageDate(*identity, &time) == S_OK ? 1 : 0;
+      // Kept while a time can be read: the message opens. It is not read.
+      return worker->GetMessageDate(*identity, &time, kMapiTimesOnly) == S_OK ? 1 : 0;
     } catch (const std::bad_alloc&) {
       return 0;
     }

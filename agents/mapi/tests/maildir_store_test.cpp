@@ -218,6 +218,16 @@ TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
       EXPECT_EQ(a->num, b->num) << tag;
       EXPECT_EQ(a->bytes, b->bytes) << tag;
     }
+    // The file's times alone are those too.
+    MaildirStore third(root);
+    third.Messages("");
+    const auto times = third.LoadMessageTimes("", unique);
+    ASSERT_NE(times, nullptr);
+    for (ULONG tag : {PR_CREATION_TIME, PR_LAST_MODIFICATION_TIME}) {
+      const Prop* a = FindProp(times->props, tag);
+      ASSERT_NE(a, nullptr) << tag;
+      EXPECT_EQ(a->num, FindProp(whole->props, tag)->num) << tag;
+    }
     if (const Prop* has = FindProp(header->props, PR_HASATTACH)) {
       ++told;
       EXPECT_EQ(has->num, FindProp(whole->props, PR_HASATTACH)->num);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "agents/mapi/agent/object_identity.h"
 #include "agents/mapi/agent/show_object.h"
 #include "agents/mapi/entry_id.h"
+#include "agents/mapi/maildir_store.h"
 #include "agents/mapi/memory_store.h"
 #include "agents/mapi/message_form_dialog.h"
 #include "agents/mapi/profiles.h"
@@ -374,46 +376,112 @@ std::string Part(const std::string& name, const std::string& type, const std::st
          "\"\n\n" + body + "\n";
 }
 
-// A crawl in which nothing changed lists every object, asks whether each
-// is kept and opens it without reading it: of a Maildir of plain messages
-// and one with an attachment, only that one is parsed, once, for its
-// attachments; the others are read to the end of their headers.
-TEST_F(MapiWalkTest, AnUnchangedCrawlParsesOnlyAMessageWithAttachmentsOnce) {
-  for (const char* p : {"Alpha", "Beta", "Off"}) mapi::RemoveMemoryProfile(p);
-  const std::string maildir = lumora::testing::TestRoot() + "/Maildir";
-  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
-  for (int i = 1; i <= 3; ++i) {
-    std::ofstream(maildir + "/cur/" + std::to_string(i) + ".m:2,S", std::ios::binary)
-        << "From: Ann <a@x>\nSubject: plain " << i
-        << "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n"
-           "Content-Type: text/plain; charset=us-ascii\n\nplain words\n";
+// A Maildir profile "Mail" of three plain messages and one with an
+// attachment, set up as a crawl finds it.
+class MapiCrawlCostTest : public MapiWalkTest {
+ protected:
+  void SetUp() override {
+    MapiWalkTest::SetUp();
+    for (const char* p : {"Alpha", "Beta", "Off"}) mapi::RemoveMemoryProfile(p);
+    const std::string maildir = lumora::testing::TestRoot() + "/Maildir";
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+    for (int i = 1; i <= 3; ++i) {
+      std::ofstream(maildir + "/cur/" + std::to_string(i) + ".m:2,S", std::ios::binary)
+          << "From: Ann <a@x>\nSubject: plain " << i
+          << "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n"
+             "Content-Type: text/plain; charset=us-ascii\n\nplain words\n";
+    }
+    std::ofstream(maildir + "/cur/4.m:2,S", std::ios::binary)
+        << Mime("Files", Part("a.pdf", "application/pdf", "%PDF-1.4 fake"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Mail\\Stores\\Main", 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(maildir.c_str()),
+                  static_cast<DWORD>(maildir.size() + 1));
+    RegCloseKey(key);
+    SetRegValue(kFileKey.c_str(), "IndexAll", 1u);
+    Load();
   }
-  std::ofstream(maildir + "/cur/4.m:2,S", std::ios::binary)
-      << Mime("Files", Part("a.pdf", "application/pdf", "%PDF-1.4 fake"));
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Mail Profiles\\Mail\\Stores\\Main", 0,
-                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(maildir.c_str()),
-                static_cast<DWORD>(maildir.size() + 1));
-  RegCloseKey(key);
-  SetRegValue(kFileKey.c_str(), "IndexAll", 1u);
-  Load();
 
+  // What a crawl in which nothing changed does: lists every object, asks
+  // whether each is kept and opens it without reading it. `looks`, when
+  // given, gets the message file looks (mapi::MessageFileLooks) of the
+  // listing, then of each object's keep and opening.
+  void UnchangedCrawl(std::vector<size_t>* looks = nullptr) {
+    size_t start = mapi::MessageFileLooks();
+    const auto look = [&] {
+      if (looks != nullptr) looks->push_back(mapi::MessageFileLooks() - start);
+      start = mapi::MessageFileLooks();
+    };
+    const std::vector<std::string> handles = WalkHandles(v, 4096);
+    look();
+    ASSERT_EQ(handles.size(), 5u);  // four messages and the attachment
+    for (const std::string& data : handles) {
+      Buffer b(static_cast<uint32_t>(data.size()));
+      std::copy(data.begin(), data.end(), b.bytes.begin() + 4);
+      EXPECT_EQ(v->keepObject(b.get(), 0), 1);
+      void* object = nullptr;
+      uint32_t time = 0;
+      ASSERT_EQ(v->read.openObject(&object, b.get(), &time), 0);
+      EXPECT_NE(time, 0u);
+      EXPECT_EQ(v->read.closeObject(object), 0);
+      look();
+    }
+  }
+};
+
+// Of the plain messages only the headers are read; the one with an
+// attachment is parsed once, for its attachments.
+TEST_F(MapiCrawlCostTest, AnUnchangedCrawlParsesOnlyAMessageWithAttachmentsOnce) {
   const size_t before = mime::MessageParses();
+  UnchangedCrawl();
+  EXPECT_EQ(mime::MessageParses() - before, 1u);
+}
+
+// A message file is looked up by its name (a stat or an open) once where
+// the walk finds it (its row, identity and date), once where it is kept and
+// once where it is opened. The message with an attachment is looked at
+// once more for its structure, and once for the attachment's date, which
+// the next find gives.
+TEST_F(MapiCrawlCostTest, AnUnchangedCrawlLooksAtAMessageFileOncePerStep) {
+  std::vector<size_t> looks;
+  UnchangedCrawl(&looks);
+  EXPECT_EQ(looks, (std::vector<size_t>{6, 2, 2, 2, 2, 2}));
+}
+
+// The bytes this process has read through system calls so far (the
+// kernel's count), or nullopt where it is not kept.
+std::optional<uint64_t> BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// Whether an object is kept asks only whether its message opens: nothing
+// of the message is read.
+TEST_F(MapiCrawlCostTest, KeepingAnObjectReadsNothingOfItsMessage) {
+  if (!BytesRead()) GTEST_SKIP() << "no count of bytes read here";
   const std::vector<std::string> handles = WalkHandles(v, 4096);
-  ASSERT_EQ(handles.size(), 5u);  // four messages and the attachment
+  ASSERT_EQ(handles.size(), 5u);
+  // Reading the count is counted too: a few digits more or less.
+  const uint64_t first = *BytesRead();
+  const uint64_t count_read = *BytesRead() - first;
+  const uint64_t before = *BytesRead();
   for (const std::string& data : handles) {
     Buffer b(static_cast<uint32_t>(data.size()));
     std::copy(data.begin(), data.end(), b.bytes.begin() + 4);
     EXPECT_EQ(v->keepObject(b.get(), 0), 1);
-    void* object = nullptr;
-    uint32_t time = 0;
-    ASSERT_EQ(v->read.openObject(&object, b.get(), &time), 0);
-    EXPECT_NE(time, 0u);
-    EXPECT_EQ(v->read.closeObject(object), 0);
   }
-  EXPECT_EQ(mime::MessageParses() - before, 1u);
+  EXPECT_LT(*BytesRead() - before, count_read + 16);
+  fs::remove(lumora::testing::TestRoot() + "/Maildir/cur/1.m:2,S");
+  Buffer b(static_cast<uint32_t>(handles[0].size()));
+  std::copy(handles[0].begin(), handles[0].end(), b.bytes.begin() + 4);
+  EXPECT_EQ(v->keepObject(b.get(), 0), 0);
 }
 
 // A Maildir profile "Mail"; `xdg-open` on PATH records what it is asked
