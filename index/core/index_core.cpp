@@ -301,6 +301,7 @@ int qe4_reopen(Qe4Handle* h) {
     h->current = inst;
     h->previous = old;
   }
+  qe4_drop_list_readers(h);
   if (old != nullptr && old->lock.TryWriteLock() == 0) {
     std::lock_guard<std::mutex> l(h->mu);
     if (h->previous == old) h->previous = nullptr;
@@ -311,6 +312,7 @@ int qe4_reopen(Qe4Handle* h) {
 
 void qe4_close(Qe4Handle* h) {
   if (h == nullptr) return;
+  qe4_drop_list_readers(h);
   for (Qe4Instance* inst : {h->previous, h->current}) {
     if (inst == nullptr) continue;
     inst->lock.WriteLock();
@@ -378,6 +380,20 @@ Qe4Instance* qe4_read_lock(Qe4Handle* h) {
 }
 
 void qe4_read_unlock(Qe4Instance* inst) { inst->lock.ReadUnlock(); }
+
+void qe4_drop_list_readers(Qe4Handle* h) {
+  Qe4ListReaders& k = h->lists;
+  std::lock_guard<std::mutex> l(k.mu);
+  for (Isr** r : {&k.end, &k.del}) {
+    try {
+      IsrClose(*r);
+    } catch (AIdxException*) {
+      // Nothing is under way to report it to; the next open meets the file.
+    }
+    *r = nullptr;
+  }
+  k.serial = 0;
+}
 
 namespace {
 

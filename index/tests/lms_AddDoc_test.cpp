@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 #include "index/core/DocList.h"
 #include "index/core/index_core.h"
 #include "index/core/propagate.h"
+#include "index/file/xstdio.h"
 #include "index/format/doc_words.h"
 #include "index/format/fingerprint.h"
 #include "index/format/word.h"
@@ -331,6 +334,91 @@ TEST_F(LmsAddDoc, ManyDocumentsMatchAModel) {
   }
   qe4_read_unlock(inst);
   EXPECT_EQ(Lookup("common").size(), 300u + 60u);  // every copy ever added
+}
+
+// Look-ups in any order, across deletions, second copies and commits,
+// answer as a model does: the lists kept between look-ups never serve one
+// that asks below where they stand.
+TEST_F(LmsAddDoc, FindDocAgreesWithAModelInEveryOrder) {
+  std::map<std::string, std::set<int32_t>> live;  // name -> times stored
+  auto name_of = [](int i) { return "doc" + std::to_string(i); };
+  auto add = [&](int i, int32_t time, int mode) {
+    ASSERT_EQ(Add(name_of(i), time, "", "w" + std::to_string(i), mode), kLmsOk);
+    if (mode != kKeepOtherTimes) live[name_of(i)].clear();
+    live[name_of(i)].insert(time);
+  };
+  auto remove = [&](int i) {
+    const std::string n = name_of(i);
+    uint32_t count;
+    ASSERT_EQ(lms_DeleteDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), &count), kLmsOk);
+    live.erase(n);
+  };
+  constexpr int kDocs = 200;
+  for (int i = 0; i < kDocs; ++i) {
+    add(i, 10 * i + 1, 0);
+    if (i % 50 == 49) Commit();
+  }
+  for (int i = 0; i < kDocs; i += 3) remove(i);
+  Commit();
+  // Second copies beside the first, and copies of deleted documents.
+  for (int i = 0; i < kDocs; i += 7) add(i, 10 * i + 2, kKeepOtherTimes);
+  Commit();
+
+  auto check = [&](const std::vector<int>& order) {
+    for (int i : order) {
+      const std::string n = name_of(i);
+      auto it = live.find(n);
+      for (int32_t t : {10 * i + 1, 10 * i + 2, 10 * i + 3}) {
+        int want = kLmsAbsent;
+        if (it != live.end()) want = it->second.count(t) != 0 ? kLmsOk : kLmsOtherTime;
+        ASSERT_EQ(lms_FindDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), t), want)
+            << n << " at " << t;
+      }
+    }
+  };
+  std::vector<int> order(kDocs);
+  for (int i = 0; i < kDocs; ++i) order[i] = i;
+  const std::vector<int> ascending = order;
+  const std::vector<int> descending(order.rbegin(), order.rend());
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  const struct {
+    const char* name;
+    const std::vector<int>* order;
+  } kOrders[] = {{"ascending", &ascending},
+                 {"descending", &descending},
+                 {"shuffled", &order},
+                 {"ascending again", &ascending}};
+  for (const auto& o : kOrders) {
+    SCOPED_TRACE(o.name);
+    check(*o.order);
+  }
+  // A commit between look-ups: they read the new generation.
+  for (int i = 1; i < kDocs; i += 5) remove(i);
+  add(kDocs, 10 * kDocs + 1, 0);
+  Commit();
+  order.push_back(kDocs);
+  check(order);
+}
+
+// A crawl looks its documents up in the order they were stored: the
+// end-of-document and deleted lists are opened once for all of them, and
+// each look-up opens only its name's and its time's lists.
+TEST_F(LmsAddDoc, LookUpsInStoredOrderOpenTheDocumentListsOnce) {
+  constexpr int kDocs = 100;
+  for (int i = 0; i < kDocs; ++i)
+    ASSERT_EQ(Add("doc" + std::to_string(i), i + 1, "", "word"), kLmsOk);
+  Commit();
+  auto streams_of = [&](int i) {
+    const std::string n = "doc" + std::to_string(i);
+    const uint64_t before = qe4_xstream_count();
+    EXPECT_EQ(lms_FindDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), i + 1), kLmsOk);
+    return qe4_xstream_count() - before;
+  };
+  const uint64_t first = streams_of(0);  // all four lists
+  ASSERT_GT(first, 0u);
+  uint64_t rest = 0;
+  for (int i = 1; i < kDocs; ++i) rest += streams_of(i);
+  EXPECT_EQ(rest, (kDocs - 1) * first / 2);
 }
 
 TEST_F(LmsAddDoc, RebuildStartsFromEmptyFiles) {
