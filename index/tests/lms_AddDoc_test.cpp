@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -66,7 +67,7 @@ class LmsAddDoc : public ::testing::Test {
     LmsFind* f;
     uint32_t n;
     EXPECT_EQ(lms_FindFirst(ctx_, "*", &f, &n), kLmsOk);
-    char name[256], data[256];
+    char name[256], data[kMaxRecord];
     uint32_t nl, dl;
     while (lms_FindNext(f) == kLmsOk) {
       EXPECT_EQ(lms_FindName(f, name, sizeof name, &nl), kLmsOk);
@@ -419,6 +420,28 @@ TEST_F(LmsAddDoc, LookUpsInStoredOrderOpenTheDocumentListsOnce) {
   uint64_t rest = 0;
   for (int i = 1; i < kDocs; ++i) rest += streams_of(i);
   EXPECT_EQ(rest, (kDocs - 1) * first / 2);
+}
+
+// Records of every length read back whole from data files too big to be
+// held in memory, which are read from the file record by record.
+TEST_F(LmsAddDoc, RecordsOfStreamedDataFilesReadBackWhole) {
+  std::map<std::string, std::pair<int32_t, std::string>> model;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "doc" + std::to_string(i);
+    // Around the length read along with a record's head, and far past it.
+    const size_t length = i % 4 == 0 ? 4000 : static_cast<size_t>(900 + (i * 37) % 300);
+    std::string data(length, static_cast<char>('a' + i % 26));
+    data[0] = static_cast<char>('0' + i % 10);
+    ASSERT_EQ(Add(name, i + 1, data, "w"), kLmsOk);
+    model[name] = {i + 1, data};
+  }
+  Commit();
+  uint64_t largest = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    if (e.path().filename().string().rfind("dat_", 0) == 0)
+      largest = std::max<uint64_t>(largest, e.file_size());
+  ASSERT_GT(largest, XFile::kWholeFileLimit);
+  EXPECT_EQ(Enumerate(), model);
 }
 
 TEST_F(LmsAddDoc, RebuildStartsFromEmptyFiles) {
