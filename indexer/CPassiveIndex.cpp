@@ -56,9 +56,11 @@ int32_t g_timeslice_override = -1;                  // guarded by g_seam_mu
 // the object after the one whose name holds LUMORA_CRAWL_ABORT_AFTER, or
 // while its agent reads the piece whose place holds
 // LUMORA_CRAWL_ABORT_READING.
-void AbortForTest(const char* variable, const std::string& name) {
+// The name is made only when the variable is set.
+template <class Name>
+void AbortForTest(const char* variable, const Name& name) {
   const char* text = std::getenv(variable);
-  if (text != nullptr && *text != '\0' && name.find(text) != std::string::npos) std::abort();
+  if (text != nullptr && *text != '\0' && name().find(text) != std::string::npos) std::abort();
 }
 #endif
 
@@ -78,7 +80,7 @@ class CrawlReading final : public lumora::ReadingGuard {
       return true;
     }
 #ifdef LUMORA_CRAWL_FAULT_HOOK
-    if (guard_->holding()) AbortForTest("LUMORA_CRAWL_ABORT_READING", place);
+    if (guard_->holding()) AbortForTest("LUMORA_CRAWL_ABORT_READING", [&] { return place; });
 #endif
     return false;
   }
@@ -321,7 +323,7 @@ bool CPassiveIndex::Guarded(const indexer::GuardEntry& place) {
 #ifdef LUMORA_CRAWL_FAULT_HOOK
   AbortForTest(place.what == indexer::GuardEntry::kObject ? "LUMORA_CRAWL_ABORT_ON"
                                                           : "LUMORA_CRAWL_ABORT_AFTER",
-               indexer::HandleNameForLog(place.handle));
+               [&] { return indexer::HandleNameForLog(place.handle); });
 #endif
   return false;
 }

@@ -180,10 +180,11 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
     if (process_) child = &*process_;
   }
   if (child == nullptr || rsp_ == nullptr) return Wait::kFailed;
-  if (quill::SpinForEvent(rsp_, quill::kSpinUs)) return Wait::kAnswered;
   // Most answers come within a slice: only one that does not costs a look
   // at the child and the message queue, which a slice's sleep on the
-  // answer would make as late anyway.
+  // answer would make as late anyway. The wait sleeps at once: an OPEN's
+  // answer comes 10-30 us after the command, longer than a spin that
+  // costs less than the sleep and wake it saves.
   const DWORD slice = std::min<DWORD>(timeout_ms, lumora::kObjectSliceMs);
   if (WaitForSingleObject(rsp_, slice) == WAIT_OBJECT_0) return Wait::kAnswered;
   if (timeout_ms != INFINITE) timeout_ms -= slice;

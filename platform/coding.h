@@ -70,6 +70,13 @@ inline std::string HexLower(std::string_view bytes) {
   return hex;
 }
 
+// Appends v as eight lower-case hexadecimal digits, high digit first (what
+// "%08x" prints).
+inline void AppendHex32(std::string* out, uint32_t v) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4) *out += kDigits[(v >> shift) & 15];
+}
+
 // A cursor over [p, limit). Each Get consumes its value and returns true, or
 // returns false, consumes nothing and leaves the output unchanged.
 class PLATFORM_EXPORT Decoder {

@@ -69,10 +69,11 @@ int CQuillApp::Run() {
 }
 
 bool CQuillApp::WaitCommand() {
-  for (bool first = true;; first = false) {
-    const DWORD r = first && SpinForEvent(objects_.cmd(), kSpinUs)
-                        ? WAIT_OBJECT_0
-                        : WaitForSingleObject(objects_.cmd(), kQueueLookMs);
+  // The wait sleeps at once: the next command comes 5-35 us after an
+  // answer (the indexer looks the document up, or finds its next object),
+  // and spinning that long costs more than the sleep and wake it saves.
+  for (;;) {
+    const DWORD r = WaitForSingleObject(objects_.cmd(), kQueueLookMs);
     // A converter whose indexer has gone serves nobody: the channel may
     // already belong to the next indexer and its own converter, to which
     // a command taken here is handed on.

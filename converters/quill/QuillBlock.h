@@ -26,10 +26,8 @@
 // These numbers are shared by two programs and should not be changed.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 
 #include "platform/coding.h"
 #include "platform/kernel/sync.h"
@@ -72,25 +70,6 @@ inline uint32_t GetWord(const uint8_t* block, uint32_t offset) {
 }
 inline void PutWord(uint8_t* block, uint32_t offset, uint32_t value) {
   lumora::EncodeFixed32(reinterpret_cast<char*>(block + offset), value);
-}
-
-// How long each side looks at the other's event on the CPU before it sleeps
-// on it: about what a sleep and a wake cost, so that an answer that comes
-// within microseconds is caught awake, and a longer wait (an agent opening
-// a message, the indexer finding its next object) costs a sleep instead of
-// the processor for all of it.
-inline constexpr uint32_t kSpinUs = 10;
-
-// Takes the event when it is set within `spin_us`; false (and the event
-// untouched) otherwise, and the caller then waits for it as before.
-inline bool SpinForEvent(HANDLE event, uint32_t spin_us) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(spin_us);
-  for (;;) {
-    if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    // On a busy machine the processor goes to whoever waits for it.
-    std::this_thread::yield();
-  }
 }
 
 // The three channel objects, created or opened by name, and the block's

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "index/AIdxException.h"
 #include "index/file/env.h"
@@ -301,6 +302,7 @@ int qe4_reopen(Qe4Handle* h) {
     h->current = inst;
     h->previous = old;
   }
+  qe4_drop_list_readers(h);
   if (old != nullptr && old->lock.TryWriteLock() == 0) {
     std::lock_guard<std::mutex> l(h->mu);
     if (h->previous == old) h->previous = nullptr;
@@ -311,6 +313,7 @@ int qe4_reopen(Qe4Handle* h) {
 
 void qe4_close(Qe4Handle* h) {
   if (h == nullptr) return;
+  qe4_drop_list_readers(h);
   for (Qe4Instance* inst : {h->previous, h->current}) {
     if (inst == nullptr) continue;
     inst->lock.WriteLock();
@@ -378,6 +381,20 @@ Qe4Instance* qe4_read_lock(Qe4Handle* h) {
 }
 
 void qe4_read_unlock(Qe4Instance* inst) { inst->lock.ReadUnlock(); }
+
+void qe4_drop_list_readers(Qe4Handle* h) {
+  Qe4ListReaders& k = h->lists;
+  std::lock_guard<std::mutex> l(k.mu);
+  for (Isr** r : {&k.end, &k.del}) {
+    try {
+      IsrClose(*r);
+    } catch (AIdxException*) {
+      // Nothing is under way to report it to; the next open meets the file.
+    }
+    *r = nullptr;
+  }
+  k.serial = 0;
+}
 
 namespace {
 
@@ -918,17 +935,36 @@ bool Qe4DocCursor::Forward(uint32_t loc) {
 }
 
 namespace {
+// How much of a record a streamed file's head read takes along: most
+// records are shorter, so that one read gives head and record.
+constexpr uint32_t kMaxRecordAhead = 1024;
+
 // The checked head of the record at `p`: its file's, faulting when the
-// tables and the record disagree.
-const Qe4DataFile& RecordAt(Qe4Instance* inst, const Qe4DocPlace& p, RecordHead* h) {
+// tables and the record disagree. With `ahead`, a streamed file's head is
+// read together with up to `ahead_size` bytes of the record after it,
+// into `ahead`; *ahead_got says how many (0 for a file held whole).
+const Qe4DataFile& RecordAt(Qe4Instance* inst, const Qe4DocPlace& p, RecordHead* h,
+                            char* ahead = nullptr, uint32_t ahead_size = 0,
+                            uint32_t* ahead_got = nullptr) {
   if (p.file < 0 || p.file >= inst->used_data) QE4_ABORT(kFaultInternal, "qe4_doc_data");
   const Qe4DataFile& f = inst->data[p.file];
   const uint64_t at = uint64_t{p.unit} * kUnit;
-  char head[kRecordHeadSize];
-  const char* in = f.files[0]->View(at, sizeof head);
+  char head[kRecordHeadSize + kMaxRecordAhead];
+  if (ahead_got != nullptr) *ahead_got = 0;
+  const char* in = f.files[0]->View(at, kRecordHeadSize);
   if (in == nullptr) {
-    if (!f.files[0]->ReadAt(at, head, sizeof head)) QE4_ABORT(kFaultInternal, f.path.c_str());
+    // What the file holds past the head, up to what the caller takes.
+    const uint64_t size = f.files[0]->size();
+    const uint64_t past = size > at + kRecordHeadSize ? size - at - kRecordHeadSize : 0;
+    const uint32_t more = static_cast<uint32_t>(
+        std::min<uint64_t>({past, ahead != nullptr ? ahead_size : 0, kMaxRecordAhead}));
+    if (!f.files[0]->ReadAt(at, head, kRecordHeadSize + more))
+      QE4_ABORT(kFaultInternal, f.path.c_str());
     in = head;
+    if (more > 0) {
+      std::memcpy(ahead, head + kRecordHeadSize, more);
+      *ahead_got = more;
+    }
   }
   DecodeRecordHead(in, h);
   if (h->day != p.day || h->location != p.first) QE4_ABORT(kFaultInternal, f.path.c_str());
@@ -965,14 +1001,15 @@ int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* 
     if (!FindDocument(inst, location, &p)) return -1;
   }
   RecordHead h;
-  const Qe4DataFile& f = RecordAt(inst, p, &h);
+  uint32_t got = 0;
+  const Qe4DataFile& f = RecordAt(inst, p, &h, buffer, size, &got);
   const uint64_t at = uint64_t{p.unit} * kUnit + kRecordHeadSize;
   if (const char* in = f.files[0]->View(at, h.length); in != nullptr) {
     *bytes = std::string_view(in, h.length);
     return h.length;
   }
   uint32_t n = std::min<uint32_t>(h.length, size);
-  if (n > 0 && !f.files[0]->ReadAt(at, buffer, n)) QE4_ABORT(kFaultRead, f.path.c_str());
+  if (n > got && !f.files[0]->ReadAt(at, buffer, n)) QE4_ABORT(kFaultRead, f.path.c_str());
   *bytes = std::string_view(buffer, n);
   return h.length;
 }

@@ -123,12 +123,29 @@ struct Qe4Instance {
   std::vector<uint32_t> deleted;     // guarded by pending_mu
 };
 
+// The end-of-document and deleted-documents readers that document look-ups
+// keep between calls, with the last target each was sought to: a look-up
+// whose first target is not below them goes on with them instead of
+// opening both lists again. They read the files of the instance `serial`
+// names, which stays current while they are kept: qe4_reopen drops them
+// once it has made another instance current, qe4_close before it frees
+// any. Lock order: mu before the handle's mu and any instance's lock.
+struct Qe4ListReaders {
+  std::mutex mu;
+  uint64_t serial = 0;  // guarded by mu
+  Isr* end = nullptr;   // guarded by mu
+  Isr* del = nullptr;   // guarded by mu
+  uint32_t end_at = 0;  // guarded by mu
+  uint32_t del_at = 0;  // guarded by mu
+};
+
 struct Qe4Handle {
   std::string dir;
   std::mutex mu;
   Qe4Instance* current = nullptr;    // guarded by mu
   Qe4Instance* previous = nullptr;   // guarded by mu
   std::unique_ptr<FileLock> writer;  // held while open for writing
+  Qe4ListReaders lists;
 };
 
 TIV_IDX_EXPORT void qe4_init();
@@ -149,6 +166,9 @@ TIV_IDX_EXPORT void qe4_add_batch(Qe4Handle* h, Qe4BatchRef batch);
 TIV_IDX_EXPORT void qe4_add_deleted(Qe4Handle* h, uint32_t location);
 TIV_IDX_EXPORT Qe4Instance* qe4_read_lock(Qe4Handle* h);
 TIV_IDX_EXPORT void qe4_read_unlock(Qe4Instance* inst);
+// Closes the kept list readers (quietly: a look-up that used them has
+// already reported its faults).
+TIV_IDX_EXPORT void qe4_drop_list_readers(Qe4Handle* h);
 // Holds the read side of the current instance from construction to
 // destruction, faults included.
 class ReadSnapshot {

@@ -4,6 +4,7 @@
 #include "index/documents/lms_AddDoc.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "index/AIdxException.h"
 #include "index/core/DocList.h"
@@ -51,33 +52,121 @@ void KeepModeOne(Qe4Handle* h) {
   if (qe4_set_mode(h, -1) != 0) qe4_set_mode(h, 1);
 }
 
+// The end-of-document and deleted-documents readers of one walk: the
+// handle's kept ones (`kept`, whose lock the caller holds, or null) when
+// they read this instance and stand at or before the walk's first target;
+// else new ones, which the walk leaves kept for the next look-up. Kept
+// readers go on from where they stand, which is what new readers sought
+// to the same ascending targets would give.
+class ListReaders {
+ public:
+  ListReaders(Qe4Instance* inst, Qe4ListReaders* kept, uint32_t first)
+      : kept_(kept), serial_(inst->serial) {
+    if (kept != nullptr) {
+      if (kept->serial == serial_ && kept->end != nullptr && kept->del != nullptr &&
+          first >= kept->end_at && first >= kept->del_at) {
+        end = kept->end;
+        del = kept->del;
+        end_at_ = kept->end_at;
+        del_at_ = kept->del_at;
+        borrowed_ = true;
+        return;
+      }
+      Forget();
+    }
+    end = qe4_lookup(inst, kEndDoc);
+    try {
+      del = qe4_lookup(inst, kDeleted);
+    } catch (AIdxException*) {
+      IsrCloser()(end);
+      throw;
+    }
+  }
+  // A walk cut short by a fault keeps nothing.
+  ~ListReaders() {
+    if (closed_) return;
+    if (borrowed_) {
+      Forget();
+    } else {
+      IsrCloser()(end);
+      IsrCloser()(del);
+    }
+  }
+  ListReaders(const ListReaders&) = delete;
+  ListReaders& operator=(const ListReaders&) = delete;
+
+  void SeekEnd(uint32_t target) {
+    end->Seek(target, kNoLocation);
+    end_at_ = target;
+  }
+  void SeekDeleted(uint32_t target) {
+    del->Seek(target, kNoLocation);
+    del_at_ = target;
+  }
+  // Ends the walk: keeps the readers, or closes them; false when closing
+  // reported a read error.
+  bool Close() {
+    closed_ = true;
+    if (kept_ != nullptr) {
+      kept_->serial = serial_;
+      kept_->end = end;
+      kept_->del = del;
+      kept_->end_at = end_at_;
+      kept_->del_at = del_at_;
+      return true;
+    }
+    bool ok = IsrClose(end) == 0;
+    return IsrClose(del) == 0 && ok;
+  }
+
+  Isr* end = nullptr;
+  Isr* del = nullptr;
+
+ private:
+  // Closes the kept readers.
+  void Forget() {
+    IsrCloser()(kept_->end);
+    IsrCloser()(kept_->del);
+    kept_->end = kept_->del = nullptr;
+    kept_->serial = 0;
+  }
+
+  Qe4ListReaders* kept_;
+  const uint64_t serial_;
+  uint32_t end_at_ = 0, del_at_ = 0;
+  bool borrowed_ = false;
+  bool closed_ = false;
+};
+
 // Walks the live copies of a document: calls fn(identity location, last
 // location) for each until fn returns false; 0, or 6 when a reader failed.
+// With `kept` (its lock held), the handle's kept list readers may serve the
+// walk.
 template <typename Fn>
-int WalkCopies(Qe4Instance* inst, const void* name, uint32_t length, Fn fn) {
+int WalkCopies(Qe4Instance* inst, Qe4ListReaders* kept, const void* name, uint32_t length, Fn fn) {
   Reader id(qe4_lookup(inst, IdentityWord(name, length)));
   // A name never indexed (every new document's case) needs no other reader.
   if (id->current == kNoLocation) return id.Close() ? kLmsOk : kLmsReaderFailed;
-  Reader end(qe4_lookup(inst, kEndDoc));
-  Reader del(qe4_lookup(inst, kDeleted));
+  ListReaders lists(inst, kept, id->current);
   bool stop = false;
   for (; id->current != kNoLocation && !stop; id->Advance()) {
-    end->Seek(id->current, kNoLocation);
-    if (end->current == kNoLocation) break;
-    del->Seek(end->current, kNoLocation);
-    if (del->current != end->current) stop = !fn(id->current, end->current);
+    lists.SeekEnd(id->current);
+    const uint32_t end = lists.end->current;
+    if (end == kNoLocation) break;
+    lists.SeekDeleted(end);
+    if (lists.del->current != end) stop = !fn(id->current, end);
   }
   bool ok = id.Close();
-  ok = end.Close() && ok;
-  ok = del.Close() && ok;
+  ok = lists.Close() && ok;
   return ok ? kLmsOk : kLmsReaderFailed;
 }
 
 // 0 present with this time, 27 present only with others, 11 absent.
-int FindIn(Qe4Instance* inst, const void* name, uint32_t length, int32_t time) {
+int FindIn(Qe4Instance* inst, Qe4ListReaders* kept, const void* name, uint32_t length,
+           int32_t time) {
   int answer = kLmsAbsent;
   std::string tw = TimeWord(time);
-  int r = WalkCopies(inst, name, length, [&](uint32_t loc, uint32_t) {
+  int r = WalkCopies(inst, kept, name, length, [&](uint32_t loc, uint32_t) {
     Reader t(qe4_lookup(inst, tw));
     t->Seek(loc, kNoLocation);
     bool same = t->current == loc;
@@ -96,7 +185,7 @@ int DeleteIn(Qe4Handle* h, const void* name, uint32_t length, uint32_t* count) {
   int r;
   {
     ReadSnapshot snap(h);
-    r = WalkCopies(snap.get(), name, length, [&](uint32_t, uint32_t last) {
+    r = WalkCopies(snap.get(), nullptr, name, length, [&](uint32_t, uint32_t last) {
       qe4_add_deleted(h, last);
       ++n;
       return true;
@@ -230,8 +319,14 @@ void lms_CloseIndex(LmsContext* ctx) {
 
 int lms_FindDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time) {
   if (!ctx->open) return kLmsNotOpen;
+  // The kept readers serve one look-up at a time; another goes without
+  // them. Their lock comes before the snapshot, so that a reopen, which
+  // drops them once another instance is current, never leaves readers of
+  // an earlier one kept.
+  Qe4ListReaders* kept = &ctx->engine->lists;
+  std::unique_lock<std::mutex> lock(kept->mu, std::try_to_lock);
   ReadSnapshot snap(ctx->engine);
-  return FindIn(snap.get(), name, length, time);
+  return FindIn(snap.get(), lock.owns_lock() ? kept : nullptr, name, length, time);
 }
 
 int lms_BeginDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time, int mode) {

@@ -74,7 +74,8 @@ std::mutex g_table_mu;
 std::map<FileKey, std::weak_ptr<XDesc>> g_by_id;
 std::map<std::string, int> g_open_paths;
 std::atomic<bool> g_mapping{true};
-std::atomic<uint64_t> g_reads{0};  // streamed buffer refills
+std::atomic<uint64_t> g_reads{0};    // streamed buffer refills
+std::atomic<uint64_t> g_streams{0};  // streams made
 
 // Reads up to n bytes at offset into dst: false on a read failure, else
 // true with *got below n only at the end of the file.
@@ -109,6 +110,8 @@ size_t qe4_xopen_count() {
 }
 
 uint64_t qe4_xread_count() { return g_reads.load(std::memory_order_relaxed); }
+
+uint64_t qe4_xstream_count() { return g_streams.load(std::memory_order_relaxed); }
 
 int qe4_xnotopen(const std::string& path) {
   std::lock_guard<std::mutex> l(g_table_mu);
@@ -167,12 +170,14 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
   }
   XFile* f = new XFile;
   f->desc_ = std::move(desc);
+  g_streams.fetch_add(1, std::memory_order_relaxed);
   return f;
 }
 
 XFile* XFile::Dup() const {
   XFile* f = new XFile;
   f->desc_ = desc_;
+  g_streams.fetch_add(1, std::memory_order_relaxed);
   return f;
 }
 

@@ -114,4 +114,7 @@ size_t qe4_xopen_count();
 // (tests).
 uint64_t qe4_xread_count();
 
+// Number of streams made by this process: opened or duplicated (tests).
+uint64_t qe4_xstream_count();
+
 }  // namespace lumora::idx

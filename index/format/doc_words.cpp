@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/coding.h"
 #include "platform/cp1252.h"
 
 namespace lumora::idx {
@@ -57,9 +58,9 @@ void lms_set_char_table(const LmsCharTable* table) {
 const LmsCharTable& CurrentCharTable() { return *g_table.load(); }
 
 std::string TimeWord(int32_t time) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, " T%08x", static_cast<unsigned>(time));
-  return buf;
+  std::string word = " T";
+  AppendHex32(&word, static_cast<uint32_t>(time));
+  return word;
 }
 
 std::string DateWord(uint32_t value, int k) {

@@ -5,7 +5,8 @@
 #include "index/format/fingerprint.h"
 
 #include <array>
-#include <cstdio>
+
+#include "platform/coding.h"
 
 namespace lumora::idx {
 
@@ -52,10 +53,10 @@ uint64_t fingerprint(uint64_t state, const void* bytes, size_t length) {
 
 std::string IdentityWord(const void* name, size_t length) {
   uint64_t f = fingerprint(kFingerprintStart, name, length);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, " I%08x%08x", static_cast<unsigned>(f >> 32),
-                static_cast<unsigned>(f & 0xFFFFFFFFu));
-  return buf;
+  std::string word = " I";
+  AppendHex32(&word, static_cast<uint32_t>(f >> 32));
+  AppendHex32(&word, static_cast<uint32_t>(f & 0xFFFFFFFFu));
+  return word;
 }
 
 }  // namespace lumora::idx

@@ -77,6 +77,8 @@ TEST(DateWords, DayShiftsAndCoveringSets) {
   EXPECT_EQ(w[3], " D0_3");
   EXPECT_EQ(w[15], " D0_f");
   EXPECT_EQ(TimeWord(0x1234abcd), " T1234abcd");
+  EXPECT_EQ(TimeWord(-1), " Tffffffff");
+  EXPECT_EQ(TimeWord(0), " T00000000");
 
   struct Case {
     int32_t from_day, to_day;

@@ -320,6 +320,39 @@ TEST(IdxInterface, SearchesRunWhileAWriterAddsAndCommitsWaitForThem) {
   EXPECT_EQ(IdxClose(h, nullptr), 0u);
 }
 
+// Look-ups of one handle from several threads while it adds and commits:
+// every committed document is found with its time, whichever thread's
+// look-up keeps the handle's lists and whatever commit came between.
+TEST(IdxInterface, LookUpsFromThreadsFindEveryCommittedDocumentWhileCommitsGoOn) {
+  IdxHandle h = OpenWith({{"doc0", 1, "common"}});
+  constexpr int kDocs = 60;
+  std::atomic<int> committed{1};
+  std::atomic<bool> done{false};
+  auto finder = [&] {
+    while (!done) {
+      const int n = committed.load();
+      for (int i = 0; i < n; ++i) {
+        const std::string name = "doc" + std::to_string(i);
+        ASSERT_EQ(IdxFindDoc(h, 0, i + 1, name.data(), static_cast<uint32_t>(name.size())), 0u)
+            << name;
+      }
+      std::this_thread::yield();
+    }
+  };
+  std::thread f1(finder), f2(finder);
+  for (int i = 1; i < kDocs; ++i) {
+    Add(h, {"doc" + std::to_string(i), i + 1, "common words " + std::to_string(i)});
+    if (i % 10 == 9) {
+      ASSERT_EQ(IdxCommit(h), 0u);
+      committed = i + 1;
+    }
+  }
+  done = true;
+  f1.join();
+  f2.join();
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+}
+
 TEST(IdxInterface, EnumerationSetsLengthsEvenWhenBuffersAreSmall) {
   IdxHandle h = OpenWith({{"alpha", 5, "x"}, {"beta", 6, "y"}});
   IdxFindHandle f = nullptr;

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 
 #include "index/core/DocList.h"
 #include "index/core/index_core.h"
 #include "index/core/propagate.h"
+#include "index/file/xstdio.h"
 #include "index/format/doc_words.h"
 #include "index/format/fingerprint.h"
 #include "index/format/word.h"
@@ -63,7 +67,7 @@ class LmsAddDoc : public ::testing::Test {
     LmsFind* f;
     uint32_t n;
     EXPECT_EQ(lms_FindFirst(ctx_, "*", &f, &n), kLmsOk);
-    char name[256], data[256];
+    char name[256], data[kMaxRecord];
     uint32_t nl, dl;
     while (lms_FindNext(f) == kLmsOk) {
       EXPECT_EQ(lms_FindName(f, name, sizeof name, &nl), kLmsOk);
@@ -331,6 +335,113 @@ TEST_F(LmsAddDoc, ManyDocumentsMatchAModel) {
   }
   qe4_read_unlock(inst);
   EXPECT_EQ(Lookup("common").size(), 300u + 60u);  // every copy ever added
+}
+
+// Look-ups in any order, across deletions, second copies and commits,
+// answer as a model does: the lists kept between look-ups never serve one
+// that asks below where they stand.
+TEST_F(LmsAddDoc, FindDocAgreesWithAModelInEveryOrder) {
+  std::map<std::string, std::set<int32_t>> live;  // name -> times stored
+  auto name_of = [](int i) { return "doc" + std::to_string(i); };
+  auto add = [&](int i, int32_t time, int mode) {
+    ASSERT_EQ(Add(name_of(i), time, "", "w" + std::to_string(i), mode), kLmsOk);
+    if (mode != kKeepOtherTimes) live[name_of(i)].clear();
+    live[name_of(i)].insert(time);
+  };
+  auto remove = [&](int i) {
+    const std::string n = name_of(i);
+    uint32_t count;
+    ASSERT_EQ(lms_DeleteDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), &count), kLmsOk);
+    live.erase(n);
+  };
+  constexpr int kDocs = 200;
+  for (int i = 0; i < kDocs; ++i) {
+    add(i, 10 * i + 1, 0);
+    if (i % 50 == 49) Commit();
+  }
+  for (int i = 0; i < kDocs; i += 3) remove(i);
+  Commit();
+  // Second copies beside the first, and copies of deleted documents.
+  for (int i = 0; i < kDocs; i += 7) add(i, 10 * i + 2, kKeepOtherTimes);
+  Commit();
+
+  auto check = [&](const std::vector<int>& order) {
+    for (int i : order) {
+      const std::string n = name_of(i);
+      auto it = live.find(n);
+      for (int32_t t : {10 * i + 1, 10 * i + 2, 10 * i + 3}) {
+        int want = kLmsAbsent;
+        if (it != live.end()) want = it->second.count(t) != 0 ? kLmsOk : kLmsOtherTime;
+        ASSERT_EQ(lms_FindDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), t), want)
+            << n << " at " << t;
+      }
+    }
+  };
+  std::vector<int> order(kDocs);
+  for (int i = 0; i < kDocs; ++i) order[i] = i;
+  const std::vector<int> ascending = order;
+  const std::vector<int> descending(order.rbegin(), order.rend());
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  const struct {
+    const char* name;
+    const std::vector<int>* order;
+  } kOrders[] = {{"ascending", &ascending},
+                 {"descending", &descending},
+                 {"shuffled", &order},
+                 {"ascending again", &ascending}};
+  for (const auto& o : kOrders) {
+    SCOPED_TRACE(o.name);
+    check(*o.order);
+  }
+  // A commit between look-ups: they read the new generation.
+  for (int i = 1; i < kDocs; i += 5) remove(i);
+  add(kDocs, 10 * kDocs + 1, 0);
+  Commit();
+  order.push_back(kDocs);
+  check(order);
+}
+
+// A crawl looks its documents up in the order they were stored: the
+// end-of-document and deleted lists are opened once for all of them, and
+// each look-up opens only its name's and its time's lists.
+TEST_F(LmsAddDoc, LookUpsInStoredOrderOpenTheDocumentListsOnce) {
+  constexpr int kDocs = 100;
+  for (int i = 0; i < kDocs; ++i)
+    ASSERT_EQ(Add("doc" + std::to_string(i), i + 1, "", "word"), kLmsOk);
+  Commit();
+  auto streams_of = [&](int i) {
+    const std::string n = "doc" + std::to_string(i);
+    const uint64_t before = qe4_xstream_count();
+    EXPECT_EQ(lms_FindDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), i + 1), kLmsOk);
+    return qe4_xstream_count() - before;
+  };
+  const uint64_t first = streams_of(0);  // all four lists
+  ASSERT_GT(first, 0u);
+  uint64_t rest = 0;
+  for (int i = 1; i < kDocs; ++i) rest += streams_of(i);
+  EXPECT_EQ(rest, (kDocs - 1) * first / 2);
+}
+
+// Records of every length read back whole from data files too big to be
+// held in memory, which are read from the file record by record.
+TEST_F(LmsAddDoc, RecordsOfStreamedDataFilesReadBackWhole) {
+  std::map<std::string, std::pair<int32_t, std::string>> model;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "doc" + std::to_string(i);
+    // Around the length read along with a record's head, and far past it.
+    const size_t length = i % 4 == 0 ? 4000 : static_cast<size_t>(900 + (i * 37) % 300);
+    std::string data(length, static_cast<char>('a' + i % 26));
+    data[0] = static_cast<char>('0' + i % 10);
+    ASSERT_EQ(Add(name, i + 1, data, "w"), kLmsOk);
+    model[name] = {i + 1, data};
+  }
+  Commit();
+  uint64_t largest = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    if (e.path().filename().string().rfind("dat_", 0) == 0)
+      largest = std::max<uint64_t>(largest, e.file_size());
+  ASSERT_GT(largest, XFile::kWholeFileLimit);
+  EXPECT_EQ(Enumerate(), model);
 }
 
 TEST_F(LmsAddDoc, RebuildStartsFromEmptyFiles) {

@@ -133,12 +133,21 @@ class MutexObject final : public Waitable {
 };
 
 // ---- Event: a flag and a wake-up sequence, both futex words.
+//
+// A waiter counts itself in `sleepers` before it sleeps on seq and out after;
+// SetEvent makes the wake-up call only when someone is counted in. Both
+// sides use sequentially consistent operations: a setter that reads no
+// sleeper has bumped seq before the waiter counted itself in, so the
+// waiter's sleep on the seq it saw returns at once and it takes the event.
+// A waiter killed in its sleep stays counted: setters then wake always.
 
 struct EventState {
   uint32_t signaled;
   uint32_t seq;  // bumped on every SetEvent; waiters sleep on it
   uint32_t manual;
+  uint32_t sleepers;  // waiters between counting in before a sleep and out
 };
+static_assert(sizeof(EventState) <= kPayloadOffset - kStateOffset);
 
 struct EventInit {
   bool manual;
@@ -173,13 +182,16 @@ class EventObject final : public Waitable {
       uint32_t seen = seq.load();
       if (TryTake() == WAIT_OBJECT_0) return WAIT_OBJECT_0;
       if (deadline.RemainingNs() == 0) return WAIT_TIMEOUT;
+      std::atomic_ref<uint32_t> sleepers(state()->sleepers);
+      sleepers.fetch_add(1);
       FutexWait(&state()->seq, seen, deadline);
+      sleepers.fetch_sub(1);
     }
   }
   void Set() {
     std::atomic_ref<uint32_t>(state()->signaled).store(1);
     std::atomic_ref<uint32_t>(state()->seq).fetch_add(1);
-    FutexWakeAll(&state()->seq);
+    if (std::atomic_ref<uint32_t>(state()->sleepers).load() != 0) FutexWakeAll(&state()->seq);
   }
   void Reset() { std::atomic_ref<uint32_t>(state()->signaled).store(0); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -30,9 +31,9 @@ TEST(CodingTest, VarintRoundTripsAndLengths) {
   static const struct {
     uint64_t value;
     int length;
-  } kCases[] = {{0, 1},      {127, 1},        {128, 2},        {300, 2},
-                {16383, 2},  {16384, 3},      {0xFFFFFFFF, 5}, {1ULL << 35, 6},
-                {std::numeric_limits<uint64_t>::max(), 10}};
+  } kCases[] = {{0, 1},          {127, 1},        {128, 2},
+                {300, 2},        {16383, 2},      {16384, 3},
+                {0xFFFFFFFF, 5}, {1ULL << 35, 6}, {std::numeric_limits<uint64_t>::max(), 10}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.value);
     std::string s;
@@ -79,8 +80,8 @@ TEST(CodingTest, TruncatedInputFailsWithoutReadingPastLimit) {
     uint32_t a = 0, b = 0;
     uint64_t c = 0;
     std::string_view text;
-    bool ok = d.GetFixed32(&a) && d.GetVarint32(&b) && d.GetLengthPrefixed(&text) &&
-              d.GetFixed64(&c);
+    bool ok =
+        d.GetFixed32(&a) && d.GetVarint32(&b) && d.GetLengthPrefixed(&text) && d.GetFixed64(&c);
     EXPECT_FALSE(ok);
   }
 }
@@ -99,6 +100,15 @@ TEST(CodingTest, LengthPrefixedHonoursCap) {
 TEST(CodingTest, HexLowerWritesEachByteHighDigitFirst) {
   EXPECT_EQ(HexLower(std::string_view("\x00\x0f\xa5\xff\x10", 5)), "000fa5ff10");
   EXPECT_EQ(HexLower(""), "");
+  // AppendHex32 writes what "%08x" prints.
+  for (const uint32_t v : {0u, 0xfu, 0x10u, 0x1234abcdu, 0x80000000u, 0xffffffffu}) {
+    SCOPED_TRACE(v);
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%08x", v);
+    std::string out = "x";
+    AppendHex32(&out, v);
+    EXPECT_EQ(out, std::string("x") + printed);
+  }
 }
 
 }  // namespace

@@ -104,6 +104,38 @@ TEST(SyncTest, EventsWakeWaitersInOtherProcesses) {
   for (HANDLE h : {request, idle, reply}) EXPECT_TRUE(CloseHandle(h));
 }
 
+// Two processes hand a pair of events back and forth, each side sleeping
+// on its event without end: a set that misses a sleeping waiter (a setter
+// skips the wake-up call when it sees no sleeper) leaves both asleep, and
+// the test never ends.
+TEST(SyncTest, EventsHandedBackAndForthAcrossProcessesLoseNoWake) {
+  constexpr int kRounds = 20000;
+  HANDLE ping = CreateEvent(nullptr, FALSE, FALSE, "Sync.Ping");
+  HANDLE pong = CreateEvent(nullptr, FALSE, FALSE, "Sync.Pong");
+  ASSERT_NE(nullptr, ping);
+  ASSERT_NE(nullptr, pong);
+  pid_t child = Fork([] {
+    HANDLE in = OpenEvent(EVENT_ALL_ACCESS, FALSE, "Sync.Ping");
+    HANDLE out = OpenEvent(EVENT_ALL_ACCESS, FALSE, "Sync.Pong");
+    if (in == nullptr || out == nullptr) return 1;
+    for (int i = 0; i < kRounds; ++i) {
+      if (WaitForSingleObject(in, INFINITE) != WAIT_OBJECT_0) return 2;
+      if (!SetEvent(out)) return 3;
+    }
+    return 0;
+  });
+  ASSERT_GT(child, 0);
+  int answered = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_TRUE(SetEvent(ping));
+    if (WaitForSingleObject(pong, INFINITE) != WAIT_OBJECT_0) break;
+    ++answered;
+  }
+  EXPECT_EQ(answered, kRounds);
+  EXPECT_EQ(0, ExitCode(child));
+  for (HANDLE h : {ping, pong}) EXPECT_TRUE(CloseHandle(h));
+}
+
 TEST(SyncTest, SemaphoreCountsAcrossProcesses) {
   HANDLE sem = CreateSemaphore(nullptr, 0, 3, "Guard.Readers");
   ASSERT_NE(nullptr, sem);
