@@ -33,6 +33,8 @@ std::string FromCompiler(const char* date, const char* time) {
 }  // namespace
 
 const char* BuildDate() {
-  static const std::string date = FromCompiler(__DATE__, __TIME__);
-  return date.c_str();
+  // Never destroyed: a log that a static object closes as the program ends
+  // writes it after this unit's statics may be gone.
+  static const std::string* const date = new std::string(FromCompiler(__DATE__, __TIME__));
+  return date->c_str();
 }
