@@ -14,6 +14,7 @@
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
 #include "platform/kit/kit.h"
+#include "platform/testing/io_counts.h"
 #include "platform/testing/stack_overflow.h"
 #include "platform/testing/test_root.h"
 
@@ -209,35 +210,23 @@ TEST(CrawlGuardTest, APieceReadWhenACrawlDiedIsPassedOverAloneUntilItsAgentChang
   EXPECT_FALSE(guard.BeginReading("m2"));
 }
 
-// The write calls this process has made so far (the kernel's count), or
-// nullopt where it is not kept.
-std::optional<uint64_t> WriteCalls() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "syscw:") return value;
-  }
-  return std::nullopt;
-}
-
 // The record is rewritten before every object and find-next, and around
 // each piece an agent reads: in a crawl in which nothing changed that is
 // most of what the crawl does, so it costs no system call.
 TEST(CrawlGuardTest, RecordingWhatIsInHandMakesNoWriteCall) {
   const std::string folder = lumora::testing::TestRoot() + "/guard";
-  if (!WriteCalls()) GTEST_SKIP() << "no count of write calls here";
+  if (!lumora::testing::WriteCalls()) GTEST_SKIP() << "no count of write calls here";
   CrawlGuard guard(folder);
   const GuardEntry object = Entry(GuardEntry::kObject, "/d/a");
   const GuardEntry finding = Entry(GuardEntry::kFinding, "/d/a");
-  const std::optional<uint64_t> before = WriteCalls();
+  const std::optional<uint64_t> before = lumora::testing::WriteCalls();
   for (int i = 0; i < 50; ++i) {
     guard.Hold(object);
     guard.Hold(finding);
     ASSERT_FALSE(guard.BeginReading("m" + std::to_string(i)));
     guard.EndReading();
   }
-  EXPECT_EQ(WriteCalls(), before);
+  EXPECT_EQ(lumora::testing::WriteCalls(), before);
   // The file still says what is in hand, for the next crawl to read.
   GuardEntry now;
   bool held = false;

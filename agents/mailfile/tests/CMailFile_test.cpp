@@ -16,6 +16,7 @@
 #include "agents/mailfile/mail_programs.h"
 #include "agents/mime/tests/message_bound.h"
 #include "platform/kernel/reading_guard.h"
+#include "platform/testing/io_counts.h"
 #include "platform/testing/test_root.h"
 
 namespace mailfile {
@@ -328,24 +329,12 @@ TEST(CMailFile, ALongMessageReadInPiecesIsTheMessageReadWhole) {
   }
 }
 
-// The bytes this process has read through system calls so far (the
-// kernel's count), or nullopt where it is not kept.
-std::optional<uint64_t> BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return std::nullopt;
-}
-
 // A scan for the messages' headers and checksums (what a crawl's listing
 // asks for) reads the mailbox once: a message is parsed where the scan
 // found it, not read a second time. Only a message across the edge of the
 // scan's window is read again.
 TEST(CMailFile, AScanForHeadersReadsTheMailboxOnce) {
-  if (!BytesRead()) GTEST_SKIP() << "no count of bytes read here";
+  if (!lumora::testing::BytesRead()) GTEST_SKIP() << "no count of bytes read here";
   std::string bytes;
   for (int i = 0; i < 400; ++i) {
     bytes += kSep + "Subject: message " + std::to_string(i) +
@@ -355,7 +344,7 @@ TEST(CMailFile, AScanForHeadersReadsTheMailboxOnce) {
   auto file = NewMailFile(MailProgram::kNetscape);
   file->setTextRead(false);
   ASSERT_EQ(file->openMailbox(path), 0);
-  const std::optional<uint64_t> before = BytesRead();
+  const std::optional<uint64_t> before = lumora::testing::BytesRead();
   uint32_t offset = 0, length = 0;
   size_t messages = 0;
   while (auto m = file->getNextMessage(&offset, &length)) {
@@ -364,7 +353,7 @@ TEST(CMailFile, AScanForHeadersReadsTheMailboxOnce) {
     ++messages;
   }
   EXPECT_EQ(messages, 400u);
-  EXPECT_LT(*BytesRead() - *before, bytes.size() * 11 / 10);
+  EXPECT_LT(*lumora::testing::BytesRead() - *before, bytes.size() * 11 / 10);
 }
 
 }  // namespace

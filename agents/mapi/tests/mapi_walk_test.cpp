@@ -32,6 +32,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/settings/registry.h"
 #include "platform/shell/shell_open.h"
+#include "platform/testing/io_counts.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/view_server.h"
@@ -450,34 +451,22 @@ TEST_F(MapiCrawlCostTest, AnUnchangedCrawlLooksAtAMessageFileOncePerStep) {
   EXPECT_EQ(looks, (std::vector<size_t>{6, 2, 2, 2, 2, 2}));
 }
 
-// The bytes this process has read through system calls so far (the
-// kernel's count), or nullopt where it is not kept.
-std::optional<uint64_t> BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return std::nullopt;
-}
-
 // Whether an object is kept asks only whether its message opens: nothing
 // of the message is read.
 TEST_F(MapiCrawlCostTest, KeepingAnObjectReadsNothingOfItsMessage) {
-  if (!BytesRead()) GTEST_SKIP() << "no count of bytes read here";
+  if (!lumora::testing::BytesRead()) GTEST_SKIP() << "no count of bytes read here";
   const std::vector<std::string> handles = WalkHandles(v, 4096);
   ASSERT_EQ(handles.size(), 5u);
   // Reading the count is counted too: a few digits more or less.
-  const uint64_t first = *BytesRead();
-  const uint64_t count_read = *BytesRead() - first;
-  const uint64_t before = *BytesRead();
+  const uint64_t first = *lumora::testing::BytesRead();
+  const uint64_t count_read = *lumora::testing::BytesRead() - first;
+  const uint64_t before = *lumora::testing::BytesRead();
   for (const std::string& data : handles) {
     Buffer b(static_cast<uint32_t>(data.size()));
     std::copy(data.begin(), data.end(), b.bytes.begin() + 4);
     EXPECT_EQ(v->keepObject(b.get(), 0), 1);
   }
-  EXPECT_LT(*BytesRead() - before, count_read + 16);
+  EXPECT_LT(*lumora::testing::BytesRead() - before, count_read + 16);
   fs::remove(lumora::testing::TestRoot() + "/Maildir/cur/1.m:2,S");
   Buffer b(static_cast<uint32_t>(handles[0].size()));
   std::copy(handles[0].begin(), handles[0].end(), b.bytes.begin() + 4);
