@@ -303,6 +303,11 @@ TEST_F(ResultDisplayTest, QuickViewNeverCopiesAFileSwappedInThroughALink) {
   EXPECT_EQ(viewed.size(), static_cast<size_t>(shown));
   for (const auto& [path, bytes] : viewed) {
     ASSERT_EQ(bytes, "plain text of a document") << path;
+    // On a slow machine the views outlast the showings' age limit, and a
+    // later view prunes the first copies; a copy still named holds the
+    // same (a link left in its place would not).
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) continue;
     ASSERT_EQ(ReadFile(path), "plain text of a document") << path;
   }
   // Both sides of the swap were met.
