@@ -352,4 +352,11 @@ Menu* GetSystemMenu(HWND hwnd, BOOL revert) {
   return rec->system_menu.get();
 }
 
+std::shared_ptr<const Menu> FindSystemMenu(HWND hwnd) {
+  std::shared_ptr<internal::WindowRecord> rec = internal::FindRecord(hwnd);
+  if (!rec || rec->parent != 0) return nullptr;
+  std::lock_guard<std::mutex> l(internal::g_windows_mu);
+  return rec->system_menu;
+}
+
 }  // namespace lumora

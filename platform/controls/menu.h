@@ -135,6 +135,11 @@ class PLATFORM_EXPORT Menu {
 // drops what was added and returns null. Null for no such window.
 PLATFORM_EXPORT Menu* GetSystemMenu(HWND hwnd, BOOL revert);
 
+// For a thread other than the window's, which must not make one: the
+// window's system menu, alive for as long as the caller holds it even if
+// the window is destroyed meanwhile; null where the window has none.
+PLATFORM_EXPORT std::shared_ptr<const Menu> FindSystemMenu(HWND hwnd);
+
 // The process's menu driver: given the menu TrackPopupMenu shows, returns
 // the id a person would choose, or 0. Empty: nobody chooses.
 using MenuDriver = std::function<UINT(const Menu&)>;

@@ -568,7 +568,7 @@ bool ChooseMenuItem(const Act& a) {
 
 bool ChooseSystemItem(const Act& a) {
   long long item = 0;
-  Menu* menu = a.parent == 0 ? GetSystemMenu(a.target, FALSE) : nullptr;
+  const std::shared_ptr<const Menu> menu = a.parent == 0 ? FindSystemMenu(a.target) : nullptr;
   if (menu == nullptr || !Number(a.fields, "i", 1, 0xFFFF, &item) ||
       (menu->GetMenuState(static_cast<UINT>(item), MF_BYCOMMAND) &
        (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP)) != 0) {

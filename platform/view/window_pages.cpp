@@ -328,7 +328,7 @@ bool RemoteHasChild(HWND parent, UINT id) {
 // The items a program put on a window's system menu, each a button that
 // chooses it.
 void RenderSystemMenu(HWND hwnd, std::string* out) {
-  const Menu* menu = GetSystemMenu(hwnd, FALSE);
+  const std::shared_ptr<const Menu> menu = FindSystemMenu(hwnd);
   if (menu == nullptr || menu->GetMenuItemCount() == 0) return;
   std::string items;
   for (int pos = 0; pos < menu->GetMenuItemCount(); ++pos) {

@@ -636,7 +636,10 @@ TEST_F(ViewServerTest, AWindowClosingWhileItsPageIsMadeShowsClosed) {
   while (std::chrono::steady_clock::now() < until) {
     const std::string reply = Page(latest);
     const int status = Status(reply);
-    ASSERT_TRUE(status == 200 || status == 404) << reply;
+    if (status != 200 && status != 404) {
+      ADD_FAILURE() << reply;  // not a return: the window thread is joined below
+      break;
+    }
     if (reply.find("<h1>Blinker</h1>") != std::string::npos) {
       ++shown;
     } else if (reply.find("<h1>Closed</h1>") != std::string::npos ||
