@@ -100,10 +100,10 @@ int32_t TakeOpenable(Module& m, OBJECT_HANDLE* buffer, uint32_t* doc_time) {
       return rc;
     }
     const std::string& path = m.walk->current();
-    const int error = lumora::ProbeRead(path);
+    lumora::FileStatus status{};
+    const int error = lumora::ProbeRead(path, &status);
     if (error == 0) {
-      const auto status = lumora::StatFile(path);
-      *doc_time = ClampTime(status ? status->mtime : 0);
+      *doc_time = ClampTime(status.mtime);
       return 0;
     }
     FA_LOG("findNextObjectHandle: fopen on '%s' failed with errno = %d (0x%X)", path.c_str(), error,

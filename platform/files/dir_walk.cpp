@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace lumora {
 
@@ -74,6 +76,20 @@ int ListDirectory(const std::string& path, std::vector<DirEntry>* out) {
 }
 
 std::string RealPath(const std::string& path) {
+  // The kernel's name for the opened file, where realpath(3) reads the link
+  // of every component of the path in turn. A file unlinked meanwhile (its
+  // name marked " (deleted)") or a system without /proc falls back.
+  UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd.get());
+    char name[PATH_MAX];
+    const ssize_t n = readlink(link.c_str(), name, sizeof name);
+    static constexpr std::string_view kDeleted = " (deleted)";
+    if (n > 0 && static_cast<size_t>(n) < sizeof name && name[0] == '/' &&
+        !std::string_view(name, static_cast<size_t>(n)).ends_with(kDeleted)) {
+      return std::string(name, static_cast<size_t>(n));
+    }
+  }
   std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
   return resolved ? std::string(resolved.get()) : std::string();
 }
@@ -149,12 +165,14 @@ std::optional<FileId> GetFileId(const std::string& path) {
   return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-int ProbeRead(const std::string& path) {
+int ProbeRead(const std::string& path, FileStatus* status) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return errno;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return errno;
-  return S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (status != nullptr) *status = StatusOf(st);
+  return 0;
 }
 
 bool IsPrivateToUser(const std::string& path) {

@@ -31,7 +31,8 @@ struct DirEntry {
 PLATFORM_EXPORT int ListDirectory(const std::string& path, std::vector<DirEntry>* out);
 
 // The canonical absolute form of `path` (links resolved, as a process sees
-// its current folder after changing into it); "" on failure.
+// its current folder after changing into it); "" on failure. Costs a few
+// system calls however deep the path.
 PLATFORM_EXPORT std::string RealPath(const std::string& path);
 
 // The canonical folders that a root of the file agent covers, given the
@@ -76,8 +77,9 @@ PLATFORM_EXPORT std::optional<FileStatus> StatOpenFile(int fd);
 
 // 0 when `path` is a regular file that this process can open for reading
 // (opened without blocking, closed at once); else the errno of the open,
-// or EINVAL for what is not a regular file.
-PLATFORM_EXPORT int ProbeRead(const std::string& path);
+// or EINVAL for what is not a regular file. On 0, `status` (when given)
+// holds what was opened.
+PLATFORM_EXPORT int ProbeRead(const std::string& path, FileStatus* status = nullptr);
 
 // What identifies a file on this machine: its device and inode, links
 // followed. A walk that has seen an identity once has seen that folder.

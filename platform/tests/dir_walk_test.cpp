@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,55 @@ TEST(DirWalk, ListsSortedWithKindsFollowingLinks) {
   EXPECT_EQ(ProbeRead(dir + "/none"), ENOENT);
   EXPECT_EQ(RealPath(dir + "/a-link"), RealPath(dir + "/sub"));
   EXPECT_NE(ListDirectory(dir + "/b.txt", &entries), 0);
+}
+
+// The canonical form is the one realpath(3) gives, through links at any
+// depth, "..", links to links, and a relative path; a path that does not
+// lead to a file has none.
+TEST(DirWalk, RealPathIsTheSystemsCanonicalForm) {
+  const std::string dir = testing::TestRoot() + "/r";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/a").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/a/b").c_str(), 0700), 0);
+  std::ofstream(dir + "/a/b/f.txt") << "x";
+  ASSERT_EQ(symlink("a/b", (dir + "/to-b").c_str()), 0);
+  ASSERT_EQ(symlink("to-b", (dir + "/to-to-b").c_str()), 0);
+  ASSERT_EQ(symlink("../b/f.txt", (dir + "/a/b/f-link").c_str()), 0);
+  ASSERT_EQ(symlink("gone", (dir + "/dangling").c_str()), 0);
+  struct BackHome {
+    std::unique_ptr<char, decltype(&free)> was{getcwd(nullptr, 0), &free};
+    ~BackHome() {
+      if (was) {
+        EXPECT_EQ(chdir(was.get()), 0);
+      }
+    }
+  } back_home;
+  ASSERT_EQ(chdir((dir + "/a").c_str()), 0);
+  const std::string expected_file = RealPath(dir) + "/a/b/f.txt";
+  const struct {
+    std::string path;
+    std::string real;
+  } cases[] = {
+      {dir + "/a/b/f.txt", expected_file},
+      {dir + "/to-to-b/f.txt", expected_file},
+      {dir + "/to-b/../b/./f.txt", expected_file},
+      {dir + "/a/b/f-link", expected_file},
+      {"b/f.txt", expected_file},
+      {dir + "/to-b", RealPath(dir) + "/a/b"},
+      {dir + "/dangling", ""},
+      {dir + "/a/none", ""},
+      {dir + "/a/b/f.txt/x", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(RealPath(c.path), c.real);
+    std::unique_ptr<char, decltype(&free)> system(realpath(c.path.c_str(), nullptr), &free);
+    EXPECT_EQ(RealPath(c.path), system ? std::string(system.get()) : std::string());
+  }
+  FileStatus status{};
+  EXPECT_EQ(ProbeRead(dir + "/to-b/f.txt", &status), 0);
+  EXPECT_EQ(status.size, 1u);
+  EXPECT_EQ(status.mtime, StatFile(dir + "/a/b/f.txt")->mtime);
 }
 
 // Containment resolves links and ".." in the path before it compares, so
