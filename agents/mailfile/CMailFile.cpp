@@ -2,6 +2,7 @@
 #include "agents/mailfile/CMailFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,23 +19,31 @@ constexpr uint64_t kMaxFileSize = UINT32_MAX;
 // A message longer than this read for its header alone is read in pieces
 // of this size, the first of which must hold its header.
 constexpr size_t kHeadBytes = 1 << 20;
+
+std::atomic<size_t> g_openings{0};
 }  // namespace
+
+size_t MailboxOpenings() { return g_openings.load(std::memory_order_relaxed); }
 
 CMailFile::~CMailFile() = default;
 
 int CMailFile::open(const std::string& path) {
   file_.reset();
+  version_ = lumora::FileVersion{};
   window_.clear();
   failed_ = false;
   skipped_ = 0;
   if (path.empty()) return 0;
   std::string error;
+  g_openings.fetch_add(1, std::memory_order_relaxed);
   auto file = lumora::FileReader::Open(path, &error);
   if (!file) {
     MF_LOG("Failed opening %s: %s\n", path.c_str(), error.c_str());
     return -1;
   }
-  const uint64_t size = file->Size().value_or(0);
+  const lumora::FileVersion version =
+      lumora::VersionOfOpenFile(file->fd()).value_or(lumora::FileVersion{});
+  const uint64_t size = version.size;
   if (size == 0) {
     MF_LOG("Failed creating file mapping for file %s.  Error: %d", path.c_str(), 0);
     return -1;
@@ -44,6 +53,7 @@ int CMailFile::open(const std::string& path) {
     return -1;
   }
   file_ = std::move(file);
+  version_ = version;
   name_ = path;
   file_size_ = static_cast<uint32_t>(size);
   message_offset_ = message_length_ = 0;

@@ -29,9 +29,14 @@
 #include <string_view>
 
 #include "agents/mailfile/CMailMsg.h"
+#include "platform/files/dir_walk.h"
 #include "platform/files/mapped_file.h"
 
 namespace mailfile {
+
+// The times this process opened a mailbox file (open() that reached the
+// file system), in every mail file.
+size_t MailboxOpenings();
 
 class CMailFile {
  public:
@@ -72,6 +77,8 @@ class CMailFile {
 
   const std::string& name() const { return name_; }
   uint32_t fileSize() const { return file_size_; }
+  // The version of the file open now, as it was when opened.
+  const lumora::FileVersion& version() const { return version_; }
 
  protected:
   // Moves the current message to the next one: 0, or -1 at the end (length
@@ -106,6 +113,7 @@ class CMailFile {
   bool readFully(uint64_t offset, size_t n, char* dst) const;
 
   std::optional<lumora::FileReader> file_;
+  lumora::FileVersion version_;
   std::string name_;
   std::string delimiter_;
   std::optional<HeaderKeys> keys_;

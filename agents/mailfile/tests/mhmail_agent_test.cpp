@@ -462,6 +462,79 @@ TEST_F(MailAgentTest, ChangedMailboxesAreNotKeptAndStaleHandlesDoNotOpen) {
   EXPECT_EQ(v->read.closeObject(&not_an_object), kRioBadObject);
 }
 
+// A crawl opens every message of a mailbox in turn: the mailbox file is
+// opened once for all of them while it stays as it is, and again when it
+// changes or another file takes its name; each message opens only where
+// its bytes still are.
+TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/kept";
+  std::vector<std::string> messages;
+  for (int i = 0; i < 20; ++i) {
+    messages.push_back(Message("note " + std::to_string(i), "word" + std::to_string(i) + "\n"));
+  }
+  const std::string path = WriteMailbox(p, dir, "Inbox", Frame(p, messages));
+  SetAge(path, 100);
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+  std::vector<std::vector<unsigned char>> handles;
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  HandleBuffer buffer(4096);
+  for (int32_t rc = agent.findFirst(&find, buffer.get(), &doc_time); rc == 0;
+       rc = agent.findNext(find, buffer.get(), &doc_time)) {
+    handles.push_back(buffer.Used());
+    buffer.Resize(4096);
+  }
+  agent.closeFind(find);
+  ASSERT_EQ(handles.size(), messages.size());
+  // The answer and body of opening message i.
+  const auto open = [&](size_t i) {
+    void* object = nullptr;
+    const int32_t rc = agent.openObject(&object, AsHandle(handles[i]), &doc_time);
+    std::string body;
+    if (rc == 0) {
+      std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
+      char block[64];
+      uint32_t n = 0;
+      while (message->read(block, sizeof block, &n) == 0 && n > 0) body.append(block, n);
+    }
+    return std::make_pair(rc, body);
+  };
+  const auto word = [](size_t i) { return "word" + std::to_string(i) + "\n"; };
+
+  size_t start = MailboxOpenings();
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < handles.size(); ++i) EXPECT_EQ(open(i), std::make_pair(0, word(i)));
+  }
+  EXPECT_EQ(MailboxOpenings() - start, 1u);
+
+  // Another file of the same size and time takes the name: the first
+  // message's bytes differ there.
+  std::string other = Frame(p, messages).bytes;
+  other.replace(other.find("word0"), 5, "WORD0");
+  const std::string replacement = dir + "/replacement";
+  WriteFile(replacement, other);
+  fs::last_write_time(replacement, fs::last_write_time(path));
+  fs::rename(replacement, path);
+  start = MailboxOpenings();
+  EXPECT_EQ(open(0).first, CMHAgent::kNotOpened);
+  for (size_t i = 1; i < handles.size(); ++i) EXPECT_EQ(open(i), std::make_pair(0, word(i)));
+  EXPECT_EQ(MailboxOpenings() - start, 1u);
+
+  // A message appended: opened again once, the earlier messages where
+  // they were.
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      << "From - Mon Jul 13 10:20:30 1998\n" + Message("new", "new\n");
+  start = MailboxOpenings();
+  for (size_t i = 1; i < handles.size(); ++i) EXPECT_EQ(open(i), std::make_pair(0, word(i)));
+  EXPECT_EQ(MailboxOpenings() - start, 1u);
+
+  // Removed: nothing opens.
+  fs::remove(path);
+  EXPECT_EQ(open(1).first, kRioFailed);
+}
+
 TEST_F(MailAgentTest, TwoProgramsInOneProcessEachFindOnlyTheirOwn) {
   const Program& netscape = kPrograms[2];
   const Program& eudora = kPrograms[0];
