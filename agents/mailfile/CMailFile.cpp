@@ -31,6 +31,7 @@ int CMailFile::open(const std::string& path) {
   file_.reset();
   version_ = lumora::FileVersion{};
   window_.clear();
+  separator_start_ = separator_end_ = 0;
   failed_ = false;
   skipped_ = 0;
   if (path.empty()) return 0;
@@ -73,16 +74,27 @@ uint8_t CMailFile::byteAt(uint64_t p) {
   return static_cast<uint8_t>(window_[p - window_start_]);
 }
 
-uint64_t CMailFile::findByte(uint64_t from, uint8_t c) {
-  for (uint64_t p = from; p < file_size_;) {
+uint64_t CMailFile::findByte(uint64_t from, uint8_t c, uint64_t limit) {
+  const uint64_t stop = std::min<uint64_t>(limit, file_size_);
+  for (uint64_t p = from; p < stop;) {
     byteAt(p);  // the window holding p
-    const uint64_t end = window_start_ + window_.size();
+    const uint64_t end = std::min<uint64_t>(window_start_ + window_.size(), stop);
     const char* at = window_.data() + (p - window_start_);
     const void* hit = std::memchr(at, c, end - p);
     if (hit != nullptr) return p + (static_cast<const char*>(hit) - at);
     p = end;
   }
-  return file_size_;
+  return stop;
+}
+
+std::string_view CMailFile::bytesAt(uint64_t from, uint64_t to, std::string* copy) {
+  if (from < to) byteAt(to - 1);  // the window holding the last byte
+  if (from >= window_start_ && to <= window_start_ + window_.size()) {
+    return std::string_view(window_).substr(from - window_start_, to - from);
+  }
+  copy->clear();
+  for (uint64_t p = from; p < to; ++p) copy->push_back(static_cast<char>(byteAt(p)));
+  return *copy;
 }
 
 int CMailFile::scanDelimited(uint64_t start) {

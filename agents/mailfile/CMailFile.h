@@ -92,14 +92,23 @@ class CMailFile {
 
   // The byte at p < fileSize(); throws ReadFailure when it cannot be read.
   uint8_t byteAt(uint64_t p);
-  // The first position from `from` on that holds c, or fileSize(); throws
-  // ReadFailure as byteAt does.
-  uint64_t findByte(uint64_t from, uint8_t c);
+  // The first position from `from` on, below `limit`, that holds c; else
+  // the lower of `limit` and fileSize(). Throws ReadFailure as byteAt does.
+  uint64_t findByte(uint64_t from, uint8_t c, uint64_t limit = UINT64_MAX);
+  // The bytes [from, to) as the window holds them, copied only where they
+  // do not lie in it whole. REQUIRES: to <= fileSize(). Throws ReadFailure
+  // as byteAt does.
+  std::string_view bytesAt(uint64_t from, uint64_t to, std::string* copy);
   struct ReadFailure {};
 
   uint32_t file_size_ = 0;
   uint32_t message_offset_ = 0;
   uint32_t message_length_ = 0;
+  // A separator line a scan found that ends one message and starts the
+  // next, [separator_start_, separator_end_): the next scan takes it as
+  // found, not read again. None (end 0) after open().
+  uint64_t separator_start_ = 0;
+  uint64_t separator_end_ = 0;
 
  private:
   // The current message; `scanned` when the scan has just found it.
