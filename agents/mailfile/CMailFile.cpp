@@ -197,7 +197,7 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage(bool scanned) {
     auto message = newMessage();
     const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
     const std::string_view bytes(window_.data() + (message_offset_ - window_start_), kept);
-    if (message->parse(bytes, name_, keys, false) != 0) return nullptr;
+    if (message->parse(bytes, name_, keys, false, fields_) != 0) return nullptr;
     return message;
   }
   std::string bytes(kept, '\0');
@@ -211,7 +211,7 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage(bool scanned) {
   const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
   const int parsed = read_text_ && text_later_
                          ? message->parseTextLater(std::move(bytes), name_, keys)
-                         : message->parse(bytes, name_, keys, read_text_);
+                         : message->parse(bytes, name_, keys, read_text_, fields_);
   if (parsed != 0) return nullptr;
   return message;
 }

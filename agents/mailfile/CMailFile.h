@@ -74,6 +74,9 @@ class CMailFile {
   // Whether a text that is read is made at once (the default) or at the
   // message's first read (CMailMsg::parseTextLater).
   void setTextLater(bool later) { text_later_ = later; }
+  // Which header fields its messages read without their text give: all
+  // (the default) or the date alone.
+  void setFieldsRead(CMailMsg::Fields fields) { fields_ = fields; }
 
   const std::string& name() const { return name_; }
   uint32_t fileSize() const { return file_size_; }
@@ -128,6 +131,7 @@ class CMailFile {
   std::optional<HeaderKeys> keys_;
   bool read_text_ = true;
   bool text_later_ = false;
+  CMailMsg::Fields fields_ = CMailMsg::Fields::kAll;
   bool failed_ = false;  // a read failed: the scan is over
   uint32_t skipped_ = 0;
   // A window of the file that the scans read from.

@@ -462,6 +462,34 @@ TEST_F(MailAgentTest, ChangedMailboxesAreNotKeptAndStaleHandlesDoNotOpen) {
   EXPECT_EQ(v->read.closeObject(&not_an_object), kRioBadObject);
 }
 
+// An enumeration gives each message's place, checksum and document time:
+// of its header fields it reads the date alone.
+TEST_F(MailAgentTest, AnEnumerationReadsTheDateAloneOfEachMessage) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/dates";
+  std::vector<std::string> messages;
+  for (int i = 0; i < 10; ++i) messages.push_back(Message("note " + std::to_string(i), "w\n"));
+  messages.push_back(Message("undated", "w\n", ""));
+  SetAge(WriteMailbox(p, dir, "Inbox", Frame(p, messages)), 100);
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+  const size_t before = HeaderFieldReads();
+  std::vector<uint32_t> times;
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  HandleBuffer buffer(4096);
+  for (int32_t rc = agent.findFirst(&find, buffer.get(), &doc_time); rc == 0;
+       rc = agent.findNext(find, buffer.get(), &doc_time)) {
+    times.push_back(doc_time);
+    buffer.Resize(4096);
+  }
+  agent.closeFind(find);
+  EXPECT_EQ(HeaderFieldReads() - before, messages.size());
+  std::vector<uint32_t> expected(10, k14Jul1998);
+  expected.push_back(k1Feb1971);
+  EXPECT_EQ(times, expected);
+}
+
 // A crawl opens every message of a mailbox in turn: the mailbox file is
 // opened once for all of them while it stays as it is, and again when it
 // changes or another file takes its name; each message opens only where
