@@ -185,6 +185,21 @@ std::vector<Found> Crawl(const AGENT_VECTORS* v) {
   return found;
 }
 
+// What an enumeration of `agent` itself gives, into a buffer of 4096 bytes.
+std::vector<Found> Enumerate(CMHAgent& agent) {
+  std::vector<Found> found;
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  HandleBuffer buffer(4096);
+  for (int32_t rc = agent.findFirst(&find, buffer.get(), &doc_time); rc == 0;
+       rc = agent.findNext(find, buffer.get(), &doc_time)) {
+    found.push_back({buffer.Used(), doc_time});
+    buffer.Resize(4096);
+  }
+  agent.closeFind(find);
+  return found;
+}
+
 OBJECT_HANDLE* AsHandle(std::vector<unsigned char>& bytes) {
   return reinterpret_cast<OBJECT_HANDLE*>(bytes.data());
 }
@@ -475,15 +490,7 @@ TEST_F(MailAgentTest, AnEnumerationReadsTheDateAloneOfEachMessage) {
   CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
   const size_t before = HeaderFieldReads();
   std::vector<uint32_t> times;
-  HANDLE find = nullptr;
-  uint32_t doc_time = 0;
-  HandleBuffer buffer(4096);
-  for (int32_t rc = agent.findFirst(&find, buffer.get(), &doc_time); rc == 0;
-       rc = agent.findNext(find, buffer.get(), &doc_time)) {
-    times.push_back(doc_time);
-    buffer.Resize(4096);
-  }
-  agent.closeFind(find);
+  for (const Found& f : Enumerate(agent)) times.push_back(f.doc_time);
   EXPECT_EQ(HeaderFieldReads() - before, messages.size());
   std::vector<uint32_t> expected(10, k14Jul1998);
   expected.push_back(k1Feb1971);
@@ -505,21 +512,13 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
   SetAge(path, 100);
   Register(p, dir);
   CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
-  std::vector<std::vector<unsigned char>> handles;
-  HANDLE find = nullptr;
-  uint32_t doc_time = 0;
-  HandleBuffer buffer(4096);
-  for (int32_t rc = agent.findFirst(&find, buffer.get(), &doc_time); rc == 0;
-       rc = agent.findNext(find, buffer.get(), &doc_time)) {
-    handles.push_back(buffer.Used());
-    buffer.Resize(4096);
-  }
-  agent.closeFind(find);
-  ASSERT_EQ(handles.size(), messages.size());
+  std::vector<Found> found = Enumerate(agent);
+  ASSERT_EQ(found.size(), messages.size());
   // The answer and body of opening message i.
-  const auto open = [&](size_t i) {
+  const auto open_message = [&](size_t i) {
     void* object = nullptr;
-    const int32_t rc = agent.openObject(&object, AsHandle(handles[i]), &doc_time);
+    uint32_t doc_time = 0;
+    const int32_t rc = agent.openObject(&object, AsHandle(found[i].handle), &doc_time);
     std::string body;
     if (rc == 0) {
       std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
@@ -533,7 +532,8 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
 
   size_t start = MailboxOpenings();
   for (int round = 0; round < 2; ++round) {
-    for (size_t i = 0; i < handles.size(); ++i) EXPECT_EQ(open(i), std::make_pair(0, word(i)));
+    for (size_t i = 0; i < found.size(); ++i)
+      EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
   }
   EXPECT_EQ(MailboxOpenings() - start, 1u);
 
@@ -546,8 +546,8 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
   fs::last_write_time(replacement, fs::last_write_time(path));
   fs::rename(replacement, path);
   start = MailboxOpenings();
-  EXPECT_EQ(open(0).first, CMHAgent::kNotOpened);
-  for (size_t i = 1; i < handles.size(); ++i) EXPECT_EQ(open(i), std::make_pair(0, word(i)));
+  EXPECT_EQ(open_message(0).first, CMHAgent::kNotOpened);
+  for (size_t i = 1; i < found.size(); ++i) EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
   EXPECT_EQ(MailboxOpenings() - start, 1u);
 
   // A message appended: opened again once, the earlier messages where
@@ -555,12 +555,12 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
   std::ofstream(path, std::ios::binary | std::ios::app)
       << "From - Mon Jul 13 10:20:30 1998\n" + Message("new", "new\n");
   start = MailboxOpenings();
-  for (size_t i = 1; i < handles.size(); ++i) EXPECT_EQ(open(i), std::make_pair(0, word(i)));
+  for (size_t i = 1; i < found.size(); ++i) EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
   EXPECT_EQ(MailboxOpenings() - start, 1u);
 
   // Removed: nothing opens.
   fs::remove(path);
-  EXPECT_EQ(open(1).first, kRioFailed);
+  EXPECT_EQ(open_message(1).first, kRioFailed);
 }
 
 TEST_F(MailAgentTest, TwoProgramsInOneProcessEachFindOnlyTheirOwn) {
