@@ -19,6 +19,7 @@
 #include "common/reg_helpers.h"
 #include "platform/coding.h"
 #include "platform/controls/message_box.h"
+#include "platform/files/dir_walk.h"
 #include "platform/shell/profile_ini.h"
 #include "platform/shell/show_copy.h"
 #include "platform/view/show_or_hand_over.h"
@@ -240,6 +241,19 @@ std::unique_ptr<CMailFile> CMHAgent::openHandleMailbox(const MailHandle& handle)
   return file;
 }
 
+CMailFile* CMHAgent::keptMailbox(const MailHandle& handle) {
+  if (opened_ && !handle.path.empty() && opened_->name() == handle.path) {
+    const std::optional<lumora::FileVersion> now = lumora::VersionOfFile(handle.path);
+    if (now && *now == opened_->version()) return opened_.get();
+  }
+  opened_.reset();
+  opened_ = openHandleMailbox(handle);
+  // The document time needs the header only: a message the indexer finds
+  // unchanged is closed unread, its text never made.
+  if (opened_) opened_->setTextLater(true);
+  return opened_.get();
+}
+
 int32_t CMHAgent::openObject(void** object, const OBJECT_HANDLE* handle, uint32_t* docTime) {
   MF_LOG("openObject");
   try {
@@ -248,11 +262,10 @@ int32_t CMHAgent::openObject(void** object, const OBJECT_HANDLE* handle, uint32_
       MF_LOG("Couldn't initialise mailFile\n");
       return kRioFailed;
     }
-    std::unique_ptr<CMailFile> file = openHandleMailbox(h);
+    // Held while the message is read: the kept file's place is its own.
+    std::lock_guard<std::mutex> lock(opened_mu_);
+    CMailFile* file = keptMailbox(h);
     if (!file) return kRioFailed;
-    // The document time needs the header only: a message the indexer finds
-    // unchanged is closed unread, its text never made.
-    file->setTextLater(true);
     std::unique_ptr<CMailMsg> message = file->getMessageAt(h.offset, h.length);
     if (!message) {
       MF_LOG("Couldn't get message from mailFile.                    Offset: %d, Size: %d\n",

@@ -19,6 +19,12 @@
 // 0xFFFFFFFF when the C library cannot represent it, clamped to
 // [0, 2^31 - 1].
 //
+// Opening: the mailbox file read last stays open for the next openObject
+// while a stat of its path gives the device, inode, size and times it had
+// when it was opened: the same file as an open would give, of the size an
+// open would read to. Any difference opens the path anew. The message is
+// read and its checksum checked at every openObject.
+//
 // Staleness: a handle keeps the mailbox's modification time read before
 // the mailbox was opened; keepObject answers 1 only while the file's time
 // is not newer. A mailbox changed within the current second gets a time one
@@ -106,6 +112,11 @@ class CMHAgent {
   bool openMailbox(const std::string& path, bool first);
   // The mail file of `handle` opened, or null.
   std::unique_ptr<CMailFile> openHandleMailbox(const MailHandle& handle) const;
+  // The mail file of `handle` for openObject: the one kept from the last
+  // call while its path still shows the version it had when opened, else
+  // opened anew and kept; null when it does not open. REQUIRES: opened_mu_
+  // held.
+  CMailFile* keptMailbox(const MailHandle& handle);
 
   const MailProgram program_;
   const HeaderKeys keys_;
@@ -116,6 +127,12 @@ class CMHAgent {
   uint32_t current_time_ = 0;            // guarded by mu_; the open mailbox's
   std::optional<Pending> pending_;       // guarded by mu_
   std::unique_ptr<CPropPage> page_;      // guarded by mu_
+
+  // Each message opened reads its mailbox: the file stays open between
+  // openObject calls, so that a crawl's opening of every message of one
+  // mailbox costs a look at its path, not an open and a close each.
+  std::mutex opened_mu_;
+  std::unique_ptr<CMailFile> opened_;  // guarded by opened_mu_
 };
 
 // The Eudora agent: settings also hold the file agent's "Attachments" and

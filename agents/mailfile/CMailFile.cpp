@@ -2,6 +2,7 @@
 #include "agents/mailfile/CMailFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,23 +19,32 @@ constexpr uint64_t kMaxFileSize = UINT32_MAX;
 // A message longer than this read for its header alone is read in pieces
 // of this size, the first of which must hold its header.
 constexpr size_t kHeadBytes = 1 << 20;
+
+std::atomic<size_t> g_openings{0};
 }  // namespace
+
+size_t MailboxOpenings() { return g_openings.load(std::memory_order_relaxed); }
 
 CMailFile::~CMailFile() = default;
 
 int CMailFile::open(const std::string& path) {
   file_.reset();
+  version_ = lumora::FileVersion{};
   window_.clear();
+  separator_start_ = separator_end_ = 0;
   failed_ = false;
   skipped_ = 0;
   if (path.empty()) return 0;
   std::string error;
+  g_openings.fetch_add(1, std::memory_order_relaxed);
   auto file = lumora::FileReader::Open(path, &error);
   if (!file) {
     MF_LOG("Failed opening %s: %s\n", path.c_str(), error.c_str());
     return -1;
   }
-  const uint64_t size = file->Size().value_or(0);
+  const lumora::FileVersion version =
+      lumora::VersionOfOpenFile(file->fd()).value_or(lumora::FileVersion{});
+  const uint64_t size = version.size;
   if (size == 0) {
     MF_LOG("Failed creating file mapping for file %s.  Error: %d", path.c_str(), 0);
     return -1;
@@ -44,6 +54,7 @@ int CMailFile::open(const std::string& path) {
     return -1;
   }
   file_ = std::move(file);
+  version_ = version;
   name_ = path;
   file_size_ = static_cast<uint32_t>(size);
   message_offset_ = message_length_ = 0;
@@ -63,16 +74,27 @@ uint8_t CMailFile::byteAt(uint64_t p) {
   return static_cast<uint8_t>(window_[p - window_start_]);
 }
 
-uint64_t CMailFile::findByte(uint64_t from, uint8_t c) {
-  for (uint64_t p = from; p < file_size_;) {
+uint64_t CMailFile::findByte(uint64_t from, uint8_t c, uint64_t limit) {
+  const uint64_t stop = std::min<uint64_t>(limit, file_size_);
+  for (uint64_t p = from; p < stop;) {
     byteAt(p);  // the window holding p
-    const uint64_t end = window_start_ + window_.size();
+    const uint64_t end = std::min<uint64_t>(window_start_ + window_.size(), stop);
     const char* at = window_.data() + (p - window_start_);
     const void* hit = std::memchr(at, c, end - p);
     if (hit != nullptr) return p + (static_cast<const char*>(hit) - at);
     p = end;
   }
-  return file_size_;
+  return stop;
+}
+
+std::string_view CMailFile::bytesAt(uint64_t from, uint64_t to, std::string* copy) {
+  if (from < to) byteAt(to - 1);  // the window holding the last byte
+  if (from >= window_start_ && to <= window_start_ + window_.size()) {
+    return std::string_view(window_).substr(from - window_start_, to - from);
+  }
+  copy->clear();
+  for (uint64_t p = from; p < to; ++p) copy->push_back(static_cast<char>(byteAt(p)));
+  return *copy;
 }
 
 int CMailFile::scanDelimited(uint64_t start) {
@@ -175,7 +197,7 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage(bool scanned) {
     auto message = newMessage();
     const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
     const std::string_view bytes(window_.data() + (message_offset_ - window_start_), kept);
-    if (message->parse(bytes, name_, keys, false) != 0) return nullptr;
+    if (message->parse(bytes, name_, keys, false, fields_) != 0) return nullptr;
     return message;
   }
   std::string bytes(kept, '\0');
@@ -189,7 +211,7 @@ std::unique_ptr<CMailMsg> CMailFile::readMessage(bool scanned) {
   const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
   const int parsed = read_text_ && text_later_
                          ? message->parseTextLater(std::move(bytes), name_, keys)
-                         : message->parse(bytes, name_, keys, read_text_);
+                         : message->parse(bytes, name_, keys, read_text_, fields_);
   if (parsed != 0) return nullptr;
   return message;
 }

@@ -29,9 +29,14 @@
 #include <string_view>
 
 #include "agents/mailfile/CMailMsg.h"
+#include "platform/files/dir_walk.h"
 #include "platform/files/mapped_file.h"
 
 namespace mailfile {
+
+// The times this process opened a mailbox file (open() that reached the
+// file system), in every mail file.
+size_t MailboxOpenings();
 
 class CMailFile {
  public:
@@ -69,9 +74,14 @@ class CMailFile {
   // Whether a text that is read is made at once (the default) or at the
   // message's first read (CMailMsg::parseTextLater).
   void setTextLater(bool later) { text_later_ = later; }
+  // Which header fields its messages read without their text give: all
+  // (the default) or the date alone.
+  void setFieldsRead(CMailMsg::Fields fields) { fields_ = fields; }
 
   const std::string& name() const { return name_; }
   uint32_t fileSize() const { return file_size_; }
+  // The version of the file open now, as it was when opened.
+  const lumora::FileVersion& version() const { return version_; }
 
  protected:
   // Moves the current message to the next one: 0, or -1 at the end (length
@@ -85,14 +95,23 @@ class CMailFile {
 
   // The byte at p < fileSize(); throws ReadFailure when it cannot be read.
   uint8_t byteAt(uint64_t p);
-  // The first position from `from` on that holds c, or fileSize(); throws
-  // ReadFailure as byteAt does.
-  uint64_t findByte(uint64_t from, uint8_t c);
+  // The first position from `from` on, below `limit`, that holds c; else
+  // the lower of `limit` and fileSize(). Throws ReadFailure as byteAt does.
+  uint64_t findByte(uint64_t from, uint8_t c, uint64_t limit = UINT64_MAX);
+  // The bytes [from, to) as the window holds them, copied only where they
+  // do not lie in it whole. REQUIRES: to <= fileSize(). Throws ReadFailure
+  // as byteAt does.
+  std::string_view bytesAt(uint64_t from, uint64_t to, std::string* copy);
   struct ReadFailure {};
 
   uint32_t file_size_ = 0;
   uint32_t message_offset_ = 0;
   uint32_t message_length_ = 0;
+  // A separator line a scan found that ends one message and starts the
+  // next, [separator_start_, separator_end_): the next scan takes it as
+  // found, not read again. None (end 0) after open().
+  uint64_t separator_start_ = 0;
+  uint64_t separator_end_ = 0;
 
  private:
   // The current message; `scanned` when the scan has just found it.
@@ -106,11 +125,13 @@ class CMailFile {
   bool readFully(uint64_t offset, size_t n, char* dst) const;
 
   std::optional<lumora::FileReader> file_;
+  lumora::FileVersion version_;
   std::string name_;
   std::string delimiter_;
   std::optional<HeaderKeys> keys_;
   bool read_text_ = true;
   bool text_later_ = false;
+  CMailMsg::Fields fields_ = CMailMsg::Fields::kAll;
   bool failed_ = false;  // a read failed: the scan is over
   uint32_t skipped_ = 0;
   // A window of the file that the scans read from.

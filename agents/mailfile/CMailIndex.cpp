@@ -24,6 +24,7 @@ int CMailIndex::openFirstMailbox(const std::string& path) {
   // The enumeration needs a message's place, checksum and date; its text is
   // read when the message is opened, so a message is read once per crawl.
   mail_file_->setTextRead(false);
+  mail_file_->setFieldsRead(CMailMsg::Fields::kDate);
   if (mail_file_->openMailbox(path) != 0) {
     mail_file_.reset();
     return -1;

@@ -2,6 +2,7 @@
 #include "agents/mailfile/CMailMsg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -35,8 +36,11 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // separator line starts with a field. With `unfold`, the lines that continue
 // the field (those starting with a blank) are joined to it, their line ends
 // dropped: address lists are folded over several lines.
+std::atomic<size_t> g_field_reads{0};
+
 std::string HeaderValue(std::string_view data, size_t header_end, std::string_view key,
                         bool unfold) {
+  g_field_reads.fetch_add(1, std::memory_order_relaxed);
   if (key.empty() || key.size() > data.size() + 1) return std::string();
   std::optional<size_t> start;
   if (key[0] == '\n' && header_end > 0 && key.size() - 1 <= data.size() &&
@@ -107,6 +111,8 @@ uint32_t CMailMsg::Checksum(std::string_view data) {
   return sum ^ last;
 }
 
+size_t HeaderFieldReads() { return g_field_reads.load(std::memory_order_relaxed); }
+
 uint32_t CMailMsg::findHeaderEnd(std::string_view data) const {
   // A line of text after a field, before any empty line, starts the body.
   data = data.substr(0, mime::TextLineInHeader(data));
@@ -131,9 +137,9 @@ int CMailMsg::parse(std::string_view data, const std::string& location) {
 }
 
 int CMailMsg::parse(std::string_view data, const std::string& location, const HeaderKeys& keys,
-                    bool with_text) {
+                    bool with_text, Fields fields) {
   try {
-    parseHeader(data, location, keys);
+    parseHeader(data, location, keys, with_text ? Fields::kAll : fields);
     body_.clear();
     if (with_text) makeText(data);
     parsed_ = true;
@@ -175,7 +181,7 @@ int CMailMsg::parseHead(std::string_view head, uint32_t checksum, const std::str
 }
 
 void CMailMsg::parseHeader(std::string_view data, const std::string& location,
-                           const HeaderKeys& keys) {
+                           const HeaderKeys& keys, Fields fields) {
   checksum_ = Checksum(data);
   read_position_ = 0;
   text_later_ = false;
@@ -185,10 +191,17 @@ void CMailMsg::parseHeader(std::string_view data, const std::string& location,
   // Fields past the header's bound are no header (mime/mail_bounds.h).
   const size_t fields_end = std::min(header_end_, mime::kMaxHeaderBlockBytes);
   date_ = HeaderValue(data, fields_end, keys.date, false);
-  to_ = HeaderValue(data, fields_end, keys.to, true);
-  from_ = HeaderValue(data, fields_end, keys.from, true);
-  subject_ = HeaderValue(data, fields_end, keys.subject, true);
-  cc_ = HeaderValue(data, fields_end, keys.cc, true);
+  if (fields == Fields::kAll) {
+    to_ = HeaderValue(data, fields_end, keys.to, true);
+    from_ = HeaderValue(data, fields_end, keys.from, true);
+    subject_ = HeaderValue(data, fields_end, keys.subject, true);
+    cc_ = HeaderValue(data, fields_end, keys.cc, true);
+  } else {
+    to_.clear();
+    from_.clear();
+    subject_.clear();
+    cc_.clear();
+  }
   location_ = location;
 }
 

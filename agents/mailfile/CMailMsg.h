@@ -30,6 +30,9 @@
 
 namespace mailfile {
 
+// The header fields this process has looked for in messages.
+size_t HeaderFieldReads();
+
 class CMailMsg {
  public:
   static constexpr uint32_t kSignature = 0xdeadbeef;
@@ -40,12 +43,16 @@ class CMailMsg {
   CMailMsg& operator=(const CMailMsg&) = delete;
   virtual ~CMailMsg();
 
+  // Which header fields a parse reads: all of them, or the date alone
+  // (what an enumeration needs), the others then left empty.
+  enum class Fields { kAll, kDate };
+
   // 0, or -1 when there is no memory for the text. Without keys, the
   // process-wide ones (mail_strings.h). Without with_text, only the header
   // fields and the checksum: the text stays empty.
   int parse(std::string_view data, const std::string& location);
   int parse(std::string_view data, const std::string& location, const HeaderKeys& keys,
-            bool with_text = true);
+            bool with_text = true, Fields fields = Fields::kAll);
 
   // As parse with its text, but the text is made from `data`, kept until
   // then, at the first read or seek: a message opened and closed unread
@@ -103,7 +110,8 @@ class CMailMsg {
 
  private:
   // The checksum, the header fields and the location.
-  void parseHeader(std::string_view data, const std::string& location, const HeaderKeys& keys);
+  void parseHeader(std::string_view data, const std::string& location, const HeaderKeys& keys,
+                   Fields fields = Fields::kAll);
   // body_ from the whole message; throws std::bad_alloc.
   void makeText(std::string_view data);
   // Makes a deferred text: 0, or -1 when memory ran out.

@@ -1,6 +1,9 @@
 // The four programs' classes and the Netscape and Pegasus scanners.
 #include "agents/mailfile/mail_programs.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "agents/mailfile/mail_log.h"
 #include "agents/mailfile/netscape_separator.h"
 
@@ -22,6 +25,8 @@ constexpr uint64_t kSeparatorMinBytes = 29;
 // Longer lines are message text: the widest separator the pattern reads
 // (three fields of 99 characters, five numbers) is far shorter.
 constexpr uint64_t kMaxSeparatorLine = 64 * 1024;
+
+std::atomic<size_t> g_separator_reads{0};
 
 }  // namespace
 
@@ -91,23 +96,27 @@ std::unique_ptr<CMailMsg> CNetscapeMailFile::newMessage() const {
   return std::make_unique<CNetscapeMailMsg>();
 }
 
+size_t NetscapeSeparatorReads() { return g_separator_reads.load(std::memory_order_relaxed); }
+
 bool CNetscapeMailFile::separatorAt(uint64_t p, uint64_t* line_end) {
   const uint64_t size = file_size_;
   if (p + kSeparatorMinBytes >= size || byteAt(p) != 'F') return false;
   // A quoted ">From " or a "From" inside a line is text.
   if (p > 0 && byteAt(p - 1) != '\n') return false;
   if (byteAt(p + 1) != 'r' || byteAt(p + 2) != 'o' || byteAt(p + 3) != 'm') return false;
-  std::string line = "From";
-  for (uint64_t q = p + 4; q < size && line.size() < kMaxSeparatorLine; ++q) {
-    const char c = static_cast<char>(byteAt(q));
-    line.push_back(c);
-    if (c == '\n') {
-      if (!IsNetscapeSeparator(line)) return false;
-      *line_end = q + 1;
-      return true;
-    }
+  if (separator_end_ != 0 && p == separator_start_) {
+    *line_end = separator_end_;
+    return true;
   }
-  return false;  // no line feed before the end of the file
+  // The line with its line feed, which must come within kMaxSeparatorLine
+  // bytes of its start.
+  const uint64_t lf = findByte(p + 4, '\n', p + kMaxSeparatorLine);
+  if (lf >= std::min(size, p + kMaxSeparatorLine)) return false;
+  g_separator_reads.fetch_add(1, std::memory_order_relaxed);
+  std::string copy;
+  if (!IsNetscapeSeparator(bytesAt(p, lf + 1, &copy))) return false;
+  *line_end = lf + 1;
+  return true;
 }
 
 int CNetscapeMailFile::nextMessage() {
@@ -128,6 +137,8 @@ int CNetscapeMailFile::nextMessage() {
       if (p == offset) {
         offset = line_end;
       } else if (p > offset) {
+        separator_start_ = p;
+        separator_end_ = line_end;
         break;
       }
     }

@@ -58,6 +58,9 @@ class CInternetMailMailFile : public CMailFile {
   std::unique_ptr<CMailMsg> newMessage() const override;
 };
 
+// The separator lines the Netscape scans of this process have read.
+size_t NetscapeSeparatorReads();
+
 class CNetscapeMailFile : public CMailFile {
  public:
   int openMailbox(const std::string& path) override;

@@ -355,8 +355,18 @@ std::shared_ptr<const MessageData> MaildirStore::LoadMessageTimes(const std::str
   return Load(dir, unique, Depth::kTimes);
 }
 
+std::shared_ptr<const MessageData> MaildirStore::LoadMessageRow(const std::string& dir,
+                                                                const std::string& unique) {
+  std::shared_ptr<const MessageData> data = Load(dir, unique, Depth::kHeader, /*row=*/true);
+  if (data && FindProp(data->props, PR_HASATTACH) == nullptr) {
+    data = Load(dir, unique, Depth::kStructure);
+  }
+  return data;
+}
+
 std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
-                                                      const std::string& unique, Depth depth) {
+                                                      const std::string& unique, Depth depth,
+                                                      bool row) {
   // One object is loaded several times in a row (its row, its opening, its
   // date): the message parsed last is given again without looking at the
   // folders, in the same step of a walk as it is (load_step.h), in another
@@ -440,19 +450,23 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     if (depth == Depth::kHeader) {
       std::shared_ptr<const MessageData> data = ReadHeader(*reader, status->size, status->mtime);
       if (!data) continue;
-      std::lock_guard<std::mutex> lock(mu_);
-      last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, step, data};
-      return data;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, step, data};
+      }
+      if (!row || FindProp(data->props, PR_HASATTACH) != nullptr) return data;
     }
+    const Depth read = depth == Depth::kWhole ? Depth::kWhole : Depth::kStructure;
     const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
     std::string bytes(size, '\0');
     const ssize_t got = size > 0 ? reader->Read(0, size, bytes.data()) : 0;
     if (got < 0) continue;
     bytes.resize(static_cast<size_t>(got));
     std::shared_ptr<const MessageData> data =
-        ParseRfc822Message(std::move(bytes), status->mtime, depth == Depth::kWhole);
+        ParseRfc822Message(std::move(bytes), status->mtime, read == Depth::kWhole);
     std::lock_guard<std::mutex> lock(mu_);
-    last_[wanted] = Parsed{dir, unique, file, status->size, status->mtime, step, data};
+    last_[static_cast<size_t>(read)] =
+        Parsed{dir, unique, file, status->size, status->mtime, step, data};
     return data;
   }
   return nullptr;

@@ -34,6 +34,8 @@
 // and time, and so are the header and the structure read last: a crawl
 // loads a message for its row, its opening and its date, and again for each
 // of its attachments, and a message must be read once, not once per load.
+// A row whose header does not tell whether the message has attachments is
+// read on for its structure from the file opened for its header.
 // Within one step of a walk (load_step.h) what was loaded is given again
 // without a look at its file; in another step, after a stat.
 #pragma once
@@ -73,6 +75,8 @@ class MaildirStore final : public StoreBackend {
                                                           const std::string& unique) override;
   std::shared_ptr<const MessageData> LoadMessageTimes(const std::string& dir,
                                                       const std::string& unique) override;
+  std::shared_ptr<const MessageData> LoadMessageRow(const std::string& dir,
+                                                    const std::string& unique) override;
   std::optional<std::string> SpecialFolder(const std::string& name) override;
   std::optional<std::string> WriteMessage(const std::string& dir, const std::string& unique,
                                           const std::string& rfc822) override;
@@ -93,8 +97,11 @@ class MaildirStore final : public StoreBackend {
   // gives, its structure, or all of it; a load of one serves those before
   // it.
   enum class Depth { kTimes, kHeader, kStructure, kWhole };
+  // `row`: a header load goes on to the structure, from the file it has
+  // open, when the header does not tell whether the message has
+  // attachments (LoadMessageRow).
   std::shared_ptr<const MessageData> Load(const std::string& dir, const std::string& unique,
-                                          Depth depth);
+                                          Depth depth, bool row = false);
   // A listed message's file below its folder ("cur/..."), and whether it
   // was a symbolic link when listed.
   struct Listed {

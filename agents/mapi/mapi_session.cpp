@@ -102,13 +102,8 @@ class FolderObject final : public PropObject<IMAPIFolder> {
           const bool walk = std::all_of(columns.begin(), columns.end(), [&row](ULONG tag) {
             return tag == PR_MESSAGE_CLASS || tag == PR_HASATTACH || FindProp(row, tag) != nullptr;
           });
-          std::shared_ptr<const MessageData> data;
-          if (walk) data = store->backend->LoadMessageHeader(dir, name);
-          if (walk && data && FindProp(data->props, PR_HASATTACH) == nullptr) {
-            data = store->backend->LoadMessageStructure(dir, name);
-          } else if (!walk) {
-            data = store->backend->LoadMessage(dir, name);
-          }
+          std::shared_ptr<const MessageData> data = walk ? store->backend->LoadMessageRow(dir, name)
+                                                         : store->backend->LoadMessage(dir, name);
           if (data) {
             for (const Prop& p : data->props) {
               if (p.tag != PR_BODY) row.push_back(p);

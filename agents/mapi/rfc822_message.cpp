@@ -3,6 +3,7 @@
 
 #include <gmime/gmime.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agents/mapi/rfc822_date.h"
 #include "agents/mime/gmime_owners.h"
 #include "agents/mime/mime_reader.h"
 #include "platform/cp1252.h"
@@ -21,6 +23,8 @@ namespace {
 
 using mime::GObjectPtr;
 using mime::kMaxDepth;
+
+std::atomic<size_t> g_parser_dates{0};
 
 struct Address {
   std::string name;  // the name, else the address
@@ -230,6 +234,8 @@ bool OneTextPart(const HeaderScan& scan) {
 // The message's Date as seconds since 1970, as the parser reads it;
 // nullopt when it has none it can read.
 std::optional<int64_t> DecodeDate(std::string_view value) {
+  if (std::optional<int64_t> plain = PlainDateSeconds(value)) return plain;
+  g_parser_dates.fetch_add(1, std::memory_order_relaxed);
   mime::UseGMime();
   const std::string text(value);
   GDateTime* date = g_mime_utils_header_decode_date(text.c_str());
@@ -240,6 +246,8 @@ std::optional<int64_t> DecodeDate(std::string_view value) {
 }
 
 }  // namespace
+
+size_t ParserDateReads() { return g_parser_dates.load(std::memory_order_relaxed); }
 
 std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bool ended,
                                                      int64_t file_time) {

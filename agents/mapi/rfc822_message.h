@@ -44,9 +44,14 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
 // shows a message of one text part, which has none. `header` is the block
 // up to its empty line, or, when `ended` is false, the message's first
 // bytes, in which the block does not end. A header of plain fields is
-// scanned, not parsed; any other is parsed for its date.
+// scanned, not parsed; any other is parsed for its date. A plain field's
+// date of the form mail programs write is read without the parser
+// (rfc822_date.h), any other by the parser's date reader.
 std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bool ended,
                                                      int64_t file_time);
+// The plain Date fields this process has handed to the parser's date
+// reader.
+size_t ParserDateReads();
 
 // What a message's file alone gives: PR_CREATION_TIME and
 // PR_LAST_MODIFICATION_TIME, as ParseRfc822Header gives them.

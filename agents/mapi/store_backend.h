@@ -46,6 +46,18 @@ class StoreBackend {
                                                                const std::string& unique) {
     return LoadMessage(dir, unique);
   }
+  // What a walk of a folder's contents needs for a message's row: its
+  // header where that tells PR_HASATTACH, else its structure; null when
+  // the header loads and the structure does not. The default loads the
+  // header, then the structure when the header does not tell.
+  virtual std::shared_ptr<const MessageData> LoadMessageRow(const std::string& dir,
+                                                            const std::string& unique) {
+    std::shared_ptr<const MessageData> data = LoadMessageHeader(dir, unique);
+    if (data && FindProp(data->props, PR_HASATTACH) == nullptr) {
+      data = LoadMessageStructure(dir, unique);
+    }
+    return data;
+  }
   // Whether the message opens, and its file's times (PR_CREATION_TIME,
   // PR_LAST_MODIFICATION_TIME), or more. The default loads its header.
   virtual std::shared_ptr<const MessageData> LoadMessageTimes(const std::string& dir,

@@ -92,6 +92,23 @@ struct FileId {
 };
 PLATFORM_EXPORT std::optional<FileId> GetFileId(const std::string& path);
 
+// One state of a file: which file it is (device, inode), its size and its
+// modification and change times to the nanosecond. The same version of a
+// path seen twice is the same file, of the same size, with no change the
+// file system recorded between the looks.
+struct FileVersion {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;
+  int64_t ctime_ns = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+// The version of `path`, links followed; nullopt when it cannot be read.
+PLATFORM_EXPORT std::optional<FileVersion> VersionOfFile(const std::string& path);
+// The version of the open file `fd`.
+PLATFORM_EXPORT std::optional<FileVersion> VersionOfOpenFile(int fd);
+
 // True when `path` itself (not followed through a link) is owned by this
 // user and neither group- nor other-writable.
 PLATFORM_EXPORT bool IsPrivateToUser(const std::string& path);

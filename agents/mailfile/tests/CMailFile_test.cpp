@@ -356,5 +356,25 @@ TEST(CMailFile, AScanForHeadersReadsTheMailboxOnce) {
   EXPECT_LT(*lumora::testing::BytesRead() - *before, bytes.size() * 11 / 10);
 }
 
+// A separator line ends one message and starts the next: a scan reads it
+// once. Messages here cross the scan's window edges, and one holds a line
+// starting with "From" that runs past the longest separator line.
+TEST(CMailFile, AScanReadsEachSeparatorLineOnce) {
+  std::string bytes;
+  Spans expected;
+  for (int i = 0; i < 300; ++i) {
+    std::string message = "Subject: message " + std::to_string(i) + "\n\n" +
+                          std::string(100 + i * 7 % 900, 'w') + "\n";
+    if (i == 150) message += "From " + std::string(70 * 1024, 'x') + "\n";
+    bytes += kSep;
+    expected.emplace_back(static_cast<uint32_t>(bytes.size()),
+                          static_cast<uint32_t>(message.size()));
+    bytes += message;
+  }
+  const size_t before = NetscapeSeparatorReads();
+  EXPECT_EQ(Scan(MailProgram::kNetscape, WriteFile("box", bytes)), expected);
+  EXPECT_EQ(NetscapeSeparatorReads() - before, 300u);
+}
+
 }  // namespace
 }  // namespace mailfile

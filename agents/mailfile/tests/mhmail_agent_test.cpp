@@ -185,6 +185,21 @@ std::vector<Found> Crawl(const AGENT_VECTORS* v) {
   return found;
 }
 
+// What an enumeration of `agent` itself gives, into a buffer of 4096 bytes.
+std::vector<Found> Enumerate(CMHAgent& agent) {
+  std::vector<Found> found;
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  HandleBuffer buffer(4096);
+  for (int32_t rc = agent.findFirst(&find, buffer.get(), &doc_time); rc == 0;
+       rc = agent.findNext(find, buffer.get(), &doc_time)) {
+    found.push_back({buffer.Used(), doc_time});
+    buffer.Resize(4096);
+  }
+  agent.closeFind(find);
+  return found;
+}
+
 OBJECT_HANDLE* AsHandle(std::vector<unsigned char>& bytes) {
   return reinterpret_cast<OBJECT_HANDLE*>(bytes.data());
 }
@@ -460,6 +475,92 @@ TEST_F(MailAgentTest, ChangedMailboxesAreNotKeptAndStaleHandlesDoNotOpen) {
   uint8_t byte;
   EXPECT_EQ(v->read.readObject(&not_an_object, &byte, 1, &n), kRioBadObject);
   EXPECT_EQ(v->read.closeObject(&not_an_object), kRioBadObject);
+}
+
+// An enumeration gives each message's place, checksum and document time:
+// of its header fields it reads the date alone.
+TEST_F(MailAgentTest, AnEnumerationReadsTheDateAloneOfEachMessage) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/dates";
+  std::vector<std::string> messages;
+  for (int i = 0; i < 10; ++i) messages.push_back(Message("note " + std::to_string(i), "w\n"));
+  messages.push_back(Message("undated", "w\n", ""));
+  SetAge(WriteMailbox(p, dir, "Inbox", Frame(p, messages)), 100);
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+  const size_t before = HeaderFieldReads();
+  std::vector<uint32_t> times;
+  for (const Found& f : Enumerate(agent)) times.push_back(f.doc_time);
+  EXPECT_EQ(HeaderFieldReads() - before, messages.size());
+  std::vector<uint32_t> expected(10, k14Jul1998);
+  expected.push_back(k1Feb1971);
+  EXPECT_EQ(times, expected);
+}
+
+// A crawl opens every message of a mailbox in turn: the mailbox file is
+// opened once for all of them while it stays as it is, and again when it
+// changes or another file takes its name; each message opens only where
+// its bytes still are.
+TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/kept";
+  std::vector<std::string> messages;
+  for (int i = 0; i < 20; ++i) {
+    messages.push_back(Message("note " + std::to_string(i), "word" + std::to_string(i) + "\n"));
+  }
+  const std::string path = WriteMailbox(p, dir, "Inbox", Frame(p, messages));
+  SetAge(path, 100);
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+  std::vector<Found> found = Enumerate(agent);
+  ASSERT_EQ(found.size(), messages.size());
+  // The answer and body of opening message i.
+  const auto open_message = [&](size_t i) {
+    void* object = nullptr;
+    uint32_t doc_time = 0;
+    const int32_t rc = agent.openObject(&object, AsHandle(found[i].handle), &doc_time);
+    std::string body;
+    if (rc == 0) {
+      std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
+      char block[64];
+      uint32_t n = 0;
+      while (message->read(block, sizeof block, &n) == 0 && n > 0) body.append(block, n);
+    }
+    return std::make_pair(rc, body);
+  };
+  const auto word = [](size_t i) { return "word" + std::to_string(i) + "\n"; };
+
+  size_t start = MailboxOpenings();
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < found.size(); ++i)
+      EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
+  }
+  EXPECT_EQ(MailboxOpenings() - start, 1u);
+
+  // Another file of the same size and time takes the name: the first
+  // message's bytes differ there.
+  std::string other = Frame(p, messages).bytes;
+  other.replace(other.find("word0"), 5, "WORD0");
+  const std::string replacement = dir + "/replacement";
+  WriteFile(replacement, other);
+  fs::last_write_time(replacement, fs::last_write_time(path));
+  fs::rename(replacement, path);
+  start = MailboxOpenings();
+  EXPECT_EQ(open_message(0).first, CMHAgent::kNotOpened);
+  for (size_t i = 1; i < found.size(); ++i) EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
+  EXPECT_EQ(MailboxOpenings() - start, 1u);
+
+  // A message appended: opened again once, the earlier messages where
+  // they were.
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      << "From - Mon Jul 13 10:20:30 1998\n" + Message("new", "new\n");
+  start = MailboxOpenings();
+  for (size_t i = 1; i < found.size(); ++i) EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
+  EXPECT_EQ(MailboxOpenings() - start, 1u);
+
+  // Removed: nothing opens.
+  fs::remove(path);
+  EXPECT_EQ(open_message(1).first, kRioFailed);
 }
 
 TEST_F(MailAgentTest, TwoProgramsInOneProcessEachFindOnlyTheirOwn) {

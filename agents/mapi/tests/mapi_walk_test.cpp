@@ -441,14 +441,14 @@ TEST_F(MapiCrawlCostTest, AnUnchangedCrawlParsesOnlyAMessageWithAttachmentsOnce)
 }
 
 // A message file is looked up by its name (a stat or an open) once where
-// the walk finds it (its row, identity and date), once where it is kept and
-// once where it is opened. The message with an attachment is looked at
-// once more for its structure, and once for the attachment's date, which
-// the next find gives.
+// the walk finds it (its row, structure, identity and date), once where it
+// is kept and once where it is opened. The message with an attachment is
+// looked at once more for the attachment's date, which the next find
+// gives.
 TEST_F(MapiCrawlCostTest, AnUnchangedCrawlLooksAtAMessageFileOncePerStep) {
   std::vector<size_t> looks;
   UnchangedCrawl(&looks);
-  EXPECT_EQ(looks, (std::vector<size_t>{6, 2, 2, 2, 2, 2}));
+  EXPECT_EQ(looks, (std::vector<size_t>{5, 2, 2, 2, 2, 2}));
 }
 
 // Whether an object is kept asks only whether its message opens: nothing
