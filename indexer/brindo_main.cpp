@@ -36,6 +36,7 @@
 #include "indexer/disk_full.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
+#include "platform/kernel/time_zone.h"
 #include "platform/mfc/CException.h"
 #include "platform/shell/show_copy.h"
 
@@ -68,6 +69,9 @@ std::string ProgramFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The crawl converts a date per message: the zone is read once (again
+  // at each crawl's start), before any thread.
+  lumora::PinLocalZone();
   lumora::AdoptInstallRoot(argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   brindo::BrindoOptions options;
