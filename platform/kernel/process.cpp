@@ -156,7 +156,9 @@ DWORD Process::Wait(DWORD timeout_ms) {
   }
 }
 
-bool StarterGone() {
+pid_t OwnProcessId() { return getpid(); }
+
+pid_t StarterProcessId() {
   static const pid_t starter = [] {
     const char* value = getenv(kStarterVariable);
     if (value == nullptr) return pid_t{0};
@@ -165,6 +167,11 @@ bool StarterGone() {
     return end != value && *end == '\0' && pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid)
                                                                        : pid_t{0};
   }();
+  return starter;
+}
+
+bool StarterGone() {
+  const pid_t starter = StarterProcessId();
   // A child whose parent ends is handed to another, living process at once.
   return starter != 0 && getppid() != starter;
 }
