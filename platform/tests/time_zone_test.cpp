@@ -124,18 +124,25 @@ TEST_F(LocalZoneTest, OnlyTheZoneEntryMadeHereIsKeptFromStartedPrograms) {
   EXPECT_STREQ(std::getenv("TZ"), "Asia/Tokyo");
   EXPECT_EQ(ConvertAll(), tokyo_);
 
-  // The environment a started helper runs with, once it runs the helper.
+  // The environment a started helper runs with.
   auto Started = [](const char* note) {
     auto child = Process::Start({testing::BinDir() + "/lumora_helper", "sleep", "20000"});
     EXPECT_TRUE(child.has_value()) << note;
     if (!child) return std::string();
     testing::ProcessGuard guard(*child);
+    // Once it runs the helper, its environment is the one it was given,
+    // which names its starter.
     const std::string proc = "/proc/" + std::to_string(child->pid());
+    std::string environment;
     EXPECT_TRUE(testing::Eventually([&] {
       std::error_code ec;
-      return std::filesystem::read_symlink(proc + "/exe", ec).filename() == "lumora_helper";
+      if (std::filesystem::read_symlink(proc + "/exe", ec).filename() != "lumora_helper") {
+        return false;
+      }
+      environment = EnvironmentOf(child->pid());
+      return environment.find("LUMORA_STARTER_PID=") != std::string::npos;
     })) << note;
-    return EnvironmentOf(child->pid());
+    return environment;
   };
   EXPECT_NE(Started("set by the person").find(std::string("TZ=Asia/Tokyo") + '\0'),
             std::string::npos);
@@ -145,7 +152,6 @@ TEST_F(LocalZoneTest, OnlyTheZoneEntryMadeHereIsKeptFromStartedPrograms) {
   const std::string pinned = std::string("TZ=") + std::getenv("TZ");
   EXPECT_TRUE(IsPinnedZoneEntry(pinned.c_str()));
   const std::string environment = Started("pinned here");
-  EXPECT_NE(environment.find("LUMORA_STARTER_PID="), std::string::npos);
   EXPECT_EQ(environment.find(std::string(1, '\0') + "TZ="), std::string::npos);
   EXPECT_NE(environment.compare(0, 3, "TZ="), 0);
 }
