@@ -69,10 +69,11 @@ std::string ProgramFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The crawl converts a date per message: the zone is read once (again
-  // at each crawl's start), before any thread.
-  lumora::PinLocalZone();
   lumora::AdoptInstallRoot(argv);
+  // The crawl converts a date per message: the zone is read once (again
+  // at each crawl's start when it changed), before any thread and after
+  // the start again that adopting the root may make.
+  lumora::PinLocalZone();
   std::vector<std::string> args(argv + 1, argv + argc);
   brindo::BrindoOptions options;
 

@@ -5,9 +5,10 @@
 #include "platform/kernel/time_zone.h"
 
 int main(int, char** argv) {
-  // Each OPEN converts a date: the zone is read once, before any thread.
-  lumora::PinLocalZone();
   lumora::AdoptInstallRoot(argv);
+  // Each OPEN converts a date: the zone is read once, before any thread
+  // (and after the start again that adopting the root may make).
+  lumora::PinLocalZone();
   CQuillApp app;
   return app.Run();
 }
