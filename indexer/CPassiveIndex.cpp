@@ -33,6 +33,7 @@
 #include "platform/files/paths.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/reading_guard.h"
+#include "platform/kernel/time_zone.h"
 #include "platform/windows/message.h"
 
 namespace {
@@ -156,6 +157,8 @@ void CPassiveIndex::Run() {
   indexer::CrawlGuard guard;
   guard_ = &guard;
   CrawlReading reading(&guard, &failed_);
+  // A zone the machine changed since the last crawl is followed from here.
+  lumora::RefreshLocalZone();
   if (Converter() != nullptr) Converter()->EnsureRunning();
   if (!rebuild_) Purge();
   Crawl();

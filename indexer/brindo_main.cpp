@@ -36,6 +36,7 @@
 #include "indexer/disk_full.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
+#include "platform/kernel/time_zone.h"
 #include "platform/mfc/CException.h"
 #include "platform/shell/show_copy.h"
 
@@ -69,6 +70,10 @@ std::string ProgramFolder() {
 
 int main(int argc, char** argv) {
   lumora::AdoptInstallRoot(argv);
+  // The crawl converts a date per message: the zone is read once (again
+  // at each crawl's start when it changed), before any thread and after
+  // the start again that adopting the root may make.
+  lumora::PinLocalZone();
   std::vector<std::string> args(argv + 1, argv + argc);
   brindo::BrindoOptions options;
 

@@ -51,11 +51,15 @@ bool ConverterClient::SetUp() {
   rsp_ = CreateEvent(nullptr, FALSE, FALSE, quill::kRspEventName);
   mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, quill::kBlockSize,
                                quill::kBlockName);
-  if (cmd_ != nullptr && rsp_ != nullptr && mapping_ != nullptr) {
+  owner_mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                     quill::kOwnerSize, quill::kOwnerName);
+  if (cmd_ != nullptr && rsp_ != nullptr && mapping_ != nullptr && owner_mapping_ != nullptr) {
     block_ = static_cast<uint8_t*>(
         MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, quill::kBlockSize));
+    owner_ = static_cast<uint8_t*>(
+        MapViewOfFile(owner_mapping_, FILE_MAP_ALL_ACCESS, 0, 0, quill::kOwnerSize));
   }
-  if (block_ == nullptr) {
+  if (block_ == nullptr || owner_ == nullptr) {
     TearDown();
     return false;
   }
@@ -63,9 +67,11 @@ bool ConverterClient::SetUp() {
 }
 
 void ConverterClient::TearDown() {
-  if (block_ != nullptr) UnmapViewOfFile(block_);
-  block_ = nullptr;
-  for (HANDLE* h : {&cmd_, &rsp_, &mapping_}) {
+  for (uint8_t** view : {&block_, &owner_}) {
+    if (*view != nullptr) UnmapViewOfFile(*view);
+    *view = nullptr;
+  }
+  for (HANDLE* h : {&cmd_, &rsp_, &mapping_, &owner_mapping_}) {
     if (*h != nullptr) CloseHandle(*h);
     *h = nullptr;
   }
@@ -81,6 +87,11 @@ bool ConverterClient::StartQuill() {
   if (log_) {
     TIVLog(0, __FILE__, __LINE__, "Starting quill for the %dth time\n",
            static_cast<int>(start_count_));
+  }
+  // The channel is ours before our converter starts: a converter of an
+  // indexer that has gone hands on every command from here.
+  if (owner_ != nullptr) {
+    quill::PutWord(owner_, quill::kOwnerOffset, static_cast<uint32_t>(lumora::OwnProcessId()));
   }
   process_ = lumora::Process::Start({options_.program});
   started_ = process_.has_value();

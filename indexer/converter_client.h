@@ -54,12 +54,13 @@ class ConverterClient {
   ConverterClient(const ConverterClient&) = delete;
   ConverterClient& operator=(const ConverterClient&) = delete;
 
-  // Creates the two events and the block by name; false when any fails.
+  // Creates the two events, the block and the owner word by name; false
+  // when any fails.
   bool SetUp();
   void TearDown();
 
-  // Starts the converter; on failure no child is kept and the started
-  // flag stays clear.
+  // Names this process the channel's owner and starts the converter; on
+  // failure no child is kept and the started flag stays clear.
   bool StartQuill();
   // QUIT to our own child and up to wait_ms for its end, then ends it by
   // id; then ends leftover converters of earlier runs by id.
@@ -135,7 +136,9 @@ class ConverterClient {
   HANDLE cmd_ = nullptr;
   HANDLE rsp_ = nullptr;
   HANDLE mapping_ = nullptr;
+  HANDLE owner_mapping_ = nullptr;
   uint8_t* block_ = nullptr;
+  uint8_t* owner_ = nullptr;  // the channel's owner word
 
   mutable std::mutex state_mu_;
   std::optional<lumora::Process> process_;  // guarded by state_mu_

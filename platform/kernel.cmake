@@ -17,5 +17,6 @@ list(APPEND PLATFORM_SOURCES
   kernel/shared_memory.cpp
   kernel/signing_key.cpp
   kernel/sync.cpp
+  kernel/time_zone.cpp
   kernel/user_name.cpp)
 list(APPEND PLATFORM_LINKS OpenSSL::Crypto)

@@ -54,6 +54,7 @@ list(APPEND PLATFORM_TESTS
   tests/system_image_list_test.cpp
   tests/tcp_test.cpp
   tests/text_case_test.cpp
+  tests/time_zone_test.cpp
   tests/tooltip_test.cpp
   tests/tree_control_test.cpp
   tests/tree_remove_test.cpp

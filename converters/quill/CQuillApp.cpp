@@ -76,8 +76,12 @@ bool CQuillApp::WaitCommand() {
     const DWORD r = WaitForSingleObject(objects_.cmd(), kQueueLookMs);
     // A converter whose indexer has gone serves nobody: the channel may
     // already belong to the next indexer and its own converter, to which
-    // a command taken here is handed on.
-    if (lumora::StarterGone()) {
+    // a command taken here is handed on. The next indexer names itself in
+    // the owner word before it starts its converter, so a command is
+    // checked against that word, without a system call; a wait that runs
+    // out asks whether the starter still lives, so that a converter whose
+    // indexer left no successor ends too.
+    if (r == WAIT_OBJECT_0 ? ServesAnother() : lumora::StarterGone()) {
       QUILL_LOG("the indexer has gone");
       if (r == WAIT_OBJECT_0) SetEvent(objects_.cmd());
       return false;
@@ -86,6 +90,12 @@ bool CQuillApp::WaitCommand() {
     if (r == WAIT_OBJECT_0) return true;
     if (r == WAIT_FAILED) return false;
   }
+}
+
+bool CQuillApp::ServesAnother() const {
+  const uint32_t owner = GetWord(objects_.owner(), kOwnerOffset);
+  const pid_t starter = lumora::StarterProcessId();
+  return owner != 0 && starter != 0 && owner != static_cast<uint32_t>(starter);
 }
 
 bool CQuillApp::Pump() {

@@ -47,6 +47,9 @@ class CQuillApp {
   // Waits for a command; false when WM_QUIT arrived or the indexer that
   // started this process has gone (the caller ends).
   bool WaitCommand();
+  // True when the channel's owner word names an indexer other than the
+  // one that started this process.
+  bool ServesAnother() const;
   // Runs every queued message; false on WM_QUIT.
   bool Pump();
   void CloseDocument();

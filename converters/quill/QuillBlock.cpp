@@ -14,10 +14,14 @@ bool QuillObjects::Open() {
   rsp_ = CreateEvent(nullptr, FALSE, FALSE, kRspEventName);
   mapping_ =
       CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize, kBlockName);
-  if (cmd_ != nullptr && rsp_ != nullptr && mapping_ != nullptr) {
+  owner_mapping_ =
+      CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kOwnerSize, kOwnerName);
+  if (cmd_ != nullptr && rsp_ != nullptr && mapping_ != nullptr && owner_mapping_ != nullptr) {
     view_ = static_cast<uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, kBlockSize));
+    owner_view_ =
+        static_cast<uint8_t*>(MapViewOfFile(owner_mapping_, FILE_MAP_ALL_ACCESS, 0, 0, kOwnerSize));
   }
-  if (view_ == nullptr) {
+  if (view_ == nullptr || owner_view_ == nullptr) {
     Close();
     return false;
   }
@@ -25,9 +29,11 @@ bool QuillObjects::Open() {
 }
 
 void QuillObjects::Close() {
-  if (view_ != nullptr) UnmapViewOfFile(view_);
-  view_ = nullptr;
-  for (HANDLE* h : {&cmd_, &rsp_, &mapping_}) {
+  for (uint8_t** view : {&view_, &owner_view_}) {
+    if (*view != nullptr) UnmapViewOfFile(*view);
+    *view = nullptr;
+  }
+  for (HANDLE* h : {&cmd_, &rsp_, &mapping_, &owner_mapping_}) {
     if (*h != nullptr) CloseHandle(*h);
     *h = nullptr;
   }

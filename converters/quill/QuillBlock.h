@@ -7,6 +7,11 @@
 //                       the block
 //   "TivQuillEventRsp"  auto-reset event: the converter has put its answer
 //   "TivQuillShrMem"    65,536-byte block, mapped whole, read and write
+//   "TivQuillOwner"     4,096-byte block; u32 at 0: the process id of the
+//                       indexer whose converter serves the channel, written
+//                       by that indexer before it starts the converter (0:
+//                       none named). A converter started by another process
+//                       serves no command while the word names another.
 //
 // Command block (QuillBlock), little-endian u32 words at byte offsets:
 //
@@ -38,6 +43,7 @@ namespace quill {
 inline constexpr char kCmdEventName[] = "TivQuillEventCmd";
 inline constexpr char kRspEventName[] = "TivQuillEventRsp";
 inline constexpr char kBlockName[] = "TivQuillShrMem";
+inline constexpr char kOwnerName[] = "TivQuillOwner";
 
 inline constexpr uint32_t kBlockSize = 0x10000;
 inline constexpr uint32_t kCommandOffset = 0;
@@ -46,6 +52,8 @@ inline constexpr uint32_t kWord2Offset = 8;
 inline constexpr uint32_t kWord3Offset = 12;
 inline constexpr uint32_t kDataOffset = 16;
 inline constexpr uint32_t kDataSize = kBlockSize - kDataOffset;  // 65,520
+inline constexpr uint32_t kOwnerSize = 0x1000;
+inline constexpr uint32_t kOwnerOffset = 0;
 // Largest handle data after its size word.
 inline constexpr uint32_t kMaxHandleData = kDataSize - 4;  // 65,516
 
@@ -72,8 +80,8 @@ inline void PutWord(uint8_t* block, uint32_t offset, uint32_t value) {
   lumora::EncodeFixed32(reinterpret_cast<char*>(block + offset), value);
 }
 
-// The three channel objects, created or opened by name, and the block's
-// view. Not copyable; closes its handles and view on destruction.
+// The channel objects, created or opened by name, and the blocks' views.
+// Not copyable; closes its handles and views on destruction.
 class QuillObjects {
  public:
   QuillObjects() = default;
@@ -89,12 +97,16 @@ class QuillObjects {
   HANDLE cmd() const { return cmd_; }
   HANDLE rsp() const { return rsp_; }
   uint8_t* block() const { return view_; }
+  // The owner block's view.
+  uint8_t* owner() const { return owner_view_; }
 
  private:
   HANDLE cmd_ = nullptr;
   HANDLE rsp_ = nullptr;
   HANDLE mapping_ = nullptr;
+  HANDLE owner_mapping_ = nullptr;
   uint8_t* view_ = nullptr;
+  uint8_t* owner_view_ = nullptr;
 };
 
 }  // namespace quill

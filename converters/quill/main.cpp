@@ -2,9 +2,13 @@
 // arguments and driven over the converter channel.
 #include "converters/quill/CQuillApp.h"
 #include "platform/files/paths.h"
+#include "platform/kernel/time_zone.h"
 
 int main(int, char** argv) {
   lumora::AdoptInstallRoot(argv);
+  // Each OPEN converts a date: the zone is read once, before any thread
+  // (and after the start again that adopting the root may make).
+  lumora::PinLocalZone();
   CQuillApp app;
   return app.Run();
 }

@@ -249,11 +249,18 @@ TEST_F(ConverterClientTest, LeftoversOfACrashAreEndedButNoOtherConverter) {
 
 // An indexer killed between starting its converter and recording it
 // leaves a converter nobody ends. It ends by itself, and no command of the
-// next indexer's converter is lost to it.
+// next indexer's converter is lost to it: the one left behind serves a
+// folder of its own, so that any command it took would show in the texts.
 TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
   constexpr int kDocs = 20;
-  for (int i = 0; i < kDocs; ++i)
+  const std::string left_folder = folder_ + "/left";
+  std::filesystem::create_directories(left_folder);
+  for (int i = 0; i < kDocs; ++i) {
     Write("d" + std::to_string(i) + ".txt", "text " + std::to_string(i));
+    Write("left/d" + std::to_string(i) + ".txt", "left behind " + std::to_string(i));
+  }
+  const CString agent_key = CString(kAgentsKey) + "\\Folder";
+  SetRegValue(agent_key, "Folder", CString(left_folder.c_str()));
   ConverterClient client(Options(ConverterClient::kDefaultWaitMs));
   ASSERT_TRUE(client.SetUp());
   const std::string pid_file = lumora::testing::TestRoot() + "/orphan.pid";
@@ -264,12 +271,31 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
   pid_t orphan = 0;
   ASSERT_TRUE(lumora::testing::Eventually([&] { return bool(std::ifstream(pid_file) >> orphan); }));
   ASSERT_TRUE(WaitListed(orphan, true));
-  // It maps the block just before it waits on the channel.
-  ASSERT_TRUE(lumora::testing::Eventually([&] {
-    std::ifstream maps("/proc/" + std::to_string(orphan) + "/maps");
-    return std::string(std::istreambuf_iterator<char>(maps), {}).find(quill::kBlockName) !=
-           std::string::npos;
-  }));
+  // While its indexer lives it serves, from its own folder: an OPEN
+  // answered shows its agents loaded and its wait on the channel begun.
+  {
+    HANDLE cmd = OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kCmdEventName);
+    HANDLE rsp = OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kRspEventName);
+    HANDLE mapping = OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, quill::kBlockName);
+    ASSERT_TRUE(cmd && rsp && mapping);
+    auto* block =
+        static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, quill::kBlockSize));
+    ASSERT_NE(block, nullptr);
+    const std::vector<uint32_t> h = Handle("d0.txt");
+    quill::PutWord(block, quill::kWord1Offset, kFolderAgent);
+    std::memcpy(block + quill::kDataOffset, h.data(), 4 + h[0]);
+    for (uint32_t command : {quill::kQuillOpen, quill::kQuillClose}) {
+      quill::PutWord(block, quill::kCommandOffset, command);
+      SetEvent(cmd);
+      ASSERT_EQ(WaitForSingleObject(rsp, 60000), WAIT_OBJECT_0);
+      if (command == quill::kQuillOpen) {
+        EXPECT_EQ(quill::GetWord(block, quill::kWord2Offset), 0u);
+      }
+    }
+    UnmapViewOfFile(block);
+    for (HANDLE handle : {cmd, rsp, mapping}) CloseHandle(handle);
+  }
+  SetRegValue(agent_key, "Folder", CString(folder_.c_str()));
   lumora::EndProcess(indexer->pid());
   ASSERT_EQ(indexer->Wait(5000), WAIT_OBJECT_0);
 

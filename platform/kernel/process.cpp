@@ -22,6 +22,7 @@
 #include "platform/files/dir_walk.h"
 #include "platform/files/paths.h"
 #include "platform/kernel/child_reaper.h"
+#include "platform/kernel/time_zone.h"
 #include "platform/text_case.h"
 
 extern char** environ;
@@ -75,12 +76,15 @@ std::optional<Process> Process::Start(const std::vector<std::string>& argv, cons
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  // This environment, its starter entry replaced by one naming us.
+  // This environment, its starter entry replaced by one naming us, without
+  // the zone entry this process made for itself.
   const std::string prefix = std::string(kStarterVariable) + "=";
   const std::string starter = prefix + std::to_string(getpid());
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.push_back(*e);
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0 && !IsPinnedZoneEntry(*e)) {
+      env.push_back(*e);
+    }
   }
   env.push_back(const_cast<char*>(starter.c_str()));
   env.push_back(nullptr);
@@ -152,7 +156,9 @@ DWORD Process::Wait(DWORD timeout_ms) {
   }
 }
 
-bool StarterGone() {
+pid_t OwnProcessId() { return getpid(); }
+
+pid_t StarterProcessId() {
   static const pid_t starter = [] {
     const char* value = getenv(kStarterVariable);
     if (value == nullptr) return pid_t{0};
@@ -161,6 +167,11 @@ bool StarterGone() {
     return end != value && *end == '\0' && pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid)
                                                                        : pid_t{0};
   }();
+  return starter;
+}
+
+bool StarterGone() {
+  const pid_t starter = StarterProcessId();
   // A child whose parent ends is handed to another, living process at once.
   return starter != 0 && getppid() != starter;
 }

@@ -77,6 +77,11 @@ PLATFORM_EXPORT std::optional<int> RunWithInput(const std::vector<std::string>& 
 // started otherwise. A helper that serves only its starter ends when this
 // turns true, so that it cannot serve the starter's successor by mistake.
 PLATFORM_EXPORT bool StarterGone();
+// The process that started this one through Process::Start, as its
+// environment names it; 0 for a process started otherwise.
+PLATFORM_EXPORT pid_t StarterProcessId();
+// This process's id, as the programs it starts know it.
+PLATFORM_EXPORT pid_t OwnProcessId();
 
 // Lowers the calling thread to the background work's priority, nice
 // kBackgroundNice. That is Windows' lowest thread priority, two steps
