@@ -82,6 +82,28 @@ class FileReader : public Isr {
     }
   }
 
+  // Stands on the first word not below `target` as Open(target) on new
+  // streams would: reading on from here when the target lies ahead and no
+  // checkpoint comes before it, else from the checkpoint before it.
+  // REQUIRES: a sub-index.
+  void Move(const std::string& target) {
+    twins_.reset();
+    const bool ahead = !ended_ && !word.empty() && word_compare(word, target) < 0 &&
+                       (sub_->value == kNoLocation || word_compare(sub_->word, target) >= 0);
+    if (ahead) {
+      do {
+        NextWord();
+      } while (!ended_ && word_compare(word, target) < 0);
+      return;
+    }
+    ended_ = false;
+    previous = kNoLocation;
+    Open(target);
+  }
+
+  // A read error met so far, which CloseOwn would report.
+  bool Failed() const { return f_->error() || (sub_ != nullptr && sub_->Failed()); }
+
   void NextWord() override {
     twins_.reset();  // landings are for one word
     if (ended_) return;
@@ -430,6 +452,64 @@ class FileReader : public Isr {
   int side_ = 0;                  // this reader's index in twins_
 };
 
+// Forwards to a kept file reader without owning it: closing it hands the
+// reader back to `slot`, marked faulted when a call on it was cut short by
+// a fault or its streams met a read error.
+class Lent : public Isr {
+ public:
+  Lent(FileReader* inner, LentSlot* slot) : inner_(inner), slot_(slot) {
+    slot_->lent = true;
+    Sync();
+  }
+  void NextWord() override {
+    busy_ = true;
+    inner_->NextWord();
+    Done();
+  }
+  int Seek(uint32_t target, uint32_t limit) override {
+    busy_ = true;
+    const int r = inner_->Seek(target, limit);
+    Done();
+    return r;
+  }
+  void Advance() override {
+    busy_ = true;
+    inner_->Advance();
+    Done();
+  }
+  size_t Take(uint32_t* out, size_t max, uint32_t below) override {
+    busy_ = true;
+    const size_t n = inner_->Take(out, max, below);
+    Done();
+    return n;
+  }
+  uint32_t Information() const override { return inner_->Information(); }
+  std::string Description() const override { return inner_->Description(); }
+
+ protected:
+  int CloseOwn() override {
+    slot_->lent = false;
+    const bool failed = inner_->Failed();
+    if (busy_ || failed) slot_->faulted = true;
+    return failed ? -1 : 0;
+  }
+
+ private:
+  void Sync() {
+    word = inner_->word;
+    current = inner_->current;
+    previous = inner_->previous;
+  }
+  void Done() {
+    busy_ = false;
+    Sync();
+  }
+
+  FileReader* inner_;
+  LentSlot* slot_;
+  bool busy_ = false;
+};
+
 // Closes a reader while another fault is under way.
 void CloseQuietly(Isr* r) {
   try {
@@ -506,6 +586,12 @@ Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocM
   }
   return r;
 }
+
+void MoveFileReader(Isr* r, const std::string& word) { static_cast<FileReader*>(r)->Move(word); }
+
+bool FileReaderFailed(const Isr* r) { return static_cast<const FileReader*>(r)->Failed(); }
+
+Isr* LendFileReader(Isr* r, LentSlot* slot) { return new Lent(static_cast<FileReader*>(r), slot); }
 
 void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
                   const std::string& path3, int budget) {
