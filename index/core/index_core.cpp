@@ -1057,8 +1057,30 @@ int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uin
   return h.length;
 }
 
+namespace {
+// The n bytes at `at` of data file `file` through the block, read into it
+// from `at` on when it does not hold them; null when they are not in the
+// file.
+const char* BlockBytes(Qe4Instance* inst, Qe4RecordBlock* block, int file, uint64_t at, size_t n) {
+  if (block->file == file && at >= block->at && at - block->at <= block->size &&
+      n <= block->size - (at - block->at))
+    return block->bytes.get() + (at - block->at);
+  const XFile& f = *inst->data[file].files[0];
+  if (at > f.size() || n > f.size() - at || n > Qe4RecordBlock::kSize) return nullptr;
+  if (block->bytes == nullptr) block->bytes.reset(new char[Qe4RecordBlock::kSize]);
+  const size_t take = static_cast<size_t>(std::min<uint64_t>(Qe4RecordBlock::kSize, f.size() - at));
+  block->file = -1;
+  if (!f.ReadAt(at, block->bytes.get(), take)) QE4_ABORT(kFaultRead, f.path().c_str());
+  block->file = file;
+  block->at = at;
+  block->size = take;
+  return block->bytes.get();
+}
+}  // namespace
+
 int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* known,
-                       std::string_view* bytes, char* buffer, uint32_t size) {
+                       std::string_view* bytes, char* buffer, uint32_t size,
+                       Qe4RecordBlock* block) {
   Qe4DocPlace p;
   if (known != nullptr && known->file >= 0 &&
       (inst->map == nullptr || location < inst->mapped_bound) && location >= known->first &&
@@ -1067,6 +1089,29 @@ int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* 
   } else {
     if (inst->map != nullptr && location >= inst->mapped_bound) location = inst->map->map(location);
     if (!FindDocument(inst, location, &p)) return -1;
+  }
+  if (block != nullptr && p.file >= 0 && p.file < inst->used_data) {
+    const uint64_t at = uint64_t{p.unit} * kUnit;
+    const XFile& f = *inst->data[p.file].files[0];
+    if (f.View(at, kRecordHeadSize) == nullptr) {
+      const char* in = BlockBytes(inst, block, p.file, at, kRecordHeadSize);
+      if (in == nullptr) QE4_ABORT(kFaultInternal, inst->data[p.file].path.c_str());
+      RecordHead h;
+      DecodeRecordHead(in, &h);
+      if (h.day != p.day || h.location != p.first)
+        QE4_ABORT(kFaultInternal, inst->data[p.file].path.c_str());
+      // The record as it lies in the block, or its first bytes read alone.
+      if (const char* r = BlockBytes(inst, block, p.file, at + kRecordHeadSize, h.length);
+          r != nullptr) {
+        *bytes = std::string_view(r, h.length);
+        return h.length;
+      }
+      const uint32_t n = std::min<uint32_t>(h.length, size);
+      if (n > 0 && !f.ReadAt(at + kRecordHeadSize, buffer, n))
+        QE4_ABORT(kFaultRead, inst->data[p.file].path.c_str());
+      *bytes = std::string_view(buffer, n);
+      return h.length;
+    }
   }
   RecordHead h;
   uint32_t got = 0;

@@ -237,9 +237,22 @@ struct Qe4DocPlace {
 // min(length, size) bytes copied into `buffer`. `known`, when given, is
 // FindDocument's place for `location`, as a search found it: it is taken
 // without a look-up unless the location map applies.
+// The bytes of a data file held in pieces that a walk through records in
+// location order read last: one read serves the records that follow in
+// it. It names a data file of one instance, and serves no other.
+struct Qe4RecordBlock {
+  static constexpr size_t kSize = 65536;
+  int file = -1;  // index into Qe4Instance::data; -1: none held
+  uint64_t at = 0;
+  size_t size = 0;
+  std::unique_ptr<char[]> bytes;
+};
+// With `block`, a record of a data file held in pieces is read through it:
+// `bytes` may then point into the block, whole when it lies in it, until
+// the next call with the same block.
 TIV_IDX_EXPORT int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location,
                                       const Qe4DocPlace* known, std::string_view* bytes,
-                                      char* buffer, uint32_t size);
+                                      char* buffer, uint32_t size, Qe4RecordBlock* block = nullptr);
 // False when no document holds the location.
 bool FindDocument(Qe4Instance* inst, uint32_t location, Qe4DocPlace* place);
 

@@ -450,7 +450,10 @@ TEST_F(LmsAddDoc, RecordsOfStreamedDataFilesReadBackWhole) {
     if (e.path().filename().string().rfind("dat_", 0) == 0)
       largest = std::max<uint64_t>(largest, e.file_size());
   ASSERT_GT(largest, XFile::kWholeFileLimit);
+  // The walk reads such files a block at a time, not a record at a time.
+  const uint64_t reads = qe4_xreadat_count();
   EXPECT_EQ(Enumerate(), model);
+  EXPECT_LE(qe4_xreadat_count() - reads, 2 * (largest / Qe4RecordBlock::kSize + 2));
 }
 
 TEST_F(LmsAddDoc, RebuildStartsFromEmptyFiles) {
