@@ -72,9 +72,7 @@ class FileReader : public Isr {
       Show();
       sub_->Next();
       started_ = true;
-      do {
-        NextWord();
-      } while (!ended_ && word_compare(word, target) < 0);
+      ScanTo(target);
     } else {
       SeekFile(0);
       raw_ = kNoLocation;
@@ -91,14 +89,86 @@ class FileReader : public Isr {
     const bool ahead = !ended_ && !word.empty() && word_compare(word, target) < 0 &&
                        (sub_->value == kNoLocation || word_compare(sub_->word, target) >= 0);
     if (ahead) {
-      do {
-        NextWord();
-      } while (!ended_ && word_compare(word, target) < 0);
+      ScanTo(target);
       return;
     }
     ended_ = false;
     previous = kNoLocation;
     Open(target);
+  }
+
+  // Reads words until one is not below `target` (at least one), as
+  // NextWord repeated would. Entries that lie whole in the stream's buffer
+  // are taken in place, and the words below the target are not compared
+  // whole: one that shares more bytes with the word before than that word
+  // shares with the target differs from the target where that word does.
+  // REQUIRES: word below target; the sub-index stands on a checkpoint not
+  // below target, so that no word below it moves the sub-index.
+  void ScanTo(const std::string& target) {
+    size_t match = 0;  // bytes the word shares with the target
+    while (match < word.size() && match < target.size() && word[match] == target[match]) ++match;
+    for (;;) {
+      int order;
+      if (!InPlace(target, &match, &order)) {
+        NextWord();
+        if (ended_) return;
+        match = 0;
+        while (match < word.size() && match < target.size() && word[match] == target[match])
+          ++match;
+        order = word_compare(word, target);
+      }
+      if (order >= 0) break;
+    }
+    // As NextWord leaves the sub-index for the word it stops at.
+    while (sub_ != nullptr && sub_->value != kNoLocation && word_compare(sub_->word, word) < 0)
+      sub_->Next();
+  }
+
+  // NextWord for an entry that lies whole in the buffer, with the word's
+  // order against the target in *order and *match kept; false, nothing
+  // read, for any other entry (NextWord then reads it, faults included).
+  bool InPlace(const std::string& target, size_t* match, int* order) {
+    const char* const start = f_->ptr();
+    const char* const limit = start + f_->avail();
+    const char* p = start;
+    if (raw_ != kNoLocation) {
+      const void* z = std::memchr(p, 0, static_cast<size_t>(limit - p));
+      if (z == nullptr) return false;
+      p = static_cast<const char*>(z) + 1;
+    }
+    uint32_t prefix;
+    p = GetPostingPtr(p, limit, &prefix);
+    if (p == nullptr || prefix == 0) return false;
+    const size_t shared = prefix - 1;
+    if (shared > word.size()) return false;
+    const size_t room = std::min(static_cast<size_t>(limit - p), kMaxReaderWord - shared + 1);
+    const void* z = std::memchr(p, 0, room);
+    if (z == nullptr) return false;
+    const char* const rest = p;
+    const size_t n = static_cast<size_t>(static_cast<const char*>(z) - rest);
+    uint32_t first;
+    p = GetPostingPtr(rest + n + 1, limit, &first);
+    if (p == nullptr || first == 0) return false;
+    f_->Consume(static_cast<size_t>(p - start));
+    word.resize(shared);
+    word.append(rest, n);
+    raw_ = first;
+    previous = kNoLocation;
+    if (shared > *match) {
+      // Below the target, as the word before was.
+      *order = -1;
+    } else {
+      size_t m = shared;
+      while (m < word.size() && m < target.size() && word[m] == target[m]) ++m;
+      *match = m;
+      *order = m < word.size() && m < target.size()
+                   ? (static_cast<uint8_t>(word[m]) < static_cast<uint8_t>(target[m]) ? -1 : 1)
+                   : (word.size() < target.size()   ? -1
+                      : word.size() > target.size() ? 1
+                                                    : 0);
+    }
+    if (*order >= 0) Show();
+    return true;
   }
 
   // A read error met so far, which CloseOwn would report.

@@ -403,26 +403,42 @@ class KeptLookup {
 TEST_F(IndexCore, KeptReadersMovedFromWordToWordReadAsNewOnes) {
   qe4_set_tierswanted(h_, 4);
   uint32_t loc = 1;
+  // Words that are each other's prefixes, of the longest length, sharing
+  // most of it, and of 8-bit bytes, beside plain ones.
+  auto word_of = [](int i) {
+    const std::string w = "w" + std::to_string(1000 + i);
+    if (i % 11 == 3) return w + std::string(kMaxWordLength - w.size(), 'x');
+    if (i % 11 == 4) return w.substr(0, 4) + "\xE9" + w.substr(4);
+    return i % 11 == 5 ? w.substr(0, 4) : w;
+  };
+  std::map<std::string, std::vector<uint32_t>> model;
   auto add = [&](int from, int to) {
     std::map<std::string, std::vector<uint32_t>> words;
+    // A batch's locations follow those committed before it.
+    const uint32_t base = h_->current->maxloc;
+    loc = 1;
     for (int i = from; i < to; ++i) {
       // Long lists, so that the sub-index has checkpoints inside them.
       for (int j = 0; j <= (i % 7 == 0 ? 400 : 2); ++j) {
-        words["w" + std::to_string(1000 + i)].push_back(loc);
+        words[word_of(i)].push_back(loc);
         loc += 2;
       }
     }
     words[kEndDoc].push_back(loc++);
+    for (const auto& [w, locations] : words)
+      for (uint32_t l : locations) model[w].push_back(base + l);
     qe4_add_batch(h_, MakeBatch(words, loc));
     Commit();
   };
   for (int k = 0; k < 3; ++k) add(k * 50, 300);
   ASSERT_GE(h_->current->nonempty, 3);
 
-  std::vector<std::string> ascending = {"w0", "none", "w1300", "w10005", "w1070a", kEndDoc};
-  for (int i = 0; i < 300; ++i) ascending.push_back("w" + std::to_string(1000 + i));
+  std::vector<std::string> ascending = {
+      "w0", "none", "w1300", "w10005", "w1070a", kEndDoc, "w107", "w1003" + std::string(200, 'x')};
+  for (int i = 0; i < 300; ++i) ascending.push_back(word_of(i));
   std::sort(ascending.begin(), ascending.end(),
             [](const std::string& a, const std::string& b) { return word_compare(a, b) < 0; });
+  ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
   const std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
   std::vector<std::string> shuffled = ascending;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
@@ -440,9 +456,12 @@ TEST_F(IndexCore, KeptReadersMovedFromWordToWordReadAsNewOnes) {
     ASSERT_EQ(kept->current, fresh->current);
     const uint32_t how = static_cast<uint32_t>(random() % 3);
     if (how == 0) {
-      EXPECT_EQ(Drain(kept.get()), Drain(fresh.get()));
+      const std::vector<uint32_t> got = Drain(kept.get());
+      EXPECT_EQ(got, Drain(fresh.get()));
+      auto it = model.find(word);
+      EXPECT_EQ(got, it != model.end() ? it->second : std::vector<uint32_t>{});
     } else if (how == 1) {
-      const uint32_t target = static_cast<uint32_t>(random() % loc);
+      const uint32_t target = static_cast<uint32_t>(random() % qe4_maxloc(inst));
       kept->Seek(target, kNoLocation);
       fresh->Seek(target, kNoLocation);
       EXPECT_EQ(kept->current, fresh->current);
@@ -466,7 +485,7 @@ TEST_F(IndexCore, KeptReadersMovedFromWordToWordReadAsNewOnes) {
       // A second reader of a slot whose kept reader is out reads alone.
       ReadSnapshot snapshot(h_);
       KeptLookup outer(h_, snapshot.get(), "w1007");
-      outer->Seek(loc / 2, kNoLocation);
+      outer->Seek(qe4_maxloc(snapshot.get()) / 2, kNoLocation);
       IsrPtr inner(qe4_lookup_kept(snapshot.get(), &h_->lists, "w1007"));
       IsrPtr fresh(qe4_lookup(snapshot.get(), "w1007"));
       EXPECT_EQ(Drain(inner.get()), Drain(fresh.get()));
@@ -475,8 +494,8 @@ TEST_F(IndexCore, KeptReadersMovedFromWordToWordReadAsNewOnes) {
     }
     // A commit between look-ups: they read the new generation.
     add(300, 320);
-    ascending.push_back("w1310");
-    shuffled.push_back("w1310");
+    ascending.push_back(word_of(310));
+    shuffled.push_back(word_of(310));
   }
   ExpectSound(dir_);
 }
