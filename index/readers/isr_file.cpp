@@ -26,6 +26,17 @@ int IsrClose(Isr* r) {
 
 namespace {
 
+// The first 0 byte in [p, limit), or null. The lists and word ends a
+// scan looks for are mostly a few bytes away: a short loop finds them
+// before memchr would have set up.
+inline const char* ZeroIn(const char* p, const char* limit) {
+  const char* const near = limit - p > 24 ? p + 24 : limit;
+  for (; p != near; ++p)
+    if (*p == 0) return p;
+  if (p == limit) return nullptr;
+  return static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(limit - p)));
+}
+
 // Where a reader's seek or run ended in its word's list: a location of the
 // list, the one before it, and the stream position just past it.
 struct Landing {
@@ -132,9 +143,9 @@ class FileReader : public Isr {
     const char* const limit = start + f_->avail();
     const char* p = start;
     if (raw_ != kNoLocation) {
-      const void* z = std::memchr(p, 0, static_cast<size_t>(limit - p));
-      if (z == nullptr) return false;
-      p = static_cast<const char*>(z) + 1;
+      p = ZeroIn(p, limit);
+      if (p == nullptr) return false;
+      ++p;
     }
     uint32_t prefix;
     p = GetPostingPtr(p, limit, &prefix);
@@ -142,10 +153,10 @@ class FileReader : public Isr {
     const size_t shared = prefix - 1;
     if (shared > word.size()) return false;
     const size_t room = std::min(static_cast<size_t>(limit - p), kMaxReaderWord - shared + 1);
-    const void* z = std::memchr(p, 0, room);
+    const char* const z = ZeroIn(p, p + room);
     if (z == nullptr) return false;
     const char* const rest = p;
-    const size_t n = static_cast<size_t>(static_cast<const char*>(z) - rest);
+    const size_t n = static_cast<size_t>(z - rest);
     uint32_t first;
     p = GetPostingPtr(rest + n + 1, limit, &first);
     if (p == nullptr || first == 0) return false;
