@@ -382,21 +382,57 @@ Qe4Instance* qe4_read_lock(Qe4Handle* h) {
 
 void qe4_read_unlock(Qe4Instance* inst) { inst->lock.ReadUnlock(); }
 
+namespace {
+
+// Closes a kept reader, which has already reported its faults to the
+// look-up that used it.
+void CloseKept(Isr** r) {
+  try {
+    IsrClose(*r);
+  } catch (AIdxException*) {
+    // Nothing is under way to report it to; the next open meets the file.
+  }
+  *r = nullptr;
+}
+
+void DropWordReaders(Qe4ListReaders* k) {
+  for (LentSlot& s : k->words) CloseKept(&s.reader);
+  k->words.clear();
+  k->words_serial = 0;
+}
+
+}  // namespace
+
 void qe4_drop_list_readers(Qe4Handle* h) {
   Qe4ListReaders& k = h->lists;
   std::lock_guard<std::mutex> l(k.mu);
-  for (Isr** r : {&k.end, &k.del}) {
-    try {
-      IsrClose(*r);
-    } catch (AIdxException*) {
-      // Nothing is under way to report it to; the next open meets the file.
-    }
-    *r = nullptr;
-  }
+  CloseKept(&k.end);
+  CloseKept(&k.del);
   k.serial = 0;
+  DropWordReaders(&k);
 }
 
 namespace {
+
+// A reader of slot (t, b) standing on its first word not below `word`: of
+// the counts files (".2", ".3") or of the postings files (base, ".1").
+Isr* OpenSlotReader(Qe4Instance* inst, int t, int b, const std::string& word, bool counts) {
+  Qe4Slot& s = inst->tiers[t][b];
+  if (counts) {
+    // The sub-reader first: it may fault, and nothing else is open yet.
+    auto* sub = new SubReader(s.files[3]->Dup());
+    return OpenFileReader(s.files[2]->Dup(), sub, word, nullptr);
+  }
+  if (s.locmap && inst->map == nullptr) QE4_ABORT(kFaultInternal, s.name.c_str());
+  auto* sub = new SubReader(s.files[1]->Dup());
+  LocMap* map = s.locmap ? inst->map->add_reference() : nullptr;
+  return OpenFileReader(s.files[0]->Dup(), sub, word, map);
+}
+
+int BucketOf(const Qe4Instance* inst, const std::string& word) {
+  if (IsSpecialWord(word)) return inst->nb - 1;
+  return static_cast<int>(word_hash5(word) % static_cast<uint32_t>(inst->nb));
+}
 
 // The readers of each slot that may hold `word` (with !exact, words under
 // the prefix `word`), each standing on its first word not below it.
@@ -406,29 +442,16 @@ std::vector<Isr*> OpenSlotReaders(Qe4Instance* inst, const std::string& word, bo
   std::vector<int> buckets;
   if (!exact && word.size() < 5) {
     for (int b = 0; b < inst->nb; ++b) buckets.push_back(b);
-  } else if (IsSpecialWord(word)) {
-    buckets.push_back(inst->nb - 1);
   } else {
-    buckets.push_back(static_cast<int>(word_hash5(word) % static_cast<uint32_t>(inst->nb)));
+    buckets.push_back(BucketOf(inst, word));
   }
   std::vector<Isr*> readers;
   try {
     for (int t = 0; t < inst->nonempty; ++t) {
       for (int b : buckets) {
-        Qe4Slot& s = inst->tiers[t][b];
-        Isr* r;
-        if (counts) {
-          // An empty counts file holds no word: nothing to read or sum.
-          if (s.files[2]->size() == 0) continue;
-          // The sub-reader first: it may fault, and nothing else is open yet.
-          auto* sub = new SubReader(s.files[3]->Dup());
-          r = OpenFileReader(s.files[2]->Dup(), sub, word, nullptr);
-        } else {
-          if (s.locmap && inst->map == nullptr) QE4_ABORT(kFaultInternal, s.name.c_str());
-          auto* sub = new SubReader(s.files[1]->Dup());
-          LocMap* map = s.locmap ? inst->map->add_reference() : nullptr;
-          r = OpenFileReader(s.files[0]->Dup(), sub, word, map);
-        }
+        // An empty counts file holds no word: nothing to read or sum.
+        if (counts && inst->tiers[t][b].files[2]->size() == 0) continue;
+        Isr* r = OpenSlotReader(inst, t, b, word, counts);
         if (exact && r->word != word) {
           IsrClose(r);
           continue;
@@ -462,6 +485,51 @@ Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact)
 
 Isr* qe4_lookup(Qe4Instance* inst, const std::string& word) {
   return Lookup(inst, word, false, true);
+}
+
+Isr* qe4_lookup_kept(Qe4Instance* inst, Qe4ListReaders* kept, const std::string& word) {
+  if (kept->words_serial != inst->serial) {
+    DropWordReaders(kept);
+    kept->words.resize(static_cast<size_t>(inst->nonempty) * static_cast<size_t>(inst->nb));
+    kept->words_serial = inst->serial;
+  }
+  const int b = BucketOf(inst, word);
+  std::vector<Isr*> readers;
+  try {
+    for (int t = 0; t < inst->nonempty; ++t) {
+      LentSlot& slot = kept->words[static_cast<size_t>(t * inst->nb + b)];
+      if (slot.lent) {
+        // Another reader of this look-up has it: this one reads alone.
+        IsrPtr r(OpenSlotReader(inst, t, b, word, false));
+        if (r->word == word) readers.push_back(r.release());
+        continue;
+      }
+      if (slot.faulted) {
+        CloseKept(&slot.reader);
+        slot.faulted = false;
+      }
+      if (slot.reader == nullptr) {
+        slot.reader = OpenSlotReader(inst, t, b, word, false);
+      } else {
+        try {
+          MoveFileReader(slot.reader, word);
+        } catch (AIdxException*) {
+          CloseKept(&slot.reader);
+          throw;
+        }
+      }
+      if (slot.reader->word == word) {
+        readers.push_back(LendFileReader(slot.reader, &slot));
+      } else if (FileReaderFailed(slot.reader)) {
+        // As a new reader of a word not there, closed unheard.
+        CloseKept(&slot.reader);
+      }
+    }
+  } catch (AIdxException*) {
+    for (Isr* x : readers) CloseKept(&x);
+    throw;
+  }
+  return MakeUnion(word, std::move(readers));
 }
 
 std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::string>& words,
@@ -989,8 +1057,30 @@ int32_t qe4_doc_data(Qe4Instance* inst, uint32_t location, uint32_t* offset, uin
   return h.length;
 }
 
+namespace {
+// The n bytes at `at` of data file `file` through the block, read into it
+// from `at` on when it does not hold them; null when they are not in the
+// file.
+const char* BlockBytes(Qe4Instance* inst, Qe4RecordBlock* block, int file, uint64_t at, size_t n) {
+  if (block->file == file && at >= block->at && at - block->at <= block->size &&
+      n <= block->size - (at - block->at))
+    return block->bytes.get() + (at - block->at);
+  const XFile& f = *inst->data[file].files[0];
+  if (at > f.size() || n > f.size() - at || n > Qe4RecordBlock::kSize) return nullptr;
+  if (block->bytes == nullptr) block->bytes.reset(new char[Qe4RecordBlock::kSize]);
+  const size_t take = static_cast<size_t>(std::min<uint64_t>(Qe4RecordBlock::kSize, f.size() - at));
+  block->file = -1;
+  if (!f.ReadAt(at, block->bytes.get(), take)) QE4_ABORT(kFaultRead, f.path().c_str());
+  block->file = file;
+  block->at = at;
+  block->size = take;
+  return block->bytes.get();
+}
+}  // namespace
+
 int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* known,
-                       std::string_view* bytes, char* buffer, uint32_t size) {
+                       std::string_view* bytes, char* buffer, uint32_t size,
+                       Qe4RecordBlock* block) {
   Qe4DocPlace p;
   if (known != nullptr && known->file >= 0 &&
       (inst->map == nullptr || location < inst->mapped_bound) && location >= known->first &&
@@ -999,6 +1089,29 @@ int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* 
   } else {
     if (inst->map != nullptr && location >= inst->mapped_bound) location = inst->map->map(location);
     if (!FindDocument(inst, location, &p)) return -1;
+  }
+  if (block != nullptr && p.file >= 0 && p.file < inst->used_data) {
+    const uint64_t at = uint64_t{p.unit} * kUnit;
+    const XFile& f = *inst->data[p.file].files[0];
+    if (f.View(at, kRecordHeadSize) == nullptr) {
+      const char* in = BlockBytes(inst, block, p.file, at, kRecordHeadSize);
+      if (in == nullptr) QE4_ABORT(kFaultInternal, inst->data[p.file].path.c_str());
+      RecordHead h;
+      DecodeRecordHead(in, &h);
+      if (h.day != p.day || h.location != p.first)
+        QE4_ABORT(kFaultInternal, inst->data[p.file].path.c_str());
+      // The record as it lies in the block, or its first bytes read alone.
+      if (const char* r = BlockBytes(inst, block, p.file, at + kRecordHeadSize, h.length);
+          r != nullptr) {
+        *bytes = std::string_view(r, h.length);
+        return h.length;
+      }
+      const uint32_t n = std::min<uint32_t>(h.length, size);
+      if (n > 0 && !f.ReadAt(at + kRecordHeadSize, buffer, n))
+        QE4_ABORT(kFaultRead, inst->data[p.file].path.c_str());
+      *bytes = std::string_view(buffer, n);
+      return h.length;
+    }
   }
   RecordHead h;
   uint32_t got = 0;

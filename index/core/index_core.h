@@ -26,6 +26,7 @@
 #include "index/export.h"
 #include "index/file/locks.h"
 #include "index/format/data_file.h"
+#include "index/readers/readers.h"
 
 namespace lumora::idx {
 
@@ -123,20 +124,25 @@ struct Qe4Instance {
   std::vector<uint32_t> deleted;     // guarded by pending_mu
 };
 
-// The end-of-document and deleted-documents readers that document look-ups
-// keep between calls, with the last target each was sought to: a look-up
-// whose first target is not below them goes on with them instead of
-// opening both lists again. They read the files of the instance `serial`
-// names, which stays current while they are kept: qe4_reopen drops them
-// once it has made another instance current, qe4_close before it frees
-// any. Lock order: mu before the handle's mu and any instance's lock.
+// The readers that document look-ups keep between calls. The
+// end-of-document and deleted-documents readers, with the last target each
+// was sought to: a look-up whose first target is not below them goes on
+// with them instead of opening both lists again. One word-file reader per
+// slot (tier * nb + bucket) of the instance `words_serial` names, which
+// qe4_lookup_kept moves from word to word instead of opening the slot's
+// files again. All read the files of the instance they name, which stays
+// current while they are kept: qe4_reopen drops them once it has made
+// another instance current, qe4_close before it frees any. Lock order: mu
+// before the handle's mu and any instance's lock.
 struct Qe4ListReaders {
   std::mutex mu;
-  uint64_t serial = 0;  // guarded by mu
-  Isr* end = nullptr;   // guarded by mu
-  Isr* del = nullptr;   // guarded by mu
-  uint32_t end_at = 0;  // guarded by mu
-  uint32_t del_at = 0;  // guarded by mu
+  uint64_t serial = 0;          // guarded by mu
+  Isr* end = nullptr;           // guarded by mu
+  Isr* del = nullptr;           // guarded by mu
+  uint32_t end_at = 0;          // guarded by mu
+  uint32_t del_at = 0;          // guarded by mu
+  uint64_t words_serial = 0;    // guarded by mu
+  std::vector<LentSlot> words;  // guarded by mu
 };
 
 struct Qe4Handle {
@@ -183,6 +189,13 @@ class ReadSnapshot {
   Qe4Instance* inst_;
 };
 TIV_IDX_EXPORT Isr* qe4_lookup(Qe4Instance* inst, const std::string& word);
+// What qe4_lookup gives, from the word-file readers `kept` holds for this
+// instance: each slot's kept reader is moved on to the word and lent to the
+// reader returned, and stays kept when that one closes. A slot whose reader
+// is lent already gets a new one for this look-up. REQUIRES: kept->mu held
+// from the call until the returned reader is closed.
+TIV_IDX_EXPORT Isr* qe4_lookup_kept(Qe4Instance* inst, Qe4ListReaders* kept,
+                                    const std::string& word);
 // What qe4_lookup gives for each word, opened together: one walk over each
 // slot's word file instead of one search per word (for words near each
 // other, as the words of one prefix). With `second`, it gets a second such
@@ -224,9 +237,22 @@ struct Qe4DocPlace {
 // min(length, size) bytes copied into `buffer`. `known`, when given, is
 // FindDocument's place for `location`, as a search found it: it is taken
 // without a look-up unless the location map applies.
+// The bytes of a data file held in pieces that a walk through records in
+// location order read last: one read serves the records that follow in
+// it. It names a data file of one instance, and serves no other.
+struct Qe4RecordBlock {
+  static constexpr size_t kSize = 65536;
+  int file = -1;  // index into Qe4Instance::data; -1: none held
+  uint64_t at = 0;
+  size_t size = 0;
+  std::unique_ptr<char[]> bytes;
+};
+// With `block`, a record of a data file held in pieces is read through it:
+// `bytes` may then point into the block, whole when it lies in it, until
+// the next call with the same block.
 TIV_IDX_EXPORT int32_t qe4_doc_record(Qe4Instance* inst, uint32_t location,
                                       const Qe4DocPlace* known, std::string_view* bytes,
-                                      char* buffer, uint32_t size);
+                                      char* buffer, uint32_t size, Qe4RecordBlock* block = nullptr);
 // False when no document holds the location.
 bool FindDocument(Qe4Instance* inst, uint32_t location, Qe4DocPlace* place);
 

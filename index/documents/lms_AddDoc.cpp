@@ -138,13 +138,19 @@ class ListReaders {
   bool closed_ = false;
 };
 
+// A word's reader: through the handle's kept word-file readers when the
+// caller holds them (`kept` not null).
+Isr* Lookup(Qe4Instance* inst, Qe4ListReaders* kept, const std::string& word) {
+  return kept != nullptr ? qe4_lookup_kept(inst, kept, word) : qe4_lookup(inst, word);
+}
+
 // Walks the live copies of a document: calls fn(identity location, last
 // location) for each until fn returns false; 0, or 6 when a reader failed.
 // With `kept` (its lock held), the handle's kept list readers may serve the
 // walk.
 template <typename Fn>
 int WalkCopies(Qe4Instance* inst, Qe4ListReaders* kept, const void* name, uint32_t length, Fn fn) {
-  Reader id(qe4_lookup(inst, IdentityWord(name, length)));
+  Reader id(Lookup(inst, kept, IdentityWord(name, length)));
   // A name never indexed (every new document's case) needs no other reader.
   if (id->current == kNoLocation) return id.Close() ? kLmsOk : kLmsReaderFailed;
   ListReaders lists(inst, kept, id->current);
@@ -167,7 +173,7 @@ int FindIn(Qe4Instance* inst, Qe4ListReaders* kept, const void* name, uint32_t l
   int answer = kLmsAbsent;
   std::string tw = TimeWord(time);
   int r = WalkCopies(inst, kept, name, length, [&](uint32_t loc, uint32_t) {
-    Reader t(qe4_lookup(inst, tw));
+    Reader t(Lookup(inst, kept, tw));
     t->Seek(loc, kNoLocation);
     bool same = t->current == loc;
     if (!t.Close()) {

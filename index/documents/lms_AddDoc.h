@@ -40,6 +40,7 @@ class DocList;
 class Isr;
 struct Qe4Handle;
 struct Qe4DocPlace;
+struct Qe4RecordBlock;
 struct Qe4Instance;
 
 constexpr uint32_t kMaxRecord = 4096;
@@ -138,9 +139,11 @@ TIV_IDX_EXPORT void lms_FindClose(LmsFind* find);
 
 // The stored record of the document holding `location`: in place when its
 // data file is held in memory, else copied into `first` (kMaxRecord
-// bytes) or, when longer, into `longer`. `known` as qe4_doc_record takes it.
+// bytes) or, when longer, into `longer`. `known` and `block` as
+// qe4_doc_record takes them.
 TIV_IDX_EXPORT int lms_RecordBytes(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* known,
-                                   char* first, std::string* longer, std::string_view* bytes);
+                                   char* first, std::string* longer, std::string_view* bytes,
+                                   Qe4RecordBlock* block = nullptr);
 // Reads and decodes the stored record of the document holding `location`.
 TIV_IDX_EXPORT int lms_ReadDocRecord(Qe4Instance* inst, uint32_t location, LmsDocRecord* out);
 // Decodes a stored record; false when it is malformed.

@@ -21,6 +21,9 @@ struct LmsFind {
   Isr* del = nullptr;
   Isr* pattern = nullptr;  // null: every document
   LmsDocRecord current;
+  // The walk goes through records in location order: a data file held in
+  // pieces is read a block at a time.
+  Qe4RecordBlock block;
 };
 
 namespace {
@@ -103,7 +106,11 @@ int lms_FindFirst(LmsContext* ctx, const char* pattern, LmsFind** out, uint32_t*
 
 int lms_FindNext(LmsFind* f) {
   if (!NextLive(f)) return kLmsNoMore;
-  int r = lms_ReadDocRecord(f->inst, f->end->current, &f->current);
+  char first[kMaxRecord];
+  std::string longer;
+  std::string_view bytes;
+  int r = lms_RecordBytes(f->inst, f->end->current, nullptr, first, &longer, &bytes, &f->block);
+  if (r == kLmsOk && !DecodeDocRecord(bytes, &f->current)) r = kLmsBadRecord;
   Step(f);
   return r;
 }
@@ -160,8 +167,8 @@ bool DecodeDocRecord(std::string_view raw, LmsDocRecord* out) {
 }
 
 int lms_RecordBytes(Qe4Instance* inst, uint32_t location, const Qe4DocPlace* known, char* first,
-                    std::string* longer, std::string_view* bytes) {
-  int32_t n = qe4_doc_record(inst, location, known, bytes, first, kMaxRecord);
+                    std::string* longer, std::string_view* bytes, Qe4RecordBlock* block) {
+  int32_t n = qe4_doc_record(inst, location, known, bytes, first, kMaxRecord, block);
   if (n < 0) return kLmsBadRecord;
   if (static_cast<uint32_t>(n) <= bytes->size()) return kLmsOk;
   longer->assign(static_cast<size_t>(n), '\0');

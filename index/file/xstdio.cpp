@@ -74,8 +74,9 @@ std::mutex g_table_mu;
 std::map<FileKey, std::weak_ptr<XDesc>> g_by_id;
 std::map<std::string, int> g_open_paths;
 std::atomic<bool> g_mapping{true};
-std::atomic<uint64_t> g_reads{0};    // streamed buffer refills
-std::atomic<uint64_t> g_streams{0};  // streams made
+std::atomic<uint64_t> g_reads{0};     // streamed buffer refills
+std::atomic<uint64_t> g_streams{0};   // streams made
+std::atomic<uint64_t> g_reads_at{0};  // ReadAt calls that read the file
 
 // Reads up to n bytes at offset into dst: false on a read failure, else
 // true with *got below n only at the end of the file.
@@ -110,6 +111,8 @@ size_t qe4_xopen_count() {
 }
 
 uint64_t qe4_xread_count() { return g_reads.load(std::memory_order_relaxed); }
+
+uint64_t qe4_xreadat_count() { return g_reads_at.load(std::memory_order_relaxed); }
 
 uint64_t qe4_xstream_count() { return g_streams.load(std::memory_order_relaxed); }
 
@@ -217,6 +220,7 @@ bool XFile::ReadAt(uint64_t offset, char* dst, size_t n) const {
     return true;
   }
   size_t got = 0;
+  g_reads_at.fetch_add(1, std::memory_order_relaxed);
   return PreadAll(d.fd.get(), dst, n, offset, &got) && got == n;
 }
 

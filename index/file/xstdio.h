@@ -114,6 +114,10 @@ size_t qe4_xopen_count();
 // (tests).
 uint64_t qe4_xread_count();
 
+// Number of ReadAt calls of this process that read a file held in pieces
+// (tests).
+uint64_t qe4_xreadat_count();
+
 // Number of streams made by this process: opened or duplicated (tests).
 uint64_t qe4_xstream_count();
 

@@ -369,6 +369,8 @@ void SubReader::Seek(const std::string& target_word, uint32_t target_value) {
   if (f_->error()) read_error_ = true;
 }
 
+bool SubReader::Failed() const { return f_ != nullptr && (read_error_ || f_->error()); }
+
 int SubReader::Close() {
   if (f_ == nullptr) return 0;
   int r = read_error_ || f_->error() ? -1 : 0;

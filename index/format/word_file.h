@@ -104,6 +104,8 @@ class SubReader {
   // A second reader standing where this one stands, on a duplicate of its
   // stream.
   SubReader* Fork() const;
+  // A read error met so far, which Close would report.
+  bool Failed() const;
 
   std::string word;
   uint32_t value = kNoLocation;

@@ -26,6 +26,17 @@ int IsrClose(Isr* r) {
 
 namespace {
 
+// The first 0 byte in [p, limit), or null. The lists and word ends a
+// scan looks for are mostly a few bytes away: a short loop finds them
+// before memchr would have set up.
+inline const char* ZeroIn(const char* p, const char* limit) {
+  const char* const near = limit - p > 24 ? p + 24 : limit;
+  for (; p != near; ++p)
+    if (*p == 0) return p;
+  if (p == limit) return nullptr;
+  return static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(limit - p)));
+}
+
 // Where a reader's seek or run ended in its word's list: a location of the
 // list, the one before it, and the stream position just past it.
 struct Landing {
@@ -72,15 +83,107 @@ class FileReader : public Isr {
       Show();
       sub_->Next();
       started_ = true;
-      do {
-        NextWord();
-      } while (!ended_ && word_compare(word, target) < 0);
+      ScanTo(target);
     } else {
       SeekFile(0);
       raw_ = kNoLocation;
       NextWord();
     }
   }
+
+  // Stands on the first word not below `target` as Open(target) on new
+  // streams would: reading on from here when the target lies ahead and no
+  // checkpoint comes before it, else from the checkpoint before it.
+  // REQUIRES: a sub-index.
+  void Move(const std::string& target) {
+    twins_.reset();
+    const bool ahead = !ended_ && !word.empty() && word_compare(word, target) < 0 &&
+                       (sub_->value == kNoLocation || word_compare(sub_->word, target) >= 0);
+    if (ahead) {
+      ScanTo(target);
+      return;
+    }
+    ended_ = false;
+    previous = kNoLocation;
+    Open(target);
+  }
+
+  // Reads words until one is not below `target` (at least one), as
+  // NextWord repeated would. Entries that lie whole in the stream's buffer
+  // are taken in place, and the words below the target are not compared
+  // whole: one that shares more bytes with the word before than that word
+  // shares with the target differs from the target where that word does.
+  // REQUIRES: word below target; the sub-index stands on a checkpoint not
+  // below target, so that no word below it moves the sub-index.
+  void ScanTo(const std::string& target) {
+    size_t match = 0;  // bytes the word shares with the target
+    while (match < word.size() && match < target.size() && word[match] == target[match]) ++match;
+    for (;;) {
+      int order;
+      if (!InPlace(target, &match, &order)) {
+        NextWord();
+        if (ended_) return;
+        match = 0;
+        while (match < word.size() && match < target.size() && word[match] == target[match])
+          ++match;
+        order = word_compare(word, target);
+      }
+      if (order >= 0) break;
+    }
+    // As NextWord leaves the sub-index for the word it stops at.
+    while (sub_ != nullptr && sub_->value != kNoLocation && word_compare(sub_->word, word) < 0)
+      sub_->Next();
+  }
+
+  // NextWord for an entry that lies whole in the buffer, with the word's
+  // order against the target in *order and *match kept; false, nothing
+  // read, for any other entry (NextWord then reads it, faults included).
+  bool InPlace(const std::string& target, size_t* match, int* order) {
+    const char* const start = f_->ptr();
+    const char* const limit = start + f_->avail();
+    const char* p = start;
+    if (raw_ != kNoLocation) {
+      p = ZeroIn(p, limit);
+      if (p == nullptr) return false;
+      ++p;
+    }
+    uint32_t prefix;
+    p = GetPostingPtr(p, limit, &prefix);
+    if (p == nullptr || prefix == 0) return false;
+    const size_t shared = prefix - 1;
+    if (shared > word.size()) return false;
+    const size_t room = std::min(static_cast<size_t>(limit - p), kMaxReaderWord - shared + 1);
+    const char* const z = ZeroIn(p, p + room);
+    if (z == nullptr) return false;
+    const char* const rest = p;
+    const size_t n = static_cast<size_t>(z - rest);
+    uint32_t first;
+    p = GetPostingPtr(rest + n + 1, limit, &first);
+    if (p == nullptr || first == 0) return false;
+    f_->Consume(static_cast<size_t>(p - start));
+    word.resize(shared);
+    word.append(rest, n);
+    raw_ = first;
+    previous = kNoLocation;
+    if (shared > *match) {
+      // Below the target, as the word before was.
+      *order = -1;
+    } else {
+      size_t m = shared;
+      while (m < word.size() && m < target.size() && word[m] == target[m]) ++m;
+      *match = m;
+      *order = m < word.size() && m < target.size()
+                   ? (static_cast<uint8_t>(word[m]) < static_cast<uint8_t>(target[m]) ? -1 : 1)
+                   : (word.size() < target.size()   ? -1
+                      : word.size() > target.size() ? 1
+                                                    : 0);
+    }
+    if (*order >= 0) Show();
+    return true;
+  }
+
+  // A read error met so far, which CloseOwn would report.
+  bool Failed() const { return f_->error() || (sub_ != nullptr && sub_->Failed()); }
 
   void NextWord() override {
     twins_.reset();  // landings are for one word
@@ -430,6 +533,64 @@ class FileReader : public Isr {
   int side_ = 0;                  // this reader's index in twins_
 };
 
+// Forwards to a kept file reader without owning it: closing it hands the
+// reader back to `slot`, marked faulted when a call on it was cut short by
+// a fault or its streams met a read error.
+class Lent : public Isr {
+ public:
+  Lent(FileReader* inner, LentSlot* slot) : inner_(inner), slot_(slot) {
+    slot_->lent = true;
+    Sync();
+  }
+  void NextWord() override {
+    busy_ = true;
+    inner_->NextWord();
+    Done();
+  }
+  int Seek(uint32_t target, uint32_t limit) override {
+    busy_ = true;
+    const int r = inner_->Seek(target, limit);
+    Done();
+    return r;
+  }
+  void Advance() override {
+    busy_ = true;
+    inner_->Advance();
+    Done();
+  }
+  size_t Take(uint32_t* out, size_t max, uint32_t below) override {
+    busy_ = true;
+    const size_t n = inner_->Take(out, max, below);
+    Done();
+    return n;
+  }
+  uint32_t Information() const override { return inner_->Information(); }
+  std::string Description() const override { return inner_->Description(); }
+
+ protected:
+  int CloseOwn() override {
+    slot_->lent = false;
+    const bool failed = inner_->Failed();
+    if (busy_ || failed) slot_->faulted = true;
+    return failed ? -1 : 0;
+  }
+
+ private:
+  void Sync() {
+    word = inner_->word;
+    current = inner_->current;
+    previous = inner_->previous;
+  }
+  void Done() {
+    busy_ = false;
+    Sync();
+  }
+
+  FileReader* inner_;
+  LentSlot* slot_;
+  bool busy_ = false;
+};
+
 // Closes a reader while another fault is under way.
 void CloseQuietly(Isr* r) {
   try {
@@ -506,6 +667,12 @@ Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocM
   }
   return r;
 }
+
+void MoveFileReader(Isr* r, const std::string& word) { static_cast<FileReader*>(r)->Move(word); }
+
+bool FileReaderFailed(const Isr* r) { return static_cast<const FileReader*>(r)->Failed(); }
+
+Isr* LendFileReader(Isr* r, LentSlot* slot) { return new Lent(static_cast<FileReader*>(r), slot); }
 
 void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
                   const std::string& path3, int budget) {

@@ -28,6 +28,24 @@ std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
                                   const std::vector<std::string>& words, LocMap* map,
                                   std::vector<Isr*>* second = nullptr);
 
+// A file reader kept between look-ups (OpenFileReader's, with a sub-index):
+// MoveFileReader stands it on the first word not below `word`, where
+// OpenFileReader on new streams of the same files would stand, reading on
+// from where it stands when the word lies ahead before the next checkpoint.
+void MoveFileReader(Isr* r, const std::string& word);
+// True when a kept file reader has met a read error (closing it gives -1).
+bool FileReaderFailed(const Isr* r);
+// The state of a kept reader that a look-up may borrow.
+struct LentSlot {
+  Isr* reader = nullptr;
+  bool lent = false;     // a lent reader of it is open
+  bool faulted = false;  // a fault or read error met it: not to be used again
+};
+// A reader of the kept file reader `r` that leaves it open when closed,
+// and marks `slot` lent while it lives; closing gives -1 when `r` met a
+// read error.
+Isr* LendFileReader(Isr* r, LentSlot* slot);
+
 // isrp_or: one word over several readers; 0 readers give an empty reader,
 // 1 is returned itself.
 Isr* MakeUnion(const std::string& word, std::vector<Isr*> readers);

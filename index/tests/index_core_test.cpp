@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -373,6 +374,169 @@ TEST_F(IndexCore, WordsOpenedTogetherInAStreamedFileReadTheWalksBytesOnce) {
     EXPECT_EQ(IsrClose(alone), 0);
     EXPECT_EQ(IsrClose(together[i]), 0);
   }
+}
+
+// What a look-up through the handle's kept readers gives, with their lock
+// held until the reader closes, as lms_FindDoc does.
+class KeptLookup {
+ public:
+  KeptLookup(Qe4Handle* h, Qe4Instance* inst, const std::string& word)
+      : lock_(h->lists.mu), r_(qe4_lookup_kept(inst, &h->lists, word)) {}
+  ~KeptLookup() { IsrCloser()(r_); }
+  Isr* operator->() const { return r_; }
+  Isr* get() const { return r_; }
+  int Close() {
+    Isr* r = r_;
+    r_ = nullptr;
+    return IsrClose(r);
+  }
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+  Isr* r_;
+};
+
+// Kept readers moved from word to word read as new ones do: the same word
+// standing, the same locations after the same seeks, in every tier, for
+// words absent, repeated, in any order, left part-read, looked up while
+// another reader of the same slot is out, and across commits.
+TEST_F(IndexCore, KeptReadersMovedFromWordToWordReadAsNewOnes) {
+  qe4_set_tierswanted(h_, 4);
+  uint32_t loc = 1;
+  // Words that are each other's prefixes, of the longest length, sharing
+  // most of it, and of 8-bit bytes, beside plain ones.
+  auto word_of = [](int i) {
+    const std::string w = "w" + std::to_string(1000 + i);
+    if (i % 11 == 3) return w + std::string(kMaxWordLength - w.size(), 'x');
+    if (i % 11 == 4) return w.substr(0, 4) + "\xE9" + w.substr(4);
+    return i % 11 == 5 ? w.substr(0, 4) : w;
+  };
+  std::map<std::string, std::vector<uint32_t>> model;
+  auto add = [&](int from, int to) {
+    std::map<std::string, std::vector<uint32_t>> words;
+    // A batch's locations follow those committed before it.
+    const uint32_t base = h_->current->maxloc;
+    loc = 1;
+    for (int i = from; i < to; ++i) {
+      // Long lists, so that the sub-index has checkpoints inside them.
+      for (int j = 0; j <= (i % 7 == 0 ? 400 : 2); ++j) {
+        words[word_of(i)].push_back(loc);
+        loc += 2;
+      }
+    }
+    words[kEndDoc].push_back(loc++);
+    for (const auto& [w, locations] : words)
+      for (uint32_t l : locations) model[w].push_back(base + l);
+    qe4_add_batch(h_, MakeBatch(words, loc));
+    Commit();
+  };
+  for (int k = 0; k < 3; ++k) add(k * 50, 300);
+  ASSERT_GE(h_->current->nonempty, 3);
+
+  std::vector<std::string> ascending = {
+      "w0", "none", "w1300", "w10005", "w1070a", kEndDoc, "w107", "w1003" + std::string(200, 'x')};
+  for (int i = 0; i < 300; ++i) ascending.push_back(word_of(i));
+  std::sort(ascending.begin(), ascending.end(),
+            [](const std::string& a, const std::string& b) { return word_compare(a, b) < 0; });
+  ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
+  const std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+  std::vector<std::string> shuffled = ascending;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+  std::vector<std::string> twice;
+  for (const auto& w : shuffled) twice.insert(twice.end(), {w, w});
+
+  std::mt19937 random(5);
+  // One look-up read both ways: whole, sought and left, or only its first
+  // location.
+  auto check = [&](Qe4Instance* inst, const std::string& word) {
+    SCOPED_TRACE(word);
+    KeptLookup kept(h_, inst, word);
+    IsrPtr fresh(qe4_lookup(inst, word));
+    ASSERT_EQ(kept->word, fresh->word);
+    ASSERT_EQ(kept->current, fresh->current);
+    const uint32_t how = static_cast<uint32_t>(random() % 3);
+    if (how == 0) {
+      const std::vector<uint32_t> got = Drain(kept.get());
+      EXPECT_EQ(got, Drain(fresh.get()));
+      auto it = model.find(word);
+      EXPECT_EQ(got, it != model.end() ? it->second : std::vector<uint32_t>{});
+    } else if (how == 1) {
+      const uint32_t target = static_cast<uint32_t>(random() % qe4_maxloc(inst));
+      kept->Seek(target, kNoLocation);
+      fresh->Seek(target, kNoLocation);
+      EXPECT_EQ(kept->current, fresh->current);
+    }
+    EXPECT_EQ(kept.Close(), 0);
+  };
+  const struct {
+    const char* name;
+    const std::vector<std::string>* words;
+  } kOrders[] = {{"ascending", &ascending},
+                 {"descending", &descending},
+                 {"shuffled", &shuffled},
+                 {"each twice", &twice}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& o : kOrders) {
+      SCOPED_TRACE(o.name);
+      ReadSnapshot snapshot(h_);
+      for (const auto& w : *o.words) check(snapshot.get(), w);
+    }
+    {
+      // A second reader of a slot whose kept reader is out reads alone.
+      ReadSnapshot snapshot(h_);
+      KeptLookup outer(h_, snapshot.get(), "w1007");
+      outer->Seek(qe4_maxloc(snapshot.get()) / 2, kNoLocation);
+      IsrPtr inner(qe4_lookup_kept(snapshot.get(), &h_->lists, "w1007"));
+      IsrPtr fresh(qe4_lookup(snapshot.get(), "w1007"));
+      EXPECT_EQ(Drain(inner.get()), Drain(fresh.get()));
+      EXPECT_EQ(IsrClose(inner.release()), 0);
+      EXPECT_EQ(outer.Close(), 0);
+    }
+    // A commit between look-ups: they read the new generation.
+    add(300, 320);
+    ascending.push_back(word_of(310));
+    shuffled.push_back(word_of(310));
+  }
+  ExpectSound(dir_);
+}
+
+// Kept readers make no stream per look-up, and a look-up of a word ahead
+// in the block the last one read reads nothing from a streamed file.
+TEST_F(IndexCore, KeptLookUpsOpenAndReadNothingTheLastOneHeld) {
+  // One bucket (the words share their first five letters): fifty short
+  // lists side by side, then one long list that takes the file past the
+  // whole-file limit.
+  std::map<std::string, std::vector<uint32_t>> words;
+  std::vector<std::string> near;
+  uint32_t loc = 1;
+  for (int i = 0; i < 50; ++i) near.push_back("sharea" + std::to_string(100 + i));
+  for (int k = 0; k < 20; ++k)
+    for (const auto& w : near) words[w].push_back(loc++);
+  for (int k = 0; k < 300000; ++k, loc += 200) words["sharez"].push_back(loc);
+  words[kEndDoc].push_back(loc++);
+  qe4_add_batch(h_, MakeBatch(words, loc));
+  Commit();
+  ReadSnapshot snapshot(h_);
+  Qe4Instance* inst = snapshot.get();
+  {
+    KeptLookup first(h_, inst, near[0]);  // opens the slot's reader
+    EXPECT_EQ(Drain(first.get()), words[near[0]]);
+    EXPECT_EQ(first.Close(), 0);
+  }
+  const uint64_t streams = qe4_xstream_count();
+  const uint64_t reads = qe4_xread_count();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < near.size(); ++i) {
+      // Forward, then back again.
+      const std::string& w = pass == 0 ? near[i] : near[near.size() - 1 - i];
+      SCOPED_TRACE(w);
+      KeptLookup kept(h_, inst, w);
+      EXPECT_EQ(Drain(kept.get()), words[w]);
+      EXPECT_EQ(kept.Close(), 0);
+    }
+  }
+  EXPECT_EQ(qe4_xstream_count() - streams, 0u);
+  EXPECT_EQ(qe4_xread_count() - reads, 0u);
 }
 
 // The two readers one look-up gives a word, moved in turns by seeks, steps

@@ -403,7 +403,8 @@ TEST_F(LmsAddDoc, FindDocAgreesWithAModelInEveryOrder) {
 
 // A crawl looks its documents up in the order they were stored: the
 // end-of-document and deleted lists are opened once for all of them, and
-// each look-up opens only its name's and its time's lists.
+// the word files of the names and times once per file. A crawl over the
+// same documents again opens the lists again and no word file.
 TEST_F(LmsAddDoc, LookUpsInStoredOrderOpenTheDocumentListsOnce) {
   constexpr int kDocs = 100;
   for (int i = 0; i < kDocs; ++i)
@@ -419,7 +420,15 @@ TEST_F(LmsAddDoc, LookUpsInStoredOrderOpenTheDocumentListsOnce) {
   ASSERT_GT(first, 0u);
   uint64_t rest = 0;
   for (int i = 1; i < kDocs; ++i) rest += streams_of(i);
-  EXPECT_EQ(rest, (kDocs - 1) * first / 2);
+  // Two streams (word file and sub-index) per word file met; fewer than
+  // the look-ups.
+  const uint64_t files = uint64_t{2} * static_cast<uint64_t>(ctx_->engine->current->nb *
+                                                             ctx_->engine->current->nonempty);
+  EXPECT_LE(rest, files * 2);
+  // Again from the first: the lists once more, no word file.
+  uint64_t second = 0;
+  for (int i = 0; i < kDocs; ++i) second += streams_of(i);
+  EXPECT_LE(second, first);
 }
 
 // Records of every length read back whole from data files too big to be
@@ -441,7 +450,10 @@ TEST_F(LmsAddDoc, RecordsOfStreamedDataFilesReadBackWhole) {
     if (e.path().filename().string().rfind("dat_", 0) == 0)
       largest = std::max<uint64_t>(largest, e.file_size());
   ASSERT_GT(largest, XFile::kWholeFileLimit);
+  // The walk reads such files a block at a time, not a record at a time.
+  const uint64_t reads = qe4_xreadat_count();
   EXPECT_EQ(Enumerate(), model);
+  EXPECT_LE(qe4_xreadat_count() - reads, 2 * (largest / Qe4RecordBlock::kSize + 2));
 }
 
 TEST_F(LmsAddDoc, RebuildStartsFromEmptyFiles) {
