@@ -70,7 +70,8 @@ if [ "${LUMORA_QUICK:-0}" != 1 ]; then
     env "${sanitizer_env[@]}" ctest -j "$(nproc)" --output-on-failure --timeout 900 "${filter[@]}")
 
   # The index engine and its search server under ThreadSanitizer: only the
-  # folders they need, and only their tests that run threads on one index.
+  # folders they need, and only their tests that run threads on one index
+  # or keep its readers from one look-up to the next.
   stage "thread sanitizer build"
   cmake -S "$LUMORA_SRC" -B "$LUMORA_SRC/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLUMORA_DIRS="platform;foundry;common;applib;index" -DCMAKE_C_COMPILER=clang \
@@ -81,7 +82,7 @@ if [ "${LUMORA_QUICK:-0}" != 1 ]; then
   (cd "$LUMORA_SRC/build-tsan" &&
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
       ctest -j "$(nproc)" --output-on-failure --timeout 900 \
-      -R '^(IdxInterface|KemSearch|SearchServer|AIdxException|RwLock|SwmrgGuard)\.')
+      -R '^(IdxInterface|KemSearch|SearchServer|AIdxException|RwLock|SwmrgGuard|IndexCore|LmsAddDoc)\.')
 
   stage "fuzz targets (${LUMORA_FUZZ_SECONDS:-20} s each)"
   lumora_run_fuzzers "$LUMORA_SRC/build-asan/bin" "${LUMORA_FUZZ_SECONDS:-20}"
