@@ -62,6 +62,23 @@ class IndexCore : public ::testing::Test {
     ASSERT_EQ(qe4_commit(h_, &version_), 0);
     ASSERT_EQ(qe4_reopen(h_), 0);
   }
+  // Commits one bucket (the words share their first five letters): fifty
+  // short lists side by side, named in `near`, then one long list that
+  // takes the file past the whole-file limit. Returns every word's
+  // locations.
+  std::map<std::string, std::vector<uint32_t>> CommitStreamedBucket(
+      std::vector<std::string>* near) {
+    std::map<std::string, std::vector<uint32_t>> words;
+    uint32_t loc = 1;
+    for (int i = 0; i < 50; ++i) near->push_back("sharea" + std::to_string(100 + i));
+    for (int k = 0; k < 20; ++k)
+      for (const auto& w : *near) words[w].push_back(loc++);
+    for (int k = 0; k < 300000; ++k, loc += 200) words["sharez"].push_back(loc);
+    words[kEndDoc].push_back(loc++);
+    qe4_add_batch(h_, MakeBatch(words, loc));
+    Commit();
+    return words;
+  }
   std::string dir_;
   Qe4Handle* h_ = nullptr;
   uint32_t version_ = 0;
@@ -344,19 +361,8 @@ TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
 // bytes their walk already read from its buffer, not from the file again,
 // and read as each alone.
 TEST_F(IndexCore, WordsOpenedTogetherInAStreamedFileReadTheWalksBytesOnce) {
-  // One bucket (the words share their first five letters): fifty short
-  // lists side by side, then one long list that takes the file past the
-  // whole-file limit.
-  std::map<std::string, std::vector<uint32_t>> words;
   std::vector<std::string> near;
-  uint32_t loc = 1;
-  for (int i = 0; i < 50; ++i) near.push_back("sharea" + std::to_string(100 + i));
-  for (int k = 0; k < 20; ++k)
-    for (const auto& w : near) words[w].push_back(loc++);
-  for (int k = 0; k < 300000; ++k, loc += 200) words["sharez"].push_back(loc);
-  words[kEndDoc].push_back(loc++);
-  qe4_add_batch(h_, MakeBatch(words, loc));
-  Commit();
+  std::map<std::string, std::vector<uint32_t>> words = CommitStreamedBucket(&near);
   ReadSnapshot snapshot(h_);
   Qe4Instance* inst = snapshot.get();
   const uint64_t before = qe4_xread_count();
@@ -503,19 +509,8 @@ TEST_F(IndexCore, KeptReadersMovedFromWordToWordReadAsNewOnes) {
 // Kept readers make no stream per look-up, and a look-up of a word ahead
 // in the block the last one read reads nothing from a streamed file.
 TEST_F(IndexCore, KeptLookUpsOpenAndReadNothingTheLastOneHeld) {
-  // One bucket (the words share their first five letters): fifty short
-  // lists side by side, then one long list that takes the file past the
-  // whole-file limit.
-  std::map<std::string, std::vector<uint32_t>> words;
   std::vector<std::string> near;
-  uint32_t loc = 1;
-  for (int i = 0; i < 50; ++i) near.push_back("sharea" + std::to_string(100 + i));
-  for (int k = 0; k < 20; ++k)
-    for (const auto& w : near) words[w].push_back(loc++);
-  for (int k = 0; k < 300000; ++k, loc += 200) words["sharez"].push_back(loc);
-  words[kEndDoc].push_back(loc++);
-  qe4_add_batch(h_, MakeBatch(words, loc));
-  Commit();
+  std::map<std::string, std::vector<uint32_t>> words = CommitStreamedBucket(&near);
   ReadSnapshot snapshot(h_);
   Qe4Instance* inst = snapshot.get();
   {

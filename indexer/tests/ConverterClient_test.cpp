@@ -30,6 +30,32 @@
 namespace indexer {
 namespace {
 
+// The converter channel's objects as a test on either side opens them;
+// closed at the end of the scope.
+struct RawChannel {
+  RawChannel()
+      : cmd(OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kCmdEventName)),
+        rsp(OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kRspEventName)),
+        mapping(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, quill::kBlockName)),
+        block(mapping == nullptr ? nullptr
+                                 : static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS,
+                                                                       0, 0, quill::kBlockSize))) {}
+  ~RawChannel() {
+    if (block != nullptr) UnmapViewOfFile(block);
+    for (HANDLE handle : {cmd, rsp, mapping}) {
+      if (handle != nullptr) CloseHandle(handle);
+    }
+  }
+  RawChannel(const RawChannel&) = delete;
+  RawChannel& operator=(const RawChannel&) = delete;
+  bool ok() const { return cmd && rsp && block; }
+
+  HANDLE cmd;
+  HANDLE rsp;
+  HANDLE mapping;
+  uint8_t* block;
+};
+
 class ConverterClientTest : public QuillFixture {
  protected:
   // Open, attributes, blocks until the last, close: the run's order.
@@ -274,13 +300,11 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
   // While its indexer lives it serves, from its own folder: an OPEN
   // answered shows its agents loaded and its wait on the channel begun.
   {
-    HANDLE cmd = OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kCmdEventName);
-    HANDLE rsp = OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kRspEventName);
-    HANDLE mapping = OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, quill::kBlockName);
-    ASSERT_TRUE(cmd && rsp && mapping);
-    auto* block =
-        static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, quill::kBlockSize));
-    ASSERT_NE(block, nullptr);
+    RawChannel channel;
+    ASSERT_TRUE(channel.ok());
+    HANDLE cmd = channel.cmd;
+    HANDLE rsp = channel.rsp;
+    uint8_t* block = channel.block;
     const std::vector<uint32_t> h = Handle("d0.txt");
     quill::PutWord(block, quill::kWord1Offset, kFolderAgent);
     std::memcpy(block + quill::kDataOffset, h.data(), 4 + h[0]);
@@ -292,8 +316,6 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
         EXPECT_EQ(quill::GetWord(block, quill::kWord2Offset), 0u);
       }
     }
-    UnmapViewOfFile(block);
-    for (HANDLE handle : {cmd, rsp, mapping}) CloseHandle(handle);
   }
   SetRegValue(agent_key, "Folder", CString(folder_.c_str()));
   lumora::EndProcess(indexer->pid());
@@ -371,13 +393,11 @@ TEST(ConverterClient, CountsPastTheBlockAreFailedAnswers) {
       {"text past the block", quill::kQuillRead, 0, 0xFFFFFFF0, false},
       {"read failure ignores the count", quill::kQuillRead, 6, 0xFFFFFFFF, true},
   };
-  HANDLE cmd = OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kCmdEventName);
-  HANDLE rsp = OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kRspEventName);
-  HANDLE mapping = OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, quill::kBlockName);
-  ASSERT_TRUE(cmd && rsp && mapping);
-  auto* block =
-      static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, quill::kBlockSize));
-  ASSERT_NE(block, nullptr);
+  RawChannel channel;
+  ASSERT_TRUE(channel.ok());
+  HANDLE cmd = channel.cmd;
+  HANDLE rsp = channel.rsp;
+  uint8_t* block = channel.block;
 
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -402,10 +422,6 @@ TEST(ConverterClient, CountsPastTheBlockAreFailedAnswers) {
       EXPECT_EQ(data.size(), c.bytes);
     }
   }
-  UnmapViewOfFile(block);
-  CloseHandle(mapping);
-  CloseHandle(rsp);
-  CloseHandle(cmd);
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ PLATFORM_EXPORT void PinLocalZone(const char* zone_file = kLocalZoneFile);
 
 // While TZ holds what PinLocalZone set: when the zone file is no longer
 // the one read (another file, or changed), the library reads it again.
-// One stat of the file otherwise. Safe beside other threads: TZ, set already, is only
-// replaced, which leaves the value another thread may be reading in place.
+// One stat of the file otherwise. Safe beside other threads: TZ, set
+// already, is only replaced, which leaves the value another thread may be
+// reading in place.
 PLATFORM_EXPORT void RefreshLocalZone();
 
 // True for the environment entry ("TZ=...") that PinLocalZone made. A
