@@ -1,12 +1,47 @@
 // TIV_PDF.so, the converter plug-in for PDF files (agents/file/
 // converter_plugin.h). Its two C entry points are its only exports; no
 // exception leaves them.
+//
+// The PDF library, and the many libraries it brings, load with the first
+// conversion, from TIV_PDFENGINE.so in the programs' own folder: a host
+// that only asks for the extensions (the indexer), or a converter that
+// meets no PDF, never pays for loading them.
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include "common/converter_plugin.h"
-#include "converters/pdf/pdf_convert.h"
+#include "converters/pdf/pdf_engine.h"
+#include "platform/files/fs.h"
+#include "platform/kernel/shared_library.h"
+
+namespace {
+
+// The engine's conversion, loaded once and kept for the process; null
+// when it cannot be loaded (said once on the error stream).
+PdfEngineConvertProc Engine() {
+  static const PdfEngineConvertProc engine = []() -> PdfEngineConvertProc {
+    const std::string path =
+        lumora::FolderOf(lumora::ModuleFileName(nullptr)) + "/" + kPdfEngineLibrary;
+    std::string error;
+    std::optional<lumora::SharedLibrary> library = lumora::SharedLibrary::Open(path, &error);
+    PdfEngineConvertProc convert =
+        library ? library->Function<PdfEngineConvertProc>(kPdfEngineConvert, &error) : nullptr;
+    // The PDF library's global state cannot be torn down and set up again:
+    // the engine stays for the process, whoever unloads it.
+    if (convert == nullptr ||
+        !lumora::KeepLoadedForTheProcess(reinterpret_cast<const void*>(convert))) {
+      std::fprintf(stderr, "cannot load the PDF engine %s: %s\n", path.c_str(), error.c_str());
+      return nullptr;
+    }
+    return convert;
+  }();
+  return engine;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -15,7 +50,10 @@ __attribute__((visibility("default"))) const char* ExtensionsSupported() { retur
 __attribute__((visibility("default"))) int ConvertToText(const char* source, int fd) {
   if (source == nullptr) return 0;
   try {
-    return pdf::ConvertPdf(source, fd);
+    const PdfEngineConvertProc convert = Engine();
+    // Without its engine a PDF has an empty text version, as one that
+    // cannot be read: its bytes are never indexed as text.
+    return convert != nullptr ? convert(source, fd) : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error converting %s: %s\n", source, e.what());
   } catch (...) {

@@ -217,13 +217,30 @@ TEST_F(CCustomExtensionTest, PluginsWritableByOthersAreRefused) {
   }
 }
 
-// The product's PDF plug-in, as built, converts through the host.
+// Whether a library whose file name starts with `prefix` is mapped into
+// this process.
+bool Mapped(const std::string& prefix) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The product's PDF plug-in, as built, converts through the host; the PDF
+// library loads with the first conversion, not with the plug-in, so that
+// a host that converts no PDF never loads it.
 TEST_F(CCustomExtensionTest, BuiltPdfPluginConvertsThroughTheHost) {
   Install("TIV_PDF.so", "TIV_PDF.so");
   CCustomExtension host;
   host.Initialise(kFileAgentKey);
   ASSERT_TRUE(host.HasConverter("pdf"));
+  EXPECT_FALSE(Mapped("libpoppler"));
   const auto text = host.CreateTextVersion("pdf", PDF_FIXTURE);
+  EXPECT_TRUE(Mapped("libpoppler"));
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(ReadFile(*text).rfind("\n *Pages 1--2 from  Harbour inspection notes*\n", 0), 0u)
       << ReadFile(*text);
