@@ -234,11 +234,16 @@ bool Mapped(const std::string& prefix) {
 // library loads with the first conversion, not with the plug-in, so that
 // a host that converts no PDF never loads it.
 TEST_F(CCustomExtensionTest, BuiltPdfPluginConvertsThroughTheHost) {
+  // A conversion earlier in this process (the test program run whole)
+  // keeps the PDF library for good; run alone, the test sees the first.
+  const bool first_in_process = !Mapped("libpoppler");
   Install("TIV_PDF.so", "TIV_PDF.so");
   CCustomExtension host;
   host.Initialise(kFileAgentKey);
   ASSERT_TRUE(host.HasConverter("pdf"));
-  EXPECT_FALSE(Mapped("libpoppler"));
+  if (first_in_process) {
+    EXPECT_FALSE(Mapped("libpoppler"));
+  }
   const auto text = host.CreateTextVersion("pdf", PDF_FIXTURE);
   EXPECT_TRUE(Mapped("libpoppler"));
   ASSERT_TRUE(text.has_value());
