@@ -49,17 +49,17 @@ __attribute__((visibility("default"))) const char* ExtensionsSupported() { retur
 
 __attribute__((visibility("default"))) int ConvertToText(const char* source, int fd) {
   if (source == nullptr) return 0;
+  // The engine answers for its conversions; here only loading it can fail.
+  PdfEngineConvertProc convert = nullptr;
   try {
-    const PdfEngineConvertProc convert = Engine();
-    // Without its engine a PDF has an empty text version, as one that
-    // cannot be read: its bytes are never indexed as text.
-    return convert != nullptr ? convert(source, fd) : 1;
+    convert = Engine();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error converting %s: %s\n", source, e.what());
-  } catch (...) {
-    std::fprintf(stderr, "error converting %s\n", source);
+    std::fprintf(stderr, "cannot load the PDF engine: %s\n", e.what());
+    return 0;
   }
-  return 0;
+  // Without its engine a PDF has an empty text version, as one that
+  // cannot be read: its bytes are never indexed as text.
+  return convert != nullptr ? convert(source, fd) : 1;
 }
 
 }  // extern "C"
