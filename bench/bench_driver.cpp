@@ -14,7 +14,10 @@
 // with the smallest and largest round. In a query round each engine's
 // program opens its index, runs every query once untimed and then <query
 // repeats> times, and gives each query's median; a class's figure in that
-// round is the mean of its queries' medians.
+// round is the mean of its queries' medians. Each time on the clock has the
+// CPU time of the same spans beside it (index_cpu_seconds,
+// query_cpu_ms_<class>): the engine's whole process, every thread counted,
+// and steadier than the clock on a loaded machine.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -129,10 +132,11 @@ struct Side {
   bool query_ok = true;
   double docs = 0, text_bytes = 0;
   // One entry per round.
-  std::vector<double> seconds, index_rss_mb, query_rss_mb;
+  std::vector<double> seconds, cpu_seconds, index_rss_mb, query_rss_mb;
   uint64_t index_bytes = 0;
-  // Per query, its median in each round; and its result count.
-  std::vector<std::vector<double>> query_ms;
+  // Per query, its median in each round, on the clock and in CPU; and its
+  // result count.
+  std::vector<std::vector<double>> query_ms, query_cpu_ms;
   std::vector<uint64_t> counts;
 };
 
@@ -172,6 +176,7 @@ int RunBench(int argc, char** argv) {
     side.name = name;
     side.program = (bin / (std::string("bench_") + name)).string();
     side.query_ms.resize(queries.size());
+    side.query_cpu_ms.resize(queries.size());
     side.counts.assign(queries.size(), 0);
     sides.push_back(std::move(side));
   }
@@ -192,6 +197,7 @@ int RunBench(int argc, char** argv) {
       side.docs = keys["docs"];
       side.text_bytes = keys["text_bytes"];
       side.seconds.push_back(keys["seconds"]);
+      side.cpu_seconds.push_back(keys["cpu_seconds"]);
       side.index_rss_mb.push_back(r.max_rss_kib / 1024.0);
       side.index_bytes = FolderBytes(folder);
     }
@@ -210,14 +216,17 @@ int RunBench(int argc, char** argv) {
       side.query_rss_mb.push_back(r.max_rss_kib / 1024.0);
       std::vector<bool> seen(queries.size(), false);
       std::istringstream in(r.out);
-      std::string word;
+      std::string line, word;
       size_t i;
-      double ms;
+      double ms, cpu_ms;
       uint64_t count;
-      while (in >> word >> i >> ms >> count) {
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        if (!(fields >> word >> i >> ms >> count >> cpu_ms)) continue;
         if (word != "query" || i >= queries.size() || seen[i]) continue;
         seen[i] = true;
         side.query_ms[i].push_back(ms);
+        side.query_cpu_ms[i].push_back(cpu_ms);
         side.counts[i] = count;
       }
       if (std::find(seen.begin(), seen.end(), false) != seen.end()) side.query_ok = false;
@@ -242,6 +251,8 @@ int RunBench(int argc, char** argv) {
   add("index_mb_per_s", 3, [&](const Side& s) { return rate(s, s.text_bytes / 1048576.0); });
   add("index_seconds", 3,
       [](const Side& s) { return s.index_ok ? s.seconds : std::vector<double>{}; });
+  add("index_cpu_seconds", 3,
+      [](const Side& s) { return s.index_ok ? s.cpu_seconds : std::vector<double>{}; });
   add("index_bytes", 0, [](const Side& s) {
     return s.index_ok ? std::vector<double>{static_cast<double>(s.index_bytes)}
                       : std::vector<double>{};
@@ -254,19 +265,24 @@ int RunBench(int argc, char** argv) {
     for (double q : s.query_rss_mb) peak = std::max(peak, q);
     return std::vector<double>{peak};
   });
-  for (const char* cls : kClasses) {
-    add(std::string("query_ms_") + cls, 3, [&](const Side& s) {
+  // Per round, the mean over the class's queries of a per-query figure.
+  auto class_mean = [&](const char* cls, std::vector<std::vector<double>> Side::*per_query) {
+    return [&, cls, per_query](const Side& s) {
       std::vector<double> v;
       if (!s.query_ok) return v;
       for (size_t round = 0; round < s.query_rss_mb.size(); ++round) {
         double sum = 0;
         int n = 0;
         for (size_t i = 0; i < queries.size(); ++i)
-          if (queries[i].cls == cls) sum += s.query_ms[i][round], ++n;
+          if (queries[i].cls == cls) sum += (s.*per_query)[i][round], ++n;
         if (n > 0) v.push_back(sum / n);
       }
       return v;
-    });
+    };
+  };
+  for (const char* cls : kClasses) {
+    add(std::string("query_ms_") + cls, 3, class_mean(cls, &Side::query_ms));
+    add(std::string("query_cpu_ms_") + cls, 3, class_mean(cls, &Side::query_cpu_ms));
   }
 
   std::printf("\n%-26s %22s %22s %22s\n", "median [lowest..highest]", "ours", "xapian", "fts5");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,48 +18,70 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// CPU seconds of the whole process, every thread of the engine counted.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 int IndexMode(const std::string& corpus, const std::string& folder, Engine* engine) {
   CorpusReader reader(corpus);
   CorpusDoc doc;
   uint64_t docs = 0, text_bytes = 0;
   Clock::duration engine_time{};
+  double engine_cpu = 0;
   auto start = Clock::now();
+  double cpu_start = CpuSeconds();
   engine->BeginIndex(folder);
   engine_time += Clock::now() - start;
+  engine_cpu += CpuSeconds() - cpu_start;
   while (reader.Next(&doc)) {
     ++docs;
     text_bytes += doc.text.size();
     engine->Prepare(&doc);
     start = Clock::now();
+    cpu_start = CpuSeconds();
     engine->AddDocument(doc);
     engine_time += Clock::now() - start;
+    engine_cpu += CpuSeconds() - cpu_start;
   }
   start = Clock::now();
+  cpu_start = CpuSeconds();
   engine->EndIndex();
   engine_time += Clock::now() - start;
-  std::printf("docs %llu\ntext_bytes %llu\nseconds %.6f\n", static_cast<unsigned long long>(docs),
-              static_cast<unsigned long long>(text_bytes), Seconds(engine_time));
+  engine_cpu += CpuSeconds() - cpu_start;
+  std::printf("docs %llu\ntext_bytes %llu\nseconds %.6f\ncpu_seconds %.6f\n",
+              static_cast<unsigned long long>(docs), static_cast<unsigned long long>(text_bytes),
+              Seconds(engine_time), engine_cpu);
   return 0;
 }
 
 int QueryMode(const std::string& folder, const std::string& queries, int repeats, Engine* engine) {
   const std::vector<Query> set = LoadQueries(queries);
   engine->OpenForQueries(folder);
-  std::vector<double> times;
+  std::vector<double> times, cpu_times;
+  auto median = [](std::vector<double>* v) {
+    std::nth_element(v->begin(), v->begin() + v->size() / 2, v->end());
+    return (*v)[v->size() / 2];
+  };
   for (size_t i = 0; i < set.size(); ++i) {
     // The first run warms the caches and gives the count; only the repeats
     // are timed.
     const uint64_t count = engine->RunQuery(set[i]);
     times.clear();
+    cpu_times.clear();
     for (int r = 0; r < repeats; ++r) {
       const auto start = Clock::now();
+      const double cpu_start = CpuSeconds();
       const uint64_t again = engine->RunQuery(set[i]);
       times.push_back(Seconds(Clock::now() - start) * 1000.0);
+      cpu_times.push_back((CpuSeconds() - cpu_start) * 1000.0);
       if (again != count) throw std::runtime_error("result count changed between runs");
     }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    std::printf("query %zu %.6f %llu\n", i, times[times.size() / 2],
-                static_cast<unsigned long long>(count));
+    const double ms = median(&times);
+    std::printf("query %zu %.6f %llu %.6f\n", i, ms, static_cast<unsigned long long>(count),
+                median(&cpu_times));
   }
   return 0;
 }

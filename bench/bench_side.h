@@ -3,10 +3,11 @@
 // query set, and the "key value" lines the driver reads back.
 //
 //   <program> index <corpus> <folder>
-//     prints: docs N / text_bytes B / seconds S (engine time only: reading
-//     the corpus and converting its text are not counted)
+//     prints: docs N / text_bytes B / seconds S / cpu_seconds C (engine
+//     time only, on the clock and in CPU over every thread: reading the
+//     corpus and converting its text are not counted)
 //   <program> query <folder> <queries> <repeats>
-//     prints per query: query <i> <median ms> <result count>
+//     prints per query: query <i> <median ms> <result count> <median CPU ms>
 //   <program> results <folder> <queries>
 //     prints per query: query <i> <result count>, then one line per result
 //     read, "  <stored name>" (sides that keep names only), so that two

@@ -9,13 +9,14 @@
 #   maildir  the same messages, one file each, in a Maildir's cur.
 # Each side crawls each corpus first from an empty index in a private root
 # or configuration folder, then again with nothing changed. Both sides run
-# at the same priority: ours converts at nice 10 (the background priority
-# of platform/kernel/process.h) in the best-effort I/O class; Recoll is
-# given the same nice value and I/O class in its configuration, instead of
-# its default nice 19 and idle I/O, which would flatter us on the clock.
+# wholly at nice 10 in the best-effort I/O class: Recoll as its configuration
+# sets it (instead of its default nice 19 and idle I/O, which would flatter
+# us on the clock), ours started under nice 10, which is also the
+# background priority its converter takes (platform/kernel/process.h).
 # CPU seconds are user and system time of the indexer and every child it
 # ran; peak memory is the largest sum of resident sizes over the indexer
-# and its children. Each crawl runs BENCH_ROUNDS times (1), interleaved,
+# and its children; the index size is that of the index folder after the
+# crawl (ours <root>/index, Recoll's xapiandb). Each crawl runs BENCH_ROUNDS times (1), interleaved,
 # each time from an empty index; the least CPU counts. BENCH_CORPORA names
 # the corpora to crawl ("files mbox maildir").
 #
@@ -24,10 +25,13 @@
 #   first_cpu_s_<corpus> ours=X recoll=Y
 #   first_wall_s_<corpus> ours=X recoll=Y
 #   first_peak_rss_mb_<corpus> ours=X recoll=Y
+#   first_index_mb_<corpus> ours=X recoll=Y
 #   unchanged_cpu_s_<corpus> ours=X recoll=Y
 #   unchanged_wall_s_<corpus> ours=X recoll=Y
+#   unchanged_index_mb_<corpus> ours=X recoll=Y
 # and ends with a table of the CPU figures and the ratios that matter (our
-# unchanged crawl over our first, ours over Recoll's).
+# unchanged crawl over our first, ours over Recoll's) and one of the wall
+# times and index sizes.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
@@ -92,13 +96,14 @@ EOF
 find "$corpus/mbox" "$corpus/maildir" -exec touch -d '1 hour ago' {} +
 listed_files=$(find "$corpus/files" -type f | wc -l)
 
-# measure OUT CMD...: runs CMD with its output appended to OUT.log, samples
-# the resident size of its process tree every 50 ms, and writes
-# "seconds peak_mb cpu_seconds" to OUT.
+# measure OUT INDEX CMD...: runs CMD with its output appended to OUT.log,
+# samples the resident size of its process tree every 50 ms, and writes
+# "seconds peak_mb cpu_seconds index_mb" to OUT, the last the size of the
+# folder INDEX after the run.
 measure() {
-  local out=$1
-  shift
-  python3 - "$out" "$@" <<'EOF'
+  local out=$1 index=$2 status=0 kb
+  shift 2
+  python3 - "$out" "$@" <<'EOF' || status=$?
 import os, resource, subprocess, sys, time
 out, cmd = sys.argv[1], sys.argv[2:]
 
@@ -153,6 +158,10 @@ with open(out, 'w') as f:
     f.write(f'{elapsed:.3f} {peak / 1024:.1f} {cpu:.3f}\n')
 sys.exit(p.returncode)
 EOF
+  kb=$(du -sk "$index" | cut -f1)
+  echo "$(cat "$out") $(awk -v kb="$kb" 'BEGIN { printf "%.1f", kb / 1024 }')" >"$out.new"
+  mv "$out.new" "$out"
+  return "$status"
 }
 
 # ours CORPUS ROUND: our first and unchanged crawls of the corpus from an
@@ -176,7 +185,7 @@ ours() {
   for pass in first unchanged; do
     local m=$work/m_ours_${c}_${pass}_$round
     : >"$m.log"
-    if ! measure "$m" "$app/TIV_BRINDO" --crawl; then
+    if ! measure "$m" "$LUMORA_ROOT/index" nice -n 10 "$app/TIV_BRINDO" --crawl; then
       echo "our $pass crawl of $c failed:" >&2
       tail -n 20 "$m.log" >&2
       exit 1
@@ -206,7 +215,7 @@ recoll() {
     # -z only for the first: the second finds the index as the first left it.
     local zero=()
     [ "$pass" = first ] && zero=(-z)
-    if ! measure "$m" recollindex -c "$conf" "${zero[@]}"; then
+    if ! measure "$m" "$conf/xapiandb" recollindex -c "$conf" "${zero[@]}"; then
       echo "recollindex's $pass crawl of $c failed:" >&2
       tail -n 20 "$m.log" >&2
       exit 1
@@ -222,7 +231,8 @@ recoll() {
     >"$work/docs_recoll_$c"
 }
 
-# best SIDE CORPUS PASS: "seconds peak_mb cpu" of the round with least CPU.
+# best SIDE CORPUS PASS: "seconds peak_mb cpu index_mb" of the round with
+# least CPU.
 best() {
   local f
   for f in "$work"/m_$1_$2_$3_*; do
@@ -240,17 +250,21 @@ done
 
 echo "files listed: $listed_files; messages: $messages"
 table=()
+sizes=()
 for c in "${corpora[@]}"; do
-  read -r of_s of_mb of_cpu <<<"$(best ours "$c" first)"
-  read -r ou_s ou_mb ou_cpu <<<"$(best ours "$c" unchanged)"
-  read -r rf_s rf_mb rf_cpu <<<"$(best recoll "$c" first)"
-  read -r ru_s ru_mb ru_cpu <<<"$(best recoll "$c" unchanged)"
+  read -r of_s of_mb of_cpu of_ix <<<"$(best ours "$c" first)"
+  read -r ou_s ou_mb ou_cpu ou_ix <<<"$(best ours "$c" unchanged)"
+  read -r rf_s rf_mb rf_cpu rf_ix <<<"$(best recoll "$c" first)"
+  read -r ru_s ru_mb ru_cpu ru_ix <<<"$(best recoll "$c" unchanged)"
   echo "documents_$c ours=$(cat "$work/docs_ours_$c") recoll=$(cat "$work/docs_recoll_$c")"
   echo "first_cpu_s_$c ours=$of_cpu recoll=$rf_cpu"
   echo "first_wall_s_$c ours=$of_s recoll=$rf_s"
   echo "first_peak_rss_mb_$c ours=$of_mb recoll=$rf_mb"
+  echo "first_index_mb_$c ours=$of_ix recoll=$rf_ix"
   echo "unchanged_cpu_s_$c ours=$ou_cpu recoll=$ru_cpu"
   echo "unchanged_wall_s_$c ours=$ou_s recoll=$ru_s"
+  echo "unchanged_index_mb_$c ours=$ou_ix recoll=$ru_ix"
+  sizes+=("| $c | $of_s | $rf_s | $ou_s | $ru_s | $of_ix | $rf_ix | $ou_ix | $ru_ix |")
   table+=("$(awk -v c="$c" -v of="$of_cpu" -v ou="$ou_cpu" -v rf="$rf_cpu" -v ru="$ru_cpu" \
     'function r(a, b) { return b > 0 ? a / b : 0 }
      BEGIN { printf "| %s | %.2f | %.2f | %.2f | %.2f | %.3f | %.2f | %.2f |", c, of, rf, ou, ru,
@@ -261,3 +275,8 @@ echo "| corpus | first CPU s ours | first Recoll | unchanged CPU s ours | unchan
   "ours unchanged/first | unchanged ours/Recoll | first ours/Recoll |"
 echo "|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${table[@]}"
+echo
+echo "| corpus | first wall s ours | first Recoll | unchanged wall s ours | unchanged Recoll |" \
+  "index MB ours | index Recoll | after unchanged ours | after unchanged Recoll |"
+echo "|---|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${sizes[@]}"

@@ -9,7 +9,8 @@
 # turns the HTML pages of python3.11-doc into a text corpus once (cached in
 # build-bench/corpus.txt), then indexes and queries it with each engine,
 # the engines taking turns round by round, and prints a table (median and
-# spread over the rounds), the goals and per figure one
+# spread over the rounds; each time on the clock beside the CPU time it
+# took), the goals and per figure one
 # "<figure> ours=X xapian=Y fts5=Z" line, a "spread" and a "ratio" line.
 #
 # --scale N replicates the corpus N times (each copy's documents renamed, so
