@@ -48,11 +48,13 @@ lumora_sanitizer_env() {
 }
 
 # Installs, quietly, those of the given Debian packages that are absent.
+# One query asks for all of them.
 lumora_install_packages() {
-  local missing=() p
+  local missing=() p installed
+  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+    awk '/ install ok installed$/ { printf "%s ", $1 }')"
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$p")
+    [[ $installed == *" $p "* ]] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing ${missing[*]} ..."
@@ -62,40 +64,170 @@ lumora_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# lumora_build <build-dir> [cmake options...]
+# lumora_build <build-dir> [cmake options...]: configures the build folder
+# when it is new or was configured with other options (in
+# <build-dir>/lumora-configured.txt), then builds what changed. A changed
+# CMakeLists.txt needs no configuring here: the build runs cmake again
+# by itself.
 lumora_build() {
-  local dir=$1
+  local dir=$1 options
   shift
-  cmake -S "$LUMORA_SRC" -B "$dir" -G Ninja "$@" >/dev/null &&
-    cmake --build "$dir" -j "$(nproc)"
+  options=$(printf '%s\n' "$LUMORA_SRC" "$@")
+  if [ ! -f "$dir/build.ninja" ] || [ ! -f "$dir/lumora-configured.txt" ] ||
+    [ "$(<"$dir/lumora-configured.txt")" != "$options" ]; then
+    rm -f "$dir/lumora-configured.txt"
+    cmake -S "$LUMORA_SRC" -B "$dir" -G Ninja "$@" >/dev/null || return 1
+    printf '%s\n' "$options" >"$dir/lumora-configured.txt"
+  fi
+  cmake --build "$dir" -j "$(nproc)"
 }
 
-# lumora_make_kit <build-dir> <kit-dir>: the build as an update kit: its
-# installed files and the pages' images, listed with their sizes, modes and
-# SHA-256 in "kdt.txt" (platform/kit/kit.h). Version: the project's version
-# (1.0 when it has none) "." the number of commits.
-lumora_make_kit() {
-  local build=$1 kit=${2%/} version count path
-  mkdir -p "$kit"
-  find "$kit" -mindepth 1 -delete
-  cmake --install "$build" --prefix "$kit" >/dev/null
-  if [ -d "$LUMORA_SRC/dispatcher/Images" ]; then
-    mkdir -p "$kit/Images"
-    cp -R "$LUMORA_SRC/dispatcher/Images/." "$kit/Images/"
+# lumora_kit_image <build-dir>: the build's installed files and the pages'
+# images in <build-dir>/kit-image, kept from build to build, and the "file"
+# lines of the update kit's manifest "kdt.txt" (platform/kit/kit.h) for them
+# in <build-dir>/kit-image.files, in path order. cmake's install copies a
+# file only when its time differs from the build's, and gives the copy the
+# build's time: a copy of the same inode, size and time is the file the
+# build made then, so its SHA-256 is taken again only when one of them
+# differs from when it was last taken (<build-dir>/kit-image.sums: "<sha256>
+# <inode> <size> <time> <mode> <path>" a file). A file that the build no
+# longer installs leaves the image. The no-change path starts few programs:
+# on a loaded machine each start costs a good part of a second.
+lumora_kit_image() {
+  local build=$1 image=$1/kit-image listed=$1/install_manifest.txt sums=$1/kit-image.sums
+  local line path sum sha inode size mtime mode cache=/dev/null images=
+  # cmake's install writes the list of what it installs anew.
+  : >"$listed" || return 1
+  [ -d "$image" ] || mkdir -p "$image" || return 1
+  cmake --install "$build" --prefix "$image" >/dev/null || return 1
+  if [ ! -s "$listed" ]; then
+    # What the build installs is unknown: an image of this install only.
+    rm -rf "$image" "$sums" && mkdir -p "$image" &&
+      cmake --install "$build" --prefix "$image" >/dev/null || return 1
   fi
+  if [ -d "$LUMORA_SRC/dispatcher/Images" ]; then
+    images=1
+    mkdir -p "$image/Images" && cp -R -p "$LUMORA_SRC/dispatcher/Images/." "$image/Images/" ||
+      return 1
+  fi
+  [ ! -f "$sums" ] || cache=$sums
+  # Per file of the image "<sha256 or -> <inode> <size> <time> <mode>
+  # <path>", "-" where the sum is to be taken; "stale <path>" where the
+  # build no longer installs it (install_manifest.txt does not list it).
+  while IFS= read -r line; do
+    case $line in
+      "stale "*)
+        rm -f -- "$image/${line#stale }" || return 1
+        continue ;;
+      "- "*)
+        path=${line#- * * * * }
+        sum=$(sha256sum -- "$image/$path") || return 1
+        line="${sum%% *} ${line#- }" ;;
+    esac
+    printf '%s\n' "$line" >&3
+    read -r sha inode size mtime mode path <<<"$line"
+    printf 'file %s %s %s %s\n' "$sha" "$size" "$mode" "$path" >&4
+  done 3>"$sums.new" 4>"$image.files" < <(
+    cd "$image" && find . -type f -printf '%i %s %T@ %m %P\n' | LC_ALL=C sort -t ' ' -k 5 |
+      image=$image/ images=$images awk '
+        function rest(line, n) { while (n-- > 0) sub(/^[^ ]* /, "", line); return line }
+        part == "listed" {
+          if (index($0, ENVIRON["image"]) != 1) next
+          path = substr($0, length(ENVIRON["image"]) + 1)
+          while (sub(/^\.\//, "", path)) {}
+          while (gsub(/\/\.\//, "/", path)) {}
+          listed[path]
+          next }
+        part == "cache" { sum[$2 " " $3 " " $4 " " rest($0, 5)] = $1; next }
+        { found[++n] = $0; if (rest($0, 4) in listed) ++known }
+        # Unless no file is found listed (a list of other paths): then
+        # nothing is taken for stale.
+        END {
+          for (i = 1; i <= n; ++i) {
+            $0 = found[i]
+            path = rest($0, 4)
+            if (known && !(path in listed) && !(ENVIRON["images"] && path ~ /^Images\//)) {
+              print "stale " path; continue }
+            key = $1 " " $2 " " $3 " " path
+            print ((key in sum) ? sum[key] : "-") " " $0
+          } }' \
+        part=listed "$listed" part=cache "$cache" part=image -) || return 1
+  mv "$sums.new" "$sums"
+  # A kit of nothing would take every installed file away.
+  if [ ! -s "$image.files" ]; then
+    echo "The build installs no file: nothing to install." >&2
+    return 1
+  fi
+}
+
+# lumora_kit_file_lines <manifest>: its "file" lines, up to its notes.
+lumora_kit_file_lines() {
+  local line
+  while IFS= read -r line && [ -n "$line" ]; do
+    [[ $line != "file "* ]] || printf '%s\n' "$line"
+  done <"$1"
+}
+
+# lumora_make_kit <build-dir> <kit-dir>: the update kit of the build's image
+# (lumora_kit_image, made first) in <kit-dir>, its manifest written last.
+# Version: the project's version (1.0 when it has none) "." the number of
+# commits.
+lumora_make_kit() {
+  local image=$1/kit-image kit=${2%/} version count
   version=$(sed -n 's/^project(Lumora VERSION \([0-9.]*\).*/\1/p' "$LUMORA_SRC/CMakeLists.txt")
   count=$(git -C "$LUMORA_SRC" rev-list --count HEAD 2>/dev/null || echo 0)
+  mkdir -p "$kit" && find "$kit" -mindepth 1 -delete && cp -R -p "$image/." "$kit/" || return 1
   {
     echo "LUMORA-KIT 1"
     echo "version ${version:-1.0}.$count"
-    (cd "$kit" && find . -type f ! -name kdt.txt | sed 's|^\./||' | LC_ALL=C sort |
-      while IFS= read -r path; do
-        echo "file $(sha256sum "$path" | cut -d' ' -f1) $(stat -c '%s %a' "$path") $path"
-      done)
+    cat "$image.files"
     echo
     echo "Built from $(git -C "$LUMORA_SRC" rev-parse --short HEAD 2>/dev/null || echo a source tree)."
-  } >"$kit.kdt"
-  mv "$kit.kdt" "$kit/kdt.txt"
+  } >"$kit.kdt" && mv "$kit.kdt" "$kit/kdt.txt"
+}
+
+# lumora_installed_status <app-dir> <file-lines>: "<inode> <size> <time>
+# <change time> <mode> <path>" of the installed manifest and of each file
+# that the manifest's "file" lines <file-lines> list; a missing one has
+# no line.
+lumora_installed_status() {
+  local line paths=(kdt.txt)
+  while IFS= read -r line; do paths+=("${line#file * * * }"); done <"$2"
+  (cd "$1" 2>/dev/null && stat -c '%i %s %.9Y %.9Z %a %n' -- "${paths[@]}" 2>/dev/null) || :
+}
+
+# lumora_install_build <build-dir> <root>: installs the build into <root>/app:
+# the first time as a setup would (a copy), later through the update
+# installer TIV_INS, all or nothing. Nothing is installed when the programs
+# are the build's already: the build's manifest lists the same files as the
+# installed one, and every installed file has the status recorded when it
+# was installed (<root>/data/cd/installed.txt; a change time cannot be set
+# back, so nothing changed them since). Status 1 when the update failed.
+lumora_install_build() {
+  local build=$1 app=$2/app kit=$2/data/cd status=0
+  local files=$1/kit-image.files record=$2/data/cd/installed.txt
+  lumora_kit_image "$build" || return 1
+  if [ -f "$record" ] && [ -f "$app/kdt.txt" ] &&
+    [ "$(lumora_kit_file_lines "$app/kdt.txt")" = "$(<"$files")" ] &&
+    [ "$(lumora_installed_status "$app" "$files")" = "$(<"$record")" ]; then
+    echo "The programs in $app are this build's already."
+    return 0
+  fi
+  lumora_make_kit "$build" "$kit" || return 1
+  if [ ! -f "$app/kdt.txt" ]; then
+    # A fresh root: the setup's copy (TIV_INS needs an installed indexer).
+    cp -R "$kit/." "$app/" && find "$kit" -mindepth 1 -delete || return 1
+  else
+    "$app/TIV_INS" -install || status=$?
+    if [ "$status" -ne 1 ]; then
+      echo "The update could not be installed (TIV_INS exit $status); the installed programs are unchanged." >&2
+      return 1
+    fi
+  fi
+  # Written last: a record cut short matches nothing, and the next start
+  # installs again.
+  lumora_installed_status "$app" "$files" >"$record"
+  echo "Installed into $app."
 }
 
 # lumora_run_fuzzers <bin-dir> <seconds>: runs every *_fuzz program for a

@@ -3,7 +3,8 @@
 #   scripts/run.sh [--mail=FOLDER | --no-mail] [FOLDER...]
 # Installs what is missing, builds, makes the build an update kit in
 # <root>/data/cd and installs it into <root>/app (the first time as a setup
-# would, later through the update installer TIV_INS, all or nothing), writes the settings (the folders to
+# would, later through the update installer TIV_INS, all or nothing; not at
+# all when the installed programs are the build's already), writes the settings (the folders to
 # index, default the home folder; the mail stores found, the Thunderbird
 # profile's mail and the Maildir, the folder --mail names standing for the
 # one of its kind; no mail with --no-mail), builds the default
@@ -66,22 +67,7 @@ mkdir -p "$root/app"
 chmod 700 "$root"
 [ -z "$made" ] || printf '%s\n' "$made" >>"$root/made-parents.txt"
 app=$root/app
-kit=$root/data/cd
-lumora_make_kit "$LUMORA_SRC/build-release" "$kit"
-if [ ! -f "$app/kdt.txt" ]; then
-  # A fresh root: the setup's copy (TIV_INS needs an installed indexer).
-  cp -R "$kit/." "$app/"
-  find "$kit" -mindepth 1 -delete
-else
-  # Every later build is an update through the update installer.
-  status=0
-  "$app/TIV_INS" -install || status=$?
-  if [ "$status" -ne 1 ]; then
-    echo "The update could not be installed (TIV_INS exit $status); the installed programs are unchanged." >&2
-    exit 1
-  fi
-fi
-echo "Installed into $app."
+lumora_install_build "$LUMORA_SRC/build-release" "$root" || exit 1
 
 for program in TIV_BRINDO TIV_QUILL ScopeTree ZentaHub; do
   if [ ! -x "$app/$program" ]; then

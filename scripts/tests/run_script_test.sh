@@ -2,7 +2,8 @@
 # The run script's own logic, run over stand-in programs: the first
 # indexing's statuses and its runs again after crashes (lumora_crawl), the
 # keeper of the resident indexer (lumora_serve: its restarts, their cap and
-# Ctrl-C) and the root it works in (lumora_root, lumora_made_parents).
+# Ctrl-C), the root it works in (lumora_root, lumora_made_parents) and the
+# installation of the build (lumora_install_build).
 #
 # Usage: run_script_test.sh SOURCE-ROOT CASE
 # A stand-in program records each start in its folder's "starts" file and
@@ -195,6 +196,82 @@ $work/home/.local/share" "$(lumora_made_parents "$work/home/.local/share/lumora"
     expect_eq "parents" "" "$(lumora_made_parents "$work/home/.local/share/lumora")"
     exit "$failures"
   ) || failures=$((failures + 1))
+}
+
+# A build folder whose install (cmake --install) copies the files of its
+# "out" folder and lists them in install_manifest.txt, as a generated one
+# does. Its TIV_INS stands in for the update installer: it notes its start
+# in $INS_STARTS, moves the kit's files and manifest into the program
+# folder beside it and ends with 1, "installed".
+fake_build() {
+  local build=$1
+  mkdir -p "$build/out"
+  cat >"$build/cmake_install.cmake" <<'EOF'
+file(GLOB files "${CMAKE_CURRENT_LIST_DIR}/out/*")
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}" TYPE PROGRAM FILES ${files})
+set(listed "")
+foreach(f IN LISTS files)
+  get_filename_component(name "${f}" NAME)
+  string(APPEND listed "${CMAKE_INSTALL_PREFIX}/./${name}\n")
+endforeach()
+file(WRITE "${CMAKE_CURRENT_LIST_DIR}/install_manifest.txt" "${listed}")
+EOF
+  cat >"$build/out/TIV_INS" <<'EOF'
+#!/usr/bin/env bash
+app=$(dirname "$0")
+kit=$app/../data/cd
+echo "$*" >>"$INS_STARTS"
+(cd "$kit" && find . -type f ! -name kdt.txt ! -name installed.txt | sed 's|^\./||') |
+  while IFS= read -r path; do
+    cp -p "$kit/$path" "$app/$path.new" && mv "$app/$path.new" "$app/$path"
+  done
+cp "$kit/kdt.txt" "$app/kdt.txt.new" && mv "$app/kdt.txt.new" "$app/kdt.txt"
+find "$kit" -mindepth 1 -delete
+exit 1
+EOF
+  echo one >"$build/out/TIV_BRINDO"
+}
+
+# A start whose build is the installed one installs nothing; a changed
+# build, a changed or missing installed file, or an installation that left
+# no record goes through the update installer again.
+case_AnUnchangedBuildInstallsNothing() {
+  local row trace step starts said out status root=$work/root build=$work/build
+  local rows=(
+    # what changed before the start | update installer starts | said
+    "fresh root|0|Installed into"
+    "nothing|0|are this build's already"
+    "build's program rebuilt|1|Installed into"
+    "nothing|1|are this build's already"
+    "installed program removed|2|Installed into"
+    "installed program rewritten|3|Installed into"
+    "build's program touched, the same bytes|3|are this build's already"
+    "record lost|4|Installed into"
+  )
+  fake_build "$build"
+  mkdir -p "$root/app"
+  export INS_STARTS=$work/ins-starts
+  : >"$INS_STARTS"
+  for row in "${rows[@]}"; do
+    IFS='|' read -r step starts said <<<"$row"
+    trace=$step
+    case $step in
+      "build's program rebuilt") echo two >"$build/out/TIV_BRINDO" ;;
+      "installed program removed") rm "$root/app/TIV_BRINDO" ;;
+      "installed program rewritten") echo six >"$root/app/TIV_BRINDO" ;;
+      "build's program touched, the same bytes") touch -d '1 hour ago' "$build/out/TIV_BRINDO" ;;
+      "record lost") rm "$root/data/cd/installed.txt" ;;
+    esac
+    status=0
+    out=$(lumora_install_build "$build" "$root" 2>&1) || status=$?
+    expect_eq "status" 0 "$status"
+    expect_contains "said" "$out" "$said"
+    expect_eq "update installer starts" "$starts" "$(wc -l <"$INS_STARTS" | tr -d ' ')"
+    expect_eq "installed program" "$(cat "$build/out/TIV_BRINDO")" \
+      "$(cat "$root/app/TIV_BRINDO" 2>/dev/null)"
+    [ -f "$root/data/cd/kdt.txt" ] && fail "a kit is left waiting"
+  done
+  grep -qvx -- -install "$INS_STARTS" && fail "the update installer started other than with -install"
 }
 
 if ! declare -F "case_$case_name" >/dev/null; then
