@@ -51,7 +51,8 @@ lumora_sanitizer_env() {
 # One query asks for all of them.
 lumora_install_packages() {
   local missing=() p installed
-  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+  # dpkg-query fails when one of them is unknown to it: not installed.
+  installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || :; } |
     awk '/ install ok installed$/ { printf "%s ", $1 }')"
   for p in "$@"; do
     [[ $installed == *" $p "* ]] || missing+=("$p")
