@@ -25,11 +25,12 @@
 // open would read to. Any difference opens the path anew. The message is
 // read and its checksum checked at every openObject.
 //
-// Staleness: a handle keeps the mailbox's modification time read before
-// the mailbox was opened; keepObject answers 1 only while the file's time
-// is not newer. A mailbox changed within the current second gets a time one
-// second older, so that a change later in the same second is not missed
-// (it costs one extra indexing of that mailbox).
+// Staleness: a handle keeps the mailbox's time (MailboxTime: the later of
+// its modification and change times) read before the mailbox was opened;
+// keepObject answers 1 only while the file's time is not newer. A mailbox
+// changed within the current second gets a time one second older, so that
+// a change later in the same second is not missed (it costs one extra
+// indexing of that mailbox).
 #pragma once
 
 #include <cstdint>

@@ -53,7 +53,7 @@ int CMailFile::open(const std::string& path) {
     MF_LOG("Mailbox %s is 4 GiB or larger; no handle can address it", path.c_str());
     return -1;
   }
-  file_ = std::move(file);
+  file_ = std::make_shared<const lumora::FileReader>(std::move(*file));
   version_ = version;
   name_ = path;
   file_size_ = static_cast<uint32_t>(size);
@@ -165,10 +165,16 @@ std::unique_ptr<CMailMsg> CMailFile::readHead(size_t kept) {
   const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
   CMailMsg::Reread reread;
   if (read_text_) {
-    reread = [path = name_, offset = uint64_t{message_offset_}, kept]() {
+    reread = [file = file_, name = name_, offset = uint64_t{message_offset_}, kept, sum]() {
       std::optional<std::string> bytes(std::in_place, kept, '\0');
-      auto file = lumora::FileReader::Open(path);
-      if (!file || file->Read(offset, kept, bytes->data()) != static_cast<ssize_t>(kept)) {
+      if (file->Read(offset, kept, bytes->data()) != static_cast<ssize_t>(kept)) {
+        MF_LOG("Mailbox %s cannot be read at %llu (%zu bytes); it changed under us", name.c_str(),
+               static_cast<unsigned long long>(offset), kept);
+        return std::optional<std::string>();
+      }
+      if (CMailMsg::Checksum(*bytes) != sum) {
+        MF_LOG("The message of %s at %llu changed since it was opened; it is not read",
+               name.c_str(), static_cast<unsigned long long>(offset));
         return std::optional<std::string>();
       }
       return bytes;
