@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -37,7 +38,18 @@ int CMailFile::open(const std::string& path) {
   if (path.empty()) return 0;
   std::string error;
   g_openings.fetch_add(1, std::memory_order_relaxed);
-  auto file = lumora::FileReader::Open(path, &error);
+  std::optional<lumora::FileReader> file;
+  if (folders_) {
+    lumora::UniqueFd fd = lumora::OpenFileWithin(path, *folders_);
+    if (fd) {
+      file.emplace(std::move(fd));
+    } else {
+      error = errno == EACCES || errno == ELOOP ? "it lies outside the mail folder"
+                                                : std::strerror(errno);
+    }
+  } else {
+    file = lumora::FileReader::Open(path, &error);
+  }
   if (!file) {
     MF_LOG("Failed opening %s: %s\n", path.c_str(), error.c_str());
     return -1;

@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agents/mailfile/CMailMsg.h"
 #include "platform/files/dir_walk.h"
@@ -77,6 +78,11 @@ class CMailFile {
   // Whether a text that is read is made at once (the default) or at the
   // message's first read (CMailMsg::parseTextLater).
   void setTextLater(bool later) { text_later_ = later; }
+  // The canonical folders (lumora::RealPath) a mailbox must lie in to be
+  // opened, judged on the file opened rather than on its name, so that a
+  // mailbox swapped for a link out of them is not read
+  // (lumora::OpenFileWithin). Unset, any path opens; set to none, none does.
+  void setFolders(std::vector<std::string> folders) { folders_ = std::move(folders); }
   // Which header fields its messages read without their text give: all
   // (the default) or the date alone.
   void setFieldsRead(CMailMsg::Fields fields) { fields_ = fields; }
@@ -134,6 +140,7 @@ class CMailFile {
   std::string name_;
   std::string delimiter_;
   std::optional<HeaderKeys> keys_;
+  std::optional<std::vector<std::string>> folders_;
   bool read_text_ = true;
   bool text_later_ = false;
   CMailMsg::Fields fields_ = CMailMsg::Fields::kAll;

@@ -563,6 +563,21 @@ TEST_F(MailAgentTest, AnEnumerationReadsTheDateAloneOfEachMessage) {
   EXPECT_EQ(times, expected);
 }
 
+// The answer and text of opening the message of `handle` through `agent`.
+std::pair<int32_t, std::string> OpenMessage(CMHAgent& agent, std::vector<unsigned char> handle) {
+  void* object = nullptr;
+  uint32_t doc_time = 0;
+  const int32_t rc = agent.openObject(&object, AsHandle(handle), &doc_time);
+  std::string body;
+  if (rc == 0) {
+    std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
+    char block[64];
+    uint32_t n = 0;
+    while (message->read(block, sizeof block, &n) == 0 && n > 0) body.append(block, n);
+  }
+  return std::make_pair(rc, body);
+}
+
 // A crawl opens every message of a mailbox in turn: the mailbox file is
 // opened once for all of them while it stays as it is, and again when it
 // changes or another file takes its name; each message opens only where
@@ -581,19 +596,7 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
   std::vector<Found> found = Enumerate(agent);
   ASSERT_EQ(found.size(), messages.size());
   // The answer and body of opening message i.
-  const auto open_message = [&](size_t i) {
-    void* object = nullptr;
-    uint32_t doc_time = 0;
-    const int32_t rc = agent.openObject(&object, AsHandle(found[i].handle), &doc_time);
-    std::string body;
-    if (rc == 0) {
-      std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
-      char block[64];
-      uint32_t n = 0;
-      while (message->read(block, sizeof block, &n) == 0 && n > 0) body.append(block, n);
-    }
-    return std::make_pair(rc, body);
-  };
+  const auto open_message = [&](size_t i) { return OpenMessage(agent, found[i].handle); };
   const auto word = [](size_t i) { return "word" + std::to_string(i) + "\n"; };
 
   size_t start = MailboxOpenings();
@@ -642,19 +645,6 @@ TEST_F(MailAgentTest, TheKeptMailboxIsOpenedAgainWhenItsInodeOrChangeTimeAloneDi
   const Mailbox box = Frame(p, messages);
   std::string other = box.bytes;
   other.replace(other.find("word0"), 5, "WORD0");
-  const auto open_message = [](CMHAgent& agent, std::vector<unsigned char> handle) {
-    void* object = nullptr;
-    uint32_t doc_time = 0;
-    const int32_t rc = agent.openObject(&object, AsHandle(handle), &doc_time);
-    std::string body;
-    if (rc == 0) {
-      std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
-      char block[64];
-      uint32_t n = 0;
-      while (message->read(block, sizeof block, &n) == 0 && n > 0) body.append(block, n);
-    }
-    return std::make_pair(rc, body);
-  };
   const auto stamp = fs::file_time_type::clock::now() - std::chrono::seconds(100);
 
   for (const bool same_file : {true, false}) {
@@ -673,7 +663,7 @@ TEST_F(MailAgentTest, TheKeptMailboxIsOpenedAgainWhenItsInodeOrChangeTimeAloneDi
     CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
     const std::vector<Found> found = Enumerate(agent);
     ASSERT_EQ(found.size(), messages.size());
-    EXPECT_EQ(open_message(agent, found[1].handle), std::make_pair(0, std::string("word1\n")));
+    EXPECT_EQ(OpenMessage(agent, found[1].handle), std::make_pair(0, std::string("word1\n")));
 
     if (same_file) {
       ASSERT_TRUE(lumora::testing::Eventually([&] {
@@ -695,8 +685,8 @@ TEST_F(MailAgentTest, TheKeptMailboxIsOpenedAgainWhenItsInodeOrChangeTimeAloneDi
     EXPECT_EQ(now, opened);
 
     const size_t start = MailboxOpenings();
-    EXPECT_EQ(open_message(agent, found[0].handle).first, CMHAgent::kNotOpened);
-    EXPECT_EQ(open_message(agent, found[1].handle), std::make_pair(0, std::string("word1\n")));
+    EXPECT_EQ(OpenMessage(agent, found[0].handle).first, CMHAgent::kNotOpened);
+    EXPECT_EQ(OpenMessage(agent, found[1].handle), std::make_pair(0, std::string("word1\n")));
     EXPECT_EQ(MailboxOpenings() - start, 1u);
   }
 }
@@ -785,6 +775,54 @@ TEST_F(MailAgentTest, AMailboxReplacedBetweenOpeningAndReadingGivesNoneOfItsWord
       EXPECT_EQ(text.size(), 0u);
     }
   }
+}
+
+// A mailbox is read only where the file opened lies in the mail folder:
+// one swapped for a link to a file outside it, between the listing and its
+// opening by the enumeration or between the enumeration and a message's
+// opening, is not read, even where the file outside holds the same bytes.
+// A link to a mailbox inside the folder is read.
+TEST_F(MailAgentTest, AMailboxSwappedForALinkOutOfTheMailFolderIsNotRead) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/links/Mail";
+  const std::string outside = root_ + "/links/outside";
+  const Mailbox a = Frame(p, {Message("a", "alphaword\n")});
+  const std::string a_path = WriteMailbox(p, dir, "A", a);
+  const std::string b_path = WriteMailbox(p, dir, "B", Frame(p, {Message("b", "betaword\n")}));
+  WriteFile(outside + "/A", a.bytes);
+  WriteFile(outside + "/B", Frame(p, {Message("out", "outsideword\n")}).bytes);
+  WriteFile(dir + "/sub/A-real", a.bytes);
+  const auto swap_for_link = [](const std::string& path, const std::string& target) {
+    fs::create_symlink(target, path + ".link");
+    fs::rename(path + ".link", path);
+  };
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+
+  // Listed, then swapped before the enumeration reaches it.
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  HandleBuffer buffer(4096);
+  ASSERT_EQ(agent.findFirst(&find, buffer.get(), &doc_time), 0);
+  EXPECT_EQ(HandlePath(buffer.Used()), a_path);
+  swap_for_link(b_path, outside + "/B");
+  buffer.Resize(4096);
+  EXPECT_EQ(agent.findNext(find, buffer.get(), &doc_time), ERROR_NO_MORE_FILES)
+      << HandlePath(buffer.Used());
+  agent.closeFind(find);
+
+  // Enumerated, then swapped before the message is opened.
+  const std::vector<Found> found = Enumerate(agent);
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(HandlePath(found[0].handle), a_path);
+  const auto open_rc = [&] { return OpenMessage(agent, found[0].handle).first; };
+  EXPECT_EQ(open_rc(), 0);
+  swap_for_link(a_path, outside + "/A");
+  EXPECT_EQ(open_rc(), kRioFailed);
+  EXPECT_EQ(agent.RunObject(AsHandle(const_cast<std::vector<unsigned char>&>(found[0].handle))),
+            CMHAgent::kNotOpened);
+  swap_for_link(a_path, dir + "/sub/A-real");
+  EXPECT_EQ(open_rc(), 0);
 }
 
 TEST_F(MailAgentTest, TwoProgramsInOneProcessEachFindOnlyTheirOwn) {
