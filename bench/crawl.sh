@@ -94,6 +94,9 @@ EOF
 # an hour back, as a person's are, so that the second crawl is one in
 # which nothing changed.
 find "$corpus/mbox" "$corpus/maildir" -exec touch -d '1 hour ago' {} +
+# Their change times, which the mail agent reads beside the modification
+# times, cannot be dated back: the crawls start once they are two seconds old.
+sleep 2
 listed_files=$(find "$corpus/files" -type f | wc -l)
 
 # measure OUT INDEX CMD...: runs CMD with its output appended to OUT.log,

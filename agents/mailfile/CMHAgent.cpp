@@ -53,6 +53,13 @@ std::string ReadString(const std::string& key, const char* value) {
   return std::string(static_cast<const char*>(text));
 }
 
+// The folder the agent's mailboxes lie in, canonical: the one a mailbox is
+// opened in; none when it is not set or does not resolve.
+std::vector<std::string> MailFolders(const std::string& agent_key) {
+  const std::string folder = lumora::RealPath(ReadString(agent_key, "MailPath"));
+  return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
+}
+
 // The stored bytes of the handle's message, when they are still the ones
 // the handle names.
 std::optional<std::string> StoredMessage(const MailHandle& h) {
@@ -234,6 +241,7 @@ int32_t CMHAgent::keepObject(const OBJECT_HANDLE* handle) {
 std::unique_ptr<CMailFile> CMHAgent::openHandleMailbox(const MailHandle& handle) const {
   std::unique_ptr<CMailFile> file = NewMailFile(program_);
   file->setHeaderKeys(keys_);
+  file->setFolders(MailFolders(agentKey()));
   if (handle.path.empty() || file->openMailbox(handle.path) != 0) {
     MF_LOG("Couldn't initialise mailFile\n");
     return nullptr;

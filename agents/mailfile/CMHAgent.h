@@ -23,13 +23,17 @@
 // while a stat of its path gives the device, inode, size and times it had
 // when it was opened: the same file as an open would give, of the size an
 // open would read to. Any difference opens the path anew. The message is
-// read and its checksum checked at every openObject.
+// read and its checksum checked at every openObject. A mailbox is opened,
+// by the enumeration as by openObject and RunObject, only where the file
+// opened lies in the mail folder ("MailPath"): one swapped for a link out
+// of it is not read.
 //
-// Staleness: a handle keeps the mailbox's modification time read before
-// the mailbox was opened; keepObject answers 1 only while the file's time
-// is not newer. A mailbox changed within the current second gets a time one
-// second older, so that a change later in the same second is not missed
-// (it costs one extra indexing of that mailbox).
+// Staleness: a handle keeps the mailbox's time (MailboxTime: the later of
+// its modification and change times) read before the mailbox was opened;
+// keepObject answers 1 only while the file's time is not newer. A mailbox
+// changed within the current second gets a time one second older, so that
+// a change later in the same second is not missed (it costs one extra
+// indexing of that mailbox).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -37,7 +38,18 @@ int CMailFile::open(const std::string& path) {
   if (path.empty()) return 0;
   std::string error;
   g_openings.fetch_add(1, std::memory_order_relaxed);
-  auto file = lumora::FileReader::Open(path, &error);
+  std::optional<lumora::FileReader> file;
+  if (folders_) {
+    lumora::UniqueFd fd = lumora::OpenFileWithin(path, *folders_);
+    if (fd) {
+      file.emplace(std::move(fd));
+    } else {
+      error = errno == EACCES || errno == ELOOP ? "it lies outside the mail folder"
+                                                : std::strerror(errno);
+    }
+  } else {
+    file = lumora::FileReader::Open(path, &error);
+  }
   if (!file) {
     MF_LOG("Failed opening %s: %s\n", path.c_str(), error.c_str());
     return -1;
@@ -53,7 +65,7 @@ int CMailFile::open(const std::string& path) {
     MF_LOG("Mailbox %s is 4 GiB or larger; no handle can address it", path.c_str());
     return -1;
   }
-  file_ = std::move(file);
+  file_ = std::make_shared<const lumora::FileReader>(std::move(*file));
   version_ = version;
   name_ = path;
   file_size_ = static_cast<uint32_t>(size);
@@ -165,10 +177,16 @@ std::unique_ptr<CMailMsg> CMailFile::readHead(size_t kept) {
   const HeaderKeys& keys = keys_ ? *keys_ : CurrentHeaderKeys();
   CMailMsg::Reread reread;
   if (read_text_) {
-    reread = [path = name_, offset = uint64_t{message_offset_}, kept]() {
+    reread = [file = file_, name = name_, offset = uint64_t{message_offset_}, kept, sum]() {
       std::optional<std::string> bytes(std::in_place, kept, '\0');
-      auto file = lumora::FileReader::Open(path);
-      if (!file || file->Read(offset, kept, bytes->data()) != static_cast<ssize_t>(kept)) {
+      if (file->Read(offset, kept, bytes->data()) != static_cast<ssize_t>(kept)) {
+        MF_LOG("Mailbox %s cannot be read at %llu (%zu bytes); it changed under us", name.c_str(),
+               static_cast<unsigned long long>(offset), kept);
+        return std::optional<std::string>();
+      }
+      if (CMailMsg::Checksum(*bytes) != sum) {
+        MF_LOG("The message of %s at %llu changed since it was opened; it is not read",
+               name.c_str(), static_cast<unsigned long long>(offset));
         return std::optional<std::string>();
       }
       return bytes;

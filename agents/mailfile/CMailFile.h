@@ -10,7 +10,10 @@
 //
 // Of a message, its first mime::MessageByteBound() bytes are read and parsed
 // (agents/mime/mime_reader.h); the rest is passed over unread, and the cut
-// logged. Its checksum is that of the bytes read.
+// logged. Its checksum is that of the bytes read. A message's text is only
+// ever made from bytes of that checksum: a long message whose text is made
+// at its first read reads its bytes again from the file it was opened from,
+// and that read fails when they are no longer the ones summed.
 //
 // Offsets and lengths are 32-bit, as object handles store them; a file of
 // 4 GiB or more is not opened.
@@ -27,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agents/mailfile/CMailMsg.h"
 #include "platform/files/dir_walk.h"
@@ -51,7 +55,7 @@ class CMailFile {
   // file: 0, or -1 (logged) when it cannot be opened, is empty or is 4 GiB
   // or more. The current message starts over.
   int open(const std::string& path);
-  bool isOpen() const { return file_.has_value(); }
+  bool isOpen() const { return file_ != nullptr; }
 
   // The next message in file order and its place; null at the end, and when
   // the file cannot be read there. A message that cannot be parsed (no
@@ -74,6 +78,11 @@ class CMailFile {
   // Whether a text that is read is made at once (the default) or at the
   // message's first read (CMailMsg::parseTextLater).
   void setTextLater(bool later) { text_later_ = later; }
+  // The canonical folders (lumora::RealPath) a mailbox must lie in to be
+  // opened, judged on the file opened rather than on its name, so that a
+  // mailbox swapped for a link out of them is not read
+  // (lumora::OpenFileWithin). Unset, any path opens; set to none, none does.
+  void setFolders(std::vector<std::string> folders) { folders_ = std::move(folders); }
   // Which header fields its messages read without their text give: all
   // (the default) or the date alone.
   void setFieldsRead(CMailMsg::Fields fields) { fields_ = fields; }
@@ -124,11 +133,14 @@ class CMailFile {
   // file's end now, or on a read failure.
   bool readFully(uint64_t offset, size_t n, char* dst) const;
 
-  std::optional<lumora::FileReader> file_;
+  // Shared with the long messages read from it, whose text is made later
+  // from the same file: a mailbox renamed over meanwhile is not read.
+  std::shared_ptr<const lumora::FileReader> file_;
   lumora::FileVersion version_;
   std::string name_;
   std::string delimiter_;
   std::optional<HeaderKeys> keys_;
+  std::optional<std::vector<std::string>> folders_;
   bool read_text_ = true;
   bool text_later_ = false;
   CMailMsg::Fields fields_ = CMailMsg::Fields::kAll;

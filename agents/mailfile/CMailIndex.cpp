@@ -2,6 +2,7 @@
 #include "agents/mailfile/CMailIndex.h"
 
 #include "common/reg_helpers.h"
+#include "platform/files/dir_walk.h"
 
 namespace mailfile {
 
@@ -15,12 +16,16 @@ int CMailIndex::initList(const std::string& key, const std::string& value_name,
   const int found =
       mailboxes_->findMailboxes(static_cast<const char*>(directory), mailExt, ctrlExt);
   if (found < 0) mailboxes_.reset();
+  const std::string folder = lumora::RealPath(static_cast<const char*>(directory));
+  folders_.emplace();
+  if (!folder.empty()) folders_->push_back(folder);
   return found;
 }
 
 int CMailIndex::openFirstMailbox(const std::string& path) {
   mail_file_ = newMailFile();
   if (keys_) mail_file_->setHeaderKeys(*keys_);
+  if (folders_) mail_file_->setFolders(*folders_);
   // The enumeration needs a message's place, checksum and date; its text is
   // read when the message is opened, so a message is read once per crawl.
   mail_file_->setTextRead(false);

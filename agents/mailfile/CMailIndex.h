@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "agents/mailfile/CMailFile.h"
 #include "agents/mailfile/CMailFilenameList.h"
@@ -21,7 +22,8 @@ class CMailIndex {
 
   // Reads the mail directory from the string value `value_name` under `key`
   // (HKEY_LOCAL_MACHINE) and lists its mailboxes: their number, or -1 when
-  // the value is missing or the directory cannot be listed.
+  // the value is missing or the directory cannot be listed. The mailboxes
+  // opened from then on must lie in the directory.
   int initList(const std::string& key, const std::string& value_name, const std::string& mailExt,
                const std::string& ctrlExt);
   // Makes a mailbox file of the program's kind and opens `path` with its
@@ -49,6 +51,9 @@ class CMailIndex {
   std::unique_ptr<CMailFilenameList> mailboxes_;
   std::unique_ptr<CMailFile> mail_file_;
   std::optional<HeaderKeys> keys_;
+  // The mail directory, canonical, once listed: the mailbox files it opens
+  // must lie in it (CMailFile::setFolders).
+  std::optional<std::vector<std::string>> folders_;
 };
 
 }  // namespace mailfile

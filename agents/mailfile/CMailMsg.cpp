@@ -37,6 +37,7 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // the field (those starting with a blank) are joined to it, their line ends
 // dropped: address lists are folded over several lines.
 std::atomic<size_t> g_field_reads{0};
+std::atomic<size_t> g_texts_made{0};
 
 std::string HeaderValue(std::string_view data, size_t header_end, std::string_view key,
                         bool unfold) {
@@ -112,6 +113,8 @@ uint32_t CMailMsg::Checksum(std::string_view data) {
 }
 
 size_t HeaderFieldReads() { return g_field_reads.load(std::memory_order_relaxed); }
+
+size_t MessageTextsMade() { return g_texts_made.load(std::memory_order_relaxed); }
 
 uint32_t CMailMsg::findHeaderEnd(std::string_view data) const {
   // A line of text after a field, before any empty line, starts the body.
@@ -225,6 +228,7 @@ int CMailMsg::textReady() {
 }
 
 void CMailMsg::makeText(std::string_view data) {
+  g_texts_made.fetch_add(1, std::memory_order_relaxed);
   const size_t header_end = header_end_;
   const std::string& location = location_;
   {

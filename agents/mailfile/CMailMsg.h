@@ -32,6 +32,8 @@ namespace mailfile {
 
 // The header fields this process has looked for in messages.
 size_t HeaderFieldReads();
+// The texts this process has made of messages (each its body parsed).
+size_t MessageTextsMade();
 
 class CMailMsg {
  public:

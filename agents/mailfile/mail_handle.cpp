@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/coding.h"
 #include "platform/files/dir_walk.h"
@@ -46,10 +47,12 @@ bool ReadMailHandle(const OBJECT_HANDLE* buffer, MailHandle* handle) {
 }
 
 uint32_t MailboxTime(const std::string& path) {
-  const auto status = lumora::StatFile(path);
-  if (!status) return 0;
+  const std::optional<lumora::FileVersion> version = lumora::VersionOfFile(path);
+  if (!version) return 0;
+  // A time that is set back (a restored copy) still moves the change time.
+  const int64_t seconds = std::max(version->mtime_ns, version->ctime_ns) / 1000000000;
   return static_cast<uint32_t>(
-      std::clamp<int64_t>(status->mtime, 0, std::numeric_limits<int32_t>::max()));
+      std::clamp<int64_t>(seconds, 0, std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace mailfile

@@ -7,8 +7,9 @@
 //             one spare byte (written 0, never read)
 //   checksum: CMailMsg::Checksum of the message's bytes
 //   offset, length: where the message's bytes lie in the mailbox file
-//   time:   the mailbox file's modification time when the handle was made,
-//           seconds since 1970, clamped to [0, 2^31 - 1]; 0 when unknown
+//   time:   the mailbox file's time when the handle was made: the later of
+//           its modification and change times (MailboxTime), seconds since
+//           1970, clamped to [0, 2^31 - 1]; 0 when unknown
 //   path:   the mailbox file's full path, raw bytes
 //
 // All integers little-endian. A path of 260 bytes makes a handle of 278.
@@ -41,7 +42,11 @@ int32_t FillMailHandle(const MailHandle& handle, OBJECT_HANDLE* buffer);
 // has no NUL within the size.
 bool ReadMailHandle(const OBJECT_HANDLE* buffer, MailHandle* handle);
 
-// A file's modification time as a handle holds it (see above).
+// A file's time as a handle holds it (see above); 0 when its status cannot
+// be read. The change time stands beside the modification time because it
+// cannot be set back: a mailbox rewritten with its modification time set
+// back (a restored copy, `cp -p`, `rsync -t`), or another file put in its
+// place, reads as newer all the same.
 uint32_t MailboxTime(const std::string& path);
 
 }  // namespace mailfile

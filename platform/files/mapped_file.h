@@ -30,6 +30,8 @@ class PLATFORM_EXPORT FileReader {
   // `options` as OpenReadOnly's: kOpenNoFollow refuses a final link.
   static std::optional<FileReader> Open(const std::string& path, std::string* error = nullptr,
                                         int options = 0);
+  // Reads the file `fd` holds open (one OpenFileWithin opened, say).
+  explicit FileReader(UniqueFd fd) : fd_(std::move(fd)) {}
 
   // Up to n bytes at offset: the count (short only at the end of the file)
   // or -1 on failure.
@@ -40,7 +42,6 @@ class PLATFORM_EXPORT FileReader {
 
  private:
   friend class MappedFile;
-  explicit FileReader(UniqueFd fd) : fd_(std::move(fd)) {}
   UniqueFd fd_;
 };
 

@@ -131,9 +131,11 @@ case_TheKeeperRestartsAFaultThreeTimesAMinuteAtMost() {
       expect_contains "said" "$out" "starting it again (see $work/the.log)"
     fi
     if [ "$runs" -eq 4 ] && [ "$expected" -ne 0 ]; then
-      expect_contains "said" "$out" "for the fourth time within a minute"
-      expect_contains "said" "$out" "$work/the.log tells what it was doing"
-      expect_contains "said" "$out" "To start it again, run scripts/run.sh again"
+      # The last word, whole: each clause tells the person something.
+      expect_eq "said last" "The indexer ended on a fault (exit $expected) for the fourth time \
+within a minute, so it is not started again: it would most likely fail the same way. \
+$work/the.log tells what it was doing. To start it again, run scripts/run.sh again: its \
+indexing passes over the documents it crashed on." "$(printf '%s\n' "$out" | tail -n 1)"
     fi
   done
 }

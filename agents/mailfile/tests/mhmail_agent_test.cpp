@@ -120,6 +120,19 @@ void SetAge(const std::string& path, int seconds_ago) {
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
 }
 
+// Waits until the change times of `paths` lie two seconds back: a handle
+// made from then on holds its mailbox's time as it stands (one made within
+// a second of a change holds a second less).
+void Settle(const std::vector<std::string>& paths) {
+  ASSERT_TRUE(lumora::testing::Eventually([&] {
+    for (const std::string& path : paths) {
+      const auto version = lumora::VersionOfFile(path);
+      if (!version || version->ctime_ns / 1000000000 + 2 > std::time(nullptr)) return false;
+    }
+    return true;
+  }));
+}
+
 std::string AgentKey(const char* subkey) { return kAgents + "\\" + subkey; }
 
 void Register(const Program& p, const std::string& mail_dir) {
@@ -256,18 +269,25 @@ constexpr uint32_t k14Jul1998 = 900411630;  // 10:20:30 local (UTC)
 constexpr uint32_t k1Feb1971 = 34214400;    // 00:00:00 local (UTC)
 
 TEST_F(MailAgentTest, EveryProgramEnumeratesOpensAndReadsItsMessages) {
+  const std::vector<std::string> in = {Message("First note", "alpha words\nsecond line\n"),
+                                       Message("Second note", "beta words\n", "")};
+  const std::vector<std::string> out = {Message("Sent note", "gamma words\n")};
+  std::vector<std::string> paths;
+  for (const Program& p : kPrograms) {
+    const std::string dir = root_ + "/" + p.subkey;
+    paths.push_back(WriteMailbox(p, dir, "In", Frame(p, in)));
+    paths.push_back(WriteMailbox(p, dir + "/sub", "Out", Frame(p, out)));
+    SetAge(paths[paths.size() - 2], 100);
+    SetAge(paths.back(), 100);
+  }
+  Settle(paths);
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.subkey);
     const std::string dir = root_ + "/" + p.subkey;
-    const std::vector<std::string> in = {Message("First note", "alpha words\nsecond line\n"),
-                                         Message("Second note", "beta words\n", "")};
-    const std::vector<std::string> out = {Message("Sent note", "gamma words\n")};
     const Mailbox in_box = Frame(p, in);
     const Mailbox out_box = Frame(p, out);
-    const std::string in_path = WriteMailbox(p, dir, "In", in_box);
-    const std::string out_path = WriteMailbox(p, dir + "/sub", "Out", out_box);
-    SetAge(in_path, 100);
-    SetAge(out_path, 100);
+    const std::string in_path = dir + "/In" + p.mailbox;
+    const std::string out_path = dir + "/sub/Out" + p.mailbox;
     Register(p, dir);
 
     CAgent agents;
@@ -415,6 +435,7 @@ TEST_F(MailAgentTest, ChangedMailboxesAreNotKeptAndStaleHandlesDoNotOpen) {
   const std::string out_path = WriteMailbox(p, dir, "Sent", Frame(p, {Message("three", "3\n")}));
   SetAge(in_path, 100);
   SetAge(out_path, 100);
+  Settle({in_path, out_path});
   Register(p, dir);
   CAgent agents;
   agents.Load(nullptr, TIVClientDefault);
@@ -477,6 +498,51 @@ TEST_F(MailAgentTest, ChangedMailboxesAreNotKeptAndStaleHandlesDoNotOpen) {
   EXPECT_EQ(v->read.closeObject(&not_an_object), kRioBadObject);
 }
 
+// A mailbox whose bytes change while its modification time goes back (a
+// backup restored with its times, over the file as `cp -p` does or renamed
+// over it as `rsync -t` does) keeps none of its indexed messages; the
+// messages it holds now are kept once indexed.
+TEST_F(MailAgentTest, AMailboxRestoredWithAnOlderTimeKeepsNoneOfItsOldMessages) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/restored";
+  const Mailbox now = Frame(p, {Message("one", "1\n"), Message("two", "2\n")});
+  const Mailbox backup = Frame(p, {Message("ONE", "1\n"), Message("TWO", "2\n")});
+  ASSERT_EQ(now.spans, backup.spans);
+  const std::string copied = WriteMailbox(p, dir, "Inbox", now);
+  const std::string synced = WriteMailbox(p, dir, "Sent", now);
+  SetAge(copied, 100);
+  SetAge(synced, 100);
+  Settle({copied, synced});
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+  std::vector<Found> found = Enumerate(agent);
+  ASSERT_EQ(found.size(), 4u);
+  for (Found& f : found) EXPECT_EQ(agent.keepObject(AsHandle(f.handle)), 1);
+
+  WriteFile(copied, backup.bytes);
+  SetAge(copied, 200);
+  WriteFile(dir + "/Sent.restored", backup.bytes);
+  SetAge(dir + "/Sent.restored", 200);
+  fs::rename(dir + "/Sent.restored", synced);
+  for (Found& f : found) {
+    SCOPED_TRACE(HandlePath(f.handle));
+    EXPECT_EQ(agent.keepObject(AsHandle(f.handle)), 0);
+  }
+
+  Settle({copied, synced});
+  found = Enumerate(agent);
+  ASSERT_EQ(found.size(), 4u);
+  for (Found& f : found) {
+    SCOPED_TRACE(HandlePath(f.handle));
+    EXPECT_EQ(agent.keepObject(AsHandle(f.handle)), 1);
+    void* object = nullptr;
+    uint32_t doc_time = 0;
+    ASSERT_EQ(agent.openObject(&object, AsHandle(f.handle), &doc_time), 0);
+    std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
+    EXPECT_TRUE(message->subject() == "ONE" || message->subject() == "TWO") << message->subject();
+  }
+}
+
 // An enumeration gives each message's place, checksum and document time:
 // of its header fields it reads the date alone.
 TEST_F(MailAgentTest, AnEnumerationReadsTheDateAloneOfEachMessage) {
@@ -497,6 +563,21 @@ TEST_F(MailAgentTest, AnEnumerationReadsTheDateAloneOfEachMessage) {
   EXPECT_EQ(times, expected);
 }
 
+// The answer and text of opening the message of `handle` through `agent`.
+std::pair<int32_t, std::string> OpenMessage(CMHAgent& agent, std::vector<unsigned char> handle) {
+  void* object = nullptr;
+  uint32_t doc_time = 0;
+  const int32_t rc = agent.openObject(&object, AsHandle(handle), &doc_time);
+  std::string body;
+  if (rc == 0) {
+    std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
+    char block[64];
+    uint32_t n = 0;
+    while (message->read(block, sizeof block, &n) == 0 && n > 0) body.append(block, n);
+  }
+  return std::make_pair(rc, body);
+}
+
 // A crawl opens every message of a mailbox in turn: the mailbox file is
 // opened once for all of them while it stays as it is, and again when it
 // changes or another file takes its name; each message opens only where
@@ -515,19 +596,7 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
   std::vector<Found> found = Enumerate(agent);
   ASSERT_EQ(found.size(), messages.size());
   // The answer and body of opening message i.
-  const auto open_message = [&](size_t i) {
-    void* object = nullptr;
-    uint32_t doc_time = 0;
-    const int32_t rc = agent.openObject(&object, AsHandle(found[i].handle), &doc_time);
-    std::string body;
-    if (rc == 0) {
-      std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
-      char block[64];
-      uint32_t n = 0;
-      while (message->read(block, sizeof block, &n) == 0 && n > 0) body.append(block, n);
-    }
-    return std::make_pair(rc, body);
-  };
+  const auto open_message = [&](size_t i) { return OpenMessage(agent, found[i].handle); };
   const auto word = [](size_t i) { return "word" + std::to_string(i) + "\n"; };
 
   size_t start = MailboxOpenings();
@@ -561,6 +630,199 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
   // Removed: nothing opens.
   fs::remove(path);
   EXPECT_EQ(open_message(1).first, kRioFailed);
+}
+
+// The mailbox kept open between openings is opened again when its path
+// shows another version even where one part of it alone tells: the same
+// file rewritten with its size and modification time as they were (its
+// change time), or another file of the same size and times (its inode).
+TEST_F(MailAgentTest, TheKeptMailboxIsOpenedAgainWhenItsInodeOrChangeTimeAloneDiffers) {
+  const Program& p = kPrograms[2];
+  std::vector<std::string> messages;
+  for (int i = 0; i < 3; ++i) {
+    messages.push_back(Message("note " + std::to_string(i), "word" + std::to_string(i) + "\n"));
+  }
+  const Mailbox box = Frame(p, messages);
+  std::string other = box.bytes;
+  other.replace(other.find("word0"), 5, "WORD0");
+  const auto stamp = fs::file_time_type::clock::now() - std::chrono::seconds(100);
+
+  for (const bool same_file : {true, false}) {
+    SCOPED_TRACE(same_file ? "change time" : "inode");
+    const std::string dir = root_ + (same_file ? "/ctime" : "/inode");
+    const std::string path = WriteMailbox(p, dir, "Inbox", box);
+    const std::string other_path = WriteMailbox(p, dir + ".new", "Inbox", {other, {}});
+    // Another file whose times are those of the mailbox, to the nanosecond.
+    ASSERT_TRUE(lumora::testing::Eventually([&] {
+      fs::last_write_time(path, stamp);
+      fs::last_write_time(other_path, stamp);
+      return lumora::VersionOfFile(path)->ctime_ns == lumora::VersionOfFile(other_path)->ctime_ns;
+    }));
+    const lumora::FileVersion opened = *lumora::VersionOfFile(path);
+    Register(p, dir);
+    CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+    const std::vector<Found> found = Enumerate(agent);
+    ASSERT_EQ(found.size(), messages.size());
+    EXPECT_EQ(OpenMessage(agent, found[1].handle), std::make_pair(0, std::string("word1\n")));
+
+    if (same_file) {
+      ASSERT_TRUE(lumora::testing::Eventually([&] {
+        std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << other;
+        fs::last_write_time(path, stamp);
+        return lumora::VersionOfFile(path)->ctime_ns != opened.ctime_ns;
+      }));
+    } else {
+      fs::rename(dir, dir + ".old");
+      fs::rename(dir + ".new", dir);
+    }
+    lumora::FileVersion now = *lumora::VersionOfFile(path);
+    EXPECT_NE(now, opened);
+    if (same_file) {
+      now.ctime_ns = opened.ctime_ns;
+    } else {
+      now.inode = opened.inode;
+    }
+    EXPECT_EQ(now, opened);
+
+    const size_t start = MailboxOpenings();
+    EXPECT_EQ(OpenMessage(agent, found[0].handle).first, CMHAgent::kNotOpened);
+    EXPECT_EQ(OpenMessage(agent, found[1].handle), std::make_pair(0, std::string("word1\n")));
+    EXPECT_EQ(MailboxOpenings() - start, 1u);
+  }
+}
+
+// A crawl opens each message to compare its time with the index's and
+// closes those it holds unread: their texts are never made. A message read
+// has its text made once.
+TEST_F(MailAgentTest, AMessageClosedUnreadNeverHasItsTextMade) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/unread";
+  WriteMailbox(p, dir, "Inbox",
+               Frame(p, {Message("short", "word\n"),
+                         Message("long", "word " + std::string(3 << 19, 'x') + "\n")}));
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+  std::vector<Found> found = Enumerate(agent);
+  ASSERT_EQ(found.size(), 2u);
+  const size_t before = MessageTextsMade();
+  std::vector<std::unique_ptr<CMailMsg>> opened;
+  for (Found& f : found) {
+    void* object = nullptr;
+    uint32_t doc_time = 0;
+    ASSERT_EQ(agent.openObject(&object, AsHandle(f.handle), &doc_time), 0);
+    opened.emplace_back(static_cast<CMailMsg*>(object));
+  }
+  EXPECT_EQ(MessageTextsMade() - before, 0u);
+  for (auto& message : opened) {
+    char block[16];
+    uint32_t n = 0;
+    ASSERT_EQ(message->read(block, sizeof block, &n), 0);
+    EXPECT_EQ(std::string(block, 4), "word");
+    message->read(block, sizeof block, &n);
+  }
+  EXPECT_EQ(MessageTextsMade() - before, 2u);
+}
+
+// A long message's text is made at its first read, after its opening
+// checked its checksum. A mailbox replaced in between (a mail program
+// compacting it during a crawl) gives none of the new file's words: the
+// bytes renamed over are not read, and bytes rewritten in place fail the
+// read.
+TEST_F(MailAgentTest, AMailboxReplacedBetweenOpeningAndReadingGivesNoneOfItsWords) {
+  const Program& p = kPrograms[2];
+  const auto long_message = [](const std::string& word) {
+    return Message("long", word + " " + std::string(3 << 19, 'x') + "\n");
+  };
+  const std::string old_bytes = Frame(p, {long_message("oldword")}).bytes;
+  const std::string new_bytes = Frame(p, {long_message("newword")}).bytes;
+  static const struct {
+    const char* how;
+    bool renamed;
+  } kCases[] = {{"rewritten in place", false}, {"renamed over", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.how);
+    const std::string dir = root_ + "/replaced-" + (c.renamed ? "r" : "w");
+    const std::string path = WriteMailbox(p, dir, "Inbox", {old_bytes, {}});
+    Register(p, dir);
+    CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+    const std::vector<Found> found = Enumerate(agent);
+    ASSERT_EQ(found.size(), 1u);
+    std::vector<unsigned char> handle = found[0].handle;
+    void* object = nullptr;
+    uint32_t doc_time = 0;
+    ASSERT_EQ(agent.openObject(&object, AsHandle(handle), &doc_time), 0);
+    std::unique_ptr<CMailMsg> message(static_cast<CMailMsg*>(object));
+
+    if (c.renamed) {
+      WriteFile(dir + "/compacted", new_bytes);
+      fs::rename(dir + "/compacted", path);
+    } else {
+      WriteFile(path, new_bytes);
+    }
+    std::string text;
+    std::vector<char> block(1 << 16);
+    uint32_t n = 0;
+    int rc = 0;
+    while ((rc = message->read(block.data(), static_cast<uint32_t>(block.size()), &n)) == 0) {
+      text.append(block.data(), n);
+    }
+    EXPECT_EQ(text.find("newword"), std::string::npos);
+    if (c.renamed) {
+      EXPECT_EQ(rc, kRioEndOfData);
+      EXPECT_EQ(text.substr(0, 8), "oldword ");
+    } else {
+      EXPECT_EQ(rc, kRioFailed);
+      EXPECT_EQ(text.size(), 0u);
+    }
+  }
+}
+
+// A mailbox is read only where the file opened lies in the mail folder:
+// one swapped for a link to a file outside it, between the listing and its
+// opening by the enumeration or between the enumeration and a message's
+// opening, is not read, even where the file outside holds the same bytes.
+// A link to a mailbox inside the folder is read.
+TEST_F(MailAgentTest, AMailboxSwappedForALinkOutOfTheMailFolderIsNotRead) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/links/Mail";
+  const std::string outside = root_ + "/links/outside";
+  const Mailbox a = Frame(p, {Message("a", "alphaword\n")});
+  const std::string a_path = WriteMailbox(p, dir, "A", a);
+  const std::string b_path = WriteMailbox(p, dir, "B", Frame(p, {Message("b", "betaword\n")}));
+  WriteFile(outside + "/A", a.bytes);
+  WriteFile(outside + "/B", Frame(p, {Message("out", "outsideword\n")}).bytes);
+  WriteFile(dir + "/sub/A-real", a.bytes);
+  const auto swap_for_link = [](const std::string& path, const std::string& target) {
+    fs::create_symlink(target, path + ".link");
+    fs::rename(path + ".link", path);
+  };
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+
+  // Listed, then swapped before the enumeration reaches it.
+  HANDLE find = nullptr;
+  uint32_t doc_time = 0;
+  HandleBuffer buffer(4096);
+  ASSERT_EQ(agent.findFirst(&find, buffer.get(), &doc_time), 0);
+  EXPECT_EQ(HandlePath(buffer.Used()), a_path);
+  swap_for_link(b_path, outside + "/B");
+  buffer.Resize(4096);
+  EXPECT_EQ(agent.findNext(find, buffer.get(), &doc_time), ERROR_NO_MORE_FILES)
+      << HandlePath(buffer.Used());
+  agent.closeFind(find);
+
+  // Enumerated, then swapped before the message is opened.
+  const std::vector<Found> found = Enumerate(agent);
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(HandlePath(found[0].handle), a_path);
+  const auto open_rc = [&] { return OpenMessage(agent, found[0].handle).first; };
+  EXPECT_EQ(open_rc(), 0);
+  swap_for_link(a_path, outside + "/A");
+  EXPECT_EQ(open_rc(), kRioFailed);
+  EXPECT_EQ(agent.RunObject(AsHandle(const_cast<std::vector<unsigned char>&>(found[0].handle))),
+            CMHAgent::kNotOpened);
+  swap_for_link(a_path, dir + "/sub/A-real");
+  EXPECT_EQ(open_rc(), 0);
 }
 
 TEST_F(MailAgentTest, TwoProgramsInOneProcessEachFindOnlyTheirOwn) {
