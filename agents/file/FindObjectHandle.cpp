@@ -2,8 +2,10 @@
 #include "agents/file/FindObjectHandle.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "agents/file/agent_log.h"
 #include "agents/file/agent_registry.h"
@@ -12,6 +14,7 @@
 #include "common/CCustomExtension.h"
 #include "platform/cp1252.h"
 #include "platform/files/dir_walk.h"
+#include "platform/files/fd.h"
 #include "platform/files/tempfile.h"
 #include "platform/kernel/user_name.h"
 
@@ -38,9 +41,10 @@ uint32_t ClampTime(int64_t seconds) {
       std::clamp<int64_t>(seconds, 0, std::numeric_limits<int32_t>::max()));
 }
 
-int FindObjectHandle::OpenObject(const std::string& path, uint32_t* doc_time,
-                                 std::shared_ptr<CCustomExtension> host) {
+int FindObjectHandle::OpenObject(const std::string& path, std::vector<std::string> folders,
+                                 uint32_t* doc_time, std::shared_ptr<CCustomExtension> host) {
   path_ = path;
+  folders_ = std::move(folders);
   const std::string name = NameOf(path);
   const size_t dot = name.rfind('.');
   if (host != nullptr && dot != std::string::npos && host->HasConverter(name.substr(dot + 1))) {
@@ -58,36 +62,50 @@ int FindObjectHandle::OpenObject(const std::string& path, uint32_t* doc_time,
 int FindObjectHandle::Load() {
   if (loaded_) return load_result_;
   loaded_ = true;
-  std::string to_read = path_;
-  std::optional<std::string> text_version;
+  lumora::UniqueFd source = lumora::OpenFileWithin(path_, folders_);
+  if (!source) {
+    const int error = errno;
+    FA_LOG("Load: '%s' is not read: errno = %d", path_.c_str(), error);
+    return load_result_ = kRioCannotRead;
+  }
+  lumora::UniqueFd file = std::move(source);
   if (host_ != nullptr) {
-    text_version = host_->CreateTextVersion(extension_, path_);
-    if (text_version) to_read = *text_version;
+    bool failed = false;
+    const std::optional<std::string> text_version =
+        host_->CreateTextVersion(extension_, path_, file.get(), &failed);
     host_.reset();
-  }
-  FA_LOG("Calling CreateFile for %s; Custom = %d", to_read.c_str(), converted_);
-  const auto status = lumora::StatFile(to_read);
-  if (!status || status->kind != lumora::EntryKind::kFile) {
-    load_result_ = kRioCannotRead;
-  } else if (status->size > 0) {
-    size_ = status->size;
-    if (size_ <= kMapLimit) {
-      mapping_ = lumora::MappedFile::Open(to_read);
-      if (mapping_) size_ = mapping_->mapped_size();
+    if (failed) {
+      FA_LOG("Load: no converter could read '%s' now", path_.c_str());
+      return load_result_ = kRioCannotRead;
     }
-    if (!mapping_) {
-      reader_ = lumora::FileReader::Open(to_read);
-      if (reader_) {
-        descriptor_mode_ = 1;
-      } else {
-        FA_LOG("Load: the file no longer opens for reading.");
-        load_result_ = kRioCannotRead;
-      }
+    if (text_version) {
+      file = lumora::OpenReadOnly(*text_version);
+      // The text version is ours alone; the open descriptor keeps its bytes.
+      lumora::RemoveOwnFile(*text_version);
     }
-    if (load_result_ == 0 && size_ > 0) position_ = 0;
   }
-  // The text version is ours alone; the open reader keeps its bytes.
-  if (text_version) lumora::RemoveOwnFile(*text_version);
+  FA_LOG("Calling CreateFile for %s; Custom = %d", path_.c_str(), converted_);
+  const auto status = file ? lumora::StatFd(file.get()) : std::nullopt;
+  if (!status) {
+    FA_LOG("Load: the file no longer opens for reading.");
+    return load_result_ = kRioCannotRead;
+  }
+  size_ = status->size;
+  if (size_ <= kMapLimit) {
+    // One read for the whole of a small file.
+    bytes_.resize(size_);
+    const ssize_t n = lumora::PreadFull(file.get(), bytes_.data(), bytes_.size(), 0);
+    if (n < 0) {
+      FA_LOG("Load: the file no longer reads.");
+      return load_result_ = kRioCannotRead;
+    }
+    bytes_.resize(static_cast<size_t>(n));
+    size_ = bytes_.size();
+  } else {
+    reader_ = std::move(file);
+    descriptor_mode_ = 1;
+  }
+  if (size_ > 0) position_ = 0;
   return load_result_;
 }
 
@@ -95,21 +113,21 @@ int FindObjectHandle::Read(uint8_t* buffer, uint32_t length, uint32_t* read) {
   if (const int rc = Load(); rc != 0) return rc;
   if (position_ < 0) return kRioEndOfData;
   if (descriptor_mode_ == 1) {
-    const ssize_t n = reader_->Read(static_cast<uint64_t>(position_), length, buffer);
+    const ssize_t n =
+        lumora::PreadFull(reader_.get(), buffer, length, static_cast<off_t>(position_));
     const uint32_t count = n > 0 ? static_cast<uint32_t>(n) : 0;
     *read = count;
     position_ += count;
     return count == 0 ? kRioEndOfData : 0;
   }
-  if (!mapping_) return kRioNoMapping;
   const uint64_t pos = static_cast<uint64_t>(position_);
   const uint64_t left = pos < size_ ? size_ - pos : 0;
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(length, left));
-  // A file that shrank under the mapping ends the data where it now ends.
-  if (count == 0 || !mapping_->Read(pos, count, buffer)) {
+  if (count == 0) {
     *read = 0;
     return kRioEndOfData;
   }
+  std::memcpy(buffer, bytes_.data() + pos, count);
   *read = count;
   position_ += count;
   return 0;
@@ -119,7 +137,9 @@ int FindObjectHandle::Seek(uint16_t origin, int32_t offset) {
   if (Load() != 0) return kRioBadObject;
   if (position_ < 0) return 0;
   uint64_t size = size_;
-  if (descriptor_mode_ == 1) size = reader_->Size().value_or(size_);
+  if (descriptor_mode_ == 1) {
+    if (const auto now = lumora::StatFd(reader_.get())) size = now->size;
+  }
   int64_t base;
   switch (origin) {
     case 0:

@@ -503,6 +503,35 @@ TEST_F(CPassiveIndexFileAgentTest, CrawlFindsChangesAndPurgesDeletedFiles) {
   EXPECT_EQ(StoredNames().size(), 2u);
 }
 
+// A document whose converter plug-in cannot convert now (its engine is
+// missing) is not stored as read: the crawl counts it as failed, and the
+// next crawl, the plug-in whole again, reads it although its time is the
+// same.
+TEST_F(CPassiveIndexFileAgentTest, DocumentItsConverterCannotReadIsReadByTheNextCrawl) {
+  const std::string custom = lumora::testing::TestRoot() + "/data/lmbin/Custom";
+  fs::create_directories(custom);
+  fs::copy_file(lumora::testing::BinDir() + "/TESTCONV.so", custom + "/TESTCONV.so");
+  fs::permissions(custom, fs::perms::owner_all);
+  fs::permissions(custom + "/TESTCONV.so", fs::perms::owner_read | fs::perms::owner_write);
+  SetRegValue(CString(kAgentsKey) + "\\File\\IndexedExtensions", "TCV", 1u);
+  Write("chart.tcv", "zephyrine", 100);
+  Write("note.txt", "apple", 100);
+  Write(".engine-missing", "", 100);
+
+  auto run = Crawl(/*rebuild=*/true);
+  EXPECT_EQ(run->Failed(), 1u);
+  EXPECT_EQ(run->Items(), 1u);
+  EXPECT_EQ(Matches("apple"), 1);
+  EXPECT_EQ(Matches("zephyrine"), 0);
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{docs_ + "/note.txt"});
+
+  fs::remove(docs_ + "/.engine-missing");
+  run = Crawl(/*rebuild=*/false);
+  EXPECT_EQ(run->Failed(), 0u);
+  EXPECT_EQ(run->Items(), 1u);
+  EXPECT_EQ(Matches("zephyrine"), 1);
+}
+
 #endif  // LUMORA_HAVE_QUILL && LUMORA_HAVE_FILE_AGENT
 
 }  // namespace
