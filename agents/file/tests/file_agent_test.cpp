@@ -370,8 +370,8 @@ TEST(FileAgent, ProductRootAndHiddenFoldersFollowTheWalkInCrawlAndPurge) {
                 {"/.hid/plain/p.txt", true, false}, {"/product/p.txt", false, true},
                 {"/product/run/q.txt", false, true}};
   for (const auto& f : kFiles) WriteFile(base + f.path, "x");
-  // Only 1 shows hidden files; the walk and the purge read any other value
-  // alike.
+  // Any value but 0 shows hidden files; the walk and the purge read every
+  // value alike.
   for (const uint32_t show_hidden : {0u, 1u, 2u}) {
     SCOPED_TRACE(show_hidden);
     SetRegValue(kFileAgentKey.c_str(), "ShowHiddenFiles", show_hidden);
@@ -380,7 +380,7 @@ TEST(FileAgent, ProductRootAndHiddenFoldersFollowTheWalkInCrawlAndPurge) {
     ASSERT_NE(v, nullptr);
     std::set<std::string> expected;
     for (const auto& f : kFiles) {
-      if (!f.product && (!f.hidden || show_hidden == 1)) expected.insert(base + f.path);
+      if (!f.product && (!f.hidden || show_hidden != 0)) expected.insert(base + f.path);
     }
     const std::vector<std::string> crawled = Crawl(v, agents[0].rootKey);
     EXPECT_EQ(std::set<std::string>(crawled.begin(), crawled.end()), expected);
