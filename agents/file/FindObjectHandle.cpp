@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "agents/file/agent_log.h"
@@ -34,6 +36,19 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The owners' names in Windows-1252, looked up once per user for the
+// process: the password database is read once, not for every file.
+std::string OwnerName(uint32_t uid) {
+  static std::mutex mu;
+  static std::map<uint32_t, std::string> names;  // guarded by mu
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = names.find(uid);
+  if (it == names.end()) {
+    it = names.emplace(uid, lumora::Utf8ToCp1252(lumora::UserName(uid))).first;
+  }
+  return it->second;
+}
+
 }  // namespace
 
 uint32_t ClampTime(int64_t seconds) {
@@ -59,16 +74,20 @@ int FindObjectHandle::OpenObject(const std::string& path, std::vector<std::strin
   return 0;
 }
 
+bool FindObjectHandle::OpenSource() {
+  if (source_) return true;
+  source_ = lumora::OpenFileWithin(path_, folders_);
+  if (source_) return true;
+  const int error = errno;
+  FA_LOG("'%s' is not read: errno = %d", path_.c_str(), error);
+  return false;
+}
+
 int FindObjectHandle::Load() {
   if (loaded_) return load_result_;
   loaded_ = true;
-  lumora::UniqueFd source = lumora::OpenFileWithin(path_, folders_);
-  if (!source) {
-    const int error = errno;
-    FA_LOG("Load: '%s' is not read: errno = %d", path_.c_str(), error);
-    return load_result_ = kRioCannotRead;
-  }
-  lumora::UniqueFd file = std::move(source);
+  if (!OpenSource()) return load_result_ = kRioCannotRead;
+  lumora::UniqueFd file = std::move(source_);
   if (host_ != nullptr) {
     bool failed = false;
     const std::optional<std::string> text_version =
@@ -166,15 +185,18 @@ uint32_t FindObjectHandle::Tell() const {
 }
 
 int FindObjectHandle::ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t* used,
-                                     uint32_t* count) const {
+                                     uint32_t* count) {
   const std::string name = lumora::Utf8ToCp1252(NameOf(path_));
   const std::string location = lumora::Utf8ToCp1252(path_);
   const size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
 
+  // What is described is the file that is read: the open source, or the
+  // file as it is now once its bytes were read.
+  const bool open = !loaded_ && OpenSource();
   std::optional<SummaryInformation> summary;
-  if (ReadDword(kAgentsKey, "EnableOLE", 1) == 1 && path_.find(kTrashMark) == std::string::npos) {
-    summary = ReadSummaryInformation(path_);
+  if (open && read_summaries_ && path_.find(kTrashMark) == std::string::npos) {
+    summary = ReadSummaryInformation(source_.get());
   }
   struct Attribute {
     const char* name;
@@ -196,8 +218,8 @@ int FindObjectHandle::ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t*
     }
   } else {
     attributes.push_back({"title", name, kStoredAndIndexed});
-    const auto status = lumora::StatFile(path_);
-    const std::string owner = status ? lumora::Utf8ToCp1252(lumora::UserName(status->uid)) : "";
+    const auto status = open ? lumora::StatOpenFile(source_.get()) : lumora::StatFile(path_);
+    const std::string owner = status ? OwnerName(status->uid) : "";
     if (!owner.empty()) attributes.push_back({"author", owner, kIndexedOnly});
     attributes.push_back({"location", location, kStoredAndIndexed});
     if (dot != std::string::npos) attributes.push_back({"extension", extension, kIndexedOnly});

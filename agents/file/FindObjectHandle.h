@@ -51,8 +51,13 @@ class FindObjectHandle {
   int Seek(uint16_t origin, int32_t offset);
   uint32_t Tell() const;
   // The attribute record; kRioBufferTooSmall with *used = the size needed
-  // when it does not fit in length.
-  int ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t* used, uint32_t* count) const;
+  // when it does not fit in length. Reads the open file, opening it when
+  // not yet open.
+  int ReadAttributes(uint8_t* buffer, uint32_t length, uint32_t* used, uint32_t* count);
+  // Whether compound files are described by their summary information
+  // (the "EnableOLE" setting, which the agent reads once a second); on
+  // unless set.
+  void set_read_summaries(bool on) { read_summaries_ = on; }
 
   uint32_t tag() const { return tag_; }
   void clear_tag() { tag_ = 0; }
@@ -65,6 +70,9 @@ class FindObjectHandle {
   // Opens the file, makes the text version and reads or opens the bytes,
   // once: 0 or kRioCannotRead.
   int Load();
+  // Opens the source file within the folders, unless open: false when it
+  // is refused or gone.
+  bool OpenSource();
 
   std::string path_;  // the source file, also when a text version is read
   std::vector<std::string> folders_;
@@ -72,6 +80,7 @@ class FindObjectHandle {
   std::shared_ptr<CCustomExtension> host_;  // null once loaded
   bool loaded_ = false;
   int load_result_ = 0;
+  lumora::UniqueFd source_;  // the source, from its first look until loaded
   lumora::UniqueFd reader_;  // descriptor mode
   std::string bytes_;        // the whole file, up to kMapLimit
   int64_t position_ = -1;
@@ -79,6 +88,7 @@ class FindObjectHandle {
   uint32_t tag_ = kTag;
   int descriptor_mode_ = 0;
   int converted_ = 0;
+  bool read_summaries_ = true;
 };
 
 // The time a 32-bit record holds: seconds since 1970 clamped to

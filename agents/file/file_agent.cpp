@@ -175,6 +175,7 @@ struct RootRulesCache {
   std::chrono::steady_clock::time_point read_at;
   std::vector<RootRule> rules;
   std::vector<std::string> readable;  // what the agent's documents may be read from
+  bool summaries = true;              // "EnableOLE"
 };
 
 RootRulesCache& Rules() {
@@ -207,6 +208,7 @@ void RefreshRules(RootRulesCache& c, uint32_t type) {
   c.rules.clear();
   for (const CString& root_key : EnumRoots(type)) c.rules.push_back(RuleOf(root_key.str()));
   c.readable = ReadableFolders(type);
+  c.summaries = ReadDword(kAgentsKey, "EnableOLE", 1) == 1;
   c.valid = true;
   c.type = type;
   c.read_at = now;
@@ -219,11 +221,18 @@ std::vector<RootRule> RootRules(uint32_t type) {
   return c.rules;
 }
 
-std::vector<std::string> ReadableFoldersNow(uint32_t type) {
+// What an opened object reads by: the folders it may be read from and
+// whether summaries are read.
+struct ReadScope {
+  std::vector<std::string> folders;
+  bool summaries;
+};
+
+ReadScope ReadScopeNow(uint32_t type) {
   RootRulesCache& c = Rules();
   std::lock_guard<std::mutex> lock(c.mu);
   RefreshRules(c, type);
-  return c.readable;
+  return ReadScope{c.readable, c.summaries};
 }
 
 FindObjectHandle* Lookup(void* object) {
@@ -356,7 +365,9 @@ struct FileAgent : tiv_cmn::OpenedObjectSlots<&Lookup, &FindObjectHandle::Read,
         host = M().host;
         type = M().agent_type;
       }
-      if (file->OpenObject(path, ReadableFoldersNow(type), docTime, host) != 0) {
+      ReadScope scope = ReadScopeNow(type);
+      file->set_read_summaries(scope.summaries);
+      if (file->OpenObject(path, std::move(scope.folders), docTime, host) != 0) {
         return ERROR_INVALID_HANDLE;
       }
       auto opened =

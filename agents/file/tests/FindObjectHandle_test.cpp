@@ -113,7 +113,7 @@ struct Attr {
   bool operator==(const Attr&) const = default;
 };
 
-std::vector<Attr> DecodeAttributes(const FindObjectHandle& file) {
+std::vector<Attr> DecodeAttributes(FindObjectHandle& file) {
   uint32_t used = 0, count = 0;
   uint8_t none[1];
   EXPECT_EQ(file.ReadAttributes(none, 0, &used, &count), kRioBufferTooSmall);
@@ -231,9 +231,9 @@ TEST(FindObjectHandle, CompoundFileAttributesComeFromItsSummary) {
                         {"in the trash", "home/.local/share/Trash/files/report.doc", 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetRegValue(kAgentsKey, "EnableOLE", c.enable_ole);
     WriteCompoundFile(Path(c.path), SummaryStream());
     FindObjectHandle file;
+    file.set_read_summaries(c.enable_ole == 1);  // the agent's "EnableOLE"
     uint32_t doc_time;
     ASSERT_EQ(file.OpenObject(Path(c.path), Roots(), &doc_time, nullptr), 0);
     std::vector<Attr> expected;
