@@ -107,8 +107,9 @@ bool CCustomExtension::LoadConverter(lumora::SharedLibrary module, const std::st
     HOST_LOG("CCustomExtension: %s lacks the converter exports", name.c_str());
     return false;
   }
+  auto convert_open = module.Function<ConvertOpenFileToTextProc>("ConvertOpenFileToText");
   converters_.push_back(std::make_unique<CustomConverter>(
-      CustomConverter{name, std::move(module), supported, convert}));
+      CustomConverter{name, std::move(module), supported, convert, convert_open}));
   CustomConverter* converter = converters_.back().get();
   const char* offered = supported();
   const std::string text = Upper(offered != nullptr ? offered : "");
@@ -224,7 +225,9 @@ bool CCustomExtension::HasConverter(const std::string& extension) const {
 }
 
 std::optional<std::string> CCustomExtension::CreateTextVersion(const std::string& extension,
-                                                               const std::string& path) {
+                                                               const std::string& path,
+                                                               int source_fd, bool* failed) {
+  if (failed != nullptr) *failed = false;
   const auto it = extensions_.find(Upper(extension));
   if (it == extensions_.end() || it->second.empty()) return std::nullopt;
   if (!lumora::MakeDirs(temp_folder_) || !lumora::IsPrivateToUser(temp_folder_)) {
@@ -237,9 +240,22 @@ std::optional<std::string> CCustomExtension::CreateTextVersion(const std::string
              static_cast<unsigned>(errno));
     return std::nullopt;
   }
-  const int converted = it->second.front()->convertToText(path.c_str(), temp->fd.get());
+  const CustomConverter& converter = *it->second.front();
+  int converted;
+  if (source_fd >= 0 && converter.convertOpenFileToText != nullptr) {
+    converted = converter.convertOpenFileToText(path.c_str(), source_fd, temp->fd.get());
+  } else {
+    converted = converter.convertToText(path.c_str(), temp->fd.get());
+    // Read by name: the text stands only for the file opened, which the
+    // name must still lead to.
+    if (converted > 0 && source_fd >= 0 && !lumora::SameOpenFile(path, source_fd)) {
+      HOST_LOG("CreateTextVersion: %s changed under the conversion", path.c_str());
+      converted = -1;
+    }
+  }
   temp->fd.reset();
-  if (converted != 0) return temp->path;
+  if (converted > 0) return temp->path;
   lumora::RemoveOwnFile(temp->path);
+  if (converted < 0 && failed != nullptr) *failed = true;
   return std::nullopt;
 }

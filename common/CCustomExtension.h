@@ -31,6 +31,7 @@ struct CustomConverter {
   lumora::SharedLibrary module;
   ExtensionsSupportedProc extensionsSupported;
   ConvertToTextProc convertToText;
+  ConvertOpenFileToTextProc convertOpenFileToText;  // null when not exported
 };
 
 class TIV_CMN_EXPORT CCustomExtension {
@@ -58,9 +59,14 @@ class TIV_CMN_EXPORT CCustomExtension {
   // True when the extension (any case) has an entry, also an emptied one.
   bool HasConverter(const std::string& extension) const;
   // The path of a new temporary file holding the text version of `path`, or
-  // nullopt when no converter wrote one (the source is then served).
+  // nullopt when no converter wrote one (the source is then served) or
+  // when the converter cannot convert now (*failed set: nothing is to be
+  // read). With `source_fd`, the file opened for `path`, the converter
+  // reads that file: through the descriptor where it takes one, else by
+  // name, its text then kept only while the name still leads to that file.
   std::optional<std::string> CreateTextVersion(const std::string& extension,
-                                               const std::string& path);
+                                               const std::string& path, int source_fd = -1,
+                                               bool* failed = nullptr);
 
   // The private folder of the conversions (<BasePath>/other); "" before
   // Initialise found the data folder.

@@ -471,6 +471,7 @@ CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl, bool hold_end) {
   out.report = r.report;
   out.text_bytes = r.text_bytes;
   out.converter_died = r.converter_died;
+  out.unreadable = r.unreadable;
   {
     std::lock_guard<std::mutex> lock(s.progress.mu);
     out.begun = s.progress.documents != before;

@@ -202,7 +202,8 @@ class CIndex {
     uint32_t report = 2;  // 0 indexed, 1 already indexed, 2 failed
     uint64_t text_bytes = 0;
     bool converter_died = false;
-    bool begun = false;  // the document was begun in the index
+    bool begun = false;       // the document was begun in the index
+    bool unreadable = false;  // its bytes could not be read; nothing stored
   };
   // With `hold_end` a completed document is left un-ended (its last words
   // and end are held) and ended while the next object's OPEN is with the

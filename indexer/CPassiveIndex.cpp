@@ -361,6 +361,12 @@ void CPassiveIndex::IndexObject() {
              name.c_str());
     }
   }
+  if (out.unreadable) {
+    // Told at the crawl's end; read again by the next crawl.
+    ++failed_;
+    TIVLog(0, __FILE__, __LINE__, "Document failed: %s could not be read",
+           indexer::HandleNameForLog(HandleBytes()).c_str());
+  }
   if (out.begun) ++items_;
 }
 

@@ -135,6 +135,9 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
     return result;
   }
   if (status != 0 && status != 31) {
+    // Nothing is begun: a copy stored before stays as it was, and no copy
+    // is stored with this time, so a later crawl reads the document.
+    result.unreadable = status == kReadNotReadable;
     result.converter_died = !client->Close();
     return result;
   }

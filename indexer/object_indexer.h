@@ -100,7 +100,16 @@ struct ObjectResult {
   uint32_t reads = 0;
   bool converter_died = false;  // a command went unanswered
   bool end_held = false;        // see ObjectJob::hold
+  // The first READ answered kReadNotReadable: nothing was stored, and the
+  // document is read again by a later crawl.
+  bool unreadable = false;
 };
+
+// The converter's answer to a READ whose document's bytes could not be
+// read: its agent refused or failed the read (a file gone or swapped for a
+// link, a converter plug-in without its engine). This number crosses the
+// converter channel and should not be changed.
+inline constexpr uint32_t kReadNotReadable = 0x103;
 
 // Never throws for anything the converter or the agent sends: a malformed
 // attribute record ends the document as failed.

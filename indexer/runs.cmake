@@ -25,7 +25,7 @@ lumora_test(indexer_run_tests
 if(TARGET indexer_run_tests)
   # Crawls run through the real converter with the file agent and the
   # converter's folder agent.
-  foreach(dep TIV_QUILL quill_testagent tiv_file)
+  foreach(dep TIV_QUILL quill_testagent tiv_file tiv_file_testconv)
     if(TARGET ${dep})
       add_dependencies(indexer_run_tests ${dep})
     endif()

@@ -21,7 +21,7 @@
 // files and the product's root (LUMORA_ROOT) are excluded; an exclusion
 // matches the folder the walk meets, so a root that lies inside the
 // product's root is still walked. Hidden folders (a leading dot) are not
-// entered unless "ShowHiddenFiles" is 1; a root itself is walked though
+// entered while "ShowHiddenFiles" is 0; a root itself is walked though
 // hidden.
 //
 // A file passes when it is a regular file (FIFOs, sockets and devices never

@@ -22,7 +22,7 @@ uint32_t ReadDword(const std::string& key, const char* value, uint32_t missing) 
   return GetRegValue(key.c_str(), value, &number) ? number : missing;
 }
 
-bool ShowHiddenFiles() { return ReadDword(kFileAgentKey, kShowHiddenFilesValue, 0) == 1; }
+bool ShowHiddenFiles() { return ReadDword(kFileAgentKey, kShowHiddenFilesValue, 0) != 0; }
 
 std::string ProductRootFolder() {
   try {

@@ -27,10 +27,11 @@ uint32_t ReadDword(const std::string& key, const char* value, uint32_t missing);
 
 using ::Upper;
 
-// The value that, when 1, lets the walk enter hidden folders and index
-// hidden files, and the folder pages show them.
+// The value that, unless 0 or missing, lets the walk enter hidden folders
+// and index hidden files, and the folder pages show them (the pages write
+// 0 or 1).
 inline constexpr char kShowHiddenFilesValue[] = "ShowHiddenFiles";
-// Whether kShowHiddenFilesValue is 1.
+// Whether kShowHiddenFilesValue is other than 0.
 bool ShowHiddenFiles();
 // A hidden file or folder: its name starts with a dot.
 inline bool IsHiddenName(std::string_view name) { return !name.empty() && name[0] == '.'; }

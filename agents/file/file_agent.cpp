@@ -174,6 +174,8 @@ struct RootRulesCache {
   uint32_t type = 0;
   std::chrono::steady_clock::time_point read_at;
   std::vector<RootRule> rules;
+  std::vector<std::string> readable;  // what the agent's documents may be read from
+  bool summaries = true;              // "EnableOLE"
 };
 
 RootRulesCache& Rules() {
@@ -186,18 +188,51 @@ void ForgetRootRules() {
   Rules().valid = false;
 }
 
+// The folders the walk hands out files from: every root's, and the
+// attachment folder when it is walked as a root of its own.
+std::vector<std::string> ReadableFolders(uint32_t type) {
+  std::vector<std::string> folders = AgentRootFolders(type);
+  if (ReadDword(kEudoraAgentKey, "Enable", 0) == 1 &&
+      ReadDword(kFileAgentKey, "Attachments", 0) == 1) {
+    const std::string attachments = ReadString(kFileAgentKey, "EudAttachPath");
+    const std::string real = attachments.empty() ? "" : lumora::RealPath(attachments);
+    if (!real.empty()) folders.push_back(real);
+  }
+  return folders;
+}
+
+// REQUIRES: c.mu held.
+void RefreshRules(RootRulesCache& c, uint32_t type) {
+  const auto now = std::chrono::steady_clock::now();
+  if (c.valid && c.type == type && now - c.read_at <= std::chrono::seconds(1)) return;
+  c.rules.clear();
+  for (const CString& root_key : EnumRoots(type)) c.rules.push_back(RuleOf(root_key.str()));
+  c.readable = ReadableFolders(type);
+  c.summaries = ReadDword(kAgentsKey, "EnableOLE", 1) == 1;
+  c.valid = true;
+  c.type = type;
+  c.read_at = now;
+}
+
 std::vector<RootRule> RootRules(uint32_t type) {
   RootRulesCache& c = Rules();
   std::lock_guard<std::mutex> lock(c.mu);
-  const auto now = std::chrono::steady_clock::now();
-  if (!c.valid || c.type != type || now - c.read_at > std::chrono::seconds(1)) {
-    c.rules.clear();
-    for (const CString& root_key : EnumRoots(type)) c.rules.push_back(RuleOf(root_key.str()));
-    c.valid = true;
-    c.type = type;
-    c.read_at = now;
-  }
+  RefreshRules(c, type);
   return c.rules;
+}
+
+// What an opened object reads by: the folders it may be read from and
+// whether summaries are read.
+struct ReadScope {
+  std::vector<std::string> folders;
+  bool summaries;
+};
+
+ReadScope ReadScopeNow(uint32_t type) {
+  RootRulesCache& c = Rules();
+  std::lock_guard<std::mutex> lock(c.mu);
+  RefreshRules(c, type);
+  return ReadScope{c.readable, c.summaries};
 }
 
 FindObjectHandle* Lookup(void* object) {
@@ -324,11 +359,17 @@ struct FileAgent : tiv_cmn::OpenedObjectSlots<&Lookup, &FindObjectHandle::Read,
     try {
       auto file = std::make_unique<FindObjectHandle>();
       std::shared_ptr<CCustomExtension> host;
+      uint32_t type;
       {
         std::lock_guard<std::mutex> lock(M().mu);
         host = M().host;
+        type = M().agent_type;
       }
-      if (file->OpenObject(path, docTime, host) != 0) return ERROR_INVALID_HANDLE;
+      ReadScope scope = ReadScopeNow(type);
+      file->set_read_summaries(scope.summaries);
+      if (file->OpenObject(path, std::move(scope.folders), docTime, host) != 0) {
+        return ERROR_INVALID_HANDLE;
+      }
       auto opened =
           std::make_unique<OpenedObject>(OpenedObject{file.get(), FindObjectHandle::kTag});
       std::lock_guard<std::mutex> lock(M().mu);

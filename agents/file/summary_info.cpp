@@ -31,11 +31,9 @@ constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0
 
 // True when the file begins as a compound file does: the other files (most
 // of a crawl) are told apart without the reader's set-up.
-bool StartsAsCompoundFile(const std::string& path) {
-  const lumora::UniqueFd fd = lumora::OpenReadOnly(path, lumora::kOpenNonBlocking);
-  if (!fd) return false;
+bool StartsAsCompoundFile(int fd) {
   unsigned char head[sizeof kCompoundSignature];
-  const ssize_t n = lumora::PreadFull(fd.get(), head, sizeof head, 0);
+  const ssize_t n = lumora::PreadFull(fd, head, sizeof head, 0);
   return n == static_cast<ssize_t>(sizeof head) &&
          std::memcmp(head, kCompoundSignature, sizeof head) == 0;
 }
@@ -95,9 +93,16 @@ std::optional<SummaryInformation> ParseSummaryStream(const unsigned char* data, 
 }
 
 std::optional<SummaryInformation> ReadSummaryInformation(const std::string& path) {
-  if (!StartsAsCompoundFile(path)) return std::nullopt;
+  const lumora::UniqueFd fd = lumora::OpenReadOnly(path, lumora::kOpenNonBlocking);
+  if (!fd) return std::nullopt;
+  return ReadSummaryInformation(fd.get());
+}
+
+std::optional<SummaryInformation> ReadSummaryInformation(int fd) {
+  if (!StartsAsCompoundFile(fd)) return std::nullopt;
   GError* error = nullptr;
-  std::unique_ptr<GsfInput, GObjectUnref> input(gsf_input_stdio_new(path.c_str(), &error));
+  const std::string same_file = lumora::ReopenPath(fd);
+  std::unique_ptr<GsfInput, GObjectUnref> input(gsf_input_stdio_new(same_file.c_str(), &error));
   if (error != nullptr) g_clear_error(&error);
   if (!input) return std::nullopt;
   std::unique_ptr<GsfInfile, GObjectUnref> storage(gsf_infile_msole_new(input.get(), &error));

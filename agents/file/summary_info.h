@@ -24,6 +24,8 @@ struct SummaryInformation {
 
 // nullopt when the file is not a compound file or has no readable stream.
 std::optional<SummaryInformation> ReadSummaryInformation(const std::string& path);
+// The same of the open file `fd`, which is read and not opened by name.
+std::optional<SummaryInformation> ReadSummaryInformation(int fd);
 
 // The properties of a stream's bytes; nullopt when its header is broken.
 std::optional<SummaryInformation> ParseSummaryStream(const unsigned char* data, size_t size);

@@ -1,5 +1,5 @@
-// TIV_PDF.so, the converter plug-in for PDF files (agents/file/
-// converter_plugin.h). Its two C entry points are its only exports; no
+// TIV_PDF.so, the converter plug-in for PDF files (common/
+// converter_plugin.h). Its three C entry points are its only exports; no
 // exception leaves them.
 //
 // The PDF library, and the many libraries it brings, load with the first
@@ -47,7 +47,8 @@ extern "C" {
 
 __attribute__((visibility("default"))) const char* ExtensionsSupported() { return "PDF"; }
 
-__attribute__((visibility("default"))) int ConvertToText(const char* source, int fd) {
+__attribute__((visibility("default"))) int ConvertOpenFileToText(const char* source, int source_fd,
+                                                                 int fd) {
   if (source == nullptr) return 0;
   // The engine answers for its conversions; here only loading it can fail.
   PdfEngineConvertProc convert = nullptr;
@@ -55,14 +56,18 @@ __attribute__((visibility("default"))) int ConvertToText(const char* source, int
     convert = Engine();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cannot load the PDF engine: %s\n", e.what());
-    return 0;
   }
-  // Without its engine a PDF has an empty text version, as one that
-  // cannot be read: its bytes are never indexed as text.
-  return convert != nullptr ? convert(source, fd) : 1;
+  // Without its engine no PDF can be read: none is read now (its bytes are
+  // never indexed as text), and each is read once the engine is back.
+  return convert != nullptr ? convert(source, source_fd, fd) : -1;
+}
+
+__attribute__((visibility("default"))) int ConvertToText(const char* source, int fd) {
+  return ConvertOpenFileToText(source, -1, fd);
 }
 
 }  // extern "C"
 
 static_assert(std::is_same_v<decltype(&ExtensionsSupported), ExtensionsSupportedProc>);
 static_assert(std::is_same_v<decltype(&ConvertToText), ConvertToTextProc>);
+static_assert(std::is_same_v<decltype(&ConvertOpenFileToText), ConvertOpenFileToTextProc>);

@@ -42,8 +42,9 @@ bool PageWords(const poppler::document& document, int index, std::vector<PdfWord
 
 }  // namespace
 
-int ConvertPdf(const char* source, int fd) {
-  const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(source));
+int ConvertPdf(const char* source, int source_fd, int fd) {
+  const std::string file = source_fd >= 0 ? lumora::ReopenPath(source_fd) : std::string(source);
+  const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file));
   if (!document || document->is_locked()) {
     std::fprintf(stderr, "error opening %s\n", source);
     return 1;

@@ -9,9 +9,10 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) int PdfEngineConvert(const char* source, int fd) {
+__attribute__((visibility("default"))) int PdfEngineConvert(const char* source, int source_fd,
+                                                            int fd) {
   try {
-    return pdf::ConvertPdf(source, fd);
+    return pdf::ConvertPdf(source, source_fd, fd);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "error converting %s: %s\n", source, e.what());
   } catch (...) {

@@ -4,9 +4,9 @@
 #pragma once
 
 extern "C" {
-// As ConvertToText (common/converter_plugin.h), for a source that is not
-// null.
-using PdfEngineConvertProc = int (*)(const char* source, int fd);
+// As ConvertOpenFileToText (common/converter_plugin.h), for a source that
+// is not null; a source_fd of -1 opens the source by its name.
+using PdfEngineConvertProc = int (*)(const char* source, int source_fd, int fd);
 }
 
 inline constexpr char kPdfEngineLibrary[] = "TIV_PDFENGINE.so";

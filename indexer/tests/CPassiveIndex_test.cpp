@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "indexer/tests/quill_fixture.h"
 #include "indexer/tests/run_fixture.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/time_zone.h"
 #include "platform/testing/scoped_clock.h"
 #include "platform/testing/test_root.h"
 
@@ -501,6 +503,76 @@ TEST_F(CPassiveIndexFileAgentTest, CrawlFindsChangesAndPurgesDeletedFiles) {
   EXPECT_EQ(Matches("fig"), 0);
   EXPECT_EQ(Matches("apple"), 1);
   EXPECT_EQ(StoredNames().size(), 2u);
+}
+
+// A document whose converter plug-in cannot convert now (its engine is
+// missing) is not stored as read: the crawl counts it as failed, and the
+// next crawl, the plug-in whole again, reads it although its time is the
+// same.
+TEST_F(CPassiveIndexFileAgentTest, DocumentItsConverterCannotReadIsReadByTheNextCrawl) {
+  const std::string custom = lumora::testing::TestRoot() + "/data/lmbin/Custom";
+  fs::create_directories(custom);
+  fs::copy_file(lumora::testing::BinDir() + "/TESTCONV.so", custom + "/TESTCONV.so");
+  fs::permissions(custom, fs::perms::owner_all);
+  fs::permissions(custom + "/TESTCONV.so", fs::perms::owner_read | fs::perms::owner_write);
+  SetRegValue(CString(kAgentsKey) + "\\File\\IndexedExtensions", "TCV", 1u);
+  Write("chart.tcv", "zephyrine", 100);
+  Write("note.txt", "apple", 100);
+  Write(".engine-missing", "", 100);
+
+  auto run = Crawl(/*rebuild=*/true);
+  EXPECT_EQ(run->Failed(), 1u);
+  EXPECT_EQ(run->Items(), 1u);
+  EXPECT_EQ(Matches("apple"), 1);
+  EXPECT_EQ(Matches("zephyrine"), 0);
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{docs_ + "/note.txt"});
+
+  fs::remove(docs_ + "/.engine-missing");
+  run = Crawl(/*rebuild=*/false);
+  EXPECT_EQ(run->Failed(), 0u);
+  EXPECT_EQ(run->Items(), 1u);
+  EXPECT_EQ(Matches("zephyrine"), 1);
+}
+
+// The indexer reads the local zone once (pinned); a crawl begins by reading
+// it again when the machine's zone changed since, so that the dates of the
+// documents it reads follow the new zone.
+TEST_F(CPassiveIndexFileAgentTest, ACrawlFollowsAChangedTimeZone) {
+  const std::string zones = "/usr/share/zoneinfo/";
+  if (!fs::exists(zones + "America/New_York") || !fs::exists(zones + "Asia/Tokyo")) {
+    GTEST_SKIP() << "no zone database";
+  }
+  const std::string zone_file = lumora::testing::TestRoot() + "/localtime";
+  const auto place = [&](const char* zone) {
+    fs::copy_file(zones + zone, zone_file + ".new", fs::copy_options::overwrite_existing);
+    fs::rename(zone_file + ".new", zone_file);
+  };
+  const auto noon = [] {
+    std::tm fields{};
+    fields.tm_year = 124;
+    fields.tm_mon = 6;
+    fields.tm_mday = 1;
+    fields.tm_hour = 12;
+    fields.tm_isdst = -1;
+    return std::mktime(&fields);
+  };
+  const char* given = std::getenv("TZ");
+  const std::string kept = given != nullptr ? given : "";
+  place("America/New_York");
+  unsetenv("TZ");
+  lumora::PinLocalZone(zone_file.c_str());
+  const std::time_t new_york = noon();
+  place("Asia/Tokyo");
+  EXPECT_EQ(noon(), new_york);  // pinned: read once
+  Crawl(/*rebuild=*/true);
+  const std::time_t after = noon();
+  if (given != nullptr) {
+    setenv("TZ", kept.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_EQ(new_york - after, 13 * 3600) << "the crawl kept the old zone";
 }
 
 #endif  // LUMORA_HAVE_QUILL && LUMORA_HAVE_FILE_AGENT

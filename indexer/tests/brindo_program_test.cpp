@@ -394,8 +394,16 @@ TEST_F(BrindoProgramTest, ShowingsPastTheirAgeGoWhenTheIndexerRuns) {
     fs::last_write_time(folder, then);
     return folder;
   };
-  const std::string old_one = made("show-old", std::chrono::minutes(6));
+  std::string old_one = made("show-old", std::chrono::minutes(6));
   const std::string new_one = made("show-new", std::chrono::minutes(2));
+  {
+    // Gone as the indexer starts: while it still runs.
+    Server server;
+    ASSERT_TRUE(server.ready()) << server.Output();
+    EXPECT_FALSE(fs::exists(old_one));
+    EXPECT_TRUE(fs::exists(new_one + "/message.eml"));
+  }
+  old_one = made("show-old", std::chrono::minutes(6));
   ASSERT_EQ(RunToEnd({"TIV_BRINDO", "--crawl"}), 0);
   EXPECT_FALSE(fs::exists(old_one));
   EXPECT_TRUE(fs::exists(new_one + "/message.eml"));

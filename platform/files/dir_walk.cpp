@@ -130,10 +130,15 @@ bool LiesWithin(const std::string& path, const std::vector<std::string>& folders
 }
 
 UniqueFd OpenFileWithin(const std::string& path, const std::vector<std::string>& folders) {
-  const std::string real = RealPath(path);
-  if (real.empty()) return UniqueFd();
   // Non-blocking, so that a FIFO put in the file's place holds nothing up.
-  UniqueFd fd = OpenReadOnly(real, kOpenNoFollow | kOpenNonBlocking);
+  // A path whose last component is no link opens as it stands; a link is
+  // resolved first, its target then opened without following a link.
+  UniqueFd fd = OpenReadOnly(path, kOpenNoFollow | kOpenNonBlocking);
+  if (!fd && errno == ELOOP) {
+    const std::string real = RealPath(path);
+    if (real.empty()) return UniqueFd();
+    fd = OpenReadOnly(real, kOpenNoFollow | kOpenNonBlocking);
+  }
   if (!fd) return fd;
   if (!IsRegularFd(fd.get())) {
     errno = EISDIR;
@@ -145,6 +150,12 @@ UniqueFd OpenFileWithin(const std::string& path, const std::vector<std::string>&
     return UniqueFd();
   }
   return fd;
+}
+
+bool SameOpenFile(const std::string& path, int fd) {
+  struct stat named, opened;
+  return stat(path.c_str(), &named) == 0 && fstat(fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 std::optional<FileStatus> StatFile(const std::string& path) {

@@ -61,6 +61,10 @@ PLATFORM_EXPORT bool LiesWithin(const std::string& path, const std::vector<std::
 PLATFORM_EXPORT UniqueFd OpenFileWithin(const std::string& path,
                                         const std::vector<std::string>& folders);
 
+// Whether `path`, links followed, names the file open as `fd` (the same
+// device and inode).
+PLATFORM_EXPORT bool SameOpenFile(const std::string& path, int fd);
+
 struct FileStatus {
   EntryKind kind;
   uint64_t size;

@@ -56,6 +56,8 @@ bool IsRegularFd(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string ReopenPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 std::string PathOfFd(int fd) {
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   std::string path(256, '\0');

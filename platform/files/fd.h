@@ -77,6 +77,9 @@ PLATFORM_EXPORT bool IsRegularFd(int fd);
 // The path the kernel holds for an open file (/proc/self/fd): absolute,
 // with no link in it, where the file is now; "" when it cannot be read.
 PLATFORM_EXPORT std::string PathOfFd(int fd);
+// A path that opens the open file `fd` again (/proc/self/fd), whatever its
+// name is or has become; for a library that opens only by name.
+PLATFORM_EXPORT std::string ReopenPath(int fd);
 
 // One read of up to n bytes, retried on EINTR: the count, 0 at end of file,
 // -1 on failure.

@@ -225,5 +225,19 @@ TEST(DirWalk, PrivacyAndTempFiles) {
   EXPECT_EQ(UserName(0), "root");
 }
 
+// The kernel names a file unlinked while open with " (deleted)" after its
+// old path: that name is no path, and no folder holds it.
+TEST(DirWalk, RealPathOfAFileUnlinkedWhileOpenIsNoPath) {
+  const std::string root = RealPath(testing::TestRoot());
+  const std::string name = root + "/gone.txt";
+  std::ofstream(name) << "x";
+  UniqueFd fd = OpenReadOnly(name);
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  const std::string through = "/proc/self/fd/" + std::to_string(fd.get());
+  EXPECT_EQ(RealPath(through), "");
+  EXPECT_FALSE(LiesWithin(through, {root}));
+}
+
 }  // namespace
 }  // namespace lumora

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "agents/file/tests/fixture.h"
 #include "common/CCustomExtDlg.h"
 #include "platform/controls/dialog.h"
+#include "platform/kernel/process.h"
 #include "platform/settings/registry.h"
 
 namespace file_agent {
@@ -230,18 +232,35 @@ bool Mapped(const std::string& prefix) {
   return false;
 }
 
+// Set in the environment of the new process in which the PDF plug-in test
+// runs again.
+constexpr char kFreshProcess[] = "LUMORA_TEST_FRESH_PROCESS";
+
 // The product's PDF plug-in, as built, converts through the host; the PDF
 // library loads with the first conversion, not with the plug-in, so that
-// a host that converts no PDF never loads it.
+// a host that converts no PDF never loads it. An earlier conversion in
+// this process keeps the library for good, so the load is watched in a
+// new process of this test program that runs this test alone.
 TEST_F(CCustomExtensionTest, BuiltPdfPluginConvertsThroughTheHost) {
-  // A conversion earlier in this process (the test program run whole)
-  // keeps the PDF library for good; run alone, the test sees the first.
-  const bool first_in_process = !Mapped("libpoppler");
+  const bool fresh = std::getenv(kFreshProcess) != nullptr;
+  if (!fresh) {
+    const ::testing::TestInfo* me = ::testing::UnitTest::GetInstance()->current_test_info();
+    setenv(kFreshProcess, "1", 1);
+    auto child =
+        lumora::Process::Start({"/proc/self/exe", std::string("--gtest_filter=") +
+                                                      me->test_suite_name() + "." + me->name()});
+    unsetenv(kFreshProcess);
+    ASSERT_TRUE(child.has_value());
+    ASSERT_EQ(child->Wait(INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(child->ExitCode(), 0) << "the test failed in a new process";
+  } else {
+    ASSERT_FALSE(Mapped("libpoppler"));
+  }
   Install("TIV_PDF.so", "TIV_PDF.so");
   CCustomExtension host;
   host.Initialise(kFileAgentKey);
   ASSERT_TRUE(host.HasConverter("pdf"));
-  if (first_in_process) {
+  if (fresh) {
     EXPECT_FALSE(Mapped("libpoppler"));
   }
   const auto text = host.CreateTextVersion("pdf", PDF_FIXTURE);

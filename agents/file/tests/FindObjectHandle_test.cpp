@@ -22,6 +22,9 @@ using testing::WriteFile;
 
 std::string Path(const char* name) { return lumora::testing::TestRoot() + "/" + name; }
 
+// The folders the test's files may be read from: the test root.
+std::vector<std::string> Roots() { return {lumora::RealPath(lumora::testing::TestRoot())}; }
+
 std::string ReadAll(FindObjectHandle& file, uint32_t block) {
   std::string out;
   std::vector<uint8_t> buffer(block);
@@ -37,7 +40,7 @@ TEST(FindObjectHandle, EmptyFileHasNothingToRead) {
   WriteFile(Path("empty.txt"), "");
   FindObjectHandle file;
   uint32_t doc_time = 0;
-  ASSERT_EQ(file.OpenObject(Path("empty.txt"), &doc_time, nullptr), 0);
+  ASSERT_EQ(file.OpenObject(Path("empty.txt"), Roots(), &doc_time, nullptr), 0);
   uint8_t byte;
   uint32_t n = 77;
   EXPECT_EQ(file.Read(&byte, 1, &n), kRioEndOfData);
@@ -46,7 +49,7 @@ TEST(FindObjectHandle, EmptyFileHasNothingToRead) {
   EXPECT_EQ(file.Seek(0, 5), 0);
 }
 
-TEST(FindObjectHandle, MappedUpToTwoMegabytesStreamedAbove) {
+TEST(FindObjectHandle, ReadWholeUpToTwoMegabytesStreamedAbove) {
   struct Case {
     uint64_t size;
     bool descriptor;
@@ -60,7 +63,7 @@ TEST(FindObjectHandle, MappedUpToTwoMegabytesStreamedAbove) {
     WriteFile(Path("f.bin"), bytes);
     FindObjectHandle file;
     uint32_t doc_time = 0;
-    ASSERT_EQ(file.OpenObject(Path("f.bin"), &doc_time, nullptr), 0);
+    ASSERT_EQ(file.OpenObject(Path("f.bin"), Roots(), &doc_time, nullptr), 0);
     EXPECT_EQ(ReadAll(file, 65536), bytes);  // the last block is short, then -9
     EXPECT_EQ(file.descriptor_mode(), c.descriptor);
     EXPECT_EQ(file.Tell(), c.size);
@@ -93,7 +96,7 @@ TEST(FindObjectHandle, SeekOutsideTheFileIsRefused) {
                    std::to_string(c.offset));
       FindObjectHandle file;
       uint32_t doc_time;
-      ASSERT_EQ(file.OpenObject(Path(name), &doc_time, nullptr), 0);
+      ASSERT_EQ(file.OpenObject(Path(name), Roots(), &doc_time, nullptr), 0);
       ASSERT_EQ(file.Seek(0, 4), 0);
       int result = c.result;
       int64_t expected = c.origin == 2 && c.result == 0 ? size + c.offset : c.position;
@@ -110,7 +113,7 @@ struct Attr {
   bool operator==(const Attr&) const = default;
 };
 
-std::vector<Attr> DecodeAttributes(const FindObjectHandle& file) {
+std::vector<Attr> DecodeAttributes(FindObjectHandle& file) {
   uint32_t used = 0, count = 0;
   uint8_t none[1];
   EXPECT_EQ(file.ReadAttributes(none, 0, &used, &count), kRioBufferTooSmall);
@@ -145,7 +148,7 @@ TEST(FindObjectHandle, PlainFileAttributesComeFromTheFileSystem) {
     SCOPED_TRACE(c.name);
     FindObjectHandle file;
     uint32_t doc_time;
-    ASSERT_EQ(file.OpenObject(Path(c.name), &doc_time, nullptr), 0);
+    ASSERT_EQ(file.OpenObject(Path(c.name), Roots(), &doc_time, nullptr), 0);
     std::vector<Attr> expected = {{"title", c.title, 2}};
     if (!owner.empty()) expected.push_back({"author", owner, 1});
     expected.push_back({"location", lumora::Utf8ToCp1252(Path(c.name)), 2});
@@ -228,11 +231,11 @@ TEST(FindObjectHandle, CompoundFileAttributesComeFromItsSummary) {
                         {"in the trash", "home/.local/share/Trash/files/report.doc", 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetRegValue(kAgentsKey, "EnableOLE", c.enable_ole);
     WriteCompoundFile(Path(c.path), SummaryStream());
     FindObjectHandle file;
+    file.set_read_summaries(c.enable_ole == 1);  // the agent's "EnableOLE"
     uint32_t doc_time;
-    ASSERT_EQ(file.OpenObject(Path(c.path), &doc_time, nullptr), 0);
+    ASSERT_EQ(file.OpenObject(Path(c.path), Roots(), &doc_time, nullptr), 0);
     std::vector<Attr> expected;
     if (c.summary) {
       expected = {{"title", "Report", 2}, {"author", "Ann", 1}, {"location", Path(c.path), 2}};

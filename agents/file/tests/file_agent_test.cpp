@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,70 @@ TEST(FileAgent, CrawlAndRunStayInsideTheRoots) {
   EXPECT_EQ(v->RunObject(through.get()), ERROR_ACCESS_DENIED);
 }
 
+void InstallConverter();
+
+// The walk lists a file; before it is read, the file or a folder on its
+// way is swapped for a link. What is read is the file opened, and only
+// inside the roots: a link out gives nothing, a link in reads its target.
+TEST(FileAgent, ReadsOnlyWhatItOpensInsideTheRoots) {
+  const std::string base = Register(lumora::testing::TestRoot() + "/tree");
+  const std::string outside = MakeFolder(lumora::testing::TestRoot() + "/outside");
+  WriteFile(outside + "/secret.txt", "outside words");
+  WriteFile(outside + "/secret.tcv", "outside words");
+  WriteFile(outside + "/sub/b.txt", "outside words");
+  WriteFile(base + "/other.txt", "other inside words");
+  InstallConverter();
+  // Swaps `name` for a link to `target`, as `ln -s` then `mv -T` does.
+  auto swap = [&](const std::string& name, const std::string& target) {
+    const std::string temp = base + "/.swap";
+    ASSERT_EQ(symlink(target.c_str(), temp.c_str()), 0);
+    if (fs::is_directory(base + "/" + name) && !fs::is_symlink(base + "/" + name)) {
+      fs::remove_all(base + "/" + name);
+    }
+    ASSERT_EQ(rename(temp.c_str(), (base + "/" + name).c_str()), 0);
+  };
+  struct Case {
+    const char* listed;  // the path the walk hands out
+    const char* swapped;
+    std::string target;
+    std::string text;  // "" when nothing may be read
+  };
+  const Case cases[] = {
+      {"a.txt", "a.txt", outside + "/secret.txt", ""},
+      {"sub/b.txt", "sub", outside + "/sub", ""},
+      {"c.tcv", "c.tcv", outside + "/secret.tcv", ""},
+      {"d.txt", "d.txt", base + "/other.txt", "other inside words"},
+  };
+  for (const Case& c : cases) WriteFile(base + "/" + c.listed, "inside words");
+  CAgent agents;
+  const AGENT_VECTORS* v = LoadAgent(agents);
+  ASSERT_NE(v, nullptr);
+  const std::vector<std::string> listed = Crawl(v, agents[0].rootKey);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    const std::string path = base + "/" + c.listed;
+    ASSERT_NE(std::find(listed.begin(), listed.end(), path), listed.end());
+    swap(c.swapped, c.target);
+    HandleBuffer handle = HandleBuffer::For(path);
+    void* object = nullptr;
+    uint32_t doc_time = 0;
+    ASSERT_EQ(v->read.openObject(&object, handle.get(), &doc_time), 0);
+    std::vector<uint8_t> buffer(4096);
+    uint32_t n = 0;
+    const int32_t rc = v->read.readObject(object, buffer.data(), 4096, &n);
+    if (c.text.empty()) {
+      EXPECT_EQ(rc, kRioCannotRead);
+    } else {
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + n), c.text);
+    }
+    EXPECT_EQ(v->read.closeObject(object), 0);
+  }
+  // No text version of the outside file was made or left behind.
+  const std::string other = lumora::testing::TestRoot() + "/data/other";
+  EXPECT_TRUE(!fs::exists(other) || fs::is_empty(other));
+}
+
 TEST(FileAgent, InaccessibleRootEndsAtOnce) {
   Register(lumora::testing::TestRoot() + "/tree");
   SetRegValue((kFileAgentKey + "\\Roots\\r1").c_str(), "Path", CString("/no/such/folder"));
@@ -305,8 +370,8 @@ TEST(FileAgent, ProductRootAndHiddenFoldersFollowTheWalkInCrawlAndPurge) {
                 {"/.hid/plain/p.txt", true, false}, {"/product/p.txt", false, true},
                 {"/product/run/q.txt", false, true}};
   for (const auto& f : kFiles) WriteFile(base + f.path, "x");
-  // Only 1 shows hidden files; the walk and the purge read any other value
-  // alike.
+  // Any value but 0 shows hidden files; the walk and the purge read every
+  // value alike.
   for (const uint32_t show_hidden : {0u, 1u, 2u}) {
     SCOPED_TRACE(show_hidden);
     SetRegValue(kFileAgentKey.c_str(), "ShowHiddenFiles", show_hidden);
@@ -315,7 +380,7 @@ TEST(FileAgent, ProductRootAndHiddenFoldersFollowTheWalkInCrawlAndPurge) {
     ASSERT_NE(v, nullptr);
     std::set<std::string> expected;
     for (const auto& f : kFiles) {
-      if (!f.product && (!f.hidden || show_hidden == 1)) expected.insert(base + f.path);
+      if (!f.product && (!f.hidden || show_hidden != 0)) expected.insert(base + f.path);
     }
     const std::vector<std::string> crawled = Crawl(v, agents[0].rootKey);
     EXPECT_EQ(std::set<std::string>(crawled.begin(), crawled.end()), expected);
@@ -439,8 +504,11 @@ TEST(FileAgent, AnOpenHoldsNothingUntilTheFirstRead) {
   ASSERT_EQ(v->read.readObject(objects[2], buffer, sizeof buffer, &n), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "converted:words");
   ASSERT_EQ(v->read.readObject(objects[0], buffer, sizeof buffer, &n), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "small text");
   ASSERT_EQ(v->read.readObject(objects[1], buffer, sizeof buffer, &n), 0);
-  EXPECT_GE(HeldFiles(folders), 3u);
+  // A small file and a text version are read whole at once: only the large
+  // file stays open, for its later reads.
+  EXPECT_EQ(HeldFiles(folders), 1u);
   for (void* object : objects) EXPECT_EQ(v->read.closeObject(object), 0);
   EXPECT_EQ(HeldFiles(folders), 0u);
 }
