@@ -168,4 +168,59 @@ TEST(HeaderEnd, AMessageIsReadToItsHeaderBlockBound) {
   }
 }
 
+// The fields of all header blocks together are bounded beside each
+// block's own: the message ends before the part, or the forwarded message,
+// whose field passes kMaxMessageHeaderFields or kMaxMessageHeaderBytes,
+// and the parts from there on are counted.
+TEST(HeaderEnd, AMessageIsReadToItsWholeHeaderBound) {
+  const size_t per_block = mime::kMaxHeaderFields - 1;  // each block within its own bound
+  const size_t blocks = mime::kMaxMessageHeaderFields / per_block;
+  const std::string fields = [&] {
+    std::string out;
+    for (size_t i = 0; i < per_block; ++i) out += "X:a\n";
+    return out;
+  }();
+  const std::string top = "Content-Type: multipart/mixed; boundary=b\n\n";
+  std::string within = top;  // one field short of the bound, all told
+  for (size_t i = 0; i < blocks; ++i) within += "--b\n" + fields + "\np\n";
+  const size_t left = mime::kMaxMessageHeaderFields - blocks * per_block - 1;
+  within += "--b\n" + fields.substr(0, 4 * left) + "\np\n";
+  // Folded fields of parts: each block under its byte bound, the message
+  // past its own.
+  const std::string folded = "X-Folded: a\n" + std::string(mime::kMaxHeaderBlockBytes / 2, ' ') + "\n";
+  // Field bytes count without the field's last line end.
+  const size_t wide_kept = (mime::kMaxMessageHeaderBytes - (top.size() - 2)) / (folded.size() - 1);
+  std::string wide = top;
+  for (size_t i = 0; i < wide_kept + 2; ++i) wide += "--b\n" + folded + "\np\n";
+  // Forwarded messages inside one another, each header of kMaxHeaderFields.
+  const std::string type = "Content-Type: message/rfc822\n";
+  const size_t forwarded_kept = (mime::kMaxMessageHeaderFields - 1) / mime::kMaxHeaderFields;
+  std::string forwarded = type + "\n";
+  size_t forwarded_cut = 0;
+  for (size_t i = 0; i <= forwarded_kept; ++i) {
+    if (i == forwarded_kept) forwarded_cut = forwarded.size();
+    forwarded += type + fields + "\n";
+  }
+  const struct {
+    const char* name;
+    std::string message;
+    std::string cut;
+    size_t parts_past;
+  } kCases[] = {
+      {"fields to the bound", within + "--b--\n", "<no cut>", 0},
+      {"fields past it", within + "--b\nX:a\nX:b\n\np\n--b\n\np\n--b--\n", within, 2},
+      {"bytes past it", wide + "--b--\n",
+       wide.substr(0, top.size() + wide_kept * (folded.size() + 7)), 2},
+      {"forwarded messages past it", forwarded + "t\n", forwarded.substr(0, forwarded_cut), 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    size_t parts_past = 99;
+    const std::optional<std::string> cut = mime::CutHeaders(c.message, &parts_past);
+    EXPECT_EQ(cut.value_or("<no cut>").size(), c.cut.size());
+    EXPECT_TRUE(cut.value_or("<no cut>") == c.cut);
+    EXPECT_EQ(parts_past, c.parts_past);
+  }
+}
+
 }  // namespace
