@@ -175,8 +175,8 @@ std::optional<std::string> CutHeaders(std::string_view message, size_t* parts_pa
   bool field_seen = false;
   bool declares_message = false;
   size_t fields = 0;
-  size_t kept = 0;  // bytes of the block's fields as kept
-  size_t block_start = 0;  // where the block's part, or its forwarded message, starts
+  size_t kept = 0;            // bytes of the block's fields as kept
+  size_t block_start = 0;     // where the block's part, or its forwarded message, starts
   size_t message_fields = 0;  // of all blocks, as kept
   size_t message_bytes = 0;
   auto begin_block = [&](size_t start) {

@@ -139,40 +139,16 @@ TEST(HeaderEnd, HeaderBlocksAreCutToTheirFieldsAndBytes) {
   EXPECT_FALSE(mime::CutHeaders(fields_cut + "\n" + many + many).has_value());
 }
 
-// The message is read to its header block past kMaxHeaderBlocks: parts,
-// and messages forwarded inside one another, are parsed to the bound; the
-// parts dropped are counted.
+// The message is read to its header block past kMaxHeaderBlocks, and to
+// the part or forwarded message whose field passes kMaxMessageHeaderFields
+// or kMaxMessageHeaderBytes of all its header blocks (each within its own
+// bounds): parts, and messages forwarded inside one another, are parsed to
+// the bound; the parts dropped are counted.
 TEST(HeaderEnd, AMessageIsReadToItsHeaderBlockBound) {
   std::string parts = "Content-Type: multipart/mixed; boundary=b\n\n";
   for (size_t i = 1; i < mime::kMaxHeaderBlocks; ++i) parts += "--b\n\np\n";
   std::string nested;
   for (size_t i = 1; i < mime::kMaxHeaderBlocks; ++i) nested += "Content-Type: message/rfc822\n\n";
-  const struct {
-    const char* name;
-    std::string message;
-    std::string cut;
-    size_t parts_past;
-  } kCases[] = {
-      {"parts to the bound", parts + "--b--\n", "<no cut>", 0},
-      {"parts past it", parts + "--b\n\np\n--b\n\n--b \n\n--b--\n--c\n", parts, 3},
-      {"forwarded to the bound", nested + "S: s\n\nt\n", "<no cut>", 0},
-      {"forwarded past it", nested + "Content-Type: message/rfc822\n\nS: s\n\nt\n",
-       nested + "Content-Type: message/rfc822\n\n", 0},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    size_t parts_past = 99;
-    const std::optional<std::string> cut = mime::CutHeaders(c.message, &parts_past);
-    EXPECT_TRUE(cut.value_or("<no cut>") == c.cut);
-    EXPECT_EQ(parts_past, c.parts_past);
-  }
-}
-
-// The fields of all header blocks together are bounded beside each
-// block's own: the message ends before the part, or the forwarded message,
-// whose field passes kMaxMessageHeaderFields or kMaxMessageHeaderBytes,
-// and the parts from there on are counted.
-TEST(HeaderEnd, AMessageIsReadToItsWholeHeaderBound) {
   const size_t per_block = mime::kMaxHeaderFields - 1;  // each block within its own bound
   const size_t blocks = mime::kMaxMessageHeaderFields / per_block;
   const std::string fields = [&] {
@@ -187,7 +163,8 @@ TEST(HeaderEnd, AMessageIsReadToItsWholeHeaderBound) {
   within += "--b\n" + fields.substr(0, 4 * left) + "\np\n";
   // Folded fields of parts: each block under its byte bound, the message
   // past its own.
-  const std::string folded = "X-Folded: a\n" + std::string(mime::kMaxHeaderBlockBytes / 2, ' ') + "\n";
+  const std::string folded =
+      "X-Folded: a\n" + std::string(mime::kMaxHeaderBlockBytes / 2, ' ') + "\n";
   // Field bytes count without the field's last line end.
   const size_t wide_kept = (mime::kMaxMessageHeaderBytes - (top.size() - 2)) / (folded.size() - 1);
   std::string wide = top;
@@ -207,6 +184,11 @@ TEST(HeaderEnd, AMessageIsReadToItsWholeHeaderBound) {
     std::string cut;
     size_t parts_past;
   } kCases[] = {
+      {"parts to the bound", parts + "--b--\n", "<no cut>", 0},
+      {"parts past it", parts + "--b\n\np\n--b\n\n--b \n\n--b--\n--c\n", parts, 3},
+      {"forwarded to the bound", nested + "S: s\n\nt\n", "<no cut>", 0},
+      {"forwarded past it", nested + "Content-Type: message/rfc822\n\nS: s\n\nt\n",
+       nested + "Content-Type: message/rfc822\n\n", 0},
       {"fields to the bound", within + "--b--\n", "<no cut>", 0},
       {"fields past it", within + "--b\nX:a\nX:b\n\np\n--b\n\np\n--b--\n", within, 2},
       {"bytes past it", wide + "--b--\n",
@@ -217,7 +199,6 @@ TEST(HeaderEnd, AMessageIsReadToItsWholeHeaderBound) {
     SCOPED_TRACE(c.name);
     size_t parts_past = 99;
     const std::optional<std::string> cut = mime::CutHeaders(c.message, &parts_past);
-    EXPECT_EQ(cut.value_or("<no cut>").size(), c.cut.size());
     EXPECT_TRUE(cut.value_or("<no cut>") == c.cut);
     EXPECT_EQ(parts_past, c.parts_past);
   }
