@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Mail cost benchmark (not a test): the first read of each of the costly
 # messages a sender can write under the message bound, one process each,
-# through our MIME reader (mime_cost: the message parsed for its properties
-# and read for its text and parts, as the Maildir store reads it) and,
-# beside it in the same run, through Python's email package (parsed, every
-# part's content taken). Per message and reader it prints
+# through our MIME reader (mime_cost: the message parsed once, for its
+# properties and for its text and parts, as the Maildir store reads it)
+# and, beside it in the same run, through Python's email package (parsed,
+# every part's content taken). Per message and reader it prints
 #   mail_cost message=M reader=ours|python cpu_s=X peak_mb=Y
 # (a reader stopped after two minutes shows status=-9) and exits 1 when one
 # of ours takes more than a second of processor time or 100 MB (the 1 GB
@@ -70,6 +70,28 @@ write("encoded_to", b"From: Ann <ann@example.org>\nSubject: to\n",
 write("encoded_subject", b"From: Ann <ann@example.org>\nSubject: ",
       b" ".join(b"=?%s?q?s?=" % charsets[j % len(charsets)] for j in range(90000)),
       b"\n\nbody words\n")
+mp = b"MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+# 4,000 parts of 800 short fields each (13 MB): every block within its bounds.
+write("spread_fields", head, b"Subject: spread\n", mp,
+      b"".join(b"--b\nContent-Type: text/plain\n" + b"X:a\n" * 800 + b"\npart %d\n" % i
+               for i in range(4000)), b"--b--\n")
+# 1,000 forwarded messages of 10 parts each, every header of 400 short fields.
+inner = (b"Subject: inner\n" + b"X:a\n" * 400 + mp +
+         b"".join(b"--b\nContent-Type: text/plain\n" + b"X:a\n" * 400 + b"\nword\n"
+                  for _ in range(10)) + b"--b--\n")
+write("forwarded_parts", head, b"Subject: forwarded\nMIME-Version: 1.0\n"
+      b"Content-Type: multipart/mixed; boundary=o\n\n",
+      b"".join(b"--o\nContent-Type: message/rfc822\n\n" + inner for _ in range(1000)), b"--o--\n")
+# 40 parts, each with one header field folded over 1.5 MB of short lines.
+write("folded_lines", head, b"Subject: folded\n", mp,
+      b"".join(b"--b\nContent-Type: text/plain\nX-Folded: a\n" + b" folded words here\n" * 80000 +
+               b"\nword\n" for _ in range(40)), b"--b--\n")
+# 20,000 attachments, each named by encoded words and in RFC 2231 pieces.
+write("named_attachments", head, b"Subject: named\n", mp,
+      b"".join(b"--b\nContent-Type: application/octet-stream; name=\"=?utf-8?q?n=C3=A4me_%d?=.bin\"\n"
+               b"Content-Disposition: attachment;\n filename*0*=utf-8''n%%C3%%A4me;\n"
+               b" filename*1=\"_%d.bin\"\nContent-Transfer-Encoding: base64\n\nQUJD\n" % (i, i)
+               for i in range(20000)), b"--b--\n")
 # A message of 1 GB: a short text and a base64 attachment.
 with open(os.path.join(out, "one_gb"), "wb") as f:
     f.write(head + b"Subject: big\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
@@ -94,7 +116,8 @@ import os, subprocess, sys, threading
 work, ours = sys.argv[1], sys.argv[2]
 status = 0
 for name in ["many_fields", "long_line", "many_parts", "deep_nesting", "encoded_to",
-             "encoded_subject", "one_gb"]:
+             "encoded_subject", "spread_fields", "forwarded_parts", "folded_lines",
+             "named_attachments", "one_gb"]:
     path = os.path.join(work, name)
     readers = [("ours", [ours, path])]
     # Python's reader holds the whole message, several times over: not the 1 GB one.

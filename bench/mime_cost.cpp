@@ -1,5 +1,5 @@
 // The first read of one stored message, as the Maildir store reads it: the
-// message parsed for its properties, then read for its text and parts.
+// message parsed once, for its properties and for its text and parts.
 // Prints "seconds=X parts=N text_bytes=T cut=0|1" and leaves peak memory to
 // the caller (mail_cost.sh measures the process).
 //
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "agents/mime/gmime_owners.h"
@@ -38,8 +39,12 @@ int main(int argc, char** argv) {
                                std::min(size, mime::MessageByteBound()));
   mime::UseGMime();
   const auto start = std::chrono::steady_clock::now();
-  const bool parsed = static_cast<bool>(mime::ParseMessage(bytes));
-  const auto read = mime::ReadMimeMessage(bytes);
+  // Parsed once, for its properties and for the reader alike.
+  size_t parts_past = 0;
+  const mime::GObjectPtr<GMimeMessage> message = mime::ParseMessage(bytes, &parts_past);
+  const bool parsed = static_cast<bool>(message);
+  std::optional<mime::MimeMessage> read;
+  if (message) read = mime::ReadParsedMessage(message.get(), bytes.size(), parts_past);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("seconds=%.3f parsed=%d parts=%zu unread=%zu text_bytes=%zu forwarded_bytes=%zu\n",

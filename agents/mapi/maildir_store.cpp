@@ -9,13 +9,16 @@
 #include <set>
 
 #include "agents/mapi/entry_id.h"
+#include "agents/mapi/kept_structures.h"
 #include "agents/mapi/load_step.h"
 #include "agents/mapi/rfc822_message.h"
 #include "agents/mime/mime_reader.h"
+#include "platform/coding.h"
 #include "platform/cp1252.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/fs.h"
 #include "platform/files/mapped_file.h"
+#include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/kernel/reading_guard.h"
 #include "platform/kit/made_folders.h"
@@ -148,8 +151,27 @@ std::string DecodeModifiedUtf7(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// Where the structures of the Maildir at `real_root` are kept: in the data
+// folder, one file per Maildir; "" (none kept across starts) when its real
+// path is unknown.
+std::string KeptStructuresPath(const std::string& real_root) {
+  if (real_root.empty()) return std::string();
+  uint64_t h = 14695981039346656037u;
+  for (char c : real_root) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  std::string name = "maildir-";
+  lumora::AppendHex32(&name, static_cast<uint32_t>(h >> 32));
+  lumora::AppendHex32(&name, static_cast<uint32_t>(h));
+  return lumora::DefaultDataDir() + "/other/" + name + ".kept";
+}
+
+}  // namespace
+
 MaildirStore::MaildirStore(std::string root)
-    : root_(std::move(root)), real_root_(lumora::RealPath(root_)) {}
+    : root_(std::move(root)),
+      real_root_(lumora::RealPath(root_)),
+      kept_(SharedKeptStructures(KeptStructuresPath(real_root_))) {}
 
 bool MaildirStore::Inside(const std::string& path) const {
   if (real_root_.empty()) return false;
@@ -441,6 +463,19 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
         if (unchanged(last_[d])) return last_[d].data;
       }
     }
+    // A structure kept from an earlier parse of this very file serves, with
+    // nothing of the file read.
+    std::optional<lumora::FileVersion> version;
+    if (depth == Depth::kStructure || row) {
+      version = lumora::VersionOfOpenFile(reader->fd());
+      if (std::shared_ptr<const MessageData> kept =
+              version ? kept_->Find(file, *version) : nullptr) {
+        std::lock_guard<std::mutex> lock(mu_);
+        last_[static_cast<size_t>(Depth::kStructure)] =
+            Parsed{dir, unique, file, status->size, status->mtime, step, kept};
+        return kept;
+      }
+    }
     if (depth == Depth::kTimes) {
       std::shared_ptr<const MessageData> data = MessageFileTimes(status->mtime);
       std::lock_guard<std::mutex> lock(mu_);
@@ -464,6 +499,7 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     bytes.resize(static_cast<size_t>(got));
     std::shared_ptr<const MessageData> data =
         ParseRfc822Message(std::move(bytes), status->mtime, read == Depth::kWhole);
+    if (read == Depth::kStructure && version) kept_->Keep(file, *version, *data);
     std::lock_guard<std::mutex> lock(mu_);
     last_[static_cast<size_t>(read)] =
         Parsed{dir, unique, file, status->size, status->mtime, step, data};

@@ -38,6 +38,9 @@
 // read on for its structure from the file opened for its header.
 // Within one step of a walk (load_step.h) what was loaded is given again
 // without a look at its file; in another step, after a stat.
+// A message's structure, once parsed, is kept across starts while its file
+// keeps its version (kept_structures.h): a row or structure load of it
+// opens the file and reads none of it.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,7 @@
 #include <string>
 #include <string_view>
 
+#include "agents/mapi/kept_structures.h"
 #include "agents/mapi/store_backend.h"
 
 namespace mapi {
@@ -136,6 +140,7 @@ class MaildirStore final : public StoreBackend {
     std::shared_ptr<const MessageData> data;
   };
   Parsed last_[4];  // guarded by mu_; by Depth
+  const std::shared_ptr<KeptStructures> kept_;
 };
 
 }  // namespace mapi

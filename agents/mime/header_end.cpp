@@ -175,11 +175,15 @@ std::optional<std::string> CutHeaders(std::string_view message, size_t* parts_pa
   bool field_seen = false;
   bool declares_message = false;
   size_t fields = 0;
-  size_t kept = 0;  // bytes of the block's fields as kept
-  auto begin_block = [&] {
+  size_t kept = 0;            // bytes of the block's fields as kept
+  size_t block_start = 0;     // where the block's part, or its forwarded message, starts
+  size_t message_fields = 0;  // of all blocks, as kept
+  size_t message_bytes = 0;
+  auto begin_block = [&](size_t start) {
     block = Block::kInner;
     field_seen = declares_message = false;
     fields = kept = 0;
+    block_start = start;
   };
   size_t at = 0;
   for (; at < message.size();) {
@@ -192,7 +196,7 @@ std::optional<std::string> CutHeaders(std::string_view message, size_t* parts_pa
       if (kind == Delimiter::kClose) {
         block = Block::kNone;
       } else {
-        begin_block();
+        begin_block(at);
       }
       at = next;
       continue;
@@ -203,7 +207,7 @@ std::optional<std::string> CutHeaders(std::string_view message, size_t* parts_pa
           at = next;
           break;
         }
-        begin_block();
+        begin_block(next);
       } else {
         block = Block::kNone;
       }
@@ -228,6 +232,16 @@ std::optional<std::string> CutHeaders(std::string_view message, size_t* parts_pa
       at = copied;
       continue;
     }
+    size_t cut = EncodedWordsCut(field, &changes, &charset);
+    if (block == Block::kTop && field.size() > kMaxHeaderBytes) {
+      cut = std::min(cut, kMaxHeaderBytes);
+    }
+    message_bytes += std::min(cut, field.size());
+    if (++message_fields > kMaxMessageHeaderFields || message_bytes > kMaxMessageHeaderBytes) {
+      // Never the message's own header: it fits whole (mail_bounds.h).
+      at = block_start;
+      break;
+    }
     if (StartsWithNoCase(field, "content-type")) {
       const std::string_view value = FieldValue(field);
       if (StartsWithNoCase(value, "multipart/")) {
@@ -237,10 +251,6 @@ std::optional<std::string> CutHeaders(std::string_view message, size_t* parts_pa
       declares_message = StartsWithNoCase(value, "message/rfc822") ||
                          StartsWithNoCase(value, "message/global") ||
                          StartsWithNoCase(value, "message/news");
-    }
-    size_t cut = EncodedWordsCut(field, &changes, &charset);
-    if (block == Block::kTop && field.size() > kMaxHeaderBytes) {
-      cut = std::min(cut, kMaxHeaderBytes);
     }
     if (cut != std::string_view::npos) {
       // Not inside a UTF-8 sequence, nor ending the field's line early

@@ -38,8 +38,10 @@ size_t EncodedWordsEnd(std::string_view value, size_t words);
 // field of the message's own header also to kMaxHeaderBytes, and every
 // field from the encoded word that passes kMaxCharsetChanges in the message
 // on (a cut field keeps its line end). The message ends before its header
-// block past kMaxHeaderBlocks; *parts_past (when given) counts the part
-// delimiters dropped with it. nullopt when nothing is past its bounds.
+// block past kMaxHeaderBlocks, and before the block of the field kept past
+// kMaxMessageHeaderFields or kMaxMessageHeaderBytes of all blocks (that
+// block's delimiter line dropped too); *parts_past (when given) counts the
+// part delimiters dropped with it. nullopt when nothing is past its bounds.
 std::optional<std::string> CutHeaders(std::string_view message, size_t* parts_past = nullptr);
 
 }  // namespace mime

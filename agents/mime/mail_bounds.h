@@ -41,8 +41,20 @@ constexpr int kMaxDepth = 32;
 constexpr size_t kMaxHeaderFields = 1000;
 constexpr size_t kMaxHeaderBlockBytes = 256 * 1024;
 
+// Of all header blocks of one message together, at most this many fields,
+// holding at most this many bytes, are parsed: blocks each within their
+// own bounds still add up, and GMime spends time and memory on every field
+// it parses. The message ends before the header block whose field passes
+// either; the parts from there on are not read. A message's own header
+// always fits whole.
+constexpr size_t kMaxMessageHeaderFields = 20000;
+constexpr size_t kMaxMessageHeaderBytes = size_t{4} << 20;
+
 // Of a header value, at most this many bytes are decoded.
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
+
+static_assert(kMaxMessageHeaderFields > kMaxHeaderFields &&
+              kMaxMessageHeaderBytes > kMaxHeaderBlockBytes + kMaxHeaderBytes);
 
 // Of a header value, at most this many encoded words are decoded: each may
 // name a charset of its own, and a charset converter costs milliseconds to

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "agents/mapi/props.h"
+#include "agents/mime/gmime_owners.h"
 #include "agents/mime/mail_bounds.h"
 #include "agents/mime/tests/fuzz_finds.h"
 #include "agents/mime/tests/message_bound.h"
 #include "agents/mime/tests/whole_mail.h"
+#include "platform/files/dir_walk.h"
+#include "platform/files/paths.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi {
@@ -153,6 +156,12 @@ TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
   std::string many_fields;
   for (int i = 0; i < 1500; ++i) many_fields += "X-Relay-" + std::to_string(i) + ": hop\n";
   const std::string long_field = "X-Long: " + std::string(300000, 'l') + "\n";
+  // The date as the last field within the header's bound, and as the first
+  // past it.
+  const std::string fields_before_last = many_fields.substr(
+      0, many_fields.find("X-Relay-" + std::to_string(mime::kMaxHeaderFields - 1) + ":"));
+  const std::string fields_before_past = many_fields.substr(
+      0, many_fields.find("X-Relay-" + std::to_string(mime::kMaxHeaderFields) + ":"));
   static const std::string kCases[][2] = {
       {"dated", "Subject: a\n" + date + "\nbody\n\nmore\n"},
       {"crlf", "Subject: b\r\nDate: Wed, 15 Jul 1998 01:02:03 -0500\r\n\r\nbody\r\n"},
@@ -176,6 +185,8 @@ TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
       {"NUL", std::string("Subject: i\0j\n", 14) + date + "\nbody\n"},
       {"many fields", many_fields + date + "\nbody\n"},
       {"date after many fields", date + many_fields + "\nbody\n"},
+      {"date the last field in bound", fields_before_last + date + "\nbody\n"},
+      {"date the first field past it", fields_before_past + date + "\nbody\n"},
       {"long field, date after", long_field + date + "\nbody\n"},
       {"long field, date before", date + long_field + "\nbody\n"},
       {"never ends", date + long_field + long_field},
@@ -235,6 +246,94 @@ TEST(MaildirStore, AMessageHeaderGivesTheTimesOfTheWholeMessage) {
   }
   // The plain headers without attachments tell it.
   EXPECT_GE(told, 10);
+}
+
+// A message's structure is kept across starts (a store made anew) while its
+// file keeps its device, inode, size and times: no parse, and the same
+// structure. A file changed in any of them, even to the same size and
+// modification time, is parsed again; so is every message when what was
+// kept is damaged.
+TEST(MaildirStore, AMessageStructureIsKeptAcrossStartsWhileItsFileIsTheSame) {
+  const std::string root = lumora::testing::TestRoot() + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(root + "/" + sub);
+  const auto message = [](char name) {
+    return std::string(
+               "Subject: files\nTo: Bob <b@x>\nContent-Type: multipart/mixed; boundary=b\n\n"
+               "--b\nContent-Type: text/plain\n\nshown\n"
+               "--b\nContent-Type: application/pdf; name=\"") +
+           name + ".pdf\"\n\n%PDF\n--b--\n";
+  };
+  const std::string file = root + "/cur/m1:2,S";
+  std::ofstream(file, std::ios::binary) << message('a');
+  const auto start = [&](size_t parses) {
+    MaildirStore store(root);
+    store.Messages("");
+    const size_t before = mime::MessageParses();
+    std::shared_ptr<const MessageData> data = store.LoadMessageStructure("", "m1");
+    EXPECT_EQ(mime::MessageParses() - before, parses);
+    return data;
+  };
+  const auto name = [](const std::shared_ptr<const MessageData>& data) {
+    const Prop* p = data && data->attachments.size() == 1
+                        ? FindProp(data->attachments[0].props, PR_ATTACH_LONG_FILENAME)
+                        : nullptr;
+    return p != nullptr ? p->bytes : "<none>";
+  };
+  const auto parsed = start(1);
+  ASSERT_EQ(name(parsed), "a.pdf");
+  const auto kept = start(0);
+  EXPECT_EQ(name(kept), "a.pdf");
+  EXPECT_EQ(Subject(kept), "files");
+  EXPECT_EQ(kept->recipients.size(), 1u);
+  ASSERT_EQ(kept->props.size(), parsed->props.size());
+  for (size_t i = 0; i < kept->props.size(); ++i) {
+    EXPECT_EQ(kept->props[i].tag, parsed->props[i].tag);
+    EXPECT_EQ(kept->props[i].num, parsed->props[i].num);
+    EXPECT_EQ(kept->props[i].bytes, parsed->props[i].bytes);
+  }
+
+  // The same size and time, another file (a restored copy).
+  const auto mtime = fs::last_write_time(file);
+  std::ofstream(root + "/tmp/m1", std::ios::binary) << message('b');
+  fs::last_write_time(root + "/tmp/m1", mtime);
+  fs::rename(root + "/tmp/m1", file);
+  EXPECT_EQ(name(start(1)), "b.pdf");
+  EXPECT_EQ(name(start(0)), "b.pdf");
+  // The same file, size and time, changed since (its change time).
+  const lumora::FileVersion was = *lumora::VersionOfFile(file);
+  std::ofstream(file, std::ios::binary | std::ios::in) << message('c');
+  fs::last_write_time(file, mtime);
+  ASSERT_TRUE(lumora::testing::Eventually([&] {
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    return lumora::VersionOfFile(file)->ctime_ns != was.ctime_ns;
+  }));
+  EXPECT_EQ(name(start(1)), "c.pdf");
+
+  // What was kept, cut or flipped anywhere: parsed again, and kept anew.
+  std::vector<fs::path> kept_files;
+  for (const auto& entry : fs::recursive_directory_iterator(lumora::DefaultDataDir())) {
+    if (entry.path().extension() == ".kept") kept_files.push_back(entry.path());
+  }
+  ASSERT_EQ(kept_files.size(), 1u);
+  std::string bytes;
+  {
+    std::ifstream in(kept_files[0], std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const size_t at : {size_t{0}, size_t{5}, size_t{13}, bytes.size() / 2, bytes.size() - 1}) {
+    SCOPED_TRACE(at);
+    for (const bool cut : {true, false}) {
+      std::string damaged = bytes;
+      if (cut) {
+        damaged.resize(at);
+      } else {
+        damaged[at] ^= 0x40;
+      }
+      std::ofstream(kept_files[0], std::ios::binary | std::ios::trunc) << damaged;
+      EXPECT_EQ(name(start(1)), "c.pdf");
+      EXPECT_EQ(name(start(0)), "c.pdf");
+    }
+  }
 }
 
 }  // namespace

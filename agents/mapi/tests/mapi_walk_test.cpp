@@ -440,15 +440,29 @@ TEST_F(MapiCrawlCostTest, AnUnchangedCrawlParsesOnlyAMessageWithAttachmentsOnce)
   EXPECT_EQ(mime::MessageParses() - before, 1u);
 }
 
-// A message file is looked up by its name (a stat or an open) once where
-// the walk finds it (its row, structure, identity and date), once where it
-// is kept and once where it is opened. The message with an attachment is
-// looked at once more for the attachment's date, which the next find
-// gives.
+// A later start in which nothing changed parses no message: the structure
+// of the one with an attachment was kept.
+TEST_F(MapiCrawlCostTest, AnUnchangedStartParsesNoMessage) {
+  UnchangedCrawl();
+  v->terminateAgent();
+  v = nullptr;
+  Load();
+  const size_t before = mime::MessageParses();
+  UnchangedCrawl();
+  EXPECT_EQ(mime::MessageParses() - before, 0u);
+}
+
+// A message file is looked up by its name (a stat or an open) at most once
+// where the walk finds it (its row, structure, identity and date), once
+// where it is kept and once where it is opened. The message with an
+// attachment is looked at once more for the attachment's date, which the
+// next find gives.
 TEST_F(MapiCrawlCostTest, AnUnchangedCrawlLooksAtAMessageFileOncePerStep) {
   std::vector<size_t> looks;
   UnchangedCrawl(&looks);
-  EXPECT_EQ(looks, (std::vector<size_t>{5, 2, 2, 2, 2, 2}));
+  const std::vector<size_t> most = {5, 2, 2, 2, 2, 2};
+  ASSERT_EQ(looks.size(), most.size());
+  for (size_t i = 0; i < most.size(); ++i) EXPECT_LE(looks[i], most[i]) << i;
 }
 
 // Whether an object is kept asks only whether its message opens: nothing

@@ -139,14 +139,45 @@ TEST(HeaderEnd, HeaderBlocksAreCutToTheirFieldsAndBytes) {
   EXPECT_FALSE(mime::CutHeaders(fields_cut + "\n" + many + many).has_value());
 }
 
-// The message is read to its header block past kMaxHeaderBlocks: parts,
-// and messages forwarded inside one another, are parsed to the bound; the
-// parts dropped are counted.
+// The message is read to its header block past kMaxHeaderBlocks, and to
+// the part or forwarded message whose field passes kMaxMessageHeaderFields
+// or kMaxMessageHeaderBytes of all its header blocks (each within its own
+// bounds): parts, and messages forwarded inside one another, are parsed to
+// the bound; the parts dropped are counted.
 TEST(HeaderEnd, AMessageIsReadToItsHeaderBlockBound) {
   std::string parts = "Content-Type: multipart/mixed; boundary=b\n\n";
   for (size_t i = 1; i < mime::kMaxHeaderBlocks; ++i) parts += "--b\n\np\n";
   std::string nested;
   for (size_t i = 1; i < mime::kMaxHeaderBlocks; ++i) nested += "Content-Type: message/rfc822\n\n";
+  const size_t per_block = mime::kMaxHeaderFields - 1;  // each block within its own bound
+  const size_t blocks = mime::kMaxMessageHeaderFields / per_block;
+  const std::string fields = [&] {
+    std::string out;
+    for (size_t i = 0; i < per_block; ++i) out += "X:a\n";
+    return out;
+  }();
+  const std::string top = "Content-Type: multipart/mixed; boundary=b\n\n";
+  std::string within = top;  // one field short of the bound, all told
+  for (size_t i = 0; i < blocks; ++i) within += "--b\n" + fields + "\np\n";
+  const size_t left = mime::kMaxMessageHeaderFields - blocks * per_block - 1;
+  within += "--b\n" + fields.substr(0, 4 * left) + "\np\n";
+  // Folded fields of parts: each block under its byte bound, the message
+  // past its own.
+  const std::string folded =
+      "X-Folded: a\n" + std::string(mime::kMaxHeaderBlockBytes / 2, ' ') + "\n";
+  // Field bytes count without the field's last line end.
+  const size_t wide_kept = (mime::kMaxMessageHeaderBytes - (top.size() - 2)) / (folded.size() - 1);
+  std::string wide = top;
+  for (size_t i = 0; i < wide_kept + 2; ++i) wide += "--b\n" + folded + "\np\n";
+  // Forwarded messages inside one another, each header of kMaxHeaderFields.
+  const std::string type = "Content-Type: message/rfc822\n";
+  const size_t forwarded_kept = (mime::kMaxMessageHeaderFields - 1) / mime::kMaxHeaderFields;
+  std::string forwarded = type + "\n";
+  size_t forwarded_cut = 0;
+  for (size_t i = 0; i <= forwarded_kept; ++i) {
+    if (i == forwarded_kept) forwarded_cut = forwarded.size();
+    forwarded += type + fields + "\n";
+  }
   const struct {
     const char* name;
     std::string message;
@@ -158,6 +189,11 @@ TEST(HeaderEnd, AMessageIsReadToItsHeaderBlockBound) {
       {"forwarded to the bound", nested + "S: s\n\nt\n", "<no cut>", 0},
       {"forwarded past it", nested + "Content-Type: message/rfc822\n\nS: s\n\nt\n",
        nested + "Content-Type: message/rfc822\n\n", 0},
+      {"fields to the bound", within + "--b--\n", "<no cut>", 0},
+      {"fields past it", within + "--b\nX:a\nX:b\n\np\n--b\n\np\n--b--\n", within, 2},
+      {"bytes past it", wide + "--b--\n",
+       wide.substr(0, top.size() + wide_kept * (folded.size() + 7)), 2},
+      {"forwarded messages past it", forwarded + "t\n", forwarded.substr(0, forwarded_cut), 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

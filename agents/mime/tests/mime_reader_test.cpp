@@ -122,6 +122,29 @@ TEST(MimeReader, DeeplyForwardedMessagesAreReadToTheBound) {
   EXPECT_EQ(read->forwarded.find("bottom"), std::string::npos);
 }
 
+// Multiparts nested inside one another are walked to the bound: a leaf at
+// depth kMaxDepth is read, one deeper is not.
+TEST(MimeReader, NestedMultipartsAreReadToTheBound) {
+  constexpr int kLevels = mime::kMaxDepth + 3;
+  std::string message = "Subject: nested\n";
+  for (int i = 1; i <= kLevels; ++i) {
+    const std::string b = "b" + std::to_string(i);
+    message += "Content-Type: multipart/mixed; boundary=" + b + "\n\n--" + b +
+               "\nContent-Type: application/pdf; name=d" + std::to_string(i) + ".pdf\n\n%PDF\n--" +
+               b + "\n";
+  }
+  message += "Content-Type: application/pdf; name=bottom.pdf\n\n%PDF\n";
+  for (int i = kLevels; i >= 1; --i) message += "--b" + std::to_string(i) + "--\n";
+  const auto read = ReadMimeMessage(message);
+  ASSERT_TRUE(read.has_value());
+  std::vector<std::string> names;
+  for (const auto& part : read->parts) names.push_back(part.name);
+  // The message's own part is at depth 0: the leaf of level i at depth i.
+  std::vector<std::string> expected;
+  for (int i = 1; i <= mime::kMaxDepth; ++i) expected.push_back("d" + std::to_string(i) + ".pdf");
+  EXPECT_EQ(names, expected);
+}
+
 TEST(MimeReader, HtmlOnlyMessageGivesItsWords) {
   const auto read = ReadMimeMessage(
       "MIME-Version: 1.0\nContent-Type: text/html; charset=utf-8\n\n"
