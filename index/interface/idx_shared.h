@@ -8,7 +8,9 @@
 // Everybody in the process shares the first opener's folder. A context
 // opened for reading only (by searches) is never written through: a writer
 // waits (on a condition signalled as references go) until the readers have
-// gone and then opens it anew for writing.
+// gone and then opens it anew for writing. Such a context outlives its
+// last reference, kept for the next search of its folder while its
+// generation stays current; a writer's open closes it.
 //
 // Lock order: the guard (reader or writer side), then the add lock. The
 // object lock (ObjectLock) guards the counts and is never held while
