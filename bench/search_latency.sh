@@ -79,9 +79,14 @@ echo "Building the index library ..."
 build_library "$LUMORA_SRC" "$build/lumora"
 if [ -n "$base" ]; then
   echo "Building the index library of $base ..."
-  rm -rf "$work/base-src"
-  mkdir -p "$work/base-src"
-  git -C "$LUMORA_SRC" archive "$base" | tar -x -C "$work/base-src"
+  rev=$(git -C "$LUMORA_SRC" rev-parse "$base^{commit}")
+  # Extracted once per revision, so that a second run rebuilds nothing.
+  if [ "$(cat "$work/base-src/.revision" 2>/dev/null)" != "$rev" ]; then
+    rm -rf "$work/base-src"
+    mkdir -p "$work/base-src"
+    git -C "$LUMORA_SRC" archive "$rev" | tar -x -C "$work/base-src"
+    echo "$rev" >"$work/base-src/.revision"
+  fi
   build_library "$work/base-src" "$work/base-lumora"
 fi
 echo "Building the bench ..."
