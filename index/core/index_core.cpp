@@ -243,7 +243,11 @@ Qe4Instance* OpenInstance(const std::string& dir, int* create, int buckets, int 
         made != 0 || version == nullptr || std::strtoul(version->c_str(), nullptr, 10) == 0;
     Qe4Instance* inst = BuildInstance(dir, std::move(ds), fresh);
     if (writer || made) return inst;
-    if (had && Env::Current()->GetFileId(path, &after) && after == before) return inst;
+    if (had && Env::Current()->GetFileId(path, &after) && after == before) {
+      inst->has_dataset_id = true;
+      inst->dataset_id = after;
+      return inst;
+    }
     FreeInstance(inst);
   }
   return nullptr;
@@ -309,6 +313,18 @@ int qe4_reopen(Qe4Handle* h) {
     FreeInstance(old);
   }
   return 0;
+}
+
+bool qe4_is_current(Qe4Handle* h) {
+  if (h->writer != nullptr) return true;
+  FileId id;
+  {
+    std::lock_guard<std::mutex> l(h->mu);
+    if (h->current == nullptr || !h->current->has_dataset_id) return false;
+    id = h->current->dataset_id;
+  }
+  FileId now;
+  return Env::Current()->GetFileId(ComponentPath(h->dir, "dataset"), &now) && now == id;
 }
 
 void qe4_close(Qe4Handle* h) {

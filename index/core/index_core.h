@@ -24,6 +24,7 @@
 
 #include "index/core/batch.h"
 #include "index/export.h"
+#include "index/file/env.h"
 #include "index/file/locks.h"
 #include "index/format/data_file.h"
 #include "index/readers/readers.h"
@@ -91,6 +92,10 @@ struct Qe4Instance {
   RwLock lock;
   std::string dir;
   std::unique_ptr<Dataset> dataset;
+  // The dataset file this generation was read from, when it was checked
+  // unchanged while the instance was built (readers); unset for writers.
+  bool has_dataset_id = false;
+  FileId dataset_id;
   uint32_t maxloc = 0;
   uint32_t mapped = 0;
   uint32_t mapped_bound = 0;
@@ -161,6 +166,10 @@ TIV_IDX_EXPORT Qe4Handle* qe4_open(const std::string& dir, uint32_t* version, in
 // Opens an existing index for reading.
 TIV_IDX_EXPORT Qe4Handle* qe4_open_existing(const std::string& dir, uint32_t* version);
 TIV_IDX_EXPORT int qe4_reopen(Qe4Handle* h);
+// True when the handle's current instance is the index's current
+// generation: its dataset file is still the one it was read from. A
+// handle opened for writing holds the writer lock, so its instance is.
+TIV_IDX_EXPORT bool qe4_is_current(Qe4Handle* h);
 TIV_IDX_EXPORT void qe4_close(Qe4Handle* h);
 TIV_IDX_EXPORT int qe4_remove(Qe4Handle* h);
 // 0 on success, -1 when the dataset cannot be read; faults end it otherwise.

@@ -323,6 +323,12 @@ void lms_CloseIndex(LmsContext* ctx) {
   delete ctx;
 }
 
+int lms_RefreshIndex(LmsContext* ctx) {
+  if (ctx == nullptr || !ctx->open || ctx->engine == nullptr) return kLmsNotOpen;
+  if (qe4_is_current(ctx->engine)) return kLmsOk;
+  return qe4_reopen(ctx->engine) == 0 ? kLmsOk : kLmsNotReadable;
+}
+
 int lms_FindDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time) {
   if (!ctx->open) return kLmsNotOpen;
   // The kept readers serve one look-up at a time; another goes without

@@ -112,6 +112,12 @@ struct LmsFind;
 TIV_IDX_EXPORT int lms_OpenIndex(const std::string& folder, const char* mode, int tiers,
                                  LmsContext** out);
 TIV_IDX_EXPORT void lms_CloseIndex(LmsContext* ctx);
+// Brings a context to the index's current generation: reopened when a
+// commit has made another generation current since it last read it; a
+// context that is current keeps its open files and what it decoded from
+// them. 0, or 34 when the index can no longer be read. REQUIRES: no search
+// or look-up of the context under way.
+TIV_IDX_EXPORT int lms_RefreshIndex(LmsContext* ctx);
 TIV_IDX_EXPORT int lms_FindDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time);
 TIV_IDX_EXPORT int lms_BeginDoc(LmsContext* ctx, const void* name, uint32_t length, int32_t time,
                                 int mode);

@@ -76,6 +76,7 @@ std::map<std::string, int> g_open_paths;
 std::atomic<bool> g_mapping{true};
 std::atomic<uint64_t> g_reads{0};     // streamed buffer refills
 std::atomic<uint64_t> g_streams{0};   // streams made
+std::atomic<uint64_t> g_descs{0};     // descriptors made
 std::atomic<uint64_t> g_reads_at{0};  // ReadAt calls that read the file
 
 // Reads up to n bytes at offset into dst: false on a read failure, else
@@ -114,6 +115,8 @@ uint64_t qe4_xread_count() { return g_reads.load(std::memory_order_relaxed); }
 
 uint64_t qe4_xreadat_count() { return g_reads_at.load(std::memory_order_relaxed); }
 
+uint64_t qe4_xdesc_made() { return g_descs.load(std::memory_order_relaxed); }
+
 uint64_t qe4_xstream_count() { return g_streams.load(std::memory_order_relaxed); }
 
 int qe4_xnotopen(const std::string& path) {
@@ -143,6 +146,7 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
     if (it != g_by_id.end()) desc = it->second.lock();
     if (!desc) {
       desc = std::make_shared<XDesc>();
+      g_descs.fetch_add(1, std::memory_order_relaxed);
       desc->fd = std::move(fd);
       desc->size = static_cast<uint64_t>(st.st_size);
       desc->id = id;

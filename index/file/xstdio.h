@@ -110,6 +110,9 @@ void qe4_set_mapping(bool on);
 // Number of descriptors open in this process (tests).
 size_t qe4_xopen_count();
 
+// Number of descriptors this process has opened, shared ones once (tests).
+uint64_t qe4_xdesc_made();
+
 // Number of reads of streamed files into stream buffers by this process
 // (tests).
 uint64_t qe4_xread_count();

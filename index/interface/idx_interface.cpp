@@ -42,6 +42,16 @@ std::condition_variable g_object_cv;
 std::mutex g_default_mu;
 std::string g_default_folder;  // guarded by g_default_mu
 
+// A context opened for reading whose last user has gone, kept with its
+// folder: the next search of that folder takes it back with its open
+// files, the tables decoded from them and its document places, for as long
+// as it reads the index's current generation (lms_RefreshIndex reopens it
+// otherwise). Any other first open closes it first: a writer of this
+// process must find none of the index's files open. Guarded by
+// g_object_mu.
+LmsContext* g_kept = nullptr;
+std::string g_kept_folder;
+
 std::mutex g_handles_mu;
 std::unordered_set<const void*> g_handles;  // live searches and enumerations
 
@@ -148,6 +158,30 @@ void DestroyIndex(IdxIndex* x) {
   x->adder = std::thread::id();
   x->folder.clear();
   lms_CloseIndex(ctx);
+}
+
+// The kept context, when a first open of `folder` with `writer` may take
+// it, brought to the current generation; else null, the kept one closed.
+// REQUIRES: g_object_mu held.
+LmsContext* TakeKept(const std::string& folder, bool writer) {
+  LmsContext* ctx = g_kept;
+  g_kept = nullptr;
+  if (ctx == nullptr) return nullptr;
+  Cleanup close([ctx] { lms_CloseIndex(ctx); });
+  if (writer || !SameFolder(folder, g_kept_folder) || lms_RefreshIndex(ctx) != kLmsOk)
+    return nullptr;
+  close.Dismiss();
+  return ctx;
+}
+
+// Keeps the object's context when it was opened for reading.
+// REQUIRES: g_object_mu held, no references left.
+void KeepContext(IdxIndex* x) {
+  if (x->ctx == nullptr || x->ctx->writable) return;
+  lms_CloseIndex(g_kept);
+  g_kept = x->ctx;
+  g_kept_folder = x->folder;
+  x->ctx = nullptr;
 }
 
 bool IsAdder(const IdxIndex* x) { return x->adder.load() == std::this_thread::get_id(); }
@@ -267,8 +301,11 @@ IDXSTATUS SharedOpen(const char* folder, const char* mode, int32_t flags, int ti
         lms_CloseIndex(ctx);
         DestroyIndex(x);
       });
-      int rc = lms_OpenIndex(x->folder, mode, tiers, &ctx);
-      if (rc != kLmsOk) return StatusOf(rc);
+      ctx = TakeKept(x->folder, writer);
+      if (ctx == nullptr) {
+        int rc = lms_OpenIndex(x->folder, mode, tiers, &ctx);
+        if (rc != kLmsOk) return StatusOf(rc);
+      }
       failed.Dismiss();
       x->ctx = ctx;
       x->open_flags = flags;
@@ -297,6 +334,7 @@ void ReleaseReference(IdxIndex* x, uint32_t* size) {
   g_object_cv.notify_all();
   if (--x->references > 0) return;
   std::string folder = x->folder;
+  KeepContext(x);
   DestroyIndex(x);
   if (size != nullptr) {
     uint64_t total = 0;
@@ -321,7 +359,9 @@ IDXSTATUS BeginSearch(const char* folder, const std::string& r, const std::strin
     std::lock_guard<std::mutex> l(g_object_mu);
     ++x->searches;
   }
-  x->guard.WaitToRead(0xFFFFFFFF);
+  // Never waits for a commit to end: a search that the running commit
+  // shuts out reads the generation before it.
+  s->reader_side = x->guard.WaitToRead(0);
   // The search ends unless it is handed out.
   Cleanup failed([s] {
     RemoveHandle(s);
@@ -352,8 +392,9 @@ IDXSTATUS FinishSearch(IdxSearch* s) {
 void DropSearch(IdxSearch* s) {
   lms_EndSearch(s->search);
   IdxIndex* x = s->index;
+  const bool reader_side = s->reader_side;
   delete s;
-  x->guard.DoneReading();
+  if (reader_side) x->guard.DoneReading();
   {
     std::lock_guard<std::mutex> l(g_object_mu);
     --x->searches;

@@ -8,7 +8,9 @@
 // Everybody in the process shares the first opener's folder. A context
 // opened for reading only (by searches) is never written through: a writer
 // waits (on a condition signalled as references go) until the readers have
-// gone and then opens it anew for writing.
+// gone and then opens it anew for writing. Such a context outlives its
+// last reference, kept for the next search of its folder while its
+// generation stays current; a writer's open closes it.
 //
 // Lock order: the guard (reader or writer side), then the add lock. The
 // object lock (ObjectLock) guards the counts and is never held while
@@ -47,6 +49,10 @@ struct IdxIndex {
 struct IdxSearch {
   lumora::idx::LmsSearch* search = nullptr;
   IdxIndex* index = nullptr;
+  // The search holds the guard's reader side. One that starts while a
+  // commit runs goes without it, on the generation before that commit: its
+  // snapshot keeps that instance, which the engine frees only after it.
+  bool reader_side = false;
 };
 
 struct IdxFind {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "index/AIdxException.h"
+#include "index/documents/lms_AddDoc.h"
 #include "index/file/env.h"
+#include "index/file/xstdio.h"
 #include "index/tests/test_util.h"
 #include "platform/testing/test_root.h"
 
@@ -318,6 +320,81 @@ TEST(IdxInterface, SearchesRunWhileAWriterAddsAndCommitsWaitForThem) {
   EXPECT_EQ(IdxEndSearch(s), 0u);
   committer.join();
   EXPECT_EQ(IdxClose(h, nullptr), 0u);
+}
+
+// Searches keep what they opened of the index for the next one, which
+// opens nothing while the index's generation is the same. Another writer's
+// commit (as another process's) makes the next search read the new
+// generation; a writer of this process finds none of the kept files open
+// when its commits write over them.
+TEST(IdxInterface, SearchesKeepTheIndexOpenWhileItsGenerationIsCurrent) {
+  IdxClose(OpenWith({{"a", 1, "apple"}}), nullptr);
+  ASSERT_EQ(IdxSetDefaultDirectory(Folder().c_str()), 0u);
+  EXPECT_EQ(Matches("apple"), 1);
+  const uint64_t opened = lumora::idx::qe4_xdesc_made();
+  EXPECT_EQ(Matches("apple"), 1);
+  EXPECT_EQ(Matches("pear"), 0);
+  EXPECT_EQ(lumora::idx::qe4_xdesc_made(), opened);
+
+  {
+    using namespace lumora::idx;
+    LmsContext* other = nullptr;
+    ASSERT_EQ(lms_OpenIndex(Folder(), "rw", 16, &other), kLmsOk);
+    ASSERT_EQ(lms_BeginDoc(other, "b", 1, 2, 0), kLmsOk);
+    uint32_t n = 0;
+    ASSERT_EQ(lms_AddWords(other, "apple pear ", 11, 0, &n), kLmsOk);
+    ASSERT_EQ(lms_EndDoc(other, nullptr), kLmsOk);
+    ASSERT_EQ(lms_Commit(other, 0), kLmsOk);
+    lms_CloseIndex(other);
+  }
+  EXPECT_EQ(Matches("pear"), 1);
+  EXPECT_EQ(Matches("apple"), 2);
+
+  IdxHandle h = nullptr;
+  ASSERT_EQ(IdxOpen(kIdxOpenOrCreate, Folder().c_str(), &h), 0u);
+  for (int i = 0; i < 4; ++i) {
+    Add(h, {"c" + std::to_string(i), i, "apple"});
+    ASSERT_EQ(IdxCommit(h), 0u);
+  }
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+  EXPECT_EQ(Matches("apple"), 6);
+}
+
+// Searches from threads while writers of this process come and go: each
+// search reads a generation at least as new as the last one its thread
+// read, whether it takes the kept context back, shares the writer's or
+// opens its own.
+TEST(IdxInterface, SearchesFromThreadsWhileWritersComeAndGo) {
+  IdxClose(OpenWith({{"seed", 0, "common"}}), nullptr);
+  ASSERT_EQ(IdxSetDefaultDirectory(Folder().c_str()), 0u);
+  constexpr int kWriters = 6, kDocsEach = 3;
+  std::atomic<bool> done{false};
+  auto searcher = [&] {
+    int64_t last = 1;
+    while (!done) {
+      const int64_t m = Matches("common");
+      ASSERT_GE(m, last);
+      ASSERT_LE(m, 1 + kWriters * kDocsEach);
+      last = m;
+      std::this_thread::yield();
+    }
+  };
+  std::vector<std::thread> searchers;
+  for (int i = 0; i < 3; ++i) searchers.emplace_back(searcher);
+  // In a function of its own, so that a failure still stops the searchers.
+  [&] {
+    for (int w = 0; w < kWriters; ++w) {
+      IdxHandle h = nullptr;
+      ASSERT_EQ(IdxOpen(kIdxOpenOrCreate, Folder().c_str(), &h), 0u);
+      for (int i = 0; i < kDocsEach; ++i)
+        Add(h, {"doc" + std::to_string(w) + "." + std::to_string(i), i, "common"});
+      ASSERT_EQ(IdxCommit(h), 0u);
+      ASSERT_EQ(IdxClose(h, nullptr), 0u);
+    }
+  }();
+  done = true;
+  for (auto& t : searchers) t.join();
+  EXPECT_EQ(Matches("common"), 1 + kWriters * kDocsEach);
 }
 
 // Look-ups of one handle from several threads while it adds and commits:

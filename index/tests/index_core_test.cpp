@@ -506,6 +506,35 @@ TEST_F(IndexCore, KeptReadersMovedFromWordToWordReadAsNewOnes) {
   ExpectSound(dir_);
 }
 
+// A look-up nested in another, of a word of the same slot (as a document's
+// time is looked up inside the walk over its name's copies), reads alone:
+// the kept reader that is out stays where it stands and reads on as a new
+// one would.
+TEST_F(IndexCore, ANestedLookUpOfTheSameSlotLeavesTheReaderOutWhereItStands) {
+  std::map<std::string, std::vector<uint32_t>> words;
+  uint32_t loc = 1;
+  // One bucket: the words share their first five letters.
+  for (int k = 0; k < 40; ++k)
+    for (const char* w : {"nesta1", "nesta2"}) words[w].push_back(loc++);
+  words[kEndDoc].push_back(loc++);
+  qe4_add_batch(h_, MakeBatch(words, loc));
+  Commit();
+  ReadSnapshot snapshot(h_);
+  for (const char* inner_word : {"nesta1", "nesta2"}) {
+    SCOPED_TRACE(inner_word);
+    const std::vector<uint32_t>& outer_list = words["nesta1"];
+    KeptLookup outer(h_, snapshot.get(), "nesta1");
+    outer->Seek(outer_list[10], kNoLocation);
+    {
+      IsrPtr inner(qe4_lookup_kept(snapshot.get(), &h_->lists, inner_word));
+      EXPECT_EQ(Drain(inner.get()), words[inner_word]);
+      EXPECT_EQ(IsrClose(inner.release()), 0);
+    }
+    EXPECT_EQ(Drain(outer.get()), std::vector<uint32_t>(outer_list.begin() + 10, outer_list.end()));
+    EXPECT_EQ(outer.Close(), 0);
+  }
+}
+
 // Kept readers make no stream per look-up, and a look-up of a word ahead
 // in the block the last one read reads nothing from a streamed file.
 TEST_F(IndexCore, KeptLookUpsOpenAndReadNothingTheLastOneHeld) {

@@ -401,6 +401,27 @@ TEST_F(LmsAddDoc, FindDocAgreesWithAModelInEveryOrder) {
   check(order);
 }
 
+// A reopen drops the look-ups' kept readers with the generation they read:
+// later commits write over that generation's files, which nothing of this
+// process may hold open then.
+TEST_F(LmsAddDoc, KeptReadersGoWithTheGenerationTheyRead) {
+  constexpr int kRounds = 6;
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string n = "doc" + std::to_string(i);
+    ASSERT_EQ(Add(n, i + 1, "", "word" + std::to_string(i)), kLmsOk);
+    Commit();
+    // Only the first generation is looked up: its readers stay kept.
+    if (i == 0) {
+      ASSERT_EQ(lms_FindDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), 1), kLmsOk);
+    }
+  }
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string n = "doc" + std::to_string(i);
+    EXPECT_EQ(lms_FindDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), i + 1), kLmsOk) << n;
+  }
+  EXPECT_EQ(Lookup("word3").size(), 1u);
+}
+
 // A crawl looks its documents up in the order they were stored: the
 // end-of-document and deleted lists are opened once for all of them, and
 // the word files of the names and times once per file. A crawl over the
