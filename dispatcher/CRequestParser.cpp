@@ -3,6 +3,9 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "applib/ASearchService.h"
 #include "applib/CCgiText.h"
@@ -48,10 +51,12 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 }  // namespace
 
-CRequestParser::CRequestParser(ServerContext& server, const CString& query)
-    : server_(server), query_(query) {
+CRequestParser::CRequestParser(ServerContext& server, const CString& query, bool from_own_page)
+    : server_(server), query_(query), from_own_page_(from_own_page) {
   server_.Log().LogMessage(__FILE__, __LINE__, query);
   const std::string& q = query.str();
+  // The pieces passed through to the page's links, by their key's name.
+  std::vector<std::pair<std::string, std::string>> passed;
   size_t pos = 0;
   while (pos <= q.size()) {
     size_t amp = q.find('&', pos);
@@ -84,11 +89,27 @@ CRequestParser::CRequestParser(ServerContext& server, const CString& query)
       stq_given_ = true;
     } else {
       values_[name] = CString(value);
-      pass_through_ += piece.c_str();
-      pass_through_ += "&";
+      passed.emplace_back(name, piece);
     }
   }
-  if (!pass_through_.IsEmpty()) pass_through_ = pass_through_.Left(pass_through_.GetLength() - 1);
+  // The links of the page carry the query texts on with the mark; where a
+  // text was read otherwise than the mark says (a word typed into an
+  // address), they carry it as the mark says, so that a click on them
+  // reads it alike.
+  const bool remark = !from_own_page_ && values_.count(kFormCharsetKey) != 0 && !FormMarkSaysUtf8();
+  for (const auto& [name, piece] : passed) {
+    if (!pass_through_.IsEmpty()) pass_through_ += "&";
+    const size_t eq = piece.find('=');
+    const std::string text = remark && IsQueryText(name.c_str())
+                                 ? CCgiText::GetDecodedText(CString(piece.substr(eq + 1))).str()
+                                 : std::string();
+    if (lumora::LooksLikeUtf8(text)) {
+      pass_through_ += CString(piece.substr(0, eq + 1));
+      pass_through_ += CCgiText::GetEncodedText(CString(lumora::Utf8ToCp1252(text)));
+    } else {
+      pass_through_ += piece.c_str();
+    }
+  }
 
   auto req = values_.find("req");
   if (req != values_.end()) {
@@ -136,10 +157,19 @@ CString CRequestParser::GetValue(const char* name, bool decode) const {
   return text;
 }
 
-bool CRequestParser::QueryTextIsUtf8(const CString& text) const {
+bool CRequestParser::FormMarkSaysUtf8() const {
   auto mark = values_.find(kFormCharsetKey);
-  if (mark == values_.end()) return lumora::LooksLikeUtf8(text.str());
-  return CCgiText::GetDecodedText(mark->second).str() == kFormCharsetUtf8;
+  return mark != values_.end() && CCgiText::GetDecodedText(mark->second).str() == kFormCharsetUtf8;
+}
+
+bool CRequestParser::QueryTextIsUtf8(const CString& text) const {
+  // A Windows-1252 text may happen to be well-formed UTF-8 (Ã then ©): the
+  // mark decides, where it can be believed. An address that the person
+  // typed or edited keeps the mark of the page it was copied from, while
+  // the browser sends the typed words in UTF-8.
+  if (FormMarkSaysUtf8()) return true;
+  if (values_.count(kFormCharsetKey) != 0 && from_own_page_) return false;
+  return lumora::LooksLikeUtf8(text.str());
 }
 
 int CRequestParser::Start() const { return LeadingNumber(GetValue("stq")); }

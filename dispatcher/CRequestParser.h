@@ -33,8 +33,11 @@ enum REQUEST_TYPE : int {
 class DISPATCHER_EXPORT CRequestParser {
  public:
   // `query` is the text between "?" and " HTTP" of the request line;
-  // `server` (which must outlive the request) is the server it came to.
-  CRequestParser(ServerContext& server, const CString& query);
+  // `server` (which must outlive the request) is the server it came to;
+  // `from_own_page` says whether the browser says it comes from a page of
+  // this server (a form's submission, a results page's link), the only
+  // requests whose charset mark tells how their query texts were sent.
+  CRequestParser(ServerContext& server, const CString& query, bool from_own_page = true);
 
   // The server the request came to; what serves it reaches the server's
   // settings and logs here.
@@ -45,9 +48,12 @@ class DISPATCHER_EXPORT CRequestParser {
   // from the pages' forms, which carry a charset mark (the hidden field
   // "cs"), and from the product's links and old bookmarks; a browser's
   // address bar or another program sends UTF-8. Decoded, such a text is read
-  // as UTF-8 when the mark says the form sent UTF-8, or, without it, when it
-  // is valid UTF-8 with a character outside ASCII (characters Windows-1252
-  // lacks become blanks).
+  // as UTF-8 when the mark says the form sent UTF-8; as Windows-1252 when
+  // the mark says so and the request comes from a page of this server;
+  // otherwise (no mark, or an address typed or edited with the mark copied
+  // along) when it is valid UTF-8 with a character outside ASCII.
+  // Characters Windows-1252 lacks become blanks. Other keys (an address
+  // under "url") are the bytes sent.
   CString GetValue(const char* name, bool decode = false) const;
   bool HasValue(const char* name) const { return values_.count(name) != 0; }
   // Takes the key `name` (lower case) as absent from now on; `passThrough`
@@ -74,6 +80,8 @@ class DISPATCHER_EXPORT CRequestParser {
  private:
   // Whether the query text `text` (decoded) is UTF-8; see GetValue.
   bool QueryTextIsUtf8(const CString& text) const;
+  // Whether the charset mark is present and says UTF-8.
+  bool FormMarkSaysUtf8() const;
 
   ServerContext& server_;
   std::map<std::string, CString> values_;
@@ -84,6 +92,7 @@ class DISPATCHER_EXPORT CRequestParser {
   int service_ = 0;
   bool stq_given_ = false;
   bool navigated_ = false;
+  bool from_own_page_;
 };
 
 // C atoi over a text: leading blanks, a sign and leading digits; 0 when none.

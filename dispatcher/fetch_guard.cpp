@@ -62,6 +62,12 @@ bool HostAndPort(const std::string& url, unsigned flags, unsigned long default_p
   return true;
 }
 
+// A host of dots alone ("...", "."): libcurl takes it, but it names no
+// machine that can be told.
+bool IsOnlyDots(const std::string& host) {
+  return !host.empty() && host.find_first_not_of('.') == std::string::npos;
+}
+
 bool HostIsThisMachine(const std::string& host) {
   if (IsLocalName(host) || lumora::IsThisMachine(host)) return true;
   // A host ending in the root's dot ("127.0.0.1.", "0x7f.1.") is the same
@@ -80,7 +86,7 @@ bool HostIsThisMachine(const std::string& host) {
 bool UrlNamesThisMachine(const std::string& url, const OpenPorts& open) {
   std::string host;
   unsigned long port = 0;
-  if (!HostAndPort(url, 0, 0, &host, &port)) return true;
+  if (!HostAndPort(url, 0, 0, &host, &port) || IsOnlyDots(host)) return true;
   if (!HostIsThisMachine(host)) return false;
   return port > 0xFFFF || open.count(static_cast<uint16_t>(port)) == 0;
 }
@@ -90,7 +96,7 @@ std::optional<uint16_t> ProxyPortOnThisMachine(const std::string& proxy) {
   unsigned long port = 0;
   if (!HostAndPort(proxy, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME, kDefaultProxyPort, &host,
                    &port) ||
-      port == 0 || port > 0xFFFF || !HostIsThisMachine(host))
+      port == 0 || port > 0xFFFF || IsOnlyDots(host) || !HostIsThisMachine(host))
     return std::nullopt;
   return static_cast<uint16_t>(port);
 }

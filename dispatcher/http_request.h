@@ -14,7 +14,11 @@
 //     or a fetch of its script). Any one mark is enough, whatever the
 //     others say. A sandboxed page (every page whose body comes from
 //     outside, CConnection.h) has an origin of its own: its navigations
-//     come as cross-site and its posts with the Origin "null".
+//     come as cross-site and its posts with the Origin "null";
+//   - another site's request gets nothing of the person's unless it is a
+//     top-level navigation (LoadedByOtherSite): a page elsewhere may load
+//     this server's address as an image, a script, a frame or a fetch, and
+//     though it cannot read the reply, it can time it.
 #pragma once
 
 #include <cstdint>
@@ -52,3 +56,17 @@ using lumora::FromOtherSite;
 // navigation: Sec-Fetch-Mode present and not "navigate", or Sec-Fetch-Dest
 // "image", "script" or "style".
 bool NotANavigation(const RequestHead& head);
+
+// Whether the browser says the request comes from a page of this server:
+// Sec-Fetch-Site "same-origin", or, from a browser that does not send it,
+// a Referer of this server; and no mark of another site (FromOtherSite).
+// An address typed into the browser says neither.
+bool FromOwnPage(const RequestHead& head, uint16_t port);
+
+// Whether another site's page loads the request rather than navigating its
+// whole window to it: the request is another site's (FromOtherSite) and
+// Sec-Fetch-Mode is present and not "navigate", or Sec-Fetch-Dest is
+// present and not "document" (a frame included), or it names a foreign
+// Origin (which a navigation by GET never carries: a fetch of another
+// site's script does).
+bool LoadedByOtherSite(const RequestHead& head, uint16_t port);

@@ -198,7 +198,19 @@ int RequestDispatch::ProcessRequest() {
 
   std::string query = head_.query;
   if (!query.empty() && query.back() == '/') query.pop_back();
-  auto request = std::make_unique<CRequestParser>(server_, CString(query));
+  auto request = std::make_unique<CRequestParser>(server_, CString(query),
+                                                  FromOwnPage(head_, connection_.port()));
+  // Another site's page that loads a search (as an image, a script, a
+  // frame, a fetch) could time the reply to learn whether a word is in the
+  // person's files: it gets a refusal made without the request, which holds
+  // nothing of them. A signed link shows only a page of the web, and is
+  // refused later when it is not a navigation.
+  if (LoadedByOtherSite(head_, connection_.port()) &&
+      !(request->Kind() == kRequestResult && ShowsSignedAddress(*request))) {
+    server_.Log().LogError(__FILE__, __LINE__, "Request loaded by another site refused");
+    connection_.WriteErrorPage(403, kStrProcessingError);
+    return kResultServed;
+  }
   request_ = request.get();
   connection_.SetRequest(std::move(request));
   DispatchRequest();

@@ -301,6 +301,60 @@ TEST_F(AListenerTest, OtherSitesCannotLaunchOrOpen) {
             0u);
 }
 
+// What another site's page loads from the server (an image, a script, a
+// frame, a fetch) gets a refusal holding nothing of the person's, whatever
+// the request asks; the same site's loads, and a navigation from another
+// site, get their page.
+TEST_F(AListenerTest, OtherSitesLoadsGetNothingOfThePerson) {
+  Start();
+  FakeSearcher searcher;
+  FakeFields fields;
+  searcher.matches = 12;
+  Server().SetLocalSearchBackend(&searcher, &fields);
+  const std::string search = "/?req=s&pg=q&q=apple&svc=" + std::to_string(tree_.local);
+  const std::string other = "Sec-Fetch-Site: cross-site\r\n";
+  struct Case {
+    const char* what;
+    std::string headers;
+    bool answered;
+  } cases[] = {
+      {"an image", other + "Sec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n", false},
+      {"a script", other + "Sec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: script\r\n", false},
+      {"a frame", other + "Sec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: iframe\r\n", false},
+      {"a fetch",
+       other + "Sec-Fetch-Mode: cors\r\nSec-Fetch-Dest: empty\r\nOrigin: "
+               "http://evil.example\r\n",
+       false},
+      {"a sibling site's image",
+       "Sec-Fetch-Site: same-site\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n", false},
+      {"a fetch by a browser that names only its origin", "Origin: http://evil.example\r\n", false},
+      {"a sandboxed page's fetch", "Origin: null\r\n", false},
+      {"another site's link", other + "Sec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n",
+       true},
+      {"another site's link, by a browser that names only its referrer",
+       "Referer: http://evil.example/page\r\n", true},
+      {"an image of our own page",
+       "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& target : {search, std::string("/?req=d"), std::string("/?req=t")}) {
+      SCOPED_TRACE(target);
+      const std::string reply = Get(target, c.headers);
+      if (c.answered) {
+        EXPECT_EQ(reply.find(kHeader), 0u) << reply.substr(0, 300);
+      } else {
+        EXPECT_EQ(reply.find(ErrorHeader("403 Forbidden")), 0u) << reply.substr(0, 300);
+        EXPECT_EQ(reply.find("apple"), std::string::npos);
+        EXPECT_EQ(reply.find("Doc 1"), std::string::npos);
+      }
+    }
+    if (c.answered) {
+      EXPECT_NE(Get(search, c.headers).find(">Doc 9</a>"), std::string::npos);
+    }
+  }
+}
+
 // However many requests the server refuses, its log stays within its
 // bound (one old copy kept) and goes on recording.
 TEST_F(AListenerTest, RefusalsKeepTheLogWithinItsBound) {
@@ -373,9 +427,11 @@ TEST_F(AListenerTest, OtherSitesSelectNoSearchSpace) {
   ASSERT_TRUE(Server().Config().SaveTree(AFolderTree::kValueName));
   ASSERT_EQ(stored(), tree_.local);
   const std::string all = std::to_string(tree_.all);
-  for (const std::string& headers : {std::string("Sec-Fetch-Site: cross-site\r\n"),
-                                     std::string("Origin: http://evil.example\r\n"),
-                                     std::string("Referer: http://evil.example/page\r\n")}) {
+  for (const std::string& headers :
+       {std::string("Sec-Fetch-Site: cross-site\r\n"),
+        std::string("Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: "
+                    "document\r\n"),
+        std::string("Referer: http://evil.example/page\r\n")}) {
     SCOPED_TRACE(headers);
     EXPECT_NE(Get("/?req=d&svc=" + all, headers).find("<h1>Search your desktop</h1>"),
               std::string::npos);

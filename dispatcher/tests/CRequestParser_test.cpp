@@ -53,6 +53,46 @@ TEST(CRequestParser, DecodesOnlyWhenAsked) {
   EXPECT_TRUE(p.HasValue("empty"));
 }
 
+// A word typed into an address that holds the form's Windows-1252 mark is
+// read as the UTF-8 the browser sent, and the page's links carry it on in
+// Windows-1252 under that mark, so that following them from the page reads
+// it alike. An address under "url" is never read as text: its bytes stay.
+TEST(CRequestParser, TypedWordsUnderTheFormsMark) {
+  const struct {
+    const char* query;
+    bool from_own_page;
+    const char* q;
+    const char* pass_through;
+  } cases[] = {
+      {"req=s&q=Gr%C3%A4vendock+x&cs=%E9", false, "Gr\xE4vendock x",
+       "req=s&q=Gr%e4vendock+x&cs=%E9"},
+      {"req=s&q=Gr%E4vendock&cs=%E9", false, "Gr\xE4vendock", "req=s&q=Gr%E4vendock&cs=%E9"},
+      {"req=s&q=Gr%E4vendock&cs=%E9", true, "Gr\xE4vendock", "req=s&q=Gr%E4vendock&cs=%E9"},
+      {"req=s&q=Gr%C3%A4vendock&cs=%E9", true, "Gr\xC3\xA4vendock",
+       "req=s&q=Gr%C3%A4vendock&cs=%E9"},
+      {"req=s&q=Gr%C3%A4vendock&cs=%C3%A9", false, "Gr\xE4vendock",
+       "req=s&q=Gr%C3%A4vendock&cs=%C3%A9"},
+      {"req=s&q=Gr%C3%A4vendock", false, "Gr\xE4vendock", "req=s&q=Gr%C3%A4vendock"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + (c.from_own_page ? " from our page" : " typed"));
+    CRequestParser p(Server(), c.query, c.from_own_page);
+    EXPECT_STREQ(p.GetValue("q", true), c.q);
+    EXPECT_STREQ(p.PassThrough(), c.pass_through);
+    // The page's link, followed.
+    EXPECT_STREQ(CRequestParser(Server(), p.PassThrough(), true).GetValue("q", true), c.q);
+  }
+  for (const char* mark : {"", "&cs=%E9", "&cs=%C3%A9"}) {
+    SCOPED_TRACE(mark);
+    for (bool own : {false, true}) {
+      CRequestParser p(
+          Server(), std::string("req=r&q=caf%C3%A9&url=http%3A%2F%2Fx.example%2Fcaf%C3%A9") + mark,
+          own);
+      EXPECT_STREQ(p.GetValue("url", true), "http://x.example/caf\xC3\xA9");
+    }
+  }
+}
+
 TEST(CRequestParser, EnginePagingKey) {
   ASearchService web("Web", 1002);
   web.Type(kServiceWeb);

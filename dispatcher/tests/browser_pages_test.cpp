@@ -501,8 +501,9 @@ TEST(BrowserResults, OpenLinkLeavesThePageAndViewShowsTheWordMarked) {
 size_t RefusedRequests() {
   const std::string log = ReadFile(DataDir() + "/logs/Dispatcher.log");
   size_t count = 0;
-  for (const char* mark : {"Request from another site refused",
-                           "Request that is not a navigation refused", "Request refused: head"})
+  for (const char* mark :
+       {"Request from another site refused", "Request loaded by another site refused",
+        "Request that is not a navigation refused", "Request refused: head"})
     for (size_t p = log.find(mark); p != std::string::npos; p = log.find(mark, p + 1)) ++count;
   return count;
 }

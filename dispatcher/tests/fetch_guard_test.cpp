@@ -43,6 +43,10 @@ TEST(FetchGuard, OpenPortsAloneLetAnAddressOfThisMachineThrough) {
       {"http://example.com.:5000/", {}, false},
       {"http://example.com:5000/", {}, false},
       {"not a url", {5000}, true},
+      // A host of dots alone cannot be read: refused, whatever port is open.
+      {"http://.../", {80}, true},
+      {"http://.:5000/", {5000}, true},
+      {"HTTP://..:5000/x", {}, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.url);
@@ -64,6 +68,8 @@ TEST(FetchGuard, AProxyOfThisMachineOpensItsPortOnly) {
       {"proxy.example.com:3128", std::nullopt},
       {"198.51.100.7:3128", std::nullopt},
       {"", std::nullopt},
+      {"...:3128", std::nullopt},
+      {"http://.:3128", std::nullopt},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.proxy);

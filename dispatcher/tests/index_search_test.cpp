@@ -126,23 +126,36 @@ class AccentedSearch : public IndexSearch {
 };
 
 TEST_F(AccentedSearch, QueryTextIsReadInTheCharsetItWasSentIn) {
+  // How the browser sends a form's submission from a results page, and an
+  // address the person typed or edited.
+  const std::string form = "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n";
+  const std::string old_form = "Referer: http://127.0.0.1:" + std::to_string(port_) + "/?req=d\r\n";
+  const std::string typed = "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\n";
   const struct {
     const char* keys;
+    std::string headers;
     const char* title;  // the one document found, or "" for none
     const char* count;  // the count line's word as the page writes it
   } cases[] = {
-      {"&q=Fl%FCmmelsand&cs=%E9", "Doc 1", "Fl&#252;mmelsand: 1"},
-      {"&q=Fl%FCmmelsand", "Doc 1", "Fl&#252;mmelsand: 1"},  // a bookmark from before the mark
-      {"&q=Fl%C3%BCmmelsand", "Doc 1", "Fl&#252;mmelsand: 1"},
-      {"&q=Fl%C3%BCmmelsand&cs=%C3%A9", "Doc 1", "Fl&#252;mmelsand: 1"},
+      {"&q=Fl%FCmmelsand&cs=%E9", form, "Doc 1", "Fl&#252;mmelsand: 1"},
+      {"&q=Fl%FCmmelsand&cs=%E9", typed, "Doc 1", "Fl&#252;mmelsand: 1"},
+      {"&q=Fl%FCmmelsand", "", "Doc 1", "Fl&#252;mmelsand: 1"},  // a bookmark from before the mark
+      {"&q=Fl%C3%BCmmelsand", "", "Doc 1", "Fl&#252;mmelsand: 1"},
+      {"&q=Fl%C3%BCmmelsand&cs=%C3%A9", form, "Doc 1", "Fl&#252;mmelsand: 1"},
+      // A word typed into a results page's address, its mark kept.
+      {"&q=Fl%C3%BCmmelsand&cs=%E9", typed, "Doc 1", "Fl&#252;mmelsand: 1"},
+      {"&q=Fl%C3%BCmmelsand&cs=%E9", "", "Doc 1", "Fl&#252;mmelsand: 1"},
       // A character Windows-1252 lacks is a blank, as the unknown ones are.
-      {"&q=Fl%C3%BCmmelsand+%E4%B8%AD", "Doc 1", "Fl&#252;mmelsand: 1"},
-      {"&q=Kr%C3%A9ger&cs=%E9", "Doc 2", "Kr&#195; ger: 1"},
-      {"&q=Kr%C3%A9ger", "", "Kr&#233;ger: 0"},
+      {"&q=Fl%C3%BCmmelsand+%E4%B8%AD", "", "Doc 1", "Fl&#252;mmelsand: 1"},
+      // The form's Windows-1252 text that happens to read as UTF-8.
+      {"&q=Kr%C3%A9ger&cs=%E9", form, "Doc 2", "Kr&#195; ger: 1"},
+      {"&q=Kr%C3%A9ger&cs=%E9", old_form, "Doc 2", "Kr&#195; ger: 1"},
+      {"&q=Kr%C3%A9ger&cs=%E9", typed, "", "Kr&#233;ger: 0"},
+      {"&q=Kr%C3%A9ger", "", "", "Kr&#233;ger: 0"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.keys);
-    std::string page = Local(c.keys);
+    SCOPED_TRACE(std::string(c.keys) + " " + c.headers);
+    std::string page = Get("req=s&pg=q&svc=" + std::to_string(tree_.local) + c.keys, c.headers);
     std::vector<std::string> expected;
     if (*c.title != 0) expected.push_back(c.title);
     EXPECT_EQ(Titles(page), expected) << page;
@@ -226,7 +239,7 @@ std::set<std::string> LinkedRequestFiles(const std::string& page) {
   return out;
 }
 
-// An offline page's request files, by who asks: another site's request or
+// An offline page's request files, by who asks: another site's link or
 // a page's image makes none (the page is still served, with plain links);
 // this server's own navigation makes one file for each link of the page,
 // and the same page asked for again links the same files and makes no more.
@@ -240,11 +253,8 @@ TEST_F(IndexSearch, OfflineRequestFilesOnlyForOwnNavigationsAndReused) {
   } kRefused[] = {
       {"another site's link",
        "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n"},
-      {"another site's image",
-       "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n"},
       {"a sibling site", "Sec-Fetch-Site: same-site\r\n"},
       {"a foreign referrer", "Referer: http://evil.example/page.htm\r\n"},
-      {"a foreign origin", "Origin: http://evil.example\r\n"},
       {"an image of our own page",
        "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n"},
   };

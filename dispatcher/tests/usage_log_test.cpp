@@ -139,8 +139,10 @@ TEST_F(UsageLogTest, TwoSearchesAndAClickLeaveThreeLinesInOrder) {
 // Another site's page may search (its searches are answered) but leaves
 // no line, however often it asks; the person's own search does.
 TEST_F(UsageLogTest, OtherSitesSearchesLeaveNoLine) {
-  const std::string kinds[] = {"Sec-Fetch-Site: cross-site\r\n", "Origin: http://evil.example\r\n",
-                               "Referer: http://evil.example/page\r\n"};
+  const std::string kinds[] = {
+      "Sec-Fetch-Site: cross-site\r\n",
+      "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n",
+      "Referer: http://evil.example/page\r\n"};
   for (int i = 0; i < 30; ++i) {
     ASSERT_NE(Get("req=s&pg=q&svc=" + web_ + "&q=apple", kinds[i % 3]).find("engine page"),
               std::string::npos)

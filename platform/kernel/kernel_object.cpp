@@ -79,8 +79,12 @@ class FlockGuard {
 
 std::string ObjectPath(const char* name) {
   std::string_view n(name);
+  bool global = false;
   for (std::string_view prefix : {"Global\\", "Local\\"}) {
-    if (n.substr(0, prefix.size()) == prefix) n.remove_prefix(prefix.size());
+    if (n.substr(0, prefix.size()) == prefix) {
+      n.remove_prefix(prefix.size());
+      global = prefix[0] == 'G';
+    }
   }
   if (n.empty()) return "";
   std::string escaped;
@@ -99,7 +103,8 @@ std::string ObjectPath(const char* name) {
     std::snprintf(hash, sizeof(hash), "~%016llx", static_cast<unsigned long long>(Fnv1a(n)));
     escaped = escaped.substr(0, kMaxEscapedName - 20) + hash;
   }
-  return RuntimeDir() + "/kobj-u" + std::to_string(::geteuid()) + "-" + escaped;
+  const std::string user = "-u" + std::to_string(::geteuid()) + "-";
+  return (global ? RuntimeDir() + "/kobj" : InstallationRuntimePath("kobj")) + user + escaped;
 }
 
 std::shared_ptr<SharedBlock> SharedBlock::Open(const char* name, Kind kind, bool create,

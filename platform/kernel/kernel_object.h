@@ -2,8 +2,14 @@
 // objects live in. Internal to the platform layer.
 //
 // A named object is a file in the runtime folder (0700), named
-// "kobj-u<uid>-<escaped name>", mode 0600, owned by the user, mapped shared
-// by every process that opens it. Unnamed objects use an anonymous memory
+// "kobj-<installation>-u<uid>-<escaped name>" (InstallationRuntimePath),
+// mode 0600, owned by the user, mapped shared by every process that opens
+// it. One runtime folder may serve several installations of the user
+// ($XDG_RUNTIME_DIR): a name is the installation's own, so that each runs
+// its programs as if alone, except a name under "Global\\", which every
+// installation shares as it shares the desktop ("kobj-u<uid>-<escaped
+// name>"). "Local\\" names the installation's own namespace, as no prefix
+// does. Unnamed objects use an anonymous memory
 // file and are private to the process. File layout:
 //
 //   [0, 64)      BlockHeader: ready flag, kind, count of processes' opens,

@@ -4,8 +4,8 @@
 //
 // Named objects live in the per-user runtime folder (platform/kernel/kernel_object.h);
 // a name is in one namespace for every kind, so opening a name that another
-// kind holds fails with ERROR_INVALID_HANDLE. A "Global\" or "Local\" prefix
-// is ignored: every name is the user's own. Create* set the last error to
+// kind holds fails with ERROR_INVALID_HANDLE. Names are the installation's,
+// "Global\" ones the desktop's (kernel_object.h). Create* set the last error to
 // ERROR_ALREADY_EXISTS when the named object was there already (and then
 // ignore the initial state), else to 0.
 //

@@ -13,9 +13,11 @@ namespace lumora {
 // `text` with & < > " ' written as character references.
 PLATFORM_EXPORT std::string HtmlEscape(std::string_view text);
 
-// `text` with &amp; &lt; &gt; &quot; &apos; &nbsp; &copy; &reg; and numeric
-// references decoded into Windows-1252 (a character it lacks becomes a
-// blank); other references stay as they are.
+// `text` with its character references decoded into Windows-1252: the
+// named ones of HTML 4 and &apos;, and numeric ones (a number in 0x80-0x9F
+// names the Windows-1252 character of that byte, as browsers read it). A
+// character the code page lacks becomes a blank; a reference without its
+// ";", or of a name HTML does not define, stays as it is.
 PLATFORM_EXPORT std::string HtmlUnescape(std::string_view text);
 
 }  // namespace lumora

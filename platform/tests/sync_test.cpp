@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/kernel/kernel_object.h"
+#include "platform/testing/test_root.h"
 
 namespace {
 
@@ -226,11 +227,71 @@ TEST(SyncTest, WaiterWakesWhenAnotherThreadSets) {
   CloseHandle(other);
 }
 
+// Sets an environment variable for a scope, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = getenv(name);
+    if (old != nullptr) old_ = old;
+    had_ = old != nullptr;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// Two installations under one runtime folder ($XDG_RUNTIME_DIR, as on a
+// desktop login) each have their own names, so that each runs its own
+// indexer; an installation's name is still one, however its root is
+// written, and a "Global\" name is the desktop's, shared by both.
+TEST(SyncTest, NamesBelongToTheirInstallationUnderOneRuntimeFolder) {
+  namespace fs = std::filesystem;
+  const std::string base = lumora::testing::TestRoot();
+  const std::string first = base + "/first", second = base + "/second", link = base + "/link";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  fs::create_directory_symlink(first, link);
+  ScopedEnv xdg("XDG_RUNTIME_DIR", base + "/xdg");
+  ScopedEnv root("LUMORA_ROOT", first);
+  HANDLE held = CreateMutex(nullptr, TRUE, "Lumora Trovix Indexer");
+  ASSERT_NE(nullptr, held);
+  EXPECT_EQ(0u, GetLastError());
+  HANDLE desktop = CreateEvent(nullptr, TRUE, FALSE, "Global\\Desktop");
+  ASSERT_NE(nullptr, desktop);
+  // What a process of the installation at `at` finds: 1 when the mutex was
+  // there already, plus 2 when the desktop's event is not.
+  auto found = [](const std::string& at) {
+    return ExitCode(Fork([&] {
+      setenv("LUMORA_ROOT", at.c_str(), 1);
+      HANDLE mutex = CreateMutex(nullptr, FALSE, "Lumora Trovix Indexer");
+      if (mutex == nullptr) return 9;
+      const int code = GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
+      return code + (OpenEvent(EVENT_ALL_ACCESS, FALSE, "Global\\Desktop") == nullptr ? 2 : 0);
+    }));
+  };
+  EXPECT_EQ(0, found(second));
+  EXPECT_EQ(1, found(first));
+  EXPECT_EQ(1, found(link));
+  EXPECT_TRUE(ReleaseMutex(held));
+  CloseHandle(held);
+  CloseHandle(desktop);
+}
+
 TEST(SyncTest, NamesAreOneNamespaceAndGoWithTheLastHandle) {
   SetLastError(0);
   EXPECT_EQ(nullptr, OpenEvent(EVENT_ALL_ACCESS, FALSE, "Missing"));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
-  HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, "Global\\Shared/Name");
+  HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, "Local\\Shared/Name");
   ASSERT_NE(nullptr, ev);
   EXPECT_EQ(0u, GetLastError());
   EXPECT_EQ(nullptr, CreateMutex(nullptr, FALSE, "Shared/Name"));  // held by an event

@@ -15,8 +15,9 @@ namespace lumora::internal {
 
 namespace {
 
-constexpr const char* kBlockName = "LumoraDesktop";
-constexpr const char* kMutexName = "LumoraDesktopLock";
+// One desktop for every installation of the user, as windows are.
+constexpr const char* kBlockName = "Global\\LumoraDesktop";
+constexpr const char* kMutexName = "Global\\LumoraDesktopLock";
 constexpr size_t kBlockSize = 512 * 1024;
 constexpr size_t kZEntrySize = 9;
 

@@ -65,6 +65,35 @@ TEST(text_extract, RecognisesByContentAndConvertsToCp1252) {
   }
 }
 
+// An HTML file's character references read as the characters they stand
+// for, so that a word is found by its spelling: those of Windows-1252 as
+// its letters, any other as a blank, as the text reader does with the
+// characters the code page lacks.
+TEST(text_extract, HtmlReferencesReadAsTheirCharacters) {
+  static const struct {
+    const char* html;
+    const char* text;
+  } kCases[] = {
+      {"M&eacute;rvandol", "M\xE9rvandol"},
+      {"&Eacute;t&eacute; &Agrave;&ccedil;&ouml;&szlig;&yuml;&THORN;",
+       "\xC9t\xE9 \xC0\xE7\xF6\xDF\xFF\xDE"},
+      {"&euro;5 &ndash; &hellip;&trade;&OElig;&scaron;&ldquo;x&rdquo;",
+       "\x80"
+       "5 \x96 \x85\x99\x8C\x9A\x93x\x94"},
+      {"&alpha;x&rarr;y&#x3B1;&#8658;z", " x y  z"},
+      {"&#201;t&#xe9; &#150; &#x80;", "\xC9t\xE9 \x96 \x80"},
+      {"&#0;&#x81;&#55296;&#1114112;x", "    x"},
+      {"&EACUTE; &eacute &bogus; &#xZ; a&b", "&EACUTE; &eacute &bogus; &#xZ; a&b"},
+      {"&amp;eacute;", "&eacute;"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.html);
+    const Extraction x =
+        ExtractText(std::string("<html><body><p>") + c.html + "</p></body></html>");
+    EXPECT_EQ(x.text, std::string(c.text) + " ");
+  }
+}
+
 // The Word fixture with its encrypted flag set: the flags of the file
 // information block that starts a sector.
 std::string WithEncryptedFlag(std::string doc) {
