@@ -30,6 +30,7 @@
 #include "platform/testing/program.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/test_root.h"
+#include "platform/windows/window.h"
 
 namespace mapi_agent {
 namespace {
@@ -213,14 +214,19 @@ TEST_F(MailFormViewTest, WhileAThrottledSettingsPageIsOpenTheMessageShowsInItsFo
   std::this_thread::sleep_for(std::chrono::seconds(8));
   OpenResult();
 
-  // The page's timers run again once it is loaded anew: there the form is
-  // listed, or comes forward if it opens later.
-  ASSERT_EQ(browser_->Eval("location.reload();'reloading'"), "reloading");
-  EXPECT_TRUE(browser_->WaitFor(OnWindow(kSubject) + " || (" + kOnDesktop +
-                                " && [].some.call(document.querySelectorAll('li.window.remote'),"
-                                "function(w){return w.textContent.indexOf('Lunch')>=0}))"))
-      << Shown();
+  // No request of the settings page's comes meanwhile: the form's window
+  // is looked for as a program of this installation does.
+  ASSERT_TRUE(Eventually([&] {
+    return FindWindow(nullptr, kSubject) != 0 || !programs_->Arguments("xdg-open").empty();
+  })) << Shown();
+  EXPECT_NE(FindWindow(nullptr, kSubject), 0u) << Shown();
   EXPECT_EQ(programs_->Arguments("xdg-open"), "");
+  // Loaded anew, the page shows it.
+  ASSERT_EQ(browser_->Eval("location.reload();'reloading'"), "reloading");
+  EXPECT_TRUE(browser_->WaitFor(std::string(kOnDesktop) +
+                                " && [].some.call(document.querySelectorAll('li.window.remote'),"
+                                "function(w){return w.textContent.indexOf('Lunch')>=0})"))
+      << Shown();
 }
 
 TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepliesAreSent) {
