@@ -562,9 +562,13 @@ void ViewServer::Seen(uint64_t for_ms) {
 }
 
 void ViewServer::StreamsEnded() {
-  // What a page's load or poll gave the person before is over: its page
-  // was closed or left.
   std::lock_guard<std::mutex> l(presence_mu_);
+  // A page loaded since the last stream opened is where the person went:
+  // a browser asks for the next page before it lets the last one go, and
+  // the next one's stream may come late on a busy machine.
+  if (load_unstreamed_) return;
+  // Otherwise what a page's load or poll gave the person is over: its page
+  // was closed or left for another site.
   present_until_ms_ = GetClock()->NowMs() + kStreamEndMs;
 }
 
@@ -775,6 +779,10 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
       return refused;
     }
     Seen();
+    {
+      std::lock_guard<std::mutex> l(presence_mu_);
+      load_unstreamed_ = false;
+    }
     Reply stream;
     stream.hold = true;
     stream.type = "text/event-stream";
@@ -848,7 +856,11 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
   // navigation keeps them there while they read it (view_server.h).
   std::optional<PersonAsking> asking;
   if (own) asking.emplace(this);
-  if (navigation) Seen(std::max(options_.page_read_ms, options_.presence_ms));
+  if (navigation) {
+    Seen(std::max(options_.page_read_ms, options_.presence_ms));
+    std::lock_guard<std::mutex> l(presence_mu_);
+    load_unstreamed_ = true;
+  }
   std::optional<std::string> plain = Render(path, "");
   // Only a person's own load mints a form token. The tokens of loads the
   // browser marks as navigations and of unmarked loads (a program's, an old

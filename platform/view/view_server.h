@@ -29,8 +29,9 @@
 //    timers; the stream is held apart from the serving threads
 //    (held_streams.h), by a shared worker for all of a browser's pages
 //    where there is one, and once the last closes the person has gone
-//    kStreamEndMs later, unless a request or a stream came meanwhile (the
-//    next page of ours loading);
+//    kStreamEndMs later, unless a request or a stream came meanwhile, or
+//    a page was loaded since the last stream opened (the next page of ours,
+//    which a browser asks for before it lets the last one go);
 //  - for page_read_ms after a page load the browser marks as a person's
 //    navigation, while no stream has ended since: a page read without
 //    script, or whose stream was refused;
@@ -225,6 +226,9 @@ class PLATFORM_EXPORT ViewServer {
   std::optional<HeldStreams> held_;  // made in Start, reset in Stop
   std::mutex presence_mu_;
   uint64_t present_until_ms_ = 0;  // guarded by presence_mu_
+  // A navigation loaded a page since the last stream opened; guarded by
+  // presence_mu_.
+  bool load_unstreamed_ = false;
   std::atomic<bool> seen_{false};
   std::atomic<int> asking_{0};  // the person's requests being answered
 

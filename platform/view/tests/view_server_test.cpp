@@ -824,12 +824,20 @@ TEST_F(ViewPresenceTest, AHeldStreamKeepsThePersonWhateverTheGapsBetweenPolls) {
   }
   still_there();
 
-  // The person goes on to another page of ours: its load comes, its stream
-  // opens, the first page's ends, in whatever order the browser makes them.
-  ASSERT_EQ(Status(Get("/")), 200);
+  // The person goes on to another page of ours: the browser asks for it
+  // before it lets the first one go, and its stream comes late.
+  ASSERT_EQ(Status(Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ +
+                                                 "\r\nSec-Fetch-Mode: navigate\r\n"
+                                                 "Sec-Fetch-Site: same-origin\r\n\r\n")),
+            200);
+  stream.reset();
+  for (int step = 0; step < 30; ++step) {
+    clock_.Advance(100);
+    LookAtPresence();
+  }
+  still_there();
   std::optional<TcpConnection> next = Stream(&status);
   EXPECT_EQ(status, 200);
-  stream.reset();
   for (int second = 0; second < 60; ++second) {
     clock_.Advance(1000);
     LookAtPresence();
