@@ -5,6 +5,7 @@ lumora_room(view BELOW controls files kernel mfc net windows)
 list(APPEND PLATFORM_SOURCES
   view/control_names.cpp
   view/control_renderers.cpp
+  view/held_streams.cpp
   view/known_list.cpp
   view/show_or_hand_over.cpp
   view/view_server.cpp

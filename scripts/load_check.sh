@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built suite on a busy machine: ctest at twice the cores while as
 # many busy loops as there are cores run beside it (with --heavy, four times
-# as many, as a shared CI machine can be busy), a given number of times.
+# as many, and a second copy of the project built over and over, whose
+# compilers take memory and disk as well as CPU, as on a shared CI
+# machine), a given number of times.
 # Not part of CI (it is slow); run it before a change to processes, windows
 # or servers is done. Exits non-zero when any run failed, naming the tests
 # that failed and keeping their output.
@@ -11,7 +13,7 @@
 #                run runs the suite of each tree in turn. A sanitizer
 #                build's tests run with the options test.sh gives them.
 #     --browser  FILTER defaults to the tests that drive headless Chromium
-#     --heavy    four busy loops a core instead of one
+#     --heavy    four busy loops a core instead of one, and a build beside
 #     RUNS       how many times the suite runs (default 1)
 #     FILTER     run only the tests whose names match it (ctest -R); else
 #                $LUMORA_TEST_FILTER, else every test
@@ -23,12 +25,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 usage() { echo "usage: $0 [-b BUILD_DIR]... [--browser] [--heavy] [RUNS] [FILTER]" >&2 && exit 64; }
 builds=()
 loops_a_core=1
+build_beside=0
 default_filter=${LUMORA_TEST_FILTER:-}
 while [ $# -gt 0 ]; do
   case $1 in
     -b) builds+=("$(cd "${2:?-b needs a folder}" && pwd)") && shift 2 ;;
     --browser) default_filter=$LUMORA_BROWSER_TESTS && shift ;;
-    --heavy) loops_a_core=4 && shift ;;
+    --heavy) loops_a_core=4 && build_beside=1 && shift ;;
     -*) usage ;;
     *) break ;;
   esac
@@ -46,14 +49,20 @@ busy=$((loops_a_core * cores))
 filter_args=()
 [ -n "$filter" ] && filter_args=(-R "$filter")
 logs=$(mktemp -d)
+copy=$(mktemp -d)
 loops=()
+builder=
 end_loops() {
   [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true
   loops=()
+  # The build beside runs in a process group of its own: its compilers go
+  # with it.
+  [ -z "$builder" ] || kill -- "-$builder" 2>/dev/null || true
+  builder=
 }
 failed_runs=0
 # The logs are kept only when a run failed.
-trap 'end_loops; [ "$failed_runs" -ne 0 ] || rm -rf "$logs"' EXIT
+trap 'end_loops; rm -rf "$copy"; [ "$failed_runs" -ne 0 ] || rm -rf "$logs"' EXIT
 trap 'exit 130' INT TERM
 
 # Each loop also ends by itself once this script is gone, however it ends.
@@ -61,6 +70,18 @@ for _ in $(seq "$busy"); do
   (while kill -0 $$ 2>/dev/null; do :; done) &
   loops+=($!)
 done
+
+# The build beside: the committed project, configured and built from
+# nothing (no compiler cache) with a job a core, again and again.
+if [ "$build_beside" -eq 1 ]; then
+  git -C "$LUMORA_SRC" archive HEAD | tar -x -C "$copy"
+  setsid bash -c 'while kill -0 "$1" 2>/dev/null; do
+      rm -rf "$2/build"
+      cmake -S "$2" -B "$2/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_DIRS= &&
+        cmake --build "$2/build" -j "$3" || sleep 1
+    done >/dev/null 2>&1' build-beside $$ "$copy" "$cores" &
+  builder=$!
+fi
 
 declare -A failures=()
 for run in $(seq "$runs"); do
@@ -90,10 +111,12 @@ done
 end_loops
 
 passes=$((runs * ${#builds[@]}))
+beside=
+[ "$build_beside" -eq 0 ] || beside=" and a build"
 if [ "$failed_runs" -eq 0 ]; then
-  echo "load check: $passes of $passes runs passed beside $busy busy loops"
+  echo "load check: $passes of $passes runs passed beside $busy busy loops$beside"
   exit 0
 fi
-echo "load check: $failed_runs of $passes runs failed beside $busy busy loops; output in $logs"
+echo "load check: $failed_runs of $passes runs failed beside $busy busy loops$beside; output in $logs"
 for name in "${!failures[@]}"; do echo "  $name failed ${failures[$name]} time(s)"; done
 exit 1

@@ -78,7 +78,13 @@ constexpr char kSecurityHeaders[] =
 // keys, Home and End move along a tab strip. Once a press is on its way,
 // the poll stops, so that no reload cancels it; nor does one come while a
 // button or key is held down, which would drop the press it is making.
+// The page holds the view's event stream, which tells the view that the
+// person has it open whatever the browser does to its timers: through the
+// shared worker of kPresenceWorker, which holds one for all of the
+// browser's pages of the view, else on its own.
 constexpr char kScript[] = R"js((function(){
+function stay(){try{new EventSource('/present')}catch(e){}}
+try{var sw=new SharedWorker('/present.js');sw.onerror=stay;sw.port.start()}catch(e){stay()}
 var b=document.body,p=b.dataset.page,d=b.dataset.digest,k=b.dataset.known||'',
 S=window.sessionStorage,B='lumora.back',F='lumora.focus',form=document.getElementById('act');
 function ours(t){return typeof t==='string'&&/^\/(w\/[0-9]{1,8})?$/.test(t)}
@@ -146,6 +152,12 @@ if(t==='closed'){back();return}
 if(t==='reload'&&!held&&!typing()&&!pending.length){keep();location.replace(p);return}
 setTimeout(poll,400)},function(){setTimeout(poll,2000)})}setTimeout(poll,400)})();
 )js";
+
+// The shared worker of the pages: one event stream for all of a browser's
+// pages of the view, held while any of them is open.
+constexpr char kPresenceWorker[] =
+    "var s=null;onconnect=function(e){e.ports[0].start();"
+    "if(!s)s=new EventSource('/present')};\n";
 
 // The look of the search pages: their fonts, colours and header bar; one
 // column on a narrow screen.
@@ -498,6 +510,12 @@ bool ViewServer::Start(std::string* error) {
   }
   port_ = listener_->port();
   stop_ = false;
+  HeldStreams::Options held;
+  held.max_held = kMaxHeldStreams;
+  held_.emplace(held, [this](size_t left) {
+    LogLine("stream ended, " + std::to_string(left) + " held");
+    if (left == 0) StreamsEnded();
+  });
   // The links of the search pages follow; a view without one still serves.
   try {
     PublishPortRecord(PortFile(), port_);
@@ -523,6 +541,7 @@ void ViewServer::Stop() {
     idle_cv_.wait(l, [&] { return serving_ == 0; });
   }
   gatherer_.reset();
+  held_.reset();
   listener_.reset();
   if (seen_.exchange(false)) SetPersonWatching(false);
   try {
@@ -531,12 +550,26 @@ void ViewServer::Stop() {
   }
 }
 
-void ViewServer::Seen() {
-  last_seen_ms_ = GetClock()->NowMs();
+void ViewServer::Seen(uint64_t for_ms) {
+  {
+    std::lock_guard<std::mutex> l(presence_mu_);
+    present_until_ms_ = std::max(present_until_ms_, GetClock()->NowMs() + for_ms);
+  }
   if (!seen_.exchange(true)) {
     SetPersonWatching(true);
     LogLine("person watching");
   }
+}
+
+void ViewServer::StreamsEnded() {
+  std::lock_guard<std::mutex> l(presence_mu_);
+  // A page loaded since the last stream opened is where the person went:
+  // a browser asks for the next page before it lets the last one go, and
+  // the next one's stream may come late on a busy machine.
+  if (load_unstreamed_) return;
+  // Otherwise what a page's load or poll gave the person is over: its page
+  // was closed or left for another site.
+  present_until_ms_ = GetClock()->NowMs() + kStreamEndMs;
 }
 
 void ViewServer::Expect() { Seen(); }
@@ -552,8 +585,12 @@ ViewServer::PersonAsking::~PersonAsking() {
 }
 
 void ViewServer::CheckPresence() {
-  if (!seen_ || asking_ > 0) return;
-  if (GetClock()->NowMs() - last_seen_ms_ > options_.presence_ms && seen_.exchange(false)) {
+  if (!seen_ || asking_ > 0 || held_->held() > 0) return;
+  {
+    std::lock_guard<std::mutex> l(presence_mu_);
+    if (GetClock()->NowMs() <= present_until_ms_) return;
+  }
+  if (seen_.exchange(false)) {
     SetPersonWatching(false);
     LogLine("person gone");
   }
@@ -669,6 +706,19 @@ void ViewServer::Serve(TcpConnection conn, std::string bytes) {
               " (" + std::to_string(GetClock()->NowMs() - start_ms) + " ms)");
     }
   }
+  if (reply.hold) {
+    // No length: the stream lasts until one side closes. The comment gets
+    // the head through any buffering on the way.
+    const std::string stream_head = "HTTP/1.1 200 OK\r\n" + std::string(kSecurityHeaders) +
+                                    "Content-Type: text/event-stream\r\n"
+                                    "Connection: close\r\n\r\n:\n\n";
+    if (held_->Hold(conn, stream_head)) return;
+    reply = Reply();
+    reply.status = 503;
+    reply.type = "text/plain";
+    reply.body = "Too many pages open\n";
+    LogLine("stream refused: " + std::to_string(kMaxHeldStreams) + " held");
+  }
   std::string head = "HTTP/1.1 " + StatusText(reply.status) + "\r\n";
   head += kSecurityHeaders;
   if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
@@ -715,11 +765,28 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
     no.body = "Pages are fetched\n";
     return no;
   }
-  if (r.path == "/view.js" || r.path == "/view.css") {
+  if (r.path == "/view.js" || r.path == "/view.css" || r.path == "/present.js") {
     Reply asset;
-    asset.type = r.path == "/view.js" ? "text/javascript" : "text/css";
-    asset.body = r.path == "/view.js" ? kScript : kStyle;
+    asset.type = r.path == "/view.css" ? "text/css" : "text/javascript";
+    asset.body = r.path == "/view.js" ? kScript : r.path == "/view.css" ? kStyle : kPresenceWorker;
     return asset;
+  }
+  if (r.path == "/present") {
+    // Only our own pages' script (or their worker) holds the stream.
+    const std::string* site = r.Find("sec-fetch-site");
+    if (r.method != "GET" || (site != nullptr && AsciiLower(*site) != "same-origin")) {
+      refused.body = "Refused\n";
+      return refused;
+    }
+    Seen();
+    {
+      std::lock_guard<std::mutex> l(presence_mu_);
+      load_unstreamed_ = false;
+    }
+    Reply stream;
+    stream.hold = true;
+    stream.type = "text/event-stream";
+    return stream;
   }
   if (r.path == "/poll") {
     std::map<std::string, std::string> q;
@@ -785,9 +852,15 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
     reply.body = "No such page\n";
     return reply;
   }
-  // Only a person's own load of a page marks the person as there.
+  // Only a person's own load of a page marks the person as there; a
+  // navigation keeps them there while they read it (view_server.h).
   std::optional<PersonAsking> asking;
   if (own) asking.emplace(this);
+  if (navigation) {
+    Seen(std::max(options_.page_read_ms, options_.presence_ms));
+    std::lock_guard<std::mutex> l(presence_mu_);
+    load_unstreamed_ = true;
+  }
   std::optional<std::string> plain = Render(path, "");
   // Only a person's own load mints a form token. The tokens of loads the
   // browser marks as navigations and of unmarked loads (a program's, an old

@@ -21,10 +21,22 @@
 // a request the view refuses is let go by that thread too, after the
 // answer, not by a serving thread.
 //
-// While a page is open (fetched, polled by its script or pressed on within
-// the last presence_ms, or a request of it still being answered) a person
-// watches (platform/windows/person.h): modal windows of this installation's
-// processes wait.
+// While a page is open a person watches (platform/windows/person.h): modal
+// windows of this installation's processes wait. A page is open
+//  - while a request of the person's is being answered;
+//  - while a page's script holds the view's event stream (/present), which
+//    a browser keeps open in a hidden tab whatever it does to the page's
+//    timers; the stream is held apart from the serving threads
+//    (held_streams.h), by a shared worker for all of a browser's pages
+//    where there is one, and once the last closes the person has gone
+//    kStreamEndMs later, unless a request or a stream came meanwhile, or
+//    a page was loaded since the last stream opened (the next page of ours,
+//    which a browser asks for before it lets the last one go);
+//  - for page_read_ms after a page load the browser marks as a person's
+//    navigation, while no stream has ended since: a page read without
+//    script, or whose stream was refused;
+//  - for presence_ms after any other request of the person's (a poll, a
+//    press, a load a program or an older browser makes).
 //
 // While a page is open, a window that opens comes forward: an action that
 // opens one is answered with that window's page, and a page's poll sends
@@ -56,6 +68,7 @@
 #include "platform/net/head_gatherer.h"
 #include "platform/net/http_request.h"
 #include "platform/net/tcp.h"
+#include "platform/view/held_streams.h"
 #include "platform/win_types.h"
 
 namespace lumora::view {
@@ -68,6 +81,9 @@ struct ViewOptions {
   // Ports tried: first_port .. first_port + ports_to_try - 1.
   int ports_to_try = 32;
   uint32_t presence_ms = 5000;
+  // How long a page the person loaded keeps them there when no event
+  // stream of it tells when it goes.
+  uint32_t page_read_ms = 10 * 60 * 1000;
   // Where the peer's user is looked up; tests present another user.
   TcpTableSource tcp_table;
 };
@@ -92,6 +108,13 @@ PLATFORM_EXPORT std::string DesktopAwaitingNextWindow(uint16_t port);
 // for its presence time, so that a window opened for the person waits for
 // them. False when this process serves no view.
 PLATFORM_EXPORT bool ExpectPerson();
+
+// How long after the last event stream ends the person has gone, unless a
+// request or another stream comes meanwhile.
+constexpr uint32_t kStreamEndMs = 1000;
+// Event streams held at once; more are refused (503), and their pages count
+// by their load and polls.
+constexpr size_t kMaxHeldStreams = 32;
 
 constexpr size_t kMaxTakenUp = 32;
 // How long a window that opened for a person may wait for a page to take it
@@ -127,6 +150,8 @@ class PLATFORM_EXPORT ViewServer {
     std::string type = "text/html";
     std::string body;
     std::string location;
+    // The answer is an event stream, held open (HeldStreams).
+    bool hold = false;
   };
 
   // Gathers request heads (platform/net/head_gatherer.h) until Stop.
@@ -167,9 +192,14 @@ class PLATFORM_EXPORT ViewServer {
   // ones, so that no run of loads pushes out a page a person acts on.
   // REQUIRES: mu_ held.
   void KeepPressed(const std::string& token);
-  void Seen();
-  // Lapses the person's presence once nothing of theirs came for
-  // presence_ms, unless a request of theirs is being answered.
+  // The person is there now, and for at least `for_ms` from now.
+  void Seen(uint64_t for_ms);
+  void Seen() { Seen(options_.presence_ms); }
+  // The last event stream has ended (HeldStreams' thread).
+  void StreamsEnded();
+  // Lapses the person's presence once the time their last request or
+  // stream gave them has passed, unless a request of theirs is being
+  // answered or a stream is held (see the head of this file).
   void CheckPresence();
   // A request of the person's, from its arrival until it is answered: the
   // person is there meanwhile, however long the answer takes (a page of a
@@ -193,7 +223,12 @@ class PLATFORM_EXPORT ViewServer {
   // once none serves.
   std::optional<HeadGatherer> gatherer_;
   std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> last_seen_ms_{0};
+  std::optional<HeldStreams> held_;  // made in Start, reset in Stop
+  std::mutex presence_mu_;
+  uint64_t present_until_ms_ = 0;  // guarded by presence_mu_
+  // A navigation loaded a page since the last stream opened; guarded by
+  // presence_mu_.
+  bool load_unstreamed_ = false;
   std::atomic<bool> seen_{false};
   std::atomic<int> asking_{0};  // the person's requests being answered
 

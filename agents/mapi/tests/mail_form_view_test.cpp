@@ -7,7 +7,8 @@
 // address typed; Reply composes "Re: ..." to the sender, and Send hands it to
 // `sendmail -t -oi` and files it in "Sent", or, with no sendmail, shows
 // the failure in the form and leaves the reply in "Drafts" until a Send
-// once sendmail is back sends it. With no
+// once sendmail is back sends it. A settings page that makes no request for
+// a while (its tab hidden, its timers throttled) is still open. With no
 // settings page open the message goes to the user's mail program (the
 // recording xdg-open) as an .eml copy.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/reg_helpers.h"
@@ -28,6 +30,7 @@
 #include "platform/testing/program.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/test_root.h"
+#include "platform/windows/window.h"
 
 namespace mapi_agent {
 namespace {
@@ -196,6 +199,34 @@ TEST_F(MailFormViewTest, WithNoSettingsPageOpenTheMessageGoesToTheMailProgram) {
   const std::string copy = opened.substr(0, opened.size() - 1);
   EXPECT_EQ(fs::path(copy).extension(), ".eml");
   EXPECT_EQ(ReadWholeFile(copy), kMessage);
+}
+
+// A settings page in a tab whose timers the browser throttles makes no
+// request for longer than the view's presence time; the page is open all
+// the same, so the result opened meanwhile shows in the message's form.
+TEST_F(MailFormViewTest, WhileAThrottledSettingsPageIsOpenTheMessageShowsInItsForm) {
+  ASSERT_TRUE(browser_->Open(view_ + "/"));
+  ASSERT_TRUE(browser_->WaitFor(kOnDesktop));
+  // As in a hidden tab, the page's timers no longer run: it polls no more.
+  ASSERT_EQ(browser_->Eval("window.setTimeout=function(){};'stopped'"), "stopped");
+  // Longer than the view's presence time (5 s) without a request of the
+  // page: the time passing is what this test is about.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  OpenResult();
+
+  // No request of the settings page's comes meanwhile: the form's window
+  // is looked for as a program of this installation does.
+  ASSERT_TRUE(Eventually([&] {
+    return FindWindow(nullptr, kSubject) != 0 || !programs_->Arguments("xdg-open").empty();
+  })) << Shown();
+  EXPECT_NE(FindWindow(nullptr, kSubject), 0u) << Shown();
+  EXPECT_EQ(programs_->Arguments("xdg-open"), "");
+  // Loaded anew, the page shows it.
+  ASSERT_EQ(browser_->Eval("location.reload();'reloading'"), "reloading");
+  EXPECT_TRUE(browser_->WaitFor(std::string(kOnDesktop) +
+                                " && [].some.call(document.querySelectorAll('li.window.remote'),"
+                                "function(w){return w.textContent.indexOf('Lunch')>=0})"))
+      << Shown();
 }
 
 TEST_F(MailFormViewTest, WhileASettingsPageIsOpenTheMessageShowsInItsFormAndRepliesAreSent) {

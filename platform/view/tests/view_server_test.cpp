@@ -32,6 +32,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/controls/notify_icon.h"
 #include "platform/controls/property_sheet.h"
+#include "platform/kernel/clock.h"
 #include "platform/net/own_fetch.h"
 #include "platform/net/tcp.h"
 #include "platform/testing/test_root.h"
@@ -696,17 +697,21 @@ TEST_F(ViewServerTest, APersonWaitingForAPressesAnswerStaysWatching) {
   StartServer({}, 200);
   std::atomic<HWND> dialog{0}, button{0};
   std::atomic<int> looks{0}, gone{0};
+  std::atomic<bool> worked{false};
   DialogThread ui([&] {
     DialogModel d(5, "Slow");
     d.AddControl(100, "Button", "&Work");
-    // Works longer than the presence time, within the press's settling
-    // wait, looking meanwhile whether the person is there.
+    // Works three presence times, well within the press's settling wait,
+    // looking meanwhile whether the person is there. Timed by the clock,
+    // not by a count of sleeps, which a busy machine stretches.
     d.OnCommandId(100, [&] {
-      for (int i = 0; i < 70; ++i) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+      while (std::chrono::steady_clock::now() < end) {
         ++looks;
         if (!PersonWatching()) ++gone;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
+      worked = true;
     });
     d.SetDefaultAnswer(std::nullopt);
     d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
@@ -721,10 +726,171 @@ TEST_F(ViewServerTest, APersonWaitingForAPressesAnswerStaysWatching) {
   ASSERT_FALSE(token.empty());
   ASSERT_TRUE(PersonWatching());
   ASSERT_EQ(Post(token, button, "a=click"), 303);
-  EXPECT_EQ(looks, 70);
+  EXPECT_TRUE(worked);
+  EXPECT_GT(looks, 0);
   EXPECT_EQ(gone, 0);
   EXPECT_TRUE(Eventually([] { return !PersonWatching(); }, std::chrono::seconds(10)));
   PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The view on a clock that moves only by hand, with the usual presence
+// time: a page's polls stop for as long as a test says.
+class ViewPresenceTest : public ViewServerTest {
+ protected:
+  void SetUp() override {
+    SetClock(&clock_);
+    StartServer({}, 5000);
+  }
+  void TearDown() override {
+    server_.reset();
+    SetClock(nullptr);
+  }
+
+  // Opens the view's event stream with `headers` as a page's script does;
+  // the connection while the view holds it, else none, with the answer's
+  // status in *status.
+  std::optional<TcpConnection> Stream(
+      int* status, const std::string& headers = "Sec-Fetch-Site: same-origin\r\n") {
+    *status = 0;
+    auto conn = TcpConnection::Connect("127.0.0.1", server_->port(), 5000);
+    if (!conn) return std::nullopt;
+    conn->SetTimeouts(10000, 10000);
+    conn->WriteAll("GET /present HTTP/1.1\r\nHost: " + host_ + "\r\n" + headers + "\r\n");
+    std::string head;
+    char c;
+    while (head.find("\r\n\r\n") == std::string::npos && conn->ReadSome(&c, 1) == 1) head += c;
+    *status = Status(head);
+    if (*status != 200) return std::nullopt;
+    return conn;
+  }
+
+  // Has the view look at the person's presence: its request gatherer looks
+  // on each turn, and a request it refuses says nothing of the person.
+  void LookAtPresence() {
+    ASSERT_EQ(Status(Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: elsewhere\r\n\r\n")), 403);
+  }
+
+  ManualClock clock_;
+};
+
+// A page in a tab whose timers the browser throttles (or on a machine too
+// busy to run them) makes no request for a minute while its event stream
+// stays open: the person is there, the dialog waits and keeps their
+// typing. Leaving for another of our pages keeps them; once the last
+// stream ends and nothing comes, they go within a second or two and the
+// dialog takes its usual answer.
+TEST_F(ViewPresenceTest, AHeldStreamKeepsThePersonWhateverTheGapsBetweenPolls) {
+  ASSERT_EQ(Status(Get("/")), 200);
+  std::atomic<HWND> dialog{0}, edit{0};
+  std::promise<INT> result;
+  std::future<INT> answer = result.get_future();
+  std::thread ui([&] {
+    DialogModel d(7, "Reply");
+    d.AddControl(100, "Edit");
+    d.AddControl(IDOK, "Button", "&Send");
+    d.SetDefaultAnswer(IDCANCEL);
+    d.OnMessage(WM_INITDIALOG, [&](WPARAM, LPARAM) {
+      edit = d.GetDlgItem(100);
+      dialog = d.hwnd();
+      return TRUE;
+    });
+    result.set_value(d.DoModal());
+  });
+  // Ends the dialog, however the test ends.
+  struct Join {
+    std::thread& ui;
+    std::atomic<HWND>& dialog;
+    ~Join() {
+      if (dialog != 0) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      ui.join();
+    }
+  } join{ui, dialog};
+  ASSERT_TRUE(Eventually([&] { return dialog != 0; }));
+  ASSERT_EQ(Post(Token("/w/" + std::to_string(dialog)), edit, "a=text&v=Dear+Ann"), 303);
+  int status = 0;
+  std::optional<TcpConnection> stream = Stream(&status);
+  EXPECT_EQ(status, 200);
+
+  auto still_there = [&] {
+    char typed[64] = "";
+    GetWindowText(edit, typed, sizeof typed);
+    EXPECT_TRUE(PersonWatching());
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_STREQ(typed, "Dear Ann");
+  };
+  for (int second = 0; second < 60; ++second) {
+    clock_.Advance(1000);
+    LookAtPresence();
+  }
+  still_there();
+
+  // The person goes on to another page of ours: the browser asks for it
+  // before it lets the first one go, and its stream comes late.
+  ASSERT_EQ(Status(Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ +
+                                                 "\r\nSec-Fetch-Mode: navigate\r\n"
+                                                 "Sec-Fetch-Site: same-origin\r\n\r\n")),
+            200);
+  stream.reset();
+  for (int step = 0; step < 30; ++step) {
+    clock_.Advance(100);
+    LookAtPresence();
+  }
+  still_there();
+  std::optional<TcpConnection> next = Stream(&status);
+  EXPECT_EQ(status, 200);
+  for (int second = 0; second < 60; ++second) {
+    clock_.Advance(1000);
+    LookAtPresence();
+  }
+  still_there();
+
+  next.reset();  // the tab is closed
+  uint64_t waited_ms = 0;
+  ASSERT_TRUE(Eventually([&] {
+    LookAtPresence();
+    if (!PersonWatching()) return true;
+    clock_.Advance(10);
+    waited_ms += 10;
+    return false;
+  }));
+  EXPECT_GE(waited_ms, kStreamEndMs);
+  EXPECT_LE(waited_ms, 2 * kStreamEndMs);
+  EXPECT_EQ(answer.get(), IDCANCEL);
+}
+
+// The streams are held apart from the threads that serve pages, at most
+// kMaxHeldStreams of them, and only for our own pages.
+TEST_F(ViewPresenceTest, HeldStreamsTakeNoServingThreadAndAreCapped) {
+  std::vector<TcpConnection> held;
+  int status = 0;
+  for (size_t i = 0; i < kMaxHeldStreams; ++i) {
+    std::optional<TcpConnection> stream = Stream(&status);
+    ASSERT_EQ(status, 200) << i;
+    held.push_back(std::move(*stream));
+  }
+  EXPECT_EQ(Status(Get("/")), 200);
+  EXPECT_FALSE(Stream(&status));
+  EXPECT_EQ(status, 503);
+  held.pop_back();
+  EXPECT_TRUE(Eventually([&] { return Stream(&status).has_value(); }));
+
+  held.clear();
+  const struct {
+    const char* what;
+    std::string headers;
+  } refused[] = {
+      {"another site's page", "Sec-Fetch-Site: cross-site\r\n"},
+      {"a page of the same site", "Sec-Fetch-Site: same-site\r\n"},
+      {"another site by its Origin", "Origin: http://example.org\r\n"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_FALSE(Stream(&status, r.headers));
+    EXPECT_EQ(status, 403);
+  }
+  const std::string foreign_host =
+      Exchange(server_->port(), "GET /present HTTP/1.1\r\nHost: example.org\r\n\r\n");
+  EXPECT_EQ(Status(foreign_host), 403);
 }
 
 // A window's page after the window closed says so, and is marked closed so
