@@ -58,6 +58,7 @@ list(APPEND PLATFORM_TESTS
   tests/tooltip_test.cpp
   tests/tree_control_test.cpp
   tests/tree_remove_test.cpp
+  tests/unique_handle_test.cpp
   tests/unix_socket_test.cpp
   tests/user_name_test.cpp
   tests/window_endpoint_test.cpp
