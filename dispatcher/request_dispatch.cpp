@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/indexer_title.h"
 #include "dispatcher/AExternalLMPage.h"
 #include "dispatcher/AFetchTaggedUrl.h"
 #include "dispatcher/AHtml.h"
@@ -329,7 +330,7 @@ void RequestDispatch::HandleHelp() {
 }
 
 void RequestDispatch::HandlePreferences() {
-  HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer");
+  HWND indexer = FindWindow(nullptr, tiv_cmn::kIndexerTitle);
   // The sheet opens on the indexer's thread, after this reply.
   const std::string view_page = ViewPageFor(FindWindow(nullptr, kOptionsCaption));
   if (!indexer || !PostMessage(indexer, WM_COMMAND, kIndexerOptionsCommand, 0)) {
