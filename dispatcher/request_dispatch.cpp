@@ -17,6 +17,7 @@
 #include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "platform/controls/help.h"
+#include "platform/files/plain_names.h"
 #include "platform/text_case.h"
 #include "platform/view/view_server.h"
 #include "platform/windows/message.h"
@@ -53,14 +54,8 @@ const char* ContentTypeFor(const std::string& path) {
 // would leave that folder.
 std::string ResolveInInstall(const std::string& app, const std::string& relative) {
   namespace fs = std::filesystem;
-  if (relative.empty() || relative[0] == '/' || relative.find('\\') != std::string::npos ||
-      relative.find('\0') != std::string::npos)
+  if (!lumora::IsPlainRelativePath(relative) || relative.find('\\') != std::string::npos) {
     return std::string();
-  for (size_t pos = 0; pos <= relative.size();) {
-    size_t slash = relative.find('/', pos);
-    if (slash == std::string::npos) slash = relative.size();
-    if (relative.compare(pos, slash - pos, "..") == 0 && slash - pos == 2) return std::string();
-    pos = slash + 1;
   }
   std::error_code ec;
   fs::path root = fs::weakly_canonical(fs::path(app), ec);

@@ -37,6 +37,7 @@ list(APPEND PLATFORM_TESTS
   tests/paths_test.cpp
   tests/port_record_test.cpp
   tests/process_test.cpp
+  tests/plain_names_test.cpp
   tests/profile_ini_test.cpp
   tests/property_sheet_test.cpp
   tests/registry_test.cpp
