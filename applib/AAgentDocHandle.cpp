@@ -4,17 +4,14 @@
 #include <cstring>
 
 #include "common/object_string.h"
+#include "platform/hex_digit.h"
 
 namespace {
 
 constexpr uint64_t kSpareBytes = 512;
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
+// A character that is no hexadecimal digit counts as 0.
+int DigitValue(char c) { return std::max(lumora::HexDigitValue(c), 0); }
 
 // Reads up to four bytes of a 32-bit word from the digits at `at`, least
 // significant byte first; a byte whose two digits are not both in the text

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "applib/export.h"
+#include "common/indexer_title.h"
 #include "platform/mfc/CString.h"
 #include "platform/win_types.h"
 
@@ -43,7 +44,7 @@ class TIVLIB_EXPORT AProcessControl {
   static constexpr char kStartupName[] = "TIV_STARTUP";
   static constexpr char kLauncherName[] = "TIV_RUN";
   // Window titles.
-  static constexpr char kIndexerTitle[] = "Lumora Trovix Indexer";
+  static constexpr const char* kIndexerTitle = tiv_cmn::kIndexerTitle;
   static constexpr char kLauncherTitle[] = "Lumora Trovix - Run";
   static constexpr char kOldGuiTitle[] = "Lumora Solo 97";
   static constexpr char kHubTitle[] = "Lumora Trovix";

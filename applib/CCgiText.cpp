@@ -1,19 +1,17 @@
 #include "applib/CCgiText.h"
 
+#include <algorithm>
 #include <string>
 
 #include "applib/char_tables.h"
+#include "platform/hex_digit.h"
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
+// A character that is no hexadecimal digit counts as 0.
+int DigitValue(char c) { return std::max(lumora::HexDigitValue(c), 0); }
 
 }  // namespace
 

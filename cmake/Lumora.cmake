@@ -13,6 +13,13 @@
 #   A GoogleTest program whose tests each run under CTest in a process of
 #   their own with a fresh per-user root (platform/testing/test_main.cpp).
 #
+# lumora_test_needs(<target> <dependency>...)
+#   Builds the dependencies (programs and plug-ins that <target>'s tests
+#   run) before <target>, once every folder has been read, so that a
+#   dependency may come from a folder added later. One that this build
+#   leaves out (LUMORA_DIRS) is named at configure time and skipped; the
+#   tests that run it then fail.
+#
 # lumora_room(<room> [BELOW <room>...])
 #   In a room's build list (<folder>/<room>.cmake): the rooms below it whose
 #   headers its files may include, and theirs in turn. A folder includes
@@ -75,6 +82,26 @@ function(lumora_test target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT ${LUMORA_TEST_TIMEOUT})
+endfunction()
+
+function(lumora_test_needs target)
+  if(TARGET ${target})
+    # A deferred call reads its variables when it runs: they are written
+    # out here.
+    string(JOIN " " deps ${ARGN})
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+                   CALL _lumora_add_present_dependencies ${target} ${deps})")
+  endif()
+endfunction()
+
+function(_lumora_add_present_dependencies target)
+  foreach(dep IN LISTS ARGN)
+    if(TARGET ${dep})
+      add_dependencies(${target} ${dep})
+    else()
+      message(STATUS "${target}: ${dep} is not in this build; the tests that run it fail")
+    endif()
+  endforeach()
 endfunction()
 
 function(lumora_room room)

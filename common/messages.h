@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "common/indexer_title.h"
+
 #include "common/export.h"
 #include "platform/controls/string_table.h"
 #include "platform/mfc/CString.h"
@@ -14,7 +16,7 @@
 namespace tiv_cmn {
 
 // Caption of the library's message boxes (string kStrAppName built in).
-inline constexpr char kAppName[] = "Lumora Trovix Indexer";
+inline constexpr const char* kAppName = kIndexerTitle;
 inline constexpr unsigned kStrAppName = 14;
 
 // String table entries, by their numbers.

@@ -5,19 +5,13 @@
 
 #include "dispatcher/highlight_terms.h"
 #include "dispatcher/server_context.h"
+#include "platform/hex_digit.h"
 #include "platform/text_case.h"
 
 namespace {
 
 constexpr size_t kTagWindow = 250;
 constexpr size_t kNone = ATermEntry::kNone;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -39,7 +33,7 @@ std::string AHitHighlighter::ColourText(const CString& setting, const char* fall
   int rgb[3];
   bool ok = s.size() == 7 && s[0] == '#';
   for (int i = 0; ok && i < 3; ++i) {
-    int hi = HexDigit(s[1 + 2 * i]), lo = HexDigit(s[2 + 2 * i]);
+    int hi = lumora::HexDigitValue(s[1 + 2 * i]), lo = lumora::HexDigitValue(s[2 + 2 * i]);
     ok = hi >= 0 && lo >= 0;
     rgb[i] = hi * 16 + lo;
   }

@@ -105,10 +105,10 @@ LRESULT CDispatcherApp::ControlMessage(HWND hwnd, UINT message, WPARAM wparam, L
 bool CDispatcherApp::TakeRunMutex() {
   std::lock_guard<std::mutex> lock(lock_);
   if (mutex_held_) return true;
-  if (!run_mutex_) run_mutex_ = CreateMutex(nullptr, FALSE, kRunMutexName);
+  if (!run_mutex_) run_mutex_.reset(CreateMutex(nullptr, FALSE, kRunMutexName));
   if (!run_mutex_) return false;
   for (int i = 0; i < 2 && !mutex_held_; ++i) {
-    DWORD r = WaitForSingleObject(run_mutex_, 100);
+    DWORD r = WaitForSingleObject(run_mutex_.get(), 100);
     mutex_held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
   }
   if (mutex_held_) {
@@ -116,8 +116,7 @@ bool CDispatcherApp::TakeRunMutex() {
   } else {
     // The handle is kept only while the mutex is ours: a later start opens
     // the name afresh, in the runtime folder of that moment.
-    CloseHandle(run_mutex_);
-    run_mutex_ = nullptr;
+    run_mutex_.reset();
   }
   return mutex_held_;
 }
@@ -235,9 +234,8 @@ unsigned CDispatcherApp::StartServer(AListener::Options options) {
 }
 
 void CDispatcherApp::ReleaseRunMutex() {
-  ReleaseMutex(run_mutex_);
-  CloseHandle(run_mutex_);
-  run_mutex_ = nullptr;
+  ReleaseMutex(run_mutex_.get());
+  run_mutex_.reset();
   mutex_held_ = false;
   server_.Config().SetMayWrite(false);
 }

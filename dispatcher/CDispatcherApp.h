@@ -21,6 +21,7 @@
 #include "dispatcher/AListener.h"
 #include "dispatcher/export.h"
 #include "dispatcher/server_context.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/win_types.h"
 
 class DISPATCHER_EXPORT CDispatcherApp {
@@ -74,7 +75,7 @@ class DISPATCHER_EXPORT CDispatcherApp {
   // Taken before the server's agents lock (ServerContext::WithAgents),
   // never after it.
   mutable std::mutex lock_;
-  HANDLE run_mutex_ = nullptr;           // guarded by lock_
+  lumora::UniqueHandle run_mutex_;       // guarded by lock_
   bool mutex_held_ = false;              // guarded by lock_
   bool started_ = false;                 // guarded by lock_
   std::unique_ptr<AListener> listener_;  // guarded by lock_

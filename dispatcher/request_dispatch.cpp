@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/indexer_title.h"
 #include "dispatcher/AExternalLMPage.h"
 #include "dispatcher/AFetchTaggedUrl.h"
 #include "dispatcher/AHtml.h"
@@ -16,6 +17,7 @@
 #include "dispatcher/server_context.h"
 #include "dispatcher/strings.h"
 #include "platform/controls/help.h"
+#include "platform/files/plain_names.h"
 #include "platform/text_case.h"
 #include "platform/view/view_server.h"
 #include "platform/windows/message.h"
@@ -52,14 +54,8 @@ const char* ContentTypeFor(const std::string& path) {
 // would leave that folder.
 std::string ResolveInInstall(const std::string& app, const std::string& relative) {
   namespace fs = std::filesystem;
-  if (relative.empty() || relative[0] == '/' || relative.find('\\') != std::string::npos ||
-      relative.find('\0') != std::string::npos)
+  if (!lumora::IsPlainRelativePath(relative) || relative.find('\\') != std::string::npos) {
     return std::string();
-  for (size_t pos = 0; pos <= relative.size();) {
-    size_t slash = relative.find('/', pos);
-    if (slash == std::string::npos) slash = relative.size();
-    if (relative.compare(pos, slash - pos, "..") == 0 && slash - pos == 2) return std::string();
-    pos = slash + 1;
   }
   std::error_code ec;
   fs::path root = fs::weakly_canonical(fs::path(app), ec);
@@ -341,7 +337,7 @@ void RequestDispatch::HandleHelp() {
 }
 
 void RequestDispatch::HandlePreferences() {
-  HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer");
+  HWND indexer = FindWindow(nullptr, tiv_cmn::kIndexerTitle);
   // The sheet opens on the indexer's thread, after this reply.
   const std::string view_page = ViewPageFor(FindWindow(nullptr, kOptionsCaption));
   if (!indexer || !PostMessage(indexer, WM_COMMAND, kIndexerOptionsCommand, 0)) {

@@ -93,14 +93,11 @@ void CZentaHubApp::ConnectPlugIns(CDlgZentaBar* bar) {
 }
 
 bool CZentaHubApp::FindRunningInstance() {
-  instance_guard_ = CreateMutex(nullptr, FALSE, kInstanceGuard);
-  if (instance_guard_ == nullptr) return false;
-  const DWORD taken = WaitForSingleObject(instance_guard_, 0);
+  instance_guard_.reset(CreateMutex(nullptr, FALSE, kInstanceGuard));
+  if (!instance_guard_) return false;
+  const DWORD taken = WaitForSingleObject(instance_guard_.get(), 0);
   const bool live_instance = taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED;
-  if (live_instance) {
-    CloseHandle(instance_guard_);
-    instance_guard_ = nullptr;
-  }
+  if (live_instance) instance_guard_.reset();
   const HWND other = FindWindow("#32770", kDisplayName);
   if (other != 0) {
     DWORD answer = 0;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/indexer_title.h"
 #include "platform/controls/string_ids.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::string DefaultDir() {
   throw e;
 }
 
-constexpr const char* kAppName = "Lumora Trovix Indexer";
+constexpr const char* kAppName = tiv_cmn::kIndexerTitle;
 
 // The user messages by string id. Their texts are the product's own.
 constexpr int kNoError = 200;

@@ -56,22 +56,12 @@ foreach(tests ${BRINDO_TEST_PROGRAMS})
   # dialog before a crawl.
   target_link_libraries(${tests} PRIVATE tiv_file_obj)
 endforeach()
-if(TARGET brindo_tests)
-  # The program tests run the real programs on a folder. Some of them
-  # (ScopeTree) come from folders added after this one, so the dependencies
-  # are added once every folder has been read.
-  function(brindo_tests_programs)
-    foreach(dep TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_zba tiv_pdf tiv_zb ScopeTree idxcheck
-                tiv_testlang_de tiv_testlang_marked)
-      if(TARGET ${dep})
-        foreach(tests brindo_tests brindo_program_tests brindo_view_tests)
-          add_dependencies(${tests} ${dep})
-        endforeach()
-      endif()
-    endforeach()
-  endfunction()
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL brindo_tests_programs)
-endif()
+# The program tests run the real programs on a folder, some of them
+# (ScopeTree) from folders added after this one.
+foreach(tests brindo_tests brindo_program_tests brindo_view_tests)
+  lumora_test_needs(${tests} TIV_BRINDO TIV_QUILL tiv_file tiv_mhmail tiv_mapi tiv_zba tiv_pdf tiv_zb
+                    ScopeTree idxcheck tiv_testlang_de tiv_testlang_marked)
+endforeach()
 
 # The options sheet: its tests' plug-ins and agents, built as the real ones
 # are and loaded from the install folder.
@@ -98,6 +88,6 @@ lumora_test(options_tests
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/typed_fields_test.cpp
   LINKS brindo_obj ${BRINDO_LINKS})
 if(TARGET options_tests)
-  add_dependencies(options_tests options_plugin0 options_plugin2 options_agentA options_agentB
-                   options_agentN tiv_zb zb_reload_peer)
+  lumora_test_needs(options_tests options_plugin0 options_plugin2 options_agentA options_agentB
+                    options_agentN tiv_zb zb_reload_peer)
 endif()

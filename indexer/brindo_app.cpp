@@ -45,10 +45,7 @@ std::string Insert(const std::string& format, const std::string& one, const std:
 }  // namespace
 
 CBrindoApp::~CBrindoApp() {
-  if (mutex_ != nullptr) {
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
+  if (mutex_) ReleaseMutex(mutex_.get());
   FreeIndexerLanguage();
 }
 
@@ -82,17 +79,16 @@ int CBrindoApp::Run(BrindoOptions options) {
   WORDENUM_VECTORS words{};
   if (!GetWordEnumPointers(&words)) return kExitNoWordProcs;
 
-  mutex_ = CreateMutex(nullptr, FALSE, kAppName);
-  if (mutex_ == nullptr) return kExitOtherInstance;
-  const DWORD wait = WaitForSingleObject(mutex_, 0);
+  mutex_.reset(CreateMutex(nullptr, FALSE, kAppName));
+  if (!mutex_) return kExitOtherInstance;
+  const DWORD wait = WaitForSingleObject(mutex_.get(), 0);
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     second_instance_ = false;
     if (HWND other = FindWindow(nullptr, kAppName)) {
       second_instance_ = true;
       if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
     }
-    CloseHandle(mutex_);
-    mutex_ = nullptr;
+    mutex_.reset();
     return kExitOtherInstance;
   }
 

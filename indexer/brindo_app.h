@@ -16,6 +16,7 @@
 #include <string>
 
 #include "indexer/brindo_dlg.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/win_types.h"
 
 namespace brindo {
@@ -52,7 +53,7 @@ class CBrindoApp {
   [[noreturn]] static void Fatal(const std::string& fault_text, bool memory, int code = kExitFatal);
 
  private:
-  HANDLE mutex_ = nullptr;
+  lumora::UniqueHandle mutex_;  // this user's one indexer, held while it runs
   bool second_instance_ = false;
   CrawlEnd crawl_end_;
 };

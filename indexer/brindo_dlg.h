@@ -35,6 +35,7 @@
 #include <thread>
 
 #include "common/context_help.h"
+#include "common/indexer_title.h"
 #include "indexer/CIndex.h"
 #include "indexer/brindo_dialogs.h"
 #include "indexer/brindo_supervisor.h"
@@ -52,7 +53,7 @@ class ConverterClient;
 
 namespace brindo {
 
-inline constexpr char kAppName[] = "Lumora Trovix Indexer";
+inline constexpr const char* kAppName = tiv_cmn::kIndexerTitle;
 
 // Messages of the main dialog (WM_APP + n) and their check values.
 inline constexpr UINT kBrindoQuit = WM_APP + 1;

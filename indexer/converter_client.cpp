@@ -10,7 +10,6 @@
 #include "common/TIVLog.h"
 #include "converters/quill/QuillBlock.h"
 #include "platform/files/paths.h"
-#include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
 #include "platform/windows/message_wait.h"
 
@@ -45,37 +44,9 @@ ConverterClient::~ConverterClient() {
   TearDown();
 }
 
-bool ConverterClient::SetUp() {
-  TearDown();
-  cmd_ = CreateEvent(nullptr, FALSE, FALSE, quill::kCmdEventName);
-  rsp_ = CreateEvent(nullptr, FALSE, FALSE, quill::kRspEventName);
-  mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, quill::kBlockSize,
-                               quill::kBlockName);
-  owner_mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                     quill::kOwnerSize, quill::kOwnerName);
-  if (cmd_ != nullptr && rsp_ != nullptr && mapping_ != nullptr && owner_mapping_ != nullptr) {
-    block_ = static_cast<uint8_t*>(
-        MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, quill::kBlockSize));
-    owner_ = static_cast<uint8_t*>(
-        MapViewOfFile(owner_mapping_, FILE_MAP_ALL_ACCESS, 0, 0, quill::kOwnerSize));
-  }
-  if (block_ == nullptr || owner_ == nullptr) {
-    TearDown();
-    return false;
-  }
-  return true;
-}
+bool ConverterClient::SetUp() { return channel_.Open(); }
 
-void ConverterClient::TearDown() {
-  for (uint8_t** view : {&block_, &owner_}) {
-    if (*view != nullptr) UnmapViewOfFile(*view);
-    *view = nullptr;
-  }
-  for (HANDLE* h : {&cmd_, &rsp_, &mapping_, &owner_mapping_}) {
-    if (*h != nullptr) CloseHandle(*h);
-    *h = nullptr;
-  }
-}
+void ConverterClient::TearDown() { channel_.Close(); }
 
 void ConverterClient::Log(const char* text) const {
   if (log_) TIVLog(0, __FILE__, __LINE__, "%s", text);
@@ -90,8 +61,9 @@ bool ConverterClient::StartQuill() {
   }
   // The channel is ours before our converter starts: a converter of an
   // indexer that has gone hands on every command from here.
-  if (owner_ != nullptr) {
-    quill::PutWord(owner_, quill::kOwnerOffset, static_cast<uint32_t>(lumora::OwnProcessId()));
+  if (channel_.owner() != nullptr) {
+    quill::PutWord(channel_.owner(), quill::kOwnerOffset,
+                   static_cast<uint32_t>(lumora::OwnProcessId()));
   }
   process_ = lumora::Process::Start({options_.program});
   started_ = process_.has_value();
@@ -112,9 +84,9 @@ void ConverterClient::StopQuill() {
   // other thread may start or use a converter until this one is gone.
   std::lock_guard<std::mutex> lock(state_mu_);
   if (process_) {
-    if (block_ != nullptr) {
-      quill::PutWord(block_, quill::kCommandOffset, quill::kQuillQuit);
-      SetEvent(cmd_);
+    if (channel_.block() != nullptr) {
+      quill::PutWord(channel_.block(), quill::kCommandOffset, quill::kQuillQuit);
+      SetEvent(channel_.cmd());
     }
     if (process_->Wait(options_.wait_ms) == WAIT_OBJECT_0) {
       last_exit_code_ = process_->ExitCode();
@@ -146,8 +118,8 @@ void ConverterClient::AbandonChildForTest() {
 }
 
 void ConverterClient::ResetEvents() {
-  if (cmd_ != nullptr) ResetEvent(cmd_);
-  if (rsp_ != nullptr) ResetEvent(rsp_);
+  if (channel_.cmd() != nullptr) ResetEvent(channel_.cmd());
+  if (channel_.rsp() != nullptr) ResetEvent(channel_.rsp());
 }
 
 void ConverterClient::EnsureRunning() {
@@ -190,18 +162,18 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
     std::lock_guard<std::mutex> lock(state_mu_);
     if (process_) child = &*process_;
   }
-  if (child == nullptr || rsp_ == nullptr) return Wait::kFailed;
+  if (child == nullptr || channel_.rsp() == nullptr) return Wait::kFailed;
   // Most answers come within a slice: only one that does not costs a look
   // at the child and the message queue, which a slice's sleep on the
   // answer would make as late anyway. The wait sleeps at once: an OPEN's
   // answer comes 10-30 us after the command, longer than a spin that
   // costs less than the sleep and wake it saves.
   const DWORD slice = std::min<DWORD>(timeout_ms, lumora::kObjectSliceMs);
-  if (WaitForSingleObject(rsp_, slice) == WAIT_OBJECT_0) return Wait::kAnswered;
+  if (WaitForSingleObject(channel_.rsp(), slice) == WAIT_OBJECT_0) return Wait::kAnswered;
   if (timeout_ms != INFINITE) timeout_ms -= slice;
   // Every message that wakes the wait is served and the wait begins anew.
   lumora::MessageWait wait;
-  wait.object = rsp_;
+  wait.object = channel_.rsp();
   wait.done = [child] { return !child->Running(); };
   wait.timeout_ms = timeout_ms;
   wait.restart_after_messages = true;
@@ -221,13 +193,13 @@ ConverterClient::Wait ConverterClient::WaitPumping(DWORD timeout_ms) {
 
 void ConverterClient::Send(uint32_t command) {
   SettleClose();
-  if (block_ == nullptr) return;
-  quill::PutWord(block_, quill::kCommandOffset, command);
-  SetEvent(cmd_);
+  if (channel_.block() == nullptr) return;
+  quill::PutWord(channel_.block(), quill::kCommandOffset, command);
+  SetEvent(channel_.cmd());
 }
 
 bool ConverterClient::Await() {
-  last_wait_ = block_ == nullptr ? Wait::kFailed : WaitPumping(options_.wait_ms);
+  last_wait_ = channel_.block() == nullptr ? Wait::kFailed : WaitPumping(options_.wait_ms);
   if (last_wait_ == Wait::kAnswered) return true;
   MarkDead();
   return false;
@@ -248,11 +220,11 @@ void ConverterClient::SendOpen(uint32_t agent_type, const OBJECT_HANDLE* handle)
   // A handle whose length word would claim more than the block carries is
   // not sent.
   open_refused_ = handle->size > quill::kMaxHandleData;
-  if (open_refused_ || block_ == nullptr) return;
+  if (open_refused_ || channel_.block() == nullptr) return;
   Log("About to issue open");
-  quill::PutWord(block_, quill::kWord1Offset, agent_type);
-  quill::PutWord(block_, quill::kDataOffset, handle->size);
-  std::memcpy(block_ + quill::kDataOffset + 4, handle->data, handle->size);
+  quill::PutWord(channel_.block(), quill::kWord1Offset, agent_type);
+  quill::PutWord(channel_.block(), quill::kDataOffset, handle->size);
+  std::memcpy(channel_.block() + quill::kDataOffset + 4, handle->data, handle->size);
   Send(quill::kQuillOpen);
 }
 
@@ -264,7 +236,7 @@ bool ConverterClient::AwaitOpen(uint32_t* status, uint32_t* doc_time) {
     return true;
   }
   if (!Await()) return false;
-  DecodeOpenAnswer(block_, status, doc_time);
+  DecodeOpenAnswer(channel_.block(), status, doc_time);
   if (log_) {
     if (*status != 0) {
       TIVLog(0, __FILE__, __LINE__, "Open failed: %d", static_cast<int>(*status));
@@ -280,7 +252,7 @@ bool ConverterClient::GetAttr(uint32_t* status, uint32_t* count, std::string* re
     Log("GetAttr - TIV_QUILL.exe is dead");
     return false;
   }
-  if (!DecodeAttrAnswer(block_, status, count, record)) {
+  if (!DecodeAttrAnswer(channel_.block(), status, count, record)) {
     MarkDead();
     return false;
   }
@@ -294,7 +266,7 @@ bool ConverterClient::Read(uint32_t* status, std::string* text) {
 }
 
 void ConverterClient::SendRead() {
-  if (block_ != nullptr) quill::PutWord(block_, quill::kWord1Offset, 0);
+  if (channel_.block() != nullptr) quill::PutWord(channel_.block(), quill::kWord1Offset, 0);
   Send(quill::kQuillRead);
 }
 
@@ -304,7 +276,7 @@ bool ConverterClient::AwaitRead(uint32_t* status, std::string* text) {
     Log("Quill is not responding.");
     return false;
   }
-  if (!DecodeReadAnswer(block_, status, text)) {
+  if (!DecodeReadAnswer(channel_.block(), status, text)) {
     MarkDead();
     return false;
   }

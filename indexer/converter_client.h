@@ -30,6 +30,7 @@
 #include <string>
 
 #include "common/agent_contract.h"
+#include "converters/quill/QuillBlock.h"
 #include "platform/kernel/process.h"
 #include "platform/win_types.h"
 
@@ -133,12 +134,7 @@ class ConverterClient {
 
   Options options_;
   std::atomic<bool> log_;
-  HANDLE cmd_ = nullptr;
-  HANDLE rsp_ = nullptr;
-  HANDLE mapping_ = nullptr;
-  HANDLE owner_mapping_ = nullptr;
-  uint8_t* block_ = nullptr;
-  uint8_t* owner_ = nullptr;  // the channel's owner word
+  quill::QuillObjects channel_;
 
   mutable std::mutex state_mu_;
   std::optional<lumora::Process> process_;  // guarded by state_mu_

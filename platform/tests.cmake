@@ -37,6 +37,7 @@ list(APPEND PLATFORM_TESTS
   tests/paths_test.cpp
   tests/port_record_test.cpp
   tests/process_test.cpp
+  tests/plain_names_test.cpp
   tests/profile_ini_test.cpp
   tests/property_sheet_test.cpp
   tests/registry_test.cpp
@@ -58,6 +59,7 @@ list(APPEND PLATFORM_TESTS
   tests/tooltip_test.cpp
   tests/tree_control_test.cpp
   tests/tree_remove_test.cpp
+  tests/unique_handle_test.cpp
   tests/unix_socket_test.cpp
   tests/user_name_test.cpp
   tests/window_endpoint_test.cpp

@@ -16,7 +16,9 @@ named before one it stands on.
 
 Usage: include_knots.py ROOT FOLDER                         (e.g. . dispatcher)
        include_knots.py ROOT FOLDER --rooms [ROOM=BELOW,...]...  (e.g. . index)"""
-import os, re, sys
+import os, sys
+
+from include_paths import includes
 
 root, folder = sys.argv[1], sys.argv[2]
 by_room = len(sys.argv) > 3 and sys.argv[3] == '--rooms'
@@ -24,28 +26,9 @@ declared = {}  # room -> rooms named below it, in the order given
 for arg in sys.argv[4:] if by_room else []:
     room, _, below = arg.partition('=')
     declared[room] = [b for b in below.split(',') if b]
-inc = re.compile(r'#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 aside = {'tests', 'testing', 'fuzz'}
 d = os.path.join(root, folder)
 top = '.'
-
-
-def includes(path):
-    """The headers `path` includes, each as its path from the root however
-    it is spelled: "x.h" or "../room/x.h" from the including file's folder
-    where such a file is, else (and <x/y.h>) from the root."""
-    here = os.path.dirname(os.path.abspath(path))
-    base = os.path.abspath(root)
-    for line in open(path, encoding='latin-1'):
-        m = inc.match(line.strip())
-        if not m: continue
-        p = m.group(1) or m.group(2)
-        beside = os.path.normpath(os.path.join(here, p))
-        if m.group(1) and os.path.isfile(beside) and beside.startswith(base + os.sep):
-            yield os.path.relpath(beside, base).replace(os.sep, '/')
-        else:
-            yield os.path.normpath(p).replace(os.sep, '/')
-
 
 units, edges, where = set(), {}, {}
 if by_room:
@@ -57,7 +40,7 @@ if by_room:
         u = top if rel == '.' else rel.split(os.sep)[0]
         for f in sorted(files):
             if not f.endswith(('.h', '.cpp')): continue
-            for p in includes(os.path.join(dirpath, f)):
+            for p in includes(root, os.path.join(dirpath, f)):
                 parts = p.split('/')
                 if parts[0] != folder or len(parts) < 2: continue
                 v = top if len(parts) == 2 else parts[1]
@@ -69,7 +52,7 @@ else:
     for f in sorted(os.listdir(d)):
         if not f.endswith(('.h', '.cpp')): continue
         u = os.path.splitext(f)[0]; units.add(u)
-        for p in includes(os.path.join(d, f)):
+        for p in includes(root, os.path.join(d, f)):
             if os.path.dirname(p) != folder: continue
             v = os.path.splitext(os.path.basename(p))[0]
             if v != u: edges.setdefault(u, set()).add(v)

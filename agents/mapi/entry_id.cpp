@@ -2,6 +2,7 @@
 #include "agents/mapi/entry_id.h"
 
 #include "platform/coding.h"
+#include "platform/files/plain_names.h"
 
 namespace mapi {
 
@@ -17,20 +18,10 @@ bool GetComponent(lumora::Decoder* in, std::string* out) {
 
 }  // namespace
 
-bool IsPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
+bool IsPlainName(std::string_view name) { return lumora::IsPlainFileName(name); }
 
 bool IsPlainPath(std::string_view path) {
-  if (path.empty()) return true;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    if (!IsPlainName(path.substr(start, slash - start))) return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+  return path.empty() || lumora::IsPlainRelativePath(path);
 }
 
 std::string EncodeEntryId(const EntryId& id) {

@@ -7,6 +7,7 @@
 #include "applib/AMsgQueueClean.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
 
@@ -15,7 +16,8 @@ namespace {
 constexpr DWORD kAllInput = 0x04FF;
 
 TEST(AThreadWaiterTest, EndsOnTheThreadOnATimeOutOrOnQuit) {
-  HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  const lumora::UniqueHandle owned_done(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+  HANDLE done = owned_done.get();
   std::thread worker([&] {
     lumora::GetClock()->SleepMs(30);
     SetEvent(done);
@@ -23,7 +25,8 @@ TEST(AThreadWaiterTest, EndsOnTheThreadOnATimeOutOrOnQuit) {
   EXPECT_EQ(AThreadWaiter::ThreadEnded, AThreadWaiter(done, 5000, kAllInput).WaitEnder());
   worker.join();
 
-  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  const lumora::UniqueHandle owned_never(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+  HANDLE never = owned_never.get();
   EXPECT_EQ(AThreadWaiter::TimedOut, AThreadWaiter(never, 30, 0).WaitEnder());
 
   // A message is dispatched and the wait goes on; a quit ends it.
@@ -43,8 +46,6 @@ TEST(AThreadWaiterTest, EndsOnTheThreadOnATimeOutOrOnQuit) {
   EXPECT_EQ(AMsgQueueClean::Emptied, AMsgQueueClean().Status());
   EXPECT_EQ(2, seen);
   DestroyWindow(w);
-  CloseHandle(done);
-  CloseHandle(never);
 }
 
 }  // namespace

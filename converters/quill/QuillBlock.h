@@ -35,7 +35,9 @@
 #include <cstdint>
 
 #include "platform/coding.h"
+#include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/win_types.h"
 
 namespace quill {
@@ -80,33 +82,62 @@ inline void PutWord(uint8_t* block, uint32_t offset, uint32_t value) {
   lumora::EncodeFixed32(reinterpret_cast<char*>(block + offset), value);
 }
 
-// The channel objects, created or opened by name, and the blocks' views.
-// Not copyable; closes its handles and views on destruction.
+// The channel objects by name and the blocks' views: the one way both sides
+// (and tests beside them) reach the channel. Header-only, so that the
+// indexer opens it without linking the converter's code.
 class QuillObjects {
  public:
-  QuillObjects() = default;
-  ~QuillObjects();
-  QuillObjects(const QuillObjects&) = delete;
-  QuillObjects& operator=(const QuillObjects&) = delete;
+  // How Open finds the objects.
+  enum class Mode {
+    kCreate,    // created, or opened when the other side made them first
+    kExisting,  // opened only: false when the other side has not made them
+  };
 
-  // Creates or opens the objects and maps the block. False (and nothing
+  // Creates or opens the objects and maps the blocks. False (and nothing
   // kept) when any of them fails.
-  bool Open();
-  void Close();
+  bool Open(Mode mode = Mode::kCreate) {
+    Close();
+    if (mode == Mode::kCreate) {
+      cmd_.reset(CreateEvent(nullptr, FALSE, FALSE, kCmdEventName));
+      rsp_.reset(CreateEvent(nullptr, FALSE, FALSE, kRspEventName));
+      mapping_.reset(CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize,
+                                       kBlockName));
+      owner_mapping_.reset(CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             kOwnerSize, kOwnerName));
+    } else {
+      cmd_.reset(OpenEvent(EVENT_ALL_ACCESS, FALSE, kCmdEventName));
+      rsp_.reset(OpenEvent(EVENT_ALL_ACCESS, FALSE, kRspEventName));
+      mapping_.reset(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, kBlockName));
+      owner_mapping_.reset(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, kOwnerName));
+    }
+    view_ = lumora::MapView(mapping_.get(), FILE_MAP_ALL_ACCESS, kBlockSize);
+    owner_view_ = lumora::MapView(owner_mapping_.get(), FILE_MAP_ALL_ACCESS, kOwnerSize);
+    if (!cmd_ || !rsp_ || !view_ || !owner_view_) {
+      Close();
+      return false;
+    }
+    return true;
+  }
+  void Close() {
+    view_.reset();
+    owner_view_.reset();
+    for (lumora::UniqueHandle* h : {&cmd_, &rsp_, &mapping_, &owner_mapping_}) h->reset();
+  }
 
-  HANDLE cmd() const { return cmd_; }
-  HANDLE rsp() const { return rsp_; }
-  uint8_t* block() const { return view_; }
-  // The owner block's view.
-  uint8_t* owner() const { return owner_view_; }
+  HANDLE cmd() const { return cmd_.get(); }
+  HANDLE rsp() const { return rsp_.get(); }
+  // The command block's view, null while closed.
+  uint8_t* block() const { return view_.get(); }
+  // The owner block's view, null while closed.
+  uint8_t* owner() const { return owner_view_.get(); }
 
  private:
-  HANDLE cmd_ = nullptr;
-  HANDLE rsp_ = nullptr;
-  HANDLE mapping_ = nullptr;
-  HANDLE owner_mapping_ = nullptr;
-  uint8_t* view_ = nullptr;
-  uint8_t* owner_view_ = nullptr;
+  lumora::UniqueHandle cmd_;
+  lumora::UniqueHandle rsp_;
+  lumora::UniqueHandle mapping_;
+  lumora::UniqueHandle owner_mapping_;
+  lumora::UniqueView view_;
+  lumora::UniqueView owner_view_;
 };
 
 }  // namespace quill

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/cp1252.h"
+#include "platform/hex_digit.h"
 
 namespace quill {
 
@@ -21,13 +22,6 @@ struct Group {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsSkippedDestination(std::string_view word) {
   static constexpr std::string_view kWords[] = {
@@ -154,8 +148,8 @@ class RtfScanner {
         break;
       case '\'': {
         if (in_.size() - pos_ >= 2) {
-          const int hi = HexValue(in_[pos_]);
-          const int lo = HexValue(in_[pos_ + 1]);
+          const int hi = lumora::HexDigitValue(in_[pos_]);
+          const int lo = lumora::HexDigitValue(in_[pos_ + 1]);
           if (hi >= 0 && lo >= 0) {
             pos_ += 2;
             Emit(static_cast<uint8_t>(hi * 16 + lo));

@@ -9,6 +9,7 @@
 #include "applib/ASearchService.h"
 #include "applib/bar_options.h"
 #include "common/common_library.h"
+#include "common/indexer_title.h"
 #include "common/reg_helpers.h"
 #include "dispatcher/AUseDispatcher.h"
 #include "hub/bar/run_request.h"
@@ -758,7 +759,7 @@ void CDlgZentaBar::RunCommand(UINT id) {
       } else {
         control.showAbout();
       }
-      if (HWND indexer = FindWindow(nullptr, "Lumora Trovix Indexer")) {
+      if (HWND indexer = FindWindow(nullptr, tiv_cmn::kIndexerTitle)) {
         PostMessage(indexer, WM_SETFOCUS, static_cast<WPARAM>(m_hWnd), 0);
       }
       break;

@@ -52,16 +52,14 @@ CPCCSMgrIHook::~CPCCSMgrIHook() {
   for (IClassFactory* f : factories_) {
     if (f != nullptr) f->Release();
   }
-  if (creation_lock_ != nullptr) CloseHandle(creation_lock_);
-  if (removal_lock_ != nullptr) CloseHandle(removal_lock_);
   // The controller map releases every controller as a member.
 }
 
 HRESULT CPCCSMgrIHook::ResolveContentSourceCtlr(HWND window, IContentSourceCtlr** controller) {
   if (controller == nullptr) return E_POINTER;
-  if (!Take(creation_lock_, lock_timeout_ms_)) return E_PENDING;
-  if (!Take(removal_lock_, lock_timeout_ms_)) {
-    Give(creation_lock_);
+  if (!Take(creation_lock_.get(), lock_timeout_ms_)) return E_PENDING;
+  if (!Take(removal_lock_.get(), lock_timeout_ms_)) {
+    Give(creation_lock_.get());
     return E_PENDING;
   }
   *controller = nullptr;
@@ -72,8 +70,8 @@ HRESULT CPCCSMgrIHook::ResolveContentSourceCtlr(HWND window, IContentSourceCtlr*
     hr = found->QueryInterface(IID_IContentSourceCtlr, &ctlr);
     *controller = static_cast<IContentSourceCtlr*>(ctlr);
   }
-  Give(removal_lock_);
-  Give(creation_lock_);
+  Give(removal_lock_.get());
+  Give(creation_lock_.get());
   return hr;
 }
 
@@ -84,11 +82,11 @@ HRESULT CPCCSMgrIHook::GetContentSourceMgr(DWORD, IUnknown** manager) {
 }
 
 HRESULT CPCCSMgrIHook::CreateContentSourceCtlr(HWND window, LONG browser_kind) {
-  if (!Take(creation_lock_, lock_timeout_ms_)) return E_PENDING;
+  if (!Take(creation_lock_.get(), lock_timeout_ms_)) return E_PENDING;
   struct Unlock {
     HANDLE lock;
     ~Unlock() { Give(lock); }
-  } unlock{creation_lock_};
+  } unlock{creation_lock_.get()};
 
   if (browser_kind == 0) {
     int kind = 0;
@@ -137,14 +135,14 @@ HRESULT CPCCSMgrIHook::CreateContentSourceCtlr(HWND window, LONG browser_kind) {
 }
 
 HRESULT CPCCSMgrIHook::DestroyContentSourceCtlr(HWND window) {
-  if (!Take(removal_lock_, lock_timeout_ms_)) return E_PENDING;
+  if (!Take(removal_lock_.get(), lock_timeout_ms_)) return E_PENDING;
   IUnknown* found = nullptr;
   if (!controllers_.Lookup(window, found) || found == nullptr) {
-    Give(removal_lock_);
+    Give(removal_lock_.get());
     return E_FAIL;
   }
   controllers_.RemoveKey(window);
-  Give(removal_lock_);
+  Give(removal_lock_.get());
   DetachAndRelease(found);
   return S_OK;
 }

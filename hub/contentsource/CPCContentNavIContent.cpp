@@ -8,6 +8,7 @@
 #include "hub/contentsource/ContentSourceHost.h"
 #include "hub/contentsource/mime_types.h"
 #include "hub/contentsource/url_rules.h"
+#include "platform/files/plain_names.h"
 #include "platform/mfc/AfxParseURL.h"
 
 namespace {
@@ -143,10 +144,7 @@ std::string CPCContentNavIContent::CacheFileNameFromInfoPage(const std::string& 
 std::string CPCContentNavIContent::CacheFolderFile(const std::string& folder,
                                                    const std::string& name) {
   namespace fs = std::filesystem;
-  if (folder.empty() || name.empty() || name == "." || name == ".." ||
-      name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
-    return std::string();
-  }
+  if (folder.empty() || !lumora::IsPlainFileName(name)) return std::string();
   std::error_code ec;
   const fs::path base = fs::canonical(folder, ec);
   if (ec) return std::string();

@@ -7,6 +7,7 @@
 #include "index/file/env.h"
 #include "index/file/xstdio.h"
 #include "platform/files/fd.h"
+#include "platform/files/plain_names.h"
 
 namespace lumora::idx {
 
@@ -260,10 +261,7 @@ void SetFlag(Dataset* ds, const std::string& name, bool flag) {
   if (auto* l = FindLine(ds, name)) l->locmap = flag;
 }
 
-bool IsPlainComponentName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
+bool IsPlainComponentName(const std::string& name) { return lumora::IsPlainFileName(name); }
 
 std::string ComponentPath(const std::string& dir, const std::string& name) {
   return dir.empty() ? name : dir + "/" + name;

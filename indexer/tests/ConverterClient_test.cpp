@@ -23,38 +23,13 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 
 namespace indexer {
 namespace {
-
-// The converter channel's objects as a test on either side opens them;
-// closed at the end of the scope.
-struct RawChannel {
-  RawChannel()
-      : cmd(OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kCmdEventName)),
-        rsp(OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kRspEventName)),
-        mapping(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, quill::kBlockName)),
-        block(mapping == nullptr ? nullptr
-                                 : static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS,
-                                                                       0, 0, quill::kBlockSize))) {}
-  ~RawChannel() {
-    if (block != nullptr) UnmapViewOfFile(block);
-    for (HANDLE handle : {cmd, rsp, mapping}) {
-      if (handle != nullptr) CloseHandle(handle);
-    }
-  }
-  RawChannel(const RawChannel&) = delete;
-  RawChannel& operator=(const RawChannel&) = delete;
-  bool ok() const { return cmd && rsp && block; }
-
-  HANDLE cmd;
-  HANDLE rsp;
-  HANDLE mapping;
-  uint8_t* block;
-};
 
 class ConverterClientTest : public QuillFixture {
  protected:
@@ -117,16 +92,12 @@ bool WaitListed(pid_t pid, bool listed) {
 // the client's OPEN of `name` or a READ: the command that the converter
 // sits in when a document hangs it.
 bool SentOpenOrRead(const std::string& name) {
-  HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
-  if (mapping == nullptr) return false;
-  const auto* block =
-      static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, quill::kBlockSize));
-  CloseHandle(mapping);
-  if (block == nullptr) return false;
-  const uint32_t command = quill::GetWord(block, quill::kCommandOffset);
-  const std::string handle(reinterpret_cast<const char*>(block) + quill::kDataOffset + 4,
+  const lumora::UniqueView block =
+      lumora::MapNamedBlock(quill::kBlockName, FILE_MAP_READ, quill::kBlockSize);
+  if (!block) return false;
+  const uint32_t command = quill::GetWord(block.get(), quill::kCommandOffset);
+  const std::string handle(reinterpret_cast<const char*>(block.get()) + quill::kDataOffset + 4,
                            name.size() + 1);
-  UnmapViewOfFile(block);
   return command == quill::kQuillRead ||
          (command == quill::kQuillOpen && handle == std::string(name.c_str(), name.size() + 1));
 }
@@ -300,11 +271,11 @@ TEST_F(ConverterClientTest, AConverterWhoseIndexerDiedServesNobody) {
   // While its indexer lives it serves, from its own folder: an OPEN
   // answered shows its agents loaded and its wait on the channel begun.
   {
-    RawChannel channel;
-    ASSERT_TRUE(channel.ok());
-    HANDLE cmd = channel.cmd;
-    HANDLE rsp = channel.rsp;
-    uint8_t* block = channel.block;
+    quill::QuillObjects channel;
+    ASSERT_TRUE(channel.Open(quill::QuillObjects::Mode::kExisting));
+    HANDLE cmd = channel.cmd();
+    HANDLE rsp = channel.rsp();
+    uint8_t* block = channel.block();
     const std::vector<uint32_t> h = Handle("d0.txt");
     quill::PutWord(block, quill::kWord1Offset, kFolderAgent);
     std::memcpy(block + quill::kDataOffset, h.data(), 4 + h[0]);
@@ -393,11 +364,11 @@ TEST(ConverterClient, CountsPastTheBlockAreFailedAnswers) {
       {"text past the block", quill::kQuillRead, 0, 0xFFFFFFF0, false},
       {"read failure ignores the count", quill::kQuillRead, 6, 0xFFFFFFFF, true},
   };
-  RawChannel channel;
-  ASSERT_TRUE(channel.ok());
-  HANDLE cmd = channel.cmd;
-  HANDLE rsp = channel.rsp;
-  uint8_t* block = channel.block;
+  quill::QuillObjects channel;
+  ASSERT_TRUE(channel.Open(quill::QuillObjects::Mode::kExisting));
+  HANDLE cmd = channel.cmd();
+  HANDLE rsp = channel.rsp();
+  uint8_t* block = channel.block();
 
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -32,6 +32,7 @@
 #include "platform/files/diskspace.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_memory.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 
@@ -184,14 +185,13 @@ TEST_F(CrawlFaultsTest, FullDiskEndsTheCrawlNamingTheIndexFolderAndKeepsTheIndex
 // The kill after the first may meet the new converter before it has
 // opened the document again: either way its retry is lost.
 int KillWhileHolding(const std::string& marker, int kills, lumora::testing::Program& crawl) {
-  HANDLE mapping = nullptr;
+  lumora::UniqueView view;
   EXPECT_TRUE(Eventually([&] {
-    mapping = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
-    return mapping != nullptr;
+    view = lumora::MapNamedBlock(quill::kBlockName, FILE_MAP_READ, quill::kBlockSize);
+    return bool(view);
   }));
-  if (mapping == nullptr) return 0;
-  const auto* block =
-      static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, quill::kBlockSize));
+  if (!view) return 0;
+  const uint8_t* block = view.get();
   std::set<pid_t> killed;
   Eventually([&] {
     for (pid_t pid : lumora::FindProcessesByName("TIV_QUILL")) {
@@ -208,8 +208,6 @@ int KillWhileHolding(const std::string& marker, int kills, lumora::testing::Prog
     }
     return static_cast<int>(killed.size()) == kills || crawl.Wait(0) >= 0;
   });
-  UnmapViewOfFile(block);
-  CloseHandle(mapping);
   return static_cast<int>(killed.size());
 }
 

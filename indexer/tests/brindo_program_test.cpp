@@ -54,6 +54,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/net/tcp.h"
 #include "platform/shell/show_copy.h"
 #include "platform/testing/process_guard.h"
@@ -665,11 +666,10 @@ TEST_F(BrindoProgramTest, QuitDuringACrawlCommitsAndTheNextCrawlCompletes) {
     // The converter's block shows the path of each document as it is opened;
     // once it has shown two, the first has gone whole through the converter
     // and into the index.
-    HANDLE mapping = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
-    ASSERT_NE(mapping, nullptr);
-    const auto* block =
-        static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, quill::kBlockSize));
-    ASSERT_NE(block, nullptr);
+    const lumora::UniqueView view =
+        lumora::MapNamedBlock(quill::kBlockName, FILE_MAP_READ, quill::kBlockSize);
+    ASSERT_TRUE(view);
+    const auto* block = reinterpret_cast<const char*>(view.get());
     std::set<std::string> opened;
     ASSERT_TRUE(Eventually([&] {
       const std::string data(block + quill::kDataOffset, 1024);
@@ -677,8 +677,6 @@ TEST_F(BrindoProgramTest, QuitDuringACrawlCommitsAndTheNextCrawlCompletes) {
       if (at != std::string::npos) opened.insert(data.substr(at, data.find('\0', at) - at));
       return opened.size() >= 2;
     })) << indexer.Output();
-    UnmapViewOfFile(block);
-    CloseHandle(mapping);
     indexer.Signal(c.signal);
     EXPECT_EQ(indexer.Wait(60000), c.code) << indexer.Output();
     std::string report;
@@ -735,21 +733,13 @@ TEST_F(BrindoProgramTest, TheStoredObjectCountIsTheIndexsDocumentsAfterEveryRun)
 // block is opened once the crawl has made it, and kept open to the end.
 class ConverterBlockView {
  public:
-  ConverterBlockView() = default;
-  ~ConverterBlockView() {
-    if (block_ != nullptr) UnmapViewOfFile(block_);
-    if (mapping_ != nullptr) CloseHandle(mapping_);
-  }
-  ConverterBlockView(const ConverterBlockView&) = delete;
-  ConverterBlockView& operator=(const ConverterBlockView&) = delete;
-
   // The number of the document whose whole text, of this trial's `word`,
   // the block holds as a read's answer; -1 when it holds none (another
   // answer or command, another trial's text, or no block yet).
   int DocumentRead(const std::string& word) {
-    if (block_ == nullptr) return -1;
+    if (!view_) return -1;
     const std::string prefix = "changing text " + word + " ";
-    const char* data = block_ + quill::kDataOffset;
+    const char* data = reinterpret_cast<const char*>(view_.get()) + quill::kDataOffset;
     if (std::string_view(data, prefix.size()) != prefix) return -1;
     int number = 0;
     size_t at = prefix.size();
@@ -763,17 +753,12 @@ class ConverterBlockView {
   // the indexer may hold: call it only while the indexer runs, never while
   // it is stopped.
   bool Open() {
-    if (block_ != nullptr) return true;
-    if (mapping_ == nullptr) mapping_ = OpenFileMapping(FILE_MAP_READ, FALSE, quill::kBlockName);
-    if (mapping_ == nullptr) return false;
-    block_ =
-        static_cast<const char*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, quill::kBlockSize));
-    return block_ != nullptr;
+    if (!view_) view_ = lumora::MapNamedBlock(quill::kBlockName, FILE_MAP_READ, quill::kBlockSize);
+    return bool(view_);
   }
 
  private:
-  HANDLE mapping_ = nullptr;
-  const char* block_ = nullptr;
+  lumora::UniqueView view_;
 };
 
 // The number of the document of set B (".../b/bNNN.txt") that a converter

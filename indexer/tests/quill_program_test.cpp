@@ -57,50 +57,31 @@ struct Document {
 // the client never sends.
 class RawChannel {
  public:
-  RawChannel()
-      : cmd_(OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kCmdEventName)),
-        rsp_(OpenEvent(EVENT_ALL_ACCESS, FALSE, quill::kRspEventName)),
-        mapping_(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, quill::kBlockName)) {
-    if (mapping_ != nullptr) {
-      block_ = static_cast<uint8_t*>(
-          MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, quill::kBlockSize));
-    }
-  }
-  ~RawChannel() {
-    if (block_ != nullptr) UnmapViewOfFile(block_);
-    for (HANDLE h : {cmd_, rsp_, mapping_}) {
-      if (h != nullptr) CloseHandle(h);
-    }
-  }
-  RawChannel(const RawChannel&) = delete;
-  RawChannel& operator=(const RawChannel&) = delete;
+  RawChannel() { objects_.Open(quill::QuillObjects::Mode::kExisting); }
 
-  bool ok() const { return cmd_ != nullptr && rsp_ != nullptr && block_ != nullptr; }
-  uint8_t* block() const { return block_; }
-  HANDLE rsp() const { return rsp_; }
+  bool ok() const { return objects_.block() != nullptr; }
+  uint8_t* block() const { return objects_.block(); }
+  HANDLE rsp() const { return objects_.rsp(); }
 
   // Hands the command over; true once it is answered.
   bool Exchange(uint32_t command) {
     Send(command);
-    return WaitForSingleObject(rsp_, 30000) == WAIT_OBJECT_0;
+    return WaitForSingleObject(objects_.rsp(), 30000) == WAIT_OBJECT_0;
   }
   void Send(uint32_t command) {
-    quill::PutWord(block_, quill::kCommandOffset, command);
-    SetEvent(cmd_);
+    quill::PutWord(objects_.block(), quill::kCommandOffset, command);
+    SetEvent(objects_.cmd());
   }
   // True once the converter has taken the command handed over; a look
   // that finds it still waiting gives it back at once.
   bool Taken() {
-    if (WaitForSingleObject(cmd_, 0) != WAIT_OBJECT_0) return true;
-    SetEvent(cmd_);
+    if (WaitForSingleObject(objects_.cmd(), 0) != WAIT_OBJECT_0) return true;
+    SetEvent(objects_.cmd());
     return false;
   }
 
  private:
-  HANDLE cmd_;
-  HANDLE rsp_;
-  HANDLE mapping_;
-  uint8_t* block_ = nullptr;
+  quill::QuillObjects objects_;
 };
 
 class QuillProgramTest : public QuillFixture {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/files/plain_names.h"
 #include "platform/kit/kit.h"
 
 namespace {
@@ -49,11 +50,7 @@ bool PathInside(const std::string& path, const std::string& folder) {
       path.compare(0, folder.size(), folder) != 0 || path[folder.size()] != '/') {
     return false;
   }
-  std::stringstream rest(path.substr(folder.size() + 1));
-  for (std::string part; std::getline(rest, part, '/');) {
-    if (part == "." || part == "..") return false;
-  }
-  return true;
+  return lumora::IsPlainRelativePath(std::string_view(path).substr(folder.size() + 1));
 }
 
 bool ProductShortcut(const std::string& file, const std::string& app_path) {

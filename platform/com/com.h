@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/export.h"
+#include "platform/hex_digit.h"
 #include "platform/win_types.h"
 
 struct GUID {
@@ -35,10 +36,9 @@ constexpr bool operator==(const GUID& a, const GUID& b) {
 namespace lumora::com_internal {
 
 constexpr uint32_t HexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<uint32_t>(c - 'A' + 10);
-  throw "not a hexadecimal digit";  // only reached in constant evaluation
+  const int v = HexDigitValue(c);
+  if (v < 0) throw "not a hexadecimal digit";  // only reached in constant evaluation
+  return static_cast<uint32_t>(v);
 }
 
 constexpr uint32_t Hex(const char* s, int n) {

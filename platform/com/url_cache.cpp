@@ -27,6 +27,7 @@
 #include "platform/files/fd.h"
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
+#include "platform/files/plain_names.h"
 #include "platform/kernel/last_error.h"
 
 namespace {
@@ -101,10 +102,7 @@ bool PutEntry(Entry entry) {
 // The canonical path of a bare name that is a regular file directly inside
 // the cache folder; nothing otherwise.
 std::optional<std::string> LocalFile(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos) {
-    return std::nullopt;
-  }
+  if (!lumora::IsPlainFileName(name)) return std::nullopt;
   char folder[PATH_MAX], file[PATH_MAX];
   if (realpath(lumora::UrlCacheFolder().c_str(), folder) == nullptr) return std::nullopt;
   const std::string joined = std::string(folder) + "/" + name;

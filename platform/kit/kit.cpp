@@ -13,6 +13,7 @@
 #include "platform/coding.h"
 #include "platform/files/fd.h"
 #include "platform/files/fs.h"
+#include "platform/files/plain_names.h"
 
 namespace lumora {
 
@@ -33,14 +34,7 @@ bool PlainRelativePath(std::string_view path) {
   for (unsigned char c : path) {
     if (c < 0x20 || c == 0x7f || c == '\\') return false;
   }
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    const std::string_view part = path.substr(start, slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+  return IsPlainRelativePath(path);
 }
 
 // Splits off the text up to the next blank.

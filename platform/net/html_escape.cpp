@@ -2,12 +2,11 @@
 #include "platform/net/html_escape.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <iterator>
 
 #include "platform/cp1252.h"
-#include "platform/text_case.h"
+#include "platform/hex_digit.h"
 
 namespace lumora {
 
@@ -157,10 +156,7 @@ std::string HtmlUnescape(std::string_view s) {
       bool ok = !digits.empty() && digits.size() <= 7;
       for (char c : digits) {
         if (!ok) break;
-        const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                      : hex && std::isxdigit(static_cast<unsigned char>(c))
-                          ? AsciiLower(c) - 'a' + 10
-                          : -1;
+        const int v = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (v < 0) ok = false;
         cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(std::max(v, 0));
       }

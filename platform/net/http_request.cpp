@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "platform/hex_digit.h"
 #include "platform/text_case.h"
 
 namespace lumora {
@@ -24,13 +25,6 @@ bool IsToken(std::string_view s) {
     }
   }
   return true;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // A request target: printable ASCII without spaces.
@@ -196,7 +190,7 @@ bool UrlDecode(std::string_view in, std::string* out) {
       c = ' ';
     } else if (c == '%') {
       if (i + 2 >= in.size()) return false;
-      const int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
+      const int hi = HexDigitValue(in[i + 1]), lo = HexDigitValue(in[i + 2]);
       if (hi < 0 || lo < 0) return false;
       c = static_cast<char>(hi * 16 + lo);
       i += 2;

@@ -19,6 +19,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/hex_digit.h"
+
 namespace lumora {
 
 namespace {
@@ -57,10 +59,7 @@ bool ParseHex32(std::string_view s, uint32_t* v) {
   if (s.empty() || s.size() > 8) return false;
   uint32_t out = 0;
   for (char c : s) {
-    int d = (c >= '0' && c <= '9')   ? c - '0'
-            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                     : -1;
+    const int d = HexDigitValue(c);
     if (d < 0) return false;
     out = (out << 4) | static_cast<uint32_t>(d);
   }

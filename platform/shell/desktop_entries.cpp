@@ -7,6 +7,7 @@
 
 #include "platform/files/fs.h"
 #include "platform/files/paths.h"
+#include "platform/files/plain_names.h"
 #include "platform/files/tempfile.h"
 #include "platform/kernel/process.h"
 #include "platform/kit/made_folders.h"
@@ -31,9 +32,7 @@ std::string XdgFolder(const char* variable, const char* fallback) {
   return std::string();
 }
 
-bool PlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
+bool PlainName(const std::string& name) { return IsPlainFileName(name); }
 
 // A text value of a desktop entry file: no line breaks or control bytes.
 bool PlainValue(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/files/fs.h"
+#include "platform/hex_digit.h"
 #include "platform/kernel/shared_library.h"
 #include "platform/settings/registry.h"
 #include "platform/shell/shell_ext.h"
@@ -26,17 +27,10 @@ std::optional<std::string> DefaultValue(HKEY root, const std::string& key) {
   return std::string(buffer);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ReadHex(const std::string& t, size_t at, int digits, uint64_t* out) {
   *out = 0;
   for (int i = 0; i < digits; ++i) {
-    const int v = HexValue(t[at + i]);
+    const int v = HexDigitValue(t[at + i]);
     if (v < 0) return false;
     *out = *out << 4 | static_cast<uint64_t>(v);
   }

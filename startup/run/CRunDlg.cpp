@@ -16,16 +16,13 @@
 #include "platform/controls/string_ids.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
 
 namespace {
 
 constexpr DWORD kMutexWaitMs = 2000;
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
 
 bool AfterPort(const std::string& s, size_t pos) {
   size_t digits = 0;
@@ -134,9 +131,8 @@ void CRunDlg::SendToBar(HWND bar, uint32_t type, const CString& text) {
   // Opened by name for each request and closed after it: the name is looked
   // up in the per-user runtime folder as it is now, and no handle outlives
   // the request it serves.
-  HANDLE opened = CreateMutex(nullptr, FALSE, kRunMutexName);
-  if (!opened) opened = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kRunMutexName);
-  const std::unique_ptr<void, HandleCloser> mutex(opened);
+  lumora::UniqueHandle mutex(CreateMutex(nullptr, FALSE, kRunMutexName));
+  if (!mutex) mutex.reset(OpenMutex(MUTEX_ALL_ACCESS, FALSE, kRunMutexName));
   const DWORD wait = mutex ? WaitForSingleObject(mutex.get(), kMutexWaitMs) : WAIT_FAILED;
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     TIVLog(0, __FILE__, __LINE__, "Run mutex not taken: request dropped");

@@ -6,6 +6,7 @@
 
 #include "platform/files/paths.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/windows/message.h"
 #include "startup/startup/AStartupDlg.h"
 #include "startup/startup/startup_texts.h"
@@ -13,15 +14,11 @@
 int main(int argc, char** argv) {
   lumora::AdoptInstallRoot(argv);
   RegisterWindowMessage("TIV STARTUP.EXE DIE");
-  HANDLE mutex = CreateMutex(nullptr, FALSE, kStartupAppName);
-  if (mutex == nullptr) return 1;
-  const DWORD wait = WaitForSingleObject(mutex, INFINITE);
-  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-    CloseHandle(mutex);
-    return 1;
-  }
+  const lumora::UniqueHandle mutex(CreateMutex(nullptr, FALSE, kStartupAppName));
+  if (!mutex) return 1;
+  const DWORD wait = WaitForSingleObject(mutex.get(), INFINITE);
+  if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) return 1;
   AStartupDlg(std::vector<std::string>(argv + 1, argv + argc)).DoModal();
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
+  ReleaseMutex(mutex.get());
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/unique_handle.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"
@@ -90,9 +91,8 @@ class BarStandIn {
     GetRegValue(kZentabarKey, "TIVRunRequest", text);
     call.request = text.str();
     // The launcher holds the mutex while it waits for this reply.
-    HANDLE m = OpenMutex(MUTEX_ALL_ACCESS, FALSE, kRunMutexName);
-    call.mutex_held = m && WaitForSingleObject(m, 0) == WAIT_TIMEOUT;
-    if (m) CloseHandle(m);
+    const lumora::UniqueHandle m(OpenMutex(MUTEX_ALL_ACCESS, FALSE, kRunMutexName));
+    call.mutex_held = m && WaitForSingleObject(m.get(), 0) == WAIT_TIMEOUT;
     if (*dialog_) {
       call.dialog_visible = IsWindowVisible((*dialog_)->hwnd());
       call.status = (*dialog_)->GetDlgItemText(kRunStatusControl);
