@@ -475,9 +475,11 @@ void NoteTakenUp(HWND window) {
 bool AwaitTakeUp(HWND window, uint32_t timeout_ms) {
   constexpr DWORD kLookMs = 100;
   const uint64_t deadline = DeadlineAfter(timeout_ms);
+  const uint64_t watched_deadline = DeadlineAfter(std::max(timeout_ms, kTakeUpWatchedMs));
   for (;;) {
     if (!IsWindowVisible(window) || TakenUp(window)) return true;
-    if (GetClock()->NowMs() >= deadline) return false;
+    const uint64_t now = GetClock()->NowMs();
+    if (now >= deadline && (now >= watched_deadline || !PersonWatching())) return false;
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {

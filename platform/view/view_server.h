@@ -120,10 +120,15 @@ constexpr size_t kMaxTakenUp = 32;
 // How long a window that opened for a person may wait for a page to take it
 // up before its opener sees to it some other way.
 constexpr uint32_t kTakeUpMs = 4000;
+// While the person is still there, a page of theirs that is slow to come
+// (a starved browser, a hidden tab whose timers are slowed) is waited for
+// this long in all; a person who leaves ends the wait.
+constexpr uint32_t kTakeUpWatchedMs = 30000;
 
 // Waits until a page of a view takes `window` up, or the window is hidden or
 // gone (someone has dealt with it), running the calling thread's messages
-// meanwhile; false when `timeout_ms` of the platform clock passed first.
+// meanwhile; false when `timeout_ms` of the platform clock passed first and
+// the person has gone, or kTakeUpWatchedMs (at least `timeout_ms`) passed.
 PLATFORM_EXPORT bool AwaitTakeUp(HWND window, uint32_t timeout_ms = kTakeUpMs);
 // Records that a page showed `window`, as the view does when a person's
 // browser loads the window's page.

@@ -858,6 +858,68 @@ TEST_F(ViewPresenceTest, AHeldStreamKeepsThePersonWhateverTheGapsBetweenPolls) {
   EXPECT_EQ(answer.get(), IDCANCEL);
 }
 
+// A window opened for a person whose page is slow to come (a starved
+// browser, a hidden tab's slowed timers) waits for it while the person's
+// stream is held, well past kTakeUpMs; once the person has gone, the wait
+// ends and the window's opener sees to it some other way.
+TEST_F(ViewPresenceTest, AWindowOpenedForAPersonStillThereWaitsForItsPage) {
+  int status = 0;
+  std::optional<TcpConnection> stream = Stream(&status);
+  ASSERT_EQ(status, 200);
+  auto await_in_thread = [](std::atomic<HWND>* window, std::promise<bool>* taken) {
+    return std::thread([window, taken] {
+      const HWND h = CreateWindowWithHandler("Form", "Form", WS_VISIBLE, 0, 0, nullptr);
+      *window = h;
+      taken->set_value(AwaitTakeUp(h));
+      DestroyWindow(h);
+    });
+  };
+  auto advance = [&](uint32_t ms) {
+    for (uint32_t step = 0; step < ms; step += 500) {
+      clock_.Advance(500);
+      LookAtPresence();
+    }
+  };
+
+  std::atomic<HWND> slow{0};
+  std::promise<bool> slow_taken;
+  std::future<bool> slow_result = slow_taken.get_future();
+  std::thread first = await_in_thread(&slow, &slow_taken);
+  ASSERT_TRUE(Eventually([&] { return slow != 0; }));
+  advance(3 * kTakeUpMs);
+  EXPECT_EQ(slow_result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(Status(Exchange(server_->port(), "GET /w/" + std::to_string(slow) +
+                                                 " HTTP/1.1\r\nHost: " + host_ +
+                                                 "\r\nSec-Fetch-Mode: navigate\r\n"
+                                                 "Sec-Fetch-Site: same-origin\r\n\r\n")),
+            200);
+  // The waiting thread looks again as the clock moves.
+  auto settled = [&](std::future<bool>& result) {
+    return Eventually([&] {
+      clock_.Advance(100);
+      return result.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+    });
+  };
+  ASSERT_TRUE(settled(slow_result));
+  EXPECT_TRUE(slow_result.get());
+  first.join();
+
+  std::atomic<HWND> left{0};
+  std::promise<bool> left_taken;
+  std::future<bool> left_result = left_taken.get_future();
+  std::thread second = await_in_thread(&left, &left_taken);
+  ASSERT_TRUE(Eventually([&] { return left != 0; }));
+  stream.reset();  // the tab is closed
+  ASSERT_TRUE(Eventually([&] {
+    advance(500);
+    return !PersonWatching();
+  }));
+  advance(kTakeUpMs);
+  ASSERT_TRUE(settled(left_result));
+  EXPECT_FALSE(left_result.get());
+  second.join();
+}
+
 // The streams are held apart from the threads that serve pages, at most
 // kMaxHeldStreams of them, and only for our own pages.
 TEST_F(ViewPresenceTest, HeldStreamsTakeNoServingThreadAndAreCapped) {
