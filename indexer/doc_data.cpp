@@ -93,7 +93,22 @@ std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string&
       record.pairs.emplace_back(a.name, a.value);
     }
   }
-  return EncodeDocRecord(record);
+  std::string bytes = EncodeDocRecord(record);
+  if (bytes.size() <= kMaxDocData) return bytes;
+  for (std::string* text : {&record.summary, &record.title, &record.location, &record.author,
+                            &record.subject}) {
+    if (text->size() > kMaxDocDataText) text->resize(kMaxDocDataText);
+  }
+  for (auto& [name, value] : record.pairs) {
+    if (name.size() > kMaxDocDataText) name.resize(kMaxDocDataText);
+    if (value.size() > kMaxDocDataText) value.resize(kMaxDocDataText);
+  }
+  bytes = EncodeDocRecord(record);
+  while (bytes.size() > kMaxDocData && !record.pairs.empty()) {
+    record.pairs.pop_back();
+    bytes = EncodeDocRecord(record);
+  }
+  return bytes;
 }
 
 uint32_t AddAttributes(const std::vector<Attribute>& attributes, uint32_t agent_type,

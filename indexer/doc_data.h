@@ -53,7 +53,13 @@ std::string DocSummary(const char* text, uint32_t length, const WORDENUM_VECTORS
 std::string AgentIdText(uint32_t agent_type);
 
 // The data record's bytes. Named fields compare names exactly; the last of
-// several wins. `blank` stands for a missing one.
+// several wins. `blank` stands for a missing one. The index keeps a record
+// of at most kMaxDocData bytes: a longer one (a message of a huge subject)
+// has its texts cut to kMaxDocDataText bytes each, then its last pairs
+// left out, until it fits; the words of every attribute are indexed whole
+// all the same.
+inline constexpr size_t kMaxDocData = 0xFFFF;
+inline constexpr size_t kMaxDocDataText = 8 * 1024;
 std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string& summary,
                          const std::vector<Attribute>& attributes,
                          const std::string& blank = kBlank);

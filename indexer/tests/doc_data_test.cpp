@@ -41,6 +41,30 @@ TEST(DocData, WorkedRecordBytes) {
   EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(kExpected), sizeof kExpected));
 }
 
+// A record past what the index keeps (a message of a huge subject) is cut
+// to fit rather than left out, which lost the document.
+TEST(DocData, ARecordTooLongForTheIndexIsCutToFit) {
+  const std::string huge(70000, 'w');
+  std::vector<Attribute> attrs = {{"title", huge, 2}, {"subject", huge, 2}, {"location", "/m", 2}};
+  for (int i = 0; i < 20; ++i) attrs.push_back({"pair" + std::to_string(i), huge, 0});
+  const std::string built = BuildDocData(1, 0, "sum", attrs);
+  ASSERT_LE(built.size(), kMaxDocData);
+  DocRecord back;
+  ASSERT_TRUE(DecodeDocRecord(built, DocRecordPart::kWhole, &back));
+  EXPECT_EQ(back.title, huge.substr(0, kMaxDocDataText));
+  EXPECT_EQ(back.subject, huge.substr(0, kMaxDocDataText));
+  EXPECT_EQ(back.location, "/m");
+  EXPECT_EQ(back.summary, "sum");
+  EXPECT_FALSE(back.pairs.empty());
+  EXPECT_EQ(back.pairs.front().first, "pair0");
+
+  // A record that fits is kept whole.
+  const std::string fits(20000, 'f');
+  ASSERT_TRUE(
+      DecodeDocRecord(BuildDocData(1, 0, "", {{"title", fits, 2}}), DocRecordPart::kWhole, &back));
+  EXPECT_EQ(back.title, fits);
+}
+
 TEST(DocData, AttributesSortIntoFieldsPairsAndIndexWords) {
   const std::vector<Attribute> attrs = {
       {"title", "First", 1},  {"size", "12", 0},   {"Title", "case differs", 2},
