@@ -359,9 +359,7 @@ IDXSTATUS BeginSearch(const char* folder, const std::string& r, const std::strin
     std::lock_guard<std::mutex> l(g_object_mu);
     ++x->searches;
   }
-  // Never waits for a commit to end: a search that the running commit
-  // shuts out reads the generation before it.
-  s->reader_side = x->guard.WaitToRead(0);
+  x->guard.WaitToRead(0xFFFFFFFF);
   // The search ends unless it is handed out.
   Cleanup failed([s] {
     RemoveHandle(s);
@@ -392,9 +390,8 @@ IDXSTATUS FinishSearch(IdxSearch* s) {
 void DropSearch(IdxSearch* s) {
   lms_EndSearch(s->search);
   IdxIndex* x = s->index;
-  const bool reader_side = s->reader_side;
   delete s;
-  if (reader_side) x->guard.DoneReading();
+  x->guard.DoneReading();
   {
     std::lock_guard<std::mutex> l(g_object_mu);
     --x->searches;

@@ -49,10 +49,6 @@ struct IdxIndex {
 struct IdxSearch {
   lumora::idx::LmsSearch* search = nullptr;
   IdxIndex* index = nullptr;
-  // The search holds the guard's reader side. One that starts while a
-  // commit runs goes without it, on the generation before that commit: its
-  // snapshot keeps that instance, which the engine frees only after it.
-  bool reader_side = false;
 };
 
 struct IdxFind {
