@@ -124,6 +124,7 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
     if (status != 0 && job.log) {
       TIVLog(0, __FILE__, __LINE__, "Could not get attributes, iRc = 0x%X\n", status);
     }
+    result.no_attributes = true;
     result.converter_died = !client->Close();
     return result;
   }
