@@ -18,7 +18,6 @@ inline constexpr uint32_t kMaxAttributeRecord = 16u << 20;
 // lets the record take at most `room` bytes. Names, types and order stay.
 // False when the record does not hold `count` attributes, or does not fit
 // even with every value cut to nothing.
-bool FitAttributeRecord(const std::string& record, uint32_t count, uint32_t room,
-                        std::string* out);
+bool FitAttributeRecord(const std::string& record, uint32_t count, uint32_t room, std::string* out);
 
 }  // namespace quill

@@ -35,7 +35,8 @@ std::string Words(const char* word, int n) {
 // the block; the short ones, the names, types and order stay.
 TEST(AttributeFit, ALongSubjectIsCutAtAWordToFitTheBlock) {
   const std::string subject = Words("longword", 20000);
-  const std::vector<AgentAttribute> in = {{"subject", subject, 1}, {"title", subject, 2},
+  const std::vector<AgentAttribute> in = {{"subject", subject, 1},
+                                          {"title", subject, 2},
                                           {"location", "/home/m/Inbox", 2},
                                           {"from", "Zed <zed@example.org>", 1}};
   std::string fitted;
