@@ -1533,7 +1533,8 @@ TEST_F(MailProgramTest, MailIsReadWholeInBothStores) {
 // and in a Maildir: its record of attributes is past the converter's block
 // (a subject under the header value's bound, and one past it). Each is
 // found in both stores by its subject's first word, its body and its
-// sender, and the crawl counts no failure.
+// sender, and listed under its subject's start; the crawl counts no
+// failure.
 TEST_F(MailProgramTest, AMessageOfAHugeSubjectIsFoundInBothStores) {
   docs_ = home_;
   const std::string maildir = home_ + "/Maildir";
@@ -1565,6 +1566,18 @@ TEST_F(MailProgramTest, AMessageOfAHugeSubjectIsFoundInBothStores) {
     for (const char* word : {m.subject, m.body, m.sender}) {
       EXPECT_EQ(Matches(IndexDir(), word), 2) << word << crawl_output;
     }
+  }
+  // Each is listed under its subject's start, in both stores.
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  for (const auto& m : kMessages) {
+    const std::string page = server.Search(m.body);
+    const std::string title = std::string(m.subject) + " longword longword";
+    size_t listed = 0;
+    for (size_t at = page.find(title); at != std::string::npos; at = page.find(title, at + 1)) {
+      ++listed;
+    }
+    EXPECT_GE(listed, 2u) << page;
   }
 }
 
