@@ -145,7 +145,8 @@ void CActiveIndex::IndexObjectDirect() {
   CountDocument();
   if (IndexLog()) TIVLog(0, __FILE__, __LINE__, "Brindo indexing %s\n", location.c_str());
   const std::string data = indexer::BuildDocData(
-      agent_type_, 0, indexer::DocSummary(text.data(), bytes, Words()), attributes, Blank());
+      agent_type_, 0, indexer::DocSummary(text.data(), bytes, Words()), attributes, Blank(),
+      indexer::DocDataRoom(name_length));
   doc_index.SetDocData(reinterpret_cast<const unsigned char*>(data.data()),
                        static_cast<uint32_t>(data.size()));
   uint32_t words = indexer::AddAttributes(attributes, agent_type_, &doc_index);

@@ -472,6 +472,7 @@ CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl, bool hold_end) {
   out.text_bytes = r.text_bytes;
   out.converter_died = r.converter_died;
   out.unreadable = r.unreadable;
+  out.no_attributes = r.no_attributes;
   {
     std::lock_guard<std::mutex> lock(s.progress.mu);
     out.begun = s.progress.documents != before;

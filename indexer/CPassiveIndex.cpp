@@ -367,6 +367,11 @@ void CPassiveIndex::IndexObject() {
     TIVLog(0, __FILE__, __LINE__, "Document failed: %s could not be read",
            indexer::HandleNameForLog(HandleBytes()).c_str());
   }
+  if (out.no_attributes) {
+    ++failed_;
+    TIVLog(0, __FILE__, __LINE__, "Document failed: the attributes of %s could not be had",
+           indexer::HandleNameForLog(HandleBytes()).c_str());
+  }
   if (out.begun) ++items_;
 }
 

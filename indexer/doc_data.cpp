@@ -1,6 +1,7 @@
 // Building the document data record and sorting attributes.
 #include "indexer/doc_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -78,8 +79,15 @@ bool IsNamedField(const std::string& name) {
 
 }  // namespace
 
+size_t DocDataRoom(size_t name_length) {
+  // The time, the name's length, the name padded to 4, the data's length.
+  const size_t used = ((8 + name_length + 3) & ~size_t{3}) + 4;
+  return used < kMaxStoredRecord ? std::min(kMaxStoredRecord - used, kMaxDocData) : 0;
+}
+
 std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string& summary,
-                         const std::vector<Attribute>& attributes, const std::string& blank) {
+                         const std::vector<Attribute>& attributes, const std::string& blank,
+                         size_t room) {
   DocRecord record;
   record.agent_type = agent_type;
   record.flags = flags;
@@ -94,9 +102,9 @@ std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string&
     }
   }
   std::string bytes = EncodeDocRecord(record);
-  if (bytes.size() <= kMaxDocData) return bytes;
-  for (std::string* text : {&record.summary, &record.title, &record.location, &record.author,
-                            &record.subject}) {
+  if (bytes.size() <= room) return bytes;
+  for (std::string* text :
+       {&record.summary, &record.title, &record.location, &record.author, &record.subject}) {
     if (text->size() > kMaxDocDataText) text->resize(kMaxDocDataText);
   }
   for (auto& [name, value] : record.pairs) {
@@ -104,8 +112,14 @@ std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string&
     if (value.size() > kMaxDocDataText) value.resize(kMaxDocDataText);
   }
   bytes = EncodeDocRecord(record);
-  while (bytes.size() > kMaxDocData && !record.pairs.empty()) {
+  while (bytes.size() > room && !record.pairs.empty()) {
     record.pairs.pop_back();
+    bytes = EncodeDocRecord(record);
+  }
+  for (size_t cap = kMaxDocDataText / 2; bytes.size() > room && cap >= 16; cap /= 2) {
+    for (std::string* text : {&record.summary, &record.title, &record.author, &record.subject}) {
+      if (text->size() > cap) text->resize(cap);
+    }
     bytes = EncodeDocRecord(record);
   }
   return bytes;

@@ -53,16 +53,25 @@ std::string DocSummary(const char* text, uint32_t length, const WORDENUM_VECTORS
 std::string AgentIdText(uint32_t agent_type);
 
 // The data record's bytes. Named fields compare names exactly; the last of
-// several wins. `blank` stands for a missing one. The index keeps a record
-// of at most kMaxDocData bytes: a longer one (a message of a huge subject)
-// has its texts cut to kMaxDocDataText bytes each, then its last pairs
-// left out, until it fits; the words of every attribute are indexed whole
-// all the same.
+// several wins. `blank` stands for a missing one. A record longer than
+// `room` (a message of a huge subject) has its texts cut to
+// kMaxDocDataText bytes each, then its last pairs left out, then its texts
+// but the location (which opens the document) cut shorter, half at a
+// time, until it fits; the words of every attribute are indexed whole all
+// the same.
 inline constexpr size_t kMaxDocData = 0xFFFF;
 inline constexpr size_t kMaxDocDataText = 8 * 1024;
 std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string& summary,
                          const std::vector<Attribute>& attributes,
-                         const std::string& blank = kBlank);
+                         const std::string& blank = kBlank, size_t room = kMaxDocData);
+
+// The index stores a document's time, its name and its data record in one
+// record of at most this many bytes; a data record past what is left is
+// refused, and the document stored without it.
+inline constexpr size_t kMaxStoredRecord = 4096;
+// What that leaves for the data record of a document named by
+// `name_length` bytes (the handle with its size word).
+size_t DocDataRoom(size_t name_length);
 
 // The index as the attribute step uses it.
 class AttributeSink {

@@ -42,7 +42,7 @@ void AddFirstBlock(const ObjectJob& job, const std::vector<Attribute>& attribute
 
   const std::string data = BuildDocData(
       job.agent_type, 0, DocSummary(text.data(), static_cast<uint32_t>(text.size()), job.words),
-      attributes, job.blank);
+      attributes, job.blank, DocDataRoom(4 + size_t{job.handle->size}));
   index->SetDocData(reinterpret_cast<const unsigned char*>(data.data()),
                     static_cast<uint32_t>(data.size()));
   uint32_t words = AddAttributes(attributes, job.agent_type, index);
@@ -124,6 +124,7 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
     if (status != 0 && job.log) {
       TIVLog(0, __FILE__, __LINE__, "Could not get attributes, iRc = 0x%X\n", status);
     }
+    result.no_attributes = true;
     result.converter_died = !client->Close();
     return result;
   }

@@ -103,6 +103,9 @@ struct ObjectResult {
   // The first READ answered kReadNotReadable: nothing was stored, and the
   // document is read again by a later crawl.
   bool unreadable = false;
+  // GET_ATTR failed, or answered a record that does not hold its count:
+  // nothing was stored, and a later crawl reads the document again.
+  bool no_attributes = false;
 };
 
 // The converter's answer to a READ whose document's bytes could not be

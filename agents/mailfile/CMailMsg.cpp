@@ -214,9 +214,9 @@ int CMailMsg::textReady() {
     if (reread_) {
       std::optional<std::string> bytes = reread_();
       if (!bytes) return -1;
-      makeText(*bytes);
+      makeText(*bytes, &*bytes);
     } else {
-      makeText(unmade_);
+      makeText(unmade_, &unmade_);
     }
   } catch (const std::bad_alloc&) {
     return -1;
@@ -227,7 +227,7 @@ int CMailMsg::textReady() {
   return 0;
 }
 
-void CMailMsg::makeText(std::string_view data) {
+void CMailMsg::makeText(std::string_view data, std::string* owned) {
   g_texts_made.fetch_add(1, std::memory_order_relaxed);
   const size_t header_end = header_end_;
   const std::string& location = location_;
@@ -259,7 +259,13 @@ void CMailMsg::makeText(std::string_view data) {
         MF_LOG("A message of %s is longer than %zu bytes; what follows them is not read",
                location.c_str(), kept);
       }
-      body_.assign(data.substr(0, kept).substr(std::min(header_end, kept)));
+      if (owned != nullptr) {
+        owned->resize(kept);
+        owned->erase(0, std::min(header_end, kept));
+        body_ = std::move(*owned);
+      } else {
+        body_.assign(data.substr(0, kept).substr(std::min(header_end, kept)));
+      }
     }
   }
 }

@@ -115,7 +115,9 @@ class CMailMsg {
   void parseHeader(std::string_view data, const std::string& location, const HeaderKeys& keys,
                    Fields fields = Fields::kAll);
   // body_ from the whole message; throws std::bad_alloc.
-  void makeText(std::string_view data);
+  // `owned`, when given, holds `data` and may be taken: a message without
+  // MIME fields has its body made in that buffer, not in a copy beside it.
+  void makeText(std::string_view data, std::string* owned = nullptr);
   // Makes a deferred text: 0, or -1 when memory ran out.
   int textReady();
 

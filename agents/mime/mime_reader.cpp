@@ -59,14 +59,34 @@ bool IsAttachment(GMimeObject* object) {
   return disposition != nullptr && g_mime_content_disposition_is_attachment(disposition);
 }
 
-std::string DecodedContent(GMimePart* part) {
-  GMimeDataWrapper* content = g_mime_part_get_content(part);
-  if (content == nullptr) return std::string();
-  GObjectPtr<GMimeStream> out(g_mime_stream_mem_new());
-  if (g_mime_data_wrapper_write_to_stream(content, out.get()) < 0) return std::string();
-  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
-  return std::string(reinterpret_cast<const char*>(array->data), array->len);
-}
+// A part's content with its transfer encoding undone, in GMime's buffer.
+// Undone, a content is never longer than as it stands: the buffer takes
+// that room once, where growing by doubling would hold the old buffer
+// beside one twice its size.
+class Decoded {
+ public:
+  explicit Decoded(GMimePart* part) {
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (content == nullptr) return;
+    GMimeStream* raw = g_mime_data_wrapper_get_stream(content);
+    const gint64 length = raw != nullptr ? g_mime_stream_length(raw) : -1;
+    GByteArray* array = g_byte_array_sized_new(
+        length > 0 ? static_cast<guint>(std::min<gint64>(length, kMaxMessageBytes)) : 0);
+    out_.reset(g_mime_stream_mem_new_with_byte_array(array));
+    if (g_mime_data_wrapper_write_to_stream(content, out_.get()) < 0) out_.reset();
+  }
+
+  std::string_view bytes() const {
+    if (!out_) return {};
+    GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out_.get()));
+    return std::string_view(reinterpret_cast<const char*>(array->data), array->len);
+  }
+
+ private:
+  GObjectPtr<GMimeStream> out_;
+};
+
+std::string DecodedContent(GMimePart* part) { return std::string(Decoded(part).bytes()); }
 
 std::string SerializedMessage(GMimeMessagePart* part) {
   GMimeMessage* inner = g_mime_message_part_get_message(part);
@@ -175,7 +195,7 @@ class Walker {
 
   void Show(GMimePart* part) {
     const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
-    std::string text = CharsetToCp1252(DecodedContent(part), charset ? charset : "");
+    std::string text = CharsetToCp1252(Decoded(part).bytes(), charset ? charset : "");
     if (MediaType(GMIME_OBJECT(part)) == "text/html") text = HtmlToText(text);
     out_->text = std::move(text);
   }

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "common/TIVLog.h"
 #include "common/common_library.h"
 #include "common/redirected_io.h"
+#include "converters/quill/attribute_fit.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
 #include "platform/windows/message.h"
@@ -212,8 +214,27 @@ void CQuillApp::DoGetAttr() {
   uint32_t used = 0;
   uint32_t count = 0;
   // A closed or never opened handle answers -4 without calling an agent.
-  const int32_t status =
-      rIoReadObjectAttributes(reading_, b + kDataOffset, kDataSize, &used, &count);
+  int32_t status = rIoReadObjectAttributes(reading_, b + kDataOffset, kDataSize, &used, &count);
+  // A record past the block (a message of a huge subject) is asked for
+  // whole and answered with its longest values cut to fit. Agents say "too
+  // small" in codes of their own, each with the size they need.
+  if (status != 0 && used > kDataSize && used <= kMaxAttributeRecord) {
+    std::string whole(used, '\0');
+    uint32_t whole_used = 0;
+    const int32_t again =
+        rIoReadObjectAttributes(reading_, reinterpret_cast<uint8_t*>(whole.data()),
+                                static_cast<uint32_t>(whole.size()), &whole_used, &count);
+    std::string fitted;
+    if (again == 0 && whole_used <= whole.size()) {
+      whole.resize(whole_used);
+      if (FitAttributeRecord(whole, count, kDataSize, &fitted)) {
+        std::memcpy(b + kDataOffset, fitted.data(), fitted.size());
+        QUILL_LOG("attribute record of %u bytes cut to %zu", whole_used, fitted.size());
+        status = 0;
+        used = static_cast<uint32_t>(fitted.size());
+      }
+    }
+  }
   PutWord(b, kWord1Offset, static_cast<uint32_t>(status));
   PutWord(b, kWord2Offset, count);
   PutWord(b, kWord3Offset, used);

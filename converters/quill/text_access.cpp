@@ -20,6 +20,7 @@ namespace {
 // one lies this close to its end, so that no word is cut in two.
 constexpr uint32_t kWordBackOff = 256;
 constexpr uint32_t kReadChunk = 64 * 1024;
+constexpr size_t kLongDocument = size_t{1} << 20;
 
 struct Document {
   void* reading = nullptr;  // owned: closed through its close procedure
@@ -80,6 +81,12 @@ int32_t ReadAll(void* reading, std::string* bytes, uint64_t* counted) {
     if (rc != 0 || got > want) return kDaErrRead;
     if (got == 0) break;
     *counted += got;
+    // A long document's room is taken once: growing by doubling would hold
+    // the old buffer beside one twice its size. Pages not yet written cost
+    // no memory.
+    if (bytes->size() + got > bytes->capacity() && bytes->size() >= kLongDocument) {
+      bytes->reserve(kMaxDocumentBytes);
+    }
     bytes->append(chunk.data(), got);
   }
   return 0;
@@ -96,7 +103,7 @@ int32_t MakeText(Text* t) {
     const int32_t rc = ReadAll(doc->reading, &bytes, &State().counts.bytes_read);
     if (rc != 0) return t->failure = rc;
     ++State().counts.documents_converted;
-    Extraction x = ExtractText(bytes);
+    Extraction x = ExtractText(std::move(bytes));
     if (x.format == DocumentFormat::kUnknown && doc->fallback != kFallbackNoText)
       return t->failure = kDaErrUnknownFormat;
     t->text = std::move(x.text);

@@ -49,7 +49,46 @@ bool LooksLikeHtml(std::string_view text) {
   return FindNoCase(head, "<html") != std::string_view::npos;
 }
 
+// Of `text` in Windows-1252, what its kind gives.
+Extraction Finish(std::string text) {
+  if (IsRtf(text)) return {DocumentFormat::kRtf, RtfToText(text)};
+  if (LooksLikeHtml(text)) return {DocumentFormat::kHtml, HtmlToText(text)};
+  return {DocumentFormat::kPlainText, std::move(text)};
+}
+
+// Well-formed UTF-8 as Windows-1252 in its own buffer, a piece at a time:
+// a character never takes more bytes in Windows-1252, so each piece is
+// written behind where it was read. Pieces end before a character's first
+// byte.
+void Utf8ToCp1252InPlace(std::string* text) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  size_t read = 0, write = 0;
+  while (read < text->size()) {
+    size_t end = std::min(read + kPiece, text->size());
+    for (int back = 0; back < 3 && end < text->size() && end > read + 1 &&
+                       (static_cast<uint8_t>((*text)[end]) & 0xC0) == 0x80;
+         ++back) {
+      --end;
+    }
+    const std::string piece =
+        lumora::Utf8ToCp1252(std::string_view(*text).substr(read, end - read));
+    std::memcpy(text->data() + write, piece.data(), piece.size());
+    write += piece.size();
+    read = end;
+  }
+  text->resize(write);
+}
+
 }  // namespace
+
+Extraction ExtractText(std::string&& bytes) {
+  if (IsGzip(bytes) || IsOfficeSignature(bytes) || StartsWith(bytes, "\xFF\xFE") ||
+      StartsWith(bytes, "\xFE\xFF") || StartsWith(bytes, "\xEF\xBB\xBF") || LooksBinary(bytes)) {
+    return ExtractText(std::string_view(bytes));
+  }
+  if (lumora::LooksLikeUtf8(bytes)) Utf8ToCp1252InPlace(&bytes);
+  return Finish(std::move(bytes));
+}
 
 std::string HtmlToText(std::string_view html) { return ::HtmlToText(html); }
 
@@ -77,9 +116,7 @@ Extraction ExtractText(std::string_view bytes) {
   } else {
     decoded.assign(bytes);
   }
-  if (IsRtf(decoded)) return {DocumentFormat::kRtf, RtfToText(decoded)};
-  if (LooksLikeHtml(decoded)) return {DocumentFormat::kHtml, HtmlToText(decoded)};
-  return {DocumentFormat::kPlainText, std::move(decoded)};
+  return Finish(std::move(decoded));
 }
 
 }  // namespace quill

@@ -27,6 +27,9 @@ namespace quill {
 // Throws std::bad_alloc when memory runs out and ExtractError when a
 // library the reading needs fails; a corrupt document is kUnknown.
 Extraction ExtractText(std::string_view bytes);
+// The same, taking the bytes: a plain text (the common long document) is
+// converted in their own buffer rather than beside a copy.
+Extraction ExtractText(std::string&& bytes);
 
 // HTML's plain text: script and style contents dropped, tags through the
 // HTML parser, then the common character references decoded.

@@ -1529,6 +1529,58 @@ TEST_F(MailProgramTest, MailIsReadWholeInBothStores) {
   }
 }
 
+// A message whose subject is one line of thousands of words, in a mailbox
+// and in a Maildir: its record of attributes is past the converter's block
+// (a subject under the header value's bound, and one past it). Each is
+// found in both stores by its subject's first word, its body and its
+// sender, and listed under its subject's start; the crawl counts no
+// failure.
+TEST_F(MailProgramTest, AMessageOfAHugeSubjectIsFoundInBothStores) {
+  docs_ = home_;
+  const std::string maildir = home_ + "/Maildir";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  static const struct {
+    int words;
+    const char* subject;
+    const char* body;
+    const char* sender;
+  } kMessages[] = {{7000, "hugesubjecta", "hugebodya", "Quillona"},
+                   {20000, "hugesubjectb", "hugebodyb", "Quillonb"}};
+  std::string mailbox;
+  int n = 0;
+  for (const auto& m : kMessages) {
+    std::string subject = m.subject;
+    for (int i = 0; i < m.words; ++i) subject += " longword";
+    const std::string message = "From: " + std::string(m.sender) +
+                                " Zephyr <zed@example.org>\nTo: bob@example.org\nSubject: " +
+                                subject + "\nDate: Tue, 14 Jul 1998 10:20:30 +0000\n\n" + m.body +
+                                " here\n";
+    mailbox += std::string(kSeparator) + message;
+    WriteFile(maildir + "/cur/huge" + std::to_string(++n) + ":2,S", message);
+  }
+  WriteFile(folder_ + "/Huge", mailbox);
+  WriteFile(folder_ + "/Huge.msf", "// summary\n");
+  const std::string crawl_output = SetUpHomeAndCrawl(maildir);
+  for (const auto& m : kMessages) {
+    SCOPED_TRACE(m.words);
+    for (const char* word : {m.subject, m.body, m.sender}) {
+      EXPECT_EQ(Matches(IndexDir(), word), 2) << word << crawl_output;
+    }
+  }
+  // Each is listed under its subject's start, in both stores.
+  Server server;
+  ASSERT_TRUE(server.ready()) << server.Output();
+  for (const auto& m : kMessages) {
+    const std::string page = server.Search(m.body);
+    const std::string title = std::string(m.subject) + " longword longword";
+    size_t listed = 0;
+    for (size_t at = page.find(title); at != std::string::npos; at = page.find(title, at + 1)) {
+      ++listed;
+    }
+    EXPECT_GE(listed, 2u) << page;
+  }
+}
+
 // A crawl that dies while its agent reads the next message (a fault the
 // test build injects where the message is named) passes over that message
 // alone from then on: the next crawl reads every other message of its

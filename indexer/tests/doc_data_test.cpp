@@ -65,6 +65,33 @@ TEST(DocData, ARecordTooLongForTheIndexIsCutToFit) {
   EXPECT_EQ(back.title, fits);
 }
 
+// The index stores a document's time, name and data record together in a
+// few KiB: a message's huge subject is cut to fit beside its name, and its
+// location stays whole.
+TEST(DocData, ARecordIsCutToWhatTheIndexLeavesBesideTheName) {
+  const std::string subject(100000, 's');
+  const std::string location = "/home/m/Inbox " + std::string(300, 'l');
+  for (const size_t name : {size_t{8}, size_t{501}, size_t{2000}}) {
+    SCOPED_TRACE(name);
+    const size_t room = DocDataRoom(name);
+    ASSERT_LT(room, kMaxStoredRecord - name);
+    const std::string built = BuildDocData(1, 0, "sum",
+                                           {{"title", subject, 2},
+                                            {"subject", subject, 1},
+                                            {"location", location, 2},
+                                            {"from", "Zed", 1}},
+                                           kBlank, room);
+    ASSERT_LE(built.size(), room);
+    DocRecord back;
+    ASSERT_TRUE(DecodeDocRecord(built, DocRecordPart::kWhole, &back));
+    EXPECT_EQ(back.location, location);
+    EXPECT_EQ(back.summary, "sum");
+    EXPECT_GE(back.title.size(), 16u);
+    EXPECT_EQ(back.title, subject.substr(0, back.title.size()));
+  }
+  EXPECT_EQ(DocDataRoom(kMaxStoredRecord), 0u);
+}
+
 TEST(DocData, AttributesSortIntoFieldsPairsAndIndexWords) {
   const std::vector<Attribute> attrs = {
       {"title", "First", 1},  {"size", "12", 0},   {"Title", "case differs", 2},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "converters/quill/rtf_text.h"
@@ -62,6 +63,32 @@ TEST(text_extract, RecognisesByContentAndConvertsToCp1252) {
     const Extraction x = ExtractText(c.input);
     EXPECT_STREQ(FormatName(x.format), FormatName(c.format));
     EXPECT_EQ(x.text, c.text);
+    // Taking the bytes gives the same.
+    const Extraction taken = ExtractText(std::string(c.input));
+    EXPECT_STREQ(FormatName(taken.format), FormatName(c.format));
+    EXPECT_EQ(taken.text, c.text);
+  }
+}
+
+// A long UTF-8 text taken whole is converted in its own buffer a piece at
+// a time: a character across the pieces' seams reads as itself.
+TEST(text_extract, ALongTextTakenWholeReadsAsTheSame) {
+  for (const std::string& character : {"\xC3\xA9"s, "\xE2\x82\xAC"s, "\xF0\x9F\x98\x80"s}) {
+    SCOPED_TRACE(character);
+    std::string input;
+    std::string expected;
+    const std::string cp1252 = ExtractText(std::string_view(character)).text;
+    while (input.size() < (size_t{3} << 20)) {
+      input += "word " + character;
+      expected += "word " + cp1252;
+    }
+    const Extraction taken = ExtractText(std::string(input));
+    EXPECT_STREQ(FormatName(taken.format), FormatName(DocumentFormat::kPlainText));
+    EXPECT_TRUE(taken.text == expected)
+        << "differs at "
+        << std::mismatch(taken.text.begin(), taken.text.end(), expected.begin(), expected.end())
+                   .first -
+               taken.text.begin();
   }
 }
 
