@@ -306,17 +306,11 @@ void AppendDocuments(Qe4Instance* inst, const FlushInput& in, Dataset* nds) {
 }  // namespace
 
 std::unique_ptr<Dataset> BeginWriterStep(Qe4Handle* h, Qe4Instance** current) {
-  Qe4Instance* prev;
+  qe4_release_previous(h);
   Qe4Instance* inst;
   {
     std::lock_guard<std::mutex> l(h->mu);
-    prev = h->previous;
-    h->previous = nullptr;
     inst = h->current;
-  }
-  if (prev != nullptr) {
-    prev->lock.WriteLock();
-    FreeInstance(prev);
   }
   Env* env = Env::Current();
   const std::string path = ComponentPath(h->dir, "dataset");

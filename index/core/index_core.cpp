@@ -285,17 +285,25 @@ Qe4Handle* qe4_open_existing(const std::string& dir, uint32_t* version) {
   return MakeHandle(dir, inst, version);
 }
 
-int qe4_reopen(Qe4Handle* h) {
+void qe4_release_previous(Qe4Handle* h) {
   Qe4Instance* prev;
   {
     std::lock_guard<std::mutex> l(h->mu);
     prev = h->previous;
     h->previous = nullptr;
   }
-  if (prev != nullptr) {
-    prev->lock.WriteLock();
-    FreeInstance(prev);
-  }
+  if (prev == nullptr) return;
+  prev->lock.WriteLock();
+  FreeInstance(prev);
+}
+
+bool qe4_has_previous(Qe4Handle* h) {
+  std::lock_guard<std::mutex> l(h->mu);
+  return h->previous != nullptr;
+}
+
+int qe4_reopen(Qe4Handle* h) {
+  qe4_release_previous(h);
   int made = 0;
   Qe4Instance* inst = OpenInstance(h->dir, &made, 0, 0, h->writer != nullptr);
   if (inst == nullptr) return -1;

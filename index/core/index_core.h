@@ -11,6 +11,15 @@
 // time; readers take no file lock. An instance opens all files of its
 // generation when it is built and checks that the dataset did not change
 // meanwhile, so it keeps reading its generation whatever writers do later.
+//
+// Within a process: a reader holds the read side of the instance it took
+// (qe4_read_lock: the current one) and reads only that instance's files,
+// all open since it was built, so a commit may run beside it: the commit
+// writes only files that the current generation does not use. The reopen
+// after it keeps the replaced instance as `previous` while readers hold
+// it; before the writer writes any file again it frees that one, waiting
+// for its last reader (qe4_release_previous), so that no file it replaces
+// is open in the process (qe4_xnotopen).
 #pragma once
 
 #include <atomic>
@@ -166,6 +175,12 @@ TIV_IDX_EXPORT Qe4Handle* qe4_open(const std::string& dir, uint32_t* version, in
 // Opens an existing index for reading.
 TIV_IDX_EXPORT Qe4Handle* qe4_open_existing(const std::string& dir, uint32_t* version);
 TIV_IDX_EXPORT int qe4_reopen(Qe4Handle* h);
+// Frees the instance that a reopen left to its readers, waiting for the
+// last of them; nothing when there is none. A writer calls it before it
+// writes any file.
+TIV_IDX_EXPORT void qe4_release_previous(Qe4Handle* h);
+// True while a replaced instance still waits for its readers.
+TIV_IDX_EXPORT bool qe4_has_previous(Qe4Handle* h);
 // True when the handle's current instance is the index's current
 // generation: its dataset file is still the one it was read from. A
 // handle opened for writing holds the writer lock, so its instance is.
@@ -294,9 +309,9 @@ Qe4Instance* BuildInstance(const std::string& dir, std::unique_ptr<Dataset> ds, 
 void FreeInstance(Qe4Instance* inst);
 
 // Starts a commit or propagation step of the writer: frees the instance a
-// reopen left behind, drops "dataset.old" and reads the description, which
-// must still be the current instance's generation (else another writer got
-// in). Returns it with *current set, or null.
+// reopen left behind (qe4_release_previous), drops "dataset.old" and reads
+// the description, which must still be the current instance's generation
+// (else another writer got in). Returns it with *current set, or null.
 std::unique_ptr<Dataset> BeginWriterStep(Qe4Handle* h, Qe4Instance** current);
 
 }  // namespace lumora::idx

@@ -389,10 +389,11 @@ int lms_WriteDeletedMap(Qe4Instance* inst) {
 }
 
 void qe4_empty_free_files(Qe4Handle* h) {
+  // The generation before may still read the files that are free now.
+  qe4_release_previous(h);
   Qe4Instance* inst;
   {
     std::lock_guard<std::mutex> l(h->mu);
-    if (h->previous != nullptr) return;
     inst = h->current;
   }
   for (int t = 0; t < inst->tier_count; ++t)

@@ -30,8 +30,9 @@ struct Qe4Instance;
 // reopens. Pending batches and deletions are committed first.
 TIV_IDX_EXPORT int qe4_propagate_step(Qe4Handle* h, uint32_t* version);
 // Replaces the non-empty files of free slots and free data files by empty
-// ones, when no older instance of this handle still reads them. A crash in
-// between is harmless: the dataset names none of them.
+// ones, after freeing the handle's older instance (waiting for its last
+// reader), which may still read them. A crash in between is harmless: the
+// dataset names none of them.
 TIV_IDX_EXPORT void qe4_empty_free_files(Qe4Handle* h);
 // True while a pass is in progress.
 TIV_IDX_EXPORT bool qe4_propagation_running(Qe4Handle* h);

@@ -21,6 +21,7 @@
 #include "applib/char_tables.h"
 #include "common/TIVLog.h"
 #include "index/AIdxException.h"
+#include "index/core/index_core.h"
 #include "index/file/cleanup.h"
 #include "index/file/env.h"
 #include "index/format/doc_words.h"
@@ -186,11 +187,21 @@ void KeepContext(IdxIndex* x) {
 
 bool IsAdder(const IdxIndex* x) { return x->adder.load() == std::this_thread::get_id(); }
 
-// Holds the writer side of the guard and the add lock.
+// Holds the writer side of the guard and the add lock, taken when no
+// search of the generation before the current one is left: those searches
+// hold no side of the guard, and a writer that waited for them while
+// holding it would keep every reader of the guard waiting too.
 class WriterLock {
  public:
   explicit WriterLock(IdxIndex* x) : x_(x) {
-    x_->guard.WaitToWrite(0xFFFFFFFF);
+    Qe4Handle* engine = x_->ctx->engine;
+    for (;;) {
+      qe4_release_previous(engine);
+      x_->guard.WaitToWrite(0xFFFFFFFF);
+      // Another writer's commit may have left one meanwhile.
+      if (!qe4_has_previous(engine)) break;
+      x_->guard.DoneWriting();
+    }
     x_->add_lock.lock();
   }
   ~WriterLock() {
@@ -359,7 +370,9 @@ IDXSTATUS BeginSearch(const char* folder, const std::string& r, const std::strin
     std::lock_guard<std::mutex> l(g_object_mu);
     ++x->searches;
   }
-  x->guard.WaitToRead(0xFFFFFFFF);
+  // Never waits for a writer: a search that one holds off reads the last
+  // committed generation without the guard (idx_shared.h).
+  s->reader_side = x->guard.WaitToRead(0);
   // The search ends unless it is handed out.
   Cleanup failed([s] {
     RemoveHandle(s);
@@ -390,8 +403,9 @@ IDXSTATUS FinishSearch(IdxSearch* s) {
 void DropSearch(IdxSearch* s) {
   lms_EndSearch(s->search);
   IdxIndex* x = s->index;
+  const bool reader_side = s->reader_side;
   delete s;
-  x->guard.DoneReading();
+  if (reader_side) x->guard.DoneReading();
   {
     std::lock_guard<std::mutex> l(g_object_mu);
     --x->searches;

@@ -12,6 +12,14 @@
 // last reference, kept for the next search of its folder while its
 // generation stays current; a writer's open closes it.
 //
+// A search holds the guard's reader side when it can take it at once. One
+// that meets a writer holding the writer side (a commit, a compaction
+// step) goes without it and reads the last committed generation: its
+// snapshot of that instance keeps the instance and its open files, which
+// the commit never writes (index_core.h). A writer waits for the searches
+// of the generation before the current one before it takes the writer
+// side, so that those who wait for the guard never wait behind them.
+//
 // Lock order: the guard (reader or writer side), then the add lock. The
 // object lock (ObjectLock) guards the counts and is never held while
 // waiting for the guard.
@@ -49,6 +57,7 @@ struct IdxIndex {
 struct IdxSearch {
   lumora::idx::LmsSearch* search = nullptr;
   IdxIndex* index = nullptr;
+  bool reader_side = false;  // holds the guard's reader side
 };
 
 struct IdxFind {
@@ -109,7 +118,8 @@ bool IsLiveSearch(const IdxSearch* search);
 // Ends a live search (IdxEndSearch without the null check);
 // IDX_E_BAD_ARGUMENT when it is not live.
 IDXSTATUS FinishSearch(IdxSearch* search);
-// Frees the search and gives back its reader side, count and reference.
+// Frees the search and gives back its reader side (when it holds it),
+// count and reference.
 // REQUIRES: the search is no longer registered as live.
 void DropSearch(IdxSearch* search);
 

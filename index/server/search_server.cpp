@@ -5,7 +5,7 @@
 // Searches that clients start live in a table (search_server.h) under
 // 32-bit ids; only an id from that table reaches the index functions. A
 // search whose client process has gone is ended, so that its reference
-// and the reader side of the index's guard are released: the table is
+// and the index generation it reads are released: the table is
 // reaped at every call and every few seconds by a thread of its own.
 // Buffer sizes that clients ask for are capped before anything is
 // allocated, and nothing the index functions throw leaves a call thread:

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "index/AIdxException.h"
+#include "index/core/index_core.h"
 #include "index/documents/lms_AddDoc.h"
 #include "index/file/env.h"
 #include "index/file/xstdio.h"
+#include "index/format/dataset.h"
+#include "index/interface/idx_shared.h"
 #include "index/tests/test_util.h"
 #include "platform/testing/test_root.h"
 
@@ -527,6 +533,303 @@ void TruncateWordFiles(const std::string& folder) {
     ++cut;
   }
   ASSERT_GT(cut, 0);
+}
+
+using lumora::idx::testing::PausingEnv;
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Points between the steps of a commit (or compaction step) of this
+// process's writer, as PausingEnv holds it.
+struct CommitPause {
+  const char* where;
+  std::function<bool(const PausingEnv::Op&)> at;
+};
+
+bool IsSwitch(const PausingEnv::Op& op) {
+  return op.kind == PausingEnv::kRename && EndsWith(op.path, "/dataset");
+}
+
+std::vector<CommitPause> CommitPauses() {
+  return {
+      {"before it writes its first file",
+       [](const auto& op) { return op.kind == PausingEnv::kCreate; }},
+      {"before the dataset switch", IsSwitch},
+      {"after the dataset switch",
+       [seen = false](const auto& op) mutable {
+         if (IsSwitch(op)) return seen = true, false;
+         return seen;
+       }},
+      {"while the writer reopens",
+       [seen = false](const auto& op) mutable {
+         if (IsSwitch(op)) return seen = true, false;
+         return seen && op.kind == PausingEnv::kFileId;
+       }},
+  };
+}
+
+// Searches started from threads of their own while the test holds a
+// commit, so that one that waits for the commit fails the test instead of
+// holding it for ever.
+class SearchesApart {
+ public:
+  SearchesApart(const char* expression, int n)
+      : handles_(static_cast<size_t>(n)), matches_(static_cast<size_t>(n)) {
+    for (size_t i = 0; i < handles_.size(); ++i)
+      threads_.emplace_back([this, expression, i] {
+        int32_t r, t;
+        EXPECT_EQ(
+            IdxStartSearch(Folder().c_str(), expression, "", &matches_[i], &r, &t, &handles_[i]),
+            0u);
+        ++started_;
+      });
+  }
+  ~SearchesApart() { Join(); }
+  bool AllStarted() {
+    return lumora::testing::Eventually(
+        [&] { return started_ == static_cast<int>(handles_.size()); });
+  }
+  // REQUIRES: whatever held the searches has let them go.
+  void Join() {
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+  }
+  IdxSearchHandle operator[](size_t i) const { return handles_[i]; }
+  int32_t matches(size_t i) const { return matches_[i]; }
+
+ private:
+  std::vector<IdxSearchHandle> handles_;
+  std::vector<int32_t> matches_;
+  std::atomic<int> started_{0};
+  std::vector<std::thread> threads_;
+};
+
+// The names of every result of the search, sorted; the search ends.
+std::vector<std::string> ReadAndEnd(IdxSearchHandle s) {
+  std::vector<std::string> names;
+  char name[64], data[8];
+  uint32_t nl, dl;
+  int32_t time, score;
+  IDXSTATUS st;
+  while ((st = IdxGetSearchResult(s, -1, name, sizeof name, &nl, data, sizeof data, &dl, &time,
+                                  &score)) == 0)
+    names.emplace_back(name, nl);
+  EXPECT_EQ(st, IDX_E_NO_MORE_RESULTS);
+  EXPECT_EQ(IdxEndSearch(s), 0u);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A search that starts while this process's writer commits does not wait
+// for the commit: it reads the generation before it, whole, wherever the
+// commit stands, the first search of the index included. What it reads
+// stays readable after the commit, and the next commit, which writes over
+// that generation's free files, waits for it, holding off no look-up.
+TEST(IdxInterface, ASearchThatMeetsACommitReadsTheGenerationBeforeItWhole) {
+  IdxHandle h = OpenWith({{"a0", 1, "apple"}, {"a1", 2, "apple"}});
+  std::vector<std::string> committed = {"a0", "a1"};
+  int made = 0;
+  for (const CommitPause& pause : CommitPauses()) {
+    SCOPED_TRACE(pause.where);
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "d" + std::to_string(made++);
+      Add(h, {name, made, "apple pear"});
+    }
+    PausingEnv env;
+    env.Arm(pause.at);
+    lumora::idx::Env::SetCurrent(&env);
+    std::thread committer([&] { EXPECT_EQ(IdxCommit(h), 0u); });
+    const bool held = env.WaitHeld();
+    EXPECT_TRUE(held);
+    SearchesApart searches("apple", 2);
+    const bool started = held && searches.AllStarted();
+    EXPECT_TRUE(started) << "a search waited for the commit";
+    if (started) {
+      EXPECT_EQ(ReadAndEnd(searches[0]), committed);
+    }
+    env.Release();
+    committer.join();
+    searches.Join();
+    lumora::idx::Env::SetCurrent(nullptr);
+    if (!started) {
+      IdxEndSearch(searches[0]);
+      IdxEndSearch(searches[1]);
+      break;
+    }
+    // The second reads its generation after the commit, while the next
+    // commit waits for it.
+    const std::string late = "d" + std::to_string(made++);
+    Add(h, {late, made, "apple"});
+    std::thread next([&] { EXPECT_EQ(IdxCommit(h), 0u); });
+    // It waits for that search without holding off look-ups.
+    const lumora::idx::Qe4Instance* read = searches[1]->search->snapshot;
+    EXPECT_TRUE(lumora::testing::Eventually([&] { return read->lock.waiting_writers() == 1; }));
+    std::atomic<bool> found{false};
+    std::thread finder([&] {
+      EXPECT_EQ(IdxFindDoc(h, 0, 1, "a0", 2), 0u);
+      found = true;
+    });
+    EXPECT_TRUE(lumora::testing::Eventually([&] { return found.load(); }))
+        << "a look-up waited behind the search";
+    EXPECT_EQ(ReadAndEnd(searches[1]), committed);
+    finder.join();
+    next.join();
+    for (int i = made - 4; i < made; ++i) committed.push_back("d" + std::to_string(i));
+    std::sort(committed.begin(), committed.end());
+    int32_t m, r, t;
+    IdxSearchHandle s = nullptr;
+    ASSERT_EQ(IdxStartSearch(Folder().c_str(), "apple", "", &m, &r, &t, &s), 0u);
+    EXPECT_EQ(ReadAndEnd(s), committed);
+  }
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+}
+
+// Many threads search, and one looks documents up, while a writer commits:
+// while each commit stands before its dataset switch, searches of every
+// thread go on and end; each reads a whole generation, never older than
+// the one its thread read last.
+TEST(IdxInterface, SearchesFromManyThreadsGoOnWhileCommitsStand) {
+  IdxHandle h = OpenWith({{"seed", 0, "common"}});
+  PausingEnv env;
+  lumora::idx::Env::SetCurrent(&env);
+  constexpr int kSearchers = 6, kCommits = 5, kDocsEach = 8;
+  std::atomic<bool> done{false};
+  std::atomic<int> ended{0};
+  std::atomic<int> committed{0};  // documents committed beside the seed
+  auto searcher = [&] {
+    int32_t last = 1;
+    while (!done) {
+      int32_t m, r, t;
+      IdxSearchHandle s = nullptr;
+      ASSERT_EQ(IdxStartSearch(Folder().c_str(), "common", "", &m, &r, &t, &s), 0u);
+      EXPECT_GE(m, last);
+      EXPECT_LE(m, 1 + kCommits * kDocsEach);
+      const std::vector<std::string> names = ReadAndEnd(s);
+      EXPECT_EQ(static_cast<int32_t>(names.size()), m);
+      EXPECT_TRUE(std::adjacent_find(names.begin(), names.end()) == names.end());
+      last = m;
+      ++ended;
+    }
+  };
+  auto finder = [&] {
+    while (!done) {
+      const int n = committed.load();
+      for (int i = 0; i < n; ++i) {
+        const std::string name = "doc" + std::to_string(i);
+        ASSERT_EQ(IdxFindDoc(h, 0, i + 1, name.data(), static_cast<uint32_t>(name.size())), 0u);
+      }
+      std::this_thread::yield();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSearchers; ++i) threads.emplace_back(searcher);
+  threads.emplace_back(finder);
+  [&] {
+    for (int c = 0; c < kCommits; ++c) {
+      for (int i = c * kDocsEach; i < (c + 1) * kDocsEach; ++i)
+        Add(h, {"doc" + std::to_string(i), i + 1, "common words " + std::to_string(i)});
+      env.Arm(IsSwitch);
+      std::thread committer([&] { EXPECT_EQ(IdxCommit(h), 0u); });
+      const bool held = env.WaitHeld();
+      const int before = ended;
+      EXPECT_TRUE(held &&
+                  lumora::testing::Eventually([&] { return ended >= before + 2 * kSearchers; }))
+          << "searches waited for commit " << c;
+      env.Release();
+      committer.join();
+      committed = (c + 1) * kDocsEach;
+    }
+  }();
+  done = true;
+  for (auto& t : threads) t.join();
+  lumora::idx::Env::SetCurrent(nullptr);
+  EXPECT_EQ(Matches("common"), 1 + kCommits * kDocsEach);
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+}
+
+// Searches that start during compaction steps read the generation before
+// each step whole; the files of that generation go once the last of them
+// ends: at the end of the pass every free slot and free data file is
+// empty, none left full for a search that has gone.
+TEST(IdxInterface, FilesOfASearchedGenerationGoOnceItsLastSearchEnds) {
+  IdxHandle h = nullptr;
+  ASSERT_EQ(IdxOpen(kIdxOpenCreate, Folder().c_str(), &h), 0u);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 5; ++i)
+      Add(h, {"doc" + std::to_string(i), 1000 + round,
+              "word" + std::to_string(i) + " round" + std::to_string(round)});
+    ASSERT_EQ(IdxCommit(h), 0u);
+  }
+  uint32_t more = 1;
+  int steps = 0;
+  while (more == 1 && steps < 200) {
+    ++steps;
+    PausingEnv env;
+    env.Arm(CommitPauses()[2].at);
+    lumora::idx::Env::SetCurrent(&env);
+    std::atomic<bool> stepped{false};
+    std::thread compactor([&] {
+      EXPECT_EQ(IdxCompact(h, &more), 0u);
+      stepped = true;
+    });
+    // A call that finds nothing to do writes no dataset.
+    lumora::testing::Eventually([&] { return env.Held() || stepped; });
+    if (!env.Held()) {
+      compactor.join();
+      lumora::idx::Env::SetCurrent(nullptr);
+      continue;
+    }
+    SearchesApart searches("round2", 1);
+    const bool started = searches.AllStarted();
+    env.Release();
+    // The search holds its generation until the step's reopen has made
+    // another current.
+    if (started) {
+      lumora::idx::Qe4Handle* engine = h->ctx->engine;
+      const lumora::idx::Qe4Instance* read = searches[0]->search->snapshot;
+      EXPECT_TRUE(lumora::testing::Eventually([&] {
+        std::lock_guard<std::mutex> l(engine->mu);
+        return engine->current != read;
+      }));
+    }
+    if (!started) {
+      compactor.join();
+      searches.Join();
+      lumora::idx::Env::SetCurrent(nullptr);
+      IdxEndSearch(searches[0]);
+      ADD_FAILURE() << "a search waited for compaction step " << steps;
+      break;
+    }
+    // Held past the step's end, which the end of the pass waits for. Its
+    // matches only: records of the generation between a pass's index and
+    // data phases read as bad records, writer or none (a fault of its own).
+    EXPECT_EQ(searches.matches(0), 5) << "step " << steps;
+    EXPECT_EQ(IdxEndSearch(searches[0]), 0u);
+    compactor.join();
+    lumora::idx::Env::SetCurrent(nullptr);
+  }
+  EXPECT_EQ(more, 0u) << "after " << steps << " steps";
+  EXPECT_GT(steps, 1);
+
+  namespace fs = std::filesystem;
+  int create = 0;
+  auto ds = lumora::idx::ReadDatasetFile(Folder() + "/dataset", &create, 0, 0);
+  ASSERT_TRUE(ds);
+  int free_files = 0;
+  for (const auto& l : ds->lines) {
+    if ((l.kind != lumora::idx::kIndex && l.kind != lumora::idx::kData) || l.bucket >= 0) continue;
+    for (const char* ext : {"", ".1", ".2", ".3"}) {
+      const fs::path p = fs::path(Folder()) / (l.name + ext);
+      std::error_code ec;
+      if (!fs::exists(p, ec)) continue;
+      ++free_files;
+      EXPECT_EQ(fs::file_size(p), 0u) << p;
+    }
+  }
+  EXPECT_GT(free_files, 0);
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
 }
 
 // Engine faults raised on several threads at once stay apart: each search

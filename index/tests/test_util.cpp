@@ -107,4 +107,58 @@ bool FaultEnv::RemoveFile(const std::string& path) { return Env::Posix()->Remove
 
 bool FaultEnv::SyncDir(const std::string& dir) { return !Hit() && Env::Posix()->SyncDir(dir); }
 
+void PausingEnv::Arm(std::function<bool(const Op&)> at) {
+  std::lock_guard<std::mutex> l(mu_);
+  at_ = std::move(at);
+  held_ = released_ = false;
+}
+
+bool PausingEnv::Held() {
+  std::lock_guard<std::mutex> l(mu_);
+  return held_;
+}
+
+bool PausingEnv::WaitHeld() {
+  return lumora::testing::Eventually([&] { return Held(); });
+}
+
+void PausingEnv::Release() {
+  std::lock_guard<std::mutex> l(mu_);
+  released_ = true;
+  at_ = nullptr;
+  cv_.notify_all();
+}
+
+void PausingEnv::Step(Kind kind, const std::string& path) {
+  std::unique_lock<std::mutex> l(mu_);
+  if (!at_ || held_ || !at_(Op{kind, path})) return;
+  held_ = true;
+  cv_.wait(l, [&] { return released_; });
+}
+
+std::unique_ptr<WritableFile> PausingEnv::NewWritableFile(const std::string& path) {
+  Step(kCreate, path);
+  return Env::Posix()->NewWritableFile(path);
+}
+
+bool PausingEnv::RenameFile(const std::string& from, const std::string& to) {
+  Step(kRename, to);
+  return Env::Posix()->RenameFile(from, to);
+}
+
+bool PausingEnv::RemoveFile(const std::string& path) {
+  Step(kRemove, path);
+  return Env::Posix()->RemoveFile(path);
+}
+
+bool PausingEnv::SyncDir(const std::string& dir) {
+  Step(kSyncDir, dir);
+  return Env::Posix()->SyncDir(dir);
+}
+
+bool PausingEnv::GetFileId(const std::string& path, FileId* id) {
+  Step(kFileId, path);
+  return Env::Posix()->GetFileId(path, id);
+}
+
 }  // namespace lumora::idx::testing

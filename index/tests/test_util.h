@@ -2,8 +2,11 @@
 // layer that fails or crashes at a chosen operation.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,47 @@ class FaultEnv : public Env {
   Action action_ = kNone;
   int at_ = 0;
   int count_ = 0;
+};
+
+// The POSIX file layer with one pause: the thread that makes the chosen
+// operation (write side, or the look-up of a file's identity) is held
+// before making it until Release, so that a test acts while, say, a commit
+// stands between two of its steps. Operations of other threads go on.
+class PausingEnv : public Env {
+ public:
+  enum Kind { kCreate, kRename, kRemove, kSyncDir, kFileId };
+  struct Op {
+    Kind kind;
+    std::string path;  // a rename's target
+  };
+  // The first operation for which `at` is true is held; `at` sees every
+  // operation up to it, one at a time.
+  void Arm(std::function<bool(const Op&)> at);
+  // True while a thread is held, or after one was.
+  bool Held();
+  // True once a thread is held (waited for as a test waits).
+  bool WaitHeld();
+  // Lets the held thread (and any later one) go on; disarms.
+  void Release();
+
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool SyncDir(const std::string& dir) override;
+  bool GetFileId(const std::string& path, FileId* id) override;
+  bool IsDirectory(const std::string& path) override { return Env::Posix()->IsDirectory(path); }
+  std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
+    return Env::Posix()->LockFile(path, attempts, retry_ms);
+  }
+
+ private:
+  void Step(Kind kind, const std::string& path);
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::function<bool(const Op&)> at_;  // guarded by mu_
+  bool held_ = false;                  // guarded by mu_
+  bool released_ = false;              // guarded by mu_
 };
 
 }  // namespace lumora::idx::testing
