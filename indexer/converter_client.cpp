@@ -77,6 +77,14 @@ void ConverterClient::RecordPid(pid_t pid) {
   WritePidList(pids);
 }
 
+void ConverterClient::ForgetPid(pid_t pid) {
+  std::vector<pid_t> pids = ReadPidList();
+  const auto end = std::remove(pids.begin(), pids.end(), pid);
+  if (end == pids.end()) return;
+  pids.erase(end, pids.end());
+  WritePidList(pids);
+}
+
 void ConverterClient::StopQuill() {
   // The answer is taken before QUIT goes into the block.
   SettleClose();
@@ -95,6 +103,8 @@ void ConverterClient::StopQuill() {
       process_->Wait(options_.wait_ms);
       last_exit_code_.reset();
     }
+    // Ours and ended: its id may name another process from now on.
+    if (!process_->Running()) ForgetPid(process_->pid());
     process_.reset();
   }
   EndLeftovers();

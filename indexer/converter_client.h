@@ -12,7 +12,8 @@
 // this indexer left behind (after a crash) are known by the ids recorded in
 // kPidListName in the per-user runtime folder; they are ended by id when
 // they are still this user's processes named TIV_QUILL. Other processes of
-// that name are left alone.
+// that name are left alone. A child seen ended leaves the list at once: its
+// id may be another's by the next start.
 //
 // Every count the converter writes into the block is checked against the
 // block before it is used; a count past it is a failed answer.
@@ -129,6 +130,9 @@ class ConverterClient {
   bool SettleClose();
   Wait WaitPumping(DWORD timeout_ms);
   void RecordPid(pid_t pid);
+  void ForgetPid(pid_t pid);
+  // Ends the converters of earlier runs recorded as still running; the
+  // processes are listed only when one is recorded.
   void EndLeftovers();
   void Log(const char* text) const;
 

@@ -155,7 +155,8 @@ int CMailMsg::parse(std::string_view data, const std::string& location, const He
 int CMailMsg::parseTextLater(std::string data, const std::string& location,
                              const HeaderKeys& keys) {
   try {
-    parseHeader(data, location, keys);
+    parseHeader(data, location, keys, Fields::kDate);
+    fields_later_ = keys;
     body_.clear();
     unmade_ = std::move(data);
     text_later_ = true;
@@ -188,6 +189,7 @@ void CMailMsg::parseHeader(std::string_view data, const std::string& location,
   checksum_ = Checksum(data);
   read_position_ = 0;
   text_later_ = false;
+  fields_later_.reset();
   std::string().swap(unmade_);
   reread_ = nullptr;
   header_end_ = findHeaderEnd(data);
@@ -208,9 +210,22 @@ void CMailMsg::parseHeader(std::string_view data, const std::string& location,
   location_ = location;
 }
 
+const CMailMsg& CMailMsg::fieldsReady() const {
+  if (!fields_later_) return *this;
+  const std::string_view data = unmade_;
+  const size_t fields_end = std::min(header_end_, mime::kMaxHeaderBlockBytes);
+  to_ = HeaderValue(data, fields_end, fields_later_->to, true);
+  from_ = HeaderValue(data, fields_end, fields_later_->from, true);
+  subject_ = HeaderValue(data, fields_end, fields_later_->subject, true);
+  cc_ = HeaderValue(data, fields_end, fields_later_->cc, true);
+  fields_later_.reset();
+  return *this;
+}
+
 int CMailMsg::textReady() {
   if (!text_later_) return 0;
   try {
+    fieldsReady();
     if (reread_) {
       std::optional<std::string> bytes = reread_();
       if (!bytes) return -1;
@@ -316,6 +331,7 @@ int CMailMsg::tell(uint32_t* position) const {
 
 int CMailMsg::writeAttributes(unsigned char* buffer, uint32_t length, uint32_t* used,
                               uint32_t* count) const {
+  fieldsReady();
   ACDR record(buffer, length, 0, 1, 0);
   record.writeLong(static_cast<int32_t>(kAttributeCount));
   const struct {

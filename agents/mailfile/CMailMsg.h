@@ -57,8 +57,10 @@ class CMailMsg {
             bool with_text = true, Fields fields = Fields::kAll);
 
   // As parse with its text, but the text is made from `data`, kept until
-  // then, at the first read or seek: a message opened and closed unread
-  // costs its header and checksum only.
+  // then, at the first read or seek, and of the header fields only the
+  // date is read until another is asked for (an accessor, the attribute
+  // record, the text): a message opened and closed unread costs its date
+  // and checksum only.
   int parseTextLater(std::string data, const std::string& location, const HeaderKeys& keys);
   // From a long message's first bytes `head`, in which its header ends, and
   // the whole message's checksum: its header fields and checksum, nothing
@@ -86,11 +88,11 @@ class CMailMsg {
   // The text; after parseTextLater, empty until a read or seek made it.
   const std::string& bodyText() const { return body_; }
   uint32_t bodyLength() const { return static_cast<uint32_t>(body_.size()); }
-  const std::string& to() const { return to_; }
-  const std::string& from() const { return from_; }
-  const std::string& cc() const { return cc_; }
+  const std::string& to() const { return fieldsReady().to_; }
+  const std::string& from() const { return fieldsReady().from_; }
+  const std::string& cc() const { return fieldsReady().cc_; }
   const std::string& date() const { return date_; }
-  const std::string& subject() const { return subject_; }
+  const std::string& subject() const { return fieldsReady().subject_; }
   const std::string& location() const { return location_; }
 
   // The attribute record (ACDR, native order): a long 7, then seven triples
@@ -120,12 +122,19 @@ class CMailMsg {
   void makeText(std::string_view data, std::string* owned = nullptr);
   // Makes a deferred text: 0, or -1 when memory ran out.
   int textReady();
+  // Reads the fields parseTextLater left, from the message it keeps;
+  // throws std::bad_alloc.
+  const CMailMsg& fieldsReady() const;
 
   uint32_t signature_ = kSignature;
   uint32_t checksum_ = 0;
   uint32_t read_position_ = 0;
   bool parsed_ = false;
-  std::string to_, from_, cc_, date_, subject_;
+  // to_, from_, cc_ and subject_ are read by fieldsReady while
+  // fields_later_ holds their keys.
+  mutable std::string to_, from_, cc_, subject_;
+  std::string date_;
+  mutable std::optional<HeaderKeys> fields_later_;
   std::string location_;
   std::string body_;
   size_t header_end_ = 0;

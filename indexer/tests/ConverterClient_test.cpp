@@ -20,6 +20,7 @@
 #include "converters/quill/tests/hung_converter.h"
 #include "indexer/doc_data.h"
 #include "indexer/tests/quill_fixture.h"
+#include "platform/files/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
@@ -137,10 +138,24 @@ TEST_F(ConverterClientTest, ConvertsDocumentsThroughTheChannel) {
   EXPECT_EQ(status, ConverterClient::kOpenRefused);
   EXPECT_TRUE(client.started());
 
+  // The child is recorded while it runs, for a later run to end should
+  // this one crash. Stopped and seen ended, it leaves the record, and no
+  // process is listed: nothing is left to end.
   const pid_t pid = *client.pid();
+  const auto recorded = [pid] {
+    std::ifstream in(lumora::RuntimeDir() + "/" + ConverterClient::kPidListName);
+    for (long long p = 0; in >> p;) {
+      if (p == pid) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(recorded());
+  const size_t listings = lumora::ProcessListings();
   client.StopQuill();
+  EXPECT_EQ(lumora::ProcessListings(), listings);
   EXPECT_FALSE(client.started());
   EXPECT_TRUE(WaitListed(pid, false));
+  EXPECT_FALSE(recorded());
 }
 
 TEST_F(ConverterClientTest, KilledConverterFailsTheDocumentAtOnceAndIsReplaced) {

@@ -1,5 +1,7 @@
 #include "platform/kernel/process.h"
 
+#include <atomic>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -270,7 +272,14 @@ std::optional<std::string> ProcessTable::ProductRootOf(pid_t pid) const {
   return std::string();
 }
 
+namespace {
+std::atomic<size_t> g_process_listings{0};
+}  // namespace
+
+size_t ProcessListings() { return g_process_listings.load(std::memory_order_relaxed); }
+
 std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTable& table) {
+  g_process_listings.fetch_add(1, std::memory_order_relaxed);
   std::vector<pid_t> found;
   uid_t me = getuid();
   const char* own = getenv("LUMORA_ROOT");

@@ -563,6 +563,47 @@ TEST_F(MailAgentTest, AnEnumerationReadsTheDateAloneOfEachMessage) {
   EXPECT_EQ(times, expected);
 }
 
+// A crawl opens each message for its document time and closes it unread
+// when the index holds it: the opening reads the date alone of its header
+// fields. The others are read once asked for, as the mailbox held them.
+TEST_F(MailAgentTest, AnOpeningReadsTheDateAloneUntilAnotherFieldIsAsked) {
+  const Program& p = kPrograms[2];
+  const std::string dir = root_ + "/opened";
+  std::vector<std::string> messages;
+  for (int i = 0; i < 10; ++i) messages.push_back(Message("note " + std::to_string(i), "w\n"));
+  SetAge(WriteMailbox(p, dir, "Inbox", Frame(p, messages)), 100);
+  Register(p, dir);
+  CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
+  std::vector<Found> found = Enumerate(agent);
+  ASSERT_EQ(found.size(), messages.size());
+  std::vector<std::unique_ptr<CMailMsg>> opened;
+  const size_t before = HeaderFieldReads();
+  for (Found& f : found) {
+    void* object = nullptr;
+    uint32_t doc_time = 0;
+    ASSERT_EQ(agent.openObject(&object, AsHandle(f.handle), &doc_time), 0);
+    EXPECT_EQ(doc_time, k14Jul1998);
+    opened.emplace_back(static_cast<CMailMsg*>(object));
+  }
+  EXPECT_EQ(HeaderFieldReads() - before, messages.size());
+  // Asked for first by an accessor, by the attribute record, by a read.
+  for (size_t i = 2; i < opened.size(); ++i) {
+    EXPECT_EQ(opened[i]->subject(), "note " + std::to_string(i));
+    EXPECT_FALSE(opened[i]->from().empty());
+  }
+  std::vector<unsigned char> record(4096);
+  uint32_t used = 0, count = 0;
+  ASSERT_EQ(opened[0]->writeAttributes(record.data(), static_cast<uint32_t>(record.size()), &used,
+                                       &count),
+            0);
+  EXPECT_EQ(count, CMailMsg::kAttributeCount);
+  EXPECT_NE(std::string(record.begin(), record.begin() + used).find("note 0"), std::string::npos);
+  char block[16];
+  uint32_t n = 0;
+  ASSERT_EQ(opened[1]->read(block, sizeof block, &n), 0);
+  EXPECT_EQ(opened[1]->subject(), "note 1");
+}
+
 // The answer and text of opening the message of `handle` through `agent`.
 std::pair<int32_t, std::string> OpenMessage(CMHAgent& agent, std::vector<unsigned char> handle) {
   void* object = nullptr;
