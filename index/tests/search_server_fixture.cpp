@@ -1,10 +1,11 @@
 // Test fixture program: the server side of the client library's tests.
 //
-//   idx_search_fixture WORKDIR REAP_MS
+//   idx_search_fixture WORKDIR REAP_MS [WORD]
 //
-// Builds a small index in WORKDIR/index through the Idx* functions and keeps
-// it open as its writer, writes what the searches of search_walk.h give
-// in-process to WORKDIR/expected.txt, serves the index search interface
+// Builds a small index in WORKDIR/index through the Idx* functions (WORD,
+// when given, in every document) and keeps it open as its writer, writes
+// what the searches of search_walk.h give in-process to
+// WORKDIR/expected.txt, serves the index search interface
 // (reaping every REAP_MS) and then writes WORKDIR/ready. Requests come as
 // files: WORKDIR/commit.req makes it commit (which waits for every search's
 // reader side) and write the status to WORKDIR/commit.done; WORKDIR/quit
@@ -47,8 +48,9 @@ bool Fail(const char* what, uint32_t status) {
 }
 
 // 25 documents: "cat" in the even ones, "dog" in every third, "common" in
-// all; names and data records with bytes of every kind.
-bool BuildIndex(IdxHandle h) {
+// all, and `own` (when not empty) too; names and data records with bytes of
+// every kind.
+bool BuildIndex(IdxHandle h, const std::string& own) {
   for (int i = 0; i < 25; ++i) {
     // An object handle: its size in the first 32-bit word.
     std::string name = std::string(4, '\0') + "doc" + std::to_string(100 + i);
@@ -59,6 +61,7 @@ bool BuildIndex(IdxHandle h) {
     st = IdxSetDocData(h, data.data(), static_cast<uint16_t>(data.size()));
     if (st != 0) return Fail("IdxSetDocData", st);
     std::string words = "common w" + std::to_string(i);
+    if (!own.empty()) words += " " + own;
     if (i % 2 == 0) words += " cat";
     if (i % 3 == 0) words += " dog dog";
     if (i % 5 == 0) words += " cat";
@@ -102,8 +105,8 @@ bool WaitServing() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: idx_search_fixture WORKDIR REAP_MS\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: idx_search_fixture WORKDIR REAP_MS [WORD]\n");
     return 2;
   }
   const fs::path work = argv[1];
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
     Fail("IdxOpen", st);
     return 1;
   }
-  if (!BuildIndex(h)) return 1;
+  if (!BuildIndex(h, argc == 4 ? argv[3] : "")) return 1;
 
   lumora::idx::testing::SearchFns fns = {IdxStartSearch, IdxGetSearchTerm, IdxGetSearchResult,
                                          IdxEndSearch};

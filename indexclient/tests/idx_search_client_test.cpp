@@ -14,11 +14,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/idx_status.h"
 #include "index/tests/search_walk.h"
 #include "platform/kernel/process.h"
 #include "platform/rpc/rpc.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_root.h"
 
 namespace {
@@ -58,12 +60,13 @@ class Child {
 };
 
 // The fixture server: serving once `ready` shows; asked to quit at the end.
+// Its work folder is `work` in the test's root; `word`, when given, is in
+// every document of its index.
 class FixtureServer {
  public:
-  explicit FixtureServer(uint32_t reap_ms)
-      : work_(MakeWork()),
-        child_({lumora::testing::BinDir() + "/idx_search_fixture", work_.string(),
-                std::to_string(reap_ms)}) {}
+  explicit FixtureServer(uint32_t reap_ms, const std::string& work = "work",
+                         const std::string& word = "")
+      : work_(MakeWork(work)), child_(Argv(work_, reap_ms, word)) {}
   ~FixtureServer() {
     std::ofstream(work_ / "quit").close();
     if (child_.started()) child_.Wait(10000);
@@ -72,10 +75,17 @@ class FixtureServer {
   const fs::path& work() const { return work_; }
 
  private:
-  static fs::path MakeWork() {
-    fs::path work = fs::path(lumora::testing::TestRoot()) / "work";
+  static fs::path MakeWork(const std::string& name) {
+    fs::path work = fs::path(lumora::testing::TestRoot()) / name;
     fs::create_directories(work);
     return work;
+  }
+  static std::vector<std::string> Argv(const fs::path& work, uint32_t reap_ms,
+                                       const std::string& word) {
+    std::vector<std::string> argv = {lumora::testing::BinDir() + "/idx_search_fixture",
+                                     work.string(), std::to_string(reap_ms)};
+    if (!word.empty()) argv.push_back(word);
+    return argv;
   }
 
   fs::path work_;
@@ -156,6 +166,63 @@ TEST(IdxSearchClient, SearchFromAnotherProcessGivesInProcessRecords) {
   ASSERT_EQ(1, StartRPCClient());
   EXPECT_EQ(expected, lumora::idx::testing::WalkAll(kClientFns));
   EXPECT_EQ(1, StopRPCClient());
+}
+
+// Two installations under one runtime folder ($XDG_RUNTIME_DIR, as on a
+// desktop login) each serve their own index, and each one's programs reach
+// only their own: a search never lists another installation's documents.
+// A root named through a link is the same installation.
+TEST(IdxSearchClient, EachInstallationSearchesItsOwnIndex) {
+  using lumora::testing::ScopedEnv;
+  const std::string base = lumora::testing::TestRoot();
+  const std::string first = base + "/first", second = base + "/second", link = base + "/link";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  fs::create_directory_symlink(first, link);
+  ScopedEnv xdg("XDG_RUNTIME_DIR", base + "/xdg");
+  std::optional<FixtureServer> first_server, second_server;
+  {
+    ScopedEnv root("LUMORA_ROOT", first);
+    first_server.emplace(5000, "first-work", "alderwick");
+  }
+  {
+    ScopedEnv root("LUMORA_ROOT", second);
+    second_server.emplace(5000, "second-work", "brambleton");
+  }
+  ASSERT_TRUE(first_server->Ready());
+  ASSERT_TRUE(second_server->Ready());
+
+  ASSERT_EQ(1, StartRPCClient());
+  const struct {
+    const std::string& root;
+    const char* word;
+    int32_t matches;
+  } cases[] = {
+      {first, "alderwick", 25}, {first, "brambleton", 0}, {second, "brambleton", 25},
+      {second, "alderwick", 0}, {link, "alderwick", 25},  {link, "brambleton", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root + " " + c.word);
+    ScopedEnv root("LUMORA_ROOT", c.root);
+    int32_t matches = 0, results = 0, terms = 0;
+    IdxSearchHandle search = nullptr;
+    // A word the index lacks may come back as a failed search (the server's
+    // writer is busy), never as documents.
+    if (IdxStartSearch("", c.word, "", &matches, &results, &terms, &search) != 0) matches = 0;
+    EXPECT_EQ(c.matches, matches);
+    if (search != nullptr) {
+      EXPECT_EQ(0u, IdxEndSearch(search));
+    }
+  }
+  EXPECT_EQ(1, StopRPCClient());
+
+  // Each served until asked to stop: neither found its endpoint held.
+  for (auto* server : {&first_server, &second_server}) {
+    const fs::path stopped = (*server)->work() / "stopped";
+    server->reset();
+    ASSERT_TRUE(WaitForFile(stopped, 30s));
+    EXPECT_EQ("1 1", ReadFile(stopped)) << stopped;
+  }
 }
 
 TEST(IdxSearchClient, UnknownOrEndedHandleIsRefused) {

@@ -267,6 +267,10 @@ bool RuntimeDirServesOthers(const std::string& dir) {
 }
 
 std::string InstallationRuntimePath(const std::string& stem) {
+  return RuntimeDir() + "/" + stem + "-" + InstallationKey();
+}
+
+std::string InstallationKey() {
   const std::string root = RootDir();
   char* real = realpath(root.c_str(), nullptr);
   const std::string key = real != nullptr ? real : root;
@@ -278,7 +282,7 @@ std::string InstallationRuntimePath(const std::string& stem) {
   }
   char hex[17];
   snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return RuntimeDir() + "/" + stem + "-" + hex;
+  return hex;
 }
 
 std::string SettingsPath() { return RootDir() + "/settings.db"; }

@@ -55,9 +55,12 @@ PLATFORM_EXPORT std::string DefaultAppDir();    // <root>/app (the AppPath defau
 PLATFORM_EXPORT std::string DefaultIndexDir();  // <root>/index
 
 // A file of the runtime folder that belongs to this installation only:
-// <runtime>/<stem>-<16 hex digits of the root's real path>, since one
-// runtime folder may serve several roots.
+// <runtime>/<stem>-<InstallationKey()>, since one runtime folder may serve
+// several roots.
 PLATFORM_EXPORT std::string InstallationRuntimePath(const std::string& stem);
+// The installation's key: 16 lower-case hex digits of a hash of the root's
+// real path, so that every spelling of one root gives one key.
+PLATFORM_EXPORT std::string InstallationKey();
 
 // Makes `path` and its missing parents with mode 0700. Returns false if it
 // cannot be made or is not a folder.

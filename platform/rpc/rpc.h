@@ -3,7 +3,9 @@
 //
 // An interface is identified by its UUID text and version; its server
 // listens on a socket in the runtime folder named after both (the endpoint
-// that the Windows endpoint mapper would have resolved). A call is one
+// that the Windows endpoint mapper would have resolved) and after the
+// installation (InstallationEndpointPath): each root that shares a runtime
+// folder serves its own programs, as if alone on the machine. A call is one
 // connection carrying one request and one reply (rpc_wire.h), and the
 // procedures marshal their arguments with RpcWriter/RpcReader
 // (rpc_marshal.h). Only the protocol sequence "ncalrpc" exists.
@@ -113,7 +115,8 @@ PLATFORM_EXPORT RPC_STATUS RpcStringBindingCompose(const char* obj_uuid, const c
                                                    const char* options, char** string_binding);
 PLATFORM_EXPORT RPC_STATUS RpcStringFree(char** string);
 // A binding for protseq "ncalrpc" on this machine. Without an endpoint the
-// server is found by the interface of each call.
+// server is found by the interface of each call; a named endpoint is this
+// installation's too.
 PLATFORM_EXPORT RPC_STATUS RpcBindingFromStringBinding(const char* string_binding,
                                                        RPC_BINDING_HANDLE* binding);
 PLATFORM_EXPORT RPC_STATUS RpcBindingFree(RPC_BINDING_HANDLE* binding);

@@ -103,7 +103,7 @@ RPC_STATUS RpcBindingFromStringBinding(const char* string_binding, RPC_BINDING_H
     if (rest.back() != ']') return RPC_S_INVALID_STRING_BINDING;
     std::string inside = rest.substr(open + 1, rest.size() - open - 2);
     b->endpoint = inside.substr(0, inside.find(','));
-    if (!b->endpoint.empty() && lumora::EndpointPath(b->endpoint).empty())
+    if (!b->endpoint.empty() && lumora::InstallationEndpointPath(b->endpoint).empty())
       return RPC_S_INVALID_ENDPOINT_FORMAT;
   }
   *binding = b.release();
@@ -140,7 +140,7 @@ RPC_STATUS RpcCall(RPC_BINDING_HANDLE binding, RPC_IF_HANDLE iface, uint32_t pro
       lumora::EncodeRpcRequest(iface->uuid, iface->major, iface->minor, procnum, args.data());
   if (request.size() > cap) return RPC_X_BAD_STUB_DATA;
 
-  std::string path = lumora::EndpointPath(
+  std::string path = lumora::InstallationEndpointPath(
       b->endpoint.empty() ? lumora::RpcEndpointName(iface->uuid, iface->major, iface->minor)
                           : b->endpoint);
   if (path.empty()) return RPC_S_INVALID_ENDPOINT_FORMAT;

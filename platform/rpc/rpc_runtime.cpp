@@ -293,7 +293,7 @@ RPC_STATUS LocalRpcRuntime::EpRegister(RPC_IF_HANDLE iface, RPC_BINDING_VECTOR* 
   }
   auto ep = std::make_shared<Endpoint>();
   ep->iface = iface;
-  ep->path = EndpointPath(name);
+  ep->path = InstallationEndpointPath(name);
   if (ep->path.empty()) return EPT_S_CANT_CREATE;
   // The socket is bound now, so that a live holder shows here.
   if (ep->listener.Listen(ep->path) != SocketStatus::kOk) return EPT_S_CANT_CREATE;

@@ -5,8 +5,10 @@
 // LocalRpcRuntime serves interfaces over the Unix-domain transport:
 //   - RpcServerUseProtseq accepts "ncalrpc" only and keeps the call limit;
 //   - RpcEpRegister binds the interface's endpoint socket (rpc_wire.h) in the
-//     runtime folder; a live server of the same interface and version holds
-//     it, which gives EPT_S_CANT_CREATE until that one ends;
+//     runtime folder, the installation's own; a live server of the same
+//     interface and version of the installation holds it, which gives
+//     EPT_S_CANT_CREATE until that one ends, as does a path too long for a
+//     socket (reported on stderr);
 //   - RpcServerListen accepts calls on every registered endpoint: one thread
 //     per call, at most `max_calls` at a time per endpoint (further callers
 //     wait in the socket's queue); RpcMgmtStopServerListening closes the

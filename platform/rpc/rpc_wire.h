@@ -12,7 +12,8 @@
 //              out values            (only when status is 0)
 //
 // All integers little-endian. Endpoints are named
-// "rpc-<uuid in lower case>-<major>.<minor>" in the runtime folder.
+// "rpc-<uuid in lower case>-<major>.<minor>", a socket of that name and the
+// installation's key in the runtime folder (InstallationEndpointPath).
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/coding.h"
@@ -63,6 +65,24 @@ bool FillAddress(const std::string& path, struct sockaddr_un* addr) {
   return true;
 }
 
+// sun_path holds the path and its terminating NUL.
+constexpr size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
+// `path` when a socket's address can hold it, else "" after saying why.
+std::string Fitting(std::string path) {
+  if (path.size() <= kMaxSocketPath) return path;
+  static std::mutex mu;
+  static std::set<std::string>* reported = new std::set<std::string>;  // guarded by mu
+  std::lock_guard<std::mutex> l(mu);
+  if (reported->insert(path).second) {
+    fprintf(stderr,
+            "endpoint %s not made: %zu bytes, past the %zu a socket's address holds; a shorter "
+            "$XDG_RUNTIME_DIR (or $LUMORA_ROOT without it) makes room\n",
+            path.c_str(), path.size(), kMaxSocketPath);
+  }
+  return std::string();
+}
+
 bool ValidName(std::string_view name) {
   if (name.empty() || name.size() > 64 || name[0] == '.') return false;
   for (char c : name) {
@@ -88,7 +108,12 @@ bool KernelPeerCredentials(int fd, PeerCredentials* out) {
 
 std::string EndpointPath(std::string_view name) {
   if (!ValidName(name)) return std::string();
-  return RuntimeDir() + "/" + std::string(name);
+  return Fitting(RuntimeDir() + "/" + std::string(name));
+}
+
+std::string InstallationEndpointPath(std::string_view name) {
+  if (!ValidName(name)) return std::string();
+  return Fitting(InstallationRuntimePath(std::string(name)));
 }
 
 // ---------------------------------------------------------------------------

@@ -53,8 +53,15 @@ PLATFORM_EXPORT bool KernelPeerCredentials(int fd, PeerCredentials* out);
 
 // The path of endpoint `name` in the runtime folder. Names are 1..64
 // characters of [A-Za-z0-9._-], not starting with '.'; anything else gives
-// an empty string.
+// an empty string. So does a path longer than a socket's address holds
+// (107 bytes), which is reported on stderr, once a path, with what to do.
 PLATFORM_EXPORT std::string EndpointPath(std::string_view name);
+
+// The path of endpoint `name` that belongs to this installation only:
+// "<runtime>/<name>-<16 hex digits>", the key of InstallationRuntimePath
+// (the root's real path hashed), so that each root sharing a runtime folder
+// serves its own and a link to a root is that root. Empty as EndpointPath.
+PLATFORM_EXPORT std::string InstallationEndpointPath(std::string_view name);
 
 // A connected stream socket. Move-only owner of its descriptor.
 class PLATFORM_EXPORT UnixSocket {

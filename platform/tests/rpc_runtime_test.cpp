@@ -18,6 +18,7 @@
 #include "platform/rpc/rpc.h"
 #include "platform/rpc/rpc_wire.h"
 #include "platform/rpc/unix_socket.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_root.h"
 
 namespace lumora {
@@ -132,7 +133,7 @@ class RpcRuntimeTest : public ::testing::Test {
   }
 
   std::string EndpointFile() const {
-    return EndpointPath(RpcEndpointName(iface_.uuid, iface_.major, iface_.minor));
+    return InstallationEndpointPath(RpcEndpointName(iface_.uuid, iface_.major, iface_.minor));
   }
 
   Board board_;
@@ -344,6 +345,48 @@ TEST_F(RpcRuntimeTest, EndpointOfALiveServerCannotBeTakenOver) {
   EXPECT_EQ(RPC_S_OK, second.ServerListen(1, 20, 1));
   EXPECT_EQ(RPC_S_ALREADY_LISTENING, second.ServerListen(1, 20, 1));
   EXPECT_EQ(RPC_S_OK, CallEcho(1, "", &y, &back));
+}
+
+// An endpoint's path carries the installation's key, and a socket's address
+// holds at most 107 bytes of it: a runtime folder that leaves no room fails
+// the server's registration and the client's call, saying so, and never
+// binds or reaches a cut path.
+TEST_F(RpcRuntimeTest, EndpointPathPastTheSocketLimitFails) {
+  const std::string name = RpcEndpointName(iface_.uuid, iface_.major, iface_.minor);
+  // The runtime folder "<xdg>/lumora" and the name's "-<16 hex digits>".
+  const size_t room = 107 - name.size() - 17 - std::string("/lumora/").size();
+  const std::string base = testing::TestRoot() + "/";
+  ASSERT_LT(base.size(), room);
+  for (const size_t length : {room, room + 1}) {
+    SCOPED_TRACE(length);
+    testing::ScopedEnv xdg("XDG_RUNTIME_DIR", base + std::string(length - base.size(), 'x'));
+    const bool fits = length == room;
+    ::testing::internal::CaptureStderr();
+    const std::string path = InstallationEndpointPath(name);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (fits) {
+      EXPECT_EQ(107u, path.size());
+      EXPECT_EQ("", said);
+      LocalRpcRuntime rt;
+      Serve(&rt);
+      int32_t y = 0;
+      std::string back;
+      EXPECT_EQ(RPC_S_OK, CallEcho(1, "", &y, &back));
+      continue;
+    }
+    EXPECT_EQ("", path);
+    EXPECT_NE(std::string::npos, said.find("108 bytes, past the 107")) << said;
+    LocalRpcRuntime rt;
+    ASSERT_EQ(RPC_S_OK, rt.ServerUseProtseq("ncalrpc", 1, nullptr));
+    ASSERT_EQ(RPC_S_OK, rt.ServerRegisterIf(&iface_));
+    RPC_BINDING_VECTOR* v = nullptr;
+    ASSERT_EQ(RPC_S_OK, rt.ServerInqBindings(&v));
+    EXPECT_EQ(EPT_S_CANT_CREATE, rt.EpRegister(&iface_, v, ""));
+    ASSERT_EQ(RPC_S_OK, rt.BindingVectorFree(&v));
+    int32_t y = 0;
+    std::string back;
+    EXPECT_EQ(RPC_S_INVALID_ENDPOINT_FORMAT, CallEcho(1, "", &y, &back));
+  }
 }
 
 TEST_F(RpcRuntimeTest, ListenBlocksUntilStopped) {

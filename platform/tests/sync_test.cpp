@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/kernel/kernel_object.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_root.h"
 
 namespace {
@@ -227,29 +228,6 @@ TEST(SyncTest, WaiterWakesWhenAnotherThreadSets) {
   CloseHandle(other);
 }
 
-// Sets an environment variable for a scope, then puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = getenv(name);
-    if (old != nullptr) old_ = old;
-    had_ = old != nullptr;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
-
 // Two installations under one runtime folder ($XDG_RUNTIME_DIR, as on a
 // desktop login) each have their own names, so that each runs its own
 // indexer; an installation's name is still one, however its root is
@@ -261,8 +239,8 @@ TEST(SyncTest, NamesBelongToTheirInstallationUnderOneRuntimeFolder) {
   fs::create_directories(first);
   fs::create_directories(second);
   fs::create_directory_symlink(first, link);
-  ScopedEnv xdg("XDG_RUNTIME_DIR", base + "/xdg");
-  ScopedEnv root("LUMORA_ROOT", first);
+  lumora::testing::ScopedEnv xdg("XDG_RUNTIME_DIR", base + "/xdg");
+  lumora::testing::ScopedEnv root("LUMORA_ROOT", first);
   HANDLE held = CreateMutex(nullptr, TRUE, "Lumora Trovix Indexer");
   ASSERT_NE(nullptr, held);
   EXPECT_EQ(0u, GetLastError());

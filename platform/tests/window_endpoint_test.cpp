@@ -7,17 +7,19 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "platform/files/paths.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/desktop.h"
 #include "platform/windows/message.h"
@@ -111,7 +113,7 @@ class Peer {
 std::string EndpointOf(HWND h) {
   char name[32];
   snprintf(name, sizeof name, "window-%06x", h);
-  return EndpointPath(name);
+  return InstallationEndpointPath(name);
 }
 
 void MakeOld(const std::string& path) {
@@ -366,6 +368,59 @@ TEST(WindowEndpointTest, EndpointOfDeadProcessIsRemovedWhenFound) {
   EXPECT_NE(lstat(dead.c_str(), &st), 0);
   EXPECT_EQ(lstat(fresh.c_str(), &st), 0);
   EXPECT_FALSE(IsWindow(peer.hwnd()));
+}
+
+// Two installations under one runtime folder ($XDG_RUNTIME_DIR, as on a
+// desktop login) share the desktop, each running its own indexer: a program
+// finds by title only its own installation's window, however its root is
+// written, while a handle that the desktop names still reaches its window.
+TEST(WindowEndpointTest, TitleFindsOnlyTheInstallationsOwnWindow) {
+  using testing::ScopedEnv;
+  SetCrossProcessTimeout(2000);
+  const std::string base = testing::TestRoot();
+  const std::string first = base + "/first", second = base + "/second", link = base + "/link",
+                    third = base + "/third";
+  for (const std::string& root : {first, second, third}) ASSERT_TRUE(MakeDirs(root));
+  ASSERT_EQ(0, symlink(first.c_str(), link.c_str()));
+  ScopedEnv xdg("XDG_RUNTIME_DIR", base + "/xdg");
+  std::optional<Peer> first_peer, second_peer;
+  {
+    ScopedEnv root("LUMORA_ROOT", first);
+    first_peer.emplace();
+  }
+  {
+    ScopedEnv root("LUMORA_ROOT", second);
+    second_peer.emplace();
+  }
+  ASSERT_NE(0u, first_peer->hwnd());
+  ASSERT_NE(0u, second_peer->hwnd());
+  ASSERT_NE(first_peer->hwnd(), second_peer->hwnd());
+
+  const struct {
+    const std::string& root;
+    HWND found;
+  } kCases[] = {
+      {first, first_peer->hwnd()},
+      {second, second_peer->hwnd()},
+      {link, first_peer->hwnd()},
+      {third, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.root);
+    ScopedEnv root("LUMORA_ROOT", c.root);
+    EXPECT_EQ(c.found, FindWindow(nullptr, kTitle));
+    EXPECT_EQ(c.found, FindWindow("#32770", kTitle));
+    if (c.found != 0) {
+      EXPECT_EQ(0u, FindWindowEx(0, c.found, nullptr, kTitle));
+    }
+  }
+
+  ScopedEnv root("LUMORA_ROOT", first);
+  EXPECT_EQ(SendMessage(second_peer->hwnd(), WM_APP + 20, 40, 2), 42);
+  EXPECT_EQ(second_peer->ReadLine(), "sum");
+  char title[64];
+  GetWindowText(second_peer->hwnd(), title, sizeof title);
+  EXPECT_STREQ(title, kTitle);
 }
 
 TEST(WindowEndpointTest, PublishOnlyTopLevelWindowsOfThisProcess) {

@@ -364,7 +364,8 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (hwnd == 0) return PostToQueue(CurrentQueue(), m) ? TRUE : FALSE;
   if (hwnd == HWND_BROADCAST) {
     for (HWND h : ChildWindows(0)) PostMessage(h, message, wparam, lparam);
-    for (const RemoteWindow& w : ListRemoteWindows()) RemotePost(w.hwnd, message, wparam, lparam);
+    for (const RemoteWindow& w : ListRemoteWindows(true))
+      RemotePost(w.hwnd, message, wparam, lparam);
     return TRUE;
   }
   if (auto rec = FindRecord(hwnd)) return PostToQueue(rec->queue, m) ? TRUE : FALSE;
@@ -400,7 +401,7 @@ bool SendAny(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t tim
       LRESULT ignored;
       SendLocal(h, message, wparam, lparam, lumora::DeadlineAfter(bound), &ignored);
     }
-    for (const RemoteWindow& w : ListRemoteWindows()) {
+    for (const RemoteWindow& w : ListRemoteWindows(true)) {
       LRESULT ignored;
       RemoteSend(w.hwnd, message, wparam, lparam, lumora::DeadlineAfter(bound), &ignored);
     }

@@ -41,7 +41,8 @@ PLATFORM_EXPORT BOOL TranslateMessage(const MSG* msg);
 PLATFORM_EXPORT LRESULT DispatchMessage(const MSG* msg);
 
 // FALSE when the window is gone or its thread has ended. HWND_BROADCAST
-// posts to every top-level window; 0 posts a thread message to the caller.
+// posts to every top-level window of the desktop, of every installation;
+// 0 posts a thread message to the caller.
 PLATFORM_EXPORT BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 PLATFORM_EXPORT BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam);
 PLATFORM_EXPORT void PostQuitMessage(INT exit_code);

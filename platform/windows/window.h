@@ -10,7 +10,11 @@
 // made it; its procedure runs on that thread.
 //
 // A window of another process is reached only when that process published
-// it (lumora::PublishWindow): FindWindow, IsWindow, GetWindowText,
+// it (lumora::PublishWindow). A handle is the desktop's and reaches its
+// window whatever installation (root) the window's program serves; a look-up
+// by class or title (FindWindow, FindWindowEx without a parent) finds only
+// windows of this installation, so that two installations that share a
+// desktop each find their own programs. FindWindow, IsWindow, GetWindowText,
 // GetClassName, GetWindowThreadProcessId, IsIconic, IsWindowVisible and
 // ShowWindow then answer for it, MoveWindow, SetWindowPos and
 // SetForegroundWindow (platform/windows/desktop.h) run in its process, and messages

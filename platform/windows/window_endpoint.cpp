@@ -14,10 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/coding.h"
 #include "platform/files/paths.h"
+#include "platform/hex_digit.h"
 #include "platform/kernel/clock.h"
 #include "platform/windows/desktop.h"
 #include "platform/windows/message.h"
@@ -77,6 +80,60 @@ std::string ThreadEndpointName(DWORD tid) {
   snprintf(buf, sizeof buf, "thread-%u", tid);
   return buf;
 }
+
+// A window endpoint's file name, "window-XXXXXX-<installation key>": its
+// handle into *hwnd, its key into *key.
+bool ParseWindowName(std::string_view name, HWND* hwnd, std::string_view* key) {
+  constexpr std::string_view kPrefix = "window-";
+  constexpr size_t kHexDigits = 6, kKeyDigits = 16;
+  if (name.size() != kPrefix.size() + kHexDigits + 1 + kKeyDigits ||
+      name.substr(0, kPrefix.size()) != kPrefix || name[kPrefix.size() + kHexDigits] != '-') {
+    return false;
+  }
+  HWND value = 0;
+  for (char c : name.substr(kPrefix.size(), kHexDigits)) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<HWND>(digit);
+  }
+  *hwnd = value;
+  *key = name.substr(name.size() - kKeyDigits);
+  return true;
+}
+
+// The published windows' endpoints in the runtime folder, with their
+// handles, of this installation only or of the whole desktop.
+std::vector<std::pair<HWND, std::string>> WindowEndpoints(bool whole_desktop) {
+  const std::string dir = RuntimeDir();
+  const std::string own = InstallationKey();
+  std::vector<std::pair<HWND, std::string>> found;
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
+  if (!listing) return found;
+  while (const dirent* e = readdir(listing.get())) {
+    HWND h = 0;
+    std::string_view key;
+    if (ParseWindowName(e->d_name, &h, &key) && (whole_desktop || key == own)) {
+      found.emplace_back(h, dir + "/" + e->d_name);
+    }
+  }
+  return found;
+}
+
+// The endpoint of published window `hwnd`. Handles are the desktop's: one
+// that the desktop named (the foreground, the z-order, a hook, a reply)
+// reaches its window whatever its installation, so a window of another
+// installation is looked for once this one's is not there.
+std::string WindowPath(HWND hwnd) {
+  const std::string own = InstallationEndpointPath(WindowEndpointName(hwnd));
+  struct stat st;
+  if (own.empty() || lstat(own.c_str(), &st) == 0) return own;
+  for (auto& [h, path] : WindowEndpoints(true)) {
+    if (h == hwnd) return path;
+  }
+  return own;
+}
+
+std::string ThreadPath(DWORD tid) { return EndpointPath(ThreadEndpointName(tid)); }
 
 // System messages below WM_USER whose parameters are plain values. Any
 // other one may carry a pointer token, which means nothing in another
@@ -371,11 +428,10 @@ void AcceptLoop(std::shared_ptr<Endpoint> ep) {
   }
 }
 
-bool Publish(const std::string& name, HWND hwnd, DWORD tid) {
+bool Publish(const std::string& name, const std::string& path, HWND hwnd, DWORD tid) {
   auto ep = std::make_shared<Endpoint>();
   ep->hwnd = hwnd;
   ep->tid = tid;
-  const std::string path = EndpointPath(name);
   if (path.empty()) return false;
   std::lock_guard<std::mutex> l(g_mu);
   if (g_endpoints->count(name) != 0) return true;
@@ -409,9 +465,8 @@ void Unpublish(const std::string& name) {
 // Sends one request and waits for its reply, answering messages sent to the
 // calling thread meanwhile. False when the endpoint is not there, did not
 // answer before the deadline, or the reply is malformed.
-bool Exchange(const std::string& name, const internal::WindowRequest& request, uint64_t deadline_ms,
+bool Exchange(const std::string& path, const internal::WindowRequest& request, uint64_t deadline_ms,
               internal::WindowReply* reply, SocketStatus* connect_status = nullptr) {
-  const std::string path = EndpointPath(name);
   if (path.empty()) return false;
   UnixSocket sock;
   SocketStatus st = UnixSocket::Connect(path, RemainingMs(deadline_ms), &sock);
@@ -451,9 +506,8 @@ internal::WindowRequest Request(uint8_t kind, uint32_t target, UINT message = 0,
   return r;
 }
 
-bool IsStale(const std::string& name) {
+bool IsStale(const std::string& path) {
   struct stat st;
-  const std::string path = EndpointPath(name);
   if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
   // To the nanosecond: in whole seconds, an endpoint made just before a
   // second's turn would already look a second old.
@@ -464,14 +518,13 @@ bool IsStale(const std::string& name) {
   return age_ns >= static_cast<int64_t>(kStaleAfterSeconds) * 1000000000;
 }
 
-std::optional<RemoteWindow> Describe(HWND hwnd, bool remove_stale) {
-  const std::string name = WindowEndpointName(hwnd);
+std::optional<RemoteWindow> Describe(HWND hwnd, const std::string& path, bool remove_stale) {
   internal::WindowReply reply;
   SocketStatus connect_status = SocketStatus::kOk;
   const uint64_t deadline = DeadlineAfter(g_timeout_ms.load());
-  if (!Exchange(name, Request(internal::kWireDescribe, hwnd), deadline, &reply, &connect_status)) {
-    if (remove_stale && connect_status == SocketStatus::kRefused && IsStale(name)) {
-      unlink(EndpointPath(name).c_str());
+  if (!Exchange(path, Request(internal::kWireDescribe, hwnd), deadline, &reply, &connect_status)) {
+    if (remove_stale && connect_status == SocketStatus::kRefused && IsStale(path)) {
+      unlink(path.c_str());
     }
     return std::nullopt;
   }
@@ -508,30 +561,36 @@ bool CarryNotify(LPARAM lparam, internal::WindowRequest* request) {
   return true;
 }
 
-std::vector<HWND> PublishedElsewhere();
+// Published windows of the user's other processes, with their endpoints, in
+// handle order: of this installation, or of the whole desktop.
+std::vector<std::pair<HWND, std::string>> PublishedElsewhere(bool whole_desktop) {
+  std::vector<std::pair<HWND, std::string>> found = WindowEndpoints(whole_desktop);
+  std::erase_if(found, [](const auto& w) { return internal::FindRecord(w.first) != nullptr; });
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 // Puts a tree query about request.target to the endpoint that answers for
 // it: the window's own, the one that answered last, else each published
-// window of the user's other processes in turn (handles are unique among
-// them, so at most one tree holds it). Returns the published window that
-// answered, or 0 when none did.
+// window of the user's other processes on the desktop in turn (handles are
+// unique among them, so at most one tree holds it). Returns the published
+// window that answered, or 0 when none did.
 HWND TreeExchange(const internal::WindowRequest& request, internal::WindowReply* reply) {
   const HWND hwnd = request.target;
   if (hwnd == 0 || hwnd >= 0x1000000 || internal::HandleClaimedHere(hwnd)) return 0;
-  auto ask = [&](HWND owner) {
-    return Exchange(WindowEndpointName(owner), request, DeadlineAfter(g_timeout_ms.load()),
-                    reply) &&
+  auto ask = [&](const std::string& path) {
+    return Exchange(path, request, DeadlineAfter(g_timeout_ms.load()), reply) &&
            reply->status == internal::kWireDone;
   };
-  if (ask(hwnd)) return hwnd;
+  if (ask(WindowPath(hwnd))) return hwnd;
   const HWND cached = CachedOwner(hwnd);
   if (cached != 0) {
-    if (ask(cached)) return cached;
+    if (ask(WindowPath(cached))) return cached;
     ForgetOwner(hwnd);
   }
-  for (HWND owner : PublishedElsewhere()) {
+  for (const auto& [owner, path] : PublishedElsewhere(true)) {
     if (owner == hwnd || owner == cached) continue;
-    if (ask(owner)) {
+    if (ask(path)) {
       NoteOwner(hwnd, owner);
       return owner;
     }
@@ -539,41 +598,19 @@ HWND TreeExchange(const internal::WindowRequest& request, internal::WindowReply*
   return 0;
 }
 
-bool ParseWindowName(const char* name, HWND* hwnd) {
-  unsigned value = 0;
-  int used = 0;
-  if (strncmp(name, "window-", 7) != 0 || strlen(name) != 13) return false;
-  if (sscanf(name + 7, "%6x%n", &value, &used) != 1 || used != 6) return false;
-  *hwnd = value;
-  return true;
-}
-
-// Published windows of the user's other processes, in handle order.
-std::vector<HWND> PublishedElsewhere() {
-  std::vector<HWND> handles;
-  DIR* dir = opendir(RuntimeDir().c_str());
-  if (dir == nullptr) return {};
-  while (dirent* e = readdir(dir)) {
-    HWND h;
-    if (ParseWindowName(e->d_name, &h) && !internal::FindRecord(h)) handles.push_back(h);
-  }
-  closedir(dir);
-  std::sort(handles.begin(), handles.end());
-  return handles;
-}
-
 }  // namespace
 
 bool PublishWindow(HWND hwnd) {
   auto rec = internal::FindRecord(hwnd);
   if (!rec || GetParent(hwnd) != 0) return false;
-  return Publish(WindowEndpointName(hwnd), hwnd, 0);
+  return Publish(WindowEndpointName(hwnd), InstallationEndpointPath(WindowEndpointName(hwnd)), hwnd,
+                 0);
 }
 
 bool PublishThread() {
   const DWORD tid = CurrentThreadId();
   internal::CurrentQueue();
-  return Publish(ThreadEndpointName(tid), 0, tid);
+  return Publish(ThreadEndpointName(tid), ThreadPath(tid), 0, tid);
 }
 
 void UnpublishThread() { Unpublish(ThreadEndpointName(CurrentThreadId())); }
@@ -595,10 +632,10 @@ void UnpublishWindowEndpoint(HWND hwnd) { Unpublish(WindowEndpointName(hwnd)); }
 
 void UnpublishThreadEndpoint(DWORD tid) { Unpublish(ThreadEndpointName(tid)); }
 
-std::vector<RemoteWindow> ListRemoteWindows() {
+std::vector<RemoteWindow> ListRemoteWindows(bool whole_desktop) {
   std::vector<RemoteWindow> out;
-  for (HWND h : PublishedElsewhere()) {
-    if (auto w = Describe(h, true)) out.push_back(std::move(*w));
+  for (const auto& [h, path] : PublishedElsewhere(whole_desktop)) {
+    if (auto w = Describe(h, path, true)) out.push_back(std::move(*w));
   }
   return out;
 }
@@ -648,7 +685,7 @@ bool RemotePost(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return false;
   }
   WindowReply reply;
-  return Exchange(WindowEndpointName(hwnd), Request(kWirePost, hwnd, message, wparam, lparam),
+  return Exchange(WindowPath(hwnd), Request(kWirePost, hwnd, message, wparam, lparam),
                   DeadlineAfter(g_timeout_ms.load()), &reply) &&
          reply.status == kWireDone;
 }
@@ -670,8 +707,7 @@ bool RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t 
   }
   if (message == WM_NOTIFY && !CarryNotify(lparam, &request)) return false;
   WindowReply reply;
-  if (!Exchange(WindowEndpointName(hwnd), request, deadline_ms, &reply) ||
-      reply.status != kWireDone) {
+  if (!Exchange(WindowPath(hwnd), request, deadline_ms, &reply) || reply.status != kWireDone) {
     return false;
   }
   *result = reply.result;
@@ -681,7 +717,7 @@ bool RemoteSend(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint64_t 
 bool RemoteShow(HWND hwnd, INT command, BOOL* was_visible) {
   if (hwnd == 0 || hwnd >= 0x1000000) return false;
   WindowReply reply;
-  if (!Exchange(WindowEndpointName(hwnd), Request(kWireShow, hwnd, 0, static_cast<WPARAM>(command)),
+  if (!Exchange(WindowPath(hwnd), Request(kWireShow, hwnd, 0, static_cast<WPARAM>(command)),
                 DeadlineAfter(g_timeout_ms.load()), &reply) ||
       reply.status != kWireDone) {
     return false;
@@ -696,8 +732,7 @@ namespace {
 bool PlacementExchange(const WindowRequest& request, BOOL* result) {
   if (request.target == 0 || request.target >= 0x1000000) return false;
   WindowReply reply;
-  if (!Exchange(WindowEndpointName(request.target), request, DeadlineAfter(g_timeout_ms.load()),
-                &reply) ||
+  if (!Exchange(WindowPath(request.target), request, DeadlineAfter(g_timeout_ms.load()), &reply) ||
       reply.status != kWireDone) {
     return false;
   }
@@ -771,7 +806,7 @@ bool RemoteRect(HWND hwnd, RECT* rect) {
 bool RemotePostThread(DWORD tid, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_COPYDATA || message == WM_NOTIFY || !CrossesProcesses(message)) return false;
   WindowReply reply;
-  return Exchange(ThreadEndpointName(tid), Request(kWirePost, tid, message, wparam, lparam),
+  return Exchange(ThreadPath(tid), Request(kWirePost, tid, message, wparam, lparam),
                   DeadlineAfter(g_timeout_ms.load()), &reply) &&
          reply.status == kWireDone;
 }

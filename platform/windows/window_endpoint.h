@@ -1,7 +1,9 @@
 // Windows and threads that other processes of this user reach: each is
 // published as a Unix-domain endpoint in the runtime folder, named
-// "window-XXXXXX" (the handle in hex) or "thread-N" (the thread id), so that
-// a handle or thread id read from anywhere leads to its endpoint.
+// "window-XXXXXX-<installation key>" (the handle in hex and the key of the
+// publisher's root, InstallationEndpointPath) or "thread-N" (the thread id),
+// so that a handle or thread id read from anywhere leads to its endpoint,
+// and a look-up by title lists the installation's own windows only.
 //
 // A window's endpoint answers questions about every window of its tree;
 // messages it takes only for the window itself. A handle of a child leads

@@ -178,8 +178,11 @@ void RunCallWndProcRetHooks(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 void RunGetMessageHooks(MSG* msg, UINT remove);
 
 // The cross-process side (window_endpoint.cpp). Each returns false when the
-// handle names no reachable published window or thread.
-std::vector<RemoteWindow> ListRemoteWindows();
+// handle names no reachable published window or thread. A handle reaches
+// its window whatever the window's installation; a listing (what
+// FindWindow walks) holds this installation's windows, a broadcast's the
+// whole desktop's.
+std::vector<RemoteWindow> ListRemoteWindows(bool whole_desktop = false);
 // Any window of a published tree: the published window or one inside it.
 std::optional<RemoteWindow> DescribeRemoteWindow(HWND hwnd);
 // GetDlgItem and FindWindowEx under a window of a published tree; 0 when

@@ -31,6 +31,7 @@
 #include "platform/files/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/rpc/rpc_wire.h"
+#include "platform/rpc/unix_socket.h"
 #include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
@@ -184,9 +185,8 @@ TEST_F(RememberedPagesTest, PageShownInTheBrowserIsFoundThroughTheHttpServer) {
   StartToolbar();
   gHubLogFlag = 1;  // the agent's end reports are read from the log
   // The agent inside the indexer serves once the indexer has loaded it.
-  const std::string agent_endpoint =
-      lumora::RuntimeDir() + "/" +
-      lumora::RpcEndpointName(lumora::zb::kAgentIndexUuid, lumora::zb::kMajor, lumora::zb::kMinor);
+  const std::string agent_endpoint = lumora::InstallationEndpointPath(
+      lumora::RpcEndpointName(lumora::zb::kAgentIndexUuid, lumora::zb::kMajor, lumora::zb::kMinor));
   ASSERT_TRUE(Eventually([&] { return fs::exists(agent_endpoint); })) << indexer_->Output();
 
   FakeExplorer ie;
@@ -246,9 +246,8 @@ TEST_F(RememberedPagesTest, ContentTypeWithParametersIsRemembered) {
   const uint16_t port = StartIndexer();
   ASSERT_NE(port, 0) << indexer_->Output();
   StartToolbar();
-  const std::string agent_endpoint =
-      lumora::RuntimeDir() + "/" +
-      lumora::RpcEndpointName(lumora::zb::kAgentIndexUuid, lumora::zb::kMajor, lumora::zb::kMinor);
+  const std::string agent_endpoint = lumora::InstallationEndpointPath(
+      lumora::RpcEndpointName(lumora::zb::kAgentIndexUuid, lumora::zb::kMajor, lumora::zb::kMinor));
   ASSERT_TRUE(Eventually([&] { return fs::exists(agent_endpoint); })) << indexer_->Output();
   FakeExplorer ie;
   ie.Command(kFocus);
