@@ -373,13 +373,9 @@ bool SubReader::Failed() const { return f_ != nullptr && (read_error_ || f_->err
 
 int SubReader::Close() {
   if (f_ == nullptr) return 0;
-  int r = read_error_ || f_->error() ? -1 : 0;
-  if (f_->Close() != 0) {
-    f_ = nullptr;
-    QE4_ABORT(kFaultRead, "subisrf");
-  }
+  const bool closed = f_->Close() == 0;
   f_ = nullptr;
-  return r;
+  return read_error_ || !closed ? -1 : 0;
 }
 
 WholeFile ReadWholeFile(const XFile& f) {
@@ -801,7 +797,9 @@ FileSetWriter::FileSetWriter(WordWriter* base, const std::string& path1, const s
     : parts_(std::make_unique<FileSetParts>(base, path1, path2, path3, budget)) {}
 FileSetWriter::~FileSetWriter() = default;
 
-void FileSetWriter::Begin(const std::string& word, uint32_t first) { parts_->out.Begin(word, first); }
+void FileSetWriter::Begin(const std::string& word, uint32_t first) {
+  parts_->out.Begin(word, first);
+}
 void FileSetWriter::AppendValues(const std::string& word, const uint32_t* values, size_t n) {
   parts_->out.AppendValues(word, values, n);
 }

@@ -99,7 +99,7 @@ class SubReader {
   void Seek(const std::string& word, uint32_t value);
   // Reads the next checkpoint; at the end value is kNoLocation.
   void Next();
-  // Closes the stream (fault 4 when that fails); -1 on a read error.
+  // Closes the stream; -1 when a read error was met. Never faults.
   int Close();
   // A second reader standing where this one stands, on a duplicate of its
   // stream.

@@ -52,6 +52,10 @@ class FaultEnv : public Env {
   // True when this operation is the armed one (and then fails or kills).
   bool Hit();
 
+  std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
+                                                        FileId* id) override {
+    return Env::Posix()->NewRandomAccessFile(path, id);
+  }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
