@@ -27,22 +27,9 @@ void PutPostingTo(WFile* f, uint32_t v) {
 // Reads a posting from a stream; false at a clean end before its first byte,
 // fault 4 when it is cut or overlong.
 bool ReadPosting(XFile* f, uint32_t* v) {
-  int b = f->getc();
-  if (b < 0) return false;
-  uint64_t value = static_cast<uint32_t>(b) >> 1;
-  if (b & 1) {
-    int shift = 7;
-    for (;;) {
-      int c = f->getc();
-      if (c < 0 || shift > 28) QE4_ABORT(kFaultRead, f->path().c_str());
-      value |= uint64_t{static_cast<uint32_t>(c) & 0x7Fu} << shift;
-      shift += 7;
-      if (c < 128) break;
-    }
-    if (value > UINT32_MAX) QE4_ABORT(kFaultRead, f->path().c_str());
-  }
-  *v = static_cast<uint32_t>(value);
-  return true;
+  const int r = DecodePosting([f] { return f->getc(); }, v);
+  if (r < 0) QE4_ABORT(kFaultRead, f->path().c_str());
+  return r == 1;
 }
 
 // A zero-terminated word of at most kMaxReaderWord bytes (fault 4 beyond).

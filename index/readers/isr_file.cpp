@@ -401,25 +401,12 @@ class FileReader : public Isr {
       f_->Consume(static_cast<size_t>(q - p));
       return *v != 0;
     }
-    int b = f_->getc();
-    if (b < 0) {
-      if (f_->error() || !end_ok) QE4_ABORT(kFaultRead, f_->path().c_str());
+    const int r = DecodePosting([this] { return f_->getc(); }, v);
+    if (r < 0 || (r == 0 && (f_->error() || !end_ok))) QE4_ABORT(kFaultRead, f_->path().c_str());
+    if (r == 0) {
       *v = 0;
       return false;
     }
-    uint64_t value = static_cast<uint32_t>(b) >> 1;
-    if (b & 1) {
-      int shift = 7;
-      for (;;) {
-        int c = f_->getc();
-        if (c < 0 || shift > 28) QE4_ABORT(kFaultRead, f_->path().c_str());
-        value |= uint64_t{static_cast<uint32_t>(c) & 0x7Fu} << shift;
-        shift += 7;
-        if (c < 128) break;
-      }
-      if (value > UINT32_MAX) QE4_ABORT(kFaultRead, f_->path().c_str());
-    }
-    *v = static_cast<uint32_t>(value);
     return *v != 0;
   }
   void Step() {
