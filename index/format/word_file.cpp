@@ -209,20 +209,13 @@ std::shared_ptr<const SubTable> DecodeSubTable(const XFile& f) {
 }  // namespace
 
 SubReader::SubReader(XFile* stream) : f_(stream) {
-  // A constructor that throws runs no destructor: close the stream here.
-  try {
-    table_ = std::static_pointer_cast<const SubTable>(f_->Decoded(
-        [](const XFile& f) -> std::shared_ptr<const void> { return DecodeSubTable(f); }));
-    if (table_ != nullptr) {
-      f_->Close();
-      f_ = nullptr;
-      Next();
-    } else if (f_->size() > 0) {
-      Next();
-    }
-  } catch (AIdxException*) {
-    if (f_ != nullptr) f_->Close();
-    throw;
+  table_ = std::static_pointer_cast<const SubTable>(
+      f_->Decoded([](const XFile& f) -> std::shared_ptr<const void> { return DecodeSubTable(f); }));
+  if (table_ != nullptr) {
+    f_.reset();
+    Next();
+  } else if (f_->size() > 0) {
+    Next();
   }
 }
 
@@ -236,12 +229,9 @@ SubReader* SubReader::Fork() const {
     s->offset = offset;
     return s;
   }
-  XFile* f = f_->Dup();
-  if (f->Seek(f_->Tell(), 0) != 0) {
-    f->Close();
-    QE4_ABORT(kFaultSeek, f_->path().c_str());
-  }
-  auto* s = new SubReader(f, Unread{});
+  XFilePtr f(f_->Dup());
+  if (f->Seek(f_->Tell(), 0) != 0) QE4_ABORT(kFaultSeek, f_->path().c_str());
+  auto* s = new SubReader(f.release(), Unread{});
   s->word = word;
   s->value = value;
   s->offset = offset;
@@ -263,16 +253,14 @@ void SubReader::Take(size_t i) {
   }
 }
 
-SubReader::~SubReader() {
-  if (f_ != nullptr) f_->Close();
-}
+SubReader::~SubReader() = default;
 
 bool SubReader::ReadAt(std::string* w, uint32_t* v, uint64_t* off) {
   uint32_t value, off1;
-  if (!ReadPosting(f_, &value)) return false;
-  if (!ReadPosting(f_, &off1) || off1 == 0) QE4_ABORT(kFaultRead, f_->path().c_str());
+  if (!ReadPosting(f_.get(), &value)) return false;
+  if (!ReadPosting(f_.get(), &off1) || off1 == 0) QE4_ABORT(kFaultRead, f_->path().c_str());
   w->clear();
-  if (!ReadWordBytes(f_, w)) QE4_ABORT(kFaultRead, f_->path().c_str());
+  if (!ReadWordBytes(f_.get(), w)) QE4_ABORT(kFaultRead, f_->path().c_str());
   *v = value;
   *off = off1 - 1;
   return true;
@@ -360,8 +348,7 @@ bool SubReader::Failed() const { return f_ != nullptr && (read_error_ || f_->err
 
 int SubReader::Close() {
   if (f_ == nullptr) return 0;
-  const bool closed = f_->Close() == 0;
-  f_ = nullptr;
+  const bool closed = f_.release()->Close() == 0;
   return read_error_ || !closed ? -1 : 0;
 }
 
