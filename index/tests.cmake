@@ -24,10 +24,11 @@ list(APPEND TIV_IDX_TESTS
   tests/test_util.cpp)
 # Byte-for-byte copies of a small index, compared by golden_files_test.cpp.
 list(APPEND TIV_IDX_TESTS tests/golden_files_test.cpp)
-# Fault tests of the storage: lost writes on a simulated crash.
+# Fault tests of the storage: lost writes on a simulated crash, read errors.
 list(APPEND TIV_IDX_TESTS
   tests/fault_env.cpp
-  tests/lost_writes_test.cpp)
+  tests/lost_writes_test.cpp
+  tests/read_faults_test.cpp)
 
 lumora_test(index_tests
   SOURCES ${TIV_IDX_TESTS}

@@ -195,9 +195,10 @@ void CloseOrFault(SubWriter* w) {
 // Merges the word files of streams a (new) and o (the top tier's) into the
 // file set at `path` through word readers. Takes both streams.
 void MergeByReaders(XFile* a, XFile* o, const std::string& path) {
-  IsrPtr ra(OpenFileReader(a, nullptr, "", nullptr));
-  IsrPtr ro(OpenFileReader(o, nullptr, "", nullptr));
-  IsrPtr merged(MakeWordMerge({ra.release(), ro.release()}));
+  std::vector<IsrPtr> both;
+  both.push_back(OpenFileReader(a, nullptr, "", nullptr));
+  both.push_back(OpenFileReader(o, nullptr, "", nullptr));
+  IsrPtr merged = MakeWordMerge(std::move(both));
   WordWriter base(CreateOrFault(path), true);
   WriteFileSet(merged.get(), &base, path + ".1", path + ".2", path + ".3", kCheckpointBudget);
   if (IsrClose(merged.release()) != 0) QE4_ABORT(kFaultInternal, "qe4_isr_merge");

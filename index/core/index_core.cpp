@@ -408,14 +408,10 @@ void qe4_read_unlock(Qe4Instance* inst) { inst->lock.ReadUnlock(); }
 
 namespace {
 
-// Closes a kept reader, which has already reported its faults to the
-// look-up that used it.
+// Closes a kept reader, whose read errors the look-ups that used it have
+// already reported.
 void CloseKept(Isr** r) {
-  try {
-    IsrClose(*r);
-  } catch (AIdxException*) {
-    // Nothing is under way to report it to; the next open meets the file.
-  }
+  delete *r;
   *r = nullptr;
 }
 
@@ -440,7 +436,7 @@ namespace {
 
 // A reader of slot (t, b) standing on its first word not below `word`: of
 // the counts files (".2", ".3") or of the postings files (base, ".1").
-Isr* OpenSlotReader(Qe4Instance* inst, int t, int b, const std::string& word, bool counts) {
+IsrPtr OpenSlotReader(Qe4Instance* inst, int t, int b, const std::string& word, bool counts) {
   Qe4Slot& s = inst->tiers[t][b];
   if (counts) {
     // The sub-reader first: it may fault, and nothing else is open yet.
@@ -460,8 +456,8 @@ int BucketOf(const Qe4Instance* inst, const std::string& word) {
 
 // The readers of each slot that may hold `word` (with !exact, words under
 // the prefix `word`), each standing on its first word not below it.
-std::vector<Isr*> OpenSlotReaders(Qe4Instance* inst, const std::string& word, bool counts,
-                                  bool exact) {
+std::vector<IsrPtr> OpenSlotReaders(Qe4Instance* inst, const std::string& word, bool counts,
+                                    bool exact) {
   if (!counts && !exact) QE4_ABORT(kFaultInternal, "qe4_lookup");
   std::vector<int> buckets;
   if (!exact && word.size() < 5) {
@@ -469,36 +465,22 @@ std::vector<Isr*> OpenSlotReaders(Qe4Instance* inst, const std::string& word, bo
   } else {
     buckets.push_back(BucketOf(inst, word));
   }
-  std::vector<Isr*> readers;
-  try {
-    for (int t = 0; t < inst->nonempty; ++t) {
-      for (int b : buckets) {
-        // An empty counts file holds no word: nothing to read or sum.
-        if (counts && inst->tiers[t][b].files[2]->size() == 0) continue;
-        Isr* r = OpenSlotReader(inst, t, b, word, counts);
-        if (exact && r->word != word) {
-          IsrClose(r);
-          continue;
-        }
-        readers.push_back(r);
-      }
+  std::vector<IsrPtr> readers;
+  for (int t = 0; t < inst->nonempty; ++t) {
+    for (int b : buckets) {
+      // An empty counts file holds no word: nothing to read or sum.
+      if (counts && inst->tiers[t][b].files[2]->size() == 0) continue;
+      IsrPtr r = OpenSlotReader(inst, t, b, word, counts);
+      // A reader that found nothing read nothing that the search needs.
+      if (exact && r->word != word) continue;
+      readers.push_back(std::move(r));
     }
-  } catch (AIdxException*) {
-    // Readers made so far must not keep their files open.
-    for (Isr* x : readers) {
-      try {
-        IsrClose(x);
-      } catch (AIdxException*) {
-        // The first fault is the one reported.
-      }
-    }
-    throw;
   }
   return readers;
 }
 
-Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact) {
-  std::vector<Isr*> readers = OpenSlotReaders(inst, word, counts, exact);
+IsrPtr Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact) {
+  std::vector<IsrPtr> readers = OpenSlotReaders(inst, word, counts, exact);
   if (counts) return MakeCountSum(std::move(readers));
   // " - DELETED - " lists of several tiers are merged as a union: it gives
   // them in one ascending order whatever tier holds the lower locations.
@@ -508,7 +490,7 @@ Isr* Lookup(Qe4Instance* inst, const std::string& word, bool counts, bool exact)
 }  // namespace
 
 Isr* qe4_lookup(Qe4Instance* inst, const std::string& word) {
-  return Lookup(inst, word, false, true);
+  return Lookup(inst, word, false, true).release();
 }
 
 Isr* qe4_lookup_kept(Qe4Instance* inst, Qe4ListReaders* kept, const std::string& word) {
@@ -518,46 +500,41 @@ Isr* qe4_lookup_kept(Qe4Instance* inst, Qe4ListReaders* kept, const std::string&
     kept->words_serial = inst->serial;
   }
   const int b = BucketOf(inst, word);
-  std::vector<Isr*> readers;
-  try {
-    for (int t = 0; t < inst->nonempty; ++t) {
-      LentSlot& slot = kept->words[static_cast<size_t>(t * inst->nb + b)];
-      if (slot.lent) {
-        // Another reader of this look-up has it: this one reads alone.
-        IsrPtr r(OpenSlotReader(inst, t, b, word, false));
-        if (r->word == word) readers.push_back(r.release());
-        continue;
-      }
-      if (slot.faulted) {
+  std::vector<IsrPtr> readers;
+  for (int t = 0; t < inst->nonempty; ++t) {
+    LentSlot& slot = kept->words[static_cast<size_t>(t * inst->nb + b)];
+    if (slot.lent) {
+      // Another reader of this look-up has it: this one reads alone.
+      IsrPtr r = OpenSlotReader(inst, t, b, word, false);
+      if (r->word == word) readers.push_back(std::move(r));
+      continue;
+    }
+    if (slot.faulted) {
+      CloseKept(&slot.reader);
+      slot.faulted = false;
+    }
+    if (slot.reader == nullptr) {
+      slot.reader = OpenSlotReader(inst, t, b, word, false).release();
+    } else {
+      try {
+        MoveFileReader(slot.reader, word);
+      } catch (AIdxException*) {
         CloseKept(&slot.reader);
-        slot.faulted = false;
-      }
-      if (slot.reader == nullptr) {
-        slot.reader = OpenSlotReader(inst, t, b, word, false);
-      } else {
-        try {
-          MoveFileReader(slot.reader, word);
-        } catch (AIdxException*) {
-          CloseKept(&slot.reader);
-          throw;
-        }
-      }
-      if (slot.reader->word == word) {
-        readers.push_back(LendFileReader(slot.reader, &slot));
-      } else if (FileReaderFailed(slot.reader)) {
-        // As a new reader of a word not there, closed unheard.
-        CloseKept(&slot.reader);
+        throw;
       }
     }
-  } catch (AIdxException*) {
-    for (Isr* x : readers) CloseKept(&x);
-    throw;
+    if (slot.reader->word == word) {
+      readers.push_back(LendFileReader(slot.reader, &slot));
+    } else if (slot.reader->status() != 0) {
+      // As a new reader of a word not there, closed unheard.
+      CloseKept(&slot.reader);
+    }
   }
-  return MakeUnion(word, std::move(readers));
+  return MakeUnion(word, std::move(readers)).release();
 }
 
-std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::string>& words,
-                                   std::vector<Isr*>* second) {
+std::vector<IsrPtr> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::string>& words,
+                                     std::vector<IsrPtr>* second) {
   // Each bucket's words in word order, so that one walk per slot finds them.
   std::vector<std::vector<size_t>> by_bucket(static_cast<size_t>(inst->nb));
   for (size_t i = 0; i < words.size(); ++i) {
@@ -570,45 +547,30 @@ std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::str
   for (auto& members : by_bucket)
     std::sort(members.begin(), members.end(),
               [&](size_t a, size_t b) { return word_compare(words[a], words[b]) < 0; });
-  std::vector<std::vector<Isr*>> found(words.size());
-  std::vector<std::vector<Isr*>> found_second(second != nullptr ? words.size() : 0);
-  auto close_all = [&] {
-    for (auto* lists : {&found, &found_second})
-      for (auto& readers : *lists)
-        for (Isr* x : readers) {
-          try {
-            IsrClose(x);
-          } catch (AIdxException*) {
-            // The first fault is the one reported.
-          }
-        }
-  };
-  try {
-    for (int t = 0; t < inst->nonempty; ++t) {
-      for (size_t b = 0; b < by_bucket.size(); ++b) {
-        const std::vector<size_t>& members = by_bucket[b];
-        if (members.empty()) continue;
-        Qe4Slot& s = inst->tiers[t][b];
-        if (s.locmap && inst->map == nullptr) QE4_ABORT(kFaultInternal, s.name.c_str());
-        std::vector<std::string> sorted;
-        sorted.reserve(members.size());
-        for (size_t i : members) sorted.push_back(words[i]);
-        auto* sub = new SubReader(s.files[1]->Dup());
-        LocMap* map = s.locmap ? inst->map->add_reference() : nullptr;
-        std::vector<Isr*> more;
-        std::vector<Isr*> readers = OpenFileReaders(s.files[0]->Dup(), sub, sorted, map,
-                                                    second != nullptr ? &more : nullptr);
-        for (size_t k = 0; k < members.size(); ++k) {
-          if (readers[k] != nullptr) found[members[k]].push_back(readers[k]);
-          if (second != nullptr && more[k] != nullptr) found_second[members[k]].push_back(more[k]);
-        }
+  std::vector<std::vector<IsrPtr>> found(words.size());
+  std::vector<std::vector<IsrPtr>> found_second(second != nullptr ? words.size() : 0);
+  for (int t = 0; t < inst->nonempty; ++t) {
+    for (size_t b = 0; b < by_bucket.size(); ++b) {
+      const std::vector<size_t>& members = by_bucket[b];
+      if (members.empty()) continue;
+      Qe4Slot& s = inst->tiers[t][b];
+      if (s.locmap && inst->map == nullptr) QE4_ABORT(kFaultInternal, s.name.c_str());
+      std::vector<std::string> sorted;
+      sorted.reserve(members.size());
+      for (size_t i : members) sorted.push_back(words[i]);
+      auto* sub = new SubReader(s.files[1]->Dup());
+      LocMap* map = s.locmap ? inst->map->add_reference() : nullptr;
+      std::vector<IsrPtr> more;
+      std::vector<IsrPtr> readers =
+          OpenFileReaders(s.files[0]->Dup(), sub, sorted, map, second != nullptr ? &more : nullptr);
+      for (size_t k = 0; k < members.size(); ++k) {
+        if (readers[k] != nullptr) found[members[k]].push_back(std::move(readers[k]));
+        if (second != nullptr && more[k] != nullptr)
+          found_second[members[k]].push_back(std::move(more[k]));
       }
     }
-  } catch (AIdxException*) {
-    close_all();
-    throw;
   }
-  std::vector<Isr*> out;
+  std::vector<IsrPtr> out;
   out.reserve(words.size());
   for (size_t i = 0; i < words.size(); ++i) out.push_back(MakeUnion(words[i], std::move(found[i])));
   if (second != nullptr) {
@@ -620,7 +582,7 @@ std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst, const std::vector<std::str
 }
 
 Isr* qe4_lookup_counts(Qe4Instance* inst, const std::string& prefix) {
-  return Lookup(inst, prefix, true, false);
+  return Lookup(inst, prefix, true, false).release();
 }
 
 std::vector<std::pair<std::string, uint32_t>> qe4_list_prefix(Qe4Instance* inst,
@@ -628,30 +590,16 @@ std::vector<std::pair<std::string, uint32_t>> qe4_list_prefix(Qe4Instance* inst,
   // Each slot's words under the prefix, then merged into word order: a
   // word's counts in several tiers meet as neighbours and are summed, as
   // the count sum does.
-  std::vector<Isr*> readers = OpenSlotReaders(inst, prefix, true, false);
+  std::vector<IsrPtr> readers = OpenSlotReaders(inst, prefix, true, false);
   std::vector<std::pair<std::string, uint32_t>> all;
   std::vector<size_t> runs;  // where each slot's words begin in `all`
-  bool failed = false;
-  try {
-    for (Isr*& r : readers) {
-      runs.push_back(all.size());
-      for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord())
-        all.emplace_back(r->word, r->current == kNoLocation ? 0 : r->current);
-      Isr* done = r;
-      r = nullptr;
-      if (IsrClose(done) != 0) failed = true;
-    }
-  } catch (AIdxException*) {
-    for (Isr* x : readers) {
-      try {
-        IsrClose(x);
-      } catch (AIdxException*) {
-        // The first fault is the one reported.
-      }
-    }
-    throw;
+  for (IsrPtr& r : readers) {
+    runs.push_back(all.size());
+    for (; !r->word.empty() && word_is_prefix(r->word, prefix); r->NextWord())
+      all.emplace_back(r->word, r->current == kNoLocation ? 0 : r->current);
+    if (r->status() != 0) QE4_ABORT(kFaultRead, prefix.c_str());
+    r.reset();
   }
-  if (failed) QE4_ABORT(kFaultRead, prefix.c_str());
   // Each slot's words are in word order already: its runs are merged in
   // pairs, by index, so that a word is moved once.
   std::vector<uint32_t> order(all.size());
@@ -687,9 +635,9 @@ std::vector<std::pair<std::string, uint32_t>> qe4_list_prefix(Qe4Instance* inst,
 }
 
 uint32_t qe4_word_count(Qe4Instance* inst, const std::string& word) {
-  Isr* r = Lookup(inst, word, true, true);
-  uint32_t n = r->word == word && r->current != kNoLocation ? r->current : 0;
-  IsrClose(r);
+  IsrPtr r = Lookup(inst, word, true, true);
+  const uint32_t n = r->word == word && r->current != kNoLocation ? r->current : 0;
+  if (r->status() != 0) QE4_ABORT(kFaultRead, word.c_str());
   return n;
 }
 

@@ -224,9 +224,9 @@ TIV_IDX_EXPORT Isr* qe4_lookup_kept(Qe4Instance* inst, Qe4ListReaders* kept,
 // slot's word file instead of one search per word (for words near each
 // other, as the words of one prefix). With `second`, it gets a second such
 // reader for each word from the same walk.
-TIV_IDX_EXPORT std::vector<Isr*> qe4_lookup_words(Qe4Instance* inst,
-                                                  const std::vector<std::string>& words,
-                                                  std::vector<Isr*>* second = nullptr);
+TIV_IDX_EXPORT std::vector<IsrPtr> qe4_lookup_words(Qe4Instance* inst,
+                                                    const std::vector<std::string>& words,
+                                                    std::vector<IsrPtr>* second = nullptr);
 TIV_IDX_EXPORT Isr* qe4_lookup_counts(Qe4Instance* inst, const std::string& prefix);
 // The words under `prefix` with their counts, in word order: what walking
 // qe4_lookup_counts gives while its words have the prefix, read slot by

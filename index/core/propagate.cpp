@@ -131,7 +131,7 @@ int propagate_index(StepState* st) {
       Qe4Slot& free = inst->tiers[t][nb];
       XFile* in = XFile::Open(slot.path);
       if (in == nullptr) QE4_ABORT(kFaultOpen, slot.path.c_str());
-      opened.emplace_back(OpenFileReader(in, nullptr, "", nullptr));
+      opened.push_back(OpenFileReader(in, nullptr, "", nullptr));
       if (t == lowest) {
         base = std::make_unique<WordWriter>(CreateOrFault(free.path), true);
       } else {
@@ -142,11 +142,8 @@ int propagate_index(StepState* st) {
       SetBucket(nds, free.name, p);
       SetFlag(nds, free.name, compacting);
     }
-    std::vector<Isr*> readers;
-    readers.reserve(opened.size());
-    for (IsrPtr& r : opened) readers.push_back(r.release());
-    IsrPtr merged(MakeWordMerge(std::move(readers)));
-    if (compacting) merged.reset(MakeDeletionFilter(merged.release(), map.map));
+    IsrPtr merged = MakeWordMerge(std::move(opened));
+    if (compacting) merged = MakeDeletionFilter(std::move(merged), map.map);
     const std::string& out = inst->tiers[lowest][nb].path;
     WriteFileSet(merged.get(), base.get(), out + ".1", out + ".2", out + ".3",
                  lowest == 0 ? kCheckpointBudgetTier0 : kCheckpointBudget);

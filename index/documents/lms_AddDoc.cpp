@@ -26,26 +26,13 @@ constexpr size_t kMaxCutWord = 127;
 
 uint32_t Align4(uint32_t n) { return (n + 3) & ~3u; }
 
-// Owns a reader; one left open by a fault is closed quietly, so that its
-// files do not stay in the open-file table.
+// Owns a reader, so that a fault leaves its files in no open-file table.
 struct Reader {
   explicit Reader(Isr* r) : r(r) {}
-  ~Reader() {
-    if (r == nullptr) return;
-    try {
-      IsrClose(r);
-    } catch (AIdxException*) {
-      // The fault already under way is the one reported.
-    }
-  }
-  // Closes it; false when it reported a read error.
-  bool Close() {
-    Isr* x = r;
-    r = nullptr;
-    return IsrClose(x) == 0;
-  }
-  Isr* operator->() const { return r; }
-  Isr* r;
+  // Closes it; false when it met a read error.
+  bool Close() { return IsrClose(r.release()) == 0; }
+  Isr* operator->() const { return r.get(); }
+  IsrPtr r;
 };
 
 void KeepModeOne(Qe4Handle* h) {
@@ -74,13 +61,9 @@ class ListReaders {
       }
       Forget();
     }
-    end = qe4_lookup(inst, kEndDoc);
-    try {
-      del = qe4_lookup(inst, kDeleted);
-    } catch (AIdxException*) {
-      IsrCloser()(end);
-      throw;
-    }
+    IsrPtr end_reader(qe4_lookup(inst, kEndDoc));
+    del = qe4_lookup(inst, kDeleted);
+    end = end_reader.release();
   }
   // A walk cut short by a fault keeps nothing.
   ~ListReaders() {
@@ -88,8 +71,8 @@ class ListReaders {
     if (borrowed_) {
       Forget();
     } else {
-      IsrCloser()(end);
-      IsrCloser()(del);
+      delete end;
+      delete del;
     }
   }
   ListReaders(const ListReaders&) = delete;
@@ -125,8 +108,8 @@ class ListReaders {
  private:
   // Closes the kept readers.
   void Forget() {
-    IsrCloser()(kept_->end);
-    IsrCloser()(kept_->del);
+    delete kept_->end;
+    delete kept_->del;
     kept_->end = kept_->del = nullptr;
     kept_->serial = 0;
   }

@@ -17,9 +17,9 @@ namespace lumora::idx {
 struct LmsFind {
   Qe4Handle* engine = nullptr;
   Qe4Instance* inst = nullptr;
-  Isr* end = nullptr;
-  Isr* del = nullptr;
-  Isr* pattern = nullptr;  // null: every document
+  IsrPtr end;
+  IsrPtr del;
+  IsrPtr pattern;  // null: every document
   LmsDocRecord current;
   // The walk goes through records in location order: a data file held in
   // pieces is read a block at a time.
@@ -28,26 +28,16 @@ struct LmsFind {
 
 namespace {
 
-void CloseQuietly(Isr*& r) {
-  if (r == nullptr) return;
-  try {
-    IsrClose(r);
-  } catch (AIdxException*) {
-    // A fault while closing after another failure: the first one counts.
-  }
-  r = nullptr;
-}
-
 void OpenWalk(LmsFind* f, const std::string& pattern) {
-  f->end = qe4_lookup(f->inst, kEndDoc);
-  f->del = qe4_lookup(f->inst, kDeleted);
-  if (!pattern.empty()) f->pattern = qe4_lookup(f->inst, pattern);
+  f->end.reset(qe4_lookup(f->inst, kEndDoc));
+  f->del.reset(qe4_lookup(f->inst, kDeleted));
+  if (!pattern.empty()) f->pattern.reset(qe4_lookup(f->inst, pattern));
 }
 
 void CloseWalk(LmsFind* f) {
-  CloseQuietly(f->end);
-  CloseQuietly(f->del);
-  CloseQuietly(f->pattern);
+  f->end.reset();
+  f->del.reset();
+  f->pattern.reset();
 }
 
 // Moves past the current document.

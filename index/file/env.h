@@ -1,7 +1,7 @@
-// The engine's file layer for writing and file management. Every write,
-// sync, rename, removal and lock of the engine goes through the current Env,
-// which tests replace to inject I/O errors, lost writes or a crash at the
-// n-th operation. Reads go through xstdio (read-only mappings and preads).
+// The engine's file layer. Every open, read, mapping and close of a file the
+// engine reads, and every write, sync, rename, removal and lock, goes through
+// the current Env, which tests replace to inject I/O errors, lost writes or
+// a crash at the n-th operation. xstdio's streams read through it.
 //
 // Durability rule: a file that readers of another process may have mapped is
 // never truncated or rewritten in place. Writers create "<path>.tmp", fsync
@@ -41,6 +41,20 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// A file open for reading. Read may be called from several threads at once.
+class RandomAccessFile {
+ public:
+  // Closes the file; a close that fails loses nothing of a read-only file,
+  // so it is not reported.
+  virtual ~RandomAccessFile() = default;
+  // Reads up to n bytes at `offset` into dst: false on a read error, else
+  // true with *got below n only at the end of the file.
+  virtual bool Read(uint64_t offset, size_t n, char* dst, size_t* got) const = 0;
+  // The first `size` (> 0) bytes mapped read-only for as long as this file
+  // lives; null when they cannot be (the caller reads them instead).
+  virtual const char* Map(uint64_t size) = 0;
+};
+
 class FileLock {
  public:
   virtual ~FileLock() = default;
@@ -56,6 +70,10 @@ class Env {
   static void SetCurrent(Env* env);
   static Env* Posix();
 
+  // Opens `path` for reading and gives its identity; null when it cannot
+  // be opened (errno says why).
+  virtual std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
+                                                                FileId* id) = 0;
   // Creates or truncates `path` for writing; null on failure.
   virtual std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) = 0;
   virtual bool RenameFile(const std::string& from, const std::string& to) = 0;

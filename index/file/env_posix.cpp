@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,42 @@ class PosixWritableFile : public WritableFile {
   UniqueFd fd_;
 };
 
+void ToFileId(const struct stat& st, FileId* id) {
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+  id->mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  id->ctime_ns = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  id->size = static_cast<uint64_t>(st.st_size);
+}
+
+class PosixRandomAccessFile : public RandomAccessFile {
+ public:
+  explicit PosixRandomAccessFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  ~PosixRandomAccessFile() override {
+    // A failed munmap leaks the range, which is harmless.
+    if (map_ != nullptr) ::munmap(const_cast<char*>(map_), map_size_);
+  }
+  bool Read(uint64_t offset, size_t n, char* dst, size_t* got) const override {
+    errno = 0;  // a short count with errno still 0 is the end of the file
+    ssize_t r = PreadFull(fd_.get(), dst, n, static_cast<off_t>(offset));
+    *got = r > 0 ? static_cast<size_t>(r) : 0;
+    return r >= 0 && (*got == n || errno == 0);
+  }
+  const char* Map(uint64_t size) override {
+    if (map_ != nullptr) return size <= map_size_ ? map_ : nullptr;
+    void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_.get(), 0);
+    if (m == MAP_FAILED) return nullptr;
+    map_ = static_cast<const char*>(m);
+    map_size_ = size;
+    return map_;
+  }
+
+ private:
+  UniqueFd fd_;
+  const char* map_ = nullptr;
+  size_t map_size_ = 0;
+};
+
 class PosixFileLock : public FileLock {
  public:
   explicit PosixFileLock(UniqueFd fd) : fd_(std::move(fd)) {}
@@ -50,6 +87,15 @@ class PosixFileLock : public FileLock {
 
 class PosixEnv : public Env {
  public:
+  std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
+                                                        FileId* id) override {
+    UniqueFd fd = OpenFd(path, O_RDONLY);
+    if (!fd) return nullptr;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return nullptr;
+    ToFileId(st, id);
+    return std::make_unique<PosixRandomAccessFile>(std::move(fd));
+  }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
     UniqueFd fd = OpenFd(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!fd) return nullptr;
@@ -65,11 +111,7 @@ class PosixEnv : public Env {
   bool GetFileId(const std::string& path, FileId* id) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
-    id->device = st.st_dev;
-    id->inode = st.st_ino;
-    id->mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-    id->ctime_ns = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
-    id->size = static_cast<uint64_t>(st.st_size);
+    ToFileId(st, id);
     return true;
   }
   bool IsDirectory(const std::string& path) override {

@@ -1,10 +1,5 @@
 #include "index/file/xstdio.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -13,7 +8,7 @@
 #include <utility>
 
 #include "index/AIdxException.h"
-#include "platform/files/fd.h"
+#include "index/file/env.h"
 
 namespace lumora::idx {
 
@@ -24,38 +19,13 @@ using FileKey = std::tuple<uint64_t, uint64_t, uint64_t, int64_t>;
 
 // One open file of the process, shared by its streams. Immutable once made.
 // It lives exactly as long as a stream uses it: the last stream to let go
-// runs the destructor, which takes it out of the tables. Dup and Close of a
-// stream whose descriptor stays in use touch no table and take no lock.
-// A read-only mapping of a whole file, unmapped with its owner.
-class Mapping {
- public:
-  Mapping() = default;
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-  ~Mapping() {
-    // A failed munmap leaks the range, which is harmless; nothing to report.
-    if (base_ != nullptr) ::munmap(const_cast<char*>(base_), size_);
-  }
-  // Maps `size` (> 0) bytes of fd; false (nothing mapped) on failure.
-  bool Map(int fd, uint64_t size) {
-    void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    if (m == MAP_FAILED) return false;
-    base_ = static_cast<const char*>(m);
-    size_ = size;
-    return true;
-  }
-  const char* data() const { return base_; }
-
- private:
-  const char* base_ = nullptr;
-  size_t size_ = 0;
-};
-
+// runs the destructor, which takes it out of the tables and closes the
+// file. Dup and Close of a stream whose descriptor stays in use touch no
+// table and take no lock.
 struct XDesc {
-  UniqueFd fd;
+  std::unique_ptr<RandomAccessFile> file;
   uint64_t size = 0;
-  Mapping mapping;
-  const char* map = nullptr;     // mapping.data() when mapped, else null
+  const char* map = nullptr;     // the file's mapping when mapped, else null
   std::unique_ptr<char[]> heap;  // whole-file copy when mapping is off
   bool whole = false;            // map or heap holds the whole file
   FileKey id;
@@ -78,15 +48,6 @@ std::atomic<uint64_t> g_reads{0};     // streamed buffer refills
 std::atomic<uint64_t> g_streams{0};   // streams made
 std::atomic<uint64_t> g_descs{0};     // descriptors made
 std::atomic<uint64_t> g_reads_at{0};  // ReadAt calls that read the file
-
-// Reads up to n bytes at offset into dst: false on a read failure, else
-// true with *got below n only at the end of the file.
-bool PreadAll(int fd, char* dst, size_t n, uint64_t offset, size_t* got) {
-  errno = 0;  // a short count with errno still 0 is the end of the file
-  ssize_t r = PreadFull(fd, dst, n, static_cast<off_t>(offset));
-  *got = r > 0 ? static_cast<size_t>(r) : 0;
-  return r >= 0 && (*got == n || errno == 0);
-}
 
 }  // namespace
 
@@ -130,15 +91,10 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
   if (mode == nullptr || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0))
     return nullptr;
   if (path.empty()) return nullptr;
-  UniqueFd fd = OpenFd(path, O_RDONLY);
-  if (!fd) return nullptr;
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) {
-    fd.reset();
-    QE4_ABORT(kFaultMissing, path.c_str());
-  }
-  FileKey id{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
-             int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+  FileId fid;
+  std::unique_ptr<RandomAccessFile> file = Env::Current()->NewRandomAccessFile(path, &fid);
+  if (!file) return nullptr;
+  FileKey id{fid.device, fid.inode, fid.size, fid.mtime_ns};
   std::shared_ptr<XDesc> desc;
   {
     std::lock_guard<std::mutex> l(g_table_mu);
@@ -147,24 +103,21 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
     if (!desc) {
       desc = std::make_shared<XDesc>();
       g_descs.fetch_add(1, std::memory_order_relaxed);
-      desc->fd = std::move(fd);
-      desc->size = static_cast<uint64_t>(st.st_size);
+      desc->file = std::move(file);
+      desc->size = fid.size;
       desc->id = id;
       desc->path = path;
       if (desc->size <= kWholeFileLimit) {
         if (desc->size == 0) {
           desc->whole = true;
         } else if (g_mapping) {
-          if (desc->mapping.Map(desc->fd.get(), desc->size)) {
-            desc->map = desc->mapping.data();
-            desc->whole = true;
-          }
+          desc->map = desc->file->Map(desc->size);
+          desc->whole = desc->map != nullptr;
           // A mapping that fails falls back to streamed reads.
         } else {
           std::unique_ptr<char[]> heap(new (std::nothrow) char[desc->size]);
           size_t got = 0;
-          if (heap && PreadAll(desc->fd.get(), heap.get(), desc->size, 0, &got) &&
-              got == desc->size) {
+          if (heap && desc->file->Read(0, desc->size, heap.get(), &got) && got == desc->size) {
             desc->heap = std::move(heap);
             desc->whole = true;
           }
@@ -225,7 +178,7 @@ bool XFile::ReadAt(uint64_t offset, char* dst, size_t n) const {
   }
   size_t got = 0;
   g_reads_at.fetch_add(1, std::memory_order_relaxed);
-  return PreadAll(d.fd.get(), dst, n, offset, &got) && got == n;
+  return d.file->Read(offset, n, dst, &got) && got == n;
 }
 
 const char* XFile::View(uint64_t offset, size_t n) const {
@@ -272,7 +225,7 @@ int XFile::Fill() {
   }
   size_t got = 0;
   g_reads.fetch_add(1, std::memory_order_relaxed);
-  if (!PreadAll(desc_->fd.get(), private_.get(), kPrivateBuffer, end_pos_, &got)) {
+  if (!desc_->file->Read(end_pos_, kPrivateBuffer, private_.get(), &got)) {
     error_ = true;
     return -1;
   }

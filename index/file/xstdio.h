@@ -4,8 +4,8 @@
 // to the whole-file limit, one read-only shared mapping; larger files, or a
 // file whose mapping fails, are streamed with pread through a private 8192
 // byte buffer per stream. A file is never rewritten in place (see env.h), so
-// a mapping stays valid for as long as its descriptor lives. Descriptors
-// and read retries are platform/files/fd.h's.
+// a mapping stays valid for as long as its descriptor lives. Files are
+// opened, read and mapped through the current Env.
 #pragma once
 
 #include <cstdint>

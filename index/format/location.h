@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ class LocMap {
   long find_by_former(uint32_t* c, uint32_t* f) const;
   // -1 when the file had a read error when loaded. Frees at count 0.
   int release();
+  bool read_error() const { return read_error_; }
   LocMap* add_reference();
   size_t size() const { return entries_.size(); }
   const std::vector<Entry>& entries() const { return entries_; }
@@ -75,5 +77,11 @@ class LocMap {
   bool read_error_ = false;
   std::vector<Entry> entries_;
 };
+
+// Owns one reference on a map.
+struct LocMapUnref {
+  void operator()(LocMap* m) const { m->release(); }
+};
+using LocMapRef = std::unique_ptr<LocMap, LocMapUnref>;
 
 }  // namespace lumora::idx

@@ -41,25 +41,33 @@ inline void PutPosting(std::string* dst, uint32_t v) {
   dst->append(buf, EncodePosting(buf, v) - buf);
 }
 
+// The decoder, over any source of bytes: `next()` gives the next byte
+// (0..255), or -1 when there is none. Gives 1 with *v decoded; 0 when the
+// source has no first byte (*v untouched); -1 when it ends inside the
+// posting or the posting is longer than a 32-bit value allows.
+template <typename NextByte>
+inline int DecodePosting(NextByte&& next, uint32_t* v) {
+  const int b = next();
+  if (b < 0) return 0;
+  uint64_t value = static_cast<uint32_t>(b) >> 1;
+  if (b & 1) {
+    for (int shift = 7;; shift += 7) {
+      const int c = next();
+      if (c < 0 || shift > 28) return -1;
+      value |= uint64_t{static_cast<uint32_t>(c) & 0x7Fu} << shift;
+      if (c < 128) break;
+    }
+    if (value > UINT32_MAX) return -1;
+  }
+  *v = static_cast<uint32_t>(value);
+  return 1;
+}
+
 // Decodes at p without reading at or past limit; nullptr when truncated or
 // longer than a 32-bit value allows.
 inline const char* GetPostingPtr(const char* p, const char* limit, uint32_t* v) {
-  if (p >= limit) return nullptr;
-  uint8_t b = static_cast<uint8_t>(*p++);
-  uint64_t value = b >> 1;
-  if (b & 1) {
-    int shift = 7;
-    for (;;) {
-      if (p >= limit || shift > 28) return nullptr;
-      uint8_t c = static_cast<uint8_t>(*p++);
-      value |= uint64_t{c & 0x7Fu} << shift;
-      shift += 7;
-      if (c < 128) break;
-    }
-    if (value > UINT32_MAX) return nullptr;
-  }
-  *v = static_cast<uint32_t>(value);
-  return p;
+  auto next = [&p, limit]() -> int { return p < limit ? static_cast<uint8_t>(*p++) : -1; };
+  return DecodePosting(next, v) == 1 ? p : nullptr;
 }
 
 // Decodes a posting of one or two bytes at p, whose two bytes the caller

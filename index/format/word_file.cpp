@@ -27,22 +27,9 @@ void PutPostingTo(WFile* f, uint32_t v) {
 // Reads a posting from a stream; false at a clean end before its first byte,
 // fault 4 when it is cut or overlong.
 bool ReadPosting(XFile* f, uint32_t* v) {
-  int b = f->getc();
-  if (b < 0) return false;
-  uint64_t value = static_cast<uint32_t>(b) >> 1;
-  if (b & 1) {
-    int shift = 7;
-    for (;;) {
-      int c = f->getc();
-      if (c < 0 || shift > 28) QE4_ABORT(kFaultRead, f->path().c_str());
-      value |= uint64_t{static_cast<uint32_t>(c) & 0x7Fu} << shift;
-      shift += 7;
-      if (c < 128) break;
-    }
-    if (value > UINT32_MAX) QE4_ABORT(kFaultRead, f->path().c_str());
-  }
-  *v = static_cast<uint32_t>(value);
-  return true;
+  const int r = DecodePosting([f] { return f->getc(); }, v);
+  if (r < 0) QE4_ABORT(kFaultRead, f->path().c_str());
+  return r == 1;
 }
 
 // A zero-terminated word of at most kMaxReaderWord bytes (fault 4 beyond).
@@ -222,20 +209,13 @@ std::shared_ptr<const SubTable> DecodeSubTable(const XFile& f) {
 }  // namespace
 
 SubReader::SubReader(XFile* stream) : f_(stream) {
-  // A constructor that throws runs no destructor: close the stream here.
-  try {
-    table_ = std::static_pointer_cast<const SubTable>(f_->Decoded(
-        [](const XFile& f) -> std::shared_ptr<const void> { return DecodeSubTable(f); }));
-    if (table_ != nullptr) {
-      f_->Close();
-      f_ = nullptr;
-      Next();
-    } else if (f_->size() > 0) {
-      Next();
-    }
-  } catch (AIdxException*) {
-    if (f_ != nullptr) f_->Close();
-    throw;
+  table_ = std::static_pointer_cast<const SubTable>(
+      f_->Decoded([](const XFile& f) -> std::shared_ptr<const void> { return DecodeSubTable(f); }));
+  if (table_ != nullptr) {
+    f_.reset();
+    Next();
+  } else if (f_->size() > 0) {
+    Next();
   }
 }
 
@@ -249,12 +229,9 @@ SubReader* SubReader::Fork() const {
     s->offset = offset;
     return s;
   }
-  XFile* f = f_->Dup();
-  if (f->Seek(f_->Tell(), 0) != 0) {
-    f->Close();
-    QE4_ABORT(kFaultSeek, f_->path().c_str());
-  }
-  auto* s = new SubReader(f, Unread{});
+  XFilePtr f(f_->Dup());
+  if (f->Seek(f_->Tell(), 0) != 0) QE4_ABORT(kFaultSeek, f_->path().c_str());
+  auto* s = new SubReader(f.release(), Unread{});
   s->word = word;
   s->value = value;
   s->offset = offset;
@@ -276,16 +253,14 @@ void SubReader::Take(size_t i) {
   }
 }
 
-SubReader::~SubReader() {
-  if (f_ != nullptr) f_->Close();
-}
+SubReader::~SubReader() = default;
 
 bool SubReader::ReadAt(std::string* w, uint32_t* v, uint64_t* off) {
   uint32_t value, off1;
-  if (!ReadPosting(f_, &value)) return false;
-  if (!ReadPosting(f_, &off1) || off1 == 0) QE4_ABORT(kFaultRead, f_->path().c_str());
+  if (!ReadPosting(f_.get(), &value)) return false;
+  if (!ReadPosting(f_.get(), &off1) || off1 == 0) QE4_ABORT(kFaultRead, f_->path().c_str());
   w->clear();
-  if (!ReadWordBytes(f_, w)) QE4_ABORT(kFaultRead, f_->path().c_str());
+  if (!ReadWordBytes(f_.get(), w)) QE4_ABORT(kFaultRead, f_->path().c_str());
   *v = value;
   *off = off1 - 1;
   return true;
@@ -373,13 +348,8 @@ bool SubReader::Failed() const { return f_ != nullptr && (read_error_ || f_->err
 
 int SubReader::Close() {
   if (f_ == nullptr) return 0;
-  int r = read_error_ || f_->error() ? -1 : 0;
-  if (f_->Close() != 0) {
-    f_ = nullptr;
-    QE4_ABORT(kFaultRead, "subisrf");
-  }
-  f_ = nullptr;
-  return r;
+  const bool closed = f_.release()->Close() == 0;
+  return read_error_ || !closed ? -1 : 0;
 }
 
 WholeFile ReadWholeFile(const XFile& f) {
@@ -801,7 +771,9 @@ FileSetWriter::FileSetWriter(WordWriter* base, const std::string& path1, const s
     : parts_(std::make_unique<FileSetParts>(base, path1, path2, path3, budget)) {}
 FileSetWriter::~FileSetWriter() = default;
 
-void FileSetWriter::Begin(const std::string& word, uint32_t first) { parts_->out.Begin(word, first); }
+void FileSetWriter::Begin(const std::string& word, uint32_t first) {
+  parts_->out.Begin(word, first);
+}
 void FileSetWriter::AppendValues(const std::string& word, const uint32_t* values, size_t n) {
   parts_->out.AppendValues(word, values, n);
 }

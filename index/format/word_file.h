@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "index/file/env.h"
+#include "index/file/xstdio.h"
 #include "index/format/location.h"
 
 namespace lumora::idx {
@@ -99,7 +100,7 @@ class SubReader {
   void Seek(const std::string& word, uint32_t value);
   // Reads the next checkpoint; at the end value is kNoLocation.
   void Next();
-  // Closes the stream (fault 4 when that fails); -1 on a read error.
+  // Closes the stream; -1 when a read error was met. Never faults.
   int Close();
   // A second reader standing where this one stands, on a duplicate of its
   // stream.
@@ -117,7 +118,7 @@ class SubReader {
   // Reads the checkpoint at the stream position; false at the end.
   bool ReadAt(std::string* w, uint32_t* v, uint64_t* off);
   void Take(size_t i);
-  XFile* f_;  // null when reading from table_
+  XFilePtr f_;  // null when reading from table_
   bool read_error_ = false;
   std::shared_ptr<const SubTable> table_;
   size_t next_ = 0;  // the table entry the next Next() takes

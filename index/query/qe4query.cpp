@@ -70,21 +70,18 @@ Isr* PhraseReader(Qe4Instance* inst, const std::string& text) {
     Isr* first = WordTermReader(inst, w, &count, kNoLimit);
     if (first == nullptr) {
       // A word without postings: the phrase matches nothing.
-      return MakeEmpty();
+      return MakeEmpty().release();
     }
-    auto opened = std::make_shared<Isr*>(first);
+    auto opened = std::make_shared<IsrPtr>(first);
     parts.push_back(MakeReaderLeaf(inst, w, [inst, w, opened] {
-      Isr* r = *opened;
-      if (r != nullptr) {
-        *opened = nullptr;
-        return r;
-      }
+      IsrPtr r = std::move(*opened);
+      if (r != nullptr) return r;
       int64_t c = 0;
-      r = WordTermReader(inst, w, &c, kNoLimit);
-      return r != nullptr ? r : MakeEmpty();
+      r.reset(WordTermReader(inst, w, &c, kNoLimit));
+      return r != nullptr ? std::move(r) : MakeEmpty();
     }));
   }
-  if (parts.empty()) return MakeEmpty();
+  if (parts.empty()) return MakeEmpty().release();
   return MakePositionReader(inst, MakePhraseMatcher(inst, std::move(parts)));
 }
 
@@ -620,25 +617,15 @@ namespace {
 
 // qe4_lookup_words, keeping a second reader in `spares` for each word it
 // wants.
-std::vector<Isr*> LookupWords(Qe4Instance* inst, const std::vector<std::string>& words,
-                              SpareReaders* spares) {
+std::vector<IsrPtr> LookupWords(Qe4Instance* inst, const std::vector<std::string>& words,
+                                SpareReaders* spares) {
   const bool keep =
       spares != nullptr && std::any_of(words.begin(), words.end(),
                                        [&](const std::string& w) { return spares->Wanted(w); });
   if (!keep) return qe4_lookup_words(inst, words);
-  std::vector<Isr*> second;
-  std::vector<Isr*> out = qe4_lookup_words(inst, words, &second);
-  // second[0, handed) belong to `spares` (or were closed by it).
-  size_t handed = 0;
-  Cleanup close_rest([&] {
-    for (size_t k = handed; k < second.size(); ++k) IsrClose(second[k]);
-    for (Isr* r : out) IsrClose(r);
-  });
-  while (handed < words.size()) {
-    const size_t i = handed++;
-    spares->Put(words[i], second[i]);
-  }
-  close_rest.Dismiss();
+  std::vector<IsrPtr> second;
+  std::vector<IsrPtr> out = qe4_lookup_words(inst, words, &second);
+  for (size_t i = 0; i < words.size(); ++i) spares->Put(words[i], std::move(second[i]));
   return out;
 }
 
@@ -654,7 +641,7 @@ Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uin
     if (c == 0 || c >= limit) return nullptr;
     if (opened != nullptr) opened->push_back(w);
     if (spares == nullptr || !spares->Wanted(w)) return qe4_lookup(inst, w);
-    return LookupWords(inst, {w}, spares)[0];
+    return LookupWords(inst, {w}, spares)[0].release();
   }
   std::string prefix = w.substr(0, star);
   bool any_case = HasUpper1252(w);
@@ -695,7 +682,7 @@ Isr* WordTermReader(Qe4Instance* inst, const std::string& w, int64_t* count, uin
   words.reserve(kept.size());
   for (auto& k : kept) words.push_back(std::move(k.first));
   if (opened != nullptr) opened->insert(opened->end(), words.begin(), words.end());
-  return MakeUnion(w, LookupWords(inst, words, spares));
+  return MakeUnion(w, LookupWords(inst, words, spares)).release();
 }
 
 int64_t EstimateCount(Isr* r, uint32_t n, bool* exact) {

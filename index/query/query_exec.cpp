@@ -7,7 +7,6 @@
 
 #include "index/AIdxException.h"
 #include "index/core/index_core.h"
-#include "index/file/cleanup.h"
 #include "index/format/doc_words.h"
 #include "index/format/word.h"
 #include "index/query/query_chars.h"
@@ -35,9 +34,8 @@ uint32_t DocEnd(Qe4Instance* inst, uint32_t from) {
 
 class ReaderLeaf : public Matcher {
  public:
-  ReaderLeaf(Qe4Instance* inst, std::string name, std::function<Isr*()> open)
+  ReaderLeaf(Qe4Instance* inst, std::string name, std::function<IsrPtr()> open)
       : inst_(inst), name_(std::move(name)), open_(std::move(open)), r_(open_()) {}
-  ~ReaderLeaf() override { Close(); }
 
   uint32_t NextPlace(uint32_t from) override {
     if (r_->current < from) r_->Seek(from, kNoLocation);
@@ -76,13 +74,15 @@ class ReaderLeaf : public Matcher {
   }
 
   std::string Description() const override { return name_; }
+  int status() const override { return failed_ || r_->status() != 0 ? -1 : 0; }
 
   // Eval in steps: Start(lo), then Next(hi, ...) gives the positions up
   // to hi in runs, ascending, until it gives none.
   void Start(uint32_t lo) {
     if (consumed_ != 0 && lo <= consumed_) {
-      // Read past already: start over.
-      Close();
+      // Read past already: start over, keeping what the reader met.
+      if (r_->status() != 0) failed_ = true;
+      r_.reset();
       r_ = open_();
       consumed_ = 0;
     }
@@ -104,15 +104,12 @@ class ReaderLeaf : public Matcher {
   }
 
  private:
-  void Close() {
-    if (r_ != nullptr && IsrClose(r_) != 0) QE4_ABORT(kFaultRead, name_.c_str());
-    r_ = nullptr;
-  }
   Qe4Instance* inst_;
   std::string name_;
-  std::function<Isr*()> open_;
-  Isr* r_;
-  uint32_t consumed_ = 0;                          // highest location read through
+  std::function<IsrPtr()> open_;
+  IsrPtr r_;
+  bool failed_ = false;    // a reader dropped to start over met a read error
+  uint32_t consumed_ = 0;  // highest location read through
   uint32_t memo_at_ = kNoLocation, memo_end_ = 0;  // NextDoc's last look-up
   bool memo_found_ = false;
   DocRange memo_doc_;
@@ -229,6 +226,7 @@ class NotMatcher : public Matcher {
     return !found;
   }
   std::string Description() const override { return "NOT(" + child_->Description() + ")"; }
+  int status() const override { return child_->status(); }
 
  private:
   Qe4Instance* inst_;
@@ -240,6 +238,12 @@ class GroupMatcher : public Matcher {
  public:
   GroupMatcher(Qe4Instance* inst, std::string head, std::vector<std::unique_ptr<Matcher>> parts)
       : inst_(inst), head_(std::move(head)), parts_(std::move(parts)) {}
+
+  int status() const override {
+    for (const auto& p : parts_)
+      if (p != nullptr && p->status() != 0) return -1;
+    return 0;
+  }
 
   uint32_t NextDoc(uint32_t from) override {
     for (;;) {
@@ -673,12 +677,8 @@ class FieldMatcher : public Matcher {
     for (char c : name)
       folded.push_back(static_cast<char>(ToLower1252(static_cast<unsigned char>(c))));
     std::string open = " [" + folded, close = " ]" + folded;
-    opens_ = MakeReaderLeaf(inst, open, [inst, open] { return qe4_lookup(inst, open); });
-    close_ = qe4_lookup(inst, close);
-    close_word_ = close;
-  }
-  ~FieldMatcher() override {
-    if (IsrClose(close_) != 0) QE4_ABORT(kFaultRead, close_word_.c_str());
+    opens_ = MakeReaderLeaf(inst, open, [inst, open] { return IsrPtr(qe4_lookup(inst, open)); });
+    close_.reset(qe4_lookup(inst, close));
   }
   uint32_t NextDoc(uint32_t from) override {
     for (;;) {
@@ -711,14 +711,16 @@ class FieldMatcher : public Matcher {
     return found;
   }
   std::string Description() const override { return name_ + ":(" + child_->Description() + ")"; }
+  int status() const override {
+    return child_->status() != 0 || opens_->status() != 0 || close_->status() != 0 ? -1 : 0;
+  }
 
  private:
   Qe4Instance* inst_;
   std::string name_;
   std::unique_ptr<Matcher> child_;
   std::unique_ptr<Matcher> opens_;
-  Isr* close_;
-  std::string close_word_;
+  IsrPtr close_;
 };
 
 // Walks documents: the matcher proposes, the document is checked whole.
@@ -730,9 +732,6 @@ class DocumentReader : public Isr {
     word = m_->Description();
     current = 0;
     Find(1);
-  }
-  ~DocumentReader() override {
-    if (deleted_ != nullptr) IsrClose(deleted_);
   }
 
   void NextWord() override {
@@ -780,12 +779,7 @@ class DocumentReader : public Isr {
     return (positions_ ? "positions(" : "documents(") + m_->Description() + ")";
   }
 
- protected:
-  int CloseOwn() override {
-    int r = IsrClose(deleted_);
-    deleted_ = nullptr;
-    return r;
-  }
+  int status() const override { return m_->status() != 0 || deleted_->status() != 0 ? -1 : 0; }
 
  private:
   // The first match from `from` on; false, with nothing read or changed but
@@ -835,7 +829,7 @@ class DocumentReader : public Isr {
   Qe4Instance* inst_;
   std::unique_ptr<Matcher> m_;
   bool positions_;
-  Isr* deleted_;
+  IsrPtr deleted_;
   uint32_t doc_end_ = 0;
   bool known_ = false;
   DocRange known_range_;
@@ -850,9 +844,11 @@ class DocumentReader : public Isr {
 std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n, SpareReaders* spares) {
   std::vector<std::string> words;
   for (const auto& c : n->children) words.push_back(c->text);
-  std::vector<std::shared_ptr<Isr*>> opened;
+  // Each reader is owned here until its leaf takes it: one no leaf took (a
+  // fault on the way) is closed with its holder.
+  std::vector<std::shared_ptr<IsrPtr>> opened;
   for (const auto& w : words)
-    opened.push_back(std::make_shared<Isr*>(spares != nullptr ? spares->Take(w) : nullptr));
+    opened.push_back(std::make_shared<IsrPtr>(spares != nullptr ? spares->Take(w) : nullptr));
   // The words no spare reader was kept for, looked up together.
   std::vector<std::string> rest;
   std::vector<size_t> rest_at;
@@ -861,36 +857,24 @@ std::unique_ptr<Matcher> OrOfWords(Qe4Instance* inst, const QNode* n, SpareReade
       rest.push_back(words[i]);
       rest_at.push_back(i);
     }
-  // Readers that no leaf took (a fault on the way) are closed.
-  Cleanup close_rest([&] {
-    for (const auto& o : opened) {
-      try {
-        IsrClose(*o);
-      } catch (AIdxException*) {
-        // The first fault is the one reported.
-      }
-      *o = nullptr;
-    }
-  });
   if (!rest.empty()) {
-    std::vector<Isr*> found = qe4_lookup_words(inst, rest);
-    for (size_t k = 0; k < rest.size(); ++k) *opened[rest_at[k]] = found[k];
+    std::vector<IsrPtr> found = qe4_lookup_words(inst, rest);
+    for (size_t k = 0; k < rest.size(); ++k) *opened[rest_at[k]] = std::move(found[k]);
   }
   std::vector<std::unique_ptr<Matcher>> parts;
   for (size_t i = 0; i < words.size(); ++i) {
     parts.push_back(MakeReaderLeaf(inst, words[i], [inst, w = words[i], o = opened[i]] {
-      Isr* r = *o;
-      *o = nullptr;
-      return r != nullptr ? r : qe4_lookup(inst, w);
+      IsrPtr r = std::move(*o);
+      return r != nullptr ? std::move(r) : IsrPtr(qe4_lookup(inst, w));
     }));
   }
-  close_rest.Dismiss();
   return std::make_unique<OrMatcher>(inst, "OR", std::move(parts));
 }
 
-Isr* OpenWords(Qe4Instance* inst, const std::vector<std::string>& words, const std::string& name) {
-  std::vector<Isr*> readers;
-  for (const auto& w : words) readers.push_back(qe4_lookup(inst, w));
+IsrPtr OpenWords(Qe4Instance* inst, const std::vector<std::string>& words,
+                 const std::string& name) {
+  std::vector<IsrPtr> readers;
+  for (const auto& w : words) readers.emplace_back(qe4_lookup(inst, w));
   return MakeUnion(name, std::move(readers));
 }
 
@@ -901,30 +885,17 @@ void SpareReaders::WantWordsOf(const QNode* root) {
   for (const auto& c : root->children) WantWordsOf(c.get());
 }
 
-void SpareReaders::Put(const std::string& word, Isr* r) {
-  if (Wanted(word) && kept_.emplace(word, r).second) return;
-  if (IsrClose(r) != 0) QE4_ABORT(kFaultRead, word.c_str());
+void SpareReaders::Put(const std::string& word, IsrPtr r) {
+  // A reader not kept is dropped: nothing was read from it.
+  if (Wanted(word)) kept_.emplace(word, std::move(r));
 }
 
-Isr* SpareReaders::Take(const std::string& word) {
+IsrPtr SpareReaders::Take(const std::string& word) {
   auto at = kept_.find(word);
   if (at == kept_.end()) return nullptr;
-  Isr* r = at->second;
+  IsrPtr r = std::move(at->second);
   kept_.erase(at);
   return r;
-}
-
-void SpareReaders::Clear() {
-  // Called from the destructor too, possibly while a fault passes: a
-  // failing close is not a new fault.
-  for (auto& [word, r] : kept_) {
-    try {
-      IsrClose(r);
-    } catch (AIdxException*) {
-      // The first fault is the one reported.
-    }
-  }
-  kept_.clear();
 }
 
 bool FindDocRange(Qe4Instance* inst, uint32_t location, DocRange* range) {
@@ -936,7 +907,7 @@ bool FindDocRange(Qe4Instance* inst, uint32_t location, DocRange* range) {
 }
 
 std::unique_ptr<Matcher> MakeReaderLeaf(Qe4Instance* inst, std::string name,
-                                        std::function<Isr*()> open) {
+                                        std::function<IsrPtr()> open) {
   return std::make_unique<ReaderLeaf>(inst, std::move(name), std::move(open));
 }
 
@@ -957,23 +928,18 @@ std::unique_ptr<Matcher> CompileNode(Qe4Instance* inst, const QNode* n, SpareRea
       std::string w = n->text;
       // The spare is taken by the first open only; a leaf starting over
       // looks the word up.
-      Isr* spare = spares != nullptr ? spares->Take(w) : nullptr;
-      auto first = std::make_shared<Isr*>(spare);
-      Cleanup close_spare([first] { IsrClose(*first); });
-      auto leaf = MakeReaderLeaf(inst, w, [inst, w, first] {
-        Isr* r = *first;
-        *first = nullptr;
-        return r != nullptr ? r : qe4_lookup(inst, w);
+      auto first = std::make_shared<IsrPtr>(spares != nullptr ? spares->Take(w) : nullptr);
+      return MakeReaderLeaf(inst, w, [inst, w, first] {
+        IsrPtr r = std::move(*first);
+        return r != nullptr ? std::move(r) : IsrPtr(qe4_lookup(inst, w));
       });
-      close_spare.Dismiss();
-      return leaf;
     }
     case kQAny:
     case kQGap:
       return std::make_unique<AnyMatcher>(inst);
     case kQDate: {
       std::string w = DateWord(static_cast<uint32_t>(DayOfTime(n->date)), 0);
-      return MakeReaderLeaf(inst, w, [inst, w] { return qe4_lookup(inst, w); });
+      return MakeReaderLeaf(inst, w, [inst, w] { return IsrPtr(qe4_lookup(inst, w)); });
     }
     case kQDateRange: {
       auto words = lms_DateCover(n->children[0]->date, n->children[1]->date);

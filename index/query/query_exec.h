@@ -57,6 +57,8 @@ class Matcher {
   // positions, ascending and unique, when `pos` is given.
   virtual bool Eval(uint32_t lo, uint32_t hi, std::vector<uint32_t>* pos) = 0;
   virtual std::string Description() const = 0;
+  // 0, or -1 once a reader of this matcher has met a read error.
+  virtual int status() const { return 0; }
   // The document whose end NextDoc last gave as `last`, when the matcher
   // looked it up on the way; false when not known.
   virtual bool FoundDoc(uint32_t /*last*/, DocRange* /*range*/) const { return false; }
@@ -74,7 +76,6 @@ class Matcher {
 class SpareReaders {
  public:
   SpareReaders() = default;
-  ~SpareReaders() { Clear(); }
   SpareReaders(const SpareReaders&) = delete;
   SpareReaders& operator=(const SpareReaders&) = delete;
 
@@ -83,21 +84,21 @@ class SpareReaders {
   bool Wanted(const std::string& word) const { return wanted_.count(word) != 0; }
   // Keeps `r` (owned from now on) for `word`; closes it when the word is
   // not wanted or has a reader kept already.
-  void Put(const std::string& word, Isr* r);
+  void Put(const std::string& word, IsrPtr r);
   // The reader kept for `word`, handed to the caller, or null.
-  Isr* Take(const std::string& word);
+  IsrPtr Take(const std::string& word);
   // Closes the readers not taken.
-  void Clear();
+  void Clear() { kept_.clear(); }
 
  private:
   std::unordered_set<std::string> wanted_;
-  std::unordered_map<std::string, Isr*> kept_;
+  std::unordered_map<std::string, IsrPtr> kept_;
 };
 
 // A leaf over the reader that `open` makes (called again when a leaf must
 // read a range twice).
 std::unique_ptr<Matcher> MakeReaderLeaf(Qe4Instance* inst, std::string name,
-                                        std::function<Isr*()> open);
+                                        std::function<IsrPtr()> open);
 // A phrase of matchers (null entries are gaps).
 std::unique_ptr<Matcher> MakePhraseMatcher(Qe4Instance* inst,
                                            std::vector<std::unique_ptr<Matcher>> parts);

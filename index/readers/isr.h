@@ -11,7 +11,11 @@
 //   - Advance never goes back; after the last location current is
 //     kNoLocation;
 //   - NextWord moves to the next word of the stream (single-word readers: to
-//     the end, an empty word); current becomes its first location.
+//     the end, an empty word); current becomes its first location;
+//   - a reader owns the readers, files and map references it was made
+//     from, and gives them back when deleted, which never fails;
+//   - a read error is recorded where a read meets it, and status() gives
+//     it from then on: a search asks it after reading, and fails with it.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +23,6 @@
 #include <memory>
 #include <string>
 
-#include "index/AIdxException.h"
 #include "index/format/location.h"
 
 namespace lumora::idx {
@@ -45,36 +48,22 @@ class Isr {
   virtual uint32_t Information() const { return previous; }
   // A readable description for tests and logs.
   virtual std::string Description() const = 0;
+  // 0, or -1 once this reader or one it owns has met a read error: the
+  // locations it gave may then be incomplete.
+  virtual int status() const { return 0; }
 
   // The current word; empty at the end of the words.
   std::string word;
   uint32_t current = kNoLocation;
   uint32_t previous = kNoLocation;
-  // Closed together with this reader.
-  Isr* link = nullptr;
-
- protected:
-  friend int IsrClose(Isr* r);
-  // Closes what the family owns; -1 when a file read failed.
-  virtual int CloseOwn() { return 0; }
 };
 
-// Closes the reader, its link and what it owns, and deletes it; 0, or -1
-// when a file read failed. A null reader gives 0.
+// Owns a reader: dropping it gives back the reader's files, so that a fault
+// leaves none open (they would block the next commit).
+using IsrPtr = std::unique_ptr<Isr>;
+
+// The reader's status(), then deletes it; a null reader gives 0. Never
+// faults.
 int IsrClose(Isr* r);
-
-// Owns a reader and closes it when dropped, so that a fault leaves no
-// reader's files open (they would block the next commit). A fault while
-// closing is dropped: the one already under way is reported.
-struct IsrCloser {
-  void operator()(Isr* r) const {
-    try {
-      IsrClose(r);
-    } catch (AIdxException*) {
-      // The first fault is the one reported.
-    }
-  }
-};
-using IsrPtr = std::unique_ptr<Isr, IsrCloser>;
 
 }  // namespace lumora::idx

@@ -30,8 +30,12 @@ namespace lumora::idx {
 
 class Conjunction : public Isr {
  public:
-  Conjunction(int driver, std::vector<Isr*> terms, size_t n_first, std::vector<Constraint> cs)
-      : driver_(driver), terms_(std::move(terms)), n_first_(n_first), cs_(std::move(cs)) {
+  Conjunction(int driver, std::vector<IsrPtr> terms, size_t n_first, std::vector<Constraint> cs)
+      : driver_(driver),
+        owned_(std::move(terms)),
+        terms_(Unowned(owned_)),
+        n_first_(n_first),
+        cs_(std::move(cs)) {
     const int n = static_cast<int>(terms_.size());
     if (driver_ < 0 || driver_ >= n) QE4_ABORT(kFaultInternal, "isrand");
     state_.resize(terms_.size());
@@ -151,13 +155,10 @@ class Conjunction : public Isr {
     return s + ")";
   }
 
- protected:
-  int CloseOwn() override {
-    int r = 0;
-    for (Isr* t : terms_)
-      if (IsrClose(t) != 0) r = -1;
-    terms_.clear();
-    return r;
+  int status() const override {
+    for (const Isr* t : terms_)
+      if (t->status() != 0) return -1;
+    return 0;
   }
 
  private:
@@ -239,8 +240,16 @@ class Conjunction : public Isr {
     return -1;
   }
 
+  static std::vector<Isr*> Unowned(const std::vector<IsrPtr>& terms) {
+    std::vector<Isr*> out;
+    out.reserve(terms.size());
+    for (const IsrPtr& t : terms) out.push_back(t.get());
+    return out;
+  }
+
   int driver_;
-  std::vector<Isr*> terms_;
+  std::vector<IsrPtr> owned_;
+  std::vector<Isr*> terms_;  // owned_, unowned for the walks
   size_t n_first_;
   std::vector<Constraint> cs_;
   std::vector<bool> required_, disabled_;
@@ -334,25 +343,12 @@ void Conjunction::AddBigDocument() {
   }
 }
 
-Isr* MakeConjunction(int driver, std::vector<Isr*> first, std::vector<Isr*> second,
-                     std::vector<Constraint> constraints) {
-  size_t n_first = first.size();
-  std::vector<Isr*> terms = std::move(first);
-  terms.insert(terms.end(), second.begin(), second.end());
-  std::vector<Isr*> owned = terms;
-  try {
-    return new Conjunction(driver, std::move(terms), n_first, std::move(constraints));
-  } catch (AIdxException*) {
-    // A conjunction that faults while being made gives its terms back.
-    for (Isr* t : owned) {
-      try {
-        IsrClose(t);
-      } catch (AIdxException*) {
-        // The first fault is the one reported.
-      }
-    }
-    throw;
-  }
+IsrPtr MakeConjunction(int driver, std::vector<IsrPtr> first, std::vector<IsrPtr> second,
+                       std::vector<Constraint> constraints) {
+  const size_t n_first = first.size();
+  std::vector<IsrPtr> terms = std::move(first);
+  for (IsrPtr& t : second) terms.push_back(std::move(t));
+  return std::make_unique<Conjunction>(driver, std::move(terms), n_first, std::move(constraints));
 }
 
 }  // namespace lumora::idx

@@ -11,7 +11,7 @@ namespace {
 
 class DeletionFilter : public Isr {
  public:
-  DeletionFilter(Isr* inner, LocMap* map) : inner_(inner), map_(map) {
+  DeletionFilter(IsrPtr inner, LocMap* map) : inner_(std::move(inner)), map_(map) {
     word = inner_->word;
     Settle();
     while (current == kNoLocation && !inner_->word.empty()) {
@@ -51,11 +51,7 @@ class DeletionFilter : public Isr {
   std::string Description() const override { return "delete(" + inner_->Description() + ")"; }
 
  protected:
-  int CloseOwn() override {
-    int r = IsrClose(inner_);
-    if (map_->release() != 0) r = -1;
-    return r;
-  }
+  int status() const override { return inner_->status() != 0 || map_->read_error() ? -1 : 0; }
 
  private:
   // Makes current the compacted form of the inner reader's first surviving
@@ -85,14 +81,14 @@ class DeletionFilter : public Isr {
       inner_->Seek(e[next].f, kNoLocation);
     }
   }
-  Isr* inner_;
-  LocMap* map_;
+  IsrPtr inner_;
+  LocMapRef map_;
 };
 
 }  // namespace
 
-Isr* MakeDeletionFilter(Isr* inner, LocMap* map) {
-  return new DeletionFilter(inner, map->add_reference());
+IsrPtr MakeDeletionFilter(IsrPtr inner, LocMap* map) {
+  return std::make_unique<DeletionFilter>(std::move(inner), map->add_reference());
 }
 
 }  // namespace lumora::idx

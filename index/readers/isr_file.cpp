@@ -17,9 +17,7 @@ namespace lumora::idx {
 
 int IsrClose(Isr* r) {
   if (r == nullptr) return 0;
-  int result = r->CloseOwn();
-  if (IsrClose(r->link) != 0) result = -1;
-  r->link = nullptr;
+  const int result = r->status();
   delete r;
   return result;
 }
@@ -56,6 +54,7 @@ struct Twins {
 
 class FileReader : public Isr {
  public:
+  // Takes the stream, the sub-index reader and the map reference.
   FileReader(XFile* f, SubReader* sub, LocMap* map) : f_(f), sub_(sub), map_(map) {}
 
   // Pairs two readers standing on the same word of the same file.
@@ -182,8 +181,12 @@ class FileReader : public Isr {
     return true;
   }
 
-  // A read error met so far, which CloseOwn would report.
-  bool Failed() const { return f_->error() || (sub_ != nullptr && sub_->Failed()); }
+  // A read error met so far.
+  bool Failed() const {
+    return f_->error() || (sub_ != nullptr && sub_->Failed()) ||
+           (map_ != nullptr && map_->read_error());
+  }
+  int status() const override { return Failed() ? -1 : 0; }
 
   void NextWord() override {
     twins_.reset();  // landings are for one word
@@ -336,35 +339,18 @@ class FileReader : public Isr {
 
   // A second reader of the current word from where this one stands: the
   // stream and the sub-index are duplicated, the map shared.
-  FileReader* Fork() const {
-    XFile* f = f_->DupHere();
+  std::unique_ptr<FileReader> Fork() const {
+    XFilePtr f(f_->DupHere());
     if (f == nullptr) QE4_ABORT(kFaultSeek, f_->path().c_str());
-    SubReader* sub = nullptr;
-    try {
-      if (sub_ != nullptr) sub = sub_->Fork();
-    } catch (AIdxException*) {
-      f->Close();
-      throw;
-    }
-    auto* r = new FileReader(f, sub, map_ != nullptr ? map_->add_reference() : nullptr);
+    std::unique_ptr<SubReader> sub(sub_ != nullptr ? sub_->Fork() : nullptr);
+    auto r = std::make_unique<FileReader>(f.release(), sub.release(),
+                                          map_ != nullptr ? map_->add_reference() : nullptr);
     r->word = word;
     r->current = current;
     r->previous = previous;
     r->raw_ = raw_;
     r->ended_ = ended_;
     r->started_ = started_;
-    return r;
-  }
-
- protected:
-  int CloseOwn() override {
-    int r = 0;
-    if (sub_ != nullptr && sub_->Close() != 0) r = -1;
-    delete sub_;
-    sub_ = nullptr;
-    if (map_ != nullptr && map_->release() != 0) r = -1;
-    bool err = f_->error();
-    if (f_->Close() != 0 || err) r = -1;
     return r;
   }
 
@@ -415,25 +401,12 @@ class FileReader : public Isr {
       f_->Consume(static_cast<size_t>(q - p));
       return *v != 0;
     }
-    int b = f_->getc();
-    if (b < 0) {
-      if (f_->error() || !end_ok) QE4_ABORT(kFaultRead, f_->path().c_str());
+    const int r = DecodePosting([this] { return f_->getc(); }, v);
+    if (r < 0 || (r == 0 && (f_->error() || !end_ok))) QE4_ABORT(kFaultRead, f_->path().c_str());
+    if (r == 0) {
       *v = 0;
       return false;
     }
-    uint64_t value = static_cast<uint32_t>(b) >> 1;
-    if (b & 1) {
-      int shift = 7;
-      for (;;) {
-        int c = f_->getc();
-        if (c < 0 || shift > 28) QE4_ABORT(kFaultRead, f_->path().c_str());
-        value |= uint64_t{static_cast<uint32_t>(c) & 0x7Fu} << shift;
-        shift += 7;
-        if (c < 128) break;
-      }
-      if (value > UINT32_MAX) QE4_ABORT(kFaultRead, f_->path().c_str());
-    }
-    *v = static_cast<uint32_t>(value);
     return *v != 0;
   }
   void Step() {
@@ -524,16 +497,16 @@ class FileReader : public Isr {
     }
   }
 
-  XFile* f_;
-  SubReader* sub_;
-  LocMap* map_;
+  XFilePtr f_;
+  std::unique_ptr<SubReader> sub_;
+  LocMapRef map_;
   uint32_t raw_ = kNoLocation;  // current in file numbering
   bool ended_ = false, started_ = false;
   std::shared_ptr<Twins> twins_;  // set only without a map
   int side_ = 0;                  // this reader's index in twins_
 };
 
-// Forwards to a kept file reader without owning it: closing it hands the
+// Forwards to a kept file reader without owning it: deleting it hands the
 // reader back to `slot`, marked faulted when a call on it was cut short by
 // a fault or its streams met a read error.
 class Lent : public Isr {
@@ -567,12 +540,11 @@ class Lent : public Isr {
   uint32_t Information() const override { return inner_->Information(); }
   std::string Description() const override { return inner_->Description(); }
 
- protected:
-  int CloseOwn() override {
+  int status() const override { return inner_->status(); }
+
+  ~Lent() override {
     slot_->lent = false;
-    const bool failed = inner_->Failed();
-    if (busy_ || failed) slot_->faulted = true;
-    return failed ? -1 : 0;
+    if (busy_ || inner_->Failed()) slot_->faulted = true;
   }
 
  private:
@@ -591,88 +563,55 @@ class Lent : public Isr {
   bool busy_ = false;
 };
 
-// Closes a reader while another fault is under way.
-void CloseQuietly(Isr* r) {
-  try {
-    IsrClose(r);
-  } catch (AIdxException*) {
-    // The first fault is the one reported.
-  }
-}
-
 }  // namespace
 
-std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
-                                  const std::vector<std::string>& words, LocMap* map,
-                                  std::vector<Isr*>* second) {
-  std::vector<Isr*> out(words.size(), nullptr);
-  if (second != nullptr) second->assign(words.size(), nullptr);
-  auto close_second = [second] {
-    if (second == nullptr) return;
-    for (Isr*& r : *second) {
-      CloseQuietly(r);
-      r = nullptr;
-    }
-  };
+std::vector<IsrPtr> OpenFileReaders(XFile* stream, SubReader* sub,
+                                    const std::vector<std::string>& words, LocMap* map,
+                                    std::vector<IsrPtr>* second) {
+  std::vector<IsrPtr> out(words.size());
+  std::vector<IsrPtr> twins(words.size());  // empty without `second`
   if (words.empty()) {
-    // Nothing to read: give back what was handed over.
-    CloseQuietly(new FileReader(stream, sub, map));
+    // Nothing to read: what was handed over goes back with the reader.
+    FileReader given(stream, sub, map);
+    if (second != nullptr) *second = std::move(twins);
     return out;
   }
-  auto* walker = static_cast<FileReader*>(OpenFileReader(stream, sub, words[0], map));
-  try {
-    for (size_t i = 0; i < words.size(); ++i) {
-      while (!walker->word.empty() && word_compare(walker->word, words[i]) < 0) walker->NextWord();
-      if (walker->word.empty()) break;
-      if (walker->word != words[i]) continue;
-      FileReader* twin = second != nullptr ? walker->Fork() : nullptr;
-      if (second != nullptr) (*second)[i] = twin;
-      if (i + 1 == words.size()) {
-        // The last word takes the walker itself.
-        out[i] = walker;
-        if (twin != nullptr) FileReader::Link(walker, twin);
-        return out;
-      }
-      FileReader* mine = walker->Fork();
-      out[i] = mine;
-      if (twin != nullptr) FileReader::Link(mine, twin);
+  IsrPtr walker = OpenFileReader(stream, sub, words[0], map);
+  auto* walk = static_cast<FileReader*>(walker.get());
+  for (size_t i = 0; i < words.size(); ++i) {
+    while (!walk->word.empty() && word_compare(walk->word, words[i]) < 0) walk->NextWord();
+    if (walk->word.empty()) break;
+    if (walk->word != words[i]) continue;
+    std::unique_ptr<FileReader> twin = second != nullptr ? walk->Fork() : nullptr;
+    if (i + 1 == words.size()) {
+      // The last word takes the walker itself.
+      if (twin != nullptr) FileReader::Link(walk, twin.get());
+      out[i] = std::move(walker);
+      twins[i] = std::move(twin);
+      break;
     }
-  } catch (AIdxException*) {
-    for (Isr* r : out) CloseQuietly(r);
-    close_second();
-    CloseQuietly(walker);
-    throw;
+    std::unique_ptr<FileReader> mine = walk->Fork();
+    if (twin != nullptr) FileReader::Link(mine.get(), twin.get());
+    out[i] = std::move(mine);
+    twins[i] = std::move(twin);
   }
-  if (IsrClose(walker) != 0) {
-    for (Isr* r : out) CloseQuietly(r);
-    close_second();
-    QE4_ABORT(kFaultRead, words[0].c_str());
-  }
+  // A read error of the walk is one of the readers it left behind.
+  if (walker != nullptr && walker->status() != 0) QE4_ABORT(kFaultRead, words[0].c_str());
+  if (second != nullptr) *second = std::move(twins);
   return out;
 }
 
-Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocMap* map) {
-  auto* r = new FileReader(stream, sub, map);
-  try {
-    r->Open(word);
-  } catch (AIdxException*) {
-    // The reader owns its stream, sub-index and map reference: give them
-    // back before the fault goes on.
-    try {
-      IsrClose(r);
-    } catch (AIdxException*) {
-      // The first fault is the one reported.
-    }
-    throw;
-  }
+IsrPtr OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocMap* map) {
+  auto r = std::make_unique<FileReader>(stream, sub, map);
+  r->Open(word);
   return r;
 }
 
 void MoveFileReader(Isr* r, const std::string& word) { static_cast<FileReader*>(r)->Move(word); }
 
-bool FileReaderFailed(const Isr* r) { return static_cast<const FileReader*>(r)->Failed(); }
-
-Isr* LendFileReader(Isr* r, LentSlot* slot) { return new Lent(static_cast<FileReader*>(r), slot); }
+IsrPtr LendFileReader(Isr* r, LentSlot* slot) {
+  return std::make_unique<Lent>(static_cast<FileReader*>(r), slot);
+}
 
 void WriteFileSet(Isr* reader, WordWriter* base, const std::string& path1, const std::string& path2,
                   const std::string& path3, int budget) {

@@ -8,7 +8,7 @@ namespace {
 
 class Complement : public Isr {
  public:
-  explicit Complement(Isr* inner) : inner_(inner) {
+  explicit Complement(IsrPtr inner) : inner_(std::move(inner)) {
     word = inner_->word;
     From(1);
   }
@@ -43,7 +43,7 @@ class Complement : public Isr {
   std::string Description() const override { return "not(" + inner_->Description() + ")"; }
 
  protected:
-  int CloseOwn() override { return IsrClose(inner_); }
+  int status() const override { return inner_->status(); }
 
  private:
   // The smallest location at or above `pos` that the inner reader lacks.
@@ -55,11 +55,11 @@ class Complement : public Isr {
     }
     current = pos;
   }
-  Isr* inner_;
+  IsrPtr inner_;
 };
 
 }  // namespace
 
-Isr* MakeComplement(Isr* inner) { return new Complement(inner); }
+IsrPtr MakeComplement(IsrPtr inner) { return std::make_unique<Complement>(std::move(inner)); }
 
 }  // namespace lumora::idx

@@ -62,8 +62,10 @@ class AllLocations : public Isr {
 
 }  // namespace
 
-Isr* MakeEmpty() { return new Empty; }
-Isr* MakeSingle(const std::string& word, uint32_t location) { return new Single(word, location); }
-Isr* MakeAllLocations(const std::string& word) { return new AllLocations(word); }
+IsrPtr MakeEmpty() { return std::make_unique<Empty>(); }
+IsrPtr MakeSingle(const std::string& word, uint32_t location) {
+  return std::make_unique<Single>(word, location);
+}
+IsrPtr MakeAllLocations(const std::string& word) { return std::make_unique<AllLocations>(word); }
 
 }  // namespace lumora::idx

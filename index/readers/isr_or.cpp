@@ -11,15 +11,20 @@ namespace lumora::idx {
 namespace {
 
 class Composite : public Isr {
- protected:
-  int CloseOwn() override {
-    int r = 0;
-    for (Isr* p : parts_)
-      if (IsrClose(p) != 0) r = -1;
-    parts_.clear();
-    return r;
+ public:
+  int status() const override {
+    for (const Isr* p : parts_)
+      if (p->status() != 0) return -1;
+    return 0;
   }
-  std::vector<Isr*> parts_;
+
+ protected:
+  explicit Composite(std::vector<IsrPtr> parts) : owned_(std::move(parts)) {
+    parts_.reserve(owned_.size());
+    for (const IsrPtr& p : owned_) parts_.push_back(p.get());
+  }
+  std::vector<IsrPtr> owned_;
+  std::vector<Isr*> parts_;  // owned_, unowned for the walks
 };
 
 // The union of one word's postings over several readers. The live parts
@@ -28,9 +33,8 @@ class Composite : public Isr {
 // step whose top stays at or below it touches that one part only.
 class Union : public Composite {
  public:
-  Union(const std::string& w, std::vector<Isr*> parts) {
+  Union(const std::string& w, std::vector<IsrPtr> parts) : Composite(std::move(parts)) {
     word = w;
-    parts_ = std::move(parts);
     for (Isr* p : parts_)
       if (p->current != kNoLocation) heap_.push_back(p);
     for (size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
@@ -126,10 +130,7 @@ class Union : public Composite {
 // through NextWord, so the parts on the word are found once per word.
 class WordMerge : public Composite {
  public:
-  explicit WordMerge(std::vector<Isr*> parts) {
-    parts_ = std::move(parts);
-    TakeWord();
-  }
+  explicit WordMerge(std::vector<IsrPtr> parts) : Composite(std::move(parts)) { TakeWord(); }
   void NextWord() override {
     if (word.empty()) return;
     for (Isr* p : on_word_) p->NextWord();
@@ -215,10 +216,7 @@ class WordMerge : public Composite {
 // Sums the one value per word of count readers.
 class CountSum : public Composite {
  public:
-  explicit CountSum(std::vector<Isr*> parts) {
-    parts_ = std::move(parts);
-    TakeWord();
-  }
+  explicit CountSum(std::vector<IsrPtr> parts) : Composite(std::move(parts)) { TakeWord(); }
   void NextWord() override {
     if (word.empty()) return;
     for (Isr* p : parts_)
@@ -262,21 +260,21 @@ class CountSum : public Composite {
 
 }  // namespace
 
-Isr* MakeUnion(const std::string& word, std::vector<Isr*> readers) {
+IsrPtr MakeUnion(const std::string& word, std::vector<IsrPtr> readers) {
   if (readers.empty()) return MakeEmpty();
-  if (readers.size() == 1) return readers[0];
-  return new Union(word, std::move(readers));
+  if (readers.size() == 1) return std::move(readers[0]);
+  return std::make_unique<Union>(word, std::move(readers));
 }
 
-Isr* MakeWordMerge(std::vector<Isr*> readers) {
+IsrPtr MakeWordMerge(std::vector<IsrPtr> readers) {
   if (readers.empty()) return MakeEmpty();
-  if (readers.size() == 1) return readers[0];
-  return new WordMerge(std::move(readers));
+  if (readers.size() == 1) return std::move(readers[0]);
+  return std::make_unique<WordMerge>(std::move(readers));
 }
 
-Isr* MakeCountSum(std::vector<Isr*> readers) {
+IsrPtr MakeCountSum(std::vector<IsrPtr> readers) {
   if (readers.empty()) return MakeEmpty();
-  return new CountSum(std::move(readers));
+  return std::make_unique<CountSum>(std::move(readers));
 }
 
 }  // namespace lumora::idx

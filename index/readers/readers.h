@@ -1,5 +1,6 @@
 // Constructors of the index stream reader families (isr.h gives the rules
-// they keep). Readers passed in are owned by the reader made from them.
+// they keep). Readers, streams and map references passed in are owned by
+// the reader made from them, also when making it faults.
 #pragma once
 
 #include <cstdint>
@@ -18,50 +19,47 @@ class XFile;
 // isrpf. Takes the stream, the sub-index reader (may be null) and a
 // reference on the map (may be null). With a sub-index it stands on the
 // first word not below `word`; without, on the first word of the file.
-Isr* OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocMap* map);
+IsrPtr OpenFileReader(XFile* stream, SubReader* sub, const std::string& word, LocMap* map);
 // The readers OpenFileReader would give for each of `words` (in word order,
 // REQUIRES: sub not null) that the file holds, null for the others, from
 // one walk over the file instead of one search per word. Takes the stream,
 // the sub-index reader and the map reference as OpenFileReader does. With
 // `second`, it gets a second such reader for each word (null where out is).
-std::vector<Isr*> OpenFileReaders(XFile* stream, SubReader* sub,
-                                  const std::vector<std::string>& words, LocMap* map,
-                                  std::vector<Isr*>* second = nullptr);
+std::vector<IsrPtr> OpenFileReaders(XFile* stream, SubReader* sub,
+                                    const std::vector<std::string>& words, LocMap* map,
+                                    std::vector<IsrPtr>* second = nullptr);
 
 // A file reader kept between look-ups (OpenFileReader's, with a sub-index):
 // MoveFileReader stands it on the first word not below `word`, where
 // OpenFileReader on new streams of the same files would stand, reading on
 // from where it stands when the word lies ahead before the next checkpoint.
 void MoveFileReader(Isr* r, const std::string& word);
-// True when a kept file reader has met a read error (closing it gives -1).
-bool FileReaderFailed(const Isr* r);
 // The state of a kept reader that a look-up may borrow.
 struct LentSlot {
   Isr* reader = nullptr;
   bool lent = false;     // a lent reader of it is open
   bool faulted = false;  // a fault or read error met it: not to be used again
 };
-// A reader of the kept file reader `r` that leaves it open when closed,
-// and marks `slot` lent while it lives; closing gives -1 when `r` met a
-// read error.
-Isr* LendFileReader(Isr* r, LentSlot* slot);
+// A reader of the kept file reader `r` that leaves it open when deleted,
+// and marks `slot` lent while it lives; its status() is `r`'s.
+IsrPtr LendFileReader(Isr* r, LentSlot* slot);
 
 // isrp_or: one word over several readers; 0 readers give an empty reader,
 // 1 is returned itself.
-Isr* MakeUnion(const std::string& word, std::vector<Isr*> readers);
+IsrPtr MakeUnion(const std::string& word, std::vector<IsrPtr> readers);
 // qe4_isr_merge: merges whole word streams.
-Isr* MakeWordMerge(std::vector<Isr*> readers);
+IsrPtr MakeWordMerge(std::vector<IsrPtr> readers);
 // isrp_sum: sums the one value per word of count streams.
-Isr* MakeCountSum(std::vector<Isr*> readers);
+IsrPtr MakeCountSum(std::vector<IsrPtr> readers);
 // isrp_null families.
-Isr* MakeEmpty();
-Isr* MakeSingle(const std::string& word, uint32_t location);
-Isr* MakeAllLocations(const std::string& word);
+IsrPtr MakeEmpty();
+IsrPtr MakeSingle(const std::string& word, uint32_t location);
+IsrPtr MakeAllLocations(const std::string& word);
 // isr_not: the locations 1, 2, 3 ... that the inner reader lacks.
-Isr* MakeComplement(Isr* inner);
+IsrPtr MakeComplement(IsrPtr inner);
 // isr_delete: inner in former numbering, shown compacted without the
 // locations of deleted documents. Takes a reference on the map.
-Isr* MakeDeletionFilter(Isr* inner, LocMap* map);
+IsrPtr MakeDeletionFilter(IsrPtr inner, LocMap* map);
 
 // isrand: pos(a) <= pos(b) + d, pos being the current location, or for a
 // flagged term (second list only) the last location it has passed.
@@ -75,8 +73,8 @@ struct Constraint {
 class Conjunction;
 // Terms are numbered through `first` then `second`; `driver` is a term
 // number. Fault 0 on a bad index.
-Isr* MakeConjunction(int driver, std::vector<Isr*> first, std::vector<Isr*> second,
-                     std::vector<Constraint> constraints);
+IsrPtr MakeConjunction(int driver, std::vector<IsrPtr> first, std::vector<IsrPtr> second,
+                       std::vector<Constraint> constraints);
 
 // Writes one slot's four files (FileSetWriter, word_file.h) from a word
 // reader's words and locations.

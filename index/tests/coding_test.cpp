@@ -96,7 +96,7 @@ std::string DecodeAs(const std::string& kind, const std::string& path) {
     }
     if (p == nullptr) out += " <bad>";
   } else if (kind == "word file") {
-    Isr* r = OpenFileReader(XFile::Open(path), nullptr, "", nullptr);
+    Isr* r = OpenFileReader(XFile::Open(path), nullptr, "", nullptr).release();
     for (; !r->word.empty(); r->NextWord()) {
       out += (out.empty() ? "" : " ") + r->word;
       for (uint32_t loc : testing::Drain(r)) out += ":" + std::to_string(loc);
@@ -164,7 +164,7 @@ TEST(WordFile, ReaderRefusesOverlongWords) {
   std::string bytes = "\x02" + std::string(200, 'x') + std::string("\0\x02\0", 3);
   WriteBytes(dir + "/long", bytes);
   EXPECT_EQ(FaultOf([&] {
-              Isr* r = OpenFileReader(XFile::Open(dir + "/long"), nullptr, "", nullptr);
+              Isr* r = OpenFileReader(XFile::Open(dir + "/long"), nullptr, "", nullptr).release();
               IsrClose(r);
             }),
             kFaultRead);
@@ -185,7 +185,7 @@ TEST(WordFile, SubIndexSeeksLongListsAndMatchesFullDecoding) {
     w.WriteWord("zzz", 2);
     ASSERT_EQ(w.Close(), 0);
   }
-  Isr* src = OpenFileReader(XFile::Open(dir + "/src"), nullptr, "", nullptr);
+  Isr* src = OpenFileReader(XFile::Open(dir + "/src"), nullptr, "", nullptr).release();
   WordWriter base(CreateOrFault(dir + "/slot"), true);
   WriteFileSet(src, &base, dir + "/slot.1", dir + "/slot.2", dir + "/slot.3", kCheckpointBudget);
   ASSERT_EQ(base.Close(), 0);
@@ -195,7 +195,8 @@ TEST(WordFile, SubIndexSeeksLongListsAndMatchesFullDecoding) {
   for (uint32_t target : {1u, 2u, 500u, 45000u, 299990u, 300010u, 400000u}) {
     SCOPED_TRACE(target);
     Isr* r = OpenFileReader(XFile::Open(dir + "/slot"), new SubReader(XFile::Open(dir + "/slot.1")),
-                            "mid", nullptr);
+                            "mid", nullptr)
+                 .release();
     ASSERT_EQ(r->word, "mid");
     EXPECT_EQ(r->Seek(target, kNoLocation), 1);
     auto it = std::lower_bound(locs.begin(), locs.end(), target);
@@ -208,7 +209,8 @@ TEST(WordFile, SubIndexSeeksLongListsAndMatchesFullDecoding) {
   }
   // Counts file and its sub-index.
   Isr* c = OpenFileReader(XFile::Open(dir + "/slot.2"), new SubReader(XFile::Open(dir + "/slot.3")),
-                          "mi", nullptr);
+                          "mi", nullptr)
+               .release();
   EXPECT_EQ(c->word, "mid");
   EXPECT_EQ(c->current, 30000u);
   IsrClose(c);
@@ -295,7 +297,7 @@ TEST(WordFile, AscendingSeeksStopOnTheFirstLocationNotBelow) {
     w.WriteWord("next", 3);
     ASSERT_EQ(w.Close(), 0);
   }
-  Isr* src = OpenFileReader(XFile::Open(dir + "/src"), nullptr, "", nullptr);
+  Isr* src = OpenFileReader(XFile::Open(dir + "/src"), nullptr, "", nullptr).release();
   WordWriter base(CreateOrFault(dir + "/slot"), true);
   WriteFileSet(src, &base, dir + "/slot.1", dir + "/slot.2", dir + "/slot.3", kCheckpointBudget);
   ASSERT_EQ(base.Close(), 0);
@@ -304,7 +306,8 @@ TEST(WordFile, AscendingSeeksStopOnTheFirstLocationNotBelow) {
     SCOPED_TRACE(sub ? "with the sub-index" : "reading on");
     Isr* r =
         OpenFileReader(XFile::Open(dir + "/slot"),
-                       sub ? new SubReader(XFile::Open(dir + "/slot.1")) : nullptr, "mid", nullptr);
+                       sub ? new SubReader(XFile::Open(dir + "/slot.1")) : nullptr, "mid", nullptr)
+            .release();
     ASSERT_EQ(r->word, "mid");
     uint32_t target = 1;
     for (uint32_t k = 0; r->current != kNoLocation; ++k) {
@@ -343,8 +346,10 @@ TEST(WordFile, RunsReadInBlocksMatchAdvancing) {
   write(dir + "/a", a);
   write(dir + "/b", b);
   auto open = [&] {
-    return MakeWordMerge({OpenFileReader(XFile::Open(dir + "/a"), nullptr, "", nullptr),
-                          OpenFileReader(XFile::Open(dir + "/b"), nullptr, "", nullptr)});
+    std::vector<IsrPtr> both;
+    both.push_back(OpenFileReader(XFile::Open(dir + "/a"), nullptr, "", nullptr));
+    both.push_back(OpenFileReader(XFile::Open(dir + "/b"), nullptr, "", nullptr));
+    return MakeWordMerge(std::move(both)).release();
   };
   // The model: word, location and previous location after each step.
   std::vector<std::tuple<std::string, uint32_t, uint32_t>> want, got;
@@ -415,7 +420,7 @@ TEST(WordFile, SeeksAndRunsMatchTheListAcrossBufferEdges) {
     }
     auto open = [&] {
       // Without a sub-index the reader starts at the first word.
-      Isr* r = OpenFileReader(XFile::Open(path), nullptr, "", nullptr);
+      Isr* r = OpenFileReader(XFile::Open(path), nullptr, "", nullptr).release();
       r->NextWord();
       EXPECT_EQ(r->word, "mid");
       return r;
@@ -557,9 +562,10 @@ TEST(WordFile, MergeFromBytesWritesWhatTheReaderMergeWrites) {
     WriteLists(dir + "/old", c.older);
     WriteLists(dir + "/new", c.newer);
     {
-      Isr* merged =
-          MakeWordMerge({OpenFileReader(XFile::Open(dir + "/new"), nullptr, "", nullptr),
-                         OpenFileReader(XFile::Open(dir + "/old"), nullptr, "", nullptr)});
+      std::vector<IsrPtr> both;
+      both.push_back(OpenFileReader(XFile::Open(dir + "/new"), nullptr, "", nullptr));
+      both.push_back(OpenFileReader(XFile::Open(dir + "/old"), nullptr, "", nullptr));
+      Isr* merged = MakeWordMerge(std::move(both)).release();
       WordWriter base(CreateOrFault(dir + "/plain"), true);
       WriteFileSet(merged, &base, dir + "/plain.1", dir + "/plain.2", dir + "/plain.3",
                    kCheckpointBudget);

@@ -40,7 +40,54 @@ class LostWriteFile : public WritableFile {
   uint64_t size_ = 0;
 };
 
+class ReadFaultFile : public RandomAccessFile {
+ public:
+  ReadFaultFile(ReadFaultEnv* env, std::unique_ptr<RandomAccessFile> f)
+      : env_(env), f_(std::move(f)) {}
+  ~ReadFaultFile() override {
+    // A failed close is not reported: the file is released all the same.
+    env_->Hit(ReadFaultEnv::kClose);
+    env_->Closed();
+  }
+  bool Read(uint64_t offset, size_t n, char* dst, size_t* got) const override {
+    if (env_->Hit(ReadFaultEnv::kRead)) {
+      *got = 0;
+      errno = EIO;
+      return false;
+    }
+    return f_->Read(offset, n, dst, got);
+  }
+  const char* Map(uint64_t size) override {
+    if (!env_->maps() || env_->Hit(ReadFaultEnv::kMap)) return nullptr;
+    return f_->Map(size);
+  }
+
+ private:
+  ReadFaultEnv* env_;
+  std::unique_ptr<RandomAccessFile> f_;
+};
+
 }  // namespace
+
+bool ReadFaultEnv::Hit(Kind kind) {
+  if (kind != kind_ || at_ == 0) return false;
+  const int n = ++count_;
+  if (n != at_ && !(sticky_ && n > at_)) return false;
+  hit_ = true;
+  return true;
+}
+
+std::unique_ptr<RandomAccessFile> ReadFaultEnv::NewRandomAccessFile(const std::string& path,
+                                                                    FileId* id) {
+  if (Hit(kOpen)) {
+    errno = EIO;
+    return nullptr;
+  }
+  auto f = Env::Posix()->NewRandomAccessFile(path, id);
+  if (!f) return nullptr;
+  ++open_;
+  return std::make_unique<ReadFaultFile>(this, std::move(f));
+}
 
 bool LostWriteEnv::Step() {
   if (stopped_) {

@@ -334,8 +334,9 @@ TEST_F(IndexCore, WordsOpenedTogetherReadAsEachAlone) {
                                           kEndDoc, "w1000", "w1150", "w0",   "w1300"};
   ReadSnapshot snapshot(h_);  // released however the test ends
   Qe4Instance* inst = snapshot.get();
-  std::vector<Isr*> second;
-  std::vector<Isr*> first = qe4_lookup_words(inst, words, &second);
+  std::vector<IsrPtr> second_owned;
+  std::vector<Isr*> first = testing::Raw(qe4_lookup_words(inst, words, &second_owned));
+  std::vector<Isr*> second = testing::Raw(std::move(second_owned));
   ASSERT_EQ(first.size(), words.size());
   ASSERT_EQ(second.size(), words.size());
   std::vector<Isr*> together = first;
@@ -366,7 +367,7 @@ TEST_F(IndexCore, WordsOpenedTogetherInAStreamedFileReadTheWalksBytesOnce) {
   ReadSnapshot snapshot(h_);
   Qe4Instance* inst = snapshot.get();
   const uint64_t before = qe4_xread_count();
-  std::vector<Isr*> together = qe4_lookup_words(inst, near);
+  std::vector<Isr*> together = testing::Raw(qe4_lookup_words(inst, near));
   std::vector<std::vector<uint32_t>> read;
   for (Isr* r : together) read.push_back(Drain(r));
   // A read per buffer the walk fills, not one per word.
@@ -388,7 +389,7 @@ class KeptLookup {
  public:
   KeptLookup(Qe4Handle* h, Qe4Instance* inst, const std::string& word)
       : lock_(h->lists.mu), r_(qe4_lookup_kept(inst, &h->lists, word)) {}
-  ~KeptLookup() { IsrCloser()(r_); }
+  ~KeptLookup() { delete r_; }
   Isr* operator->() const { return r_; }
   Isr* get() const { return r_; }
   int Close() {
@@ -588,8 +589,9 @@ TEST_F(IndexCore, TwinReadersReadAsEachAlone) {
   Qe4Instance* inst = snapshot.get();
   const uint32_t max = qe4_maxloc(inst);
   const std::vector<std::string> words = {"even", "many", "odd"};
-  std::vector<Isr*> second;
-  std::vector<Isr*> first = qe4_lookup_words(inst, words, &second);
+  std::vector<IsrPtr> second_owned;
+  std::vector<Isr*> first = testing::Raw(qe4_lookup_words(inst, words, &second_owned));
+  std::vector<Isr*> second = testing::Raw(std::move(second_owned));
   std::mt19937 random(7);
   for (size_t w = 0; w < words.size(); ++w) {
     SCOPED_TRACE(words[w]);
@@ -636,7 +638,7 @@ TEST_F(IndexCore, SpecialWordsGoToTheLastBucket) {
   for (int b = 0; b <= last; ++b) {
     SCOPED_TRACE(b);
     const Qe4Slot& s = h_->current->tiers[1][b];
-    Isr* r = OpenFileReader(s.files[0]->Dup(), nullptr, "", nullptr);
+    Isr* r = OpenFileReader(s.files[0]->Dup(), nullptr, "", nullptr).release();
     std::vector<std::string> words;
     for (; !r->word.empty(); r->NextWord()) words.push_back(r->word);
     IsrClose(r);

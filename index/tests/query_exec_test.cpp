@@ -295,16 +295,17 @@ class ConjunctionReference {
     ConjunctionReference inner(inst_);
     inner.Compile(node);
     // Not deleted: the document's end is a location " - DELETED - " lacks.
-    inner.Equal(inner.Add(MakeComplement(qe4_lookup(inst_, kDeleted))));
+    inner.Equal(inner.Add(MakeComplement(IsrPtr(qe4_lookup(inst_, kDeleted))).release()));
     const int end = static_cast<int>(inner.terms_.size());
     for (Constraint& c : inner.cs_) {
       if (c.a == kEnd) c.a = end;
       if (c.b == kEnd) c.b = end;
     }
-    return MakeConjunction(
-        end, std::move(inner.terms_),
-        {qe4_lookup(inst_, kEndDoc), qe4_lookup(inst_, kBegBig16), qe4_lookup(inst_, kBigEnd16)},
-        std::move(inner.cs_));
+    return MakeConjunction(end, testing::Own(inner.terms_),
+                           testing::Own({qe4_lookup(inst_, kEndDoc), qe4_lookup(inst_, kBegBig16),
+                                         qe4_lookup(inst_, kBigEnd16)}),
+                           std::move(inner.cs_))
+        .release();
   }
 
  private:
@@ -332,17 +333,17 @@ class ConjunctionReference {
       case kQKeyword:
         return Tie(qe4_lookup(inst_, n->text));
       case kQAny:
-        return Tie(MakeAllLocations("*"));
+        return Tie(MakeAllLocations("*").release());
       case kQDate:
         return Tie(qe4_lookup(inst_, DateWord(static_cast<uint32_t>(DayOfTime(n->date)), 0)));
       case kQDateRange:
         for (const auto& w : lms_DateCover(n->children[0]->date, n->children[1]->date))
           words.push_back(qe4_lookup(inst_, w));
-        return Tie(MakeUnion("range", std::move(words)));
+        return Tie(MakeUnion("range", testing::Own(words)).release());
       default:
         EXPECT_EQ(n->kind, kQOr) << n->Description();
         for (const auto& c : n->children) words.push_back(qe4_lookup(inst_, c->text));
-        return Tie(MakeUnion("or", std::move(words)));
+        return Tie(MakeUnion("or", testing::Own(words)).release());
     }
   }
   void Compile(const QNode* n) {
@@ -362,7 +363,7 @@ class ConjunctionReference {
         return;
       case kQNot:
         // The document is none of those the child matches.
-        Equal(Add(MakeComplement(DocumentEnds(n->children[0].get()))));
+        Equal(Add(MakeComplement(IsrPtr(DocumentEnds(n->children[0].get()))).release()));
         return;
       case kQPhrase:
         for (size_t i = 0, prev = 0; i < n->children.size(); ++i) {

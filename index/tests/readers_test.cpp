@@ -18,12 +18,13 @@ using testing::Drain;
 using testing::FaultOf;
 using testing::MakeBatch;
 using testing::NewDir;
+using testing::Own;
 
 // A reader over a list, made as the union of single-location readers.
 Isr* List(const std::vector<uint32_t>& locs) {
-  std::vector<Isr*> parts;
+  std::vector<IsrPtr> parts;
   for (uint32_t l : locs) parts.push_back(MakeSingle("w", l));
-  return MakeUnion("w", parts);
+  return MakeUnion("w", std::move(parts)).release();
 }
 
 // The words of the test index, one document of 12 locations:
@@ -76,7 +77,7 @@ TEST_F(Readers, UnionOverTiersDeliversEachLocationOnce) {
   EXPECT_EQ(Drain(r), (std::vector<uint32_t>{1, 7}));
   IsrClose(r);
   // Both parts hold 40: delivered once.
-  r = MakeUnion("w", {List({10, 40}), List({40, 50})});
+  r = MakeUnion("w", Own({List({10, 40}), List({40, 50})})).release();
   EXPECT_EQ(Drain(r), (std::vector<uint32_t>{10, 40, 50}));
   IsrClose(r);
   r = Word("quick");
@@ -90,14 +91,14 @@ TEST_F(Readers, UnionOverTiersDeliversEachLocationOnce) {
 }
 
 TEST_F(Readers, ComplementSkipsTheInnerLocations) {
-  Isr* r = MakeComplement(List({1, 2, 5}));
+  Isr* r = MakeComplement(IsrPtr(List({1, 2, 5}))).release();
   std::vector<uint32_t> got;
   for (int i = 0; i < 3; ++i, r->Advance()) got.push_back(r->current);
   EXPECT_EQ(got, (std::vector<uint32_t>{3, 4, 6}));
   EXPECT_EQ(r->Seek(100, kNoLocation), 1);
   EXPECT_EQ(r->current, 100u);
   IsrClose(r);
-  r = MakeComplement(Word("the"));
+  r = MakeComplement(IsrPtr(Word("the"))).release();
   EXPECT_EQ(r->current, 2u);
   r->Seek(7, kNoLocation);
   EXPECT_EQ(r->current, 8u);
@@ -156,7 +157,7 @@ TEST_F(Readers, ConjunctionPhrasesAndNear) {
     SCOPED_TRACE(c.what);
     std::vector<Isr*> terms;  // NOLINT
     for (const char* w : c.words) terms.push_back(Word(w));
-    Isr* r = MakeConjunction(0, terms, {}, c.cs);
+    Isr* r = MakeConjunction(0, Own(terms), {}, c.cs).release();
     EXPECT_EQ(Drain(r), c.expect);
     EXPECT_EQ(IsrClose(r), 0);
   }
@@ -170,13 +171,15 @@ TEST_F(Readers, ConjunctionWithDocumentEndKeepsTermsInOneDocument) {
                                 {0, 2, false, false, 0, false, 0},
                                 {2, 1, true, false, 0, false, -1},
                                 {1, 2, false, false, 0, false, 0}};
-  Isr* r = MakeConjunction(0, {Word("brown"), Word("dog")}, {Word(kEndDoc)}, cs);
+  Isr* r =
+      MakeConjunction(0, Own({Word("brown"), Word("dog")}), Own({Word(kEndDoc)}), cs).release();
   EXPECT_EQ(Drain(r), (std::vector<uint32_t>{3}));
   IsrClose(r);
-  EXPECT_EQ(FaultOf([&] {
-              MakeConjunction(0, {MakeEmpty()}, {}, {{0, 0, true, false, 0, false, 0}});
-            }),
-            kFaultInternal);
+  EXPECT_EQ(
+      FaultOf([&] {
+        MakeConjunction(0, Own({MakeEmpty().release()}), {}, {{0, 0, true, false, 0, false, 0}});
+      }),
+      kFaultInternal);
 }
 
 // Documents (first..last) with the markers that the document layer stores:
@@ -274,7 +277,7 @@ TEST(BigDocuments, ConjunctionLiftsTheWindowInsideBigDocuments) {
       second.push_back(qe4_lookup(inst, kBegBig16));
       second.push_back(qe4_lookup(inst, kBigEnd16));
     }
-    Isr* r = MakeConjunction(0, first, second, c.cs);
+    Isr* r = MakeConjunction(0, Own(first), Own(second), c.cs).release();
     EXPECT_EQ(Drain(r), c.expect);
     EXPECT_EQ(IsrClose(r), 0);
   }
@@ -296,7 +299,7 @@ TEST(Union, SeeksAndAdvancesLikeTheUnionOfItsParts) {
       model.insert(locs.begin(), locs.end());
       parts.push_back(List({locs.begin(), locs.end()}));
     }
-    Isr* r = MakeUnion("w", parts);
+    Isr* r = MakeUnion("w", Own(parts)).release();
     auto expect_at = [&](uint32_t target) {
       auto it = model.lower_bound(target);
       return it == model.end() ? kNoLocation : *it;
@@ -364,8 +367,10 @@ TEST(Union, SeekWithALimitGivesUpWithoutMoving) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target * 100 + c.limit);
-    Isr* r = MakeUnion(
-        "w", {new LimitedList({10, 30}), new LimitedList({20}), new LimitedList({25, 26})});
+    Isr* r =
+        MakeUnion(
+            "w", Own({new LimitedList({10, 30}), new LimitedList({20}), new LimitedList({25, 26})}))
+            .release();
     EXPECT_EQ(r->Seek(c.target, c.limit), c.result);
     EXPECT_EQ(r->current, c.current);
     EXPECT_EQ(r->previous, c.result == 0 ? kNoLocation : 10u);
@@ -390,11 +395,11 @@ TEST(DeletionFilter, HidesDeletedRunsAndShowsCompactedLocations) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.former.size());
-    Isr* r = MakeDeletionFilter(List(c.former), map);
+    Isr* r = MakeDeletionFilter(IsrPtr(List(c.former)), map).release();
     EXPECT_EQ(Drain(r), c.shown);
     IsrClose(r);
   }
-  Isr* r = MakeDeletionFilter(List({1, 4, 10, 12, 18}), map);
+  Isr* r = MakeDeletionFilter(IsrPtr(List({1, 4, 10, 12, 18})), map).release();
   EXPECT_EQ(r->Seek(5, kNoLocation), 1);  // compacted 5 = former 10
   EXPECT_EQ(r->current, 5u);
   r->Seek(8, kNoLocation);     // former 13
@@ -404,12 +409,12 @@ TEST(DeletionFilter, HidesDeletedRunsAndShowsCompactedLocations) {
 }
 
 TEST(NullReaders, EmptySingleAndAllLocations) {
-  Isr* e = MakeEmpty();
+  Isr* e = MakeEmpty().release();
   EXPECT_EQ(e->Seek(5, kNoLocation), 1);
   EXPECT_EQ(e->current, kNoLocation);
   EXPECT_EQ(e->Information(), 0u);
   IsrClose(e);
-  Isr* a = MakeAllLocations("x");
+  Isr* a = MakeAllLocations("x").release();
   a->Seek(10, kNoLocation);
   a->Advance();
   EXPECT_EQ(a->current, 11u);

@@ -26,6 +26,22 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string Hex(const std::string& bytes);  // "02 61 62"
 
+// Owned readers from raw ones, as the reader constructors take them.
+inline std::vector<IsrPtr> Own(const std::vector<Isr*>& raw) {
+  std::vector<IsrPtr> out;
+  out.reserve(raw.size());
+  for (Isr* r : raw) out.emplace_back(r);
+  return out;
+}
+
+// The readers handed over raw, for tests that close each themselves.
+inline std::vector<Isr*> Raw(std::vector<IsrPtr> owned) {
+  std::vector<Isr*> out;
+  out.reserve(owned.size());
+  for (IsrPtr& r : owned) out.push_back(r.release());
+  return out;
+}
+
 // Drains the reader's current word; closes nothing.
 std::vector<uint32_t> Drain(Isr* r);
 // The locations of `word` in `inst`, its reader closed after (a failed
@@ -55,6 +71,10 @@ class FaultEnv : public Env {
   // True when this operation is the armed one (and then fails or kills).
   bool Hit();
 
+  std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
+                                                        FileId* id) override {
+    return Env::Posix()->NewRandomAccessFile(path, id);
+  }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
