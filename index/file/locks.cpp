@@ -97,7 +97,10 @@ bool WaitFor(std::unique_lock<std::mutex>& l, std::condition_variable& cv, uint3
 
 bool SwmrgGuard::WaitToWrite(uint32_t timeout_ms) {
   std::unique_lock<std::mutex> l(mu_);
-  if (!WaitFor(l, cv_, timeout_ms, [&] { return !writer_ && readers_ == 0; })) return false;
+  ++writers_waiting_;
+  const bool free = WaitFor(l, cv_, timeout_ms, [&] { return !writer_ && readers_ == 0; });
+  --writers_waiting_;
+  if (!free) return false;
   writer_ = true;
   return true;
 }
@@ -111,6 +114,13 @@ void SwmrgGuard::DoneWriting() {
 bool SwmrgGuard::WaitToRead(uint32_t timeout_ms) {
   std::unique_lock<std::mutex> l(mu_);
   if (!WaitFor(l, cv_, timeout_ms, [&] { return !writer_; })) return false;
+  ++readers_;
+  return true;
+}
+
+bool SwmrgGuard::TryToReadBeforeWriters() {
+  std::lock_guard<std::mutex> l(mu_);
+  if (writer_ || writers_waiting_ > 0) return false;
   ++readers_;
   return true;
 }

@@ -52,13 +52,18 @@ class SwmrgGuard {
   bool WaitToWrite(uint32_t timeout_ms);
   void DoneWriting();
   bool WaitToRead(uint32_t timeout_ms);
+  // The reader side when neither a writer holds the guard nor one waits for
+  // it; false at once otherwise. For a reader that can do without the
+  // guard: readers that keep taking it would hold a waiting writer off.
+  bool TryToReadBeforeWriters();
   void DoneReading();
 
  private:
   std::mutex mu_;
   std::condition_variable cv_;
-  bool writer_ = false;  // guarded by mu_
-  int readers_ = 0;      // guarded by mu_
+  bool writer_ = false;     // guarded by mu_
+  int readers_ = 0;         // guarded by mu_
+  int writers_waiting_ = 0;  // guarded by mu_
 };
 
 }  // namespace lumora::idx

@@ -370,9 +370,10 @@ IDXSTATUS BeginSearch(const char* folder, const std::string& r, const std::strin
     std::lock_guard<std::mutex> l(g_object_mu);
     ++x->searches;
   }
-  // Never waits for a writer: a search that one holds off reads the last
-  // committed generation without the guard (idx_shared.h).
-  s->reader_side = x->guard.WaitToRead(0);
+  // Never waits for a writer, nor holds one off: a search that meets one
+  // holding the guard or waiting for it reads the last committed generation
+  // without the guard (idx_shared.h).
+  s->reader_side = x->guard.TryToReadBeforeWriters();
   // The search ends unless it is handed out.
   Cleanup failed([s] {
     RemoveHandle(s);

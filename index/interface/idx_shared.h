@@ -12,9 +12,10 @@
 // last reference, kept for the next search of its folder while its
 // generation stays current; a writer's open closes it.
 //
-// A search holds the guard's reader side when it can take it at once. One
-// that meets a writer holding the writer side (a commit, a compaction
-// step) goes without it and reads the last committed generation: its
+// A search holds the guard's reader side when it can take it at once and
+// no writer waits for the guard (searches that kept taking it would hold
+// the writer off for ever). One that meets a writer holding the writer
+// side (a commit, a compaction step) or waiting for it goes without it and reads the last committed generation: its
 // snapshot of that instance keeps the instance and its open files, which
 // the commit never writes (index_core.h). A writer waits for the searches
 // of the generation before the current one before it takes the writer

@@ -114,6 +114,11 @@ class PausingEnv : public Env {
   // Lets the held thread (and any later one) go on; disarms.
   void Release();
 
+  // Reads are never held.
+  std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
+                                                        FileId* id) override {
+    return Env::Posix()->NewRandomAccessFile(path, id);
+  }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
