@@ -29,8 +29,8 @@ constexpr char kRunMutexName[] = "LMS_Dispatcher_Run_Mutex";
 constexpr char kTreeUpdateMessage[] = "DispatcherScopeTreeUpdateMsg";
 
 // The serving process's port record (platform/net/port_record.h), while it
-// serves.
-std::string PortFile() { return lumora::RuntimeDir() + "/dispatcher.port"; }
+// serves: the installation's own, as roots may share a runtime folder.
+std::string PortFile() { return lumora::InstallationRuntimePath("dispatcher.port"); }
 
 void PublishPort(uint16_t port) { lumora::PublishPortRecord(PortFile(), port); }
 

@@ -205,7 +205,7 @@ TEST_F(AUseDispatcherTest, OtherProcessesReadTheBoundPortWhileTheServerRuns) {
   EXPECT_EQ(AUseDispatcher().GetPort(), fallback);
 
   // Records as another server leaves them: alive, killed, or garbled.
-  const std::string file = lumora::RuntimeDir() + "/dispatcher.port";
+  const std::string file = lumora::InstallationRuntimePath("dispatcher.port");
   struct Case {
     std::string record;
     uint16_t port;

@@ -85,7 +85,8 @@ void RemoveDataFiles(const std::string& base) {
 void RemoveRuntimeFiles() {
   const std::string runtime = lumora::RuntimeDir();
   lumora::RemoveTree(runtime + "/mail-view");
-  lumora::RemoveListedFiles(runtime, {"dispatcher.port", "clipboard.txt", kConverterPidList});
+  lumora::RemoveListedFiles(runtime, {"dispatcher.port", "dispatcher.port-" + lumora::InstallationKey(),
+                                      "clipboard.txt", kConverterPidList});
 }
 
 void RemoveEmptyDataFolders(const std::string& base) {

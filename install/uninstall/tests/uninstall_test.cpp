@@ -372,6 +372,7 @@ TEST_F(UninstallTest, NothingOfTheProductIsLeftUnderItsRoot) {
   WriteBytes(run + "/mail-view/message.eml", "Subject: private\n");
   WriteBytes(run + "/mail-view/x/attachment.pdf", "private");
   WriteBytes(run + "/dispatcher.port", "8080");
+  WriteBytes(lumora::InstallationRuntimePath("dispatcher.port"), "8080");
   WriteBytes(run + "/TivQuill.pids", "123\n");
   WriteBytes(root_ + "/mine.txt", "the person's own");
   WriteBytes(root_ + "/notes/more.txt", "the person's own");
@@ -396,7 +397,8 @@ TEST_F(UninstallTest, NothingOfTheProductIsLeftUnderItsRoot) {
     // serve the processes still running, this one among them.
     const bool endpoint = it->first.compare(0, 4, "run/") == 0 &&
                           it->first.find("mail-view") == std::string::npos &&
-                          it->first != "run/dispatcher.port" && it->first != "run/TivQuill.pids";
+                          it->first.compare(0, 19, "run/dispatcher.port") != 0 &&
+                          it->first != "run/TivQuill.pids";
     it = (it->second == "d" && it->first != "notes") || endpoint ? found.erase(it) : std::next(it);
   }
   EXPECT_EQ(found, left);
