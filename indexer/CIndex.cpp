@@ -473,6 +473,7 @@ CIndex::ObjectOutcome CIndex::IndexThroughConverter(bool crawl, bool hold_end) {
   out.converter_died = r.converter_died;
   out.unreadable = r.unreadable;
   out.no_attributes = r.no_attributes;
+  out.refused = r.refused;
   {
     std::lock_guard<std::mutex> lock(s.progress.mu);
     out.begun = s.progress.documents != before;

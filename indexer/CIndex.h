@@ -205,6 +205,7 @@ class CIndex {
     bool begun = false;       // the document was begun in the index
     bool unreadable = false;  // its bytes could not be read; nothing stored
     bool no_attributes = false;  // its attributes could not be had; nothing stored
+    bool refused = false;        // the index refused it; nothing stored
   };
   // With `hold_end` a completed document is left un-ended (its last words
   // and end are held) and ended while the next object's OPEN is with the

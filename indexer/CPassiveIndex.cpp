@@ -372,6 +372,11 @@ void CPassiveIndex::IndexObject() {
     TIVLog(0, __FILE__, __LINE__, "Document failed: the attributes of %s could not be had",
            indexer::HandleNameForLog(HandleBytes()).c_str());
   }
+  if (out.refused) {
+    ++failed_;
+    TIVLog(0, __FILE__, __LINE__, "Document failed: the index refused %s",
+           indexer::HandleNameForLog(HandleBytes()).c_str());
+  }
   if (out.begun) ++items_;
 }
 

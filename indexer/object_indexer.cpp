@@ -149,6 +149,7 @@ ObjectResult IndexObjectBeginLate(const ObjectJob& job, ConverterClient* client,
   const uint32_t added = index->AddDoc(name.data(), name_length, doc_time);
   if (added == kIdxDocUnchanged) return unchanged();
   if (added != 0) {
+    result.refused = true;
     result.converter_died = !client->Close();
     return result;
   }
@@ -252,6 +253,7 @@ ObjectResult IndexObjectThroughConverter(const ObjectJob& job, ConverterClient* 
   }
   if (added != 0) {
     // Not taken by the index: no document to end.
+    result.refused = true;
     client->Close();
     return result;
   }

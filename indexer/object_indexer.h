@@ -106,6 +106,9 @@ struct ObjectResult {
   // GET_ATTR failed, or answered a record that does not hold its count:
   // nothing was stored, and a later crawl reads the document again.
   bool no_attributes = false;
+  // The index refused the document (a name past what it keeps): nothing
+  // was stored.
+  bool refused = false;
 };
 
 // The converter's answer to a READ whose document's bytes could not be

@@ -534,6 +534,25 @@ TEST_F(CPassiveIndexFileAgentTest, DocumentItsConverterCannotReadIsReadByTheNext
   EXPECT_EQ(Matches("zephyrine"), 1);
 }
 
+// A document the index refuses (a name past the about 4 KB it keeps; a
+// path may run to 4,095 bytes) is counted failed, not passed over as
+// stored.
+TEST_F(CPassiveIndexFileAgentTest, ADocumentTheIndexRefusesIsCountedFailed) {
+  Write("note.txt", "apple", 100);
+  constexpr size_t kLength = 4090;
+  std::string path = docs_;
+  while (kLength - path.size() > 256) path += "/" + std::string(200, 'd');
+  fs::create_directories(path);
+  path += "/" + std::string(kLength - path.size() - 5, 'f') + ".txt";
+  ASSERT_EQ(path.size(), kLength);
+  std::ofstream(path) << "zephyrine";
+
+  auto run = Crawl(/*rebuild=*/true);
+  EXPECT_EQ(run->Failed(), 1u);
+  EXPECT_EQ(Matches("apple"), 1);
+  EXPECT_EQ(Matches("zephyrine"), 0);
+}
+
 // The indexer reads the local zone once (pinned); a crawl begins by reading
 // it again when the machine's zone changed since, so that the dates of the
 // documents it reads follow the new zone.
