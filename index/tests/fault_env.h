@@ -20,7 +20,32 @@
 
 namespace lumora::idx::testing {
 
-class LostWriteEnv : public Env {
+// A file layer for tests that passes every operation to the POSIX one;
+// a test's layer overrides only what it watches.
+class ForwardingEnv : public Env {
+ public:
+  std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
+                                                        FileId* id) override {
+    return Env::Posix()->NewRandomAccessFile(path, id);
+  }
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
+    return Env::Posix()->NewWritableFile(path);
+  }
+  bool RenameFile(const std::string& from, const std::string& to) override {
+    return Env::Posix()->RenameFile(from, to);
+  }
+  bool RemoveFile(const std::string& path) override { return Env::Posix()->RemoveFile(path); }
+  bool SyncDir(const std::string& dir) override { return Env::Posix()->SyncDir(dir); }
+  bool GetFileId(const std::string& path, FileId* id) override {
+    return Env::Posix()->GetFileId(path, id);
+  }
+  bool IsDirectory(const std::string& path) override { return Env::Posix()->IsDirectory(path); }
+  std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
+    return Env::Posix()->LockFile(path, attempts, retry_ms);
+  }
+};
+
+class LostWriteEnv : public ForwardingEnv {
  public:
   // Stops the machine at the n-th write-side operation (0: never); count()
   // gives the operations made since.
@@ -34,21 +59,10 @@ class LostWriteEnv : public Env {
   // Drops every write that is not durable. REQUIRES: no engine handle open.
   void Crash();
 
-  std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
-                                                        FileId* id) override {
-    return Env::Posix()->NewRandomAccessFile(path, id);
-  }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   bool SyncDir(const std::string& dir) override;
-  bool GetFileId(const std::string& path, FileId* id) override {
-    return Env::Posix()->GetFileId(path, id);
-  }
-  bool IsDirectory(const std::string& path) override { return Env::Posix()->IsDirectory(path); }
-  std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
-    return Env::Posix()->LockFile(path, attempts, retry_ms);
-  }
 
   // Called by its files. False when the machine has stopped (or stops now).
   bool Step();
@@ -77,7 +91,7 @@ class LostWriteEnv : public Env {
 // A file layer that fails the n-th read-side operation of one kind, and
 // counts the files the engine holds open through it. Write-side operations
 // go to the POSIX Env untouched.
-class ReadFaultEnv : public Env {
+class ReadFaultEnv : public ForwardingEnv {
  public:
   enum Kind {
     kOpen,   // NewRandomAccessFile gives null (EIO)
@@ -104,21 +118,6 @@ class ReadFaultEnv : public Env {
 
   std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
                                                         FileId* id) override;
-  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override {
-    return Env::Posix()->NewWritableFile(path);
-  }
-  bool RenameFile(const std::string& from, const std::string& to) override {
-    return Env::Posix()->RenameFile(from, to);
-  }
-  bool RemoveFile(const std::string& path) override { return Env::Posix()->RemoveFile(path); }
-  bool SyncDir(const std::string& dir) override { return Env::Posix()->SyncDir(dir); }
-  bool GetFileId(const std::string& path, FileId* id) override {
-    return Env::Posix()->GetFileId(path, id);
-  }
-  bool IsDirectory(const std::string& path) override { return Env::Posix()->IsDirectory(path); }
-  std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
-    return Env::Posix()->LockFile(path, attempts, retry_ms);
-  }
 
   // Called by its files: true when this operation of `kind` is the armed one.
   bool Hit(Kind kind);

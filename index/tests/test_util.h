@@ -13,6 +13,7 @@
 #include "index/core/batch.h"
 #include "index/file/env.h"
 #include "index/readers/isr.h"
+#include "index/tests/fault_env.h"
 
 namespace lumora::idx {
 struct Qe4Instance;
@@ -59,7 +60,7 @@ int FaultOf(Fn fn);
 
 // Counts the write-side operations of the engine and fails (or crashes the
 // process with SIGKILL) at the n-th one.
-class FaultEnv : public Env {
+class FaultEnv : public ForwardingEnv {
  public:
   enum Action { kNone, kFail, kKill };
   void Arm(Action action, int at) {
@@ -71,21 +72,10 @@ class FaultEnv : public Env {
   // True when this operation is the armed one (and then fails or kills).
   bool Hit();
 
-  std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
-                                                        FileId* id) override {
-    return Env::Posix()->NewRandomAccessFile(path, id);
-  }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   bool SyncDir(const std::string& dir) override;
-  bool GetFileId(const std::string& path, FileId* id) override {
-    return Env::Posix()->GetFileId(path, id);
-  }
-  bool IsDirectory(const std::string& path) override { return Env::Posix()->IsDirectory(path); }
-  std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
-    return Env::Posix()->LockFile(path, attempts, retry_ms);
-  }
 
  private:
   Action action_ = kNone;
@@ -97,7 +87,7 @@ class FaultEnv : public Env {
 // operation (write side, or the look-up of a file's identity) is held
 // before making it until Release, so that a test acts while, say, a commit
 // stands between two of its steps. Operations of other threads go on.
-class PausingEnv : public Env {
+class PausingEnv : public ForwardingEnv {
  public:
   enum Kind { kCreate, kRename, kRemove, kSyncDir, kFileId };
   struct Op {
@@ -114,20 +104,11 @@ class PausingEnv : public Env {
   // Lets the held thread (and any later one) go on; disarms.
   void Release();
 
-  // Reads are never held.
-  std::unique_ptr<RandomAccessFile> NewRandomAccessFile(const std::string& path,
-                                                        FileId* id) override {
-    return Env::Posix()->NewRandomAccessFile(path, id);
-  }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool RemoveFile(const std::string& path) override;
   bool SyncDir(const std::string& dir) override;
   bool GetFileId(const std::string& path, FileId* id) override;
-  bool IsDirectory(const std::string& path) override { return Env::Posix()->IsDirectory(path); }
-  std::unique_ptr<FileLock> LockFile(const std::string& path, int attempts, int retry_ms) override {
-    return Env::Posix()->LockFile(path, attempts, retry_ms);
-  }
 
  private:
   void Step(Kind kind, const std::string& path);
