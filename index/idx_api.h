@@ -46,6 +46,12 @@ constexpr uint32_t kIdxOpenCreate = 1;    // a new, empty index
 constexpr uint32_t kIdxOpenExisting = 2;  // an existing index only
 constexpr uint32_t kIdxOpenOrCreate = 4;  // open, creating when absent
 
+// A document's time, its name and its data record are stored in one record
+// of at most this many bytes (the time 8, the name padded to 4 bytes, the
+// data record's length 4, the data record): IdxAddDoc refuses a name that
+// leaves no room, and a data record past what is left is not kept.
+constexpr uint32_t kIdxMaxDocRecord = 4096;
+
 // IdxAddDoc modes 0..4 are the document layer's lms_BeginDoc modes; mode 1
 // adds, or replaces a copy stored with another time. IdxAddDocEnd commits
 // by itself once 300000 locations were added since the last commit.

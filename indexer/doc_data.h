@@ -66,8 +66,9 @@ std::string BuildDocData(uint32_t agent_type, uint32_t flags, const std::string&
                          const std::string& blank = kBlank, size_t room = kMaxDocData);
 
 // The index stores a document's time, its name and its data record in one
-// record of at most this many bytes; a data record past what is left is
-// refused, and the document stored without it.
+// record of at most this many bytes (kIdxMaxDocRecord, restated so that
+// this builds without the index library); a data record past what is left
+// is refused, and the document stored without it.
 inline constexpr size_t kMaxStoredRecord = 4096;
 // What that leaves for the data record of a document named by
 // `name_length` bytes (the handle with its size word).

@@ -8,6 +8,7 @@ namespace indexer {
 // The converter path restates the library's status so that it builds
 // without the library; this is where both are seen.
 static_assert(kIdxDocUnchanged == IDX_E_DOC_UNCHANGED);
+static_assert(kMaxStoredRecord == kIdxMaxDocRecord);
 
 uint32_t IdxDocumentIndex::AddDoc(const uint8_t* name, uint32_t length, uint32_t doc_time) {
   return IdxAddDoc(handle_, 1, name, length, static_cast<int32_t>(doc_time));

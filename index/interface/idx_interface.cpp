@@ -28,6 +28,8 @@
 #include "index/interface/idx_shared.h"
 #include "platform/files/paths.h"
 
+static_assert(lumora::idx::kMaxRecord == kIdxMaxDocRecord);
+
 namespace lumora::idx {
 
 namespace {
