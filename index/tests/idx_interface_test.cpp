@@ -44,6 +44,17 @@ void Add(IdxHandle h, const Doc& d) {
   ASSERT_EQ(IdxAddDocEnd(h, &n), 0u);
 }
 
+// Commits the same five documents `rounds` times, each round a new time
+// and text: every round but the last leaves replaced copies to compact.
+void CommitReplacedRounds(IdxHandle h, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    for (int i = 0; i < 5; ++i)
+      Add(h, {"doc" + std::to_string(i), 1000 + round,
+              "word" + std::to_string(i) + " round" + std::to_string(round)});
+    ASSERT_EQ(IdxCommit(h), 0u);
+  }
+}
+
 IdxHandle OpenWith(const std::vector<Doc>& docs) {
   IdxHandle h = nullptr;
   EXPECT_EQ(IdxOpen(kIdxOpenCreate, Folder().c_str(), &h), 0u);
@@ -490,12 +501,7 @@ TEST(IdxInterface, CompactionOfReplacedDocumentsComesToAnEnd) {
     SCOPED_TRACE(rounds);
     IdxHandle h = nullptr;
     ASSERT_EQ(IdxOpen(kIdxOpenCreate, Folder().c_str(), &h), 0u);
-    for (int round = 0; round < rounds; ++round) {
-      for (int i = 0; i < 5; ++i)
-        Add(h, {"doc" + std::to_string(i), 1000 + round,
-                "word" + std::to_string(i) + " round" + std::to_string(round)});
-      ASSERT_EQ(IdxCommit(h), 0u);
-    }
+    CommitReplacedRounds(h, rounds);
     uint32_t more = 1;
     int steps = 0;
     while (more == 1 && steps < 200) {
@@ -756,12 +762,7 @@ TEST(IdxInterface, SearchesFromManyThreadsGoOnWhileCommitsStand) {
 TEST(IdxInterface, FilesOfASearchedGenerationGoOnceItsLastSearchEnds) {
   IdxHandle h = nullptr;
   ASSERT_EQ(IdxOpen(kIdxOpenCreate, Folder().c_str(), &h), 0u);
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 5; ++i)
-      Add(h, {"doc" + std::to_string(i), 1000 + round,
-              "word" + std::to_string(i) + " round" + std::to_string(round)});
-    ASSERT_EQ(IdxCommit(h), 0u);
-  }
+  CommitReplacedRounds(h, 3);
   uint32_t more = 1;
   int steps = 0;
   while (more == 1 && steps < 200) {
