@@ -81,10 +81,14 @@ constexpr char kSecurityHeaders[] =
 // The page holds the view's event stream, which tells the view that the
 // person has it open whatever the browser does to its timers: through the
 // shared worker of kPresenceWorker, which holds one for all of the
-// browser's pages of the view, else on its own.
+// browser's pages of the view, else on its own. The stream is opened with
+// the page's load number (data-load), so that the view can tell the
+// stream of the page it last sent from that of a page being left.
 constexpr char kScript[] = R"js((function(){
-function stay(){try{new EventSource('/present')}catch(e){}}
-try{var sw=new SharedWorker('/present.js');sw.onerror=stay;sw.port.start()}catch(e){stay()}
+var n=document.body.dataset.load||'';
+function stay(){try{new EventSource('/present?n='+encodeURIComponent(n))}catch(e){}}
+try{var sw=new SharedWorker('/present.js');sw.onerror=stay;sw.port.start();sw.port.postMessage(n)}
+catch(e){stay()}
 var b=document.body,p=b.dataset.page,d=b.dataset.digest,k=b.dataset.known||'',
 S=window.sessionStorage,B='lumora.back',F='lumora.focus',form=document.getElementById('act');
 function ours(t){return typeof t==='string'&&/^\/(w\/[0-9]{1,8})?$/.test(t)}
@@ -154,10 +158,14 @@ setTimeout(poll,400)},function(){setTimeout(poll,2000)})}setTimeout(poll,400)})(
 )js";
 
 // The shared worker of the pages: one event stream for all of a browser's
-// pages of the view, held while any of them is open.
+// pages of the view, held while any of them is open. A page that comes
+// gives its load number; the stream is opened again with it before the
+// one held goes, so that the view learns that the person has the page it
+// last sent.
 constexpr char kPresenceWorker[] =
-    "var s=null;onconnect=function(e){e.ports[0].start();"
-    "if(!s)s=new EventSource('/present')};\n";
+    "var s=null,n=null;onconnect=function(e){var p=e.ports[0];"
+    "p.onmessage=function(m){var k=String(m.data);if(s&&k===n)return;n=k;var o=s;"
+    "s=new EventSource('/present?n='+encodeURIComponent(k));if(o)o.close()};p.start()};\n";
 
 // The look of the search pages: their fonts, colours and header bar; one
 // column on a narrow screen.
@@ -252,6 +260,17 @@ std::string Digest(const std::string& text) {
   char buf[17];
   snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
+}
+
+// "12" -> 12: a page's load number; 0 (no load's) for anything else.
+uint64_t ParseLoadNumber(const std::string& digits) {
+  if (digits.empty() || digits.size() > 19) return 0;
+  uint64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return n;
 }
 
 // A person's navigation to a page, which another site may start.
@@ -780,10 +799,15 @@ ViewServer::Reply ViewServer::Route(const RequestHead& r, const std::string& bod
       refused.body = "Refused\n";
       return refused;
     }
+    std::map<std::string, std::string> q;
+    const uint64_t load = ParseForm(r.query, &q) ? ParseLoadNumber(q["n"]) : 0;
     Seen();
     {
       std::lock_guard<std::mutex> l(presence_mu_);
-      load_unstreamed_ = false;
+      // Only the stream of the page last loaded says that the person has
+      // it: a page being left may open its stream late on a busy machine,
+      // while the next one is being made.
+      if (load != 0 && load == navigations_) load_unstreamed_ = false;
     }
     Reply stream;
     stream.hold = true;
@@ -858,9 +882,11 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
   // navigation keeps them there while they read it (view_server.h).
   std::optional<PersonAsking> asking;
   if (own) asking.emplace(this);
+  uint64_t load = 0;
   if (navigation) {
     Seen(std::max(options_.page_read_ms, options_.presence_ms));
     std::lock_guard<std::mutex> l(presence_mu_);
+    load = ++navigations_;
     load_unstreamed_ = true;
   }
   std::optional<std::string> plain = Render(path, "");
@@ -902,7 +928,9 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
       "</title><link rel=\"stylesheet\" href=\"/view.css\">"
       "<script src=\"/view.js\" defer></script></head><body data-page=\"" +
       HtmlEscape(path) + "\" data-digest=\"" + (plain ? Digest(*plain) : std::string("-")) +
-      "\" data-known=\"" + HtmlEscape(known) + "\"" + (plain ? "" : " data-closed") +
+      "\" data-known=\"" + HtmlEscape(known) + "\"" +
+      (load != 0 ? " data-load=\"" + std::to_string(load) + "\"" : std::string()) +
+      (plain ? "" : " data-closed") +
       "><nav><a href=\"/\">Desktop</a></nav><main>" + main + "</main></body></html>\n";
   return reply;
 }

@@ -30,8 +30,11 @@
 //    (held_streams.h), by a shared worker for all of a browser's pages
 //    where there is one, and once the last closes the person has gone
 //    kStreamEndMs later, unless a request or a stream came meanwhile, or
-//    a page was loaded since the last stream opened (the next page of ours,
-//    which a browser asks for before it lets the last one go);
+//    the page last loaded by a navigation has not opened its stream yet
+//    (the next page of ours, which a browser asks for before it lets the
+//    last one go; a stream carries the load number of the page that
+//    opened it, so that one opened late by the page being left does not
+//    count as the next page's);
 //  - for page_read_ms after a page load the browser marks as a person's
 //    navigation, while no stream has ended since: a page read without
 //    script, or whose stream was refused;
@@ -231,8 +234,11 @@ class PLATFORM_EXPORT ViewServer {
   std::optional<HeldStreams> held_;  // made in Start, reset in Stop
   std::mutex presence_mu_;
   uint64_t present_until_ms_ = 0;  // guarded by presence_mu_
-  // A navigation loaded a page since the last stream opened; guarded by
-  // presence_mu_.
+  // Navigations answered with a page: each page so loaded carries its
+  // number, and its stream is opened with it; guarded by presence_mu_.
+  uint64_t navigations_ = 0;
+  // No stream has opened for the page last loaded by a navigation; guarded
+  // by presence_mu_.
   bool load_unstreamed_ = false;
   std::atomic<bool> seen_{false};
   std::atomic<int> asking_{0};  // the person's requests being answered

@@ -746,22 +746,42 @@ class ViewPresenceTest : public ViewServerTest {
     SetClock(nullptr);
   }
 
-  // Opens the view's event stream with `headers` as a page's script does;
-  // the connection while the view holds it, else none, with the answer's
-  // status in *status.
+  // Opens the view's event stream with `headers` as a page's script does,
+  // for the page of load number `load`; the connection while the view
+  // holds it, else none, with the answer's status in *status.
   std::optional<TcpConnection> Stream(
-      int* status, const std::string& headers = "Sec-Fetch-Site: same-origin\r\n") {
+      int* status, const std::string& headers = "Sec-Fetch-Site: same-origin\r\n",
+      const std::string& load = "") {
     *status = 0;
     auto conn = TcpConnection::Connect("127.0.0.1", server_->port(), 5000);
     if (!conn) return std::nullopt;
     conn->SetTimeouts(10000, 10000);
-    conn->WriteAll("GET /present HTTP/1.1\r\nHost: " + host_ + "\r\n" + headers + "\r\n");
+    conn->WriteAll("GET /present?n=" + load + " HTTP/1.1\r\nHost: " + host_ + "\r\n" + headers +
+                   "\r\n");
     std::string head;
     char c;
     while (head.find("\r\n\r\n") == std::string::npos && conn->ReadSome(&c, 1) == 1) head += c;
     *status = Status(head);
     if (*status != 200) return std::nullopt;
     return conn;
+  }
+
+  std::optional<TcpConnection> PageStream(const std::string& load, int* status) {
+    return Stream(status, "Sec-Fetch-Site: same-origin\r\n", load);
+  }
+
+  // Loads the desktop's page as a person's navigation; the load number the
+  // page carries, "" for none.
+  std::string Navigate() {
+    const std::string reply =
+        Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ +
+                                      "\r\nSec-Fetch-Mode: navigate\r\n"
+                                      "Sec-Fetch-Site: same-origin\r\n\r\n");
+    EXPECT_EQ(Status(reply), 200);
+    const size_t at = reply.find("data-load=\"");
+    if (at == std::string::npos) return "";
+    const size_t from = at + std::strlen("data-load=\"");
+    return reply.substr(from, reply.find('"', from) - from);
   }
 
   // Has the view look at the person's presence: its request gatherer looks
@@ -776,9 +796,10 @@ class ViewPresenceTest : public ViewServerTest {
 // A page in a tab whose timers the browser throttles (or on a machine too
 // busy to run them) makes no request for a minute while its event stream
 // stays open: the person is there, the dialog waits and keeps their
-// typing. Leaving for another of our pages keeps them; once the last
-// stream ends and nothing comes, they go within a second or two and the
-// dialog takes its usual answer.
+// typing. Leaving for another of our pages keeps them, even when the
+// page being left opens its stream late, after the next page was asked
+// for; once the last stream ends and nothing comes, they go within a
+// second or two and the dialog takes its usual answer.
 TEST_F(ViewPresenceTest, AHeldStreamKeepsThePersonWhateverTheGapsBetweenPolls) {
   ASSERT_EQ(Status(Get("/")), 200);
   std::atomic<HWND> dialog{0}, edit{0};
@@ -826,17 +847,27 @@ TEST_F(ViewPresenceTest, AHeldStreamKeepsThePersonWhateverTheGapsBetweenPolls) {
 
   // The person goes on to another page of ours: the browser asks for it
   // before it lets the first one go, and its stream comes late.
-  ASSERT_EQ(Status(Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ +
-                                                 "\r\nSec-Fetch-Mode: navigate\r\n"
-                                                 "Sec-Fetch-Site: same-origin\r\n\r\n")),
-            200);
-  stream.reset();
-  for (int step = 0; step < 30; ++step) {
-    clock_.Advance(100);
-    LookAtPresence();
-  }
+  auto let_go = [&](std::optional<TcpConnection>& page_stream) {
+    page_stream.reset();
+    for (int step = 0; step < 30; ++step) {
+      clock_.Advance(100);
+      LookAtPresence();
+    }
+  };
+  const std::string first = Navigate();
+  ASSERT_FALSE(first.empty());
+  let_go(stream);
   still_there();
-  std::optional<TcpConnection> next = Stream(&status);
+  // Before that page's stream opens, the person presses on: the next page
+  // is asked for, then the page being left opens its stream, late, and
+  // lets it go.
+  const std::string second = Navigate();
+  ASSERT_NE(second, first);
+  std::optional<TcpConnection> late = PageStream(first, &status);
+  EXPECT_EQ(status, 200);
+  let_go(late);
+  still_there();
+  std::optional<TcpConnection> next = PageStream(second, &status);
   EXPECT_EQ(status, 200);
   for (int second = 0; second < 60; ++second) {
     clock_.Advance(1000);
