@@ -3,27 +3,37 @@
 # many busy loops as there are cores run beside it (with --heavy, four times
 # as many, and a second copy of the project built over and over, whose
 # compilers take memory and disk as well as CPU, as on a shared CI
-# machine), a given number of times.
+# machine), a given number of times; or, with --command, a command of its
+# own (a clean clone's scripts/test.sh) under the same load.
 # Not part of CI (it is slow); run it before a change to processes, windows
 # or servers is done. Exits non-zero when any run failed, naming the tests
 # that failed and keeping their output.
 #
 #   scripts/load_check.sh [-b BUILD_DIR]... [--browser] [--heavy] [RUNS] [FILTER]
+#   scripts/load_check.sh [--heavy] --command CMD [RUNS]
 #     BUILD_DIR  a built tree (default build/); given more than once, each
 #                run runs the suite of each tree in turn. A sanitizer
 #                build's tests run with the options test.sh gives them.
 #     --browser  FILTER defaults to the tests that drive headless Chromium
 #     --heavy    four busy loops a core instead of one, and a build beside
+#     --command  runs CMD through bash in place of the suite; a run fails
+#                when it exits non-zero (its output is kept)
 #     RUNS       how many times the suite runs (default 1)
 #     FILTER     run only the tests whose names match it (ctest -R); else
 #                $LUMORA_TEST_FILTER, else every test
 #
 # e.g. scripts/load_check.sh -b build -b build-asan --browser --heavy 3
+#      scripts/load_check.sh --heavy --command 'cd /tmp/clone && scripts/test.sh'
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-usage() { echo "usage: $0 [-b BUILD_DIR]... [--browser] [--heavy] [RUNS] [FILTER]" >&2 && exit 64; }
+usage() {
+  echo "usage: $0 [-b BUILD_DIR]... [--browser] [--heavy] [RUNS] [FILTER]" >&2
+  echo "       $0 [--heavy] --command CMD [RUNS]" >&2
+  exit 64
+}
 builds=()
+command=
 loops_a_core=1
 build_beside=0
 default_filter=${LUMORA_TEST_FILTER:-}
@@ -32,11 +42,13 @@ while [ $# -gt 0 ]; do
     -b) builds+=("$(cd "${2:?-b needs a folder}" && pwd)") && shift 2 ;;
     --browser) default_filter=$LUMORA_BROWSER_TESTS && shift ;;
     --heavy) loops_a_core=4 && build_beside=1 && shift ;;
+    --command) command=${2:?--command needs a command} && shift 2 ;;
     -*) usage ;;
     *) break ;;
   esac
 done
-[ ${#builds[@]} -gt 0 ] || builds=("$LUMORA_SRC/build")
+[ -z "$command" ] || [ ${#builds[@]} -eq 0 ] || usage
+[ ${#builds[@]} -gt 0 ] || [ -n "$command" ] || builds=("$LUMORA_SRC/build")
 runs=${1:-1}
 filter=${2:-$default_filter}
 case $runs in '' | *[!0-9]*) usage ;; esac
@@ -85,6 +97,19 @@ fi
 
 declare -A failures=()
 for run in $(seq "$runs"); do
+  if [ -n "$command" ]; then
+    log=$logs/run$run-command.log
+    start=$SECONDS
+    if bash -c "$command" >"$log" 2>&1; then
+      echo "run $run of $runs passed in $((SECONDS - start)) s: $command"
+      rm -f "$log"
+    else
+      failed_runs=$((failed_runs + 1))
+      failures[$command]=$((${failures[$command]:-0} + 1))
+      echo "run $run of $runs FAILED in $((SECONDS - start)) s (see $log): $command"
+    fi
+    continue
+  fi
   for build in "${builds[@]}"; do
     name=$run
     [ ${#builds[@]} -eq 1 ] || name="$run ($(basename "$build"))"
@@ -110,7 +135,7 @@ for run in $(seq "$runs"); do
 done
 end_loops
 
-passes=$((runs * ${#builds[@]}))
+passes=$((runs * (${#builds[@]} > 0 ? ${#builds[@]} : 1)))
 beside=
 [ "$build_beside" -eq 0 ] || beside=" and a build"
 if [ "$failed_runs" -eq 0 ]; then

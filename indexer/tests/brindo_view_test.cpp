@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -209,6 +210,13 @@ class BrindoViewTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(PipeBrowser::kChromium))
         << "needs " << PipeBrowser::kChromium << ": apt-get install -y chromium";
+    // The indexer's view logs its requests and answers, for a failure to
+    // show.
+    setenv("LUMORA_VIEW_LOG", view_log_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("LUMORA_VIEW_LOG");
+    if (HasFailure()) std::cerr << "view:\n" << lumora::testing::ReadWholeFile(view_log_);
   }
 
   // SetUpInstall for the documents folder. `offset` keeps the test's ports
@@ -219,6 +227,7 @@ class BrindoViewTest : public ::testing::Test {
 
   const std::string home_ = lumora::RealPath(lumora::testing::TestRoot()) + "/home";
   const std::string docs_ = home_ + "/docs";
+  const std::string view_log_ = lumora::testing::TestRoot() + "/view.log";
 
  private:
   HomeEnv env_{home_};

@@ -1,13 +1,20 @@
 // Test support: this process's windows as a person sees them, in a window
 // view on a free port with headless Chromium on its desktop page. While the
 // page is open the view watches, so a modal window that opens waits for
-// the person and comes forward in the browser. Header-only.
+// the person and comes forward in the browser. Unless LUMORA_VIEW_LOG is
+// set, the view's requests and answers go to the test's view.log, which a
+// failed test shows. Header-only.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "platform/testing/pipe_browser.h"
+#include "platform/testing/program.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/view_server.h"
 
@@ -16,12 +23,25 @@ namespace lumora::testing {
 class ViewedWindows {
  public:
   ViewedWindows() : server_(Options()), browser_(TestRoot() + "/chromium") {
+    // The view reads the setting at its first request, which the desktop's
+    // page below makes.
+    const bool own_log = getenv("LUMORA_VIEW_LOG") == nullptr;
+    if (own_log) {
+      log_ = TestRoot() + "/view.log";
+      setenv("LUMORA_VIEW_LOG", log_.c_str(), 1);
+    }
     std::string error;
     started_ = server_.Start(&error) &&
                browser_.Open("http://127.0.0.1:" + std::to_string(server_.port()) + "/") &&
                browser_.WaitFor(
                    "location.pathname==='/'&&document.querySelector('h1')&&"
                    "document.querySelector('h1').textContent==='Desktop'");
+    if (own_log) unsetenv("LUMORA_VIEW_LOG");
+  }
+  ~ViewedWindows() {
+    if (!log_.empty() && ::testing::Test::HasFailure()) {
+      std::cerr << "view:\n" << ReadWholeFile(log_);
+    }
   }
   ViewedWindows(const ViewedWindows&) = delete;
   ViewedWindows& operator=(const ViewedWindows&) = delete;
@@ -53,6 +73,7 @@ class ViewedWindows {
     return options;
   }
 
+  std::string log_;  // the view's log when it is this object's
   view::ViewServer server_;
   PipeBrowser browser_;
   bool started_ = false;
