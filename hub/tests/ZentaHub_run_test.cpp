@@ -150,24 +150,24 @@ int StoredWebLanguage() {
 // the indexer, which is waiting for the bar to end, and notes whether the
 // indexer answered, then lets the bar go on. The bar gives each window only
 // a short while, which a busy machine can use up before an answer comes;
-// held, it is there however long the answer takes. An indexer that waits
+// held, it is there however long the answer takes. The bar is known by its
+// process id from the start, so that nothing slow comes before the hold. An indexer that waits
 // without answering answers, if at all, only once its whole wait for the
 // bar has run out (20 s): the window's bound is well within that.
 class Observer {
  public:
-  explicit Observer(HWND indexer) : indexer_(indexer) {
+  Observer(HWND indexer, pid_t bar) : indexer_(indexer), bar_(bar) {
     lumora::SetCrossProcessTimeout(kAnswerBoundMs);
     hwnd_ = lumora::CreateWindowWithHandler(
         "Observer", "observer", 0, 0, 0, [this](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
           if (m != WM_NULL) return 0;
           // The indexer's own WM_NULL, once the bar has gone, is no note;
           // nor is a bar's that ended before it could be held.
-          const std::vector<pid_t> bars = lumora::FindProcessesByName("ZentaHub");
-          if (bars.size() != 1 || !Hold(bars.front())) return 0;
+          if (!Hold(bar_)) return 0;
           DWORD ignored = 0;
           notes_.push_back(
               SendMessageTimeout(indexer_, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &ignored));
-          kill(bars.front(), SIGCONT);
+          kill(bar_, SIGCONT);
           return 0;
         });
   }
@@ -204,6 +204,7 @@ class Observer {
     return false;
   }
   HWND indexer_;
+  pid_t bar_;
   HWND hwnd_ = 0;
   std::vector<bool> notes_;  // only the test's thread touches it
 };
@@ -218,7 +219,8 @@ TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored)
   ASSERT_TRUE(SetUpProduct());
   std::optional<Program> indexer;
   ASSERT_NE(lumora::testing::ServeIndexer(indexer), 0) << indexer->Output();
-  ASSERT_EQ(lumora::FindProcessesByName("ZentaHub").size(), 1u);
+  const std::vector<pid_t> bars = lumora::FindProcessesByName("ZentaHub");
+  ASSERT_EQ(bars.size(), 1u);
   HWND bar = 0;
   ASSERT_TRUE(Eventually([&] {
     uint32_t thread_id = 0;
@@ -242,7 +244,7 @@ TEST(ZentaHubRunTest, CtrlCToTheIndexerEndsTheBarWithWhatItToldTheIndexerStored)
   // The bar tells the indexer before it answers; the quit comes after.
   SendMessage(bar, WM_COMMAND, french, 0);
 
-  Observer observer(indexer_window);
+  Observer observer(indexer_window, bars.front());
   ASSERT_TRUE(observer.Publish());
   indexer->Signal(SIGINT);
   ASSERT_TRUE(Eventually([&] {
