@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,7 +97,29 @@ class PipeBrowser {
     session_ =
         Field(Call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
               "sessionId");
+    targets_[session_] = target;
     return !session_.empty();
+  }
+  // Closes `page` (as page() gave it), as a person closes its tab; whether
+  // the browser did.
+  bool Close(const std::string& page) {
+    const auto it = targets_.find(page);
+    return it != targets_.end() &&
+           Call("Target.closeTarget", "{\"targetId\":\"" + it->second + "\"}")
+                   .find("\"success\":true") != std::string::npos;
+  }
+  // Attaches to the browser's shared worker, whose script Eval then runs
+  // in once it is driven; its session, "" when there is none.
+  std::string SharedWorker() {
+    const std::string targets = Call("Target.getTargets", "{}");
+    const size_t type = targets.find("\"type\":\"shared_worker\"");
+    if (type == std::string::npos) return "";
+    const size_t id = targets.rfind("\"targetId\":\"", type);
+    if (id == std::string::npos) return "";
+    const std::string target = Field(targets.substr(id), "targetId");
+    return Field(
+        Call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
+        "sessionId");
   }
   // The page driven now, as Drive takes it back after another was opened.
   const std::string& page() const { return session_; }
@@ -405,6 +428,7 @@ class PipeBrowser {
   int last_id_ = 0;
   int acts_ = 0;  // Act calls made, naming each one's mark
   std::string session_;
+  std::map<std::string, std::string> targets_;  // each opened page's target
   std::string buffer_;
   std::deque<std::string> events_;
 };

@@ -930,8 +930,8 @@ ViewServer::Reply ViewServer::Page(const std::string& path, const std::string& q
       HtmlEscape(path) + "\" data-digest=\"" + (plain ? Digest(*plain) : std::string("-")) +
       "\" data-known=\"" + HtmlEscape(known) + "\"" +
       (load != 0 ? " data-load=\"" + std::to_string(load) + "\"" : std::string()) +
-      (plain ? "" : " data-closed") +
-      "><nav><a href=\"/\">Desktop</a></nav><main>" + main + "</main></body></html>\n";
+      (plain ? "" : " data-closed") + "><nav><a href=\"/\">Desktop</a></nav><main>" + main +
+      "</main></body></html>\n";
   return reply;
 }
 

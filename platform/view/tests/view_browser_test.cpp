@@ -30,6 +30,7 @@
 #include "platform/view/view_server.h"
 #include "platform/windows/keyboard.h"
 #include "platform/windows/message.h"
+#include "platform/windows/person.h"
 #include "platform/windows/window.h"
 
 namespace lumora::view {
@@ -447,6 +448,37 @@ TEST_F(ViewBrowserTest, CtrlClickOpensADialogWhoseTickRegistersAndWhichGivesTheP
             std::future_status::ready);
   EXPECT_EQ(result.get(), IDCANCEL);
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+}
+
+// Two tabs of the view hold one stream, through the pages' shared worker,
+// which opens it again for each page that comes so that the view knows
+// the page it last sent is open. Once the last tab closes, the person has
+// gone within a second or two, not after a page's reading time.
+TEST_F(ViewBrowserTest, ThePersonGoesSoonAfterTheLastOfTwoTabsCloses) {
+  PipeBrowser& browser = *browser_;
+  const std::string first = browser.page();
+  ASSERT_TRUE(browser.Open("http://127.0.0.1:" + std::to_string(server_->port()) + "/"));
+  ASSERT_TRUE(browser.WaitFor(kOnDesktop));
+  const std::string second = browser.page();
+  const std::string load = browser.Eval("document.body.dataset.load");
+  ASSERT_FALSE(load.empty());
+  const std::string worker = browser.SharedWorker();
+  ASSERT_FALSE(worker.empty());
+  browser.Drive(worker);
+  // The worker's stream is the second page's, and open.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return browser.Eval("typeof n==='string'&&n===" + PipeBrowser::Quote(load) +
+                            "&&s.readyState===1?'yes':'no'") == "yes";
+      },
+      std::chrono::seconds(PipeBrowser::kTimeoutSeconds)));
+  EXPECT_TRUE(lumora::PersonWatching());
+
+  ASSERT_TRUE(browser.Close(first));
+  ASSERT_TRUE(browser.Close(second));
+  // A page's reading time is ten minutes; a minute tells the two apart on
+  // the busiest machine.
+  EXPECT_TRUE(Eventually([] { return !lumora::PersonWatching(); }, std::chrono::seconds(60)));
 }
 
 }  // namespace

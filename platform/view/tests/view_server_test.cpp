@@ -773,10 +773,9 @@ class ViewPresenceTest : public ViewServerTest {
   // Loads the desktop's page as a person's navigation; the load number the
   // page carries, "" for none.
   std::string Navigate() {
-    const std::string reply =
-        Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ +
-                                      "\r\nSec-Fetch-Mode: navigate\r\n"
-                                      "Sec-Fetch-Site: same-origin\r\n\r\n");
+    const std::string reply = Exchange(server_->port(), "GET / HTTP/1.1\r\nHost: " + host_ +
+                                                            "\r\nSec-Fetch-Mode: navigate\r\n"
+                                                            "Sec-Fetch-Site: same-origin\r\n\r\n");
     EXPECT_EQ(Status(reply), 200);
     const size_t at = reply.find("data-load=\"");
     if (at == std::string::npos) return "";
