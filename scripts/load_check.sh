@@ -39,7 +39,9 @@ build_beside=0
 default_filter=${LUMORA_TEST_FILTER:-}
 while [ $# -gt 0 ]; do
   case $1 in
-    -b) builds+=("$(cd "${2:?-b needs a folder}" && pwd)") && shift 2 ;;
+    -b)
+      [ -d "${2:?-b needs a folder}" ] || { echo "$2: no such folder" >&2 && exit 64; }
+      builds+=("$(cd "$2" && pwd)") && shift 2 ;;
     --browser) default_filter=$LUMORA_BROWSER_TESTS && shift ;;
     --heavy) loops_a_core=4 && build_beside=1 && shift ;;
     --command) command=${2:?--command needs a command} && shift 2 ;;

@@ -151,9 +151,10 @@ int StoredWebLanguage() {
 // indexer answered, then lets the bar go on. The bar gives each window only
 // a short while, which a busy machine can use up before an answer comes;
 // held, it is there however long the answer takes. The bar is known by its
-// process id from the start, so that nothing slow comes before the hold. An indexer that waits
-// without answering answers, if at all, only once its whole wait for the
-// bar has run out (20 s): the window's bound is well within that.
+// process id from the start, so that nothing slow comes before the hold.
+// An indexer that waits without answering answers, if at all, only once
+// its whole wait for the bar has run out (20 s): the window's bound is
+// well within that.
 class Observer {
  public:
   Observer(HWND indexer, pid_t bar) : indexer_(indexer), bar_(bar) {
