@@ -250,7 +250,7 @@ void CMailMsg::makeText(std::string_view data, std::string* owned) {
     const std::string_view header = data.substr(0, header_end);
     std::optional<mime::MimeMessage> mime_text;
     if (HasField(header, "mime-version") || HasField(header, "content-type")) {
-      mime_text = mime::ReadMimeMessage(data);
+      mime_text = mime::ReadMimeMessage(data, /*parts=*/false);
     }
     if (mime_text) {
       if (mime_text->unread_parts > 0) {

@@ -135,7 +135,7 @@ class DraftAttach final : public PropObject<IAttach> {
 
  private:
   ~DraftAttach() override { message_->Release(); }
-  const PropList& Props() const override { return props_; }
+  PropView Props() const override { return props_; }
 
   DraftMessage* const message_;
   const ULONG number_;

@@ -42,7 +42,7 @@ class DraftMessage final : public PropObject<IMessage> {
  private:
   friend class DraftAttach;
 
-  const PropList& Props() const override { return props_; }
+  PropView Props() const override { return props_; }
   // Keeps `attachment` as the one numbered `number`, in place of one saved
   // before.
   HRESULT SaveAttachment(ULONG number, PropList attachment);

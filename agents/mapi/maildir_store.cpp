@@ -492,6 +492,13 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
       if (!row || FindProp(data->props, PR_HASATTACH) != nullptr) return data;
     }
     const Depth read = depth == Depth::kWhole ? Depth::kWhole : Depth::kStructure;
+    {
+      // What was parsed last at this depth is let go before this parse
+      // takes its room: two huge messages are not held at once for it.
+      Parsed last;
+      std::lock_guard<std::mutex> lock(mu_);
+      std::swap(last, last_[static_cast<size_t>(read)]);
+    }
     const uint64_t size = std::min<uint64_t>(status->size, mime::MessageByteBound());
     std::string bytes(size, '\0');
     const ssize_t got = size > 0 ? reader->Read(0, size, bytes.data()) : 0;

@@ -199,21 +199,21 @@ HRESULT RowTable::QueryRows(LONG count, ULONG flags, SRowSet** rows) {
   return S_OK;
 }
 
-HRESULT OpenStreamProperty(const PropList& props, ULONG tag, const IID* iid, IUnknown** out) {
+HRESULT OpenStreamProperty(const PropView& props, ULONG tag, const IID* iid, IUnknown** out,
+                           IUnknown* owner) {
   if (out == nullptr) return MAPI_E_INVALID_PARAMETER;
   *out = nullptr;
-  const Prop* p = FindProp(props, tag);
+  const Prop* p = props.Find(tag);
   if (p == nullptr) return MAPI_E_NOT_FOUND;
   const ULONG type = PROP_TYPE(p->tag);
   if (type != PT_STRING8 && type != PT_BINARY) return MAPI_E_NO_SUPPORT;
   if (iid != &IID_IStream) return MAPI_E_INTERFACE_NOT_SUPPORTED;
-  *out = new MemoryStream(p->bytes);
+  if (owner != nullptr) {
+    *out = new MemoryStream(p->bytes, owner);
+  } else {
+    *out = new MemoryStream(p->bytes);
+  }
   return S_OK;
-}
-
-MessageObject::MessageObject(std::shared_ptr<const MessageData> data, PropList identity)
-    : data_(std::move(data)), props_(std::move(identity)) {
-  props_.insert(props_.end(), data_->props.begin(), data_->props.end());
 }
 
 HRESULT MessageObject::GetAttachmentTable(ULONG flags, IMAPITable** table) {
@@ -261,8 +261,8 @@ HRESULT AttachObject::OpenProperty(ULONG tag, const IID* iid, ULONG options, ULO
                                    IUnknown** out) {
   if (out == nullptr) return MAPI_E_INVALID_PARAMETER;
   *out = nullptr;
-  if (tag != PR_ATTACH_DATA_OBJ) return OpenStreamProperty(Props(), tag, iid, out);
-  if (FindProp(Props(), PR_ATTACH_DATA_OBJ) == nullptr) return MAPI_E_NOT_FOUND;
+  if (tag != PR_ATTACH_DATA_OBJ) return OpenStreamProperty(Props(), tag, iid, out, this);
+  if (Props().Find(PR_ATTACH_DATA_OBJ) == nullptr) return MAPI_E_NOT_FOUND;
   if (iid != &IID_IMessage) return MAPI_E_INTERFACE_NOT_SUPPORTED;
   std::shared_ptr<const MessageData> embedded = attachment().embedded;
   if (!embedded) {

@@ -37,16 +37,25 @@ class RefCounted : public Base {
 // A MAPIERROR for hr, from MAPIAllocateBuffer.
 HRESULT MakeMapiError(HRESULT hr, MAPIERROR** error);
 
-// A read-only stream over bytes.
+// A read-only stream over bytes: its own copy, or bytes that `owner`, held
+// for the stream's life, keeps unchanged.
 class MemoryStream final : public RefCounted<IStream> {
  public:
-  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryStream(std::string bytes) : owned_(std::move(bytes)), bytes_(owned_) {}
+  MemoryStream(std::string_view bytes, IUnknown* owner) : bytes_(bytes), owner_(owner) {
+    owner_->AddRef();
+  }
+  ~MemoryStream() override {
+    if (owner_ != nullptr) owner_->Release();
+  }
   HRESULT Read(void* buffer, ULONG count, ULONG* read) override;
   HRESULT Seek(int64_t move, ULONG origin, uint64_t* new_position) override;
   HRESULT Stat(STATSTG* stat, ULONG flags) override;
 
  private:
-  const std::string bytes_;
+  const std::string owned_;
+  const std::string_view bytes_;
+  IUnknown* const owner_ = nullptr;
   std::mutex mu_;
   uint64_t position_ = 0;  // guarded by mu_
 };
@@ -77,8 +86,10 @@ class RowTable final : public RefCounted<IMAPITable> {
 };
 
 // With iid IID_IStream, a PT_STRING8 or PT_BINARY property of `props` as a
-// stream of its bytes.
-HRESULT OpenStreamProperty(const PropList& props, ULONG tag, const IID* iid, IUnknown** out);
+// stream of its bytes: a copy of them, or, given the `owner` that keeps
+// them unchanged, the bytes themselves, the owner held by the stream.
+HRESULT OpenStreamProperty(const PropView& props, ULONG tag, const IID* iid, IUnknown** out,
+                           IUnknown* owner = nullptr);
 
 // GetProps, GetPropList, GetLastError and OpenProperty over Props(): a
 // PT_STRING8 or PT_BINARY property opens as an IStream of its bytes.
@@ -103,23 +114,29 @@ class PropObject : public RefCounted<Interface> {
   }
 
  protected:
-  virtual const PropList& Props() const = 0;
+  virtual PropView Props() const = 0;
 };
 
 // A message. `identity` (entry ids) comes before the message's own
-// properties.
+// properties, which are read where the shared data holds them: a stream of
+// its text is that text.
 class MessageObject final : public PropObject<IMessage> {
  public:
-  MessageObject(std::shared_ptr<const MessageData> data, PropList identity);
+  MessageObject(std::shared_ptr<const MessageData> data, PropList identity)
+      : data_(std::move(data)), identity_(std::move(identity)) {}
+  HRESULT OpenProperty(ULONG tag, const IID* iid, ULONG options, ULONG flags,
+                       IUnknown** out) override {
+    return OpenStreamProperty(Props(), tag, iid, out, this);
+  }
   HRESULT GetAttachmentTable(ULONG flags, IMAPITable** table) override;
   HRESULT OpenAttach(ULONG number, const IID* iid, ULONG flags, IAttach** out) override;
   HRESULT GetRecipientTable(ULONG flags, IMAPITable** table) override;
   const MessageData& data() const { return *data_; }
 
  private:
-  const PropList& Props() const override { return props_; }
+  PropView Props() const override { return PropView(identity_, data_->props); }
   const std::shared_ptr<const MessageData> data_;
-  PropList props_;
+  const PropList identity_;
 };
 
 class AttachObject final : public PropObject<IAttach> {
@@ -131,7 +148,7 @@ class AttachObject final : public PropObject<IAttach> {
 
  private:
   const AttachmentData& attachment() const { return message_->attachments[index_]; }
-  const PropList& Props() const override { return attachment().props; }
+  PropView Props() const override { return attachment().props; }
   const std::shared_ptr<const MessageData> message_;
   const size_t index_;
 };

@@ -127,7 +127,7 @@ class FolderObject final : public PropObject<IMAPIFolder> {
   }
 
  private:
-  const PropList& Props() const override { return props_; }
+  PropView Props() const override { return props_; }
   const Store store_;
   const uint8_t kind_;
   const std::string dir_;
@@ -175,7 +175,7 @@ class StoreObject final : public PropObject<IMsgStore> {
     return S_OK;
   }
 
-  const PropList& Props() const override { return props_; }
+  PropView Props() const override { return props_; }
 
  private:
   const Store store_;

@@ -154,7 +154,12 @@ const Prop* FindProp(const PropList& props, ULONG tag) {
   return nullptr;
 }
 
-HRESULT CopyProps(const PropList& props, const SPropTagArray* tags, ULONG* count,
+const Prop* PropView::Find(ULONG tag) const {
+  const Prop* p = FindProp(*first_, tag);
+  return p != nullptr || second_ == nullptr ? p : FindProp(*second_, tag);
+}
+
+HRESULT CopyProps(const PropView& props, const SPropTagArray* tags, ULONG* count,
                   SPropValue** out) {
   if (count == nullptr || out == nullptr) return MAPI_E_INVALID_PARAMETER;
   *count = 0;
@@ -168,10 +173,12 @@ HRESULT CopyProps(const PropList& props, const SPropTagArray* tags, ULONG* count
   auto* values = static_cast<SPropValue*>(root);
   bool missing = false;
   for (size_t i = 0; i < n; ++i) {
-    const Prop* p = &props[i];
-    if (tags != nullptr) {
+    const Prop* p = nullptr;
+    if (tags == nullptr) {
+      p = &props[i];
+    } else {
       const ULONG tag = (&tags->aulPropTag[0])[i];
-      p = FindProp(props, tag);
+      p = props.Find(tag);
       if (p == nullptr) {
         missing = true;
         values[i].ulPropTag = CHANGE_PROP_TYPE(tag, PT_ERROR);
@@ -190,7 +197,7 @@ HRESULT CopyProps(const PropList& props, const SPropTagArray* tags, ULONG* count
   return missing ? MAPI_W_ERRORS_RETURNED : S_OK;
 }
 
-HRESULT CopyPropList(const PropList& props, SPropTagArray** out) {
+HRESULT CopyPropList(const PropView& props, SPropTagArray** out) {
   if (out == nullptr) return MAPI_E_INVALID_PARAMETER;
   void* block = nullptr;
   HRESULT hr = MAPIAllocateBuffer(static_cast<ULONG>(CbNewSPropTagArray(props.size())), &block);

@@ -61,11 +61,29 @@ struct MessageData {
   int64_t file_time = 0;  // unix seconds; embedded messages without Date take it
 };
 
+// One property list, or two read as one, the first's before the
+// second's: what an object holds of its own before what it shares.
+class PropView {
+ public:
+  PropView(const PropList& props) : first_(&props) {}  // NOLINT: each list is a view
+  PropView(const PropList& first, const PropList& second) : first_(&first), second_(&second) {}
+  size_t size() const { return first_->size() + (second_ != nullptr ? second_->size() : 0); }
+  const Prop& operator[](size_t i) const {
+    return i < first_->size() ? (*first_)[i] : (*second_)[i - first_->size()];
+  }
+  // FindProp over both lists.
+  const Prop* Find(ULONG tag) const;
+
+ private:
+  const PropList* first_;
+  const PropList* second_ = nullptr;
+};
+
 // Copies `props` as selected by `tags` (null: all of them) into one buffer
 // from MAPIAllocateBuffer. Returns S_OK, or MAPI_W_ERRORS_RETURNED when a
 // wanted property is missing (it comes back as PT_ERROR MAPI_E_NOT_FOUND).
-HRESULT CopyProps(const PropList& props, const SPropTagArray* tags, ULONG* count, SPropValue** out);
+HRESULT CopyProps(const PropView& props, const SPropTagArray* tags, ULONG* count, SPropValue** out);
 // The tags of `props` in their order.
-HRESULT CopyPropList(const PropList& props, SPropTagArray** out);
+HRESULT CopyPropList(const PropView& props, SPropTagArray** out);
 
 }  // namespace mapi

@@ -25,6 +25,7 @@ using mime::GObjectPtr;
 using mime::kMaxDepth;
 
 std::atomic<size_t> g_parser_dates{0};
+std::atomic<bool> g_keep_bytes{true};
 
 struct Address {
   std::string name;  // the name, else the address
@@ -249,6 +250,8 @@ std::optional<int64_t> DecodeDate(std::string_view value) {
 
 size_t ParserDateReads() { return g_parser_dates.load(std::memory_order_relaxed); }
 
+void KeepMessageBytes(bool keep) { g_keep_bytes.store(keep, std::memory_order_relaxed); }
+
 std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bool ended,
                                                      int64_t file_time) {
   auto data = std::make_shared<MessageData>();
@@ -428,7 +431,10 @@ std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_
     props.push_back(std::move(text));
   }
   // A structure is walked, never read or sent on: its bytes are not held.
-  if (!contents) data->rfc822 = std::string();
+  // (Swapped out: assigning an empty string keeps the room.)
+  if (!contents || !g_keep_bytes.load(std::memory_order_relaxed)) {
+    std::string().swap(data->rfc822);
+  }
   return data;
 }
 

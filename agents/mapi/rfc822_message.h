@@ -30,13 +30,21 @@
 namespace mapi {
 
 // Bytes that hold no message still give one, with the file's times only.
-// The message keeps `rfc822`: a caller done with its bytes moves them in.
+// The message keeps `rfc822` (unless KeepMessageBytes(false)): a caller
+// done with its bytes moves them in.
 // Without `contents`, its structure alone: no PR_BODY, and its attachments
 // without their bytes (PR_ATTACH_DATA_BIN, an embedded message's) or
 // PR_ATTACH_SIZE, nor `rfc822`; nothing decoded. What a walk of its
 // attachments reads.
 std::shared_ptr<const MessageData> ParseRfc822Message(std::string rfc822, int64_t file_time,
                                                       bool contents = true);
+
+// Whether the messages ParseRfc822Message makes keep their RFC 822 bytes,
+// which sending a message on or handing it to a mail program takes: by
+// default they do. A process that reads messages only for their text and
+// attachments (the converter) keeps none, holding a huge message's text
+// without the bytes it came from.
+void KeepMessageBytes(bool keep);
 
 // What a message's header block alone gives, as ParseRfc822Message gives
 // it: PR_MESSAGE_CLASS, PR_MESSAGE_DELIVERY_TIME, PR_CREATION_TIME and

@@ -31,7 +31,7 @@ class Spooler final : public PropObject<IMAPIStatus> {
   HRESULT FlushQueues(ULONG ui_param, ULONG cb_target, const BYTE* target, ULONG flags) override;
 
  private:
-  const PropList& Props() const override { return props_; }
+  PropView Props() const override { return props_; }
   const std::vector<std::shared_ptr<const StoreConfig>> stores_;
   const PropList props_;
 };

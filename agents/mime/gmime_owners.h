@@ -33,8 +33,9 @@ using ParserOptions = std::unique_ptr<GMimeParserOptions, OptionsFree>;
 // first, then as Windows-1252.
 ParserOptions NewOptions();
 
-// The message in `bytes` (copied; its first MessageByteBound() of
-// mime_reader.h), parsed under NewOptions(); null when nothing parses. A
+// The message in `bytes` (its first MessageByteBound() of mime_reader.h),
+// parsed under NewOptions(); null when nothing parses. Its parts' contents
+// are read from `bytes` where they lie: the bytes must outlive it. A
 // line of text inside its header starts its text (header_end.h). A part
 // declared "text" with no subtype comes out as text/plain with its charset
 // and name. Its header blocks are cut to their bounds first (header_end.h;

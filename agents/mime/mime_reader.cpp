@@ -9,6 +9,7 @@
 #include <cctype>
 #include <memory>
 
+#include "agents/mime/bytes_stream.h"
 #include "agents/mime/gmime_owners.h"
 #include "agents/mime/header_end.h"
 #include "platform/cp1252.h"
@@ -59,34 +60,49 @@ bool IsAttachment(GMimeObject* object) {
   return disposition != nullptr && g_mime_content_disposition_is_attachment(disposition);
 }
 
-// A part's content with its transfer encoding undone, in GMime's buffer.
-// Undone, a content is never longer than as it stands: the buffer takes
-// that room once, where growing by doubling would hold the old buffer
-// beside one twice its size.
+// A part's content with its transfer encoding undone. Content that no
+// encoding changes is the message's own bytes where the parser read them
+// from ours (ParseMessage); any other is decoded into room taken once:
+// undone, a content is never longer than as it stands, where growing by
+// doubling would hold the old buffer beside one twice its size.
 class Decoded {
  public:
   explicit Decoded(GMimePart* part) {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (content == nullptr) return;
     GMimeStream* raw = g_mime_data_wrapper_get_stream(content);
+    switch (g_mime_data_wrapper_get_encoding(content)) {
+      case GMIME_CONTENT_ENCODING_DEFAULT:
+      case GMIME_CONTENT_ENCODING_7BIT:
+      case GMIME_CONTENT_ENCODING_8BIT:
+      case GMIME_CONTENT_ENCODING_BINARY:
+        view_ = ReadStreamBytes(raw);
+        if (view_.data() != nullptr) return;
+        break;
+      default:
+        break;
+    }
     const gint64 length = raw != nullptr ? g_mime_stream_length(raw) : -1;
-    GByteArray* array = g_byte_array_sized_new(
-        length > 0 ? static_cast<guint>(std::min<gint64>(length, kMaxMessageBytes)) : 0);
-    out_.reset(g_mime_stream_mem_new_with_byte_array(array));
-    if (g_mime_data_wrapper_write_to_stream(content, out_.get()) < 0) out_.reset();
+    if (length > 0) owned_.reserve(static_cast<size_t>(std::min<gint64>(length, kMaxMessageBytes)));
+    GObjectPtr<GMimeStream> sink = NewSinkStream(&owned_);
+    if (g_mime_data_wrapper_write_to_stream(content, sink.get()) < 0) {
+      if (SinkOutOfMemory(sink.get())) throw std::bad_alloc();
+      owned_.clear();
+    }
+    view_ = owned_;
   }
 
-  std::string_view bytes() const {
-    if (!out_) return {};
-    GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out_.get()));
-    return std::string_view(reinterpret_cast<const char*>(array->data), array->len);
+  std::string_view bytes() const { return view_; }
+  std::string Take() && {
+    return view_.data() == owned_.data() ? std::move(owned_) : std::string(view_);
   }
 
  private:
-  GObjectPtr<GMimeStream> out_;
+  std::string owned_;
+  std::string_view view_;
 };
 
-std::string DecodedContent(GMimePart* part) { return std::string(Decoded(part).bytes()); }
+std::string DecodedContent(GMimePart* part) { return Decoded(part).Take(); }
 
 std::string SerializedMessage(GMimeMessagePart* part) {
   GMimeMessage* inner = g_mime_message_part_get_message(part);
@@ -323,7 +339,12 @@ GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past
     bytes = mended;
   }
   ParserOptions options = NewOptions();
-  GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  // The caller's bytes are read where they lie, outliving the message as
+  // the caller keeps them; bytes made here are copied into the stream.
+  GObjectPtr<GMimeStream> stream =
+      cut || !mended.empty()
+          ? GObjectPtr<GMimeStream>(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()))
+          : NewReadingStream(bytes);
   GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
   if (message) MendBareText(g_mime_message_get_mime_part(message.get()), options.get(), 0);
@@ -336,6 +357,9 @@ void UseGMime() {
   // stays loaded and set up for the life of the process.
   static const bool ready = [] {
     lumora::KeepLoadedForTheProcess(reinterpret_cast<const void*>(&g_mime_init));
+    // So is the library holding this code: GMime keeps the class of its
+    // streams (bytes_stream.h) for the life of the process.
+    lumora::KeepLoadedForTheProcess(reinterpret_cast<const void*>(&UseGMime));
     g_mime_init();
     return true;
   }();
@@ -354,16 +378,25 @@ size_t MessageStart(std::string_view message) {
   return std::string_view::npos;
 }
 
-MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past, bool contents) {
+namespace {
+
+MimeMessage ReadParsed(GMimeMessage* parsed, size_t size, size_t parts_past, bool keep_parts,
+                       bool contents) {
   MimeMessage out;
   out.cut = size > MessageByteBound();
   out.unread_parts = parts_past;
   size_t leaves = 0;
-  Walker(&out, &leaves, true, contents).Walk(g_mime_message_get_mime_part(parsed), 0);
+  Walker(&out, &leaves, keep_parts, contents).Walk(g_mime_message_get_mime_part(parsed), 0);
   return out;
 }
 
-std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
+}  // namespace
+
+MimeMessage ReadParsedMessage(GMimeMessage* parsed, size_t size, size_t parts_past, bool contents) {
+  return ReadParsed(parsed, size, parts_past, true, contents);
+}
+
+std::optional<MimeMessage> ReadMimeMessage(std::string_view message, bool parts) {
   // Pass over lines before the first header field.
   const size_t start = MessageStart(message);
   if (start == std::string_view::npos) return std::nullopt;
@@ -372,7 +405,7 @@ std::optional<MimeMessage> ReadMimeMessage(std::string_view message) {
   size_t parts_past = 0;
   GObjectPtr<GMimeMessage> parsed = ParseMessage(message, &parts_past);
   if (!parsed) return std::nullopt;
-  return ReadParsedMessage(parsed.get(), message.size(), parts_past);
+  return ReadParsed(parsed.get(), message.size(), parts_past, parts, true);
 }
 
 }  // namespace mime

@@ -65,7 +65,9 @@ struct MimeMessage {
 void UseGMime();
 
 // nullopt when the bytes hold no header field to start a message from.
-std::optional<MimeMessage> ReadMimeMessage(std::string_view message);
+// Without `parts`, the leaves that are not shown are passed over, neither
+// decoded nor kept (`parts` stays empty): for a reader of the text alone.
+std::optional<MimeMessage> ReadMimeMessage(std::string_view message, bool parts = true);
 
 // Where ReadMimeMessage starts reading the message: the offset of its first
 // header field line; npos when there is none.

@@ -34,6 +34,7 @@
 #include "agents/mapi/load_step.h"
 #include "agents/mapi/mapi_strings.h"
 #include "agents/mapi/message_form.h"
+#include "agents/mapi/rfc822_message.h"
 #include "common/ACDR.h"
 #include "common/CCustomExtension.h"
 #include "common/agent_attributes.h"
@@ -733,6 +734,8 @@ extern "C" TIV_MAPI_EXPORT int32_t initAgent(AGENT_INIT_IN* in, AGENT_INIT_OUT* 
       m.host = std::make_unique<CCustomExtension>();
       m.host->Initialise(key, &LogTo<g_log>);
       FillOut(out);
+      // The converter reads messages for their text; it never sends one on.
+      if (in->clientType == TIVClientConverter) mapi::KeepMessageBytes(false);
       MAPIInitialize(nullptr);
       m.state = std::make_shared<AgentState>();
       m.state->key_path = key;

@@ -3,8 +3,10 @@
 // attachments make.py put in.
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "agents/mapi/rfc822_message.h"
 #include "agents/mapi/tests/mapi_test_util.h"
 #include "platform/cp1252.h"
 
@@ -182,6 +184,47 @@ TEST_F(FixtureTest, EveryMessageOpensWithTheAttachmentsMakePyPutIn) {
     EXPECT_EQ(Prop(message.get(), PR_HASATTACH), rows.empty() ? "0" : "1");
   }
   EXPECT_EQ(messages, 34);
+}
+
+bool SameProps(const PropList& a, const PropList& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].tag != b[i].tag || a[i].num != b[i].num || a[i].bytes != b[i].bytes ||
+        a[i].multi != b[i].multi) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A process that reads messages only for their text (the converter) keeps
+// no message's bytes, and reads every message as the others do; nor does a
+// message's structure keep them.
+TEST(FixtureMessages, KeptWithoutTheirBytesTheyReadTheSame) {
+  int messages = 0;
+  for (const auto& e : fs::recursive_directory_iterator(std::string(MAPI_FIXTURES) + "/maildir")) {
+    if (!e.is_regular_file()) continue;
+    SCOPED_TRACE(e.path().string());
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto kept = ParseRfc822Message(bytes, kFileTime);
+    KeepMessageBytes(false);
+    const auto read = ParseRfc822Message(bytes, kFileTime);
+    KeepMessageBytes(true);
+    const auto structure = ParseRfc822Message(bytes, kFileTime, /*contents=*/false);
+    EXPECT_EQ(kept->rfc822, bytes);
+    // Not held means no room held either.
+    EXPECT_EQ(read->rfc822.capacity(), std::string().capacity());
+    EXPECT_EQ(structure->rfc822.capacity(), std::string().capacity());
+    EXPECT_TRUE(SameProps(kept->props, read->props));
+    ASSERT_EQ(kept->attachments.size(), read->attachments.size());
+    for (size_t i = 0; i < kept->attachments.size(); ++i) {
+      EXPECT_TRUE(SameProps(kept->attachments[i].props, read->attachments[i].props));
+      EXPECT_EQ(kept->attachments[i].embedded_rfc822, read->attachments[i].embedded_rfc822);
+    }
+    ++messages;
+  }
+  EXPECT_GE(messages, 34);  // the listed ones, and more
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class FakeFolder final : public mapi::PropObject<IMAPIFolder> {
   ULONG create_flags() const { return create_flags_; }
 
  private:
-  const PropList& Props() const override { return props_; }
+  mapi::PropView Props() const override { return props_; }
   Log* log_;
   HRESULT create_;
   ULONG create_flags_ = 0xFFFF;
@@ -76,7 +76,7 @@ class FakeStore final : public mapi::PropObject<IMsgStore> {
   }
 
  private:
-  const PropList& Props() const override { return props_; }
+  mapi::PropView Props() const override { return props_; }
   Log* log_;
   IMAPIFolder* subtree_;
   PropList props_;
@@ -94,7 +94,7 @@ class FakeMessage final : public mapi::PropObject<IMessage> {
   }
 
  private:
-  const PropList& Props() const override { return props_; }
+  mapi::PropView Props() const override { return props_; }
   Log* log_;
   HRESULT submit_;
   PropList props_{TextProp(PR_ENTRYID, "draft-id")};
@@ -115,7 +115,7 @@ class FakeStatus final : public mapi::PropObject<IMAPIStatus> {
   }
 
  private:
-  const PropList& Props() const override { return props_; }
+  mapi::PropView Props() const override { return props_; }
   Log* log_;
   HRESULT result_;
   PropList props_;

@@ -387,7 +387,25 @@ TEST_F(MapiSessionTest, TheMemoryProviderServesWhatATestPutsIn) {
   ASSERT_TRUE(inbox);
   EXPECT_EQ(Column(Hierarchy(inbox.get()).get(), PR_DISPLAY_NAME),
             (std::vector<std::string>{"Sub"}));
+
+  // A stream of a message's text or an attachment's bytes reads them where
+  // the message holds them, and holds what it reads after every other
+  // holder let go.
+  ASSERT_EQ(m->OpenProperty(PR_BODY, &IID_IStream, 0, 0, body.put_unknown()), S_OK);
+  MapiRef<IStream> bytes;
+  ASSERT_EQ(m->OpenAttach(7, nullptr, 0, attach.put()), S_OK);
+  ASSERT_EQ(attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, bytes.put_unknown()),
+            S_OK);
+  attach.reset();
+  m.reset();
+  inbox.reset();
+  opened.reset();
+  session.reset();
   RemoveMemoryProfile("Memory");
+  store.reset();
+  message.reset();
+  EXPECT_EQ(ReadAll(body.get()), "Body text");
+  EXPECT_EQ(ReadAll(bytes.get()), "data");
 }
 
 }  // namespace

@@ -183,6 +183,26 @@ TEST(MimeReader, AlternativeShowsPlainTextAndOtherLeavesAreKept) {
   EXPECT_EQ(read->parts[1].bytes, "attached text");
 }
 
+// A reader of the text alone gets the same text and forwarded words, and
+// no part read.
+TEST(MimeReader, AReaderOfTheTextAloneReadsNoPart) {
+  const std::string message =
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: text/plain\n\nshown words\n"
+      "--b\nContent-Type: application/pdf\nContent-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n"
+      "--b\nContent-Type: message/rfc822\n\nSubject: inner\n\ninner words\n"
+      "--b--\n";
+  const auto whole = ReadMimeMessage(message);
+  const auto text = ReadMimeMessage(message, /*parts=*/false);
+  ASSERT_TRUE(whole.has_value() && text.has_value());
+  EXPECT_EQ(whole->parts.size(), 2u);
+  EXPECT_TRUE(text->parts.empty());
+  EXPECT_EQ(text->text, "shown words");
+  EXPECT_EQ(text->text, whole->text);
+  EXPECT_EQ(text->forwarded, "Subject: inner\n\ninner words\n");
+  EXPECT_EQ(text->forwarded, whole->forwarded);
+}
+
 // The leaves past the bound are counted, not read; the shown text is one
 // of the leaves.
 TEST(MimeReader, LeavesPastTheBoundAreCountedNotRead) {
