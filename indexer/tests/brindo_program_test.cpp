@@ -659,25 +659,35 @@ TEST_F(BrindoProgramTest, QuitDuringACrawlCommitsAndTheNextCrawlCompletes) {
     }
     Program indexer({"TIV_BRINDO", c.program_switch}, lumora::testing::TestRoot() + "/stopped.txt");
     ASSERT_TRUE(indexer.started());
-    // The crawl starts its converter first; some documents go in soon after,
-    // however slow the machine.
-    ASSERT_TRUE(Eventually([] { return !lumora::FindProcessesByName("TIV_QUILL").empty(); }))
-        << indexer.Output();
-    // The converter's block shows the path of each document as it is opened;
-    // once it has shown two, the first has gone whole through the converter
-    // and into the index.
-    const lumora::UniqueView view =
-        lumora::MapNamedBlock(quill::kBlockName, FILE_MAP_READ, quill::kBlockSize);
-    ASSERT_TRUE(view);
+    // The crawl makes the converter's block as it starts its converter
+    // (opened while the indexer runs: opening takes a lock it may hold).
+    lumora::UniqueView view;
+    ASSERT_TRUE(Eventually([&] {
+      view = lumora::MapNamedBlock(quill::kBlockName, FILE_MAP_READ, quill::kBlockSize);
+      return bool(view);
+    })) << indexer.Output();
+    // The block shows the path of each document as it is opened; once it
+    // has shown two, the first has gone whole through the converter and
+    // into the index. The indexer runs a few milliseconds at a time, the
+    // block looked at while it stands still: however fast the crawl and
+    // however slowly this test is given the processor, documents are left
+    // when the quit comes.
     const auto* block = reinterpret_cast<const char*>(view.get());
     std::set<std::string> opened;
+    bool ended = false;
     ASSERT_TRUE(Eventually([&] {
+      if (!indexer.Stop()) return ended = true;
       const std::string data(block + quill::kDataOffset, 1024);
       const size_t at = data.find(docs_ + "/" + word);
       if (at != std::string::npos) opened.insert(data.substr(at, data.find('\0', at) - at));
-      return opened.size() >= 2;
+      if (opened.size() >= 2) return true;
+      indexer.Continue();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return false;
     })) << indexer.Output();
+    ASSERT_FALSE(ended) << "the crawl ended before two documents were seen: " << indexer.Output();
     indexer.Signal(c.signal);
+    indexer.Continue();
     EXPECT_EQ(indexer.Wait(60000), c.code) << indexer.Output();
     std::string report;
     EXPECT_EQ(lumora::idx::qe4_check(IndexDir(), &report), 0) << report;
