@@ -186,17 +186,6 @@ TEST_F(FixtureTest, EveryMessageOpensWithTheAttachmentsMakePyPutIn) {
   EXPECT_EQ(messages, 34);
 }
 
-bool SameProps(const PropList& a, const PropList& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].tag != b[i].tag || a[i].num != b[i].num || a[i].bytes != b[i].bytes ||
-        a[i].multi != b[i].multi) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A process that reads messages only for their text (the converter) keeps
 // no message's bytes, and reads every message as the others do; nor does a
 // message's structure keep them.

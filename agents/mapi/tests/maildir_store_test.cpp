@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agents/mapi/props.h"
+#include "agents/mapi/tests/mapi_test_util.h"
 #include "agents/mime/gmime_owners.h"
 #include "agents/mime/mail_bounds.h"
 #include "agents/mime/tests/fuzz_finds.h"
@@ -110,16 +111,6 @@ TEST(MaildirStore, AMessageStructureIsTheWholeMessageWithoutItsContents) {
     }
     return props;
   };
-  const auto same = [](const PropList& a, const PropList& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i].tag != b[i].tag || a[i].num != b[i].num || a[i].bytes != b[i].bytes ||
-          a[i].multi != b[i].multi) {
-        return false;
-      }
-    }
-    return true;
-  };
   size_t attachments = 0;
   for (size_t i = 0; i < messages.size(); ++i) {
     SCOPED_TRACE(i);
@@ -134,11 +125,12 @@ TEST(MaildirStore, AMessageStructureIsTheWholeMessageWithoutItsContents) {
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(FindProp(structure->props, PR_BODY), nullptr);
     EXPECT_TRUE(structure->rfc822.empty());
-    EXPECT_TRUE(same(structure->props, without(whole->props, {PR_BODY})));
+    EXPECT_TRUE(testing::SameProps(structure->props, without(whole->props, {PR_BODY})));
     ASSERT_EQ(structure->attachments.size(), whole->attachments.size());
     for (size_t a = 0; a < whole->attachments.size(); ++a) {
-      EXPECT_TRUE(same(structure->attachments[a].props,
-                       without(whole->attachments[a].props, {PR_ATTACH_SIZE, PR_ATTACH_DATA_BIN})))
+      EXPECT_TRUE(testing::SameProps(
+          structure->attachments[a].props,
+          without(whole->attachments[a].props, {PR_ATTACH_SIZE, PR_ATTACH_DATA_BIN})))
           << a;
       EXPECT_TRUE(structure->attachments[a].embedded_rfc822.empty());
     }

@@ -11,6 +11,7 @@
 #include "agents/mapi/entry_id.h"
 #include "agents/mapi/mapi_interfaces.h"
 #include "agents/mapi/profiles.h"
+#include "agents/mapi/props.h"
 #include "platform/settings/registry.h"
 #include "platform/testing/test_root.h"
 
@@ -125,6 +126,18 @@ inline std::vector<std::vector<std::string>> Rows(IMAPITable* table, LONG step =
     FreeProws(rows);
     if (n == 0) return out;
   }
+}
+
+// Whether two property lists hold the same values in the same order.
+inline bool SameProps(const PropList& a, const PropList& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].tag != b[i].tag || a[i].num != b[i].num || a[i].bytes != b[i].bytes ||
+        a[i].multi != b[i].multi) {
+      return false;
+    }
+  }
+  return true;
 }
 
 inline std::string ReadAll(IStream* stream) {
