@@ -143,7 +143,9 @@ long LocMap::find_by_former(uint32_t* c, uint32_t* f) const {
 uint32_t LocMap::to_compacted(uint32_t x) const {
   uint32_t c = 0, f = x;
   long i = find_by_former(&c, &f);
-  if (i < 0) return x;
+  // Before the first entry the numbering is the former one, up to that
+  // entry's compacted start: what lies between was deleted.
+  if (i < 0) return entries_.empty() ? x : std::min(x, entries_[0].c);
   uint32_t t = x - (f - c);
   if (static_cast<size_t>(i) + 1 < entries_.size() && t > entries_[i + 1].c) t = entries_[i + 1].c;
   return t;

@@ -66,8 +66,8 @@ class LocMap {
   size_t size() const { return entries_.size(); }
   const std::vector<Entry>& entries() const { return entries_; }
   // Compacted numbering of former x: x less the shift of the entry whose
-  // former start is the last at or below x, never beyond the next entry's
-  // compacted start.
+  // former start is the last at or below x (none: no shift), never beyond
+  // the next entry's compacted start.
   uint32_t to_compacted(uint32_t x) const;
 
  private:

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "applib/char_tables.h"
@@ -701,7 +702,35 @@ TEST(LocationMap, WorkedExample) {
   EXPECT_EQ(f, 150u);
   EXPECT_EQ(m->entry(1, &c, &f), 0);
   EXPECT_EQ(c, kNoLocation);
+  // Former 100..149 were deleted: they come to the next live compacted
+  // location, 100.
+  for (auto [former, compacted] : {std::pair{99u, 99u}, {100u, 100u}, {120u, 100u}, {149u, 100u},
+                                   {150u, 100u}, {170u, 120u}}) {
+    EXPECT_EQ(m->to_compacted(former), compacted) << former;
+  }
   EXPECT_EQ(m->release(), 0);
+}
+
+// A reader of compacted postings shows former locations; a seek to a
+// former location in the deleted run before the map's first entry stands
+// on the next live document, skipping none.
+TEST(LocationMap, AReaderSeekingIntoADeletedRunStandsOnTheNextLiveDocument) {
+  std::string dir = NewDir("m");
+  {
+    WordWriter w(CreateOrFault(dir + "/words"), true);
+    w.WriteWord("w", 2);
+    for (uint32_t raw : {5u, 6u, 20u}) w.WriteValue(raw);
+    ASSERT_EQ(w.Close(), 0);
+  }
+  // Compacted 5 is former 31: former 5..30 were deleted.
+  LocMap* map = LocMap::FromEntries({{5, 31}});
+  Isr* r = OpenFileReader(XFile::Open(dir + "/words"), nullptr, "", map).release();
+  EXPECT_EQ(r->current, 2u);
+  EXPECT_EQ(r->Seek(16, kNoLocation), 1);
+  EXPECT_EQ(r->current, 31u);
+  r->Advance();
+  EXPECT_EQ(r->current, 32u);
+  EXPECT_EQ(IsrClose(r), 0);
 }
 
 TEST(LocationMap, LoadsSixteenByteEntriesOnly) {

@@ -755,6 +755,28 @@ TEST(IdxInterface, SearchesFromManyThreadsGoOnWhileCommitsStand) {
   EXPECT_EQ(IdxClose(h, nullptr), 0u);
 }
 
+// After every step of a compaction pass the documents of a search read
+// whole, between the pass's index and data phases too.
+TEST(IdxInterface, EveryStepOfACompactionPassLeavesTheResultsReadable) {
+  IdxHandle h = nullptr;
+  ASSERT_EQ(IdxOpen(kIdxOpenCreate, Folder().c_str(), &h), 0u);
+  CommitReplacedRounds(h, 3);
+  uint32_t more = 1;
+  int steps = 0;
+  while (more == 1 && steps < 200) {
+    ++steps;
+    ASSERT_EQ(IdxCompact(h, &more), 0u);
+    int32_t matches = 0, results = 0, terms = 0;
+    IdxSearchHandle s = nullptr;
+    ASSERT_EQ(IdxStartSearch(Folder().c_str(), "round2", "", &matches, &results, &terms, &s), 0u);
+    EXPECT_EQ(ReadAndEnd(s), (std::vector<std::string>{"doc0", "doc1", "doc2", "doc3", "doc4"}))
+        << "step " << steps;
+  }
+  EXPECT_EQ(more, 0u);
+  EXPECT_GT(steps, 1);
+  EXPECT_EQ(IdxClose(h, nullptr), 0u);
+}
+
 // Searches that start during compaction steps read the generation before
 // each step whole; the files of that generation go once the last of them
 // ends: at the end of the pass every free slot and free data file is
@@ -803,11 +825,12 @@ TEST(IdxInterface, FilesOfASearchedGenerationGoOnceItsLastSearchEnds) {
       ADD_FAILURE() << "a search waited for compaction step " << steps;
       break;
     }
-    // Held past the step's end, which the end of the pass waits for. Its
-    // matches only: records of the generation between a pass's index and
-    // data phases read as bad records, writer or none (a fault of its own).
+    // Held past the step's end, which the end of the pass waits for, and
+    // read whole.
     EXPECT_EQ(searches.matches(0), 5) << "step " << steps;
-    EXPECT_EQ(IdxEndSearch(searches[0]), 0u);
+    EXPECT_EQ(ReadAndEnd(searches[0]),
+              (std::vector<std::string>{"doc0", "doc1", "doc2", "doc3", "doc4"}))
+        << "step " << steps;
     compactor.join();
     lumora::idx::Env::SetCurrent(nullptr);
   }
@@ -877,3 +900,4 @@ TEST(IdxInterface, ConcurrentFaultsFailEachSearchAlone) {
 }
 
 }  // namespace
+
