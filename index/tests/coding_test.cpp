@@ -704,10 +704,10 @@ TEST(LocationMap, WorkedExample) {
   EXPECT_EQ(c, kNoLocation);
   // Former 100..149 were deleted: they come to the next live compacted
   // location, 100.
-  for (auto [former, compacted] : {std::pair{99u, 99u}, {100u, 100u}, {120u, 100u}, {149u, 100u},
-                                   {150u, 100u}, {170u, 120u}}) {
-    EXPECT_EQ(m->to_compacted(former), compacted) << former;
-  }
+  const struct {
+    uint32_t former, compacted;
+  } kCases[] = {{99, 99}, {100, 100}, {120, 100}, {149, 100}, {150, 100}, {170, 120}};
+  for (const auto& t : kCases) EXPECT_EQ(m->to_compacted(t.former), t.compacted) << t.former;
   EXPECT_EQ(m->release(), 0);
 }
 
