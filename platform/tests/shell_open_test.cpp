@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -88,7 +89,6 @@ TEST(ShellOpen, OpeningAFileTellsWhenNoProgramTookIt) {
   const std::string bin = lumora::testing::TestRoot() + "/shellbin";
   mkdir(bin.c_str(), 0755);
   const std::string old_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
-  setenv("PATH", bin.c_str(), 1);
   // The opener at work runs until the test lets it end, and says so.
   const std::string done = lumora::testing::TestRoot() + "/opener-done";
   const std::string ended = lumora::testing::TestRoot() + "/opener-ended";
@@ -107,13 +107,18 @@ TEST(ShellOpen, OpeningAFileTellsWhenNoProgramTookIt) {
       {"exit 0", "-x.pdf", 60000, lumora::OpenOutcome::kNotStarted},
       {"", "/x/a.pdf", 60000, lumora::OpenOutcome::kNotStarted},
   };
-  for (const auto& c : kCases) {
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const auto& c = kCases[i];
     SCOPED_TRACE(c.opener);
-    remove((bin + "/xdg-open").c_str());
+    // Each opener in a folder of its own: the shell of one still starting
+    // (past its verdict time on a busy machine) reads its script after the
+    // next case has begun.
+    const std::string folder = bin + "/" + std::to_string(i);
+    mkdir(folder.c_str(), 0755);
+    setenv("PATH", folder.c_str(), 1);
     if (!c.opener.empty()) {
-      std::ofstream(bin + "/.xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
-      chmod((bin + "/.xdg-open").c_str(), 0755);
-      rename((bin + "/.xdg-open").c_str(), (bin + "/xdg-open").c_str());
+      std::ofstream(folder + "/xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
+      chmod((folder + "/xdg-open").c_str(), 0755);
     }
     EXPECT_EQ(lumora::ShellOpenFile(c.path, c.verdict_ms), c.outcome);
   }
