@@ -69,7 +69,9 @@ constexpr char kSecurityHeaders[] =
 // default button. The focus comes back to the same field after a reload. A
 // window that opens while the page is open comes forward: the page goes to
 // it, remembering where the person was, and goes back there when it
-// closes. What the person typed and did not send when the page goes (a
+// closes. A page drawn again knows what was open when the page it
+// replaces was drawn, so that a window opening meanwhile still comes
+// forward. What the person typed and did not send when the page goes (a
 // press on its way, a reload) comes back in the same field of the next
 // page, unless the program has changed or disabled that field meanwhile,
 // so typing into a page being replaced is not lost. A button pressed with
@@ -153,7 +155,8 @@ function poll(){fetch('/poll?p='+encodeURIComponent(p)+'&d='+d+'&k='+encodeURICo
 {cache:'no-store'}).then(function(r){return r.text()}).then(function(t){if(sending)return;
 if(t.indexOf('go ')===0&&ours(t.slice(3))){push(p);location.assign(t.slice(3));return}
 if(t==='closed'){back();return}
-if(t==='reload'&&!held&&!typing()&&!pending.length){keep();location.replace(p);return}
+if(t==='reload'&&!held&&!typing()&&!pending.length){keep();
+location.replace(p+'?k='+encodeURIComponent(k));return}
 setTimeout(poll,400)},function(){setTimeout(poll,2000)})}setTimeout(poll,400)})();
 )js";
 

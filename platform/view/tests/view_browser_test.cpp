@@ -28,6 +28,7 @@
 #include "platform/testing/pipe_browser.h"
 #include "platform/testing/test_root.h"
 #include "platform/view/view_server.h"
+#include "platform/view/window_pages.h"
 #include "platform/windows/keyboard.h"
 #include "platform/windows/message.h"
 #include "platform/windows/person.h"
@@ -197,6 +198,49 @@ TEST_F(ViewBrowserTest, WindowsComeForwardAndTakeThePersonsClicksKeysAndTyping) 
             std::future_status::ready);
   EXPECT_EQ(answer.get(), IDYES);
   EXPECT_TRUE(browser.WaitFor(kOnDesktop)) << browser.Eval("location.href");
+}
+
+// A window that opens while the page is being drawn again, for a change
+// its poll saw, comes forward all the same: the page drawn again knows
+// what was open when the page it replaces was drawn, not what is open
+// when it is.
+TEST_F(ViewBrowserTest, AWindowOpenedWhileThePageIsDrawnAgainComesForward) {
+  PipeBrowser& browser = *browser_;
+  Schedule dialog;
+  std::future<INT> result = std::async(std::launch::async, [&] { return dialog.DoModal(); });
+  const CloseOnExit close(dialog, result);
+  ASSERT_TRUE(browser.WaitFor("document.title==='Schedule - Lumora windows'"));
+  const std::string page = browser.Eval("document.body.dataset.page");
+  ASSERT_EQ(page, "/w/" + std::to_string(dialog.hwnd()));
+
+  // The program changes the dialog; the page's poll sees it, and the page
+  // drawn again is held on its way.
+  ASSERT_TRUE(browser.HoldRequests({"*" + page, "*" + page + "?*"}));
+  PostMessage(dialog.hwnd(), WM_COMMAND, MAKEWPARAM(13, BN_CLICKED), 0);
+  std::string url;
+  const std::string held = browser.NextHeld(&url);
+  ASSERT_NE(held, "");
+  ASSERT_NE(url.find(page), std::string::npos) << url;
+
+  // Meanwhile a message box opens, and only then is the page drawn again.
+  const size_t open = OpenThings().size();
+  std::future<INT> answer = std::async(std::launch::async, [] {
+    return MessageBox(0, "The schedule was saved.", "Schedule", MB_OK);
+  });
+  ASSERT_TRUE(Eventually([&] { return OpenThings().size() > open; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(browser.Release(held));
+  ASSERT_TRUE(browser.HoldRequests({}));
+  ASSERT_TRUE(browser.WaitFor("document.querySelector('section.box')"))
+      << browser.Eval("location.href+' '+document.body.dataset.known");
+  browser.Press("Enter");
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
+  EXPECT_EQ(answer.get(), IDOK);
+  ASSERT_TRUE(browser.WaitFor("document.title==='Schedule - Lumora windows'"));
+  EXPECT_EQ(dialog.weekly_clicks, 1);
+  PostMessage(dialog.hwnd(), WM_COMMAND, IDCANCEL, 0);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(PipeBrowser::kTimeoutSeconds)),
+            std::future_status::ready);
 }
 
 // A dialog whose button 12 "Go" logs the text of field 11 as it finds it
