@@ -1,11 +1,12 @@
 #include "applib/ASrchSrvLanguage.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "applib/ARegEdit.h"
 #include "common/reg_helpers.h"
+#include "platform/files/paths.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ constexpr char kDefaultLanguageValue[] = "DefaultLanguage";
 // root never changes; a process whose root changes (each test of a test
 // program has its own) loads the new root's setting.
 std::mutex default_mu;
-bool default_loaded = false;  // guarded by default_mu
-std::string default_root;     // guarded by default_mu: LUMORA_ROOT when loaded
+bool default_loaded = false;      // guarded by default_mu
+uint64_t default_generation = 0;  // guarded by default_mu: the root's when loaded
 
 ASrchSrvLanguage::LANGUAGES ReadDefault() {
   ARegEdit key(kDispatcherKey, HKEY_LOCAL_MACHINE, 1);
@@ -33,15 +34,14 @@ ASrchSrvLanguage::LANGUAGES ReadDefault() {
 }
 
 void EnsureDefaultLoaded() {
-  const char* env_root = std::getenv("LUMORA_ROOT");
-  const std::string root = env_root != nullptr ? env_root : "";
+  const uint64_t generation = lumora::RootGeneration();
   std::lock_guard<std::mutex> lock(default_mu);
-  if (default_loaded && default_root == root) return;
+  if (default_loaded && default_generation == generation) return;
   ARegEdit key(kDispatcherKey, HKEY_LOCAL_MACHINE, 1);
   key[kDefaultLanguageValue](static_cast<uint32_t>(ASrchSrvLanguage::All));
   ASrchSrvLanguage::m_DefaultLang = ReadDefault();
   default_loaded = true;
-  default_root = root;
+  default_generation = generation;
 }
 
 bool InRange(int L) { return L >= 0 && L < ASrchSrvLanguage::kCount; }

@@ -1,7 +1,7 @@
 #include "common/common_library.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +10,7 @@
 #include "common/language_library.h"
 #include "common/reg_helpers.h"
 #include "platform/controls/string_ids.h"
+#include "platform/files/paths.h"
 #include "platform/win_types.h"
 
 namespace tiv_cmn {
@@ -25,7 +26,7 @@ namespace {
 // has its own) reads the new root's settings and logs into its folders.
 struct Current {
   std::mutex mu;
-  std::string root;                        // guarded by mu
+  uint64_t generation = 0;                 // guarded by mu: the root's
   std::unique_ptr<CommonLibrary> library;  // guarded by mu
 };
 
@@ -36,13 +37,12 @@ CommonLibrary& CommonLibrary::Get() {
   // Libraries left behind by a change of root stay alive, never destroyed:
   // references handed out stay valid, and their logs' folders may be gone.
   static auto* left_behind = new std::vector<std::unique_ptr<CommonLibrary>>;
-  const char* env_root = std::getenv("LUMORA_ROOT");
-  const std::string root = env_root != nullptr ? env_root : "";
+  const uint64_t generation = lumora::RootGeneration();
   std::lock_guard<std::mutex> lock(current.mu);
-  if (current.library != nullptr && current.root == root) return *current.library;
+  if (current.library != nullptr && current.generation == generation) return *current.library;
   if (current.library != nullptr) left_behind->push_back(std::move(current.library));
   current.library.reset(new CommonLibrary());
-  current.root = root;
+  current.generation = generation;
   return *current.library;
 }
 

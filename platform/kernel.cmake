@@ -1,6 +1,7 @@
 # Processes, named kernel objects, shared memory, libraries, the process's
 # clock, command lines, a crash mark, user names, the kernel's random
-# source and keys that sign with it (HMAC through libcrypto).
+# source and keys that sign with it (HMAC through libcrypto), and counts
+# of work done that tests read.
 lumora_room(kernel BELOW files)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 list(APPEND PLATFORM_SOURCES
@@ -18,5 +19,6 @@ list(APPEND PLATFORM_SOURCES
   kernel/signing_key.cpp
   kernel/sync.cpp
   kernel/time_zone.cpp
-  kernel/user_name.cpp)
+  kernel/user_name.cpp
+  kernel/work_count.cpp)
 list(APPEND PLATFORM_LINKS OpenSSL::Crypto)

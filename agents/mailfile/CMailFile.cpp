@@ -2,7 +2,6 @@
 #include "agents/mailfile/CMailFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -11,6 +10,7 @@
 #include "agents/mailfile/mail_log.h"
 #include "agents/mime/mime_reader.h"
 #include "platform/kernel/reading_guard.h"
+#include "platform/kernel/work_count.h"
 
 namespace mailfile {
 
@@ -21,10 +21,8 @@ constexpr uint64_t kMaxFileSize = UINT32_MAX;
 // of this size, the first of which must hold its header.
 constexpr size_t kHeadBytes = 1 << 20;
 
-std::atomic<size_t> g_openings{0};
+const lumora::WorkCounter g_openings(kMailboxOpenings);
 }  // namespace
-
-size_t MailboxOpenings() { return g_openings.load(std::memory_order_relaxed); }
 
 CMailFile::~CMailFile() = default;
 
@@ -37,7 +35,7 @@ int CMailFile::open(const std::string& path) {
   skipped_ = 0;
   if (path.empty()) return 0;
   std::string error;
-  g_openings.fetch_add(1, std::memory_order_relaxed);
+  g_openings.Add();
   std::optional<lumora::FileReader> file;
   if (folders_) {
     lumora::UniqueFd fd = lumora::OpenFileWithin(path, *folders_);

@@ -38,9 +38,9 @@
 
 namespace mailfile {
 
-// The times this process opened a mailbox file (open() that reached the
+// Counts (work_count.h) the mailbox files opened (open() that reached the
 // file system), in every mail file.
-size_t MailboxOpenings();
+inline constexpr char kMailboxOpenings[] = "mailbox openings";
 
 class CMailFile {
  public:

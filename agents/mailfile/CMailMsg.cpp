@@ -2,7 +2,6 @@
 #include "agents/mailfile/CMailMsg.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -13,6 +12,7 @@
 #include "agents/mime/header_end.h"
 #include "agents/mime/mime_reader.h"
 #include "common/ACDR.h"
+#include "platform/kernel/work_count.h"
 #include "platform/text_case.h"
 
 namespace mailfile {
@@ -28,6 +28,9 @@ bool EqualNoCaseAt(std::string_view data, size_t at, std::string_view key) {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+const lumora::WorkCounter g_field_reads(kHeaderFieldReads);
+const lumora::WorkCounter g_texts_made(kMessageTextsMade);
+
 // The value of `key` in the header part [0, header_end): the first match at
 // a position where the key fits in the message; the text from one character
 // behind it to the line's end, cut at the header's end. The message reads as
@@ -36,12 +39,9 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // separator line starts with a field. With `unfold`, the lines that continue
 // the field (those starting with a blank) are joined to it, their line ends
 // dropped: address lists are folded over several lines.
-std::atomic<size_t> g_field_reads{0};
-std::atomic<size_t> g_texts_made{0};
-
 std::string HeaderValue(std::string_view data, size_t header_end, std::string_view key,
                         bool unfold) {
-  g_field_reads.fetch_add(1, std::memory_order_relaxed);
+  g_field_reads.Add();
   if (key.empty() || key.size() > data.size() + 1) return std::string();
   std::optional<size_t> start;
   if (key[0] == '\n' && header_end > 0 && key.size() - 1 <= data.size() &&
@@ -111,10 +111,6 @@ uint32_t CMailMsg::Checksum(std::string_view data) {
   }
   return sum ^ last;
 }
-
-size_t HeaderFieldReads() { return g_field_reads.load(std::memory_order_relaxed); }
-
-size_t MessageTextsMade() { return g_texts_made.load(std::memory_order_relaxed); }
 
 uint32_t CMailMsg::findHeaderEnd(std::string_view data) const {
   // A line of text after a field, before any empty line, starts the body.
@@ -243,7 +239,7 @@ int CMailMsg::textReady() {
 }
 
 void CMailMsg::makeText(std::string_view data, std::string* owned) {
-  g_texts_made.fetch_add(1, std::memory_order_relaxed);
+  g_texts_made.Add();
   const size_t header_end = header_end_;
   const std::string& location = location_;
   {

@@ -30,10 +30,10 @@
 
 namespace mailfile {
 
-// The header fields this process has looked for in messages.
-size_t HeaderFieldReads();
-// The texts this process has made of messages (each its body parsed).
-size_t MessageTextsMade();
+// Counts (work_count.h) the header fields looked for in messages.
+inline constexpr char kHeaderFieldReads[] = "header field reads";
+// Counts the texts made of messages (each its body parsed).
+inline constexpr char kMessageTextsMade[] = "message texts made";
 
 class CMailMsg {
  public:

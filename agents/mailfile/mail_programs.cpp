@@ -2,10 +2,10 @@
 #include "agents/mailfile/mail_programs.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "agents/mailfile/mail_log.h"
 #include "agents/mailfile/netscape_separator.h"
+#include "platform/kernel/work_count.h"
 
 namespace mailfile {
 
@@ -26,7 +26,7 @@ constexpr uint64_t kSeparatorMinBytes = 29;
 // (three fields of 99 characters, five numbers) is far shorter.
 constexpr uint64_t kMaxSeparatorLine = 64 * 1024;
 
-std::atomic<size_t> g_separator_reads{0};
+const lumora::WorkCounter g_separator_reads(kNetscapeSeparatorReads);
 
 }  // namespace
 
@@ -96,8 +96,6 @@ std::unique_ptr<CMailMsg> CNetscapeMailFile::newMessage() const {
   return std::make_unique<CNetscapeMailMsg>();
 }
 
-size_t NetscapeSeparatorReads() { return g_separator_reads.load(std::memory_order_relaxed); }
-
 bool CNetscapeMailFile::separatorAt(uint64_t p, uint64_t* line_end) {
   const uint64_t size = file_size_;
   if (p + kSeparatorMinBytes >= size || byteAt(p) != 'F') return false;
@@ -112,7 +110,7 @@ bool CNetscapeMailFile::separatorAt(uint64_t p, uint64_t* line_end) {
   // bytes of its start.
   const uint64_t lf = findByte(p + 4, '\n', p + kMaxSeparatorLine);
   if (lf >= std::min(size, p + kMaxSeparatorLine)) return false;
-  g_separator_reads.fetch_add(1, std::memory_order_relaxed);
+  g_separator_reads.Add();
   std::string copy;
   if (!IsNetscapeSeparator(bytesAt(p, lf + 1, &copy))) return false;
   *line_end = lf + 1;

@@ -58,8 +58,8 @@ class CInternetMailMailFile : public CMailFile {
   std::unique_ptr<CMailMsg> newMessage() const override;
 };
 
-// The separator lines the Netscape scans of this process have read.
-size_t NetscapeSeparatorReads();
+// Counts (work_count.h) the separator lines the Netscape scans read.
+inline constexpr char kNetscapeSeparatorReads[] = "netscape separator reads";
 
 class CNetscapeMailFile : public CMailFile {
  public:

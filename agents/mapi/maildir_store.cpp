@@ -2,7 +2,6 @@
 #include "agents/mapi/maildir_store.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -21,13 +20,14 @@
 #include "platform/files/paths.h"
 #include "platform/files/tempfile.h"
 #include "platform/kernel/reading_guard.h"
+#include "platform/kernel/work_count.h"
 #include "platform/kit/made_folders.h"
 
 namespace mapi {
 
 namespace {
 
-std::atomic<size_t> g_file_looks{0};
+const lumora::WorkCounter g_file_looks(kMessageFileLooks);
 
 // Nested folder directories deeper than this are not looked into.
 constexpr int kMaxNesting = 16;
@@ -111,8 +111,6 @@ void SortByName(std::vector<FolderRef>* folders) {
 }
 
 }  // namespace
-
-size_t MessageFileLooks() { return g_file_looks.load(std::memory_order_relaxed); }
 
 std::string DecodeModifiedUtf7(std::string_view name) {
   std::string out;
@@ -408,7 +406,7 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     }
     if (last.data && step != 0 && last.step == step) return last.data;
     if (last.data) {
-      g_file_looks.fetch_add(1, std::memory_order_relaxed);
+      g_file_looks.Add();
       std::optional<lumora::FileStatus> status = lumora::StatFile(last.file);
       if (status && status->size == last.size && status->mtime == last.mtime) {
         std::lock_guard<std::mutex> lock(mu_);
@@ -445,7 +443,7 @@ std::shared_ptr<const MessageData> MaildirStore::Load(const std::string& dir,
     // A file listed as no link is known inside by its folder alone; one
     // made a link since is not followed, and the next attempt lists it anew.
     // Its size and time are those of what was opened.
-    g_file_looks.fetch_add(1, std::memory_order_relaxed);
+    g_file_looks.Add();
     std::optional<lumora::FileReader> reader =
         lumora::FileReader::Open(file, nullptr, listed_link ? 0 : lumora::kOpenNoFollow);
     if (!reader) continue;

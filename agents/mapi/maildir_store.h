@@ -59,9 +59,9 @@ namespace mapi {
 // not valid modified UTF-7 is taken as it stands.
 std::string DecodeModifiedUtf7(std::string_view name);
 
-// The times this process looked a message file up by its name (a stat or
-// an open), in every store: what a crawl pays per message.
-size_t MessageFileLooks();
+// Counts (work_count.h) the times a message file was looked up by its name
+// (a stat or an open), in every store: what a crawl pays per message.
+inline constexpr char kMessageFileLooks[] = "message file looks";
 
 class MaildirStore final : public StoreBackend {
  public:

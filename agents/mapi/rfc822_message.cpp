@@ -15,6 +15,7 @@
 #include "agents/mime/gmime_owners.h"
 #include "agents/mime/mime_reader.h"
 #include "platform/cp1252.h"
+#include "platform/kernel/work_count.h"
 #include "platform/text_case.h"
 
 namespace mapi {
@@ -24,7 +25,7 @@ namespace {
 using mime::GObjectPtr;
 using mime::kMaxDepth;
 
-std::atomic<size_t> g_parser_dates{0};
+const lumora::WorkCounter g_parser_dates(kParserDateReads);
 std::atomic<bool> g_keep_bytes{true};
 
 struct Address {
@@ -236,7 +237,7 @@ bool OneTextPart(const HeaderScan& scan) {
 // nullopt when it has none it can read.
 std::optional<int64_t> DecodeDate(std::string_view value) {
   if (std::optional<int64_t> plain = PlainDateSeconds(value)) return plain;
-  g_parser_dates.fetch_add(1, std::memory_order_relaxed);
+  g_parser_dates.Add();
   mime::UseGMime();
   const std::string text(value);
   GDateTime* date = g_mime_utils_header_decode_date(text.c_str());
@@ -247,8 +248,6 @@ std::optional<int64_t> DecodeDate(std::string_view value) {
 }
 
 }  // namespace
-
-size_t ParserDateReads() { return g_parser_dates.load(std::memory_order_relaxed); }
 
 void KeepMessageBytes(bool keep) { g_keep_bytes.store(keep, std::memory_order_relaxed); }
 

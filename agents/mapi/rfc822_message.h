@@ -57,9 +57,9 @@ void KeepMessageBytes(bool keep);
 // (rfc822_date.h), any other by the parser's date reader.
 std::shared_ptr<const MessageData> ParseRfc822Header(std::string_view header, bool ended,
                                                      int64_t file_time);
-// The plain Date fields this process has handed to the parser's date
+// Counts (work_count.h) the plain Date fields handed to the parser's date
 // reader.
-size_t ParserDateReads();
+inline constexpr char kParserDateReads[] = "parser date reads";
 
 // What a message's file alone gives: PR_CREATION_TIME and
 // PR_LAST_MODIFICATION_TIME, as ParseRfc822Header gives them.

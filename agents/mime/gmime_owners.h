@@ -43,9 +43,9 @@ ParserOptions NewOptions();
 // Readies GMime first.
 GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past = nullptr);
 
-// How many messages ParseMessage has parsed in this process: what tests
-// count to show that a path parses nothing.
-size_t MessageParses();
+// Counts (work_count.h) the messages ParseMessage parsed: what tests count
+// to show that a path parses nothing.
+inline constexpr char kMessageParses[] = "message parses";
 
 struct MimeMessage;  // mime_reader.h
 

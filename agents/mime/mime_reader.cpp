@@ -14,6 +14,7 @@
 #include "agents/mime/header_end.h"
 #include "platform/cp1252.h"
 #include "platform/kernel/shared_library.h"
+#include "platform/kernel/work_count.h"
 #include "platform/text_case.h"
 #include "tagsieve/html_text.h"
 
@@ -26,7 +27,7 @@ namespace {
 constexpr size_t kMaxParameterBytes = 1024;
 
 std::atomic<size_t> g_message_bound{kMaxMessageBytes};
-std::atomic<size_t> g_parses{0};
+const lumora::WorkCounter g_parses(kMessageParses);
 
 // Keeps Windows-1252 bytes as they are, but for NUL: C-string readers
 // downstream would stop at it.
@@ -320,11 +321,9 @@ ParserOptions NewOptions() {
   return options;
 }
 
-size_t MessageParses() { return g_parses.load(std::memory_order_relaxed); }
-
 GObjectPtr<GMimeMessage> ParseMessage(std::string_view bytes, size_t* parts_past) {
   UseGMime();
-  g_parses.fetch_add(1, std::memory_order_relaxed);
+  g_parses.Add();
   bytes = bytes.substr(0, MessageByteBound());
   // GMime decodes header fields whole as it parses them, and parses every
   // part before anything walks them.

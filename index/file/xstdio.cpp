@@ -9,6 +9,7 @@
 
 #include "index/AIdxException.h"
 #include "index/file/env.h"
+#include "platform/kernel/work_count.h"
 
 namespace lumora::idx {
 
@@ -44,10 +45,10 @@ std::mutex g_table_mu;
 std::map<FileKey, std::weak_ptr<XDesc>> g_by_id;
 std::map<std::string, int> g_open_paths;
 std::atomic<bool> g_mapping{true};
-std::atomic<uint64_t> g_reads{0};     // streamed buffer refills
-std::atomic<uint64_t> g_streams{0};   // streams made
-std::atomic<uint64_t> g_descs{0};     // descriptors made
-std::atomic<uint64_t> g_reads_at{0};  // ReadAt calls that read the file
+const lumora::WorkCounter g_reads(kStreamRefills);
+const lumora::WorkCounter g_streams(kStreamsMade);
+const lumora::WorkCounter g_descs(kDescriptorsMade);
+const lumora::WorkCounter g_reads_at(kPieceReads);
 
 }  // namespace
 
@@ -72,14 +73,6 @@ size_t qe4_xopen_count() {
   return n;
 }
 
-uint64_t qe4_xread_count() { return g_reads.load(std::memory_order_relaxed); }
-
-uint64_t qe4_xreadat_count() { return g_reads_at.load(std::memory_order_relaxed); }
-
-uint64_t qe4_xdesc_made() { return g_descs.load(std::memory_order_relaxed); }
-
-uint64_t qe4_xstream_count() { return g_streams.load(std::memory_order_relaxed); }
-
 int qe4_xnotopen(const std::string& path) {
   std::lock_guard<std::mutex> l(g_table_mu);
   auto it = g_open_paths.find(path);
@@ -102,7 +95,7 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
     if (it != g_by_id.end()) desc = it->second.lock();
     if (!desc) {
       desc = std::make_shared<XDesc>();
-      g_descs.fetch_add(1, std::memory_order_relaxed);
+      g_descs.Add();
       desc->file = std::move(file);
       desc->size = fid.size;
       desc->id = id;
@@ -130,14 +123,14 @@ XFile* XFile::Open(const std::string& path, const char* mode) {
   }
   XFile* f = new XFile;
   f->desc_ = std::move(desc);
-  g_streams.fetch_add(1, std::memory_order_relaxed);
+  g_streams.Add();
   return f;
 }
 
 XFile* XFile::Dup() const {
   XFile* f = new XFile;
   f->desc_ = desc_;
-  g_streams.fetch_add(1, std::memory_order_relaxed);
+  g_streams.Add();
   return f;
 }
 
@@ -177,7 +170,7 @@ bool XFile::ReadAt(uint64_t offset, char* dst, size_t n) const {
     return true;
   }
   size_t got = 0;
-  g_reads_at.fetch_add(1, std::memory_order_relaxed);
+  g_reads_at.Add();
   return d.file->Read(offset, n, dst, &got) && got == n;
 }
 
@@ -224,7 +217,7 @@ int XFile::Fill() {
     return -1;
   }
   size_t got = 0;
-  g_reads.fetch_add(1, std::memory_order_relaxed);
+  g_reads.Add();
   if (!desc_->file->Read(end_pos_, kPrivateBuffer, private_.get(), &got)) {
     error_ = true;
     return -1;

@@ -110,18 +110,12 @@ void qe4_set_mapping(bool on);
 // Number of descriptors open in this process (tests).
 size_t qe4_xopen_count();
 
-// Number of descriptors this process has opened, shared ones once (tests).
-uint64_t qe4_xdesc_made();
-
-// Number of reads of streamed files into stream buffers by this process
-// (tests).
-uint64_t qe4_xread_count();
-
-// Number of ReadAt calls of this process that read a file held in pieces
-// (tests).
-uint64_t qe4_xreadat_count();
-
-// Number of streams made by this process: opened or duplicated (tests).
-uint64_t qe4_xstream_count();
+// Work counted (platform/kernel/work_count.h): descriptors opened, shared
+// ones once; reads of streamed files into stream buffers; ReadAt calls that
+// read a file held in pieces; streams made, opened or duplicated.
+inline constexpr char kDescriptorsMade[] = "index descriptors made";
+inline constexpr char kStreamRefills[] = "index stream refills";
+inline constexpr char kPieceReads[] = "index piece reads";
+inline constexpr char kStreamsMade[] = "index streams made";
 
 }  // namespace lumora::idx

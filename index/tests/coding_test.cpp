@@ -20,6 +20,7 @@
 #include "index/format/word_file.h"
 #include "index/readers/readers.h"
 #include "index/tests/test_util.h"
+#include "platform/kernel/work_count.h"
 
 namespace lumora::idx {
 namespace {
@@ -946,16 +947,16 @@ TEST(XStdio, AStreamDuplicatedWhereItStandsReadsOnWithoutReadingItsSourcesBytesA
       ASSERT_EQ(a->Seek(5000, 0), 0);
       if (read) expect_reads(a, 5000, 100);
       const uint64_t at = read ? 5100 : 5000;
-      const uint64_t reads = qe4_xread_count();
+      const uint64_t reads = lumora::CountOf(kStreamRefills);
       XFile* b = a->DupHere();
       ASSERT_NE(b, nullptr);
       EXPECT_EQ(b->Tell(), static_cast<int64_t>(at));
       // What the source held unread comes from its copy.
       const size_t held = read && streamed ? 5000 + XFile::kPrivateBuffer - at : 0;
       expect_reads(b, at, held);
-      EXPECT_EQ(qe4_xread_count(), reads);
+      EXPECT_EQ(lumora::CountOf(kStreamRefills), reads);
       expect_reads(b, at + held, 10);
-      EXPECT_EQ(qe4_xread_count(), reads + (streamed ? 1 : 0));
+      EXPECT_EQ(lumora::CountOf(kStreamRefills), reads + (streamed ? 1 : 0));
       // The two streams go on apart.
       ASSERT_EQ(b->Seek(static_cast<int64_t>(at) + 1, 0), 0);
       expect_reads(b, at + 1, 3);

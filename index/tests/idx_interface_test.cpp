@@ -20,6 +20,7 @@
 #include "index/format/dataset.h"
 #include "index/interface/idx_shared.h"
 #include "index/tests/test_util.h"
+#include "platform/kernel/work_count.h"
 #include "platform/testing/test_root.h"
 
 namespace {
@@ -348,10 +349,10 @@ TEST(IdxInterface, SearchesKeepTheIndexOpenWhileItsGenerationIsCurrent) {
   IdxClose(OpenWith({{"a", 1, "apple"}}), nullptr);
   ASSERT_EQ(IdxSetDefaultDirectory(Folder().c_str()), 0u);
   EXPECT_EQ(Matches("apple"), 1);
-  const uint64_t opened = lumora::idx::qe4_xdesc_made();
+  const uint64_t opened = lumora::CountOf(lumora::idx::kDescriptorsMade);
   EXPECT_EQ(Matches("apple"), 1);
   EXPECT_EQ(Matches("pear"), 0);
-  EXPECT_EQ(lumora::idx::qe4_xdesc_made(), opened);
+  EXPECT_EQ(lumora::CountOf(lumora::idx::kDescriptorsMade), opened);
 
   {
     using namespace lumora::idx;

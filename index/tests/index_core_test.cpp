@@ -16,6 +16,7 @@
 #include "index/format/word.h"
 #include "index/readers/readers.h"
 #include "index/tests/test_util.h"
+#include "platform/kernel/work_count.h"
 
 namespace lumora::idx {
 namespace {
@@ -366,13 +367,13 @@ TEST_F(IndexCore, WordsOpenedTogetherInAStreamedFileReadTheWalksBytesOnce) {
   std::map<std::string, std::vector<uint32_t>> words = CommitStreamedBucket(&near);
   ReadSnapshot snapshot(h_);
   Qe4Instance* inst = snapshot.get();
-  const uint64_t before = qe4_xread_count();
+  const uint64_t before = lumora::CountOf(kStreamRefills);
   std::vector<Isr*> together = testing::Raw(qe4_lookup_words(inst, near));
   std::vector<std::vector<uint32_t>> read;
   for (Isr* r : together) read.push_back(Drain(r));
   // A read per buffer the walk fills, not one per word.
-  EXPECT_LE(qe4_xread_count() - before, 3u);
-  EXPECT_GT(qe4_xread_count(), before);  // the file is streamed
+  EXPECT_LE(lumora::CountOf(kStreamRefills) - before, 3u);
+  EXPECT_GT(lumora::CountOf(kStreamRefills), before);  // the file is streamed
   for (size_t i = 0; i < near.size(); ++i) {
     SCOPED_TRACE(near[i]);
     EXPECT_EQ(read[i], words[near[i]]);
@@ -548,8 +549,8 @@ TEST_F(IndexCore, KeptLookUpsOpenAndReadNothingTheLastOneHeld) {
     EXPECT_EQ(Drain(first.get()), words[near[0]]);
     EXPECT_EQ(first.Close(), 0);
   }
-  const uint64_t streams = qe4_xstream_count();
-  const uint64_t reads = qe4_xread_count();
+  const uint64_t streams = lumora::CountOf(kStreamsMade);
+  const uint64_t reads = lumora::CountOf(kStreamRefills);
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t i = 0; i < near.size(); ++i) {
       // Forward, then back again.
@@ -560,8 +561,8 @@ TEST_F(IndexCore, KeptLookUpsOpenAndReadNothingTheLastOneHeld) {
       EXPECT_EQ(kept.Close(), 0);
     }
   }
-  EXPECT_EQ(qe4_xstream_count() - streams, 0u);
-  EXPECT_EQ(qe4_xread_count() - reads, 0u);
+  EXPECT_EQ(lumora::CountOf(kStreamsMade) - streams, 0u);
+  EXPECT_EQ(lumora::CountOf(kStreamRefills) - reads, 0u);
 }
 
 // The two readers one look-up gives a word, moved in turns by seeks, steps

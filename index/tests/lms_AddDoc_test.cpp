@@ -19,6 +19,7 @@
 #include "index/format/word.h"
 #include "index/readers/isr.h"
 #include "index/tests/test_util.h"
+#include "platform/kernel/work_count.h"
 
 namespace lumora::idx {
 namespace {
@@ -433,9 +434,9 @@ TEST_F(LmsAddDoc, LookUpsInStoredOrderOpenTheDocumentListsOnce) {
   Commit();
   auto streams_of = [&](int i) {
     const std::string n = "doc" + std::to_string(i);
-    const uint64_t before = qe4_xstream_count();
+    const uint64_t before = lumora::CountOf(kStreamsMade);
     EXPECT_EQ(lms_FindDoc(ctx_, n.data(), static_cast<uint32_t>(n.size()), i + 1), kLmsOk);
-    return qe4_xstream_count() - before;
+    return lumora::CountOf(kStreamsMade) - before;
   };
   const uint64_t first = streams_of(0);  // all four lists
   ASSERT_GT(first, 0u);
@@ -472,9 +473,9 @@ TEST_F(LmsAddDoc, RecordsOfStreamedDataFilesReadBackWhole) {
       largest = std::max<uint64_t>(largest, e.file_size());
   ASSERT_GT(largest, XFile::kWholeFileLimit);
   // The walk reads such files a block at a time, not a record at a time.
-  const uint64_t reads = qe4_xreadat_count();
+  const uint64_t reads = lumora::CountOf(kPieceReads);
   EXPECT_EQ(Enumerate(), model);
-  EXPECT_LE(qe4_xreadat_count() - reads, 2 * (largest / Qe4RecordBlock::kSize + 2));
+  EXPECT_LE(lumora::CountOf(kPieceReads) - reads, 2 * (largest / Qe4RecordBlock::kSize + 2));
 }
 
 TEST_F(LmsAddDoc, RebuildStartsFromEmptyFiles) {

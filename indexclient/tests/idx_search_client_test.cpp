@@ -182,11 +182,11 @@ TEST(IdxSearchClient, EachInstallationSearchesItsOwnIndex) {
   ScopedEnv xdg("XDG_RUNTIME_DIR", base + "/xdg");
   std::optional<FixtureServer> first_server, second_server;
   {
-    ScopedEnv root("LUMORA_ROOT", first);
+    lumora::testing::ScopedRoot root(first);
     first_server.emplace(5000, "first-work", "alderwick");
   }
   {
-    ScopedEnv root("LUMORA_ROOT", second);
+    lumora::testing::ScopedRoot root(second);
     second_server.emplace(5000, "second-work", "brambleton");
   }
   ASSERT_TRUE(first_server->Ready());
@@ -203,7 +203,7 @@ TEST(IdxSearchClient, EachInstallationSearchesItsOwnIndex) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.root + " " + c.word);
-    ScopedEnv root("LUMORA_ROOT", c.root);
+    lumora::testing::ScopedRoot root(c.root);
     int32_t matches = 0, results = 0, terms = 0;
     IdxSearchHandle search = nullptr;
     // A word the index lacks may come back as a failed search (the server's

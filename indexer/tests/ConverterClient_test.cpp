@@ -25,6 +25,7 @@
 #include "platform/kernel/shared_memory.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/unique_handle.h"
+#include "platform/kernel/work_count.h"
 #include "platform/testing/process_guard.h"
 #include "platform/testing/test_root.h"
 #include "platform/windows/message.h"
@@ -150,9 +151,9 @@ TEST_F(ConverterClientTest, ConvertsDocumentsThroughTheChannel) {
     return false;
   };
   EXPECT_TRUE(recorded());
-  const size_t listings = lumora::ProcessListings();
+  const size_t listings = lumora::CountOf(lumora::kProcessListings);
   client.StopQuill();
-  EXPECT_EQ(lumora::ProcessListings(), listings);
+  EXPECT_EQ(lumora::CountOf(lumora::kProcessListings), listings);
   EXPECT_FALSE(client.started());
   EXPECT_TRUE(WaitListed(pid, false));
   EXPECT_FALSE(recorded());

@@ -1386,18 +1386,6 @@ TEST_F(BrindoProgramTest, MaildirMailIsFoundByBodyAndAttachmentAndFollowsTheMail
   EXPECT_EQ(Matches(IndexDir(), "obsidianfern"), 1) << crawl_output;
 }
 
-// LUMORA_ROOT for this test and the programs it starts.
-class ScopedProductRoot {
- public:
-  explicit ScopedProductRoot(const std::string& root) : old_(std::getenv("LUMORA_ROOT")) {
-    setenv("LUMORA_ROOT", root.c_str(), 1);
-  }
-  ~ScopedProductRoot() { setenv("LUMORA_ROOT", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
-
 // A home indexed whole, as a first run indexes it: a Thunderbird profile (a
 // mailbox without its summary file among them), a Maildir, a hidden folder
 // and the product's own root. Each message is found once, as a message; no
@@ -1415,7 +1403,7 @@ TEST_F(MailProgramTest, AHomeGivesEachDocumentOnceAndOnlyThePersonsOwn) {
   WriteFile(home_ + "/.hidden/deep/nodot/beneath.txt", "hushwordle\n");
   const std::string product = home_ + "/lumora";
   WriteFile(product + "/productnotes.txt", "productwordz\n");
-  ScopedProductRoot product_root(product);
+  lumora::testing::ScopedRoot product_root(product);
   const std::string crawl_output = SetUpHomeAndCrawl(maildir);
 
   // tiva:xx0 restricts to the file agent's documents.

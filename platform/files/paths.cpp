@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -123,7 +124,42 @@ void ReportPassedOver(const std::string& path, const std::string& why) {
   }
 }
 
+// The root given to the process. Guarded by mu.
+struct Given {
+  std::mutex mu;
+  bool read = false;
+  std::string root;
+  std::atomic<uint64_t> generation{0};
+};
+
+Given& TheGiven() {
+  static Given* given = new Given;  // never destroyed: read by late destructors
+  return *given;
+}
+
 }  // namespace
+
+std::string GivenRoot() {
+  Given& given = TheGiven();
+  std::lock_guard<std::mutex> l(given.mu);
+  if (!given.read) {
+    const char* env = getenv("LUMORA_ROOT");
+    given.root = env != nullptr ? env : "";
+    given.read = true;
+  }
+  return given.root;
+}
+
+void UseRoot(const std::string& root) {
+  Given& given = TheGiven();
+  std::lock_guard<std::mutex> l(given.mu);
+  setenv("LUMORA_ROOT", root.c_str(), 1);
+  given.root = root;
+  given.read = true;
+  given.generation.fetch_add(1, std::memory_order_release);
+}
+
+uint64_t RootGeneration() { return TheGiven().generation.load(std::memory_order_acquire); }
 
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
@@ -137,8 +173,8 @@ bool MakeDirs(const std::string& path) {
 }
 
 std::string RootDir() {
-  const char* env = getenv("LUMORA_ROOT");
-  const std::string root = env != nullptr && env[0] != '\0' ? env : DefaultRootDir();
+  const std::string given = GivenRoot();
+  const std::string root = !given.empty() ? given : DefaultRootDir();
   struct stat st;
   if (stat(root.c_str(), &st) == 0) return Ensure(root);
   // The folders above the root that making it makes are noted in it, so
@@ -171,9 +207,9 @@ std::string CanonicalRoot(const std::string& env_value) {
 }
 
 std::string AdoptInstallRoot(char** argv) {
-  const char* set = getenv("LUMORA_ROOT");
-  if (set != nullptr && set[0] == '/') return set;
-  if (set != nullptr && set[0] != '\0') {
+  const std::string set = GivenRoot();
+  if (set[0] == '/') return set;
+  if (!set.empty()) {
     // A relative root names another folder in each process that works in
     // another folder (the bar runs in the program folder): it is made
     // absolute here, against the folder this program was started in.
@@ -182,13 +218,13 @@ std::string AdoptInstallRoot(char** argv) {
       fprintf(stderr,
               "LUMORA_ROOT \"%s\" is a relative path and the working folder cannot be "
               "read; give the root as an absolute path.\n",
-              set);
+              set.c_str());
       exit(2);
     }
     std::string root = std::string(cwd) + "/" + set;
     free(cwd);
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    setenv("LUMORA_ROOT", root.c_str(), 1);
+    UseRoot(root);
     if (argv != nullptr && argv[0] != nullptr) execv("/proc/self/exe", argv);
     return root;
   }
@@ -209,7 +245,7 @@ std::string AdoptInstallRoot(char** argv) {
       st.st_uid != geteuid()) {
     return std::string();
   }
-  setenv("LUMORA_ROOT", root.c_str(), 1);
+  UseRoot(root);
   // The program starts again with the root in the environment it began
   // with, as if its entry had given it: other programs read a process's
   // root from there (ProcessTable::ProductRootOf). Should that fail, it

@@ -15,6 +15,7 @@
 // private, throws CFileException.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/export.h"
@@ -22,6 +23,17 @@
 namespace lumora {
 
 PLATFORM_EXPORT std::string RootDir();
+// The root this process was given: $LUMORA_ROOT as read once, at the first
+// call ("" when unset, which means the default), or as UseRoot last named
+// it. Nothing else reads the variable.
+PLATFORM_EXPORT std::string GivenRoot();
+// Names `root` ("" the default) as this process's root, and through
+// $LUMORA_ROOT its children's. Only start-up and tests change the root
+// (each test has its own); what a process loaded for one root (its
+// settings, its logs) it loads again once RootGeneration has moved on.
+PLATFORM_EXPORT void UseRoot(const std::string& root);
+// A number that changes each time UseRoot names a root.
+PLATFORM_EXPORT uint64_t RootGeneration();
 // The file in the root that lists the folders above it that were made with
 // it (absolute paths, one a line, the outermost first), so that removing
 // the product removes them again when empty. Written by RootDir and by the

@@ -1,7 +1,5 @@
 #include "platform/kernel/process.h"
 
-#include <atomic>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +23,7 @@
 #include "platform/files/paths.h"
 #include "platform/kernel/child_reaper.h"
 #include "platform/kernel/time_zone.h"
+#include "platform/kernel/work_count.h"
 #include "platform/text_case.h"
 
 extern char** environ;
@@ -273,17 +272,14 @@ std::optional<std::string> ProcessTable::ProductRootOf(pid_t pid) const {
 }
 
 namespace {
-std::atomic<size_t> g_process_listings{0};
+const lumora::WorkCounter g_process_listings(kProcessListings);
 }  // namespace
 
-size_t ProcessListings() { return g_process_listings.load(std::memory_order_relaxed); }
-
 std::vector<pid_t> FindProcessesByName(const std::string& name, const ProcessTable& table) {
-  g_process_listings.fetch_add(1, std::memory_order_relaxed);
+  g_process_listings.Add();
   std::vector<pid_t> found;
   uid_t me = getuid();
-  const char* own = getenv("LUMORA_ROOT");
-  const std::string root = own ? own : "";
+  const std::string root = GivenRoot();
   // A root named in two spellings (unset and its default path, or through
   // a link) is one installation.
   const std::string canonical = CanonicalRoot(root);

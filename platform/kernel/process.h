@@ -138,9 +138,9 @@ class PLATFORM_EXPORT ProcessTable {
 // handed on.
 PLATFORM_EXPORT std::vector<pid_t> FindProcessesByName(const std::string& name,
                                                        const ProcessTable& table = ProcessTable());
-// The FindProcessesByName calls this process has made: each reads every
-// process's entries. For tests.
-PLATFORM_EXPORT size_t ProcessListings();
+// Counts (work_count.h) the FindProcessesByName calls: each reads every
+// process's entries.
+inline constexpr char kProcessListings[] = "process listings";
 
 // Sends `signal` (default SIGKILL, as TerminateProcess) to the process `pid`
 // when the table shows it is this user's: ERROR_SUCCESS, ERROR_ACCESS_DENIED

@@ -171,7 +171,7 @@ struct Store {
   std::recursive_mutex mu;
   sqlite3* db = nullptr;
   pid_t pid = 0;
-  std::string root;  // LUMORA_ROOT when db was opened
+  uint64_t root_generation = 0;  // RootGeneration when db was opened
   int txn_depth = 0;
   std::set<HKEY> handles;  // open handles, so that a stale one is refused
 };
@@ -198,10 +198,9 @@ void PrepareFile(const std::string& path) {
 
 // REQUIRES: store.mu held.
 sqlite3* Db(Store& store) {
-  const char* env_root = getenv("LUMORA_ROOT");
-  std::string root = env_root != nullptr ? env_root : "";
+  const uint64_t generation = lumora::RootGeneration();
   if (store.db != nullptr && store.pid == ::getpid() &&
-      (store.root == root || store.txn_depth != 0))
+      (store.root_generation == generation || store.txn_depth != 0))
     return store.db;
   // The store belongs to the root that names it: a process whose root
   // changes (each test of a test program has its own) opens the new one.
@@ -242,7 +241,7 @@ sqlite3* Db(Store& store) {
   }
   store.db = db;
   store.pid = ::getpid();
-  store.root = root;
+  store.root_generation = generation;
   return db;
 }
 

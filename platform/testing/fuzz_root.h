@@ -1,5 +1,5 @@
 // A private per-user root for a fuzz target: made once per process with
-// mkdtemp under TMPDIR (or /tmp), named in LUMORA_ROOT, and removed at exit,
+// mkdtemp under TMPDIR (or /tmp), named as the root (UseRoot), and removed at exit,
 // so that the settings, logs and named objects the readers touch are never
 // the user's own.
 #pragma once
@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files/paths.h"
+
 namespace lumora::testing {
 
 // REQUIRES: called once, from LLVMFuzzerInitialize. Returns the root.
@@ -17,12 +19,12 @@ inline std::string UseFuzzRoot(const char* tag) {
   std::string root = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lumora_" + tag +
                      "_fuzz.XXXXXX";
   if (mkdtemp(root.data()) == nullptr) std::abort();
-  setenv("LUMORA_ROOT", root.c_str(), 1);
+  UseRoot(root);
   unsetenv("XDG_RUNTIME_DIR");
   std::atexit([] {
-    const char* r = std::getenv("LUMORA_ROOT");
+    const std::string r = GivenRoot();
     std::error_code ec;
-    if (r != nullptr) std::filesystem::remove_all(r, ec);
+    if (!r.empty()) std::filesystem::remove_all(r, ec);
   });
   return root;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/testing/test_root.h"
 
@@ -21,7 +22,7 @@ class RootListener : public ::testing::EmptyTestEventListener {
     char tmpl[] = "/tmp/lumora-test-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) abort();
     g_root = tmpl;
-    setenv("LUMORA_ROOT", g_root.c_str(), 1);
+    UseRoot(g_root);
     unsetenv("XDG_RUNTIME_DIR");
     // The desktop session's per-user folders too: setup and the start-up
     // program write log-on entries and file types there.
@@ -46,7 +47,7 @@ char g_load_root[] = "/tmp/lumora-load-XXXXXX";
 
 __attribute__((constructor(101))) void RootForLoading() {
   if (mkdtemp(g_load_root) == nullptr) abort();
-  setenv("LUMORA_ROOT", g_load_root, 1);
+  UseRoot(g_load_root);
   unsetenv("XDG_RUNTIME_DIR");
   setenv("XDG_CONFIG_HOME", (std::string(g_load_root) + "/xdg-config").c_str(), 1);
   setenv("XDG_DATA_HOME", (std::string(g_load_root) + "/xdg-data").c_str(), 1);

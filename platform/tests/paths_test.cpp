@@ -135,7 +135,7 @@ TEST(PathsTest, RelativeXdgRuntimeDirIsIgnored) {
 // program it starts (whatever their working folders) serve one root.
 TEST(PathsTest, ARelativeRootIsMadeAbsoluteBeforeTheProgramRuns) {
   const std::string out = testing::TestRoot() + "/root.txt";
-  const std::string own = getenv("LUMORA_ROOT");
+  const std::string own = GivenRoot();
   static const std::pair<const char*, const char*> kCases[] = {
       {"lumora-root", "/lumora-root"},
       {"a/../b/root/", "/a/../b/root"},
@@ -144,10 +144,10 @@ TEST(PathsTest, ARelativeRootIsMadeAbsoluteBeforeTheProgramRuns) {
   for (const auto& [value, absolute] : kCases) {
     SCOPED_TRACE(value);
     unlink(out.c_str());
-    setenv("LUMORA_ROOT", value, 1);
+    UseRoot(value);
     auto child =
         Process::Start({testing::BinDir() + "/lumora_helper", "root", out}, testing::TestRoot());
-    setenv("LUMORA_ROOT", own.c_str(), 1);
+    UseRoot(own);
     ASSERT_TRUE(child.has_value());
     ASSERT_EQ(child->Wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(child->ExitCode(), 0);
@@ -158,16 +158,16 @@ TEST(PathsTest, ARelativeRootIsMadeAbsoluteBeforeTheProgramRuns) {
 // The folders above a root that making it made are noted in it, outermost
 // first; a root whose folders stood is noted nothing.
 TEST(PathsTest, FoldersMadeAboveTheRootAreNotedInIt) {
-  const std::string own = getenv("LUMORA_ROOT");
+  const std::string own = GivenRoot();
   const std::string top = testing::TestRoot() + "/home";
-  setenv("LUMORA_ROOT", (top + "/.local/share/lumora").c_str(), 1);
+  UseRoot(top + "/.local/share/lumora");
   mkdir(top.c_str(), 0700);
   const std::string root = RootDir();
-  setenv("LUMORA_ROOT", own.c_str(), 1);
+  UseRoot(own);
   EXPECT_EQ(ReadAll(root + "/" + kMadeParentsFile), top + "/.local\n" + top + "/.local/share\n");
-  setenv("LUMORA_ROOT", (top + "/.local/share/other").c_str(), 1);
+  UseRoot(top + "/.local/share/other");
   const std::string other = RootDir();
-  setenv("LUMORA_ROOT", own.c_str(), 1);
+  UseRoot(own);
   struct stat st;
   EXPECT_NE(0, stat((other + "/" + kMadeParentsFile).c_str(), &st));
 }

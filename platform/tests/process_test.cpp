@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/paths.h"
 #include "platform/testing/child_processes.h"
 #include "platform/testing/test_root.h"
 
@@ -153,8 +154,8 @@ class FakeTable {
 // `product_root` (ours by default).
 class ForeignTable : public FakeTable {
  public:
-  ForeignTable(pid_t pid, uid_t owner, const char* product_root = getenv("LUMORA_ROOT")) {
-    Add(pid, owner, product_root);
+  ForeignTable(pid_t pid, uid_t owner, const std::string& product_root = GivenRoot()) {
+    Add(pid, owner, product_root.c_str());
   }
 };
 
@@ -183,7 +184,8 @@ TEST(ProcessTest, AnotherUsersProcessIsNeitherFoundNorEnded) {
 // caught inside exec counts under the root of the process that started it.
 TEST(ProcessTest, FindsOnlyProcessesOfThisRoot) {
   const uid_t me = getuid();
-  const char* ours = getenv("LUMORA_ROOT");
+  const std::string given = GivenRoot();
+  const char* ours = given.c_str();
   FakeTable t;
   t.Add(10, me, ours);  // parents
   t.Add(11, me, "/elsewhere");
@@ -217,11 +219,11 @@ TEST(ProcessTest, FindsOnlyProcessesOfThisRoot) {
 // The same with real processes: one started under another root is not
 // found once it runs, one started under ours is found from the start.
 TEST(ProcessTest, AProcessStartedUnderAnotherRootIsNotFound) {
-  const std::string ours = getenv("LUMORA_ROOT");
+  const std::string ours = GivenRoot();
   const std::string other = testing::TestRoot() + "/other";
-  setenv("LUMORA_ROOT", other.c_str(), 1);
+  UseRoot(other);
   auto theirs = Process::Start({Helper(), "sleep", "20000"});
-  setenv("LUMORA_ROOT", ours.c_str(), 1);
+  UseRoot(ours);
   ASSERT_TRUE(theirs.has_value());
   auto mine = Process::Start({Helper(), "sleep", "20000"});
   ASSERT_TRUE(mine.has_value());

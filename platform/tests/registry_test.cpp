@@ -331,14 +331,13 @@ TEST(RegistryTest, RepeatedReadsSeeOtherWritersAndRootChanges) {
   }
   RegCloseKey(key);
 
-  const char* old_root = getenv("LUMORA_ROOT");
-  ASSERT_NE(old_root, nullptr);
-  const std::string saved = old_root;
+  const std::string saved = lumora::GivenRoot();
+  ASSERT_FALSE(saved.empty());
   const std::string other = saved + "/other";
   ASSERT_EQ(0, mkdir(other.c_str(), 0700));
-  setenv("LUMORA_ROOT", other.c_str(), 1);
+  lumora::UseRoot(other);
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKey(HKEY_LOCAL_MACHINE, "Seen", &key));
-  setenv("LUMORA_ROOT", saved.c_str(), 1);
+  lumora::UseRoot(saved);
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKey(HKEY_LOCAL_MACHINE, "Seen", &key));
   EXPECT_EQ(3u, GetDword(key, "v"));
   RegCloseKey(key);

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/files/paths.h"
 #include "platform/kernel/kernel_object.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_root.h"
@@ -240,7 +241,7 @@ TEST(SyncTest, NamesBelongToTheirInstallationUnderOneRuntimeFolder) {
   fs::create_directories(second);
   fs::create_directory_symlink(first, link);
   lumora::testing::ScopedEnv xdg("XDG_RUNTIME_DIR", base + "/xdg");
-  lumora::testing::ScopedEnv root("LUMORA_ROOT", first);
+  lumora::testing::ScopedRoot root(first);
   HANDLE held = CreateMutex(nullptr, TRUE, "Lumora Trovix Indexer");
   ASSERT_NE(nullptr, held);
   EXPECT_EQ(0u, GetLastError());
@@ -250,7 +251,7 @@ TEST(SyncTest, NamesBelongToTheirInstallationUnderOneRuntimeFolder) {
   // there already, plus 2 when the desktop's event is not.
   auto found = [](const std::string& at) {
     return ExitCode(Fork([&] {
-      setenv("LUMORA_ROOT", at.c_str(), 1);
+      lumora::UseRoot(at);
       HANDLE mutex = CreateMutex(nullptr, FALSE, "Lumora Trovix Indexer");
       if (mutex == nullptr) return 9;
       const int code = GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;

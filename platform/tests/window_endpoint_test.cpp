@@ -385,11 +385,11 @@ TEST(WindowEndpointTest, TitleFindsOnlyTheInstallationsOwnWindow) {
   ScopedEnv xdg("XDG_RUNTIME_DIR", base + "/xdg");
   std::optional<Peer> first_peer, second_peer;
   {
-    ScopedEnv root("LUMORA_ROOT", first);
+    lumora::testing::ScopedRoot root(first);
     first_peer.emplace();
   }
   {
-    ScopedEnv root("LUMORA_ROOT", second);
+    lumora::testing::ScopedRoot root(second);
     second_peer.emplace();
   }
   ASSERT_NE(0u, first_peer->hwnd());
@@ -407,7 +407,7 @@ TEST(WindowEndpointTest, TitleFindsOnlyTheInstallationsOwnWindow) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.root);
-    ScopedEnv root("LUMORA_ROOT", c.root);
+    lumora::testing::ScopedRoot root(c.root);
     EXPECT_EQ(c.found, FindWindow(nullptr, kTitle));
     EXPECT_EQ(c.found, FindWindow("#32770", kTitle));
     if (c.found != 0) {
@@ -415,7 +415,7 @@ TEST(WindowEndpointTest, TitleFindsOnlyTheInstallationsOwnWindow) {
     }
   }
 
-  ScopedEnv root("LUMORA_ROOT", first);
+  lumora::testing::ScopedRoot root(first);
   EXPECT_EQ(SendMessage(second_peer->hwnd(), WM_APP + 20, 40, 2), 42);
   EXPECT_EQ(second_peer->ReadLine(), "sum");
   char title[64];

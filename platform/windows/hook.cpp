@@ -105,10 +105,9 @@ int64_t SteadyMs() {
 
 std::string EnvKey() {
   const char* xdg = getenv("XDG_RUNTIME_DIR");
-  const char* root = getenv("LUMORA_ROOT");
   std::string key = xdg != nullptr ? xdg : "";
   key += '\n';
-  key += root != nullptr ? root : "";
+  key += GivenRoot();
   return key;
 }
 

@@ -21,6 +21,7 @@
 #include "common/ACDR.h"
 #include "common/CAgent.h"
 #include "platform/coding.h"
+#include "platform/testing/test_root.h"
 
 namespace file_agent {
 namespace {
@@ -341,25 +342,13 @@ TEST(FileAgent, KeepObjectDropsFilesTheRootsExclude) {
   }
 }
 
-// LUMORA_ROOT for one test; the settings store follows it.
-class ScopedProductRoot {
- public:
-  explicit ScopedProductRoot(const std::string& root) : old_(std::getenv("LUMORA_ROOT")) {
-    setenv("LUMORA_ROOT", root.c_str(), 1);
-  }
-  ~ScopedProductRoot() { setenv("LUMORA_ROOT", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
-
 // The product's root inside a root is never walked, and hidden folders are
 // walked only when hidden files are shown; the purge drops what the walk
 // leaves out. A root inside the product's root is walked.
 TEST(FileAgent, ProductRootAndHiddenFoldersFollowTheWalkInCrawlAndPurge) {
   const std::string home = MakeFolder(lumora::testing::TestRoot() + "/home");
   const std::string product = MakeFolder(home + "/product");
-  ScopedProductRoot scoped(product);
+  lumora::testing::ScopedRoot scoped(product);
   const std::string base = Register(home);
   static const struct {
     const char* path;

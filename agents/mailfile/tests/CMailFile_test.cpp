@@ -16,6 +16,7 @@
 #include "agents/mailfile/mail_programs.h"
 #include "agents/mime/tests/message_bound.h"
 #include "platform/kernel/reading_guard.h"
+#include "platform/kernel/work_count.h"
 #include "platform/testing/io_counts.h"
 #include "platform/testing/test_root.h"
 
@@ -371,9 +372,9 @@ TEST(CMailFile, AScanReadsEachSeparatorLineOnce) {
                           static_cast<uint32_t>(message.size()));
     bytes += message;
   }
-  const size_t before = NetscapeSeparatorReads();
+  const size_t before = lumora::CountOf(kNetscapeSeparatorReads);
   EXPECT_EQ(Scan(MailProgram::kNetscape, WriteFile("box", bytes)), expected);
-  EXPECT_EQ(NetscapeSeparatorReads() - before, 300u);
+  EXPECT_EQ(lumora::CountOf(kNetscapeSeparatorReads) - before, 300u);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/files/dir_walk.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/work_count.h"
 #include "platform/shell/system_image_list.h"
 #include "platform/testing/recording_programs.h"
 #include "platform/testing/scoped_clock.h"
@@ -554,10 +555,10 @@ TEST_F(MailAgentTest, AnEnumerationReadsTheDateAloneOfEachMessage) {
   SetAge(WriteMailbox(p, dir, "Inbox", Frame(p, messages)), 100);
   Register(p, dir);
   CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
-  const size_t before = HeaderFieldReads();
+  const size_t before = lumora::CountOf(kHeaderFieldReads);
   std::vector<uint32_t> times;
   for (const Found& f : Enumerate(agent)) times.push_back(f.doc_time);
-  EXPECT_EQ(HeaderFieldReads() - before, messages.size());
+  EXPECT_EQ(lumora::CountOf(kHeaderFieldReads) - before, messages.size());
   std::vector<uint32_t> expected(10, k14Jul1998);
   expected.push_back(k1Feb1971);
   EXPECT_EQ(times, expected);
@@ -577,7 +578,7 @@ TEST_F(MailAgentTest, AnOpeningReadsTheDateAloneUntilAnotherFieldIsAsked) {
   std::vector<Found> found = Enumerate(agent);
   ASSERT_EQ(found.size(), messages.size());
   std::vector<std::unique_ptr<CMailMsg>> opened;
-  const size_t before = HeaderFieldReads();
+  const size_t before = lumora::CountOf(kHeaderFieldReads);
   for (Found& f : found) {
     void* object = nullptr;
     uint32_t doc_time = 0;
@@ -585,7 +586,7 @@ TEST_F(MailAgentTest, AnOpeningReadsTheDateAloneUntilAnotherFieldIsAsked) {
     EXPECT_EQ(doc_time, k14Jul1998);
     opened.emplace_back(static_cast<CMailMsg*>(object));
   }
-  EXPECT_EQ(HeaderFieldReads() - before, messages.size());
+  EXPECT_EQ(lumora::CountOf(kHeaderFieldReads) - before, messages.size());
   // Asked for first by an accessor, by the attribute record, by a read.
   for (size_t i = 2; i < opened.size(); ++i) {
     EXPECT_EQ(opened[i]->subject(), "note " + std::to_string(i));
@@ -640,12 +641,12 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
   const auto open_message = [&](size_t i) { return OpenMessage(agent, found[i].handle); };
   const auto word = [](size_t i) { return "word" + std::to_string(i) + "\n"; };
 
-  size_t start = MailboxOpenings();
+  size_t start = lumora::CountOf(kMailboxOpenings);
   for (int round = 0; round < 2; ++round) {
     for (size_t i = 0; i < found.size(); ++i)
       EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
   }
-  EXPECT_EQ(MailboxOpenings() - start, 1u);
+  EXPECT_EQ(lumora::CountOf(kMailboxOpenings) - start, 1u);
 
   // Another file of the same size and time takes the name: the first
   // message's bytes differ there.
@@ -655,18 +656,18 @@ TEST_F(MailAgentTest, OpeningEveryMessageOpensTheMailboxOnceWhileItIsUnchanged) 
   WriteFile(replacement, other);
   fs::last_write_time(replacement, fs::last_write_time(path));
   fs::rename(replacement, path);
-  start = MailboxOpenings();
+  start = lumora::CountOf(kMailboxOpenings);
   EXPECT_EQ(open_message(0).first, CMHAgent::kNotOpened);
   for (size_t i = 1; i < found.size(); ++i) EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
-  EXPECT_EQ(MailboxOpenings() - start, 1u);
+  EXPECT_EQ(lumora::CountOf(kMailboxOpenings) - start, 1u);
 
   // A message appended: opened again once, the earlier messages where
   // they were.
   std::ofstream(path, std::ios::binary | std::ios::app)
       << "From - Mon Jul 13 10:20:30 1998\n" + Message("new", "new\n");
-  start = MailboxOpenings();
+  start = lumora::CountOf(kMailboxOpenings);
   for (size_t i = 1; i < found.size(); ++i) EXPECT_EQ(open_message(i), std::make_pair(0, word(i)));
-  EXPECT_EQ(MailboxOpenings() - start, 1u);
+  EXPECT_EQ(lumora::CountOf(kMailboxOpenings) - start, 1u);
 
   // Removed: nothing opens.
   fs::remove(path);
@@ -725,10 +726,10 @@ TEST_F(MailAgentTest, TheKeptMailboxIsOpenedAgainWhenItsInodeOrChangeTimeAloneDi
     }
     EXPECT_EQ(now, opened);
 
-    const size_t start = MailboxOpenings();
+    const size_t start = lumora::CountOf(kMailboxOpenings);
     EXPECT_EQ(OpenMessage(agent, found[0].handle).first, CMHAgent::kNotOpened);
     EXPECT_EQ(OpenMessage(agent, found[1].handle), std::make_pair(0, std::string("word1\n")));
-    EXPECT_EQ(MailboxOpenings() - start, 1u);
+    EXPECT_EQ(lumora::CountOf(kMailboxOpenings) - start, 1u);
   }
 }
 
@@ -745,7 +746,7 @@ TEST_F(MailAgentTest, AMessageClosedUnreadNeverHasItsTextMade) {
   CNetscapeAgent agent(MailProgram::kNetscape, AgentKey(p.subkey), "EN");
   std::vector<Found> found = Enumerate(agent);
   ASSERT_EQ(found.size(), 2u);
-  const size_t before = MessageTextsMade();
+  const size_t before = lumora::CountOf(kMessageTextsMade);
   std::vector<std::unique_ptr<CMailMsg>> opened;
   for (Found& f : found) {
     void* object = nullptr;
@@ -753,7 +754,7 @@ TEST_F(MailAgentTest, AMessageClosedUnreadNeverHasItsTextMade) {
     ASSERT_EQ(agent.openObject(&object, AsHandle(f.handle), &doc_time), 0);
     opened.emplace_back(static_cast<CMailMsg*>(object));
   }
-  EXPECT_EQ(MessageTextsMade() - before, 0u);
+  EXPECT_EQ(lumora::CountOf(kMessageTextsMade) - before, 0u);
   for (auto& message : opened) {
     char block[16];
     uint32_t n = 0;
@@ -761,7 +762,7 @@ TEST_F(MailAgentTest, AMessageClosedUnreadNeverHasItsTextMade) {
     EXPECT_EQ(std::string(block, 4), "word");
     message->read(block, sizeof block, &n);
   }
-  EXPECT_EQ(MessageTextsMade() - before, 2u);
+  EXPECT_EQ(lumora::CountOf(kMessageTextsMade) - before, 2u);
 }
 
 // A long message's text is made at its first read, after its opening

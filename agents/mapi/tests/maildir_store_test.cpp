@@ -19,6 +19,7 @@
 #include "agents/mime/tests/whole_mail.h"
 #include "platform/files/dir_walk.h"
 #include "platform/files/paths.h"
+#include "platform/kernel/work_count.h"
 #include "platform/testing/test_root.h"
 
 namespace mapi {
@@ -260,9 +261,9 @@ TEST(MaildirStore, AMessageStructureIsKeptAcrossStartsWhileItsFileIsTheSame) {
   const auto start = [&](size_t parses) {
     MaildirStore store(root);
     store.Messages("");
-    const size_t before = mime::MessageParses();
+    const size_t before = lumora::CountOf(mime::kMessageParses);
     std::shared_ptr<const MessageData> data = store.LoadMessageStructure("", "m1");
-    EXPECT_EQ(mime::MessageParses() - before, parses);
+    EXPECT_EQ(lumora::CountOf(mime::kMessageParses) - before, parses);
     return data;
   };
   const auto name = [](const std::shared_ptr<const MessageData>& data) {

@@ -30,6 +30,7 @@
 #include "platform/controls/message_box.h"
 #include "platform/files/dir_walk.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/work_count.h"
 #include "platform/settings/registry.h"
 #include "platform/shell/shell_open.h"
 #include "platform/testing/io_counts.h"
@@ -407,13 +408,13 @@ class MapiCrawlCostTest : public MapiWalkTest {
 
   // What a crawl in which nothing changed does: lists every object, asks
   // whether each is kept and opens it without reading it. `looks`, when
-  // given, gets the message file looks (mapi::MessageFileLooks) of the
+  // given, gets the message file looks (mapi::kMessageFileLooks) of the
   // listing, then of each object's keep and opening.
   void UnchangedCrawl(std::vector<size_t>* looks = nullptr) {
-    size_t start = mapi::MessageFileLooks();
+    size_t start = lumora::CountOf(mapi::kMessageFileLooks);
     const auto look = [&] {
-      if (looks != nullptr) looks->push_back(mapi::MessageFileLooks() - start);
-      start = mapi::MessageFileLooks();
+      if (looks != nullptr) looks->push_back(lumora::CountOf(mapi::kMessageFileLooks) - start);
+      start = lumora::CountOf(mapi::kMessageFileLooks);
     };
     const std::vector<std::string> handles = WalkHandles(v, 4096);
     look();
@@ -435,9 +436,9 @@ class MapiCrawlCostTest : public MapiWalkTest {
 // Of the plain messages only the headers are read; the one with an
 // attachment is parsed once, for its attachments.
 TEST_F(MapiCrawlCostTest, AnUnchangedCrawlParsesOnlyAMessageWithAttachmentsOnce) {
-  const size_t before = mime::MessageParses();
+  const size_t before = lumora::CountOf(mime::kMessageParses);
   UnchangedCrawl();
-  EXPECT_EQ(mime::MessageParses() - before, 1u);
+  EXPECT_EQ(lumora::CountOf(mime::kMessageParses) - before, 1u);
 }
 
 // A later start in which nothing changed parses no message: the structure
@@ -447,9 +448,9 @@ TEST_F(MapiCrawlCostTest, AnUnchangedStartParsesNoMessage) {
   v->terminateAgent();
   v = nullptr;
   Load();
-  const size_t before = mime::MessageParses();
+  const size_t before = lumora::CountOf(mime::kMessageParses);
   UnchangedCrawl();
-  EXPECT_EQ(mime::MessageParses() - before, 0u);
+  EXPECT_EQ(lumora::CountOf(mime::kMessageParses) - before, 0u);
 }
 
 // A message file is looked up by its name (a stat or an open) at most once

@@ -13,6 +13,7 @@
 #include "agents/mapi/props.h"
 #include "agents/mapi/rfc822_message.h"
 #include "agents/mime/mime_reader.h"
+#include "platform/kernel/work_count.h"
 
 namespace mapi {
 namespace {
@@ -138,14 +139,14 @@ TEST(PlainDate, APlainHeaderWithThePlainFormIsReadWithoutTheParser) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.date);
-    const size_t before = ParserDateReads();
+    const size_t before = lumora::CountOf(kParserDateReads);
     const auto data = ParseRfc822Header(
         std::string("From: Ann <a@x>\nDate: ") + c.date + "\nSubject: s\n\n", true, 5);
     ASSERT_NE(data, nullptr);
     const Prop* delivery = FindProp(data->props, PR_MESSAGE_DELIVERY_TIME);
     ASSERT_NE(delivery, nullptr);
     EXPECT_EQ(delivery->num, TimeProp(PR_MESSAGE_DELIVERY_TIME, 900411630).num);
-    EXPECT_EQ(ParserDateReads() - before, c.parser_reads);
+    EXPECT_EQ(lumora::CountOf(kParserDateReads) - before, c.parser_reads);
   }
 }
 

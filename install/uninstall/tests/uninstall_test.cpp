@@ -458,7 +458,7 @@ TEST_F(UninstallTest, NothingTheProductMadeIsLeftInTheHomeOrTheStore) {
 // empty ~/.local/share of a home that had none); one that stood before
 // stays.
 TEST_F(UninstallTest, OnADesktopLoginNothingOfTheProductIsLeftAnywhere) {
-  const std::string own_root = getenv("LUMORA_ROOT");
+  const std::string own_root = lumora::GivenRoot();
   const std::string xdg = root_ + "/xdg";
   static const struct {
     const char* what;
@@ -478,7 +478,7 @@ TEST_F(UninstallTest, OnADesktopLoginNothingOfTheProductIsLeftAnywhere) {
     fs::permissions(xdg, fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
     const std::string root = home_ + "/.local/share/lumora";
-    setenv("LUMORA_ROOT", root.c_str(), 1);
+    lumora::UseRoot(root);
     ASSERT_EQ(lumora::RootDir(), root);
     const std::string app = root + "/app", base = root + "/data";
     WriteKit(app, "2.1.0", {{"TIV_BRINDO", "indexer", 0755}});
@@ -498,7 +498,7 @@ TEST_F(UninstallTest, OnADesktopLoginNothingOfTheProductIsLeftAnywhere) {
     EXPECT_TRUE(fs::exists(xdg));
     EXPECT_EQ(Snapshot(xdg), (std::map<std::string, std::string>{}));
     unsetenv("XDG_RUNTIME_DIR");
-    setenv("LUMORA_ROOT", own_root.c_str(), 1);
+    lumora::UseRoot(own_root);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/controls/dialog.h"
 #include "platform/files/fs.h"
+#include "platform/files/paths.h"
 #include "platform/kernel/process.h"
 #include "platform/kit/kit.h"
 #include "platform/shell/desktop_entries.h"
@@ -439,11 +440,11 @@ TEST_F(StartupTest, LogOnEntryStartsTheRootItIsInstalledIn) {
   fs::copy_file(bin + "/standin/libTivLib.so", app + "/libTivLib.so");
   WriteFile(app + "/TIV_BRINDO", "indexer", 0755);
 
-  setenv("LUMORA_ROOT", root.c_str(), 1);
+  lumora::UseRoot(root);
   SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "AppPath", app);
   SetRegText(HKEY_LOCAL_MACHINE, kProductRootKey, "BasePath", root + "/data");
   const bool written = lumora::WriteProductDesktopEntries(app);
-  setenv("LUMORA_ROOT", root_.c_str(), 1);
+  lumora::UseRoot(root_);
   ASSERT_TRUE(written);
 
   std::string exec;
