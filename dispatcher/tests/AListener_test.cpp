@@ -826,12 +826,18 @@ TEST_F(AListenerTest, SlowHeadsDoNotHoldSearches) {
 
 // What a client sends past a request head the server refuses unread (one
 // that does not end within the limit) is let go without a connection
-// thread: with 300 such clients trickling on past their answers, far more
+// thread: with 400 such clients trickling on past their answers, far more
 // than the server has threads, each of which would otherwise hold a thread
 // for the second it is let go, a search asked once the answers have begun
-// is answered at once. The bound here is generous.
+// is answered at once. Held that way, the search would wait about a second
+// for each kMaxConnections of them; that wait is the bound, which a machine
+// loaded to four times its cores passes under the sanitizers (3 s there
+// with 300 clients). The clients and their server ends stay within the
+// usual 1,024 open files.
 TEST_F(AListenerTest, RefusedClientsTricklingOnDoNotKeepSearchesWaiting) {
-  constexpr int kRefused = 300;
+  constexpr int kRefused = 400;
+  constexpr auto kHeldThreadsWait =
+      std::chrono::milliseconds(1000 * kRefused / AListener::kMaxConnections);
   Start();
   FakeSearcher searcher;
   FakeFields fields;
@@ -873,7 +879,7 @@ TEST_F(AListenerTest, RefusedClientsTricklingOnDoNotKeepSearchesWaiting) {
   const std::string page = Get("/?req=s&pg=q&q=apple&svc=" + std::to_string(tree_.local));
   const auto took = std::chrono::steady_clock::now() - begin;
   EXPECT_NE(page.find(">Doc 2</a>"), std::string::npos) << page.substr(0, 300);
-  EXPECT_LT(took, std::chrono::seconds(2))
+  EXPECT_LT(took, kHeldThreadsWait)
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
