@@ -33,6 +33,9 @@ namespace {
 
 constexpr char kTitle[] = "Lumora Trovix Indexer";
 constexpr int kLineTimeoutMs = 5000;
+// A peer's start, which a loaded machine can make take far longer than a
+// message's answer.
+constexpr int kStartTimeoutMs = 60000;
 
 // The helper process tests/window_peer.cpp, its stdout read line by line.
 class Peer {
@@ -52,7 +55,7 @@ class Peer {
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     out_ = fds[0];
-    std::istringstream first(ReadLine());
+    std::istringstream first(ReadLine(kStartTimeoutMs));
     first >> hwnd_ >> tid_ >> edit_ >> button_;
   }
   ~Peer() {
