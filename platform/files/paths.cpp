@@ -124,11 +124,11 @@ void ReportPassedOver(const std::string& path, const std::string& why) {
   }
 }
 
-// The root given to the process. Guarded by mu.
+// The root given to the process.
 struct Given {
   std::mutex mu;
-  bool read = false;
-  std::string root;
+  bool read = false;  // guarded by mu
+  std::string root;   // guarded by mu
   std::atomic<uint64_t> generation{0};
 };
 
